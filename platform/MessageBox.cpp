@@ -1,0 +1,173 @@
+#include "platform/MessageBox.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/Chars.h"
+
+namespace plat {
+
+std::vector<int> ButtonsOf(uint32_t style) {
+    switch (style & MB_TYPEMASK) {
+        case MB_OKCANCEL: return {IDOK, IDCANCEL};
+        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+        case MB_YESNO: return {IDYES, IDNO};
+        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+        case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+        default: return {IDOK};
+    }
+}
+
+const char* ButtonName(int id) {
+    switch (id) {
+        case IDOK: return "OK";
+        case IDCANCEL: return "Cancel";
+        case IDABORT: return "Abort";
+        case IDRETRY: return "Retry";
+        case IDIGNORE: return "Ignore";
+        case IDYES: return "Yes";
+        case IDNO: return "No";
+        case IDTRYAGAIN: return "Try Again";
+        case IDCONTINUE: return "Continue";
+        default: return "?";
+    }
+}
+
+namespace {
+
+int DefaultButton(uint32_t style) {
+    std::vector<int> b = ButtonsOf(style);
+    size_t index = (style & MB_DEFMASK) >> 8;
+    return index < b.size() ? b[index] : b[0];
+}
+
+void WriteBox(const String& text, const String& caption, uint32_t style) {
+    std::string head = caption.ToUtf8();
+    const char* kind = "";
+    switch (style & MB_ICONMASK) {
+        case MB_ICONHAND: kind = "error"; break;
+        case MB_ICONQUESTION: kind = "question"; break;
+        case MB_ICONEXCLAMATION: kind = "warning"; break;
+        case MB_ICONASTERISK: kind = "information"; break;
+        default: break;
+    }
+    std::string out = "[" + head + "]";
+    if (*kind) out += std::string(" (") + kind + ")";
+    out += "\n" + text.ToUtf8() + "\n";
+    std::fwrite(out.data(), 1, out.size(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int SafestAnswer(uint32_t style) {
+    std::vector<int> b = ButtonsOf(style);
+    for (int id : b) {
+        if (id == IDCANCEL) return id;
+    }
+    for (int id : b) {
+        if (id == IDNO) return id;
+    }
+    return DefaultButton(style);
+}
+
+int TerminalMessageBox::Show(const String& text, const String& caption, uint32_t style) {
+    WriteBox(text, caption, style);
+    std::vector<int> buttons = ButtonsOf(style);
+    if (buttons.size() == 1) {
+        std::fputs("Press Enter to continue: ", stderr);
+    } else {
+        std::string choices;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            if (i) choices += ", ";
+            choices += std::to_string(i + 1) + " " + ButtonName(buttons[i]);
+        }
+        std::fprintf(stderr, "Choose %s [%s]: ", choices.c_str(), ButtonName(DefaultButton(style)));
+    }
+    std::fflush(stderr);
+    for (;;) {
+        char line[256];
+        if (!std::fgets(line, sizeof line, stdin)) return SafestAnswer(style);
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+        if (s.empty()) return DefaultButton(style);
+        if (s.size() == 1 && s[0] >= '1' && s[0] <= '9') {
+            size_t k = static_cast<size_t>(s[0] - '1');
+            if (k < buttons.size()) return buttons[k];
+        }
+        for (int id : buttons) {
+            std::string name = ButtonName(id);
+            if (s.size() <= name.size()) {
+                bool match = true;
+                for (size_t i = 0; i < s.size(); ++i) {
+                    if (ToLower(static_cast<unsigned char>(s[i])) !=
+                        ToLower(static_cast<unsigned char>(name[i]))) {
+                        match = false;
+                        break;
+                    }
+                }
+                if (match) return id;
+            }
+        }
+        std::fputs("Please choose one of the buttons: ", stderr);
+        std::fflush(stderr);
+    }
+}
+
+void TerminalMessageBox::Beep(uint32_t) {
+    std::fputc('\a', stderr);
+    std::fflush(stderr);
+}
+
+int BatchMessageBox::Show(const String& text, const String& caption, uint32_t style) {
+    WriteBox(text, caption, style);
+    int answer = SafestAnswer(style);
+    if (ButtonsOf(style).size() > 1) std::fprintf(stderr, "(answered %s)\n", ButtonName(answer));
+    std::fflush(stderr);
+    return answer;
+}
+
+RecordingMessageBox::RecordingMessageBox(std::vector<int> answers)
+    : answers_(answers.begin(), answers.end()) {}
+
+int RecordingMessageBox::Show(const String& text, const String& caption, uint32_t style) {
+    int answer;
+    if (answers_.empty()) {
+        ++overruns_;
+        answer = SafestAnswer(style);
+    } else {
+        answer = answers_.front();
+        answers_.pop_front();
+    }
+    shown_.push_back({text, caption, style, answer});
+    return answer;
+}
+
+namespace {
+MessageBoxService* g_installed = nullptr;
+}
+
+MessageBoxService& MessageBoxes() {
+    if (g_installed) return *g_installed;
+    static TerminalMessageBox terminal;
+    static BatchMessageBox batch;
+    static const bool interactive = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    if (interactive) return terminal;
+    return batch;
+}
+
+MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
+    MessageBoxService* previous = g_installed;
+    g_installed = service;
+    return previous;
+}
+
+int ShowMessageBox(const String& text, const String& caption, uint32_t style) {
+    return MessageBoxes().Show(text, caption, style);
+}
+
+}  // namespace plat

@@ -1,0 +1,137 @@
+// Message boxes. The style bits and button results keep the values that
+// stored scripts and callers know. One of three back ends answers:
+// terminal (a person at a terminal), batch (nobody there: the safest answer
+// is taken) and recording (tests).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/String.h"
+
+namespace plat {
+
+// Buttons (low four bits of the style).
+constexpr uint32_t MB_OK = 0x0;
+constexpr uint32_t MB_OKCANCEL = 0x1;
+constexpr uint32_t MB_ABORTRETRYIGNORE = 0x2;
+constexpr uint32_t MB_YESNOCANCEL = 0x3;
+constexpr uint32_t MB_YESNO = 0x4;
+constexpr uint32_t MB_RETRYCANCEL = 0x5;
+constexpr uint32_t MB_CANCELTRYCONTINUE = 0x6;
+constexpr uint32_t MB_TYPEMASK = 0xF;
+// Icons.
+constexpr uint32_t MB_ICONHAND = 0x10;
+constexpr uint32_t MB_ICONERROR = 0x10;
+constexpr uint32_t MB_ICONSTOP = 0x10;
+constexpr uint32_t MB_ICONQUESTION = 0x20;
+constexpr uint32_t MB_ICONEXCLAMATION = 0x30;
+constexpr uint32_t MB_ICONWARNING = 0x30;
+constexpr uint32_t MB_ICONASTERISK = 0x40;
+constexpr uint32_t MB_ICONINFORMATION = 0x40;
+constexpr uint32_t MB_ICONMASK = 0xF0;
+// Default button.
+constexpr uint32_t MB_DEFBUTTON1 = 0x000;
+constexpr uint32_t MB_DEFBUTTON2 = 0x100;
+constexpr uint32_t MB_DEFBUTTON3 = 0x200;
+constexpr uint32_t MB_DEFBUTTON4 = 0x300;
+constexpr uint32_t MB_DEFMASK = 0xF00;
+// Modality and placement.
+constexpr uint32_t MB_APPLMODAL = 0x0000;
+constexpr uint32_t MB_SYSTEMMODAL = 0x1000;
+constexpr uint32_t MB_TASKMODAL = 0x2000;
+constexpr uint32_t MB_SETFOREGROUND = 0x10000;
+constexpr uint32_t MB_TOPMOST = 0x40000;
+
+// Results.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+constexpr int IDTRYAGAIN = 10;
+constexpr int IDCONTINUE = 11;
+
+// The buttons a style offers, in the order they are shown.
+std::vector<int> ButtonsOf(uint32_t style);
+// The text of a button result ("OK", "Cancel", ...).
+const char* ButtonName(int id);
+// The answer taken when nobody can answer: Cancel where offered, else No,
+// else the default button.
+int SafestAnswer(uint32_t style);
+
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    virtual int Show(const String& text, const String& caption, uint32_t style) = 0;
+    virtual void Beep(uint32_t type) { (void)type; }
+};
+
+// Writes the box to standard error and asks on the terminal for a button.
+class TerminalMessageBox : public MessageBoxService {
+public:
+    int Show(const String& text, const String& caption, uint32_t style) override;
+    void Beep(uint32_t type) override;
+};
+
+// Writes the box to standard error and takes the safest answer.
+class BatchMessageBox : public MessageBoxService {
+public:
+    int Show(const String& text, const String& caption, uint32_t style) override;
+};
+
+// Records every box and answers from a script; a box shown when the script
+// is exhausted is a test failure (it answers the safest button and is
+// counted in Overruns()).
+class RecordingMessageBox : public MessageBoxService {
+public:
+    struct Shown {
+        String text;
+        String caption;
+        uint32_t style;
+        int answer;
+    };
+    explicit RecordingMessageBox(std::vector<int> answers = {});
+    int Show(const String& text, const String& caption, uint32_t style) override;
+    void Beep(uint32_t type) override { beeps_.push_back(type); }
+    void AddAnswer(int answer) { answers_.push_back(answer); }
+    const std::vector<Shown>& Boxes() const { return shown_; }
+    const std::vector<uint32_t>& Beeps() const { return beeps_; }
+    int Overruns() const { return overruns_; }
+
+private:
+    std::deque<int> answers_;
+    std::vector<Shown> shown_;
+    std::vector<uint32_t> beeps_;
+    int overruns_ = 0;
+};
+
+// The service in force: the one installed, else terminal when standard
+// input and standard error are terminals, else batch.
+MessageBoxService& MessageBoxes();
+// Installs a service (null restores the automatic choice); returns the
+// previous installed one.
+MessageBoxService* SetMessageBoxService(MessageBoxService* service);
+
+// Shorthand for MessageBoxes().Show(...).
+int ShowMessageBox(const String& text, const String& caption, uint32_t style);
+
+// Installs a service for the lifetime of a scope (tests).
+class ScopedMessageBoxService {
+public:
+    explicit ScopedMessageBoxService(MessageBoxService* service)
+        : previous_(SetMessageBoxService(service)) {}
+    ~ScopedMessageBoxService() { SetMessageBoxService(previous_); }
+    ScopedMessageBoxService(const ScopedMessageBoxService&) = delete;
+    ScopedMessageBoxService& operator=(const ScopedMessageBoxService&) = delete;
+
+private:
+    MessageBoxService* previous_;
+};
+
+}  // namespace plat
