@@ -1,0 +1,375 @@
+#include "engine/Dictionary.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "engine/LinkTable.h"
+#include "engine/Operators.h"
+
+namespace {
+
+struct NameHashes {
+    uint32_t sum;
+    uint32_t mix;
+};
+
+// Both hashes of a name in one pass: the character sum the language defines
+// and a well-spread hash (FNV-1a with a final mix) for the index.
+NameHashes HashesOf(std::u16string_view text) noexcept {
+    uint32_t sum = 0;
+    uint32_t h = 2166136261u;
+    for (char16_t c : text) {
+        sum += c;
+        h = (h ^ (c & 0xFFu)) * 16777619u;
+        h = (h ^ (static_cast<uint32_t>(c) >> 8)) * 16777619u;
+    }
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return {sum, h};
+}
+
+}  // namespace
+
+mivNameKey::mivNameKey(std::u16string_view name) noexcept : text(name) {
+    const NameHashes h = HashesOf(name);
+    sum = h.sum;
+    mix = h.mix;
+}
+
+void mivDictEntry::Set(std::u16string_view newName, const mivObject& value) {
+    mivObject copy;
+    copy = value;  // before anything changes: the value may live in this entry
+    name = plat::String(newName);
+    const NameHashes h = HashesOf(newName);
+    hash = h.sum;
+    mixHash = h.mix;
+    object.TakeFrom(copy);
+}
+
+// ---------------------------------------------------------------------------
+// Construction and sharing
+// ---------------------------------------------------------------------------
+
+mivDictionary::mivDictionary(uint32_t capacity) {
+    SetElementSize(sizeof(mivDictEntry));
+    if (capacity > kMaxBlockCapacity) capacity = kMaxBlockCapacity;
+    SetBlockCapacity(capacity);
+}
+
+mivDictionary::~mivDictionary() {
+    for (int32_t i = GetCount() - 1; i >= 0; --i) EntryAt(i)->~mivDictEntry();
+    // The scratch entry's last copy belongs to an entry: disown it.
+    new (&scratch_.name) plat::String();
+    scratch_.object.SetType(mivType::NIL);
+}
+
+void mivDictionary::Release() noexcept {
+    if (--refCount_ == 0) delete this;
+}
+
+mivDictionary* mivDictionary::DeepClone() const {
+    const int32_t count = GetCount();
+    auto* copy = new mivDictionary(static_cast<uint32_t>(count));
+    copy->name = name;
+    for (int32_t i = 0; i < count; ++i) {
+        const mivDictEntry& from = *EntryAt(i);
+        mivDictEntry* to = copy->NewEntrySlot();
+        to->name = from.name;
+        to->hash = from.hash;
+        to->mixHash = from.mixHash;
+        // Past the nesting bound the caller discards the copy: stop at once.
+        if (to->object.DeepCopy(from.object) != mivRC::SUCCESS) break;
+    }
+    return copy;
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+// ---------------------------------------------------------------------------
+
+mivDictEntry* mivDictionary::NewEntrySlot() { return new (AppendNew()) mivDictEntry(); }
+
+mivDictEntry* mivDictionary::Add(std::u16string_view entryName, const mivObject& object) {
+    mivObject copy;
+    copy = object;
+    return AddMoved(entryName, copy);
+}
+
+mivDictEntry* mivDictionary::AddMoved(std::u16string_view entryName, mivObject& object) {
+    // The name may live in this dictionary (an entry's or its own name):
+    // take the text before the array grows.
+    plat::String text(entryName);
+    const NameHashes h = HashesOf(text.View());
+    mivDictEntry* entry = NewEntrySlot();
+    entry->name = std::move(text);
+    entry->hash = h.sum;
+    entry->mixHash = h.mix;
+    entry->object.TakeFrom(object);
+    return entry;
+}
+
+bool mivDictionary::InsertAt(std::u16string_view entryName, const mivObject& object,
+                             int32_t position) {
+    const int32_t count = GetCount();
+    if (position < 0 || position > count) return false;
+    if (position == count) {
+        Add(entryName, object);
+        return true;
+    }
+    // Copies first: the insertion moves entries, and the name or the
+    // object may be one of them.
+    mivObject copy;
+    copy = object;
+    plat::String text(entryName);
+    const NameHashes h = HashesOf(text.View());
+
+    const int32_t saved = GetCursor();
+    SetCursor(position - 1);  // -1: insert at the front
+    InsertAtCursor(1);
+    chain_.cursor = saved >= position ? saved + 1 : saved;
+    auto* entry = new (GetAt(position)) mivDictEntry();
+    entry->name = std::move(text);
+    entry->hash = h.sum;
+    entry->mixHash = h.mix;
+    entry->object.TakeFrom(copy);
+    indexValid_ = false;
+    return true;
+}
+
+bool mivDictionary::RemoveAt(int32_t index) {
+    if (index < 0 || index >= GetCount()) return false;
+    const int32_t saved = GetCursor();
+    SetCursor(index);
+    RemoveAtCursor(1);
+    const int32_t count = GetCount();
+    int32_t cursor = saved > index ? saved - 1 : saved;
+    if (cursor >= count) cursor = count - 1;
+    chain_.cursor = count == 0 ? -1 : cursor;
+    indexValid_ = false;
+    return true;
+}
+
+void mivDictionary::RemoveAll() {
+    const int32_t count = GetCount();
+    if (count == 0) return;
+    // Detach the entries first: releasing an object may reach this
+    // dictionary again (through another holder), which must then see an
+    // empty dictionary, not half-destroyed entries.
+    std::vector<unsigned char> bytes(static_cast<size_t>(count) * sizeof(mivDictEntry));
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(&bytes[static_cast<size_t>(i) * sizeof(mivDictEntry)], GetAt(i),
+                    sizeof(mivDictEntry));
+    SetCount(0);
+    indexValid_ = false;
+    for (int32_t i = count - 1; i >= 0; --i)
+        reinterpret_cast<mivDictEntry*>(&bytes[static_cast<size_t>(i) * sizeof(mivDictEntry)])
+            ->~mivDictEntry();
+}
+
+bool mivDictionary::RenameEntry(int32_t index, std::u16string_view newName) {
+    mivDictEntry* entry = EntryAt(index);
+    if (entry == nullptr) return false;
+    plat::String text(newName);
+    const NameHashes h = HashesOf(text.View());
+    entry->name = std::move(text);
+    entry->hash = h.sum;
+    entry->mixHash = h.mix;
+    indexValid_ = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Look-up
+// ---------------------------------------------------------------------------
+
+bool mivDictionary::Matches(const mivDictEntry& entry, const mivNameKey& key) const noexcept {
+    return entry.hash == key.sum && entry.mixHash == key.mix && entry.name.View() == key.text;
+}
+
+void mivDictionary::GrowSlots() {
+    size_t size = slots_.empty() ? 16 : slots_.size() * 2;
+    while (size < static_cast<size_t>(used_) * 2 + 2) size *= 2;
+    std::vector<int32_t> old(size, -1);
+    old.swap(slots_);
+    const size_t mask = size - 1;
+    for (int32_t newest : old) {
+        if (newest < 0) continue;
+        size_t i = EntryAt(newest)->mixHash & mask;
+        while (slots_[i] >= 0) i = (i + 1) & mask;
+        slots_[i] = newest;
+    }
+}
+
+void mivDictionary::IndexEntry(uint32_t index) {
+    if ((used_ + 1) * 2 > slots_.size()) GrowSlots();
+    const mivDictEntry& entry = *EntryAt(static_cast<int32_t>(index));
+    const size_t mask = slots_.size() - 1;
+    size_t i = entry.mixHash & mask;
+    for (;;) {
+        const int32_t at = slots_[i];
+        if (at < 0) {
+            slots_[i] = static_cast<int32_t>(index);
+            older_[index] = -1;
+            ++used_;
+            return;
+        }
+        const mivDictEntry& other = *EntryAt(at);
+        if (other.mixHash == entry.mixHash && other.hash == entry.hash &&
+            other.name.View() == entry.name.View()) {
+            older_[index] = at;
+            slots_[i] = static_cast<int32_t>(index);
+            return;
+        }
+        i = (i + 1) & mask;
+    }
+}
+
+void mivDictionary::SyncIndex() {
+    const uint32_t count = static_cast<uint32_t>(GetCount());
+    if (!indexValid_ || indexed_ > count) {
+        slots_.clear();
+        used_ = 0;
+        indexed_ = 0;
+        older_.clear();
+        indexValid_ = true;
+    }
+    if (indexed_ == count) return;
+    older_.resize(count, -1);
+    for (uint32_t i = indexed_; i < count; ++i) IndexEntry(i);
+    indexed_ = count;
+}
+
+int32_t mivDictionary::Newest(const mivNameKey& key) const {
+    if (slots_.empty()) return -1;
+    const size_t mask = slots_.size() - 1;
+    size_t i = key.mix & mask;
+    for (;;) {
+        const int32_t at = slots_[i];
+        if (at < 0) return -1;
+        if (Matches(*EntryAt(at), key)) return at;
+        i = (i + 1) & mask;
+    }
+}
+
+int32_t mivDictionary::FindIndex(const mivNameKey& key, int32_t n) {
+    if (n == 0) return -1;
+    const int32_t count = GetCount();
+    uint32_t wanted = mivMagnitude(n);
+    if (count <= kIndexThreshold) {
+        if (n > 0) {
+            for (int32_t i = count - 1; i >= 0; --i)
+                if (Matches(*EntryAt(i), key) && --wanted == 0) return i;
+        } else {
+            for (int32_t i = 0; i < count; ++i)
+                if (Matches(*EntryAt(i), key) && --wanted == 0) return i;
+        }
+        return -1;
+    }
+    SyncIndex();
+    const int32_t newest = Newest(key);
+    if (newest < 0) return -1;
+    if (n < 0) {
+        // The |n|-th oldest is the (length - |n| + 1)-th newest.
+        uint32_t length = 0;
+        for (int32_t i = newest; i >= 0; i = older_[static_cast<size_t>(i)]) ++length;
+        if (wanted > length) return -1;
+        wanted = length - wanted + 1;
+    }
+    int32_t at = newest;
+    while (--wanted != 0) {
+        at = older_[static_cast<size_t>(at)];
+        if (at < 0) return -1;
+    }
+    return at;
+}
+
+mivDictEntry* mivDictionary::Find(const mivNameKey& key) {
+    const int32_t count = GetCount();
+    if (count <= kIndexThreshold) {
+        for (int32_t i = count - 1; i >= 0; --i) {
+            mivDictEntry* entry = EntryAt(i);
+            if (Matches(*entry, key)) return entry;
+        }
+        return nullptr;
+    }
+    SyncIndex();
+    const int32_t at = Newest(key);
+    return at < 0 ? nullptr : EntryAt(at);
+}
+
+int32_t mivDictionary::CountName(const mivNameKey& key) {
+    const int32_t count = GetCount();
+    int32_t found = 0;
+    if (count <= kIndexThreshold) {
+        for (int32_t i = 0; i < count; ++i)
+            if (Matches(*EntryAt(i), key)) ++found;
+        return found;
+    }
+    SyncIndex();
+    for (int32_t i = Newest(key); i >= 0; i = older_[static_cast<size_t>(i)]) ++found;
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// Linking walks
+// ---------------------------------------------------------------------------
+
+mivResult mivDictionary::LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table) {
+    Compact();
+    mivResult result = mivRC::SUCCESS;
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        result = EntryAt(i)->object.Link(dictStack, table);
+        if (result != mivRC::SUCCESS && result != mivRC::BAD_OBJ_TYPE &&
+            result != mivRC::NO_DICT_ITEM)
+            break;
+    }
+    return result;
+}
+
+mivResult mivDictionary::UnlinkAll(mivDictLinkTable& table) {
+    Compact();
+    mivResult result = mivRC::SUCCESS;
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        result = EntryAt(i)->object.Unlink(table);
+        if (result != mivRC::SUCCESS && result != mivRC::BAD_OBJ_TYPE) break;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Chunked-array element operations
+// ---------------------------------------------------------------------------
+
+void mivDictionary::DestroyElement(void* element) {
+    static_cast<mivDictEntry*>(element)->~mivDictEntry();
+    indexValid_ = false;
+}
+
+const void* mivDictionary::CopySource(const void* element) {
+    // Make the scratch entry anew without releasing what it held: the entry
+    // its bytes went to owns that.
+    new (&scratch_.name) plat::String();
+    scratch_.object.SetType(mivType::NIL);
+    scratch_.object.ResetPosition();
+    const auto* from = static_cast<const mivDictEntry*>(element);
+    scratch_.name = from->name;
+    scratch_.hash = from->hash;
+    scratch_.mixHash = from->mixHash;
+    scratch_.object.DeepCopy(from->object);
+    return &scratch_;
+}
+
+void mivDictionary::Sort() {
+    qelChunkArray::Sort();
+    indexValid_ = false;
+}
+
+void mivDictionary::CreateNew(qelChunkArray*& result) {
+    auto* dictionary = new mivDictionary(GetBlockCapacity());
+    dictionary->Reset(0);
+    result = dictionary;
+}

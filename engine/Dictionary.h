@@ -1,0 +1,174 @@
+// mivDictionary: the named entries of DICT objects.
+//
+// A chunked array of mivDictEntry (index 0 the oldest), shared by a 32-bit
+// reference count like mivSequence. Several entries may have one name; the
+// newest (highest index) is found first. Names compare exactly (ordinal,
+// whole length).
+//
+// Look-up by name does not scan: besides the character-sum hash that every
+// entry keeps (the hash the language defines), the dictionary keeps an index
+// from each name to its newest entry, with a chain to the older entries of
+// the same name. The index is built on the first look-up, follows appends at
+// no cost, and is rebuilt after an insertion or removal in the middle.
+// Changes made through the dictionary's own members keep it right; code
+// that changes entries through the bare chunked-array operations (other than
+// appending) calls InvalidateIndex afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/Object.h"
+#include "foundation/ChunkArray.h"
+#include "platform/String.h"
+
+class mivObjectStack;
+class mivDictLinkTable;
+
+// A name prepared for look-ups: its text with both hashes, computed once and
+// used across all dictionaries of a stack.
+struct mivNameKey {
+    std::u16string_view text;
+    uint32_t sum = 0;   // character-sum hash (qelUtilities::HashName)
+    uint32_t mix = 0;   // well-spread hash of the index
+
+    explicit mivNameKey(std::u16string_view name) noexcept;
+};
+
+class mivDictEntry {
+public:
+    // Empty name, NIL object.
+    mivDictEntry() noexcept = default;
+    // Clears the object and releases the name.
+    ~mivDictEntry() = default;
+    mivDictEntry(const mivDictEntry&) = delete;
+    mivDictEntry& operator=(const mivDictEntry&) = delete;
+
+    // Stores the name and its hashes and copies the object (operator=).
+    void Set(std::u16string_view name, const mivObject& value);
+
+    const plat::String& GetName() const noexcept { return name; }
+    uint32_t GetHash() const noexcept { return hash; }
+
+    // Those of the object.
+    mivResult Link(mivObjectStack& dictStack, mivDictLinkTable& table) {
+        return object.Link(dictStack, table);
+    }
+    mivResult Unlink(mivDictLinkTable& table) { return object.Unlink(table); }
+    mivResult Link(mivInterpreter& interpreter) { return object.Link(interpreter); }
+    mivResult Unlink(mivInterpreter& interpreter) { return object.Unlink(interpreter); }
+
+    plat::String name;
+    uint32_t hash = 0;      // qelUtilities::HashName of the name
+    uint32_t mixHash = 0;   // the index hash of the name
+    mivObject object;
+};
+static_assert(sizeof(mivDictEntry) == 40);
+
+class mivDictionary : public qelChunkArray {
+public:
+    // Set in flags when a link is made to one of the entries; never cleared.
+    static constexpr uint32_t kLinkedFlag = 0x00010000;
+    static constexpr uint32_t kMaxBlockCapacity = 65536;
+
+    // Empty and unnamed, flags 0, reference count 1; capacity entries per
+    // block (0 = 10, requests above kMaxBlockCapacity are cut).
+    explicit mivDictionary(uint32_t capacity = 0);
+    ~mivDictionary() override;
+    mivDictionary(const mivDictionary&) = delete;
+    mivDictionary& operator=(const mivDictionary&) = delete;
+
+    // --- sharing ---
+    void AddRef() noexcept { ++refCount_; }
+    void Release() noexcept;
+    uint32_t GetRefCount() const noexcept { return refCount_; }
+
+    // A new dictionary (count 1, flags 0, block capacity = this count) with
+    // this name and every entry's name, hash and a deep copy of its object.
+    mivDictionary* DeepClone() const;
+
+    // --- entries ---
+    mivDictEntry* EntryAt(int32_t index) const noexcept {
+        return static_cast<mivDictEntry*>(GetAt(index));
+    }
+    // Appends an entry with the name, its hash and a copy (operator=) of
+    // the object; returns it.
+    mivDictEntry* Add(std::u16string_view name, const mivObject& object);
+    // Appends an entry and moves the object into it (the object is left NIL).
+    mivDictEntry* AddMoved(std::u16string_view name, mivObject& object);
+    // Inserts such an entry at index position (0 = first, count = append);
+    // false, and nothing inserted, for a position outside 0..count.
+    bool InsertAt(std::u16string_view name, const mivObject& object, int32_t position);
+    // Removes (and destroys) the entry at index; false outside the entries.
+    bool RemoveAt(int32_t index);
+    // Removes every entry.
+    void RemoveAll();
+    // Gives the entry at index a new name; false outside the entries.
+    bool RenameEntry(int32_t index, std::u16string_view name);
+
+    // The newest entry with the name, or null.
+    mivDictEntry* Find(std::u16string_view name) { return Find(mivNameKey(name)); }
+    mivDictEntry* Find(const mivNameKey& key);
+    // Index of the |n|-th entry with the name: n > 0 from the newest entry
+    // backwards, n < 0 from the oldest forwards; -1 for none and for n = 0.
+    int32_t FindIndex(std::u16string_view name, int32_t n) { return FindIndex(mivNameKey(name), n); }
+    int32_t FindIndex(const mivNameKey& key, int32_t n);
+    // Number of entries with the name.
+    int32_t CountName(std::u16string_view name) { return CountName(mivNameKey(name)); }
+    int32_t CountName(const mivNameKey& key);
+
+    // Executes a copy (operator=) of the object of Find(name); NO_DICT_ITEM
+    // when there is none. (A copy, so that the run may change the
+    // dictionary's entries without pulling the object from under itself.)
+    mivResult ExecuteName(std::u16string_view name, mivInterpreter& interpreter);
+
+    // Linking over the entries' objects (as mivSequence::LinkAll/UnlinkAll).
+    mivResult LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table);
+    mivResult UnlinkAll(mivDictLinkTable& table);
+    mivResult LinkAll(mivInterpreter& interpreter);
+    mivResult UnlinkAll(mivInterpreter& interpreter);
+
+    bool IsLinked() const noexcept { return (flags & kLinkedFlag) != 0; }
+
+    // Forgets the name index (after entries were changed through the bare
+    // chunked-array operations); the next look-up rebuilds it.
+    void InvalidateIndex() noexcept { indexValid_ = false; }
+
+    // --- chunked-array element operations ---
+    void DestroyElement(void* element) override;
+    const void* CopySource(const void* element) override;
+    void Sort() override;
+    void CreateNew(qelChunkArray*& result) override;
+
+    // Bits 0-15 free for the command library; bit 16 kLinkedFlag.
+    uint32_t flags = 0;
+    // The dictionary's own name; empty for an unnamed dictionary.
+    plat::String name;
+
+private:
+    // Dictionaries this small are searched directly (a few hash compares).
+    static constexpr int32_t kIndexThreshold = 8;
+
+    mivDictEntry* NewEntrySlot();
+    // Brings the index up to date with the entries (builds it or adds the
+    // entries appended since).
+    void SyncIndex();
+    void IndexEntry(uint32_t index);
+    void GrowSlots();
+    // Newest index with the key, or -1 (index in sync).
+    int32_t Newest(const mivNameKey& key) const;
+    bool Matches(const mivDictEntry& entry, const mivNameKey& key) const noexcept;
+
+    uint32_t refCount_ = 1;
+    mivDictEntry scratch_;  // never owns what it holds (see CopySource)
+
+    // Name index: open addressing, each used slot holds the newest entry
+    // index of one name; older_[i] is the next older entry with entry i's
+    // name, or -1.
+    std::vector<int32_t> slots_;
+    std::vector<int32_t> older_;
+    uint32_t indexed_ = 0;   // entries 0..indexed_-1 are in the index
+    uint32_t used_ = 0;      // used slots
+    bool indexValid_ = false;
+};

@@ -1,0 +1,485 @@
+#include "engine/Object.h"
+
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "engine/DebugSlot.h"
+#include "engine/Dictionary.h"
+#include "engine/Sequence.h"
+#include "foundation/TextBuffer.h"
+#include "foundation/Utilities.h"
+
+// ---------------------------------------------------------------------------
+// Custom-type handler slot
+// ---------------------------------------------------------------------------
+
+mivResult mivCustomTypeHandler::CheckAction(uint8_t, uint8_t) { return mivRC::BAD_OBJ_TYPE; }
+void mivCustomTypeHandler::Copy(mivObject&, const mivObject&) {}
+void mivCustomTypeHandler::DeepCopy(mivObject&, const mivObject&) {}
+void mivCustomTypeHandler::SetDefaultAction(mivObject&, uint8_t) {}
+void mivCustomTypeHandler::Destroy(mivObject&) {}
+void mivCustomTypeHandler::AdvanceAction(mivObject&, uint8_t) {}
+mivResult mivCustomTypeHandler::Execute(mivObject&, mivInterpreter&) { return mivRC::BAD_OBJ_TYPE; }
+
+namespace {
+
+mivCustomTypeHandler g_defaultHandler;
+mivCustomTypeHandler* g_handler = &g_defaultHandler;
+
+// Types whose value word owns something that must be shared, duplicated or
+// released (DEC keeps its double in the word and owns nothing).
+constexpr uint32_t kPayloadMask = (1u << mivType::STR) | (1u << mivType::SEQ) |
+                                  (1u << mivType::PROC) | (1u << mivType::CMD) |
+                                  (1u << mivType::OPR) | (1u << mivType::DICT) |
+                                  (1u << mivType::MEM);
+
+inline bool HasPayload(uint8_t type) noexcept {
+    return type > mivType::LAST_BUILTIN || ((kPayloadMask >> type) & 1u) != 0;
+}
+
+// Types whose release may release further objects (and so recurse).
+inline bool MayNest(uint8_t type) noexcept {
+    return type == mivType::SEQ || type == mivType::PROC || type == mivType::DICT ||
+           type > mivType::LAST_BUILTIN;
+}
+
+// Release bound: nested releases deeper than this are deferred and finished
+// by the outermost Clear, so releasing a deeply nested structure uses a
+// bounded stack.
+constexpr int kMaxReleaseDepth = 64;
+int g_releaseDepth = 0;
+
+struct DetachedBytes {
+    alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
+};
+
+std::vector<DetachedBytes>& DeferredReleases() {
+    static std::vector<DetachedBytes> list;
+    return list;
+}
+
+// Deep-copy bound: the current nesting and whether a copy below the
+// outermost one ran past the bound.
+int g_copyDepth = 0;
+bool g_copyTooDeep = false;
+
+struct CopyDepthGuard {
+    CopyDepthGuard() noexcept { ++g_copyDepth; }
+    ~CopyDepthGuard() { --g_copyDepth; }
+};
+
+inline void ReportCreation(const mivObject& object) {
+    if (mivDebugHooks* debug = mivDebugSlot) debug->OnAction(object, mivDebugAction::CREA);
+}
+
+inline bool IsTextCode(uint32_t code) noexcept {
+    return code == mivCreate::STR || code == mivCreate::CMD || code == mivCreate::OPR ||
+           code == mivCreate::CMD_LABEL || code == mivCreate::OPR_LABEL;
+}
+
+}  // namespace
+
+mivCustomTypeHandler& mivGetCustomTypeHandler() noexcept { return *g_handler; }
+
+mivCustomTypeHandler* mivSetCustomTypeHandler(mivCustomTypeHandler* handler) noexcept {
+    mivCustomTypeHandler* previous = g_handler;
+    g_handler = handler ? handler : &g_defaultHandler;
+    return previous;
+}
+
+// ---------------------------------------------------------------------------
+// Release, move and copy
+// ---------------------------------------------------------------------------
+
+void mivObject::ReleasePayload(mivObject& detached) noexcept {
+    switch (detached.type_) {
+    case mivType::STR:
+    case mivType::CMD:
+    case mivType::OPR:
+        detached.str_.~String();
+        break;
+    case mivType::SEQ:
+    case mivType::PROC:
+        if (mivSequence* sequence = detached.GetSequence()) sequence->Release();
+        break;
+    case mivType::DICT:
+        if (mivDictionary* dictionary = detached.GetDictionary()) dictionary->Release();
+        break;
+    case mivType::MEM:
+        if (qelTextBuffer* buffer = detached.GetTextBuffer()) buffer->Release();
+        break;
+    default:
+        if (detached.type_ > mivType::LAST_BUILTIN) g_handler->Destroy(detached);
+        break;
+    }
+    detached.type_ = mivType::NIL;
+}
+
+void mivObject::Clear() noexcept {
+    if (type_ == mivType::NIL) return;
+    if (!HasPayload(type_)) {
+        type_ = mivType::NIL;
+        ResetPosition();
+        return;
+    }
+    // The bytes are detached before the release: the release may destroy
+    // the container that holds this very object.
+    mivObject detached;
+    std::memcpy(static_cast<void*>(&detached), static_cast<const void*>(this), sizeof(mivObject));
+    type_ = mivType::NIL;
+    ResetPosition();
+
+    if (!MayNest(detached.type_)) {
+        ReleasePayload(detached);
+        return;
+    }
+    if (g_releaseDepth >= kMaxReleaseDepth) {
+        DetachedBytes saved;
+        std::memcpy(saved.bytes, static_cast<const void*>(&detached), sizeof(mivObject));
+        detached.type_ = mivType::NIL;
+        DeferredReleases().push_back(saved);
+        return;
+    }
+    ++g_releaseDepth;
+    ReleasePayload(detached);
+    --g_releaseDepth;
+    if (g_releaseDepth == 0) {
+        std::vector<DetachedBytes>& deferred = DeferredReleases();
+        while (!deferred.empty()) {
+            mivObject next;
+            std::memcpy(static_cast<void*>(&next), deferred.back().bytes, sizeof(mivObject));
+            deferred.pop_back();
+            ++g_releaseDepth;
+            ReleasePayload(next);
+            --g_releaseDepth;
+        }
+    }
+}
+
+void mivObject::TakeFrom(mivObject& source) noexcept {
+    if (&source == this) return;
+    if (type_ == mivType::NIL) {
+        MoveInto(source);
+        return;
+    }
+    // The source may live inside this object's payload: move it out first.
+    mivObject temp;
+    temp.MoveInto(source);
+    Clear();
+    MoveInto(temp);
+}
+
+void mivObject::SharePayload(const mivObject& source) {
+    // This object holds source's bytes with type NIL; the type is set only
+    // once the new reference exists.
+    switch (source.type_) {
+    case mivType::STR:
+    case mivType::CMD:
+    case mivType::OPR:
+        new (&str_) plat::String(source.str_);
+        break;
+    case mivType::SEQ:
+    case mivType::PROC:
+        if (mivSequence* sequence = source.GetSequence()) sequence->AddRef();
+        break;
+    case mivType::DICT:
+        if (mivDictionary* dictionary = source.GetDictionary()) dictionary->AddRef();
+        break;
+    case mivType::MEM:
+        if (qelTextBuffer* buffer = source.GetTextBuffer()) buffer->AddRef();
+        break;
+    default:
+        if (source.type_ > mivType::LAST_BUILTIN) {
+            type_ = source.type_;
+            g_handler->Copy(*this, source);
+        }
+        break;
+    }
+    type_ = source.type_;
+}
+
+mivObject& mivObject::operator=(const mivObject& source) {
+    if (&source == this) return *this;
+    if (!HasPayload(type_)) {
+        // Nothing to release here: copy straight in.
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&source), sizeof(mivObject));
+        if (HasPayload(source.type_)) {
+            type_ = mivType::NIL;
+            SharePayload(source);
+        }
+        return *this;
+    }
+    mivObject temp;
+    std::memcpy(static_cast<void*>(&temp), static_cast<const void*>(&source), sizeof(mivObject));
+    if (HasPayload(source.type_)) {
+        temp.type_ = mivType::NIL;
+        temp.SharePayload(source);
+    }
+    TakeFrom(temp);
+    return *this;
+}
+
+void mivObject::DuplicatePayload(const mivObject& source) {
+    // As SharePayload, but containers and buffers are duplicated.
+    switch (source.type_) {
+    case mivType::STR:
+    case mivType::CMD:
+    case mivType::OPR:
+        new (&str_) plat::String(source.str_);
+        break;
+    case mivType::SEQ:
+    case mivType::PROC:
+        ptr_ = source.GetSequence() ? source.GetSequence()->DeepClone() : nullptr;
+        break;
+    case mivType::DICT:
+        ptr_ = source.GetDictionary() ? source.GetDictionary()->DeepClone() : nullptr;
+        break;
+    case mivType::MEM:
+        if (const qelTextBuffer* from = source.GetTextBuffer()) {
+            qelTextBuffer* copy = new qelTextBuffer(from->GetCapacity());
+            copy->Assign(*from);
+            ptr_ = copy;
+        }
+        break;
+    default:
+        if (source.type_ > mivType::LAST_BUILTIN) {
+            type_ = source.type_;
+            g_handler->DeepCopy(*this, source);
+        }
+        break;
+    }
+    type_ = source.type_;
+}
+
+mivResult mivObject::DeepCopy(const mivObject& source) {
+    if (g_copyDepth == 0) g_copyTooDeep = false;
+    if (g_copyDepth >= kMaxCopyDepth) {
+        g_copyTooDeep = true;
+        return kCopyTooDeep;
+    }
+    mivObject temp;
+    {
+        CopyDepthGuard guard;
+        std::memcpy(static_cast<void*>(&temp), static_cast<const void*>(&source), sizeof(mivObject));
+        if (HasPayload(source.type_)) {
+            temp.type_ = mivType::NIL;
+            temp.DuplicatePayload(source);
+        }
+    }
+    if (g_copyTooDeep) {
+        // Something below ran past the bound: the copy is incomplete.
+        temp.Clear();
+        if (g_copyDepth == 0) g_copyTooDeep = false;
+        return kCopyTooDeep;
+    }
+    TakeFrom(temp);
+    return mivRC::SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+// ---------------------------------------------------------------------------
+
+void mivObject::StoreText(plat::String&& text) noexcept { new (&str_) plat::String(std::move(text)); }
+
+void mivObject::Set(uint32_t code, mivValue value) {
+    code &= 0xFFu;
+    if (code == mivCreate::NIL) {
+        type_ = mivType::NIL;
+        return;
+    }
+    uint8_t type = mivType::NIL;
+    uint8_t action = action_;
+    // The new payload is made before this object is cleared, so a value
+    // that points into the old payload is still valid while it is read.
+    switch (code) {
+    case mivCreate::INT:
+    case mivCreate::MARK:
+    case mivCreate::NUL:
+    case mivCreate::EXE:
+    case mivCreate::CMDL:
+    case mivCreate::CMDI:
+    case mivCreate::OPRL:
+    case mivCreate::OPRI:
+    case mivCreate::CMDI_LABEL:
+    case mivCreate::OPRI_LABEL: {
+        const uint32_t plain = value.AsUInt();
+        Clear();
+        raw_ = plain;
+        switch (code) {
+        case mivCreate::INT: type = mivType::INT, action = mivAction::POBSTK; break;
+        case mivCreate::MARK: type = mivType::MARK, action = mivAction::POBSTK; break;
+        case mivCreate::NUL: type = mivType::NUL, action = mivAction::POBSTK; break;
+        case mivCreate::EXE: type = mivType::EXE, action = mivAction::POBSTK; break;
+        case mivCreate::CMDL: type = mivType::CMDL, action = mivAction::EXDICT; break;
+        case mivCreate::CMDI: type = mivType::CMDI, action = mivAction::EXINTR; break;
+        case mivCreate::OPRL: type = mivType::OPRL, action = mivAction::POPSTK; break;
+        case mivCreate::OPRI: type = mivType::OPRI, action = mivAction::POPSTK; break;
+        case mivCreate::CMDI_LABEL: type = mivType::CMDI, action = mivAction::POBSTK; break;
+        default: type = mivType::OPRI, action = mivAction::POBSTK; break;
+        }
+        break;
+    }
+    case mivCreate::DEC: {
+        const double* from = value.As<const double>();
+        const double number = from ? *from : 0.0;
+        Clear();
+        SetDec(number);
+        type = mivType::DEC;
+        action = mivAction::POBSTK;
+        break;
+    }
+    case mivCreate::STR:
+    case mivCreate::CMD:
+    case mivCreate::OPR:
+    case mivCreate::CMD_LABEL:
+    case mivCreate::OPR_LABEL: {
+        const char16_t* from = value.As<const char16_t>();
+        plat::String text(from ? from : u"");
+        SetString(code, text);
+        return;
+    }
+    case mivCreate::SEQ:
+    case mivCreate::PROC: {
+        mivSequence* sequence = new mivSequence(value.AsUInt());
+        Clear();
+        ptr_ = sequence;
+        type = code == mivCreate::SEQ ? mivType::SEQ : mivType::PROC;
+        action = code == mivCreate::SEQ ? mivAction::POBSTK : mivAction::EXMEBS;
+        break;
+    }
+    case mivCreate::DICT: {
+        mivDictionary* dictionary = new mivDictionary(value.AsUInt());
+        Clear();
+        ptr_ = dictionary;
+        type = mivType::DICT;
+        action = mivAction::PDKSTK;
+        break;
+    }
+    case mivCreate::MEM:
+    case mivCreate::MEM_TAKEOVER: {
+        qelTextBuffer* buffer;
+        if (code == mivCreate::MEM) {
+            const uint32_t capacity = value.AsUInt();
+            buffer = new qelTextBuffer(capacity ? capacity : 50000u);
+        } else {
+            qelByteBuffer* from = value.As<qelByteBuffer>();
+            buffer = new qelTextBuffer();
+            if (from) {
+                // The handed-over buffer may be this object's own: then its
+                // reference passes with it and is not released again below.
+                if (type_ == mivType::MEM && ptr_ == static_cast<void*>(from)) type_ = mivType::NIL;
+                buffer->TakeOver(from, true);
+            }
+        }
+        Clear();
+        ptr_ = buffer;
+        type = mivType::MEM;
+        action = mivAction::POBSTK;
+        break;
+    }
+    default:
+        Clear();
+        break;
+    }
+    attached_ = 0;
+    type_ = type;
+    action_ = action;
+    ReportCreation(*this);
+}
+
+void mivObject::SetString(uint32_t code, const plat::String& text) {
+    code &= 0xFFu;
+    if (!IsTextCode(code)) {
+        Set(code, mivValue(text.c_str()));
+        return;
+    }
+    plat::String keep(text);  // shares the text; safe if it is this object's own
+    Clear();
+    StoreText(std::move(keep));
+    attached_ = 0;
+    switch (code) {
+    case mivCreate::STR: type_ = mivType::STR, action_ = mivAction::POBSTK; break;
+    case mivCreate::CMD: type_ = mivType::CMD, action_ = mivAction::EXDICT; break;
+    case mivCreate::OPR: type_ = mivType::OPR, action_ = mivAction::POPSTK; break;
+    case mivCreate::CMD_LABEL: type_ = mivType::CMD, action_ = mivAction::POBSTK; break;
+    default: type_ = mivType::OPR, action_ = mivAction::POBSTK; break;
+    }
+    ReportCreation(*this);
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+// ---------------------------------------------------------------------------
+
+uint8_t mivObject::DefaultAction(uint8_t type) noexcept {
+    switch (type) {
+    case mivType::PROC: return mivAction::EXMEBS;
+    case mivType::CMD:
+    case mivType::CMDL:
+    case mivType::OPR:
+    case mivType::OPRL: return mivAction::EXDICT;
+    case mivType::CMDI:
+    case mivType::OPRI: return mivAction::EXINTR;
+    case mivType::DICT: return mivAction::PDKSTK;
+    case mivType::INT:
+    case mivType::DEC:
+    case mivType::STR:
+    case mivType::SEQ:
+    case mivType::MARK:
+    case mivType::MEM:
+    case mivType::NUL:
+    case mivType::EXE: return mivAction::POBSTK;
+    default: return mivAction::NOMACT;
+    }
+}
+
+void mivObject::StoreAction(uint8_t action) {
+    if (action != mivAction::NOMACT) {
+        action_ = action;
+    } else if (type_ == mivType::NIL || type_ > mivType::LAST_BUILTIN) {
+        g_handler->SetDefaultAction(*this, action);
+    } else {
+        action_ = DefaultAction(type_);
+    }
+}
+
+void mivObject::AdvanceAction(uint8_t action) {
+    if (type_ > mivType::LAST_BUILTIN) {
+        g_handler->AdvanceAction(*this, action);
+        return;
+    }
+    switch (type_) {
+    case mivType::STR:
+        if (action == mivAction::EXDICT) action_ = mivAction::POBSTK;
+        break;
+    case mivType::PROC:
+        if (action == mivAction::POBSTK) action_ = mivAction::EXMEBS;
+        break;
+    case mivType::CMD:
+    case mivType::CMDL:
+        if (action == mivAction::POBSTK) action_ = mivAction::EXDICT;
+        break;
+    case mivType::CMDI:
+    case mivType::EXE:
+        if (action == mivAction::POBSTK) action_ = mivAction::EXINTR;
+        break;
+    case mivType::OPR:
+    case mivType::OPRL:
+        if (action == mivAction::POBSTK) action_ = mivAction::POPSTK;
+        else if (action == mivAction::POPSTK) action_ = mivAction::EXDICT;
+        break;
+    case mivType::OPRI:
+        if (action == mivAction::POBSTK) action_ = mivAction::POPSTK;
+        else if (action == mivAction::POPSTK) action_ = mivAction::EXINTR;
+        break;
+    case mivType::DICT:
+        if (action == mivAction::POBSTK) action_ = mivAction::PDKSTK;
+        break;
+    default:
+        break;
+    }
+}
+
+plat::String mivObject::DecText(double value) { return qelUtilities::FormatNumber(value, 15); }

@@ -1,0 +1,284 @@
+#include "engine/ObjectStack.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "engine/DebugSlot.h"
+#include "engine/Dictionary.h"
+#include "engine/LinkTable.h"
+#include "engine/Operators.h"
+
+mivObjectStack::mivObjectStack() noexcept { SetElementSize(sizeof(mivObject)); }
+
+mivObjectStack::~mivObjectStack() {
+    for (int32_t i = GetCount() - 1; i >= 0; --i) Slot(i)->Clear();
+    // The scratch object's last deep copy belongs to an element.
+    scratch_.SetType(mivType::NIL);
+}
+
+// ---------------------------------------------------------------------------
+// Push and pop
+// ---------------------------------------------------------------------------
+
+mivResult mivObjectStack::Push(mivObject& object) {
+    if (mivDebugHooks* debug = mivDebugSlot) {
+        debug->OnAction(object, mivDebugAction::PUSH);
+        // The report may pause and set the abort flag meanwhile.
+        if (mivDebugAbortRequested()) return mivRC::ABORT;
+    }
+    EnsureBlock();
+    new (chain_.AppendSlot()) mivObject(std::move(object));
+    return mivRC::SUCCESS;
+}
+
+mivResult mivObjectStack::Pop(mivObject& target) {
+    const int32_t count = GetCount();
+    if (count == 0) return mivRC::EMPTY_STACK;
+    if (mivDebugHooks* debug = mivDebugSlot) {
+        debug->OnAction(*Slot(count - 1), mivDebugAction::PULL);
+        if (mivDebugAbortRequested()) return mivRC::ABORT;
+    }
+    // The removed slot stays readable until the next append; move the
+    // object out into a local first so the stack is consistent before the
+    // target's old payload is released.
+    mivObject top(std::move(*static_cast<mivObject*>(EndItem(kRemoveLast))));
+    target.TakeFrom(top);
+    return mivRC::SUCCESS;
+}
+
+mivResult mivObjectStack::Drop() {
+    mivObject dropped;
+    return Pop(dropped);
+}
+
+mivResult mivObjectStack::Swap() {
+    const int32_t count = GetCount();
+    if (count < 2) return mivRC::FEW_STACK_ARGS;
+    alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
+    void* a = Slot(count - 1);
+    void* b = Slot(count - 2);
+    std::memcpy(bytes, a, sizeof bytes);
+    std::memcpy(a, b, sizeof bytes);
+    std::memcpy(b, bytes, sizeof bytes);
+    return mivRC::SUCCESS;
+}
+
+mivResult mivObjectStack::DupTop() {
+    const mivObject* top = Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    mivObject copy;
+    const mivResult result = copy.DeepCopy(*top);
+    if (result != mivRC::SUCCESS) return result;
+    return Push(copy);
+}
+
+mivResult mivObjectStack::CopyTop(int32_t n) {
+    if (n < 0) return mivRC::BAD_OBJ_VAL;
+    if (n == 0) return mivRC::SUCCESS;
+    if (GetCount() < n) return mivRC::FEW_STACK_ARGS;
+    // Each push raises the depth of the originals by one, so the next one
+    // to copy is always at depth n - 1.
+    for (int32_t i = 0; i < n; ++i) {
+        mivObject copy;
+        copy = *At(n - 1);
+        const mivResult result = Push(copy);
+        if (result != mivRC::SUCCESS) return result;
+    }
+    return mivRC::SUCCESS;
+}
+
+mivResult mivObjectStack::CopyAt(int32_t n) {
+    if (n < 0) return mivRC::BAD_OBJ_VAL;
+    if (n == 0) return mivRC::SUCCESS;
+    if (GetCount() < n) return mivRC::FEW_STACK_ARGS;
+    mivObject copy;
+    copy = *At(n - 1);
+    return Push(copy);
+}
+
+mivResult mivObjectStack::Roll(int32_t n, int32_t k) {
+    if (n < 0) return mivRC::BAD_OBJ_VAL;
+    const int32_t total = GetCount();
+    if (total < n) return mivRC::FEW_STACK_ARGS;
+    if (n < 2) return mivRC::SUCCESS;
+    const uint32_t steps = mivMagnitude(k) % static_cast<uint32_t>(n);
+    if (steps == 0) return mivRC::SUCCESS;
+    const int32_t r = static_cast<int32_t>(steps);
+    const int32_t bottom = total - n;
+    const int32_t saved = chain_.cursor;
+    if (k > 0) {
+        // The r top objects go to the bottom of the group.
+        SetCursor(total - r);
+        MoveFromCursor(bottom, r);
+    } else {
+        // The r bottom objects of the group go to the top.
+        SetCursor(bottom);
+        MoveFromCursor(total - r, r);
+    }
+    chain_.cursor = saved;
+    return mivRC::SUCCESS;
+}
+
+mivResult mivObjectStack::Truncate(int32_t n) {
+    const int32_t count = GetCount();
+    if (n <= 0 || count == 0) return mivRC::SUCCESS;
+    const int32_t removed = n < count ? n : count;
+    for (int32_t i = count - 1; i >= count - removed; --i) Slot(i)->Clear();
+    SetCount(count - removed);
+    return mivRC::SUCCESS;
+}
+
+int32_t mivObjectStack::FindMark(uint32_t value) const noexcept {
+    const int32_t count = GetCount();
+    for (int32_t i = count - 1; i >= 0; --i) {
+        const mivObject* object = Slot(i);
+        if (object->GetType() == mivType::MARK && object->GetUInt() == value) return count - 1 - i;
+    }
+    return 0;
+}
+
+int32_t mivObjectStack::PeekTypeValue(uint8_t& type, mivValue& value, int32_t depth) const noexcept {
+    const mivObject* object = At(depth);
+    if (object == nullptr) {
+        type = mivType::NIL;
+        value = mivValue();
+    } else {
+        type = object->GetType();
+        value = object->GetValue();
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Dictionary look-ups
+// ---------------------------------------------------------------------------
+
+namespace {
+
+inline mivDictionary* DictionaryOf(const mivObject* object) noexcept {
+    return object->GetType() == mivType::DICT ? object->GetDictionary() : nullptr;
+}
+
+}  // namespace
+
+mivDictEntry* mivObjectStack::FindDictEntry(std::u16string_view entryName) const {
+    return FindDictEntry(mivNameKey(entryName));
+}
+
+mivDictEntry* mivObjectStack::FindDictEntry(const mivNameKey& key) const {
+    for (int32_t i = GetCount() - 1; i >= 0; --i) {
+        mivDictionary* dictionary = DictionaryOf(Slot(i));
+        if (dictionary == nullptr) continue;
+        if (mivDictEntry* entry = dictionary->Find(key)) return entry;
+    }
+    return nullptr;
+}
+
+mivDictionary* mivObjectStack::FindNthDictWith(std::u16string_view entryName, int32_t n,
+                                               int32_t* depthOut, int32_t* entryIndexOut) const {
+    if (n == 0) return nullptr;
+    const mivNameKey key(entryName);
+    const int32_t count = GetCount();
+    uint32_t wanted = mivMagnitude(n);
+    for (int32_t step = 0; step < count; ++step) {
+        // n > 0 from the top down, n < 0 from the bottom up.
+        const int32_t position = n > 0 ? count - 1 - step : step;
+        mivDictionary* dictionary = DictionaryOf(Slot(position));
+        if (dictionary == nullptr) continue;
+        const uint32_t here = static_cast<uint32_t>(dictionary->CountName(key));
+        if (wanted > here) {
+            wanted -= here;
+            continue;
+        }
+        const int32_t index =
+            dictionary->FindIndex(key, n > 0 ? static_cast<int32_t>(wanted)
+                                             : -static_cast<int32_t>(wanted));
+        if (depthOut) *depthOut = count - position;
+        if (entryIndexOut) *entryIndexOut = index;
+        return dictionary;
+    }
+    return nullptr;
+}
+
+mivDictEntry* mivObjectStack::FindNthDictEntry(std::u16string_view entryName, int32_t n) const {
+    int32_t index = -1;
+    mivDictionary* dictionary = FindNthDictWith(entryName, n, nullptr, &index);
+    return dictionary ? dictionary->EntryAt(index) : nullptr;
+}
+
+int32_t mivObjectStack::FindNthNamedDict(std::u16string_view dictName, int32_t n) const {
+    const int32_t count = GetCount();
+    uint32_t wanted = n == 0 ? 1u : mivMagnitude(n);
+    for (int32_t step = 0; step < count; ++step) {
+        const int32_t position = n >= 0 ? count - 1 - step : step;
+        const mivDictionary* dictionary = DictionaryOf(Slot(position));
+        if (dictionary == nullptr || dictionary->name.View() != dictName) continue;
+        if (--wanted == 0) return count - position;
+    }
+    return 0;
+}
+
+mivResult mivObjectStack::AddToTopDict(std::u16string_view entryName, const mivObject& object) {
+    const mivObject* top = Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    mivDictionary* dictionary = DictionaryOf(top);
+    if (dictionary == nullptr) return mivRC::BAD_OBJ_TYPE;
+    dictionary->Add(entryName, object);
+    return mivRC::SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Linking of stacked objects
+// ---------------------------------------------------------------------------
+
+mivResult mivObjectStack::LinkTop(mivObjectStack& dictStack, mivDictLinkTable& table, int32_t n) {
+    const int32_t count = GetCount();
+    const int32_t m = (n == -1 || n > count) ? count : (n < 0 ? 0 : n);
+    mivResult result = mivRC::SUCCESS;
+    for (int32_t i = count - m; i < count && i < GetCount(); ++i) {
+        result = Slot(i)->Link(dictStack, table);
+        if (result != mivRC::SUCCESS && result != mivRC::BAD_OBJ_TYPE &&
+            result != mivRC::NO_DICT_ITEM)
+            break;
+    }
+    table.Compact();
+    return result;
+}
+
+mivResult mivObjectStack::UnlinkTop(mivDictLinkTable& table, int32_t n) {
+    const int32_t count = GetCount();
+    const int32_t m = (n == -1 || n > count) ? count : (n < 0 ? 0 : n);
+    mivResult result = mivRC::SUCCESS;
+    for (int32_t i = count - m; i < count && i < GetCount(); ++i) {
+        result = Slot(i)->Unlink(table);
+        if (result != mivRC::SUCCESS && result != mivRC::BAD_OBJ_TYPE) break;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Chunked-array element operations
+// ---------------------------------------------------------------------------
+
+void mivObjectStack::DestroyElement(void* element) { static_cast<mivObject*>(element)->Clear(); }
+
+const void* mivObjectStack::CopySource(const void* element) {
+    scratch_.SetType(mivType::NIL);  // the previous copy belongs to an element
+    scratch_.ResetPosition();
+    scratch_.DeepCopy(*static_cast<const mivObject*>(element));
+    return &scratch_;
+}
+
+void mivObjectStack::CreateNew(qelChunkArray*& result) {
+    auto* stack = new mivObjectStack();
+    stack->Reset(0);
+    result = stack;
+}
+
+int32_t mivDictStack::Compare(const void* dictObject, const void* name) {
+    const mivDictionary* dictionary = DictionaryOf(static_cast<const mivObject*>(dictObject));
+    if (dictionary == nullptr) return -1;
+    const int order = dictionary->name.Compare(*static_cast<const plat::String*>(name));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}

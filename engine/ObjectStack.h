@@ -1,0 +1,145 @@
+// mivObjectStack: the stacks of MIV objects the interpreter works on.
+//
+// A chunked array of mivObject whose last element is the top. Depth 0 is the
+// top; "the n-th object from the top" counts from 1. Pushes and pops move the
+// objects' bytes (no reference count changes). Every push and pop is
+// reported to the debugger in the debug slot, and while its abort flag is set
+// both answer ABORT without changing anything; with an empty slot that costs
+// one pointer test.
+//
+// Element operations of the chunked array: DestroyElement clears the object;
+// CopySource gives a deep copy, so array-level copies of a stack duplicate
+// payloads; Compare keeps the default.
+//
+// mivDictStack is the stack of DICT objects searched for names; the
+// dictionary look-ups below are members of every stack (they take each
+// stacked DICT object's dictionary and pass over any other object).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/Object.h"
+#include "foundation/ChunkArray.h"
+
+class mivDictionary;
+class mivDictEntry;
+class mivDictLinkTable;
+struct mivNameKey;
+
+class mivObjectStack : public qelChunkArray {
+public:
+    // Empty, no block yet, 10 objects per block.
+    mivObjectStack() noexcept;
+    // Destroys every object.
+    ~mivObjectStack() override;
+    mivObjectStack(const mivObjectStack&) = delete;
+    mivObjectStack& operator=(const mivObjectStack&) = delete;
+
+    // --- basic operations ---
+    // Moves the object onto the stack; it is left NIL with position
+    // 0, 0, -1. ABORT (object untouched) while the debugger aborts.
+    mivResult Push(mivObject& object);
+    // Moves the top object into target (whose old payload is released).
+    // EMPTY_STACK (target untouched) or ABORT (top stays).
+    mivResult Pop(mivObject& target);
+    // Pops the top object and destroys it; codes as Pop.
+    mivResult Drop();
+    // Exchanges the two top objects; FEW_STACK_ARGS below 2 objects.
+    mivResult Swap();
+    // Pushes a deep copy of the top object; EMPTY_STACK when empty, the
+    // deep copy's error for data nested too deeply, else the push's code.
+    mivResult DupTop();
+    // Pushes copies (operator=) of the n top objects, deepest first, so they
+    // stand on the stack twice in the same order. n = 0 does nothing;
+    // FEW_STACK_ARGS with fewer than n objects; BAD_OBJ_VAL for n < 0.
+    // Stops at the first failing push.
+    mivResult CopyTop(int32_t n);
+    // Pushes a copy (operator=) of the n-th object from the top (1 = top);
+    // n = 0 does nothing; FEW_STACK_ARGS with fewer than n objects;
+    // BAD_OBJ_VAL for n < 0.
+    mivResult CopyAt(int32_t n);
+    // Rotates the n top objects by k places: k > 0 moves the top object to
+    // the bottom of the group k times, k < 0 the bottom object to the top
+    // -k times; k is taken modulo n. n of 0 or 1 changes nothing;
+    // FEW_STACK_ARGS with fewer than n objects; BAD_OBJ_VAL for n < 0.
+    mivResult Roll(int32_t n, int32_t k);
+    // Number of objects.
+    int32_t GetCount() const noexcept { return qelChunkArray::GetCount(); }
+    // Removes and destroys the n top objects (all when n >= count; nothing
+    // for n <= 0). Always SUCCESS. A cursor above the new top moves down.
+    mivResult Truncate(int32_t n);
+    // Depth of the topmost MARK with that value; 0 when there is none (the
+    // same answer as for a matching MARK on top).
+    int32_t FindMark(uint32_t value) const noexcept;
+    // Type byte and value word at a depth; type 0 and value 0 at or beyond
+    // the count. Answers 0.
+    int32_t PeekTypeValue(uint8_t& type, mivValue& value, int32_t depth) const noexcept;
+    // The top object, or null when empty.
+    mivObject* Top() const noexcept { return At(0); }
+    // The object at a depth (0 = top), or null at or beyond the count.
+    mivObject* At(int32_t depth) const noexcept {
+        const int32_t count = GetCount();
+        return (depth >= 0 && depth < count) ? static_cast<mivObject*>(GetAt(count - 1 - depth))
+                                             : nullptr;
+    }
+
+    // --- dictionary look-ups (on the dictionary stack) ---
+    // The newest entry with the name in the topmost dictionary that has one.
+    mivDictEntry* FindDictEntry(std::u16string_view name) const;
+    mivDictEntry* FindDictEntry(const mivNameKey& key) const;
+    // The |n|-th entry with the name over all dictionaries: n > 0 from the
+    // top dictionary down, each from its newest entry back; n < 0 from the
+    // bottom up, each from its oldest entry on. n = 0 finds nothing.
+    mivDictEntry* FindNthDictEntry(std::u16string_view name, int32_t n) const;
+    // The same search, answering the dictionary that holds the entry and,
+    // when depthOut is given, its depth + 1 (1 = top); entryIndexOut, when
+    // given, receives the entry's index in that dictionary.
+    mivDictionary* FindNthDictWith(std::u16string_view name, int32_t n, int32_t* depthOut = nullptr,
+                                   int32_t* entryIndexOut = nullptr) const;
+    // Depth + 1 of the |n|-th dictionary whose own name equals the name (an
+    // empty name: unnamed dictionaries), from the top for n >= 0 (0 counts
+    // as 1), from the bottom for n < 0; 0 when there is none.
+    int32_t FindNthNamedDict(std::u16string_view dictName, int32_t n) const;
+    // Executes a copy (operator=) of FindDictEntry(name)'s object with the
+    // debugger's call depth raised by one meanwhile; NO_DICT_ITEM when no
+    // dictionary has the name.
+    mivResult ExecuteDictEntry(std::u16string_view name, mivInterpreter& interpreter);
+    // Adds an entry (a copy of the object) to the dictionary of the top
+    // object. EMPTY_STACK when the stack is empty, BAD_OBJ_TYPE when the top
+    // is not a DICT.
+    mivResult AddToTopDict(std::u16string_view name, const mivObject& object);
+
+    // --- linking of stacked objects ---
+    // Links the n top objects (all for n = -1 or n >= count), deepest first,
+    // going on over SUCCESS, BAD_OBJ_TYPE and NO_DICT_ITEM; answers the last
+    // code (SUCCESS when none).
+    mivResult LinkTop(mivObjectStack& dictStack, mivDictLinkTable& table, int32_t n);
+    // The same with Unlink, going on over SUCCESS and BAD_OBJ_TYPE.
+    mivResult UnlinkTop(mivDictLinkTable& table, int32_t n);
+    mivResult LinkTop(mivInterpreter& interpreter, int32_t n);
+    mivResult UnlinkTop(mivInterpreter& interpreter, int32_t n);
+
+    // --- chunked-array element operations ---
+    void DestroyElement(void* element) override;
+    const void* CopySource(const void* element) override;
+    void CreateNew(qelChunkArray*& result) override;
+
+private:
+    // The object at a position counted from the bottom (0 = bottom).
+    mivObject* Slot(int32_t position) const noexcept {
+        return static_cast<mivObject*>(GetAt(position));
+    }
+    mivObject scratch_;  // receives CopySource's deep copies; never owns them
+};
+
+// The dictionary stack: its elements are DICT objects (the dictionary push
+// action puts them there).
+class mivDictStack : public mivObjectStack {
+public:
+    // Compares a stacked DICT object's dictionary name with a name (a
+    // const plat::String*), in the order the chunked array's Find passes
+    // them (element, key): 0 when equal (ordinal, whole length), else the
+    // sign of the order; a stacked object that is not a DICT sorts first.
+    int32_t Compare(const void* dictObject, const void* name) override;
+};

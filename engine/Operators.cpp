@@ -1,0 +1,546 @@
+// The fourteen operators (members of mivObject) and their fold over a stack.
+//
+// Every operator dispatches on one 16-bit key, the left operand's type in
+// the high byte and the right operand's in the low byte. Numeric and text
+// results are made with Set / SetString after the value has been computed,
+// so the target may be either operand. Container results (MEM, SEQ, PROC,
+// DICT) change the operand's container in place and move the operand into
+// the target.
+#include "engine/Operators.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/Dictionary.h"
+#include "engine/ObjectStack.h"
+#include "engine/Sequence.h"
+#include "foundation/TextBuffer.h"
+
+namespace {
+
+constexpr uint16_t Pair(uint8_t a, uint8_t b) noexcept {
+    return static_cast<uint16_t>(static_cast<uint16_t>(a) << 8 | b);
+}
+
+using T = uint8_t;
+constexpr T INT = mivType::INT, DEC = mivType::DEC, STR = mivType::STR,
+            SEQ = mivType::SEQ, PROC = mivType::PROC, CMD = mivType::CMD, CMDL = mivType::CMDL,
+            CMDI = mivType::CMDI, OPR = mivType::OPR, OPRL = mivType::OPRL, OPRI = mivType::OPRI,
+            DICT = mivType::DICT, MARK = mivType::MARK, MEM = mivType::MEM, NUL = mivType::NUL;
+
+inline bool IsNumber(T t) noexcept { return t == INT || t == DEC; }
+inline bool IsSeq(T t) noexcept { return t == SEQ || t == PROC; }
+inline bool IsTextType(T t) noexcept { return t == STR || t == CMD || t == OPR; }
+
+inline double AsDouble(const mivObject& o) noexcept {
+    return o.GetType() == INT ? static_cast<double>(o.GetInt()) : o.GetDec();
+}
+
+std::u16string_view DictName(const mivObject& o) noexcept {
+    const mivDictionary* dictionary = o.GetDictionary();
+    return dictionary ? dictionary->name.View() : std::u16string_view();
+}
+
+// The text a number, a text object or a dictionary gives in comparisons and
+// concatenations.
+plat::String TextOf(const mivObject& o) {
+    switch (o.GetType()) {
+    case INT: return mivIntText(o.GetInt());
+    case DEC: return mivObject::DecText(o.GetDec());
+    case DICT: return plat::String(DictName(o));
+    default: return o.GetString();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Comparison with a nesting bound
+// ---------------------------------------------------------------------------
+
+int g_compareDepth = 0;
+bool g_compareTooDeep = false;
+
+bool Equal(const mivObject& a, const mivObject& b);
+
+// Enters one level of sequence nesting; false (and the overflow noted) past
+// the bound.
+class CompareLevel {
+public:
+    CompareLevel() noexcept {
+        if (g_compareDepth >= kMivMaxCompareDepth) {
+            g_compareTooDeep = true;
+            entered_ = false;
+            return;
+        }
+        ++g_compareDepth;
+    }
+    ~CompareLevel() {
+        if (entered_) --g_compareDepth;
+    }
+    CompareLevel(const CompareLevel&) = delete;
+    CompareLevel& operator=(const CompareLevel&) = delete;
+    bool Entered() const noexcept { return entered_; }
+
+private:
+    bool entered_ = true;
+};
+
+// Some element of the sequence is EQUAL to the value (element on the left).
+bool SequenceHas(const mivObject& sequenceObject, const mivObject& value) {
+    const mivSequence* sequence = sequenceObject.GetSequence();
+    if (sequence == nullptr) return false;
+    CompareLevel level;
+    if (!level.Entered()) return false;
+    const int32_t count = sequence->GetCount();
+    for (int32_t i = 0; i < count && !g_compareTooDeep; ++i)
+        if (Equal(*sequence->At(i), value)) return true;
+    return false;
+}
+
+bool SequencesEqual(const mivObject& a, const mivObject& b) {
+    const mivSequence* x = a.GetSequence();
+    const mivSequence* y = b.GetSequence();
+    if (x == nullptr || y == nullptr) return x == y;
+    const int32_t count = x->GetCount();
+    if (count != y->GetCount()) return false;
+    CompareLevel level;
+    if (!level.Entered()) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (g_compareTooDeep || !Equal(*x->At(i), *y->At(i))) return false;
+    }
+    return true;
+}
+
+bool Equal(const mivObject& a, const mivObject& b) {
+    if (g_compareTooDeep) return false;
+    const T ta = a.GetType(), tb = b.GetType();
+    if (IsSeq(ta)) return IsSeq(tb) ? SequencesEqual(a, b) : SequenceHas(a, b);
+    if (IsSeq(tb)) return SequenceHas(b, a);
+    switch (Pair(ta, tb)) {
+    case Pair(INT, INT): return a.GetInt() == b.GetInt();
+    case Pair(INT, DEC):
+    case Pair(DEC, INT):
+    case Pair(DEC, DEC): return AsDouble(a) == AsDouble(b);
+    case Pair(INT, STR):
+    case Pair(DEC, STR): return TextOf(a).View() == b.GetString().View();
+    case Pair(STR, INT):
+    case Pair(STR, DEC): return a.GetString().View() == TextOf(b).View();
+    case Pair(STR, STR):
+    case Pair(STR, CMD):
+    case Pair(STR, OPR):
+    case Pair(CMD, STR):
+    case Pair(CMD, CMD):
+    case Pair(OPR, STR):
+    case Pair(OPR, OPR): return a.GetString().View() == b.GetString().View();
+    case Pair(STR, DICT): return a.GetString().View() == DictName(b);
+    case Pair(DICT, STR): return DictName(a) == b.GetString().View();
+    case Pair(DICT, DICT): return DictName(a) == DictName(b);
+    case Pair(CMDL, CMDL):
+    case Pair(CMDI, CMDI):
+    case Pair(OPRL, OPRL):
+    case Pair(OPRI, OPRI):
+    case Pair(MARK, MARK): return a.GetUInt() == b.GetUInt();
+    case Pair(MEM, MEM): {
+        const qelTextBuffer* x = a.GetTextBuffer();
+        const qelTextBuffer* y = b.GetTextBuffer();
+        if (x == nullptr || y == nullptr) return x == y;
+        const uint32_t length = x->GetLength();
+        if (length != y->GetLength()) return false;
+        return length == 0 || std::memcmp(x->GetBytes(), y->GetBytes(), length) == 0;
+    }
+    case Pair(NUL, NUL): return true;
+    default: return false;
+    }
+}
+
+bool Less(const mivObject& a, const mivObject& b) {
+    const T ta = a.GetType(), tb = b.GetType();
+    switch (Pair(ta, tb)) {
+    case Pair(INT, INT): return a.GetInt() < b.GetInt();
+    case Pair(INT, DEC):
+    case Pair(DEC, INT):
+    case Pair(DEC, DEC): return AsDouble(a) < AsDouble(b);
+    case Pair(INT, STR):
+    case Pair(DEC, STR): return mivSortsBefore(TextOf(a).View(), b.GetString().View());
+    case Pair(STR, INT):
+    case Pair(STR, DEC): return mivSortsBefore(a.GetString().View(), TextOf(b).View());
+    case Pair(STR, STR):
+    case Pair(STR, CMD):
+    case Pair(STR, OPR):
+    case Pair(CMD, STR):
+    case Pair(CMD, CMD):
+    case Pair(OPR, STR):
+    case Pair(OPR, OPR): return mivSortsBefore(a.GetString().View(), b.GetString().View());
+    case Pair(STR, DICT): return mivSortsBefore(a.GetString().View(), DictName(b));
+    case Pair(DICT, STR): return mivSortsBefore(DictName(a), b.GetString().View());
+    case Pair(DICT, DICT): return mivSortsBefore(DictName(a), DictName(b));
+    case Pair(MARK, MARK): return a.GetInt() < b.GetInt();
+    default: return false;
+    }
+}
+
+// A top-level comparison starts with a clear overflow note.
+inline void StartComparison() noexcept {
+    if (g_compareDepth == 0) g_compareTooDeep = false;
+}
+
+// ---------------------------------------------------------------------------
+// MEM helpers
+// ---------------------------------------------------------------------------
+
+// Writes a 16-bit zero behind the length where the block has room for it.
+void ZeroBehindLength(qelTextBuffer& buffer) noexcept {
+    uint8_t* bytes = buffer.GetBytes();
+    if (bytes == nullptr) return;
+    const uint32_t length = buffer.GetLength();
+    const uint32_t capacity = buffer.GetCapacity();
+    if (length < capacity) bytes[length] = 0;
+    if (length + 1 < capacity) bytes[length + 1] = 0;
+}
+
+// Room check for growing a buffer by count bytes (plus its terminating
+// zero): false when the size would not fit the 32-bit length.
+bool FitsGrowth(const qelTextBuffer& buffer, uint32_t count) noexcept {
+    return uint64_t{buffer.GetLength()} + count + 2 <= qelByteBuffer::kMaxCapacity;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Number text and the integer power
+// ---------------------------------------------------------------------------
+
+plat::String mivIntText(int32_t value) {
+    char16_t digits[12];
+    int at = 12;
+    uint32_t magnitude = mivMagnitude(value);
+    do {
+        digits[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[--at] = u'-';
+    return plat::String(digits + at, 12 - at);
+}
+
+bool mivObjectText(const mivObject& object, plat::String& out) {
+    const T t = object.GetType();
+    if (!IsNumber(t) && !IsTextType(t) && t != DICT) return false;
+    out = TextOf(object);
+    return true;
+}
+
+double mivPowerInt(double base, int32_t exponent) noexcept {
+    double result = 1.0;
+    double square = base;
+    for (uint32_t bits = mivMagnitude(exponent); bits != 0; bits >>= 1) {
+        if (bits & 1u) result *= square;
+        if (bits > 1) square *= square;
+    }
+    return exponent < 0 ? 1.0 / result : result;
+}
+
+// ---------------------------------------------------------------------------
+// Arithmetic members
+// ---------------------------------------------------------------------------
+
+mivResult mivObject::Add(mivObject& a, mivObject& b) {
+    const T ta = a.type_, tb = b.type_;
+
+    // Sequences take the other operand in as an element.
+    if (IsSeq(ta) || IsSeq(tb)) {
+        mivObject aliasCopy;
+        if (&a == &b) aliasCopy = b;  // one object on both sides: move in a copy
+        if (IsSeq(ta)) {
+            mivSequence* sequence = a.GetSequence();
+            if (sequence == nullptr) return mivRC::BAD_OBJ_VAL;
+            sequence->MoveIn(&a == &b ? aliasCopy : b);
+            TakeFrom(a);
+        } else {
+            mivSequence* sequence = b.GetSequence();
+            if (sequence == nullptr) return mivRC::BAD_OBJ_VAL;
+            sequence->MoveInFront(a);
+            TakeFrom(b);
+        }
+        return mivRC::SUCCESS;
+    }
+
+    uint8_t textCode = 0;  // creation code of a text result
+    switch (Pair(ta, tb)) {
+    case Pair(INT, INT):
+        Set(mivCreate::INT, mivValue(mivWrapAdd(a.GetInt(), b.GetInt())));
+        return mivRC::SUCCESS;
+    case Pair(INT, DEC):
+    case Pair(DEC, INT):
+    case Pair(DEC, DEC): {
+        const double sum = AsDouble(a) + AsDouble(b);
+        Set(mivCreate::DEC, mivValue(&sum));
+        return mivRC::SUCCESS;
+    }
+    case Pair(INT, STR):
+    case Pair(DEC, STR):
+    case Pair(STR, INT):
+    case Pair(STR, DEC):
+    case Pair(STR, STR): textCode = mivCreate::STR; break;
+    case Pair(INT, CMD):
+    case Pair(CMD, INT):
+    case Pair(STR, CMD):
+    case Pair(CMD, CMD):
+    case Pair(CMD, STR): textCode = mivCreate::CMD; break;
+    case Pair(INT, OPR):
+    case Pair(OPR, INT):
+    case Pair(STR, OPR):
+    case Pair(OPR, OPR):
+    case Pair(OPR, STR): textCode = mivCreate::OPR; break;
+
+    case Pair(MEM, INT):
+    case Pair(INT, MEM): {
+        mivObject& memObject = ta == MEM ? a : b;
+        const int32_t count = (ta == MEM ? b : a).GetInt();
+        qelTextBuffer* buffer = memObject.GetTextBuffer();
+        // A negative count has no meaning: refused, nothing written.
+        if (buffer == nullptr || count < 0) return mivRC::BAD_OBJ_VAL;
+        const uint32_t n = static_cast<uint32_t>(count);
+        if (!FitsGrowth(*buffer, n)) return mivRC::BAD_OBJ_VAL;
+        if (n != 0) {
+            const uint32_t old = buffer->GetLength();
+            buffer->AppendBytes(nullptr, n);  // n zero bytes at the end
+            if (ta == INT) {
+                // Zero bytes in front: the old bytes move up by n.
+                uint8_t* bytes = buffer->GetBytes();
+                std::memmove(bytes + n, bytes, old);
+                std::memset(bytes, 0, n);
+            }
+        }
+        TakeFrom(memObject);
+        return mivRC::SUCCESS;
+    }
+    case Pair(MEM, STR):
+    case Pair(STR, MEM): {
+        mivObject& memObject = ta == MEM ? a : b;
+        const plat::String text = (ta == MEM ? b : a).GetString();
+        qelTextBuffer* buffer = memObject.GetTextBuffer();
+        if (buffer == nullptr) return mivRC::BAD_OBJ_VAL;
+        if (!buffer->AppendText(text.c_str(), ta == MEM)) return mivRC::BAD_OBJ_VAL;
+        TakeFrom(memObject);
+        return mivRC::SUCCESS;
+    }
+    case Pair(MEM, MEM): {
+        qelTextBuffer* target = a.GetTextBuffer();
+        const qelTextBuffer* source = b.GetTextBuffer();
+        if (target == nullptr || source == nullptr) return mivRC::BAD_OBJ_VAL;
+        if (!FitsGrowth(*target, source->GetLength())) return mivRC::BAD_OBJ_VAL;
+        if (!target->AppendBuffer(*source)) return mivRC::BAD_OBJ_VAL;
+        TakeFrom(a);
+        return mivRC::SUCCESS;
+    }
+    default: return mivRC::BAD_OBJ_TYPE;
+    }
+
+    plat::String text = TextOf(a);
+    text += TextOf(b);
+    SetString(textCode, text);
+    return mivRC::SUCCESS;
+}
+
+mivResult mivObject::Subtract(mivObject& a, mivObject& b) {
+    switch (Pair(a.type_, b.type_)) {
+    case Pair(INT, INT):
+        Set(mivCreate::INT, mivValue(mivWrapSub(a.GetInt(), b.GetInt())));
+        return mivRC::SUCCESS;
+    case Pair(INT, DEC):
+    case Pair(DEC, INT):
+    case Pair(DEC, DEC): {
+        const double difference = AsDouble(a) - AsDouble(b);
+        Set(mivCreate::DEC, mivValue(&difference));
+        return mivRC::SUCCESS;
+    }
+    case Pair(MEM, INT):
+    case Pair(INT, MEM): {
+        const bool fromEnd = a.type_ == MEM;
+        mivObject& memObject = fromEnd ? a : b;
+        const uint32_t n = (fromEnd ? b : a).GetUInt();
+        qelTextBuffer* buffer = memObject.GetTextBuffer();
+        if (buffer == nullptr) return mivRC::BAD_OBJ_VAL;
+        const uint32_t length = buffer->GetLength();
+        if (n < length) {
+            if (fromEnd)
+                buffer->SetLength(length - n);  // the last n bytes go
+            else
+                buffer->KeepTail(length - n);  // the first n bytes go
+            ZeroBehindLength(*buffer);
+        } else {
+            buffer->SetLength(0);
+        }
+        TakeFrom(memObject);
+        return mivRC::SUCCESS;
+    }
+    default: return mivRC::BAD_OBJ_TYPE;
+    }
+}
+
+mivResult mivObject::Divide(mivObject& a, mivObject& b) {
+    // A zero divisor is refused before the types are looked at.
+    if ((b.type_ == INT && b.GetInt() == 0) || (b.type_ == DEC && b.GetDec() == 0.0))
+        return mivRC::BAD_OBJ_VAL;
+    if (!IsNumber(a.type_) || !IsNumber(b.type_)) return mivRC::BAD_OBJ_TYPE;
+    const double quotient = AsDouble(a) / AsDouble(b);
+    Set(mivCreate::DEC, mivValue(&quotient));
+    return mivRC::SUCCESS;
+}
+
+mivResult mivObject::Multiply(mivObject& a, mivObject& b) {
+    if (!IsNumber(a.type_) || !IsNumber(b.type_)) return mivRC::BAD_OBJ_TYPE;
+    if (a.type_ == INT && b.type_ == INT) {
+        Set(mivCreate::INT, mivValue(mivWrapMul(a.GetInt(), b.GetInt())));
+    } else {
+        const double product = AsDouble(a) * AsDouble(b);
+        Set(mivCreate::DEC, mivValue(&product));
+    }
+    return mivRC::SUCCESS;
+}
+
+mivResult mivObject::Power(mivObject& a, mivObject& b) {
+    if (!IsNumber(a.type_) || !IsNumber(b.type_)) return mivRC::BAD_OBJ_TYPE;
+    const double base = AsDouble(a);
+    const double result =
+        b.type_ == INT ? mivPowerInt(base, b.GetInt()) : std::pow(base, b.GetDec());
+    Set(mivCreate::DEC, mivValue(&result));
+    return std::isfinite(result) ? mivRC::SUCCESS : mivRC::BAD_OBJ_VAL;
+}
+
+mivResult mivObject::And(mivObject& a, mivObject& b) {
+    if (a.type_ != INT || b.type_ != INT) return mivRC::BAD_OBJ_TYPE;
+    Set(mivCreate::INT, mivValue(a.GetUInt() & b.GetUInt()));
+    return mivRC::SUCCESS;
+}
+
+mivResult mivObject::Or(mivObject& a, mivObject& b) {
+    if (a.type_ != INT || b.type_ != INT) return mivRC::BAD_OBJ_TYPE;
+    Set(mivCreate::INT, mivValue(a.GetUInt() | b.GetUInt()));
+    return mivRC::SUCCESS;
+}
+
+mivResult mivObject::Combine(mivObject& a, mivObject& b) {
+    if (IsSeq(a.type_) && IsSeq(b.type_)) {
+        mivSequence* target = a.GetSequence();
+        mivSequence* source = b.GetSequence();
+        if (target == nullptr || source == nullptr) return mivRC::BAD_OBJ_VAL;
+        source->Compact();
+        // The count is taken once: a sequence combined with itself gets its
+        // elements once more, not endlessly.
+        const int32_t count = source->GetCount();
+        for (int32_t i = 0; i < count; ++i) target->AppendShared(*source->At(i));
+        TakeFrom(a);
+        return mivRC::SUCCESS;
+    }
+    if (a.type_ == DICT && b.type_ == DICT) {
+        mivDictionary* target = a.GetDictionary();
+        mivDictionary* source = b.GetDictionary();
+        if (target == nullptr || source == nullptr) return mivRC::BAD_OBJ_VAL;
+        const int32_t count = source->GetCount();
+        for (int32_t i = 0; i < count; ++i) {
+            const mivDictEntry* entry = source->EntryAt(i);
+            target->Add(entry->name.View(), entry->object);
+        }
+        TakeFrom(a);
+        return mivRC::SUCCESS;
+    }
+    return mivRC::BAD_OBJ_TYPE;
+}
+
+// ---------------------------------------------------------------------------
+// Comparison members
+// ---------------------------------------------------------------------------
+
+bool mivObject::IsEqual(const mivObject& b) const {
+    StartComparison();
+    return Equal(*this, b);
+}
+
+bool mivObject::IsLess(const mivObject& b) const { return Less(*this, b); }
+
+bool mivObject::IsGreater(const mivObject& b) const { return Less(b, *this); }
+
+bool mivObject::IsLessOrEqual(const mivObject& b) const {
+    StartComparison();
+    if (IsSeq(type_) || IsSeq(b.type_)) return false;
+    return Less(*this, b) || Equal(*this, b);
+}
+
+bool mivObject::IsGreaterOrEqual(const mivObject& b) const {
+    StartComparison();
+    if (IsSeq(type_) || IsSeq(b.type_)) return false;
+    return Less(b, *this) || Equal(*this, b);
+}
+
+mivResult mivCompareObjects(uint32_t op, const mivObject& a, const mivObject& b, bool& truth) {
+    StartComparison();
+    switch (op) {
+    case mivOp::EQUAL: truth = Equal(a, b); break;
+    case mivOp::N_EQUAL: truth = !Equal(a, b); break;
+    case mivOp::LESS: truth = a.IsLess(b); break;
+    case mivOp::GREAT: truth = a.IsGreater(b); break;
+    case mivOp::LESS_EQ: truth = a.IsLessOrEqual(b); break;
+    case mivOp::GREAT_EQ: truth = a.IsGreaterOrEqual(b); break;
+    default: truth = false; return mivRC::SUCCESS;
+    }
+    if (g_compareTooDeep) {
+        g_compareTooDeep = false;
+        truth = false;
+        return mivRC::BAD_OBJ_VAL;
+    }
+    return mivRC::SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch and the fold over a stack
+// ---------------------------------------------------------------------------
+
+mivResult mivApplyOperator(uint32_t op, mivObject& a, mivObject& b) {
+    switch (op) {
+    case mivOp::ADD: return a.Add(a, b);
+    case mivOp::SUB: return a.Subtract(a, b);
+    case mivOp::DIV: return a.Divide(a, b);
+    case mivOp::MULT: return a.Multiply(a, b);
+    case mivOp::POWER: return a.Power(a, b);
+    case mivOp::AND: return a.And(a, b);
+    case mivOp::OR: return a.Or(a, b);
+    case mivOp::COMBINE: return a.Combine(a, b);
+    default: return mivRC::SUCCESS;
+    }
+}
+
+mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op) {
+    if (stack.FindMark(0) < 2) return mivRC::FEW_STACK_ARGS;
+    mivObject a;
+    mivResult result = stack.Pop(a);
+    if (result != mivRC::SUCCESS) return result;
+
+    const bool comparison = mivIsComparison(op);
+    bool compared = false;
+    bool last = false;
+    bool reachedMark = false;
+    for (;;) {
+        mivObject b;
+        result = stack.Pop(b);
+        if (result != mivRC::SUCCESS) return result;
+        if (b.GetType() == MARK && b.GetUInt() == 0) {
+            reachedMark = true;
+            break;
+        }
+        if (compared && !last) break;  // the chain is false already
+        if (comparison) {
+            result = mivCompareObjects(op, a, b, last);
+            if (result != mivRC::SUCCESS) return result;
+            compared = true;
+            a.TakeFrom(b);
+        } else {
+            result = mivApplyOperator(op, a, b);
+            if (result != mivRC::SUCCESS) return result;
+        }
+    }
+    if (compared) {
+        if (!reachedMark) stack.Truncate(stack.FindMark(0) + 1);
+        a.Set(mivCreate::INT, mivValue(last ? -1 : 0));
+    }
+    return stack.Push(a);
+}

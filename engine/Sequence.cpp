@@ -1,0 +1,111 @@
+#include "engine/Sequence.h"
+
+#include <new>
+#include <utility>
+
+#include "engine/LinkTable.h"
+
+mivSequence::mivSequence(uint32_t capacity) {
+    SetElementSize(sizeof(mivObject));
+    if (capacity > kMaxBlockCapacity) capacity = kMaxBlockCapacity;
+    SetBlockCapacity(capacity);
+}
+
+mivSequence::~mivSequence() {
+    // The elements are released from the last to the first; each Clear
+    // detaches its bytes first, so a release that reaches back here cannot
+    // see a half-destroyed element.
+    for (int32_t i = GetCount() - 1; i >= 0; --i) At(i)->Clear();
+    // The scratch object's last deep copy belongs to an element.
+    scratch_.SetType(mivType::NIL);
+}
+
+void mivSequence::Release() noexcept {
+    if (--refCount_ == 0) delete this;
+}
+
+mivSequence* mivSequence::DeepClone() const {
+    const int32_t count = GetCount();
+    auto* copy = new mivSequence(static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        mivObject* element = copy->AppendNil();
+        // Past the nesting bound the copy is incomplete; the caller's
+        // DeepCopy sees that and discards it, so stop at once.
+        if (element->DeepCopy(*At(i)) != mivRC::SUCCESS) break;
+    }
+    return copy;
+}
+
+mivObject* mivSequence::AppendNil() {
+    void* slot = AppendNew();
+    return new (slot) mivObject();
+}
+
+mivObject* mivSequence::MoveIn(mivObject& object) {
+    void* slot = AppendNew();
+    return new (slot) mivObject(std::move(object));
+}
+
+mivObject* mivSequence::MoveInFront(mivObject& object) {
+    // Insert one element before the first: with no cursor the chunked array
+    // inserts at the front. The cursor keeps pointing at its element.
+    const int32_t saved = GetCursor();
+    SetCursor(-1);
+    InsertAtCursor(1);
+    if (saved >= 0) SetCursor(saved + 1);
+    return new (GetAt(0)) mivObject(std::move(object));
+}
+
+mivObject* mivSequence::AppendShared(const mivObject& object) {
+    mivObject copy;
+    copy = object;  // the reference exists before the array may grow
+    return MoveIn(copy);
+}
+
+int32_t mivSequence::Compare(const void* a, const void* b) {
+    return static_cast<const mivObject*>(a)->IsEqual(*static_cast<const mivObject*>(b)) ? 0 : -1;
+}
+
+void mivSequence::DestroyElement(void* element) { static_cast<mivObject*>(element)->Clear(); }
+
+const void* mivSequence::CopySource(const void* element) {
+    // Disown the previous copy (the element it went to owns it).
+    scratch_.SetType(mivType::NIL);
+    scratch_.ResetPosition();
+    scratch_.DeepCopy(*static_cast<const mivObject*>(element));
+    return &scratch_;
+}
+
+void mivSequence::CreateNew(qelChunkArray*& result) {
+    auto* sequence = new mivSequence(GetBlockCapacity());
+    sequence->Reset(0);
+    result = sequence;
+}
+
+// ---------------------------------------------------------------------------
+// Linking walks
+// ---------------------------------------------------------------------------
+
+mivResult mivSequence::LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table) {
+    Compact();
+    mivResult result = mivRC::SUCCESS;
+    // An element's link never changes the count; re-read it all the same
+    // so that a change can never lead past the end.
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        result = At(i)->Link(dictStack, table);
+        if (result != mivRC::SUCCESS && result != mivRC::BAD_OBJ_TYPE &&
+            result != mivRC::NO_DICT_ITEM)
+            break;
+    }
+    return result;
+}
+
+mivResult mivSequence::UnlinkAll(mivDictLinkTable& table) {
+    Compact();
+    mivResult result = mivRC::SUCCESS;
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        result = At(i)->Unlink(table);
+        if (result != mivRC::SUCCESS && result != mivRC::BAD_OBJ_TYPE) break;
+    }
+    return result;
+}

@@ -1,0 +1,86 @@
+// mivSequence: the elements of SEQ and PROC objects.
+//
+// A chunked array of mivObject (index 0 first), shared by a 32-bit
+// reference count: copying a SEQ or PROC object shares the sequence, and the
+// last Release destroys it together with its elements. Element access,
+// counting, appending, inserting and removing are those of qelChunkArray;
+// the members below add the object-aware steps (moving objects in, copies
+// that share or duplicate payloads).
+//
+// Element operations of the chunked array:
+//   DestroyElement  clears the object;
+//   CopySource      a deep copy of the element (the array copies its bytes
+//                   into the new element, which then owns the copy), so
+//                   array-level copies between sequences duplicate payloads;
+//   Compare         0 when the element is EQUAL to the key (the element as
+//                   the left operand), -1 otherwise: an equality test, so
+//                   Find finds the first EQUAL element and IsEqual compares
+//                   pairwise.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Object.h"
+#include "foundation/ChunkArray.h"
+
+class mivObjectStack;
+class mivDictLinkTable;
+
+class mivSequence : public qelChunkArray {
+public:
+    // Largest block capacity taken from a request; larger requests (a
+    // script's capacity argument) only size blocks, so they are cut here.
+    static constexpr uint32_t kMaxBlockCapacity = 65536;
+
+    // Empty, reference count 1; capacity elements per block (0 = 10).
+    explicit mivSequence(uint32_t capacity = 0);
+    ~mivSequence() override;
+    mivSequence(const mivSequence&) = delete;
+    mivSequence& operator=(const mivSequence&) = delete;
+
+    // --- sharing ---
+    void AddRef() noexcept { ++refCount_; }
+    // Count - 1; destroys the sequence (virtual destructor) at 0.
+    void Release() noexcept;
+    uint32_t GetRefCount() const noexcept { return refCount_; }
+
+    // A new sequence (count 1, block capacity = this count) holding a deep
+    // copy of every element. A nesting deeper than mivObject::kMaxCopyDepth
+    // stops the copy early; mivObject::DeepCopy then discards the result.
+    mivSequence* DeepClone() const;
+
+    // --- elements ---
+    // Element at index (0-based), or null outside 0..count-1.
+    mivObject* At(int32_t index) const noexcept { return static_cast<mivObject*>(GetAt(index)); }
+    mivObject* Last() const noexcept { return At(GetCount() - 1); }
+    // Appends a new NIL element and returns it.
+    mivObject* AppendNil();
+    // Moves the object in as a new last element (the object is left NIL).
+    mivObject* MoveIn(mivObject& object);
+    // Moves the object in as a new first element (the object is left NIL).
+    mivObject* MoveInFront(mivObject& object);
+    // Appends a copy (operator=, payloads shared) of the object.
+    mivObject* AppendShared(const mivObject& object);
+
+    // --- linking (see mivObject::Link) ---
+    // Gathers the blocks, then links every element in index order; SUCCESS,
+    // BAD_OBJ_TYPE and NO_DICT_ITEM let the walk go on, any other code stops
+    // it. Answers the code of the last element linked (SUCCESS when empty).
+    mivResult LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table);
+    // The same walk with Unlink, going on over SUCCESS and BAD_OBJ_TYPE.
+    mivResult UnlinkAll(mivDictLinkTable& table);
+    mivResult LinkAll(mivInterpreter& interpreter);
+    mivResult UnlinkAll(mivInterpreter& interpreter);
+
+    // --- chunked-array element operations ---
+    int32_t Compare(const void* a, const void* b) override;
+    void DestroyElement(void* element) override;
+    const void* CopySource(const void* element) override;
+    void CreateNew(qelChunkArray*& result) override;
+
+private:
+    uint32_t refCount_ = 1;
+    // Receives the deep copy that CopySource hands to the array; it never
+    // owns what it holds (the new element does).
+    mivObject scratch_;
+};

@@ -1,0 +1,287 @@
+// The chunked array: fixed-size elements kept in a chain of blocks, with a
+// cursor for sequential work and position codes for stack-like use at the end.
+//
+// Element rule: elements are plain bytes to these containers. They are moved
+// and copied with memcpy/memmove (growth never moves them; compaction,
+// insertion, removal, rotation and sorting do), so an element type must be
+// safe to move as raw bytes (plat::String and the engine's object are). What
+// an element owns is released through DestroyElement.
+//
+// Blocks stay chained as the design has them (appending never moves existing
+// elements, and blocks behind the last one are kept as spare blocks), but a
+// directory of block pointers with their first positions makes indexed access
+// O(1) when the blocks behind the first share one capacity (the usual case)
+// and O(log blocks) otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/Object.h"
+
+// The chain of blocks shared by qelChunkArray and qelPtrList. It knows
+// element bytes, blocks, the count and the cursor; no virtual operations.
+class qelChunkChain {
+public:
+    explicit qelChunkChain(uint32_t elementSize, uint32_t blockCapacity) noexcept;
+    ~qelChunkChain();
+    qelChunkChain(const qelChunkChain&) = delete;
+    qelChunkChain& operator=(const qelChunkChain&) = delete;
+
+    static constexpr uint32_t kMaxCount = 0x7FFFFFFFu;
+
+    uint32_t elementSize;
+    uint32_t blockCapacity;  // elements per block made without explicit capacity
+
+    bool HasBlocks() const noexcept { return blockCount_ != 0; }
+    uint32_t Count() const noexcept { return count_; }
+    int32_t cursor = -1;  // position of the cursor, -1 none
+
+    // Slot of position pos; pos must be below the count.
+    uint8_t* Slot(uint32_t pos) const noexcept {
+        const Block& first = dir_[0];
+        if (pos < first.capacity) return first.data + static_cast<size_t>(pos) * elementSize;
+        uint32_t b;
+        if (uniform_ != 0)
+            b = 1 + (pos - first.capacity) / uniform_;
+        else
+            b = SearchBlock(pos);
+        const Block& blk = dir_[b];
+        return blk.data + static_cast<size_t>(pos - blk.start) * elementSize;
+    }
+
+    // A new slot at the end (not cleared); takes a spare block or makes one.
+    uint8_t* AppendSlot();
+    // Removes the last element (count must be above 0) and returns its slot.
+    uint8_t* DropLast() noexcept;
+    // Cuts the count to n (n <= count); blocks stay as spare blocks.
+    void Truncate(uint32_t n) noexcept;
+    // Frees every block; count 0, cursor -1.
+    void FreeBlocks() noexcept;
+    // Adds a new empty block of the given capacity at the end of the chain
+    // (used on an empty chain to make the first block).
+    void AddBlock(uint32_t capacity);
+    // Gathers all elements into one block of count slots plus extraBytes;
+    // with force, even when the chain already has a single block.
+    void Gather(size_t extraBytes, bool force);
+    // Shrinks a single-block chain's block to exactly count slots + extra.
+    void ShrinkSingle(size_t extraBytes);
+    // Copies the elements in order into dest (count * elementSize bytes).
+    void CopyOut(uint8_t* dest) const noexcept;
+    // Links the blocks of other behind this chain's last block, which must be
+    // full (or this chain must have no block); other is left without blocks.
+    void TakeBlocks(qelChunkChain& other) noexcept;
+    // Links a block (from qelUtilities::Alloc) holding used elements and
+    // capacity slots behind this chain's last block, which must be full.
+    void LinkBlock(uint8_t* data, uint32_t capacity, uint32_t used);
+    // Data of the single block (after Gather).
+    uint8_t* FirstData() const noexcept { return blockCount_ ? dir_[0].data : nullptr; }
+
+    // Inspection (tests and diagnostics).
+    uint32_t BlockCount() const noexcept { return blockCount_; }
+    uint32_t UsedBlockCount() const noexcept { return blockCount_ ? last_ + 1 : 0; }
+    uint32_t BlockCapacity(uint32_t i) const noexcept {
+        return i < blockCount_ ? dir_[i].capacity : 0;
+    }
+    int32_t LastIndex() const noexcept {
+        return blockCount_ ? static_cast<int32_t>(count_ - dir_[last_].start) - 1 : -1;
+    }
+
+    // Allocates a raw block of capacity slots plus extraBytes.
+    uint8_t* AllocBlock(uint32_t capacity, size_t extraBytes) const;
+
+private:
+    struct Block {
+        uint8_t* data;
+        uint32_t capacity;
+        uint32_t start;  // position of the block's first slot
+    };
+
+    uint32_t SearchBlock(uint32_t pos) const noexcept;
+    void PushBlock(uint8_t* data, uint32_t capacity);
+    void Recompute() noexcept;
+    void LastFromCount() noexcept;
+
+    Block* dir_;
+    uint32_t blockCount_ = 0;
+    uint32_t dirCapacity_ = 1;
+    uint32_t count_ = 0;
+    uint32_t last_ = 0;     // index of the block holding the last element
+    uint32_t uniform_ = 0;  // common capacity of blocks 1.., 0 when mixed
+    Block inline_[1];
+};
+
+class qelChunkArray : public qelObject {
+public:
+    // Position codes.
+    static constexpr int32_t kAppend = -1;
+    static constexpr int32_t kRemoveLast = -2;
+    static constexpr int32_t kLast = -3;
+    static constexpr int32_t kAdvance = -4;
+    static constexpr int32_t kCursor = -5;
+    // Result codes.
+    static constexpr int32_t kOk = 0;
+    static constexpr int32_t kEmpty = 0x10010;
+    static constexpr int32_t kBeyondEnd = 0x10011;
+
+    // No block yet; default block capacity 10, element size 4.
+    qelChunkArray() noexcept;
+    // Frees the blocks; elements are not destroyed (derived arrays remove
+    // their elements in their own destructors).
+    ~qelChunkArray() override;
+    qelChunkArray(const qelChunkArray&) = delete;
+    qelChunkArray& operator=(const qelChunkArray&) = delete;
+
+    // --- virtual element operations ---
+    // Three-way comparison of two keys; the default compares the 32-bit
+    // signed values the keys point to.
+    virtual int32_t Compare(const void* a, const void* b);
+    // Element to append in AppendTransformed; default: unchanged, no flags.
+    virtual const void* Transform(const void* element, bool& skip, bool& again);
+    // Key of an element; default: the element itself.
+    virtual const void* KeyOf(const void* element);
+    // Releases what an element owns before it leaves the array.
+    virtual void DestroyElement(void* element);
+    // Element whose bytes are copied when copying between arrays.
+    virtual const void* CopySource(const void* element);
+    // First position from start whose key compares equal to key, or -1.
+    virtual int32_t Find(const void* key, int32_t start = 0);
+    // Filter of AppendAccepted; default true.
+    virtual bool Accept(const void* key, const void* element);
+    // Compacts and sorts in ascending Compare order of the keys. A stable
+    // merge sort: tolerates comparisons that are not a strict weak ordering.
+    virtual void Sort();
+    // A new plain array on the heap with its first block.
+    virtual void CreateNew(qelChunkArray*& result);
+
+    // --- storage settings ---
+    // Element size in bytes (at least 1). Blocks already made for another
+    // size are freed (their elements destroyed first).
+    void SetElementSize(uint32_t size);
+    uint32_t GetElementSize() const noexcept { return chain_.elementSize; }
+    // Elements per block made without explicit capacity (0 = 10).
+    void SetBlockCapacity(uint32_t capacity) noexcept {
+        chain_.blockCapacity = capacity ? capacity : 10;
+    }
+    uint32_t GetBlockCapacity() const noexcept { return chain_.blockCapacity; }
+
+    // Destroys every element, frees all blocks and makes one new block of
+    // the given capacity (0 = the default block capacity). Empty, no cursor.
+    void Reset(uint32_t capacity = 0);
+    // Gathers all elements into one block of count slots (no-op with one
+    // block); the cursor keeps its position.
+    void Compact();
+    // Compact, then shrinks the single block to exactly the count.
+    void CompactExact();
+
+    // --- access ---
+    int32_t GetCount() const noexcept { return static_cast<int32_t>(chain_.Count()); }
+    // Element at position, or null at or beyond the count (negative too).
+    void* GetAt(int32_t position) const noexcept {
+        uint32_t p = static_cast<uint32_t>(position);
+        return p < chain_.Count() ? chain_.Slot(p) : nullptr;
+    }
+    // -1 append (zero-filled), -3 last (null when empty), any other code
+    // removes the last element and returns its slot (null when empty).
+    void* EndItem(int32_t code);
+    // Null when empty; -4 advances (wrapping to the first element after the
+    // last) and returns the new cursor element; other codes the cursor
+    // element (null when there is no cursor).
+    void* CursorItem(int32_t code) noexcept;
+    // -5/-4 as CursorItem, -3..-1 as EndItem, otherwise GetAt.
+    void* GetItem(int32_t position);
+    // GetItem typed for arrays of a given element type.
+    template <class T>
+    T* ElementAt(int32_t position) {
+        return static_cast<T*>(GetItem(position));
+    }
+    // Appends a zero-filled element (EndItem(-1)).
+    void* AppendNew() { return EndItem(kAppend); }
+    // Appends a byte copy of an element of this array's element size.
+    void* AppendBytes(const void* element);
+
+    // -1 clears the cursor; kEmpty / kBeyondEnd leave it unchanged.
+    int32_t SetCursor(int32_t position) noexcept;
+    // Cursor position, -1 when there is none or the array is empty.
+    int32_t GetCursor() const noexcept {
+        return (chain_.cursor >= 0 && static_cast<uint32_t>(chain_.cursor) < chain_.Count())
+                   ? chain_.cursor
+                   : -1;
+    }
+    // Truncates to n elements (no DestroyElement); 0 empties and clears the
+    // cursor; a cursor beyond the new end moves to the new last element.
+    int32_t SetCount(int32_t n) noexcept;
+
+    // --- insertion, removal and rotation at the cursor ---
+    // Inserts count zero-filled elements after the cursor element (at the
+    // front with no cursor); the cursor stays. Returns the new count.
+    int32_t InsertAtCursor(int32_t count);
+    // Removes up to count elements from the cursor element (the first with
+    // no cursor), destroying each; the cursor goes to the element before.
+    int32_t RemoveAtCursor(int32_t count);
+    // Moves the count elements from the cursor element (the first with no
+    // cursor) to begin at position; the passed-over elements move to the
+    // other side. Count and position are clamped into the array. Returns 0,
+    // or kEmpty.
+    int32_t MoveFromCursor(int32_t position, int32_t count);
+    // Inserts copies (CopySource) of up to count elements of other from
+    // start (count -1 = to its end) after the cursor element; the cursor
+    // ends on the last inserted element. Returns the new count.
+    int32_t InsertRangeAtCursor(qelChunkArray& other, int32_t start, int32_t count);
+    // Removes every element whose key is found at an earlier position.
+    int32_t RemoveDuplicates();
+
+    // --- whole-array operations (plain byte copies of the element size) ---
+    // With take, other's blocks are linked behind this array's and other is
+    // left empty without blocks; without take a compacted copy is appended.
+    void AppendArray(qelChunkArray& other, bool take);
+    void Append(qelChunkArray& other) { AppendArray(other, false); }
+    // Reset(0), then copies up to count (-1 = to the end) elements of other
+    // from start. Returns the number copied.
+    int32_t CopyRange(qelChunkArray& other, int32_t start, int32_t count);
+    int32_t Assign(qelChunkArray& other) { return CopyRange(other, 0, -1); }
+    // Appends CopySource(element) of every element of other.
+    void AppendCopy(qelChunkArray& other);
+    qelChunkArray& AssignFrom(qelChunkArray& other);
+    qelChunkArray& AppendFrom(qelChunkArray& other) {
+        AppendCopy(other);
+        return *this;
+    }
+    // Appends Transform(element) for each element of other, unless skipped;
+    // calls Transform again on the same element while `again` is set.
+    void AppendTransformed(qelChunkArray& other);
+    // Appends every element of other for which other.Accept(key, element).
+    void AppendAccepted(qelChunkArray& other);
+    // Set operations over keys; an element is appended only when this array
+    // does not yet hold its key.
+    void AppendUnion(qelChunkArray& a, qelChunkArray& b);
+    void AppendIntersection(qelChunkArray& a, qelChunkArray& b);
+    void AppendDifference(qelChunkArray& a, qelChunkArray& b);
+    // Resets target (block capacity = this count) and appends every element
+    // that is the first with its key (optionally through CopySource).
+    void CopyDistinctTo(qelChunkArray& target, bool useCopySource);
+    bool Contains(qelChunkArray& other);
+    bool IsSameSet(qelChunkArray& other) { return Contains(other) && other.Contains(*this); }
+    bool IsEqual(qelChunkArray& other);
+
+    // --- inspection of the block chain (tests, diagnostics) ---
+    bool HasBlocks() const noexcept { return chain_.HasBlocks(); }
+    uint32_t GetBlockCount() const noexcept { return chain_.BlockCount(); }
+    uint32_t GetUsedBlockCount() const noexcept { return chain_.UsedBlockCount(); }
+    uint32_t GetBlockCapacityAt(uint32_t index) const noexcept {
+        return chain_.BlockCapacity(index);
+    }
+    // Index of the last element inside the last block, -1 when empty.
+    int32_t GetLastIndex() const noexcept { return chain_.LastIndex(); }
+
+protected:
+    // Appends a slot filled from element (element size bytes of `bytes`
+    // copied, or zero-filled when bytes is null).
+    uint8_t* AppendRaw(const void* bytes);
+    // Appends a slot filled from size bytes (cut to the element size, the
+    // rest zero-filled).
+    uint8_t* AppendSized(const void* bytes, uint32_t size);
+    void EnsureBlock();
+
+    qelChunkChain chain_;
+};

@@ -1,0 +1,346 @@
+#include "foundation/NodeList.h"
+
+#include <vector>
+
+// ---------------------------------------------------------------- qelNodeBase
+
+void qelNodeBase::Destroy() {}
+
+qelNodeBase::~qelNodeBase() = default;
+
+// -------------------------------------------------------------------- qelNode
+
+qelNode::qelNode() noexcept : m_pForward(this), m_pBackward(this) {}
+
+qelNode::~qelNode() = default;
+
+void qelNode::Init() noexcept {
+    m_pNext = nullptr;
+    m_pPrev = nullptr;
+    m_pForward = this;
+    m_pBackward = this;
+    m_pOwner = nullptr;
+    m_nType = 0;
+    m_nValue = 0;
+}
+
+void qelNode::ClearLinks() noexcept {
+    m_pNext = nullptr;
+    m_pPrev = nullptr;
+}
+
+qelNode* qelNode::Next() const noexcept {
+    qelNodeBase* next = m_pNext;
+    // The tail sentinel is the one link part whose next link is null.
+    if (next == nullptr || next->m_pNext == nullptr) {
+        return nullptr;
+    }
+    return static_cast<qelNode*>(next);
+}
+
+qelNode* qelNode::Prev() const noexcept {
+    qelNodeBase* prev = m_pPrev;
+    if (prev == nullptr || prev->m_pPrev == nullptr) {
+        return nullptr;
+    }
+    return static_cast<qelNode*>(prev);
+}
+
+qelNode* qelNode::NextAfterPartner() const noexcept {
+    return m_pForward->Next();
+}
+
+qelNode* qelNode::PrevBeforePartner() const noexcept {
+    return m_pBackward->Prev();
+}
+
+qelNode* qelNode::InsertAfter(qelNode* node) noexcept {
+    if (node == nullptr || node == this || node->m_pNext != nullptr || node->m_pPrev != nullptr ||
+        m_pNext == nullptr) {
+        return nullptr;
+    }
+    node->m_pPrev = this;
+    node->m_pNext = m_pNext;
+    m_pNext->m_pPrev = node;
+    m_pNext = node;
+    return node;
+}
+
+qelNode* qelNode::InsertBefore(qelNode* node) noexcept {
+    if (node == nullptr || node == this || node->m_pNext != nullptr || node->m_pPrev != nullptr ||
+        m_pPrev == nullptr) {
+        return nullptr;
+    }
+    node->m_pNext = this;
+    node->m_pPrev = m_pPrev;
+    m_pPrev->m_pNext = node;
+    m_pPrev = node;
+    return node;
+}
+
+qelNode* qelNode::Unlink() noexcept {
+    if (m_pNext == nullptr || m_pPrev == nullptr) {
+        return nullptr;
+    }
+    m_pPrev->m_pNext = m_pNext;
+    m_pNext->m_pPrev = m_pPrev;
+    ClearLinks();
+    return this;
+}
+
+qelNode* qelNode::SpliceAfter(qelNodeList& other) noexcept {
+    if (other.IsEmpty() || m_pNext == nullptr) {
+        return nullptr;
+    }
+    qelNodeBase* first = other.m_head.m_pNext;
+    qelNodeBase* last = other.m_tail.m_pPrev;
+    other.MakeEmpty();
+    first->m_pPrev = this;
+    last->m_pNext = m_pNext;
+    m_pNext->m_pPrev = last;
+    m_pNext = first;
+    return static_cast<qelNode*>(last);
+}
+
+qelNode* qelNode::SpliceBefore(qelNodeList& other) noexcept {
+    if (other.IsEmpty() || m_pPrev == nullptr) {
+        return nullptr;
+    }
+    qelNodeBase* first = other.m_head.m_pNext;
+    qelNodeBase* last = other.m_tail.m_pPrev;
+    other.MakeEmpty();
+    last->m_pNext = this;
+    first->m_pPrev = m_pPrev;
+    m_pPrev->m_pNext = first;
+    m_pPrev = last;
+    return static_cast<qelNode*>(first);
+}
+
+bool qelNode::HasTypeIn(const uint16_t* types) const noexcept {
+    if (types == nullptr) {
+        return false;
+    }
+    for (; *types != 0; ++types) {
+        if (*types == m_nType) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t qelNode::Translate(int32_t /*mode*/, intptr_t /*argument*/) {
+    return 0;
+}
+
+// ------------------------------------------------------------ qelNodeListBase
+
+qelNodeListBase::qelNodeListBase() noexcept {
+    m_head.m_pNext = &m_tail;
+    m_tail.m_pPrev = &m_head;
+}
+
+qelNodeListBase::~qelNodeListBase() {
+    DeleteAll();
+}
+
+qelNode* qelNodeListBase::First() const noexcept {
+    return IsEmpty() ? nullptr : static_cast<qelNode*>(m_head.m_pNext);
+}
+
+qelNode* qelNodeListBase::Last() const noexcept {
+    return IsEmpty() ? nullptr : static_cast<qelNode*>(m_tail.m_pPrev);
+}
+
+qelNode* qelNodeListBase::Append(qelNode* node) noexcept {
+    if (node == nullptr || node->m_pNext != nullptr || node->m_pPrev != nullptr) {
+        return nullptr;
+    }
+    node->m_pNext = &m_tail;
+    node->m_pPrev = m_tail.m_pPrev;
+    m_tail.m_pPrev->m_pNext = node;
+    m_tail.m_pPrev = node;
+    return node;
+}
+
+qelNode* qelNodeListBase::Prepend(qelNode* node) noexcept {
+    if (node == nullptr || node->m_pNext != nullptr || node->m_pPrev != nullptr) {
+        return nullptr;
+    }
+    node->m_pPrev = &m_head;
+    node->m_pNext = m_head.m_pNext;
+    m_head.m_pNext->m_pPrev = node;
+    m_head.m_pNext = node;
+    return node;
+}
+
+qelNode* qelNodeListBase::NodeAt(uint32_t n) const noexcept {
+    qelNode* node = First();
+    for (uint32_t i = 1; node != nullptr && i < n; ++i) {
+        node = node->Next();
+    }
+    return node;
+}
+
+void qelNodeListBase::MakeEmpty() noexcept {
+    m_head.m_pNext = &m_tail;
+    m_tail.m_pPrev = &m_head;
+    OnNodesReleased();
+}
+
+void qelNodeListBase::DeleteAll() {
+    if (IsEmpty()) {
+        return;
+    }
+    // The position must not survive the nodes it may point at.
+    OnNodesReleased();
+    while (!IsEmpty()) {
+        qelNode* node = static_cast<qelNode*>(m_head.m_pNext);
+        node->Unlink();
+        node->Destroy();
+    }
+    MakeEmpty();
+}
+
+void qelNodeListBase::TakeNodes(qelNodeListBase& other) {
+    if (&other == this) {
+        return;
+    }
+    DeleteAll();
+    if (other.IsEmpty()) {
+        return;
+    }
+    qelNodeBase* first = other.m_head.m_pNext;
+    qelNodeBase* last = other.m_tail.m_pPrev;
+    other.MakeEmpty();
+    m_head.m_pNext = first;
+    first->m_pPrev = &m_head;
+    m_tail.m_pPrev = last;
+    last->m_pNext = &m_tail;
+}
+
+// ---------------------------------------------------------------- qelNodeList
+
+qelNodeList::~qelNodeList() {
+    m_pSearchPos = nullptr;
+}
+
+void qelNodeList::TakeAll(qelNodeList& other) {
+    if (&other == this) {
+        return;
+    }
+    qelNode* position = other.m_pSearchPos;
+    TakeNodes(other);
+    m_pSearchPos = position;
+}
+
+qelNode* qelNodeList::SetupNode(qelNode* node, intptr_t value, uint16_t type) noexcept {
+    if (node != nullptr) {
+        node->SetOwner(this);
+        node->SetValue(value);
+        node->SetType(type);
+    }
+    return node;
+}
+
+qelNode* qelNodeList::Step(const qelNode* node, int32_t mode) noexcept {
+    if (node == nullptr) {
+        return nullptr;
+    }
+    switch (mode) {
+        case kNext:
+            return node->Next();
+        case kPrev:
+            return node->Prev();
+        case kNextAfterPartner:
+            return node->NextAfterPartner();
+        case kPrevBeforePartner:
+            return node->PrevBeforePartner();
+        default:
+            return nullptr;
+    }
+}
+
+qelNode* qelNodeList::FindByType(const uint16_t* types, int32_t mode, const qelNode* stop) noexcept {
+    qelNode* node;
+    if (m_pSearchPos != nullptr) {
+        node = Step(m_pSearchPos, mode);
+    } else if (mode == kNext || mode == kNextAfterPartner) {
+        node = First();
+    } else if (mode == kPrev || mode == kPrevBeforePartner) {
+        node = Last();
+    } else {
+        return nullptr;
+    }
+    for (; node != nullptr && node != stop; node = Step(node, mode)) {
+        if (node->HasTypeIn(types)) {
+            m_pSearchPos = node;
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+qelNode* qelNodeList::StepFromPosition(uint32_t n, int32_t mode) noexcept {
+    if (mode < kNext || mode > kPrevBeforePartner) {
+        return nullptr;
+    }
+    qelNode* node = m_pSearchPos != nullptr ? m_pSearchPos : First();
+    for (uint32_t i = 0; node != nullptr && i < n; ++i) {
+        node = Step(node, mode);
+    }
+    if (node != nullptr) {
+        m_pSearchPos = node;
+    }
+    return node;
+}
+
+qelNode* qelNodeList::FindClosing(uint16_t closingType, int32_t mode) noexcept {
+    qelNode* start = m_pSearchPos != nullptr ? m_pSearchPos : First();
+    if (start == nullptr || mode < kNext || mode > kPrevBeforePartner) {
+        return nullptr;
+    }
+    const uint16_t openingType = start->GetType();
+    if (openingType == closingType) {
+        return nullptr;  // the depth could never come back to 0
+    }
+    // The start node itself is counted, so its own block is measured.
+    uint32_t depth = 0;
+    for (qelNode* node = start; node != nullptr; node = Step(node, mode)) {
+        const uint16_t type = node->GetType();
+        if (type == openingType) {
+            ++depth;
+        } else if (type == closingType) {
+            --depth;
+        }
+        if (depth == 0) {
+            m_pSearchPos = node;
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+qelNode* qelNodeList::PairNodes(uint16_t openType, intptr_t openValue, uint16_t closeType,
+                                intptr_t closeValue) {
+    std::vector<qelNode*> open;
+    for (qelNode* node = First(); node != nullptr; node = node->Next()) {
+        const uint16_t type = node->GetType();
+        const intptr_t value = node->GetValue();
+        if (type == openType && value == openValue) {
+            open.push_back(node);
+        } else if (type == closeType && value == closeValue) {
+            if (open.empty()) {
+                return node;
+            }
+            qelNode* opener = open.back();
+            open.pop_back();
+            node->SetBackwardPartner(opener);
+            opener->SetForwardPartner(node);
+        }
+    }
+    return open.empty() ? nullptr : open.front();
+}
+
+int32_t qelNodeList::Translate(int32_t /*mode*/, intptr_t /*argument*/) {
+    return 0;
+}

@@ -1,0 +1,179 @@
+// Doubly linked lists of typed nodes. Each node carries a 16-bit type (the
+// token code), a pointer-sized value and two partner links that tie an
+// opening node (a bracket) to its closing node, so that a whole bracketed
+// block can be skipped in one step. The compilers' parse lists and the
+// translator's token trees derive from these classes.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Object.h"
+
+class qelNodeList;
+
+// Link part of a node; the lists embed two of these as head and tail
+// sentinels (the head's previous link and the tail's next link are null).
+class qelNodeBase {
+public:
+    qelNodeBase() noexcept = default;
+    qelNodeBase(const qelNodeBase&) = delete;
+    qelNodeBase& operator=(const qelNodeBase&) = delete;
+
+    // Disposes of a node that a list lets go of. The base does nothing;
+    // node classes that live on the heap delete themselves here.
+    virtual void Destroy();
+    virtual ~qelNodeBase();
+
+    qelNodeBase* GetNextLink() const noexcept { return m_pNext; }
+    qelNodeBase* GetPrevLink() const noexcept { return m_pPrev; }
+
+protected:
+    friend class qelNode;
+    friend class qelNodeListBase;
+    friend class qelNodeList;
+
+    qelNodeBase* m_pNext = nullptr;
+    qelNodeBase* m_pPrev = nullptr;
+};
+
+class qelNode : public qelNodeBase {
+public:
+    qelNode() noexcept;
+    ~qelNode() override;
+
+    // Back to the state of a new node: no links, self partners, no owner,
+    // type 0, value 0.
+    void Init() noexcept;
+    void ClearLinks() noexcept;
+
+    // Neighbours; null at either end of the list (or when not linked).
+    qelNode* Next() const noexcept;
+    qelNode* Prev() const noexcept;
+    // The node after the whole block this node opens / before the whole
+    // block this node closes; null at the end / start.
+    qelNode* NextAfterPartner() const noexcept;
+    qelNode* PrevBeforePartner() const noexcept;
+
+    // Link an unlinked node directly after / before this one; return it.
+    // Null (nothing done) when the node is null or linked already, or when
+    // this node is itself in no list.
+    qelNode* InsertAfter(qelNode* node) noexcept;
+    qelNode* InsertBefore(qelNode* node) noexcept;
+    // Removes this node from its list; null when it is in none.
+    qelNode* Unlink() noexcept;
+    // Move all nodes of another list, in order, directly after / before this
+    // node. The other list becomes empty. Return the last / first moved node,
+    // or null when the other list was empty (or this node is in no list).
+    qelNode* SpliceAfter(qelNodeList& other) noexcept;
+    qelNode* SpliceBefore(qelNodeList& other) noexcept;
+
+    // True when the type is one of the zero-terminated set.
+    bool HasTypeIn(const uint16_t* types) const noexcept;
+
+    virtual int32_t Translate(int32_t mode, intptr_t argument);
+
+    uint16_t GetType() const noexcept { return m_nType; }
+    void SetType(uint16_t type) noexcept { m_nType = type; }
+    intptr_t GetValue() const noexcept { return m_nValue; }
+    void SetValue(intptr_t value) noexcept { m_nValue = value; }
+    qelNodeList* GetOwner() const noexcept { return m_pOwner; }
+    void SetOwner(qelNodeList* owner) noexcept { m_pOwner = owner; }
+    qelNode* GetForwardPartner() const noexcept { return m_pForward; }
+    qelNode* GetBackwardPartner() const noexcept { return m_pBackward; }
+    void SetForwardPartner(qelNode* node) noexcept { m_pForward = node != nullptr ? node : this; }
+    void SetBackwardPartner(qelNode* node) noexcept { m_pBackward = node != nullptr ? node : this; }
+    void ResetPartners() noexcept { m_pForward = m_pBackward = this; }
+    bool IsLinked() const noexcept { return m_pNext != nullptr && m_pPrev != nullptr; }
+
+protected:
+    qelNode* m_pForward;
+    qelNode* m_pBackward;
+    qelNodeList* m_pOwner = nullptr;
+    uint16_t m_nType = 0;
+    intptr_t m_nValue = 0;
+};
+
+class qelNodeListBase : public qelObject {
+public:
+    qelNodeListBase() noexcept;
+    ~qelNodeListBase() override;
+    qelNodeListBase(const qelNodeListBase&) = delete;
+    qelNodeListBase& operator=(const qelNodeListBase&) = delete;
+
+    qelNode* First() const noexcept;
+    qelNode* Last() const noexcept;
+    bool IsEmpty() const noexcept { return m_head.m_pNext == &m_tail; }
+    // Link an unlinked node at the end / front; return it (null, nothing
+    // done, for a null or already linked node).
+    qelNode* Append(qelNode* node) noexcept;
+    qelNode* Prepend(qelNode* node) noexcept;
+    // The n-th node counted from 1 (0 also gives the first); null beyond the
+    // end or when empty.
+    qelNode* NodeAt(uint32_t n) const noexcept;
+    // Links the sentinels to each other; the nodes are not touched.
+    void MakeEmpty() noexcept;
+    // Unlinks every node and calls its Destroy.
+    void DeleteAll();
+    // DeleteAll, then the other list's nodes become this list's, in order,
+    // and the other list is made empty.
+    void TakeNodes(qelNodeListBase& other);
+
+protected:
+    friend class qelNode;
+    // Called whenever the list lets go of its nodes (MakeEmpty, DeleteAll),
+    // so that derived lists drop pointers into them.
+    virtual void OnNodesReleased() noexcept {}
+
+    qelNodeBase m_head;
+    qelNodeBase m_tail;
+};
+
+class qelNodeList : public qelNodeListBase {
+public:
+    qelNodeList() noexcept = default;
+    ~qelNodeList() override;
+
+    // TakeNodes, then the other list's search position.
+    void TakeAll(qelNodeList& other);
+    // Sets the node's owner to this list, its value and its type; does not
+    // link it. Returns the node.
+    qelNode* SetupNode(qelNode* node, intptr_t value, uint16_t type) noexcept;
+
+    // Direction modes of the searches.
+    enum : int32_t {
+        kNext = 1,             // the next node
+        kPrev = 2,             // the previous node
+        kNextAfterPartner = 3, // jump over the block a node opens
+        kPrevBeforePartner = 4 // jump over the block a node closes
+    };
+
+    // From the node after (modes 1, 3) or before (modes 2, 4) the search
+    // position, or from the first / last node without one, up to the stop
+    // node (not examined) or the end: the first node whose type is in the
+    // zero-terminated set becomes the search position and is returned.
+    qelNode* FindByType(const uint16_t* types, int32_t mode, const qelNode* stop = nullptr) noexcept;
+    // n steps from the search position (or the first node); the node
+    // reached becomes the search position.
+    qelNode* StepFromPosition(uint32_t n, int32_t mode) noexcept;
+    // From the search position (or the first node), whose type is the
+    // opening type: the node at which the nesting depth returns to 0.
+    qelNode* FindClosing(uint16_t closingType, int32_t mode) noexcept;
+    // Links every opening node (type and value) to its closing node both
+    // ways. Null when all pairs match, else the first closing node without
+    // an opener or the outermost opener left open.
+    qelNode* PairNodes(uint16_t openType, intptr_t openValue, uint16_t closeType, intptr_t closeValue);
+
+    virtual int32_t Translate(int32_t mode, intptr_t argument);
+
+    qelNode* GetSearchPosition() const noexcept { return m_pSearchPos; }
+    void SetSearchPosition(qelNode* node) noexcept { m_pSearchPos = node; }
+
+    // One step from a node in a direction mode; null at the end, for a null
+    // node or for an unknown mode.
+    static qelNode* Step(const qelNode* node, int32_t mode) noexcept;
+
+protected:
+    void OnNodesReleased() noexcept override { m_pSearchPos = nullptr; }
+
+    qelNode* m_pSearchPos = nullptr;
+};

@@ -1,0 +1,351 @@
+#include "foundation/PackedText.h"
+
+#include <cstring>
+
+#include "foundation/ByteBuffer.h"
+#include "foundation/Utilities.h"
+
+namespace {
+
+inline uint16_t ReadLe16(const uint8_t* p) noexcept {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline uint32_t ReadLe32(const uint8_t* p) noexcept {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline void WriteLe16(uint8_t* p, uint32_t v) noexcept {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+inline void WriteLe32(uint8_t* p, uint32_t v) noexcept {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+constexpr uint32_t kChainSize = 8192;  // positions kept in the chain ring
+constexpr uint32_t kMaxMatch = 16;     // longest match looked for
+constexpr uint32_t kMaxCopy = 14;      // longest copy a token can carry
+// The unpacked length must leave room for the two zero bytes behind it in a
+// buffer whose capacity is a 32-bit field.
+constexpr uint64_t kMaxUnpacked = 0xFFFFFFFFull - 2;
+
+// Where the control area and the literal area of a block lie; false when the
+// header is refused.
+struct BlockLayout {
+    uint32_t controlStart = 0;
+    uint32_t controlSize = 0;
+};
+
+bool ReadHeader(const uint8_t* block, uint32_t length, int headerKind, BlockLayout& layout) noexcept {
+    if (block == nullptr) {
+        return false;
+    }
+    if (headerKind == 1) {
+        if (length < qelPackedText::kShortHeaderSize) {
+            return false;
+        }
+        const uint32_t controlSize = ReadLe16(block);
+        if (controlSize > length - qelPackedText::kShortHeaderSize) {
+            return false;
+        }
+        layout.controlStart = qelPackedText::kShortHeaderSize;
+        layout.controlSize = controlSize;
+        return true;
+    }
+    if (length < qelPackedText::kLongHeaderSize) {
+        return false;
+    }
+    if (block[0] < qelPackedText::kVersion || block[0] > qelPackedText::kMaxVersion || block[1] != 0) {
+        return false;
+    }
+    const uint32_t controlSize = ReadLe32(block + 4);
+    if (controlSize > length - qelPackedText::kLongHeaderSize) {
+        return false;
+    }
+    if (static_cast<uint16_t>(qelPackedText::Checksum(block, length) - ReadLe16(block + 2)) != 0) {
+        return false;
+    }
+    layout.controlStart = qelPackedText::kLongHeaderSize;
+    layout.controlSize = controlSize;
+    return true;
+}
+
+// Walks the tokens of a block whose header was accepted. Every token is
+// checked against the control area, the literal area and the output made so
+// far before it is used. With a null out only the length is computed.
+int64_t WalkTokens(const uint8_t* block, uint32_t length, const BlockLayout& layout, uint8_t* out,
+                   uint64_t outCapacity) noexcept {
+    const uint8_t* control = block + layout.controlStart;
+    const uint32_t controlSize = layout.controlSize;
+    const uint8_t* literals = control + controlSize;
+    const uint32_t literalSize = length - layout.controlStart - controlSize;
+    uint32_t literalPos = 0;
+    uint64_t outLen = 0;
+    uint32_t pos = 0;
+    while (pos < controlSize) {
+        const uint32_t c = control[pos];
+        const uint32_t hi = c >> 4;
+        const uint32_t lo = c & 0x0F;
+        if (hi == 1 || hi == 0) {
+            uint32_t run;
+            if (hi == 1) {
+                run = lo + 1;
+                pos += 1;
+            } else {
+                if (controlSize - pos < 2) {
+                    return -1;  // two-byte token cut off
+                }
+                run = ((lo << 8) | control[pos + 1]) + 1;
+                pos += 2;
+                if (run < 17) {
+                    continue;  // a long run below 17 copies nothing
+                }
+            }
+            if (run > literalSize - literalPos || outLen + run > outCapacity) {
+                return -1;
+            }
+            if (out != nullptr) {
+                std::memcpy(out + outLen, literals + literalPos, run);
+            }
+            literalPos += run;
+            outLen += run;
+        } else if (hi == 2) {
+            const uint32_t count = lo + 1;
+            pos += 1;
+            if (count > outLen || outLen + count > outCapacity) {
+                return -1;  // reaches before the start of the output
+            }
+            if (out != nullptr) {
+                // The source ends where the destination begins: no overlap.
+                std::memcpy(out + outLen, out + outLen - count, count);
+            }
+            outLen += count;
+        } else {
+            if (controlSize - pos < 2) {
+                return -1;
+            }
+            const uint32_t count = hi - 1;
+            const uint32_t distance = ((lo << 8) | control[pos + 1]) + 1;
+            pos += 2;
+            if (static_cast<uint64_t>(distance) + count > outLen || outLen + count > outCapacity) {
+                return -1;
+            }
+            if (out != nullptr) {
+                std::memcpy(out + outLen, out + outLen - distance - count, count);
+            }
+            outLen += count;
+        }
+    }
+    return static_cast<int64_t>(outLen);
+}
+
+}  // namespace
+
+uint64_t qelPackedText::PackBound(uint32_t n) noexcept {
+    return kLongHeaderSize + static_cast<uint64_t>(n) + 4 + n;
+}
+
+uint16_t qelPackedText::Checksum(const uint8_t* block, uint32_t length) noexcept {
+    uint32_t sum = 0;
+    for (uint32_t i = 4; i < length; ++i) {
+        sum += block[i];
+    }
+    return static_cast<uint16_t>(0u - sum);
+}
+
+int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int headerKind,
+                                uint32_t* controlPart) noexcept {
+    const uint32_t headerSize = headerKind == 1 ? kShortHeaderSize : kLongHeaderSize;
+    uint8_t* control = out + headerSize;
+    // Literals are staged behind the largest possible control area and moved
+    // down behind the real one at the end.
+    uint8_t* literals = out + headerSize + n + 4;
+    uint32_t controlLen = 0;
+    uint32_t literalLen = 0;
+    uint32_t pending = 0;  // literal bytes not yet covered by a run token
+
+    // chain[q % 8192]: distance back from q to the previous position holding
+    // the same byte, 0 for none (or for one too far back to be used).
+    uint16_t chain[kChainSize];
+    int64_t lastPos[256];
+    for (int64_t& entry : lastPos) {
+        entry = -1;
+    }
+    uint32_t recorded = 0;  // positions below this are in the tables
+
+    auto flushLiterals = [&]() noexcept {
+        if (pending == 0) {
+            return;
+        }
+        const uint32_t v = pending - 1;
+        if (pending <= 16) {
+            control[controlLen++] = static_cast<uint8_t>(0x10 | v);
+        } else {
+            control[controlLen++] = static_cast<uint8_t>(v >> 8);
+            control[controlLen++] = static_cast<uint8_t>(v & 0xFF);
+        }
+        pending = 0;
+    };
+
+    uint32_t p = 0;
+    for (;;) {
+        while (recorded <= p && recorded < n) {
+            const uint32_t q = recorded++;
+            const int64_t prev = lastPos[s[q]];
+            const int64_t distance = prev < 0 ? 0 : static_cast<int64_t>(q) - prev;
+            chain[q % kChainSize] = static_cast<uint16_t>(distance > kWindowSize ? 0 : distance);
+            lastPos[s[q]] = q;
+        }
+        if (p >= n) {
+            flushLiterals();
+            break;
+        }
+
+        // Longest match among the earlier positions with the same byte, the
+        // nearest first; only a strictly longer match replaces the best.
+        const uint32_t windowStart = p - (p < kWindowSize ? p : kWindowSize);
+        const uint32_t maxHere = n - p < kMaxMatch ? n - p : kMaxMatch;
+        uint32_t bestLen = 0;
+        uint32_t bestDistance = 0;
+        uint32_t q = p;
+        uint32_t step = chain[p % kChainSize];
+        while (step != 0 && step <= q - windowStart) {
+            q -= step;
+            step = chain[q % kChainSize];
+            uint32_t limit = p - q < maxHere ? p - q : maxHere;
+            // A candidate can only win with a longer match, which needs the
+            // byte just behind the present best to agree.
+            if (limit <= bestLen || s[q + bestLen] != s[p + bestLen]) {
+                continue;
+            }
+            uint32_t m = 0;
+            while (m < limit && s[q + m] == s[p + m]) {
+                ++m;
+            }
+            if (m <= bestLen) {
+                continue;
+            }
+            bestLen = m;
+            bestDistance = p - q - m;
+            if (bestDistance == 0) {
+                if (m == kMaxMatch) {
+                    break;
+                }
+            } else if (m > kMaxCopy) {
+                bestLen = kMaxCopy;
+                bestDistance = p - q - kMaxCopy;
+                break;
+            } else if (m == kMaxCopy) {
+                break;
+            }
+        }
+
+        const bool accepted = bestLen > 2 || (bestLen == 2 && bestDistance == 0);
+        if (!accepted) {
+            literals[literalLen++] = s[p];
+            ++pending;
+            ++p;
+            if (pending >= kMaxLiteralRun) {
+                flushLiterals();
+            }
+            continue;
+        }
+        flushLiterals();
+        if (bestDistance == 0) {
+            control[controlLen++] = static_cast<uint8_t>(0x20 | (bestLen - 1));
+        } else {
+            const uint32_t d = bestDistance - 1;
+            control[controlLen++] = static_cast<uint8_t>(((bestLen + 1) << 4) | (d >> 8));
+            control[controlLen++] = static_cast<uint8_t>(d & 0xFF);
+        }
+        p += bestLen;
+    }
+
+    if (headerKind == 1 && controlLen > 0xFFFF) {
+        return -1;  // the short header cannot describe this control area
+    }
+    std::memmove(control + controlLen, literals, literalLen);
+    const uint32_t blockLen = headerSize + controlLen + literalLen;
+    if (headerKind == 1) {
+        WriteLe16(out, controlLen);
+        if (controlPart != nullptr) {
+            *controlPart = 2 + controlLen;
+        }
+    } else {
+        out[0] = kVersion;
+        out[1] = 0;
+        WriteLe32(out + 4, controlLen);
+        WriteLe16(out + 2, Checksum(out, blockLen));
+        if (controlPart != nullptr) {
+            *controlPart = 4 + controlLen;
+        }
+    }
+    return blockLen;
+}
+
+int64_t qelPackedText::CheckBlock(const uint8_t* block, uint32_t length, int headerKind) noexcept {
+    BlockLayout layout;
+    if (!ReadHeader(block, length, headerKind, layout)) {
+        return -1;
+    }
+    return WalkTokens(block, length, layout, nullptr, kMaxUnpacked);
+}
+
+int64_t qelPackedText::ExpandInto(const uint8_t* block, uint32_t length, int headerKind, uint8_t* out,
+                                  uint32_t outCapacity) noexcept {
+    BlockLayout layout;
+    if (!ReadHeader(block, length, headerKind, layout) || (out == nullptr && outCapacity != 0)) {
+        return -1;
+    }
+    uint8_t scratch = 0;
+    return WalkTokens(block, length, layout, out != nullptr ? out : &scratch, outCapacity);
+}
+
+// ------------------------------------------------------------ buffer glue
+
+int32_t qelPackedText::Pack(qelByteBuffer& buffer) {
+    const int headerKind = qelPackSettings::Instance().headerKind;
+    const uint32_t n = buffer.GetLength();
+    const uint64_t bound = PackBound(n);
+    if (bound > qelByteBuffer::kMaxCapacity) {
+        return -1;
+    }
+    qelByteBuffer packed(static_cast<uint32_t>(bound));
+    uint32_t controlPart = 0;
+    const int64_t length = PackInto(buffer.GetBytes(), n, packed.GetBytes(), headerKind, &controlPart);
+    if (length < 0 || controlPart > 0x7FFFFFFFu) {
+        return -1;
+    }
+    uint8_t* block = packed.GetBytes();
+    // The allocation holds bound + 2 bytes, so the terminator fits.
+    block[length] = 0;
+    block[length + 1] = 0;
+    const uint32_t growStep = buffer.growStep;
+    buffer.Assign(packed.TakeBlock(), static_cast<uint32_t>(length), false);
+    buffer.growStep = growStep;
+    return static_cast<int32_t>(controlPart);
+}
+
+int32_t qelPackedText::Unpack(qelByteBuffer& buffer) {
+    const int headerKind = qelPackSettings::Instance().headerKind;
+    const uint8_t* data = buffer.GetBytes();
+    const uint32_t length = buffer.GetLength();
+    const int64_t n = CheckBlock(data, length, headerKind);
+    if (n < 0 || n > 0x7FFFFFFF) {
+        return -1;
+    }
+    qelByteBuffer expanded(static_cast<uint32_t>(n));  // n + 2 bytes, the last two zero
+    if (ExpandInto(data, length, headerKind, expanded.GetBytes(), static_cast<uint32_t>(n)) != n) {
+        return -1;
+    }
+    const uint32_t growStep = buffer.growStep;
+    buffer.Assign(expanded.TakeBlock(), static_cast<uint32_t>(n), false);
+    buffer.growStep = growStep;
+    return static_cast<int32_t>(n);
+}

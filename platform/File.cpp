@@ -1,0 +1,814 @@
+#include "platform/File.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/Path.h"
+
+namespace plat {
+
+// ---------------------------------------------------------------------------
+// Error record
+
+FileError::Cause FileError::CauseOf(uint32_t winError) noexcept {
+    switch (winError) {
+        case ERROR_SUCCESS: return none;
+        case ERROR_FILE_NOT_FOUND: return fileNotFound;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_DIRECTORY:
+        case ERROR_CANT_RESOLVE_FILENAME: return badPath;
+        case ERROR_TOO_MANY_OPEN_FILES: return tooManyOpenFiles;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_NOT_OWNER: return accessDenied;
+        case ERROR_INVALID_HANDLE: return invalidFile;
+        case ERROR_DIR_NOT_EMPTY: return removeCurrentDir;
+        case ERROR_SEEK: return badSeek;
+        case ERROR_WRITE_FAULT:
+        case ERROR_READ_FAULT:
+        case ERROR_GEN_FAILURE:
+        case ERROR_NOT_READY: return hardIO;
+        case ERROR_SHARING_VIOLATION: return sharingViolation;
+        case ERROR_LOCK_VIOLATION: return lockViolation;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return diskFull;
+        case ERROR_HANDLE_EOF: return endOfFile;
+        default: return genericException;
+    }
+}
+
+void FileError::Set(uint32_t winError, const String& fileName) {
+    cause_ = CauseOf(winError);
+    osError_ = winError;
+    fileName_ = fileName;
+}
+
+void FileError::Clear() {
+    cause_ = none;
+    osError_ = 0;
+    fileName_.Empty();
+}
+
+void FileError::CopyFrom(const FileError& other) {
+    cause_ = other.cause_;
+    osError_ = other.osError_;
+    fileName_ = other.fileName_;
+}
+
+bool FileError::GetErrorMessage(String& text) const {
+    text.Empty();
+    if (cause_ == none && osError_ == 0) return false;
+    if (osError_ != 0) text = SystemErrorText(osError_);
+    if (text.IsEmpty()) {
+        text = fileName_.IsEmpty()
+                   ? String(u"An unknown error occurred while accessing a file.")
+                   : String::Format(u"An unknown error occurred while accessing %s.", fileName_);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+namespace {
+
+String CurrentFolder() {
+    std::string buf(PATH_MAX, '\0');
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE || buf.size() > (1u << 20)) return String(u"/");
+        buf.resize(buf.size() * 2);
+    }
+    buf.resize(std::strlen(buf.c_str()));
+    return PathFromNative(buf);
+}
+
+// Folds "." and ".." in a rooted, normalised path, as the platform's
+// full-path function does; ".." at the root stays at the root. A trailing
+// "/" is kept.
+String FoldDots(const String& rooted) {
+    std::u16string_view v = rooted.View();
+    std::vector<std::u16string_view> parts;
+    size_t i = 0;
+    while (i < v.size()) {
+        while (i < v.size() && v[i] == u'/') ++i;
+        size_t j = i;
+        while (j < v.size() && v[j] != u'/') ++j;
+        if (j > i) {
+            std::u16string_view part = v.substr(i, j - i);
+            if (part.compare(u".") == 0) {
+            } else if (part.compare(u"..") == 0) {
+                if (!parts.empty()) parts.pop_back();
+            } else {
+                parts.push_back(part);
+            }
+        }
+        i = j;
+    }
+    std::u16string out;
+    out.reserve(v.size());
+    for (auto part : parts) {
+        out += u'/';
+        out += part;
+    }
+    const bool trailing = v.size() > 1 && v.back() == u'/';
+    if (out.empty() || trailing) out += u'/';
+    return String(out);
+}
+
+std::string Native(const String& path) { return PathToNative(path); }
+
+// The folder part of a full path ("/" for a file in the root).
+std::string NativeFolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+uint32_t ErrnoResult() { return WinErrorFromErrno(errno); }
+
+}  // namespace
+
+String FullFilePath(const String& path) {
+    String norm = NormalizePath(path);
+    if (norm.IsEmpty()) return FoldDots(CurrentFolder());
+    if (norm[0] != u'/') {
+        String cwd = CurrentFolder();
+        if (cwd.IsEmpty() || cwd[cwd.GetLength() - 1] != u'/') cwd += u'/';
+        norm = cwd + norm;
+    }
+    return FoldDots(norm);
+}
+
+// ---------------------------------------------------------------------------
+// The system's file service
+
+uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition disposition,
+                                uint32_t permissions, Handle* handle) {
+    *handle = kNoHandle;
+    const std::string native = Native(path);
+    const bool writing = access != Access::Read;
+    struct stat st;
+    const bool exists = ::stat(native.c_str(), &st) == 0;
+    if (exists) {
+        // A folder is no file, and a file that nobody may write is refused
+        // to writers even for the superuser, as the read-only attribute is.
+        if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+        if (writing && (st.st_mode & 0222) == 0) return ERROR_ACCESS_DENIED;
+    }
+    int flags = O_CLOEXEC;
+    flags |= access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
+    if (disposition == Disposition::OpenAlways) flags |= O_CREAT;
+    if (disposition == Disposition::CreateAlways) flags |= O_CREAT | O_TRUNC;
+    int fd;
+    do {
+        fd = ::open(native.c_str(), flags, static_cast<mode_t>(permissions & 07777));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT) {
+            struct stat folder;
+            if (::stat(NativeFolderOf(native).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+                return ERROR_PATH_NOT_FOUND;
+            return ERROR_FILE_NOT_FOUND;
+        }
+        if (err == EISDIR) return ERROR_ACCESS_DENIED;
+        return WinErrorFromErrno(err);
+    }
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
+        ::close(fd);
+        return ERROR_ACCESS_DENIED;
+    }
+    *handle = fd;
+    return ERROR_SUCCESS;
+}
+
+uint32_t SystemFileSystem::Read(Handle handle, void* buffer, uint64_t count, uint64_t* got) {
+    *got = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (*got < count) {
+        const uint64_t rest = count - *got;
+        const size_t chunk = rest > (1u << 30) ? (1u << 30) : static_cast<size_t>(rest);
+        const ssize_t n = ::read(static_cast<int>(handle), p + *got, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno == EISDIR ? ERROR_ACCESS_DENIED : ErrnoResult();
+        }
+        if (n == 0) break;
+        *got += static_cast<uint64_t>(n);
+    }
+    return ERROR_SUCCESS;
+}
+
+uint32_t SystemFileSystem::Write(Handle handle, const void* buffer, uint64_t count,
+                                 uint64_t* written) {
+    *written = 0;
+    const auto* p = static_cast<const char*>(buffer);
+    while (*written < count) {
+        const uint64_t rest = count - *written;
+        const size_t chunk = rest > (1u << 30) ? (1u << 30) : static_cast<size_t>(rest);
+        const ssize_t n = ::write(static_cast<int>(handle), p + *written, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ErrnoResult();
+        }
+        if (n == 0) return ERROR_DISK_FULL;
+        *written += static_cast<uint64_t>(n);
+    }
+    return ERROR_SUCCESS;
+}
+
+uint32_t SystemFileSystem::Seek(Handle handle, int64_t offset, int whence, uint64_t* position) {
+    const int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+    const off_t r = ::lseek(static_cast<int>(handle), static_cast<off_t>(offset), how);
+    if (r < 0) return errno == EINVAL ? ERROR_SEEK : ErrnoResult();
+    *position = static_cast<uint64_t>(r);
+    return ERROR_SUCCESS;
+}
+
+uint32_t SystemFileSystem::GetLength(Handle handle, uint64_t* length) {
+    struct stat st;
+    if (::fstat(static_cast<int>(handle), &st) != 0) return ErrnoResult();
+    *length = static_cast<uint64_t>(st.st_size);
+    return ERROR_SUCCESS;
+}
+
+uint32_t SystemFileSystem::SetLength(Handle handle, uint64_t length) {
+    if (length > static_cast<uint64_t>(INT64_MAX)) return ERROR_INVALID_PARAMETER;
+    int r;
+    do {
+        r = ::ftruncate(static_cast<int>(handle), static_cast<off_t>(length));
+    } while (r != 0 && errno == EINTR);
+    return r == 0 ? ERROR_SUCCESS : ErrnoResult();
+}
+
+uint32_t SystemFileSystem::Flush(Handle handle) {
+    if (::fsync(static_cast<int>(handle)) == 0) return ERROR_SUCCESS;
+    // Files that cannot be synchronised (pipes, some special files) have
+    // nothing to flush.
+    if (errno == EINVAL || errno == EROFS) return ERROR_SUCCESS;
+    return ErrnoResult();
+}
+
+uint32_t SystemFileSystem::Close(Handle handle) {
+    // The descriptor is released even when close reports an error; EINTR
+    // must not be retried on Linux.
+    if (::close(static_cast<int>(handle)) == 0 || errno == EINTR) return ERROR_SUCCESS;
+    return ErrnoResult();
+}
+
+namespace {
+
+// Makes a rename durable by synchronising the folder that holds the target.
+void SyncFolderOf(const std::string& path) {
+    const int fd = ::open(NativeFolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+uint32_t SystemFileSystem::Rename(const String& from, const String& to, bool replace) {
+    const std::string a = Native(from);
+    const std::string b = Native(to);
+    struct stat st;
+    if (::lstat(a.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            struct stat folder;
+            if (::stat(NativeFolderOf(a).c_str(), &folder) != 0) return ERROR_PATH_NOT_FOUND;
+            return ERROR_FILE_NOT_FOUND;
+        }
+        return ErrnoResult();
+    }
+    if (replace) {
+        if (::rename(a.c_str(), b.c_str()) != 0) {
+            if (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) return ERROR_ACCESS_DENIED;
+            if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
+            return ErrnoResult();
+        }
+        SyncFolderOf(b);
+        return ERROR_SUCCESS;
+    }
+#ifdef SYS_renameat2
+    if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), 1u /* NOREPLACE */) ==
+        0) {
+        SyncFolderOf(b);
+        return ERROR_SUCCESS;
+    }
+    if (errno == EEXIST) return ERROR_ALREADY_EXISTS;
+    if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
+    if (errno != EINVAL && errno != ENOSYS && errno != EPERM) return ErrnoResult();
+#endif
+    // File systems without the no-replace rename: a hard link fails when the
+    // target exists, and then the old name goes.
+    if (::link(a.c_str(), b.c_str()) == 0) {
+        ::unlink(a.c_str());
+        SyncFolderOf(b);
+        return ERROR_SUCCESS;
+    }
+    if (errno == EEXIST) return ERROR_ALREADY_EXISTS;
+    if (errno == ENOENT) return ERROR_PATH_NOT_FOUND;
+    // Folders and file systems without hard links: test, then rename.
+    if (::lstat(b.c_str(), &st) == 0) return ERROR_ALREADY_EXISTS;
+    if (::rename(a.c_str(), b.c_str()) != 0) return ErrnoResult();
+    SyncFolderOf(b);
+    return ERROR_SUCCESS;
+}
+
+uint32_t SystemFileSystem::Remove(const String& path) {
+    const std::string native = Native(path);
+    struct stat st;
+    if (::lstat(native.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            struct stat folder;
+            if (::stat(NativeFolderOf(native).c_str(), &folder) != 0) return ERROR_PATH_NOT_FOUND;
+            return ERROR_FILE_NOT_FOUND;
+        }
+        return ErrnoResult();
+    }
+    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return ERROR_ACCESS_DENIED;
+    if (::unlink(native.c_str()) != 0) return ErrnoResult();
+    return ERROR_SUCCESS;
+}
+
+uint32_t SystemFileSystem::GetInfo(const String& path, FileInfo* info) {
+    const std::string native = Native(path);
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            struct stat folder;
+            if (::stat(NativeFolderOf(native).c_str(), &folder) != 0) return ERROR_PATH_NOT_FOUND;
+            return ERROR_FILE_NOT_FOUND;
+        }
+        return ErrnoResult();
+    }
+    uint32_t attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if ((st.st_mode & 0222) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    // Hidden: the last name begins with a dot ("." and ".." are not names).
+    std::string_view v(native);
+    while (v.size() > 1 && v.back() == '/') v.remove_suffix(1);
+    const size_t slash = v.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? v : v.substr(slash + 1);
+    if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+    info->attributes = attributes;
+    info->size = static_cast<uint64_t>(st.st_size);
+    info->permissions = static_cast<uint32_t>(st.st_mode & 07777);
+    return ERROR_SUCCESS;
+}
+
+uint32_t SystemFileSystem::SetPermissions(const String& path, uint32_t permissions) {
+    if (::chmod(Native(path).c_str(), static_cast<mode_t>(permissions & 07777)) != 0)
+        return ErrnoResult();
+    return ERROR_SUCCESS;
+}
+
+uint32_t SystemFileSystem::GetFreeSpace(const String& path, uint64_t* freeBytes) {
+    std::string native = Native(path);
+    struct statvfs vfs;
+    // The nearest existing folder of the path answers for it.
+    for (;;) {
+        if (::statvfs(native.c_str(), &vfs) == 0) break;
+        if (errno != ENOENT && errno != ENOTDIR) return ErrnoResult();
+        if (native == "/" || native.empty()) return ERROR_PATH_NOT_FOUND;
+        native = NativeFolderOf(native);
+    }
+    *freeBytes = static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
+    return ERROR_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// Fault injection
+
+FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem* inner)
+    : inner_(inner ? inner : &Files()) {}
+
+void FaultInjectingFileSystem::AddFault(const Fault& fault) {
+    faults_.push_back(fault);
+    matched_.push_back(0);
+}
+
+int FaultInjectingFileSystem::TotalCalls() const {
+    int n = 0;
+    for (int c : calls_) n += c;
+    return n;
+}
+
+void FaultInjectingFileSystem::ResetCounts() {
+    for (int& c : calls_) c = 0;
+    for (int& m : matched_) m = 0;
+    failures_ = 0;
+}
+
+uint32_t FaultInjectingFileSystem::Check(Op op, const String& path, uint64_t* partial) {
+    ++calls_[static_cast<int>(op)];
+    uint32_t result = 0;
+    for (size_t i = 0; i < faults_.size(); ++i) {
+        const Fault& f = faults_[i];
+        if (f.op != op) continue;
+        if (!f.pathPart.empty() && path.View().find(f.pathPart) == std::u16string_view::npos)
+            continue;
+        const int n = ++matched_[i];
+        if (result == 0 && n > f.skip && (f.times < 0 || n <= f.skip + f.times)) {
+            result = f.error;
+            if (partial) *partial = f.partial;
+        }
+    }
+    if (result != 0) ++failures_;
+    return result;
+}
+
+uint32_t FaultInjectingFileSystem::CheckHandle(Op op, Handle handle, uint64_t* partial) {
+    auto it = paths_.find(handle);
+    return Check(op, it == paths_.end() ? String() : it->second, partial);
+}
+
+uint32_t FaultInjectingFileSystem::Open(const String& path, Access access,
+                                        Disposition disposition, uint32_t permissions,
+                                        Handle* handle) {
+    *handle = kNoHandle;
+    if (uint32_t e = Check(Op::Open, path)) return e;
+    const uint32_t r = inner_->Open(path, access, disposition, permissions, handle);
+    if (r == 0) paths_[*handle] = path;
+    return r;
+}
+
+uint32_t FaultInjectingFileSystem::Read(Handle handle, void* buffer, uint64_t count,
+                                        uint64_t* got) {
+    *got = 0;
+    if (uint32_t e = CheckHandle(Op::Read, handle)) return e;
+    return inner_->Read(handle, buffer, count, got);
+}
+
+uint32_t FaultInjectingFileSystem::Write(Handle handle, const void* buffer, uint64_t count,
+                                         uint64_t* written) {
+    *written = 0;
+    uint64_t partial = 0;
+    if (uint32_t e = CheckHandle(Op::Write, handle, &partial)) {
+        // The failing write may first get some bytes to the file.
+        if (partial > count) partial = count;
+        if (diskLimited_ && partial > diskLeft_) partial = diskLeft_;
+        if (partial > 0) {
+            const uint32_t r = inner_->Write(handle, buffer, partial, written);
+            if (diskLimited_) diskLeft_ -= *written;
+            if (r != 0) return r;
+        }
+        return e;
+    }
+    if (!diskLimited_) return inner_->Write(handle, buffer, count, written);
+    const uint64_t fits = count < diskLeft_ ? count : diskLeft_;
+    const uint32_t r = fits ? inner_->Write(handle, buffer, fits, written) : 0;
+    diskLeft_ -= *written;
+    if (r != 0) return r;
+    return fits < count ? ERROR_DISK_FULL : ERROR_SUCCESS;
+}
+
+uint32_t FaultInjectingFileSystem::Seek(Handle handle, int64_t offset, int whence,
+                                        uint64_t* position) {
+    if (uint32_t e = CheckHandle(Op::Seek, handle)) return e;
+    return inner_->Seek(handle, offset, whence, position);
+}
+
+uint32_t FaultInjectingFileSystem::GetLength(Handle handle, uint64_t* length) {
+    if (uint32_t e = CheckHandle(Op::Length, handle)) return e;
+    return inner_->GetLength(handle, length);
+}
+
+uint32_t FaultInjectingFileSystem::SetLength(Handle handle, uint64_t length) {
+    if (uint32_t e = CheckHandle(Op::SetLength, handle)) return e;
+    return inner_->SetLength(handle, length);
+}
+
+uint32_t FaultInjectingFileSystem::Flush(Handle handle) {
+    if (uint32_t e = CheckHandle(Op::Flush, handle)) return e;
+    return inner_->Flush(handle);
+}
+
+uint32_t FaultInjectingFileSystem::Close(Handle handle) {
+    const uint32_t e = CheckHandle(Op::Close, handle);
+    // A failing close still releases the file, as the system's does.
+    const uint32_t r = inner_->Close(handle);
+    paths_.erase(handle);
+    return e ? e : r;
+}
+
+uint32_t FaultInjectingFileSystem::Rename(const String& from, const String& to, bool replace) {
+    if (uint32_t e = Check(Op::Rename, from + u"|" + to)) return e;
+    return inner_->Rename(from, to, replace);
+}
+
+uint32_t FaultInjectingFileSystem::Remove(const String& path) {
+    if (uint32_t e = Check(Op::Remove, path)) return e;
+    return inner_->Remove(path);
+}
+
+uint32_t FaultInjectingFileSystem::GetInfo(const String& path, FileInfo* info) {
+    if (uint32_t e = Check(Op::GetInfo, path)) return e;
+    return inner_->GetInfo(path, info);
+}
+
+uint32_t FaultInjectingFileSystem::SetPermissions(const String& path, uint32_t permissions) {
+    if (uint32_t e = Check(Op::SetPermissions, path)) return e;
+    return inner_->SetPermissions(path, permissions);
+}
+
+uint32_t FaultInjectingFileSystem::GetFreeSpace(const String& path, uint64_t* freeBytes) {
+    if (uint32_t e = Check(Op::FreeSpace, path)) return e;
+    if (diskLimited_) {
+        *freeBytes = diskLeft_;
+        return ERROR_SUCCESS;
+    }
+    return inner_->GetFreeSpace(path, freeBytes);
+}
+
+// ---------------------------------------------------------------------------
+// The service in force
+
+namespace {
+
+FileSystem* g_installed = nullptr;
+
+// Never destroyed, so files closed during program exit still reach it.
+FileSystem& SystemFiles() {
+    static SystemFileSystem* system = new SystemFileSystem();
+    return *system;
+}
+
+}  // namespace
+
+FileSystem& Files() { return g_installed ? *g_installed : SystemFiles(); }
+
+FileSystem* SetFileSystem(FileSystem* service) {
+    FileSystem* previous = g_installed;
+    g_installed = service;
+    return previous;
+}
+
+// ---------------------------------------------------------------------------
+// Sharing among the files this process holds open
+
+namespace {
+
+constexpr uint32_t kRead = 1;
+constexpr uint32_t kWrite = 2;
+
+struct OpenEntry {
+    const File* file;
+    uint32_t access;
+    uint32_t deny;
+};
+
+// Never destroyed, so files closed during program exit still find it.
+std::map<std::u16string, std::vector<OpenEntry>>& OpenFiles() {
+    static auto* table = new std::map<std::u16string, std::vector<OpenEntry>>();
+    return *table;
+}
+
+bool Conflicts(const std::u16string& path, uint32_t access, uint32_t deny) {
+    auto& table = OpenFiles();
+    auto it = table.find(path);
+    if (it == table.end()) return false;
+    for (const OpenEntry& e : it->second) {
+        if ((e.deny & access) != 0 || (deny & e.access) != 0) return true;
+    }
+    return false;
+}
+
+void Register(const std::u16string& path, const File* file, uint32_t access, uint32_t deny) {
+    OpenFiles()[path].push_back(OpenEntry{file, access, deny});
+}
+
+bool Unregister(const std::u16string& path, const File* file, OpenEntry* removed) {
+    auto& table = OpenFiles();
+    auto it = table.find(path);
+    if (it == table.end()) return false;
+    auto& list = it->second;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].file == file) {
+            if (removed) *removed = list[i];
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            if (list.empty()) table.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// File
+
+File::~File() { Abort(); }
+
+bool File::Open(const String& path, uint32_t flags, FileError* error, uint32_t permissions) {
+    Abort();
+    if (error) error->Clear();
+    auto fail = [&](uint32_t code, const String& name) {
+        if (error) error->Set(code, name);
+        SetLastError(code);
+        return false;
+    };
+    uint32_t access;
+    switch (flags & 3) {
+        case modeRead: access = kRead; break;
+        case modeWrite: access = kWrite; break;
+        case modeReadWrite: access = kRead | kWrite; break;
+        default: return fail(ERROR_INVALID_PARAMETER, path);
+    }
+    uint32_t deny;
+    switch (flags & 0x70) {
+        case shareCompat:
+        case shareExclusive: deny = kRead | kWrite; break;
+        case shareDenyWrite: deny = kWrite; break;
+        case shareDenyRead: deny = kRead; break;
+        case shareDenyNone: deny = 0; break;
+        default: return fail(ERROR_INVALID_PARAMETER, path);
+    }
+    if (NormalizePath(path).IsEmpty()) return fail(ERROR_PATH_NOT_FOUND, path);
+    String full = FullFilePath(path);
+    if (full.GetLength() > 1 && full[full.GetLength() - 1] == u'/')
+        return fail(ERROR_INVALID_NAME, full);
+    const std::u16string key = full.ToStd();
+    if (Conflicts(key, access, deny)) return fail(ERROR_SHARING_VIOLATION, full);
+
+    FileSystem::Access how = access == kRead    ? FileSystem::Access::Read
+                             : access == kWrite ? FileSystem::Access::Write
+                                                : FileSystem::Access::ReadWrite;
+    FileSystem::Disposition disposition = FileSystem::Disposition::OpenExisting;
+    if (flags & modeCreate) {
+        disposition = (flags & modeNoTruncate) ? FileSystem::Disposition::OpenAlways
+                                               : FileSystem::Disposition::CreateAlways;
+    }
+    FileSystem::Handle h = hFileNull;
+    if (uint32_t e = Files().Open(full, how, disposition, permissions, &h)) return fail(e, full);
+    handle_ = h;
+    path_ = full;
+    flags_ = flags;
+    Register(key, this, access, deny);
+    return true;
+}
+
+void File::Throw(uint32_t error) const { throw new FileError(error, path_); }
+
+uint32_t File::Read(void* buffer, uint32_t count) {
+    if (!IsOpen()) Throw(ERROR_INVALID_HANDLE);
+    if (count == 0) return 0;
+    uint64_t got = 0;
+    if (uint32_t e = Files().Read(handle_, buffer, count, &got)) Throw(e);
+    return static_cast<uint32_t>(got);
+}
+
+void File::Write(const void* buffer, uint32_t count) {
+    if (!IsOpen()) Throw(ERROR_INVALID_HANDLE);
+    if (count == 0) return;
+    uint64_t written = 0;
+    if (uint32_t e = Files().Write(handle_, buffer, count, &written)) Throw(e);
+    if (written < count) Throw(ERROR_DISK_FULL);
+}
+
+uint64_t File::Seek(int64_t offset, SeekPosition from) {
+    if (!IsOpen()) Throw(ERROR_INVALID_HANDLE);
+    uint64_t position = 0;
+    if (uint32_t e = Files().Seek(handle_, offset, static_cast<int>(from), &position)) Throw(e);
+    return position;
+}
+
+uint64_t File::GetPosition() const {
+    if (!IsOpen()) Throw(ERROR_INVALID_HANDLE);
+    uint64_t position = 0;
+    if (uint32_t e = Files().Seek(handle_, 0, current, &position)) Throw(e);
+    return position;
+}
+
+uint64_t File::GetLength() const {
+    if (!IsOpen()) Throw(ERROR_INVALID_HANDLE);
+    uint64_t length = 0;
+    if (uint32_t e = Files().GetLength(handle_, &length)) Throw(e);
+    return length;
+}
+
+void File::SetLength(uint64_t length) {
+    if (!IsOpen()) Throw(ERROR_INVALID_HANDLE);
+    if (uint32_t e = Files().SetLength(handle_, length)) Throw(e);
+}
+
+void File::Flush() {
+    if (!IsOpen()) return;
+    if (uint32_t e = Files().Flush(handle_)) Throw(e);
+}
+
+void File::Unregister() noexcept { plat::Unregister(path_.ToStd(), this, nullptr); }
+
+void File::Close() {
+    if (!IsOpen()) return;
+    Unregister();
+    const uint32_t e = Files().Close(handle_);
+    handle_ = hFileNull;
+    String path = path_;
+    path_.Empty();
+    flags_ = 0;
+    if (e) throw new FileError(e, path);
+}
+
+void File::Abort() noexcept {
+    if (!IsOpen()) return;
+    Unregister();
+    (void)Files().Close(handle_);
+    handle_ = hFileNull;
+    path_.Empty();
+    flags_ = 0;
+}
+
+void File::SetFilePath(const String& path) {
+    String full = FullFilePath(path);
+    if (IsOpen()) {
+        OpenEntry entry{this, 0, 0};
+        if (plat::Unregister(path_.ToStd(), this, &entry))
+            Register(full.ToStd(), this, entry.access, entry.deny);
+    }
+    path_ = full;
+}
+
+// ---------------------------------------------------------------------------
+// File functions
+
+namespace {
+
+bool Result(uint32_t e) {
+    if (e) {
+        SetLastError(e);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MoveFile(const String& from, const String& to) {
+    return Result(Files().Rename(FullFilePath(from), FullFilePath(to), false));
+}
+
+bool MoveFileReplace(const String& from, const String& to) {
+    return Result(Files().Rename(FullFilePath(from), FullFilePath(to), true));
+}
+
+bool DeleteFile(const String& path) { return Result(Files().Remove(FullFilePath(path))); }
+
+uint32_t GetFileAttributes(const String& path) {
+    if (NormalizePath(path).IsEmpty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    FileInfo info;
+    if (!Result(Files().GetInfo(FullFilePath(path), &info))) return INVALID_FILE_ATTRIBUTES;
+    return info.attributes;
+}
+
+bool SetFileAttributes(const String& path, uint32_t attributes) {
+    const String full = FullFilePath(path);
+    FileInfo info;
+    if (!Result(Files().GetInfo(full, &info))) return false;
+    uint32_t permissions = info.permissions;
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        permissions &= ~0222u;
+    } else if ((permissions & 0222) == 0) {
+        permissions |= 0200;
+    }
+    if (permissions == info.permissions) return true;
+    return Result(Files().SetPermissions(full, permissions));
+}
+
+uint32_t GetFilePermissions(const String& path) {
+    FileInfo info;
+    if (!Result(Files().GetInfo(FullFilePath(path), &info))) return 0;
+    return info.permissions;
+}
+
+bool SetFilePermissions(const String& path, uint32_t permissions) {
+    return Result(Files().SetPermissions(FullFilePath(path), permissions));
+}
+
+bool GetDiskFreeSpace(const String& path, uint64_t* freeBytes) {
+    uint64_t bytes = 0;
+    if (!Result(Files().GetFreeSpace(FullFilePath(path), &bytes))) return false;
+    if (freeBytes) *freeBytes = bytes;
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/MessageTexts.h"
+
+using plat::String;
+
+namespace {
+
+class MessageTextFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = getenv("TMPDIR");
+        path_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/msgtexts-XXXXXX";
+        int fd = mkstemp(path_.data());
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    void TearDown() override { unlink(path_.c_str()); }
+    void Write(const std::string& content) {
+        std::FILE* f = std::fopen(path_.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+    String Path() const { return String::FromUtf8(path_); }
+    std::string path_;
+};
+
+}  // namespace
+
+TEST_F(MessageTextFile, ReadsNumberedLines) {
+    Write("\xEF\xBB\xBF# comment line\n"
+          "10\tCannot open \"%s\".\r\n"
+          "\n"
+          "bad line\n"
+          "12 no tab\n"
+          "1005\tLine one\\nLine two\\t\\\\end\\x\n"
+          "1005\tsecond copy is ignored\n"
+          "7\t\xc3\xa9t\xc3\xa9\n"
+          "99999999999\ttoo large\n"
+          "42\tlast line without break");
+    struct Case {
+        uint32_t number;
+        bool found;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {10, true, u"Cannot open \"%s\"."},
+        {1005, true, u"Line one\nLine two\t\\end\\x"},
+        {7, true, u"\u00e9t\u00e9"},
+        {42, true, u"last line without break"},
+        {12, false, u""},
+        {11, false, u""},
+    };
+    for (const auto& c : cases) {
+        String text(u"stale");
+        bool found = true;
+        EXPECT_TRUE(plat::ReadMessageTextFile(Path(), c.number, text, found));
+        EXPECT_EQ(found, c.found) << c.number;
+        EXPECT_EQ(text, c.text) << c.number;
+    }
+}
+
+TEST_F(MessageTextFile, LongTextsAreCutAt999Units) {
+    Write("5\t" + std::string(5000, 'x') + "\n6\tafter\n");
+    String text;
+    bool found = false;
+    ASSERT_TRUE(plat::ReadMessageTextFile(Path(), 5, text, found));
+    EXPECT_EQ(text.GetLength(), 999);
+    ASSERT_TRUE(plat::ReadMessageTextFile(Path(), 6, text, found));
+    EXPECT_EQ(text, u"after");
+}
+
+TEST_F(MessageTextFile, LookupPrefersTheFileAndFallsBackToBuiltIns) {
+    Write("10\tfrom the file\n");
+    EXPECT_EQ(plat::LookupMessageText(Path(), 10), u"from the file");
+    // A file that exists but lacks the number gives an empty text.
+    EXPECT_EQ(plat::LookupMessageText(Path(), 22), u"");
+    // No file at all: the system's own texts.
+    EXPECT_EQ(plat::LookupMessageText(u"/no/such/MsgTexts.txt", 22),
+              plat::BuiltInMessageText(22));
+    EXPECT_EQ(plat::LookupMessageText(String(), 22), plat::BuiltInMessageText(22));
+    // A folder is not a message file.
+    EXPECT_EQ(plat::LookupMessageText(u"/", 22), plat::BuiltInMessageText(22));
+}
+
+TEST(MessageTexts, BuiltInTextsCoverTheSystemCodes) {
+    for (uint32_t code : {1u, 10u, 12u, 13u, 18u, 21u, 22u, 24u, 33u, 50u, 51u, 102u, 103u}) {
+        const String text = plat::BuiltInMessageText(code);
+        EXPECT_FALSE(text.IsEmpty()) << code;
+        // At most one "%s" and no other conversion.
+        const int first = text.Find(u"%s");
+        if (first >= 0) {
+            EXPECT_EQ(text.Find(u"%s", first + 1), -1) << code;
+        }
+        int percents = 0;
+        for (int i = 0; i < text.GetLength(); ++i) percents += text[i] == u'%';
+        EXPECT_LE(percents, 1) << code;
+    }
+    EXPECT_EQ(plat::BuiltInMessageText(1005), u"");
+    EXPECT_EQ(plat::BuiltInMessageText(0), u"");
+}
+
+TEST(MessageTexts, SubstitutionTreatsTextsAsData) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* argument;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"File %s missing", u"/a", u"File /a missing"},
+        {u"%s and %s", u"x", u"x and %s"},          // one argument only
+        {u"%d %x %n %p %ls", u"x", u"%d %x %n %p %ls"},  // no conversions
+        {u"100%% sure: %s", u"y", u"100% sure: y"},
+        {u"no argument", u"z", u"no argument"},
+        {u"trailing %", u"z", u"trailing %"},
+        {u"%s", u"%s %d", u"%s %d"},                // the argument is not scanned
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::SubstituteMessageArgument(c.text, c.argument), c.expected)
+            << String(c.text).ToUtf8();
+    }
+}
