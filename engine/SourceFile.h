@@ -121,6 +121,29 @@ private:
     mivInclusionEntry scratch_;  // CopySource's copy; owns what it holds
 };
 
+// Restores a language stack to the depth it had when the guard was made,
+// on every exit from the scope (an escaping exception included).
+class mivLanguageStackGuard {
+public:
+    explicit mivLanguageStackGuard(qelPtrList& stack) noexcept
+        : stack_(stack), count_(stack.GetCount()) {}
+    ~mivLanguageStackGuard() {
+        if (stack_.GetCount() > count_) stack_.SetCount(count_);
+    }
+    mivLanguageStackGuard(const mivLanguageStackGuard&) = delete;
+    mivLanguageStackGuard& operator=(const mivLanguageStackGuard&) = delete;
+
+private:
+    qelPtrList& stack_;
+    int32_t count_;
+};
+
+// The language on top of a language stack: true for XMIV (false when empty).
+inline bool mivLanguageStackTop(qelPtrList& stack) noexcept {
+    const int32_t n = stack.GetCount();
+    return n > 0 && stack.Get(n - 1) != 0;
+}
+
 class mivSourceFile : public qelRecordStream {
 public:
     // Flags.
@@ -188,7 +211,6 @@ protected:
     qelFilePath FindInclusionPath(const plat::String& name);
 
 private:
-    friend class mivSourceExpansion;
     // The file whose expansion included this one (null at the top), and the
     // full path this file was read from (empty for the top text).
     const mivSourceFile* includer_ = nullptr;

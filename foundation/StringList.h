@@ -76,6 +76,9 @@ public:
         CopyRange(other, 0, -1);
         return *this;
     }
+    // The list's own copy of all of other's items (the pointer list's
+    // Assign would share the other's text).
+    int32_t Assign(qelStringList& other) { return CopyRange(other, 0, -1); }
     // Inserts copies of other's items start .. (count -1: to its end) after
     // the cursor item (at the front without a cursor); with atEnd their text
     // goes behind this list's text. Returns the new count.

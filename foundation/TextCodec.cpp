@@ -1,7 +1,6 @@
 #include "foundation/TextCodec.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #include "foundation/ByteBuffer.h"

@@ -207,6 +207,10 @@ TEST(StringListTest, CopyRangeTakesItsOwnText) {
     EXPECT_EQ(list.GetCount(), 9);
     list.CopyRange(list, 2, 2);  // from itself
     EXPECT_EQ(Items(list), u"3|4");
+    qelStringList assigned;
+    assigned.Assign(list);
+    list.SetText(u"gone");
+    EXPECT_EQ(Items(assigned), u"3|4");
 }
 
 TEST(StringListTest, InsertRangeAfterTheCursor) {

@@ -279,6 +279,18 @@ TEST(TaggedValueTest, ChunkArrayCopyKeepsClassAndElementSize) {
     EXPECT_EQ(w.GetChunkArray()->GetCount(), 4);
 }
 
+TEST(TaggedValueTest, ChunkArrayCopyOfATaggedValueArray) {
+    auto* source = new qelTaggedValueArray();
+    source->AddString(u"deep");
+    qelTaggedValue v;
+    v.SetChunkArray(source);
+    delete source;
+    auto* copy = dynamic_cast<qelTaggedValueArray*>(v.GetChunkArray());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetCount(), 1);
+    EXPECT_EQ(Text(*copy->At(0)), u"deep");
+}
+
 TEST(TaggedValueTest, SwapExchangesContents) {
     const plat::String s(u"s");
     qelTaggedValue a, b;

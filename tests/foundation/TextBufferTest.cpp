@@ -150,8 +150,8 @@ TEST(TextBufferConvert, SameCodeChecksTheBytes) {
 
     qelTextBuffer wide;
     Load(wide, {0x41, 0x00, 0x42, 0x00}, 3);
-    EXPECT_TRUE(wide.ConvertToCode(3));  // no zero high byte needed... but present anyway
-    Load(wide, {0x41, 0x4E}, 3);
+    EXPECT_TRUE(wide.ConvertToCode(3));
+    Load(wide, {0x41, 0x4E}, 3);  // a marked text needs no zero byte
     EXPECT_TRUE(wide.ConvertToCode(3));
     Load(wide, {0x00, 0xDC}, 3);
     EXPECT_FALSE(wide.ConvertToCode(3));

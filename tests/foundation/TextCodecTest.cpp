@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -500,6 +501,85 @@ TEST(TextCodecChecks, CheckUtf32) {
         }
         p = be;
         EXPECT_EQ(qelTextCodec::CheckUtf32(&p, 2, false), c.ok) << std::hex << v;
+    }
+}
+
+// Untrusted input with every output capacity: nothing is read or written
+// outside the buffers (the sanitizer build checks), and the cursors never
+// run past them.
+TEST(TextCodecUntrusted, RandomInputAndTightOutputs) {
+    static const uint8_t kAlphabet[] = {0x00, 0x41, 0x80, 0x9F, 0xBF, 0xC2, 0xDF, 0xE0, 0xED,
+                                        0xEF, 0xF0, 0xF4, 0xF8, 0xFC, 0xD8, 0xDC, 0xFF, 0x10};
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const uint32_t n = next() % 17;
+        // Exact-size heap blocks so that any overrun is caught.
+        std::unique_ptr<uint8_t[]> in(new uint8_t[n * 4 + 1]);
+        for (uint32_t i = 0; i < n * 4; ++i) in[i] = kAlphabet[next() % sizeof(kAlphabet)];
+        const uint32_t cap = next() % 12;
+        std::unique_ptr<char16_t[]> o16(new char16_t[cap + 1]);
+        std::unique_ptr<char32_t[]> o32(new char32_t[cap + 1]);
+        std::unique_ptr<uint8_t[]> o8(new uint8_t[cap + 1]);
+        char16_t* w16;
+        char32_t* w32;
+        uint8_t* w8;
+        const uint8_t* p8;
+        const char16_t* p16;
+        const char32_t* p32;
+        const auto* in16 = reinterpret_cast<const char16_t*>(in.get());
+        const auto* in32 = reinterpret_cast<const char32_t*>(in.get());
+        const int limit = next() % 3 == 0 ? static_cast<int>(next() % 5) : -1;
+
+        w16 = o16.get(), p8 = in.get();
+        int64_t rc = qelTextCodec::Utf8ToUtf16(&w16, cap, &p8, n, limit);
+        EXPECT_TRUE(w16 <= o16.get() + cap && p8 <= in.get() + n);
+        if (rc >= 0) {
+            EXPECT_EQ(rc, (w16 - o16.get()) * 2);
+        }
+        w32 = o32.get(), p8 = in.get();
+        qelTextCodec::Utf8ToUtf32(&w32, cap, &p8, n, limit);
+        EXPECT_TRUE(w32 <= o32.get() + cap && p8 <= in.get() + n);
+        w8 = o8.get(), p16 = in16;
+        qelTextCodec::Utf16ToUtf8(&w8, cap, &p16, n * 2, limit);
+        EXPECT_TRUE(w8 <= o8.get() + cap && p16 <= in16 + n * 2);
+        w32 = o32.get(), p16 = in16;
+        qelTextCodec::Utf16ToUtf32(&w32, cap, &p16, n * 2, limit);
+        w16 = o16.get(), p32 = in32;
+        qelTextCodec::Utf32ToUtf16(&w16, cap, &p32, n, limit);
+        EXPECT_TRUE(w16 <= o16.get() + cap && p32 <= in32 + n);
+        w8 = o8.get(), p32 = in32;
+        qelTextCodec::Utf32ToUtf8(&w8, cap, &p32, n, limit);
+        w16 = o16.get(), p8 = in.get();
+        qelTextCodec::AnsiToUtf16(&w16, cap, &p8, n);
+        w8 = o8.get(), p16 = in16;
+        qelTextCodec::Utf16ToAnsi(&w8, cap, &p16, n * 2);
+        w8 = o8.get(), p16 = in16;
+        qelTextCodec::Utf16ToSingleByte(&w8, cap, &p16, n * 2);
+        w8 = o8.get(), p8 = in.get();
+        qelTextCodec::Utf8ToAnsi(&w8, cap, &p8, n * 4, limit);
+        EXPECT_TRUE(w8 <= o8.get() + cap && p8 <= in.get() + n * 4);
+        w8 = o8.get(), p8 = in.get();
+        qelTextCodec::AnsiToUtf8(&w8, cap, &p8, n * 4, limit);
+        EXPECT_TRUE(w8 <= o8.get() + cap && p8 <= in.get() + n * 4);
+        w8 = o8.get(), p32 = in32;
+        qelTextCodec::Utf32ToAnsi(&w8, cap, &p32, n, limit);
+        w32 = o32.get(), p8 = in.get();
+        qelTextCodec::AnsiToUtf32(&w32, cap, &p8, n * 4, limit);
+        EXPECT_TRUE(w32 <= o32.get() + cap && p8 <= in.get() + n * 4);
+
+        p8 = in.get();
+        qelTextCodec::CheckUtf8(&p8, n * 4, limit);
+        EXPECT_LE(p8, in.get() + n * 4);
+        p8 = in.get();
+        qelTextCodec::CheckUtf16(&p8, n * 2, next() % 2 == 0, true, limit);
+        EXPECT_LE(p8, in.get() + n * 4);
+        p8 = in.get();
+        qelTextCodec::CheckUtf32(&p8, n, next() % 2 == 0, limit);
+        EXPECT_LE(p8, in.get() + n * 4);
     }
 }
 

@@ -560,6 +560,52 @@ TEST(TextFileAssign, CopiesBytesSettingsAndEncoding) {
     EXPECT_EQ(copy.GetKind(), qelTextKindUnknown);
 }
 
+// Untrusted bytes: whatever detection finds converts, and every conversion
+// either succeeds or leaves the text as it was.
+TEST(TextFileUntrusted, RandomBytesDetectAndConvertSafely) {
+    static const uint8_t kAlphabet[] = {0x00, 0x41, 0x0A, 0x0D, 0x80, 0x81, 0xBF, 0xC3, 0xD8,
+                                        0xDC, 0xE2, 0xED, 0xEF, 0xBB, 0xF0, 0xF4, 0xFE, 0xFF};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes(next() % 24);
+        for (auto& b : bytes) b = kAlphabet[next() % sizeof(kAlphabet)];
+        SCOPED_TRACE(round);
+        qelTextFile file;
+        Load(file, bytes);
+        file.DetectEncoding(next() % 2 == 0, next() % 2 == 0);
+        const int32_t kind = file.GetKind();
+        const Bytes detected = Content(file);
+        for (int target = 0; target < 7; ++target) {
+            qelTextFile copy;
+            copy.Assign(file);
+            const void* r = nullptr;
+            switch (target) {
+                case 0: r = copy.ConvertToAnsi(); break;
+                case 1: r = copy.ConvertToUtf8(); break;
+                case 2: r = copy.ConvertToUtf16(true); break;
+                case 3: r = copy.ConvertToUtf16(false); break;
+                case 4: r = copy.ConvertToUtf32(true); break;
+                case 5: r = copy.ConvertToUtf32(false); break;
+                default: r = copy.GetSingleByteText(); break;
+            }
+            if (r == nullptr) {
+                EXPECT_EQ(Content(copy), detected);
+                EXPECT_EQ(copy.GetKind(), kind);
+            }
+        }
+        if (kind != qelTextKindUnknown) {
+            EXPECT_NE(file.GetWideText(), nullptr);
+            EXPECT_TRUE(Terminated(file, 2));
+        } else {
+            EXPECT_EQ(file.GetWideText(), nullptr);
+        }
+    }
+}
+
 TEST(TextFileRead, DetectsAFileReadFromDisk) {
     char folder[] = "/tmp/textfile-test-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);

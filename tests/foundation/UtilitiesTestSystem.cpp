@@ -1,3 +1,5 @@
+#include <optional>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -196,11 +198,15 @@ TEST_F(UtilitiesWait, MainWindowDisabledForTheWaitAndMouseMovesGoToItsDefault) {
 
 TEST_F(UtilitiesWait, MessagesForDestroyedWindowsAreDropped) {
     int flag = 1;
-    auto* gone = new FlagWindow(&flag);
-    plat::Messages().PostMessage(gone, plat::WM_USER);
-    delete gone;
-    EXPECT_FALSE(plat::WindowExists(gone));
-    EXPECT_EQ(qelUtilities::WaitWhile(&flag, gone, false, 100, 10, false), 0);
+    // The window is destroyed in place; its address then serves as a stale
+    // handle, as a window handle outlives its window.
+    std::optional<FlagWindow> window;
+    window.emplace(&flag);
+    FlagWindow* stale = &*window;
+    plat::Messages().PostMessage(stale, plat::WM_USER);
+    window.reset();
+    EXPECT_FALSE(plat::WindowExists(stale));
+    EXPECT_EQ(qelUtilities::WaitWhile(&flag, stale, false, 100, 10, false), 0);
     EXPECT_EQ(flag, 1);
 }
 

@@ -1,0 +1,153 @@
+// The compile context: construction, the source map and the default virtual
+// operations. The preprocessor lives in engine/Preprocessor.cpp.
+#include "engine/CompileContext.h"
+
+#include "foundation/ByteBuffer.h"
+#include "foundation/FatalError.h"
+
+mivCompileContext::mivCompileContext() = default;
+
+mivCompileContext::~mivCompileContext() {
+    interpreter = nullptr;
+    inclusions.RemoveAll();
+    definitions.Clear();
+}
+
+// STUB: the default compile driver (normalise, preprocess, tokenize, run
+// the parse list, filter the result) is built together with the tokenizer
+// and the parse nodes. Until then it only preprocesses the text, so that
+// the preprocessor can be driven end to end.
+mivResult mivCompileContext::Compile(const char16_t* text) {
+    definitions.Clear();
+    inclusions.RemoveAll();
+    const int32_t count = predefinedNames.CountFields();
+    for (int32_t n = 1; n <= count; ++n)
+        definitions.Define(predefinedNames.GetFields(n, 1).View(), std::u16string_view(), 0);
+    qelByteBuffer normalized;
+    AppendNormalizedText(normalized, text);
+    const char16_t* previous = currentText;
+    currentText = normalized.GetText();
+    qelByteBuffer output;
+    const mivResult result = Preprocess(output, definitions, inclusions, currentText);
+    currentText = previous;
+    return result;
+}
+
+// STUB: the MIV text tokenizer replaces this.
+mivResult mivCompileContext::CompileText(mivParseList* list, const char16_t* text,
+                                         mivDefinitions& defs) {
+    (void)list;
+    (void)text;
+    (void)defs;
+    return 0;
+}
+
+void mivCompileContext::TokenHook(uint32_t code, mivValue value) {
+    (void)code;
+    (void)value;
+}
+
+void mivCompileContext::TextHook(const plat::String& tokenText) { (void)tokenText; }
+
+mivResult mivCompileContext::LoadInclusion(qelByteBuffer& output, const char16_t* name,
+                                           int32_t nameLength) {
+    (void)name;
+    (void)nameLength;
+    output.SetLength(0);
+    output.AppendBytes(u"", sizeof(char16_t));
+    return 0;
+}
+
+int32_t mivCompileContext::LineAt(const char16_t* text, uint32_t offset) {
+    if (text == nullptr) return 0;
+    int32_t line = 1;
+    for (uint32_t i = 0; i <= offset && text[i] != 0; ++i)
+        if (text[i] == u'\n') ++line;
+    return line;
+}
+
+mivResult mivCompileContext::Emit(uint32_t code, mivValue value) {
+    if (hooks != 0) {
+        // STUB: the token text comes from the interpreter's TokenText once
+        // the interpreter exists; it stays empty without one.
+        plat::String tokenText;
+        TextHook(tokenText);
+        TokenHook(code, value);
+    }
+    // STUB: with execute set and an interpreter attached, the object goes
+    // to the interpreter's run entry (built with the interpreter).
+    if (code == mivCreate::MEM_TAKEOVER) {
+        // Nobody takes the byte buffer over.
+        if (auto* buffer = value.As<qelByteBuffer>()) buffer->Release();
+    }
+    return 0;
+}
+
+void mivCompileContext::SetSourcePosition(uint32_t offset, uint32_t length) {
+    // STUB: stores offset and length as the attached interpreter's current
+    // position (built with the interpreter).
+    (void)offset;
+    (void)length;
+}
+
+void mivCompileContext::AppendNormalizedText(qelByteBuffer& buffer, const char16_t* text) {
+    if (text == nullptr) text = u"";
+    size_t length = std::char_traits<char16_t>::length(text);
+    // Grow once: the normalised text is never longer than the original.
+    const uint64_t bytes = (static_cast<uint64_t>(length) + 1) * sizeof(char16_t);
+    if (bytes > qelByteBuffer::kMaxCapacity) qelFatalError::Raise(qelErrMemoryRefused);
+    buffer.Reserve(static_cast<uint32_t>(bytes) + 2);
+    char16_t* out = reinterpret_cast<char16_t*>(buffer.GetBytes() + buffer.GetLength());
+    size_t n = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r') {
+            out[n++] = u'\n';
+            if (text[i + 1] == u'\n') ++i;
+        } else {
+            out[n++] = c;
+        }
+    }
+    out[n++] = 0;
+    buffer.SetLength(buffer.GetLength() + static_cast<uint32_t>(n * sizeof(char16_t)));
+    buffer.AppendBytes(nullptr, 0);
+}
+
+mivCompileContext::SourceLocation mivCompileContext::LocateInInclusions(
+    uint32_t offset, mivInclusionTable& table) {
+    SourceLocation location;
+    int32_t containing = -1;
+    uint32_t start = 0;
+    uint32_t skipped = 0;
+    uint32_t lastSkippedEnd = 0;
+    const int32_t count = table.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const mivInclusionEntry* entry = table.EntryAt(i);
+        if (entry->startOffset > offset) break;
+        if (offset < entry->endOffset) {
+            containing = i;
+            start = entry->startOffset;
+            skipped = 0;
+        } else if (!(entry->startOffset < lastSkippedEnd)) {
+            skipped += entry->endOffset - entry->startOffset;
+            lastSkippedEnd = entry->endOffset;
+        }
+    }
+    location.entry = containing;
+    if (containing >= 0) location.fileName = table.EntryAt(containing)->fileName;
+    location.offset = offset - start - skipped;
+    return location;
+}
+
+const char16_t* mivCompileContext::FindInclusionText(std::u16string_view fileName) {
+    const int32_t index = inclusions.FindName(fileName);
+    return index >= 0 ? inclusions.EntryAt(index)->GetText() : nullptr;
+}
+
+int32_t mivCompileContext::LineAtOffset(uint32_t offset) {
+    const SourceLocation location = LocateInInclusions(offset, inclusions);
+    const char16_t* text =
+        location.entry >= 0 ? inclusions.EntryAt(location.entry)->GetText() : currentText;
+    if (text == nullptr) return 0;
+    return LineAt(text, location.offset);
+}

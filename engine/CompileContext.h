@@ -1,0 +1,183 @@
+// mivCompileContext: the base of the system's compilers.
+//
+// One context owns the definitions table and the inclusion table of a
+// compilation, runs the passes (preprocess, compile MIV text, translate the
+// parse list) through virtual operations that subclasses replace, and hands
+// every object it emits to hooks as text or straight to an attached
+// interpreter, which executes it at once. It also maps positions in the
+// expanded text back to files and lines.
+//
+// Virtual operations in slot order: Compile (the compile driver),
+// Preprocess, CompileText (the tokenizer), TokenHook, TextHook,
+// LoadInclusion, LineAt, and the destructor.
+//
+// The preprocessor's members are implemented in engine/Preprocessor.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/Definitions.h"
+#include "engine/Object.h"
+#include "engine/ResultCodes.h"
+#include "engine/SourceFile.h"
+#include "foundation/ByteBuffer.h"
+#include "foundation/FieldString.h"
+#include "platform/String.h"
+
+class mivInterpreter;
+class mivParseList;
+class mivConditionBrackets;
+
+class mivCompileContext {
+public:
+    // Bit of `flags`: the tokenizer folds names to lower case.
+    static constexpr uint32_t kLowerCaseNames = 1;
+    // Deepest nesting of "::include" that the preprocessor follows.
+    static constexpr int32_t kMaxInclusionDepth = 64;
+    // Deepest nesting of operators inside one "::ifdef" condition.
+    static constexpr int32_t kMaxConditionDepth = 200;
+
+    mivCompileContext();
+    virtual ~mivCompileContext();
+    mivCompileContext(const mivCompileContext&) = delete;
+    mivCompileContext& operator=(const mivCompileContext&) = delete;
+
+    // ---- virtual operations, in slot order ----
+
+    // Slot 0: the compile driver. Compiles a zero-terminated UTF-16 text
+    // and emits its objects; returns the filtered result.
+    virtual mivResult Compile(const char16_t* text);
+    // Slot 1: the preprocessor (engine/Preprocessor.cpp). Appends to output
+    // a text of the same length as text (plus the texts of inclusions) in
+    // which white space, comments, directives and untaken branches are TABs,
+    // then a zero unit (not counted). Sets the error position on failure.
+    virtual mivResult Preprocess(qelByteBuffer& output, mivDefinitions& definitions,
+                                 mivInclusionTable& inclusions, const char16_t* text);
+    // Slot 2: the tokenizer: one parse node per token of the preprocessed
+    // text.
+    virtual mivResult CompileText(mivParseList* list, const char16_t* text,
+                                  mivDefinitions& definitions);
+    // Slot 3: every emitted object as (creation code, value) when hooks are
+    // on. Base: nothing.
+    virtual void TokenHook(uint32_t code, mivValue value);
+    // Slot 4: every emitted object as MIV token text when hooks are on.
+    // Base: nothing.
+    virtual void TextHook(const plat::String& tokenText);
+    // Slot 5: fills output with the text of the named inclusion (nameLength
+    // characters of name). Base: an empty text (one zero unit), result 0.
+    virtual mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
+                                    int32_t nameLength);
+    // Slot 6: 1 + the number of line feeds among text[0..offset], stopping
+    // at a zero.
+    virtual int32_t LineAt(const char16_t* text, uint32_t offset);
+
+    // ---- the compile driver's helpers ----
+
+    // Attaches the interpreter that receives the objects (not owned).
+    void SetInterpreter(mivInterpreter* target) noexcept { interpreter = target; }
+    mivInterpreter* GetInterpreter() const noexcept { return interpreter; }
+
+    // Hooks and/or the interpreter receive one object.
+    mivResult Emit(uint32_t code, mivValue value);
+    // The interpreter's current position for the next object.
+    void SetSourcePosition(uint32_t offset, uint32_t length);
+    // Appends text to buffer with CR LF and lone CR as LF, then a zero unit
+    // that is part of the buffer's length.
+    static void AppendNormalizedText(qelByteBuffer& buffer, const char16_t* text);
+
+    // The source map: the file (empty for the main text) and the offset
+    // within that file's text of an offset of the expanded text.
+    struct SourceLocation {
+        plat::String fileName;
+        uint32_t offset = 0;
+        int32_t entry = -1;  // index of the containing inclusion entry, -1 for the main text
+    };
+    static SourceLocation LocateInInclusions(uint32_t offset, mivInclusionTable& table);
+    // The text stored for the first inclusion of that exact name, or null.
+    const char16_t* FindInclusionText(std::u16string_view fileName);
+    // The line of an offset of the expanded text within its own file; 0 when
+    // there is no text.
+    int32_t LineAtOffset(uint32_t offset);
+
+    // ---- the preprocessor's parts (engine/Preprocessor.cpp) ----
+
+    // Directive recognisers: the directive's length when the word at text
+    // (up to the first of " \t\r\n" or the end) is exactly that directive,
+    // else 0.
+    static int32_t IsIfdef(const char16_t* text, const char16_t* whiteSpace = nullptr);
+    static int32_t IsElse(const char16_t* text, const char16_t* whiteSpace = nullptr);
+    static int32_t IsElsedef(const char16_t* text, const char16_t* whiteSpace = nullptr);
+    static int32_t IsEndif(const char16_t* text, const char16_t* whiteSpace = nullptr);
+    static int32_t IsThen(const char16_t* text, const char16_t* whiteSpace = nullptr);
+
+    // Evaluates the condition that starts at text (after "::ifdef" or
+    // "::elsedef" and its white space): value, and length up to "::then".
+    // Error positions are set relative to text; NO_PP_THEN leaves the
+    // position to the caller (it points at the directive).
+    mivResult ParseCondition(bool& value, uint32_t& length, const char16_t* text,
+                             mivDefinitions& definitions, const char16_t* whiteSpace = nullptr);
+
+    // One field of a condition: offset relative to the condition start,
+    // and length.
+    struct ConditionField {
+        uint32_t offset;
+        uint32_t length;
+    };
+    // Evaluates the expression at fields[index] (moving index past it).
+    // Error positions relative to the condition start.
+    mivResult EvaluateCondition(bool& value, size_t& index, const char16_t* condition,
+                                uint32_t conditionLength,
+                                const std::vector<ConditionField>& fields,
+                                mivDefinitions& definitions, int32_t depth = 0);
+
+    // The pre-scan of a working copy: comment blocks become blanks; every
+    // quoted string outside them must be complete. The text's length, or
+    // minus the offset of the first quote that opens an unterminated string.
+    static int64_t CheckQuotesAndComments(char16_t* text);
+
+    // ---- data, in the order of the design ----
+
+    uint32_t flags = 0;
+    // Hand emitted objects to the interpreter.
+    uint8_t execute = 1;
+    // Format emitted objects as text for the hooks.
+    uint8_t hooks = 0;
+    // Position of the failing token or directive, in characters of the
+    // expanded text; the flag tells that a position was set.
+    uint32_t errorOffset = 0;
+    uint32_t errorLength = 0;
+    uint8_t errorFlag = 0;
+    // The interpreter's source index of the text being compiled.
+    int32_t sourceIndex = -1;
+    // Names (separated by blanks) defined empty at the start of every
+    // compilation.
+    qelFieldString predefinedNames;
+    mivDefinitions definitions;
+    mivInclusionTable inclusions;
+    mivParseList* currentParseList = nullptr;
+    // The normalised text of the compilation under way.
+    const char16_t* currentText = nullptr;
+    mivInterpreter* interpreter = nullptr;
+
+    // Sets the error position (flag set).
+    void SetErrorPosition(uint32_t offset, uint32_t length) noexcept {
+        errorOffset = offset;
+        errorLength = length;
+        errorFlag = 1;
+    }
+    void ClearErrorPosition() noexcept {
+        errorOffset = 0;
+        errorLength = 0;
+        errorFlag = 0;
+    }
+
+protected:
+    // Indexes (into the inclusion table) of the inclusions whose texts are
+    // being preprocessed, innermost last: an inclusion already on the chain
+    // would include itself without end.
+    std::vector<int32_t> inclusionChain_;
+    // The bracket index of the condition being evaluated (ParseCondition).
+    mivConditionBrackets* conditionBrackets_ = nullptr;
+};
