@@ -13,34 +13,9 @@ mivCompileContext::~mivCompileContext() {
     definitions.Clear();
 }
 
-// STUB: the default compile driver (normalise, preprocess, tokenize, run
-// the parse list, filter the result) is built together with the tokenizer
-// and the parse nodes. Until then it only preprocesses the text, so that
-// the preprocessor can be driven end to end.
-mivResult mivCompileContext::Compile(const char16_t* text) {
-    definitions.Clear();
-    inclusions.RemoveAll();
-    const int32_t count = predefinedNames.CountFields();
-    for (int32_t n = 1; n <= count; ++n)
-        definitions.Define(predefinedNames.GetFields(n, 1).View(), std::u16string_view(), 0);
-    qelByteBuffer normalized;
-    AppendNormalizedText(normalized, text);
-    const char16_t* previous = currentText;
-    currentText = normalized.GetText();
-    qelByteBuffer output;
-    const mivResult result = Preprocess(output, definitions, inclusions, currentText);
-    currentText = previous;
-    return result;
-}
-
-// STUB: the MIV text tokenizer replaces this.
-mivResult mivCompileContext::CompileText(mivParseList* list, const char16_t* text,
-                                         mivDefinitions& defs) {
-    (void)list;
-    (void)text;
-    (void)defs;
-    return 0;
-}
+// The default compile driver (Compile), Emit, SetSourcePosition and
+// RunParseList are in engine/CompileDriver.cpp; the tokenizer (CompileText)
+// is in engine/Tokenizer.cpp.
 
 void mivCompileContext::TokenHook(uint32_t code, mivValue value) {
     (void)code;
@@ -64,30 +39,6 @@ int32_t mivCompileContext::LineAt(const char16_t* text, uint32_t offset) {
     for (uint32_t i = 0; i <= offset && text[i] != 0; ++i)
         if (text[i] == u'\n') ++line;
     return line;
-}
-
-mivResult mivCompileContext::Emit(uint32_t code, mivValue value) {
-    if (hooks != 0) {
-        // STUB: the token text comes from the interpreter's TokenText once
-        // the interpreter exists; it stays empty without one.
-        plat::String tokenText;
-        TextHook(tokenText);
-        TokenHook(code, value);
-    }
-    // STUB: with execute set and an interpreter attached, the object goes
-    // to the interpreter's run entry (built with the interpreter).
-    if (code == mivCreate::MEM_TAKEOVER) {
-        // Nobody takes the byte buffer over.
-        if (auto* buffer = value.As<qelByteBuffer>()) buffer->Release();
-    }
-    return 0;
-}
-
-void mivCompileContext::SetSourcePosition(uint32_t offset, uint32_t length) {
-    // STUB: stores offset and length as the attached interpreter's current
-    // position (built with the interpreter).
-    (void)offset;
-    (void)length;
 }
 
 void mivCompileContext::AppendNormalizedText(qelByteBuffer& buffer, const char16_t* text) {

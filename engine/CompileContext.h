@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,7 @@
 
 class mivInterpreter;
 class mivParseList;
+class mivParseNode;
 class mivConditionBrackets;
 
 class mivCompileContext {
@@ -100,6 +102,69 @@ public:
     // The line of an offset of the expanded text within its own file; 0 when
     // there is no text.
     int32_t LineAtOffset(uint32_t offset);
+
+    // ---- the MIV text compiler (engine/Tokenizer.cpp, engine/ParseList.cpp,
+    //      engine/CompileDriver.cpp) ----
+
+    // Makes a parse node of a kind (mivParseNode::Kind) with its token code,
+    // length and offset, and appends it to the list (which then remembers
+    // it as its position). For the number codes (2, 30) value points to the
+    // double, for the string codes (3..7, 13, 24..28) to a plat::String;
+    // both are copied into the node. Other values are stored as they are (a
+    // byte buffer of codes 10 and 33 passes to the node).
+    mivParseNode* MakeNode(int32_t kind, intptr_t value, uint16_t code, uint32_t length,
+                           uint32_t offset, mivParseList* list);
+    mivParseNode* MakeTextNode(int32_t kind, const plat::String& text, uint16_t code,
+                               uint32_t length, uint32_t offset, mivParseList* list);
+    // Binds the list to this context and the interpreter and translates it:
+    // every object is emitted (Emit) as its statement is walked.
+    mivResult RunParseList(mivParseList* list, mivInterpreter* target);
+    // The typed token at text[offset] as a new node, or null (the error
+    // position then holds the token).
+    mivParseNode* ReadTypedToken(const char16_t* text, uint32_t offset, mivParseList* list);
+    // The label of `length` units at text[offset] (from the backtick) as a
+    // new node, or null.
+    mivParseNode* ReadLabel(const char16_t* text, uint32_t offset, uint32_t length,
+                            mivParseList* list);
+    // Length of the valid name at text (up to the first delimiter of the
+    // set; null: the token delimiters), or 0 (error offset 0, error length
+    // the token length). Mode 1 operator and typed names, mode 2 command
+    // names and labels.
+    int32_t ValidNameLength(const char16_t* text, int32_t mode, const char16_t* delimiters);
+    // The operator (1..14) or intrinsic command (100..147) code of a
+    // lower-case name; 0 for any other name.
+    static int32_t OperatorCode(std::u16string_view name);
+    // The object as MIV token text (empty without an interpreter).
+    plat::String FormatToken(uint32_t code, mivValue value);
+
+    // What the default driver makes of the result of a translated parse
+    // list: errors pass; of the control codes BREAK, EXIT_APP, ERR_BREAK,
+    // 0x80030006 and ABORT pass, the others (GO_END, END, DONEXT, EXITDO)
+    // become SUCCESS.
+    static mivResult FilterDriverResult(mivResult result) noexcept;
+
+    // The last error of a compilation by the default driver, kept after the
+    // driver has cleared the error position: the result code, the position
+    // in the expanded text, and the file (empty for the main text), offset
+    // within that file's text and line it maps to.
+    struct ErrorRecord {
+        mivResult code = 0;
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        plat::String fileName;
+        uint32_t fileOffset = 0;
+        int32_t line = 0;
+    };
+    ErrorRecord lastError;
+
+    // The error position as start and end offsets (end = start + length).
+    uint32_t ErrorStart() const noexcept { return errorOffset; }
+    uint32_t ErrorEnd() const noexcept { return errorOffset + errorLength; }
+
+    // Most characters of definition values that references may expand in
+    // one compilation (references nest, so a few short definitions could
+    // otherwise expand to an exponential size).
+    static constexpr uint64_t kMaxExpansion = 4u * 1024u * 1024u;
 
     // ---- the preprocessor's parts (engine/Preprocessor.cpp) ----
 
@@ -180,4 +245,16 @@ protected:
     std::vector<int32_t> inclusionChain_;
     // The bracket index of the condition being evaluated (ParseCondition).
     mivConditionBrackets* conditionBrackets_ = nullptr;
+
+    // The tokenizer's parts (engine/Tokenizer.cpp): the tokenizer without
+    // the per-compilation reset, and a definition reference ":NAME:".
+    mivResult TokenizeText(mivParseList* list, const char16_t* text, mivDefinitions& defs);
+    mivResult ReadReference(mivParseList* list, const char16_t* text, uint32_t offset,
+                            uint32_t length, mivDefinitions& defs);
+    // Fills lastError from the error position (the inclusions still known).
+    void RecordError(mivResult result);
+    // What definition references may still expand in this compilation.
+    uint64_t expansionBudget_ = kMaxExpansion;
+    // Scratch text of the string conversions.
+    std::u16string scratch_;
 };

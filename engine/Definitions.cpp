@@ -79,6 +79,11 @@ void mivDefinitions::Define(const char16_t* name, int32_t nameLength, const char
     entry->valueOffset = valueOffset;
 }
 
+int32_t mivDefinitions::Find(const void* key, int32_t start) {
+    const int32_t index = Find(static_cast<const char16_t*>(key), -1);
+    return index >= start ? index : -1;
+}
+
 const plat::String& mivDefinitions::ValueText(int32_t index) const noexcept {
     const mivDefinitionEntry* entry = EntryAt(index);
     return entry ? entry->value : EmptyString();

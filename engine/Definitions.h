@@ -103,6 +103,9 @@ public:
     bool searchFound = false;
 
     void DestroyElement(void* element) override;
+    // The array's find: key is a zero-terminated name; the index of its
+    // entry when that is at or after start, else -1.
+    int32_t Find(const void* key, int32_t start) override;
 
 private:
     // The hash index: name text -> entry index. The views point at the

@@ -91,7 +91,12 @@ mivDictionary* mivDictionary::DeepClone() const {
 // Entries
 // ---------------------------------------------------------------------------
 
-mivDictEntry* mivDictionary::NewEntrySlot() { return new (AppendNew()) mivDictEntry(); }
+mivDictEntry* mivDictionary::NewEntrySlot() {
+    // Entries gone through a bare truncation would be followed by new ones
+    // at the indexed positions: notice it before the count grows back.
+    if (static_cast<uint32_t>(GetCount()) < indexed_) indexValid_ = false;
+    return new (AppendNew()) mivDictEntry();
+}
 
 mivDictEntry* mivDictionary::Add(std::u16string_view entryName, const mivObject& object) {
     mivObject copy;
@@ -243,6 +248,16 @@ void mivDictionary::SyncIndex() {
     indexed_ = count;
 }
 
+bool mivDictionary::UseIndex() {
+    const uint32_t count = static_cast<uint32_t>(GetCount());
+    // Fewer entries than indexed: entries went without the dictionary
+    // noticing (a truncation of the bare array); the index is stale.
+    if (count < indexed_) indexValid_ = false;
+    if (count <= static_cast<uint32_t>(kIndexThreshold)) return false;
+    SyncIndex();
+    return true;
+}
+
 int32_t mivDictionary::Newest(const mivNameKey& key) const {
     if (slots_.empty()) return -1;
     const size_t mask = slots_.size() - 1;
@@ -259,7 +274,7 @@ int32_t mivDictionary::FindIndex(const mivNameKey& key, int32_t n) {
     if (n == 0) return -1;
     const int32_t count = GetCount();
     uint32_t wanted = mivMagnitude(n);
-    if (count <= kIndexThreshold) {
+    if (!UseIndex()) {
         if (n > 0) {
             for (int32_t i = count - 1; i >= 0; --i)
                 if (Matches(*EntryAt(i), key) && --wanted == 0) return i;
@@ -269,7 +284,6 @@ int32_t mivDictionary::FindIndex(const mivNameKey& key, int32_t n) {
         }
         return -1;
     }
-    SyncIndex();
     const int32_t newest = Newest(key);
     if (newest < 0) return -1;
     if (n < 0) {
@@ -288,15 +302,13 @@ int32_t mivDictionary::FindIndex(const mivNameKey& key, int32_t n) {
 }
 
 mivDictEntry* mivDictionary::Find(const mivNameKey& key) {
-    const int32_t count = GetCount();
-    if (count <= kIndexThreshold) {
-        for (int32_t i = count - 1; i >= 0; --i) {
+    if (!UseIndex()) {
+        for (int32_t i = GetCount() - 1; i >= 0; --i) {
             mivDictEntry* entry = EntryAt(i);
             if (Matches(*entry, key)) return entry;
         }
         return nullptr;
     }
-    SyncIndex();
     const int32_t at = Newest(key);
     return at < 0 ? nullptr : EntryAt(at);
 }
@@ -304,12 +316,11 @@ mivDictEntry* mivDictionary::Find(const mivNameKey& key) {
 int32_t mivDictionary::CountName(const mivNameKey& key) {
     const int32_t count = GetCount();
     int32_t found = 0;
-    if (count <= kIndexThreshold) {
+    if (!UseIndex()) {
         for (int32_t i = 0; i < count; ++i)
             if (Matches(*EntryAt(i), key)) ++found;
         return found;
     }
-    SyncIndex();
     for (int32_t i = Newest(key); i >= 0; i = older_[static_cast<size_t>(i)]) ++found;
     return found;
 }

@@ -154,6 +154,9 @@ private:
     // Brings the index up to date with the entries (builds it or adds the
     // entries appended since).
     void SyncIndex();
+    // Whether look-ups go through the index (brought up to date); false for
+    // dictionaries small enough to search directly.
+    bool UseIndex();
     void IndexEntry(uint32_t index);
     void GrowSlots();
     // Newest index with the key, or -1 (index in sync).

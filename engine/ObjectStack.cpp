@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
@@ -104,19 +105,37 @@ mivResult mivObjectStack::Roll(int32_t n, int32_t k) {
     if (n < 2) return mivRC::SUCCESS;
     const uint32_t steps = mivMagnitude(k) % static_cast<uint32_t>(n);
     if (steps == 0) return mivRC::SUCCESS;
-    const int32_t r = static_cast<int32_t>(steps);
-    const int32_t bottom = total - n;
-    const int32_t saved = chain_.cursor;
-    if (k > 0) {
-        // The r top objects go to the bottom of the group.
-        SetCursor(total - r);
-        MoveFromCursor(bottom, r);
-    } else {
-        // The r bottom objects of the group go to the top.
-        SetCursor(bottom);
-        MoveFromCursor(total - r, r);
+    // Rotate the group left by `first` places (k > 0: the top `steps`
+    // objects go to the bottom of the group; k < 0: the bottom `steps` go to
+    // the top). Objects move as raw bytes through indexed slots (no
+    // compaction of the whole stack); the shorter part waits in a buffer.
+    const uint32_t size = static_cast<uint32_t>(n);
+    const uint32_t first = k > 0 ? size - steps : steps;
+    const int32_t base = total - n;
+    auto slot = [this, base](uint32_t i) { return GetAt(base + static_cast<int32_t>(i)); };
+    constexpr size_t kRecord = sizeof(mivObject);
+    const uint32_t saved = first <= size - first ? first : size - first;
+    unsigned char local[16 * kRecord];
+    std::vector<unsigned char> heap;
+    unsigned char* buffer = local;
+    if (saved > 16) {
+        heap.resize(static_cast<size_t>(saved) * kRecord);
+        buffer = heap.data();
     }
-    chain_.cursor = saved;
+    if (first == saved) {
+        // Save the first part, move the rest down, put the part at the end.
+        for (uint32_t i = 0; i < first; ++i) std::memcpy(buffer + i * kRecord, slot(i), kRecord);
+        for (uint32_t i = first; i < size; ++i) std::memcpy(slot(i - first), slot(i), kRecord);
+        for (uint32_t i = 0; i < first; ++i)
+            std::memcpy(slot(size - first + i), buffer + i * kRecord, kRecord);
+    } else {
+        // Save the last part, move the rest up, put the part at the start.
+        const uint32_t tail = size - first;
+        for (uint32_t i = 0; i < tail; ++i)
+            std::memcpy(buffer + i * kRecord, slot(first + i), kRecord);
+        for (uint32_t i = first; i-- > 0;) std::memcpy(slot(i + tail), slot(i), kRecord);
+        for (uint32_t i = 0; i < tail; ++i) std::memcpy(slot(i), buffer + i * kRecord, kRecord);
+    }
     return mivRC::SUCCESS;
 }
 

@@ -644,8 +644,10 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
                 SetErrorPosition(delta + i, 1);
                 return finish(mivRC::BAD_STRING);
             }
-            // Copied from the original: the working copy is the same here.
-            out.Copy(w + i, static_cast<uint32_t>(k));
+            // Copied from the original text: where a definition line has
+            // taken a quote that the pre-scan paired, a string here may
+            // span what the pre-scan blanked as a comment.
+            out.Copy(text + i, static_cast<uint32_t>(k));
             i += static_cast<uint32_t>(k);
         } else if (c == u':' && w[i + 1] == u':') {
             if (!StartsWith(w + i, kIncludeWord, kIncludeWordLength) ||

@@ -346,7 +346,10 @@ bool mivSourceFile::ReadInclusionFile(qelByteBuffer& output, const char16_t* nam
         const plat::String full = FullPathText(found);
         // A file that is being expanded further up the chain would include
         // itself without end.
-        for (const mivSourceFile* file = this; file != nullptr; file = file->includer_) {
+        const auto* target = dynamic_cast<const mivSourceFile*>(&output);
+        const mivSourceFile* chain =
+            target != nullptr && target->includer_ != nullptr ? target->includer_ : this;
+        for (const mivSourceFile* file = chain; file != nullptr; file = file->includer_) {
             const plat::String chainPath = file->includer_ != nullptr || !file->loadedPath_.IsEmpty()
                                                ? file->loadedPath_
                                                : FullPathText(file->inputPath);
@@ -443,7 +446,9 @@ bool mivSourceFile::ExpandInclusions(qelPtrList& languageStack) {
             mivSourceFile included;
             included.includer_ = this;
             included.depth_ = depth_ + 1;
-            if (!ReadInclusionFile(included, src + j + 1, k - 2)) return false;
+            mivSourceFile* reader = reader_ != nullptr ? reader_ : this;
+            included.reader_ = reader;
+            if (!reader->ReadInclusionFile(included, src + j + 1, k - 2)) return false;
             included.flags = flags;
             included.inclusionDirectories.CopyAll(inclusionDirectories);
 

@@ -191,7 +191,10 @@ public:
     // Finds the named file (the first nameLength characters; -1 up to the
     // zero), as written or in the inclusion directories, reads it and puts
     // its text (UTF-16) into output. A missing file is reported (code 18);
-    // a file that is not a text script fails without a report.
+    // a file that is not a text script fails without a report. When output
+    // is the mivSourceFile of a nested inclusion, a file already being
+    // expanded up its chain is reported (code 33) and refused. Expansion
+    // calls this on the top file at every level.
     virtual bool ReadInclusionFile(qelByteBuffer& output, const char16_t* name,
                                    int32_t nameLength);
 
@@ -214,6 +217,9 @@ private:
     // The file whose expansion included this one (null at the top), and the
     // full path this file was read from (empty for the top text).
     const mivSourceFile* includer_ = nullptr;
+    // The file whose ReadInclusionFile reads the inclusions at every level
+    // (the top file, so that an override applies throughout; null: this).
+    mivSourceFile* reader_ = nullptr;
     plat::String loadedPath_;
     int32_t depth_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/FatalError.h"
+#include "foundation/PtrList.h"
 #include "foundation/Utilities.h"
 
 // ---------------------------------------------------------------------------
@@ -188,6 +189,99 @@ void qelChunkChain::LinkBlock(uint8_t* data, uint32_t capacity, uint32_t used) {
     last_ = blockCount_ - 1;
 }
 
+void qelChunkChain::Permute(const uint32_t* order) {
+    const size_t es = elementSize;
+    uint8_t* base = FirstData();
+    std::vector<uint8_t> sorted(static_cast<size_t>(count_) * es);
+    for (uint32_t i = 0; i < count_; ++i) std::memcpy(&sorted[i * es], base + order[i] * es, es);
+    std::memcpy(base, sorted.data(), sorted.size());
+}
+
+int32_t qelChunkChain::SetCursor(int32_t position, int32_t emptyCode,
+                                 int32_t beyondCode) noexcept {
+    if (position == -1) {
+        cursor = -1;
+        return 0;
+    }
+    if (count_ == 0) return emptyCode;
+    if (static_cast<uint32_t>(position) >= count_) return beyondCode;
+    cursor = position;
+    return 0;
+}
+
+int32_t qelChunkChain::SetCount(int32_t n, int32_t emptyCode, int32_t beyondCode) noexcept {
+    if (count_ == 0) return emptyCode;
+    if (static_cast<uint32_t>(n) > count_) return beyondCode;
+    Truncate(static_cast<uint32_t>(n));
+    if (n == 0)
+        cursor = -1;
+    else if (cursor >= n)
+        cursor = n - 1;
+    return 0;
+}
+
+uint8_t* qelChunkChain::RemoveLast() noexcept {
+    // The removed bytes stay readable until the next append.
+    if (UsedBlockCount() == 1) {
+        uint8_t* slot = DropLast();
+        if (cursor != -1) {
+            // Unsigned minimum: an emptied chain keeps its cursor value,
+            // which reads as -1 through ValidCursor.
+            const uint32_t lastIndex = count_ - 1;
+            cursor = static_cast<int32_t>(std::min(static_cast<uint32_t>(cursor), lastIndex));
+        }
+        return slot;
+    }
+    uint8_t* slot = Slot(count_ - 1);
+    SetCount(static_cast<int32_t>(count_ - 1), 0, 0);
+    return slot;
+}
+
+uint8_t* qelChunkChain::CursorSlot(bool advance) noexcept {
+    if (advance) {
+        uint32_t next = cursor < 0 ? 0 : static_cast<uint32_t>(cursor) + 1;
+        if (next >= count_) next = 0;  // past the last element: the first again
+        cursor = static_cast<int32_t>(next);
+        return Slot(next);
+    }
+    const int32_t c = ValidCursor();
+    return c < 0 ? nullptr : Slot(static_cast<uint32_t>(c));
+}
+
+void qelChunkChain::RotateInsertedAfterCursor(uint32_t oldCount, uint32_t added) noexcept {
+    const size_t es = elementSize;
+    const uint32_t from = static_cast<uint32_t>(ValidCursor() + 1);
+    const uint32_t moving = oldCount - from;
+    if (moving == 0) return;
+    uint8_t* base = FirstData();
+    qelUtilities::MoveBlock(base + (from + static_cast<size_t>(added)) * es, base + from * es,
+                            moving * es);
+}
+
+uint32_t qelChunkChain::RotateOutAtCursor(uint32_t count, uint32_t& first) noexcept {
+    const size_t es = elementSize;
+    const int32_t c0 = ValidCursor();
+    const uint32_t c = c0 < 0 ? 0 : static_cast<uint32_t>(c0);
+    const uint32_t d = count_ - c;
+    const uint32_t n = std::min(count, d);
+    uint8_t* base = FirstData();
+    // The later elements move down; the removed ones travel to the end.
+    if (d - n != 0) qelUtilities::MoveBlock(base + c * es, base + (c + n) * es, (d - n) * es);
+    first = c;
+    return n;
+}
+
+void qelChunkChain::MoveRunFromCursor(int32_t position, int32_t count) noexcept {
+    const int32_t c0 = ValidCursor();
+    const uint32_t c = c0 < 0 ? 0 : static_cast<uint32_t>(c0);
+    const uint32_t n = std::min(static_cast<uint32_t>(count), count_ - c);
+    const uint32_t p = position < 0 ? 0 : std::min(static_cast<uint32_t>(position), count_ - n);
+    if (p == c || n == 0) return;
+    const size_t es = elementSize;
+    uint8_t* base = FirstData();
+    qelUtilities::MoveBlock(base + p * es, base + c * es, n * es);
+}
+
 // ---------------------------------------------------------------------------
 // qelChunkArray
 
@@ -235,33 +329,11 @@ bool qelChunkArray::Accept(const void*, const void*) { return true; }
 
 void qelChunkArray::Sort() {
     Compact();
-    uint32_t n = chain_.Count();
-    if (n < 2) return;
     uint8_t* base = chain_.FirstData();
     const size_t es = chain_.elementSize;
-    // Stable bottom-up merge sort of positions; the elements move once.
-    std::vector<uint32_t> idx(n), tmp(n);
-    for (uint32_t i = 0; i < n; ++i) idx[i] = i;
-    for (uint64_t width = 1; width < n; width *= 2) {
-        for (uint64_t lo = 0; lo < n; lo += 2 * width) {
-            uint32_t mid = static_cast<uint32_t>(std::min<uint64_t>(lo + width, n));
-            uint32_t hi = static_cast<uint32_t>(std::min<uint64_t>(lo + 2 * width, n));
-            uint32_t i = static_cast<uint32_t>(lo), j = mid, k = static_cast<uint32_t>(lo);
-            while (i < mid && j < hi) {
-                // Only a strictly smaller right element goes first: stable.
-                if (Compare(KeyOf(base + idx[j] * es), KeyOf(base + idx[i] * es)) < 0)
-                    tmp[k++] = idx[j++];
-                else
-                    tmp[k++] = idx[i++];
-            }
-            while (i < mid) tmp[k++] = idx[i++];
-            while (j < hi) tmp[k++] = idx[j++];
-        }
-        idx.swap(tmp);
-    }
-    std::vector<uint8_t> sorted(n * es);
-    for (uint32_t i = 0; i < n; ++i) std::memcpy(&sorted[i * es], base + idx[i] * es, es);
-    std::memcpy(base, sorted.data(), n * es);
+    chain_.StableSort([this, base, es](uint32_t a, uint32_t b) {
+        return Compare(KeyOf(base + a * es), KeyOf(base + b * es)) < 0;
+    });
 }
 
 void qelChunkArray::CreateNew(qelChunkArray*& result) {
@@ -321,42 +393,55 @@ uint8_t* qelChunkArray::AppendSized(const void* bytes, uint32_t size) {
     return slot;
 }
 
+void qelChunkArray::DestroyElements() {
+    const uint32_t n = chain_.Count();
+    for (uint32_t i = 0; i < n; ++i) DestroyElement(chain_.Slot(i));
+    SetCount(0);
+}
+
+void qelChunkArray::TruncateElements(int32_t n) {
+    if (n == 0) {
+        Reset(0);
+        return;
+    }
+    const int32_t count = GetCount();
+    if (n < 0 || n >= count) return;
+    for (int32_t i = n; i < count; ++i) DestroyElement(GetAt(i));
+    SetCount(n);
+}
+
+int32_t qelChunkArray::RemoveElementsAt(qelPtrList& positions) {
+    const int32_t n = GetCount();
+    if (n == 0) return 0;
+    const std::vector<bool> drop = positions.MarkPositions(n);
+    const uint32_t size = chain_.elementSize;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        void* slot = GetAt(i);
+        if (drop[static_cast<size_t>(i)]) {
+            DestroyElement(slot);
+        } else {
+            if (kept != i) std::memcpy(GetAt(kept), slot, size);  // elements move as bytes
+            ++kept;
+        }
+    }
+    SetCount(kept);
+    return kept;
+}
+
 void* qelChunkArray::AppendBytes(const void* element) { return AppendRaw(element); }
 
 void* qelChunkArray::EndItem(int32_t code) {
     if (code == kAppend) return AppendRaw(nullptr);
-    uint32_t n = chain_.Count();
+    const uint32_t n = chain_.Count();
     if (n == 0) return nullptr;
     if (code == kLast) return chain_.Slot(n - 1);
-    // Remove the last element; its bytes stay readable until the next append.
-    if (chain_.UsedBlockCount() == 1) {
-        uint8_t* slot = chain_.DropLast();
-        if (chain_.cursor != -1) {
-            // Unsigned minimum: an emptied array keeps its cursor value,
-            // which reads as -1 through GetCursor.
-            uint32_t lastIndex = chain_.Count() - 1;
-            chain_.cursor = static_cast<int32_t>(
-                std::min(static_cast<uint32_t>(chain_.cursor), lastIndex));
-        }
-        return slot;
-    }
-    uint8_t* slot = chain_.Slot(n - 1);
-    SetCount(static_cast<int32_t>(n - 1));
-    return slot;
+    return chain_.RemoveLast();
 }
 
 void* qelChunkArray::CursorItem(int32_t code) noexcept {
-    uint32_t n = chain_.Count();
-    if (n == 0) return nullptr;
-    if (code == kAdvance) {
-        int32_t c = chain_.cursor;
-        uint32_t next = c < 0 ? 0 : static_cast<uint32_t>(c) + 1;
-        if (next >= n) next = 0;  // past the last element: the first again
-        chain_.cursor = static_cast<int32_t>(next);
-        return chain_.Slot(next);
-    }
-    int32_t c = GetCursor();
-    return c < 0 ? nullptr : chain_.Slot(static_cast<uint32_t>(c));
+    if (chain_.Count() == 0) return nullptr;
+    return chain_.CursorSlot(code == kAdvance);
 }
 
 void* qelChunkArray::GetItem(int32_t position) {
@@ -374,27 +459,11 @@ void* qelChunkArray::GetItem(int32_t position) {
 }
 
 int32_t qelChunkArray::SetCursor(int32_t position) noexcept {
-    if (position == -1) {
-        chain_.cursor = -1;
-        return kOk;
-    }
-    uint32_t n = chain_.Count();
-    if (n == 0) return kEmpty;
-    if (static_cast<uint32_t>(position) >= n) return kBeyondEnd;
-    chain_.cursor = position;
-    return kOk;
+    return chain_.SetCursor(position, kEmpty, kBeyondEnd);
 }
 
 int32_t qelChunkArray::SetCount(int32_t n) noexcept {
-    uint32_t count = chain_.Count();
-    if (count == 0) return kEmpty;
-    if (static_cast<uint32_t>(n) > count) return kBeyondEnd;
-    chain_.Truncate(static_cast<uint32_t>(n));
-    if (n == 0)
-        chain_.cursor = -1;
-    else if (chain_.cursor >= n)
-        chain_.cursor = n - 1;
-    return kOk;
+    return chain_.SetCount(n, kEmpty, kBeyondEnd);
 }
 
 int32_t qelChunkArray::InsertAtCursor(int32_t count) {
@@ -405,14 +474,7 @@ int32_t qelChunkArray::InsertAtCursor(int32_t count) {
     for (int32_t i = 0; i < count; ++i) AppendRaw(nullptr);
     if (old == 0) return GetCount();
     Compact();
-    const size_t es = chain_.elementSize;
-    uint32_t from = static_cast<uint32_t>(GetCursor() + 1);
-    uint32_t moving = old - from;
-    if (moving != 0) {
-        uint8_t* base = chain_.FirstData();
-        qelUtilities::MoveBlock(base + (from + static_cast<size_t>(count)) * es, base + from * es,
-                                moving * es);
-    }
+    chain_.RotateInsertedAfterCursor(old, static_cast<uint32_t>(count));
     return GetCount();
 }
 
@@ -421,33 +483,19 @@ int32_t qelChunkArray::RemoveAtCursor(int32_t count) {
     if (total == 0) return 0;
     if (count <= 0) return static_cast<int32_t>(total);
     Compact();
-    const size_t es = chain_.elementSize;
-    int32_t cursor = GetCursor();
-    uint32_t c = cursor < 0 ? 0 : static_cast<uint32_t>(cursor);
-    uint32_t d = total - c;
-    uint32_t n = std::min(static_cast<uint32_t>(count), d);
-    uint8_t* base = chain_.FirstData();
-    // The later elements move down; the removed ones travel to the end.
-    if (d - n != 0) qelUtilities::MoveBlock(base + c * es, base + (c + n) * es, (d - n) * es);
-    for (uint32_t i = total - n; i < total; ++i) DestroyElement(base + i * es);
+    uint32_t c = 0;
+    const uint32_t n = chain_.RotateOutAtCursor(static_cast<uint32_t>(count), c);
+    for (uint32_t i = total - n; i < total; ++i) DestroyElement(chain_.Slot(i));
     SetCount(static_cast<int32_t>(total - n));
     SetCursor(static_cast<int32_t>(c) - 1);
     return GetCount();
 }
 
 int32_t qelChunkArray::MoveFromCursor(int32_t position, int32_t count) {
-    uint32_t total = chain_.Count();
-    if (total == 0) return kEmpty;
+    if (chain_.Count() == 0) return kEmpty;
     if (count <= 0) return kOk;
     Compact();
-    int32_t cursor = GetCursor();
-    uint32_t c = cursor < 0 ? 0 : static_cast<uint32_t>(cursor);
-    uint32_t n = std::min(static_cast<uint32_t>(count), total - c);
-    uint32_t p = position < 0 ? 0 : std::min(static_cast<uint32_t>(position), total - n);
-    if (p == c || n == 0) return kOk;
-    const size_t es = chain_.elementSize;
-    uint8_t* base = chain_.FirstData();
-    qelUtilities::MoveBlock(base + p * es, base + c * es, n * es);
+    chain_.MoveRunFromCursor(position, count);
     return kOk;
 }
 

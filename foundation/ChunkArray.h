@@ -16,8 +16,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Object.h"
+
+class qelPtrList;
 
 // The chain of blocks shared by qelChunkArray and qelPtrList. It knows
 // element bytes, blocks, the count and the cursor; no virtual operations.
@@ -90,6 +93,42 @@ public:
     // Allocates a raw block of capacity slots plus extraBytes.
     uint8_t* AllocBlock(uint32_t capacity, size_t extraBytes) const;
 
+    // ---- cursor, count and position-code rules shared by the containers;
+    // emptyCode and beyondCode are the container's own result codes ----
+    // Cursor position, -1 when there is none or the chain is empty.
+    int32_t ValidCursor() const noexcept {
+        return (cursor >= 0 && static_cast<uint32_t>(cursor) < count_) ? cursor : -1;
+    }
+    // -1 clears the cursor; emptyCode / beyondCode leave it unchanged.
+    int32_t SetCursor(int32_t position, int32_t emptyCode, int32_t beyondCode) noexcept;
+    // Truncates to n; 0 clears the cursor, a cursor beyond the new end moves
+    // to the new last element.
+    int32_t SetCount(int32_t n, int32_t emptyCode, int32_t beyondCode) noexcept;
+    // Removes the last element (count above 0) and returns its slot. With one
+    // block in use the cursor becomes min(cursor, last) compared unsigned, so
+    // an emptied chain keeps its cursor value; otherwise as SetCount.
+    uint8_t* RemoveLast() noexcept;
+    // Slot of the cursor element (count above 0), null when there is no
+    // cursor; with advance the cursor first moves on, wrapping to position 0
+    // after the last element.
+    uint8_t* CursorSlot(bool advance) noexcept;
+    // The rotations below work on a gathered chain (one block).
+    // After `added` elements were appended to oldCount (above 0), rotates
+    // them to just after the cursor element (to the front without cursor).
+    void RotateInsertedAfterCursor(uint32_t oldCount, uint32_t added) noexcept;
+    // Rotates up to count elements from the cursor element (the first
+    // without cursor) to the end; returns how many, and their first
+    // position in `first`.
+    uint32_t RotateOutAtCursor(uint32_t count, uint32_t& first) noexcept;
+    // Moves the count elements from the cursor element (the first without
+    // cursor) to begin at position, both clamped into the chain.
+    void MoveRunFromCursor(int32_t position, int32_t count) noexcept;
+    // Stable merge sort of the elements of a gathered chain; less(a, b) says
+    // whether the element at a must go before the one at b. Tolerates
+    // orderings that are not strict weak orderings.
+    template <class Less>
+    void StableSort(Less less);
+
 private:
     struct Block {
         uint8_t* data;
@@ -109,7 +148,41 @@ private:
     uint32_t last_ = 0;     // index of the block holding the last element
     uint32_t uniform_ = 0;  // common capacity of blocks 1.., 0 when mixed
     Block inline_[1];
+
+    // Puts the element at order[i] at position i, for every i (one block).
+    void Permute(const uint32_t* order);
 };
+
+template <class Less>
+void qelChunkChain::StableSort(Less less) {
+    const uint32_t n = count_;
+    if (n < 2) return;
+    // Bottom-up merge sort of positions; the elements move once at the end.
+    std::vector<uint32_t> order(static_cast<size_t>(n) * 2);
+    uint32_t* from = order.data();
+    uint32_t* to = from + n;
+    for (uint32_t i = 0; i < n; ++i) from[i] = i;
+    for (uint64_t width = 1; width < n; width *= 2) {
+        for (uint64_t lo = 0; lo < n; lo += 2 * width) {
+            const uint32_t mid = static_cast<uint32_t>(lo + width < n ? lo + width : n);
+            const uint32_t hi = static_cast<uint32_t>(lo + 2 * width < n ? lo + 2 * width : n);
+            uint32_t i = static_cast<uint32_t>(lo), j = mid, k = static_cast<uint32_t>(lo);
+            while (i < mid && j < hi) {
+                // Only a strictly smaller right element goes first: stable.
+                if (less(from[j], from[i]))
+                    to[k++] = from[j++];
+                else
+                    to[k++] = from[i++];
+            }
+            while (i < mid) to[k++] = from[i++];
+            while (j < hi) to[k++] = from[j++];
+        }
+        uint32_t* t = from;
+        from = to;
+        to = t;
+    }
+    Permute(from);
+}
 
 class qelChunkArray : public qelObject {
 public:
@@ -203,11 +276,7 @@ public:
     // -1 clears the cursor; kEmpty / kBeyondEnd leave it unchanged.
     int32_t SetCursor(int32_t position) noexcept;
     // Cursor position, -1 when there is none or the array is empty.
-    int32_t GetCursor() const noexcept {
-        return (chain_.cursor >= 0 && static_cast<uint32_t>(chain_.cursor) < chain_.Count())
-                   ? chain_.cursor
-                   : -1;
-    }
+    int32_t GetCursor() const noexcept { return chain_.ValidCursor(); }
     // Truncates to n elements (no DestroyElement); 0 empties and clears the
     // cursor; a cursor beyond the new end moves to the new last element.
     int32_t SetCount(int32_t n) noexcept;
@@ -283,5 +352,31 @@ protected:
     uint8_t* AppendSized(const void* bytes, uint32_t size);
     void EnsureBlock();
 
+    // Helpers for arrays that own their elements (each leaves through
+    // DestroyElement):
+    // destroys every element and empties the array (for destructors);
+    void DestroyElements();
+    // keeps the first n elements (n = 0: Reset(0); nothing when n is negative
+    // or not below the count);
+    void TruncateElements(int32_t n);
+    // keeps the elements whose position is not a key of the list, in order
+    // (elements move as bytes); returns the new count.
+    int32_t RemoveElementsAt(qelPtrList& positions);
+
     qelChunkChain chain_;
 };
+
+// Removes count elements (negative: to the end) from start of a chunked
+// array or pointer list through its cursor operations; the cursor position is
+// kept where it still exists. Nothing when start is at or beyond the count.
+// Returns the new count.
+template <class Container>
+int32_t qelRemoveRange(Container& container, int32_t start, int32_t count) {
+    const int32_t n = container.GetCount();
+    if (start < 0 || start >= n || count == 0) return n;
+    const int32_t saved = container.GetCursor();
+    container.SetCursor(start);
+    const int32_t left = container.RemoveAtCursor(count < 0 ? n - start : count);
+    container.SetCursor(saved < left ? saved : left - 1);
+    return left;
+}

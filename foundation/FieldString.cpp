@@ -41,13 +41,15 @@ qelFieldString& qelFieldString::operator=(std::u16string_view text) {
 
 void qelFieldString::SetDefaultDelimiters() { delimiters = kDefaultDelimiters; }
 
-int qelFieldString::FieldStart(int n) const {
-    if (n <= 0) return -1;
-    std::u16string_view text = View();
-    std::u16string_view set = delimiters.View();
+namespace {
+
+// Walks the fields of text (runs between members of the delimiter set):
+// returns the start of field n (1-based), or -1 when there is none (n of 0
+// or below walks the whole text); `counter` receives the fields met.
+int WalkFields(std::u16string_view text, std::u16string_view set, int n, int& counter) {
     const int length = static_cast<int>(text.size());
     bool inside = false;
-    int counter = 0;
+    counter = 0;
     int units = 1;
     for (int i = 0; i < length; i += units) {
         if (qelIsSetMember(text, i, set, units)) {
@@ -60,22 +62,17 @@ int qelFieldString::FieldStart(int n) const {
     return -1;
 }
 
+}  // namespace
+
+int qelFieldString::FieldStart(int n) const {
+    if (n <= 0) return -1;
+    int counter;
+    return WalkFields(View(), delimiters.View(), n, counter);
+}
+
 int qelFieldString::CountFields() const {
-    // One walk instead of asking FieldStart for 1, 2, ...: same count.
-    std::u16string_view text = View();
-    std::u16string_view set = delimiters.View();
-    const int length = static_cast<int>(text.size());
-    bool inside = false;
-    int counter = 0;
-    int units = 1;
-    for (int i = 0; i < length; i += units) {
-        if (qelIsSetMember(text, i, set, units)) {
-            inside = false;
-        } else {
-            if (!inside) ++counter;
-            inside = true;
-        }
-    }
+    int counter;
+    WalkFields(View(), delimiters.View(), 0, counter);
     return counter;
 }
 

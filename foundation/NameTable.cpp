@@ -24,11 +24,7 @@ qelNameTable::qelNameTable() {
     Reset(0);
 }
 
-qelNameTable::~qelNameTable() {
-    const int32_t n = GetCount();
-    for (int32_t i = 0; i < n; ++i) DestroyElement(GetAt(i));
-    SetCount(0);
-}
+qelNameTable::~qelNameTable() { DestroyElements(); }
 
 int32_t qelNameTable::Compare(const void* a, const void* b) {
     const auto* x = static_cast<const qelNameEntry*>(a);
@@ -71,25 +67,10 @@ int32_t qelNameTable::Find(const plat::String& name, int32_t start) const {
 void qelNameTable::RemoveAll() { Reset(0); }
 
 int32_t qelNameTable::RemoveRange(int32_t start, int32_t count) {
-    const int32_t n = GetCount();
-    if (start < 0 || start >= n || count == 0) return n;
-    const int32_t saved = GetCursor();
-    SetCursor(start);
-    const int32_t left = RemoveAtCursor(count < 0 ? n - start : count);
-    SetCursor(saved < left ? saved : left - 1);
-    return left;
+    return qelRemoveRange(*this, start, count);
 }
 
-void qelNameTable::Truncate(int32_t n) {
-    if (n == 0) {
-        RemoveAll();
-        return;
-    }
-    const int32_t count = GetCount();
-    if (n < 0 || n >= count) return;
-    for (int32_t i = n; i < count; ++i) DestroyElement(GetAt(i));
-    SetCount(n);
-}
+void qelNameTable::Truncate(int32_t n) { TruncateElements(n); }
 
 void qelNameTable::Assign(qelNameTable& other) {
     if (&other == this) return;
@@ -146,27 +127,7 @@ int32_t qelNameTable::InsertFrom(qelNameTable& other, int32_t position) {
 }
 
 int32_t qelNameTable::RemovePositions(qelPtrList& positions) {
-    const int32_t n = GetCount();
-    if (n == 0) return 0;
-    std::vector<bool> drop(static_cast<size_t>(n), false);
-    const int32_t m = positions.GetCount();
-    for (int32_t i = 0; i < m; ++i) {
-        const qelPtrList::Item key = positions.KeyOf(positions.Get(i));
-        if (key < static_cast<qelPtrList::Item>(n)) drop[key] = true;
-    }
-    const uint32_t size = GetElementSize();
-    int32_t kept = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        void* slot = GetAt(i);
-        if (drop[static_cast<size_t>(i)]) {
-            DestroyElement(slot);
-        } else {
-            if (kept != i) std::memcpy(GetAt(kept), slot, size);  // entries move as bytes
-            ++kept;
-        }
-    }
-    SetCount(kept);
-    return kept;
+    return RemoveElementsAt(positions);
 }
 
 void qelNameTable::Rehash() {

@@ -61,30 +61,10 @@ bool qelPtrList::Accept(Item, Item) { return true; }
 
 void qelPtrList::Sort() {
     Compact();
-    uint32_t n = chain_.Count();
-    if (n < 2) return;
-    Item* items = reinterpret_cast<Item*>(chain_.FirstData());
-    // Stable bottom-up merge sort; tolerant of inconsistent comparisons.
-    std::vector<Item> tmp(n);
-    Item* from = items;
-    Item* to = tmp.data();
-    for (uint64_t width = 1; width < n; width *= 2) {
-        for (uint64_t lo = 0; lo < n; lo += 2 * width) {
-            uint32_t mid = static_cast<uint32_t>(std::min<uint64_t>(lo + width, n));
-            uint32_t hi = static_cast<uint32_t>(std::min<uint64_t>(lo + 2 * width, n));
-            uint32_t i = static_cast<uint32_t>(lo), j = mid, k = static_cast<uint32_t>(lo);
-            while (i < mid && j < hi) {
-                if (Compare(KeyOf(from[j]), KeyOf(from[i])) < 0)
-                    to[k++] = from[j++];
-                else
-                    to[k++] = from[i++];
-            }
-            while (i < mid) to[k++] = from[i++];
-            while (j < hi) to[k++] = from[j++];
-        }
-        std::swap(from, to);
-    }
-    if (from != items) std::memcpy(items, from, n * sizeof(Item));
+    const Item* items = reinterpret_cast<const Item*>(chain_.FirstData());
+    chain_.StableSort([this, items](uint32_t a, uint32_t b) {
+        return Compare(KeyOf(items[a]), KeyOf(items[b])) < 0;
+    });
 }
 
 void qelPtrList::CreateNew(qelPtrList*& result) { result = new qelPtrList(kDefaultCapacity); }
@@ -144,60 +124,23 @@ Item* qelPtrList::At(int32_t position) {
 
 Item* qelPtrList::EndItem(int32_t code) {
     if (code == kAppend) return AppendSlot();
-    uint32_t n = chain_.Count();
+    const uint32_t n = chain_.Count();
     if (n == 0) return Scratch();
     if (code == kLast) return reinterpret_cast<Item*>(chain_.Slot(n - 1));
-    if (chain_.UsedBlockCount() == 1) {
-        Item* slot = reinterpret_cast<Item*>(chain_.DropLast());
-        if (chain_.cursor != -1) {
-            uint32_t lastIndex = chain_.Count() - 1;
-            chain_.cursor = static_cast<int32_t>(
-                std::min(static_cast<uint32_t>(chain_.cursor), lastIndex));
-        }
-        return slot;
-    }
-    Item* slot = reinterpret_cast<Item*>(chain_.Slot(n - 1));
-    SetCount(static_cast<int32_t>(n - 1));
-    return slot;
+    return reinterpret_cast<Item*>(chain_.RemoveLast());
 }
 
 Item* qelPtrList::CursorItem(int32_t code) noexcept {
-    uint32_t n = chain_.Count();
-    if (n == 0) return Scratch();
-    if (code == kAdvance) {
-        int32_t c = chain_.cursor;
-        uint32_t next = c < 0 ? 0 : static_cast<uint32_t>(c) + 1;
-        if (next >= n) next = 0;
-        chain_.cursor = static_cast<int32_t>(next);
-        return reinterpret_cast<Item*>(chain_.Slot(next));
-    }
-    int32_t c = GetCursor();
-    return c < 0 ? Scratch() : reinterpret_cast<Item*>(chain_.Slot(static_cast<uint32_t>(c)));
+    if (chain_.Count() == 0) return Scratch();
+    uint8_t* slot = chain_.CursorSlot(code == kAdvance);
+    return slot ? reinterpret_cast<Item*>(slot) : Scratch();
 }
 
 int32_t qelPtrList::SetCursor(int32_t position) noexcept {
-    if (position == -1) {
-        chain_.cursor = -1;
-        return kOk;
-    }
-    uint32_t n = chain_.Count();
-    if (n == 0) return kEmpty;
-    if (static_cast<uint32_t>(position) >= n) return kBeyondEnd;
-    chain_.cursor = position;
-    return kOk;
+    return chain_.SetCursor(position, kEmpty, kBeyondEnd);
 }
 
-int32_t qelPtrList::SetCount(int32_t n) noexcept {
-    uint32_t count = chain_.Count();
-    if (count == 0) return kEmpty;
-    if (static_cast<uint32_t>(n) > count) return kBeyondEnd;
-    chain_.Truncate(static_cast<uint32_t>(n));
-    if (n == 0)
-        chain_.cursor = -1;
-    else if (chain_.cursor >= n)
-        chain_.cursor = n - 1;
-    return kOk;
-}
+int32_t qelPtrList::SetCount(int32_t n) noexcept { return chain_.SetCount(n, kEmpty, kBeyondEnd); }
 
 int32_t qelPtrList::InsertAtCursor(int32_t count) {
     uint32_t old = chain_.Count();
@@ -207,12 +150,7 @@ int32_t qelPtrList::InsertAtCursor(int32_t count) {
     for (int32_t i = 0; i < count; ++i) AppendSlot();
     if (old == 0) return GetCount();
     Compact();
-    uint32_t from = static_cast<uint32_t>(GetCursor() + 1);
-    uint32_t moving = old - from;
-    if (moving != 0) {
-        Item* base = reinterpret_cast<Item*>(chain_.FirstData());
-        qelUtilities::MoveBlock(base + from + count, base + from, moving * sizeof(Item));
-    }
+    chain_.RotateInsertedAfterCursor(old, static_cast<uint32_t>(count));
     return GetCount();
 }
 
@@ -221,30 +159,20 @@ int32_t qelPtrList::RemoveAtCursor(int32_t count) {
     if (total == 0) return 0;
     if (count <= 0) return static_cast<int32_t>(total);
     Compact();
-    int32_t cursor = GetCursor();
-    uint32_t c = cursor < 0 ? 0 : static_cast<uint32_t>(cursor);
-    uint32_t d = total - c;
-    uint32_t n = std::min(static_cast<uint32_t>(count), d);
-    Item* base = reinterpret_cast<Item*>(chain_.FirstData());
-    if (d - n != 0) qelUtilities::MoveBlock(base + c, base + c + n, (d - n) * sizeof(Item));
-    for (uint32_t i = total - n; i < total; ++i) DestroyItem(base + i);
+    uint32_t c = 0;
+    const uint32_t n = chain_.RotateOutAtCursor(static_cast<uint32_t>(count), c);
+    for (uint32_t i = total - n; i < total; ++i)
+        DestroyItem(reinterpret_cast<Item*>(chain_.Slot(i)));
     SetCount(static_cast<int32_t>(total - n));
     SetCursor(static_cast<int32_t>(c) - 1);
     return GetCount();
 }
 
 int32_t qelPtrList::MoveFromCursor(int32_t position, int32_t count) {
-    uint32_t total = chain_.Count();
-    if (total == 0) return kEmpty;
+    if (chain_.Count() == 0) return kEmpty;
     if (count <= 0) return kOk;
     Compact();
-    int32_t cursor = GetCursor();
-    uint32_t c = cursor < 0 ? 0 : static_cast<uint32_t>(cursor);
-    uint32_t n = std::min(static_cast<uint32_t>(count), total - c);
-    uint32_t p = position < 0 ? 0 : std::min(static_cast<uint32_t>(position), total - n);
-    if (p == c || n == 0) return kOk;
-    Item* base = reinterpret_cast<Item*>(chain_.FirstData());
-    qelUtilities::MoveBlock(base + p, base + c, n * sizeof(Item));
+    chain_.MoveRunFromCursor(position, count);
     return kOk;
 }
 
@@ -416,6 +344,16 @@ bool qelPtrList::IsEqual(const qelPtrList& other) const noexcept {
         if (std::memcmp(chain_.Slot(i), other.chain_.Slot(i), sizeof(Item)) != 0) return false;
     }
     return true;
+}
+
+std::vector<bool> qelPtrList::MarkPositions(int32_t n) {
+    std::vector<bool> marked(n > 0 ? static_cast<size_t>(n) : 0, false);
+    const int32_t m = GetCount();
+    for (int32_t i = 0; i < m; ++i) {
+        const Item key = KeyOf(Get(i));
+        if (key < static_cast<Item>(marked.size())) marked[key] = true;
+    }
+    return marked;
 }
 
 void qelPtrList::AppendInts(const int32_t* values, int32_t count, int32_t terminator) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/ChunkArray.h"
 
@@ -86,11 +87,7 @@ public:
     int32_t AppendItem(Item item);
 
     int32_t SetCursor(int32_t position) noexcept;
-    int32_t GetCursor() const noexcept {
-        return (chain_.cursor >= 0 && static_cast<uint32_t>(chain_.cursor) < chain_.Count())
-                   ? chain_.cursor
-                   : -1;
-    }
+    int32_t GetCursor() const noexcept { return chain_.ValidCursor(); }
     int32_t SetCount(int32_t n) noexcept;
 
     // --- at the cursor (as qelChunkArray) ---
@@ -124,6 +121,9 @@ public:
     bool IsSameSet(qelPtrList& other) { return Contains(other) && other.Contains(*this); }
     // Same count and equal item values at every position.
     bool IsEqual(const qelPtrList& other) const noexcept;
+    // For each position below n, whether a key (KeyOf) of this list names
+    // it; keys at or beyond n are ignored.
+    std::vector<bool> MarkPositions(int32_t n);
 
     // --- arrays of values ---
     // Appends count 32-bit values (sign-extended), or with count -1 the

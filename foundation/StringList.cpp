@@ -341,24 +341,13 @@ int32_t qelStringList::AppendAll(qelStringList& other) {
 }
 
 int32_t qelStringList::RemoveRange(int32_t start, int32_t count) {
-    const int32_t n = GetCount();
-    if (start < 0 || start >= n || count == 0) return n;
-    const int32_t saved = GetCursor();
-    SetCursor(start);
-    const int32_t left = RemoveAtCursor(count < 0 ? n - start : count);
-    SetCursor(saved < left ? saved : left - 1);
-    return left;
+    return qelRemoveRange(*this, start, count);
 }
 
 int32_t qelStringList::RemovePositions(qelPtrList& positions) {
     const int32_t n = GetCount();
     if (n == 0) return 0;
-    std::vector<bool> drop(static_cast<size_t>(n), false);
-    const int32_t m = positions.GetCount();
-    for (int32_t i = 0; i < m; ++i) {
-        const Item key = positions.KeyOf(positions.Get(i));
-        if (key < static_cast<Item>(n)) drop[key] = true;
-    }
+    const std::vector<bool> drop = positions.MarkPositions(n);
     int32_t kept = 0;
     for (int32_t i = 0; i < n; ++i) {
         if (drop[static_cast<size_t>(i)]) continue;

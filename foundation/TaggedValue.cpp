@@ -334,11 +334,7 @@ qelTaggedValueArray::qelTaggedValueArray() {
     Reset(0);
 }
 
-qelTaggedValueArray::~qelTaggedValueArray() {
-    const int32_t n = GetCount();
-    for (int32_t i = 0; i < n; ++i) DestroyElement(GetAt(i));
-    SetCount(0);
-}
+qelTaggedValueArray::~qelTaggedValueArray() { DestroyElements(); }
 
 int32_t qelTaggedValueArray::Compare(const void*, const void*) { return -1; }
 
@@ -374,25 +370,10 @@ qelTaggedValue* qelTaggedValueArray::AddString(const plat::String& text) {
 void qelTaggedValueArray::RemoveAll() { Reset(0); }
 
 int32_t qelTaggedValueArray::RemoveRange(int32_t start, int32_t count) {
-    const int32_t n = GetCount();
-    if (start < 0 || start >= n || count == 0) return n;
-    const int32_t saved = GetCursor();
-    SetCursor(start);
-    const int32_t left = RemoveAtCursor(count < 0 ? n - start : count);
-    SetCursor(saved < left ? saved : left - 1);
-    return left;
+    return qelRemoveRange(*this, start, count);
 }
 
-void qelTaggedValueArray::Truncate(int32_t n) {
-    if (n == 0) {
-        RemoveAll();
-        return;
-    }
-    const int32_t count = GetCount();
-    if (n < 0 || n >= count) return;
-    for (int32_t i = n; i < count; ++i) DestroyElement(GetAt(i));
-    SetCount(n);
-}
+void qelTaggedValueArray::Truncate(int32_t n) { TruncateElements(n); }
 
 void qelTaggedValueArray::Assign(qelTaggedValueArray& other) {
     if (&other == this) return;
@@ -402,27 +383,7 @@ void qelTaggedValueArray::Assign(qelTaggedValueArray& other) {
 }
 
 int32_t qelTaggedValueArray::RemovePositions(qelPtrList& positions) {
-    const int32_t n = GetCount();
-    if (n == 0) return 0;
-    std::vector<bool> drop(static_cast<size_t>(n), false);
-    const int32_t m = positions.GetCount();
-    for (int32_t i = 0; i < m; ++i) {
-        const qelPtrList::Item key = positions.KeyOf(positions.Get(i));
-        if (key < static_cast<qelPtrList::Item>(n)) drop[key] = true;
-    }
-    const uint32_t size = GetElementSize();
-    int32_t kept = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        void* slot = GetAt(i);
-        if (drop[static_cast<size_t>(i)]) {
-            DestroyElement(slot);
-        } else {
-            if (kept != i) std::memcpy(GetAt(kept), slot, size);
-            ++kept;
-        }
-    }
-    SetCount(kept);
-    return kept;
+    return RemoveElementsAt(positions);
 }
 
 int32_t qelTaggedValueArray::OpenSlots(int32_t position, int32_t count) {

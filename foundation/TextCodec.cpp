@@ -8,15 +8,19 @@
 
 namespace {
 
-// Decodes one UTF-8 character at p with `remaining` bytes left. Returns 0 and
-// fills value and length, or qelCodecIncomplete / qelCodecInvalid.
+// The character readers below take the input at p with `remaining` units
+// left (at least 1). On success they return 0 and fill the value and the
+// number of units read; on failure they return qelCodecIncomplete or
+// qelCodecInvalid and set `length` to how far the input cursor moves past
+// the failing character (0: it stays on it).
+
 int DecodeUtf8(const uint8_t* p, uint32_t remaining, char32_t& value, int& length) {
     const int trail = qelTextCodec::TrailingBytes(p[0]);
     if (static_cast<uint32_t>(trail) >= remaining) return qelCodecIncomplete;
-    length = trail + 1;
-    if (!qelTextCodec::IsLegalUtf8(p, length)) return qelCodecInvalid;
+    const int bytes = trail + 1;
+    if (!qelTextCodec::IsLegalUtf8(p, bytes)) return qelCodecInvalid;
     char32_t v;
-    switch (length) {
+    switch (bytes) {
         case 1: v = p[0]; break;
         case 2: v = ((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu); break;
         case 3: v = ((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu); break;
@@ -27,10 +31,10 @@ int DecodeUtf8(const uint8_t* p, uint32_t remaining, char32_t& value, int& lengt
     }
     if (v > 0x10FFFF || plat::IsSurrogate(v)) return qelCodecInvalid;
     value = v;
+    length = bytes;
     return 0;
 }
 
-// Reads one UTF-16 character at p with `remaining` units left (at least 1).
 int ReadUtf16(const char16_t* p, uint32_t remaining, char32_t& value, int& length) {
     const char16_t u = p[0];
     if (plat::IsHighSurrogate(u)) {
@@ -42,6 +46,20 @@ int ReadUtf16(const char16_t* p, uint32_t remaining, char32_t& value, int& lengt
     }
     if (plat::IsLowSurrogate(u)) return qelCodecInvalid;
     value = u;
+    length = 1;
+    return 0;
+}
+
+// A value above 0x10FFFF leaves the cursor just past it; a surrogate value
+// leaves it on the value.
+int ReadUtf32(const char32_t* p, uint32_t /*remaining*/, char32_t& value, int& length) {
+    const char32_t v = *p;
+    if (v > 0x10FFFF) {
+        length = 1;
+        return qelCodecInvalid;
+    }
+    if (plat::IsSurrogate(v)) return qelCodecInvalid;
+    value = v;
     length = 1;
     return 0;
 }
@@ -68,7 +86,9 @@ void EncodeUtf8(char32_t v, uint8_t* o) {
     }
 }
 
-// Writes v as one or two UTF-16 units; false when it does not fit.
+// The character writers: put v at o and advance it; false when it does not
+// fit before end.
+
 bool PutUtf16(char32_t v, char16_t*& o, const char16_t* end) {
     if (v > 0xFFFF) {
         if (end - o < 2) return false;
@@ -80,6 +100,54 @@ bool PutUtf16(char32_t v, char16_t*& o, const char16_t* end) {
     if (o == end) return false;
     *o++ = static_cast<char16_t>(v);
     return true;
+}
+
+bool PutUtf8(char32_t v, uint8_t*& o, const uint8_t* end) {
+    const int bytes = Utf8Length(v);
+    if (end - o < bytes) return false;
+    EncodeUtf8(v, o);
+    o += bytes;
+    return true;
+}
+
+bool PutUtf32(char32_t v, char32_t*& o, const char32_t* end) {
+    if (o == end) return false;
+    *o++ = v;
+    return true;
+}
+
+// The conversion loop shared by the Unicode conversions: reads characters
+// with `read`, writes them with `put`, at most n characters (-1: no limit).
+// Advances both cursors over what it converted and returns the bytes
+// written or the negative code of the first failure.
+template <typename Out, typename In, typename Reader, typename Writer>
+int64_t Convert(Out** out, uint32_t outCap, const In** in, uint32_t inCount, int n, Reader read,
+                Writer put) {
+    Out* o = *out;
+    const Out* const oEnd = o + outCap;
+    const In* p = *in;
+    const In* const end = p + inCount;
+    int64_t result = 0;
+    while (p < end && n != 0) {
+        char32_t v = 0;
+        int len = 0;
+        const int rc = read(p, static_cast<uint32_t>(end - p), v, len);
+        if (rc != 0) {
+            p += len;
+            result = rc;
+            break;
+        }
+        if (!put(v, o, oEnd)) {
+            result = qelCodecFull;
+            break;
+        }
+        p += len;
+        if (n > 0) --n;
+    }
+    if (result == 0) result = static_cast<int64_t>((o - *out) * sizeof(Out));
+    *out = o;
+    *in = p;
+    return result;
 }
 
 // Latin letter + combining accent -> precomposed code page 1252 byte, sorted
@@ -146,6 +214,47 @@ private:
     qelByteBuffer buffer_;
 };
 
+// Unicode to code page 1252 in two steps: `toUtf16` fills a scratch of
+// scratchUnits units, then Utf16ToAnsi. An error of the first step is
+// returned with the input cursor where it stopped; an error of the second
+// leaves the input cursor at the call's start.
+template <typename In, typename FirstStep>
+int64_t ToAnsiThroughUtf16(uint8_t** out, uint32_t outCap, const In** in, uint32_t inCount,
+                           int n, uint64_t scratchUnits, FirstStep toUtf16) {
+    Utf16Scratch scratch(scratchUnits);
+    char16_t* s = scratch.Data();
+    const In* p = *in;
+    const int64_t first = toUtf16(&s, scratch.Units(), &p, inCount, n);
+    if (first < 0) {
+        *in = p;
+        return first;
+    }
+    const char16_t* sp = scratch.Data();
+    const int64_t second =
+        qelTextCodec::Utf16ToAnsi(out, outCap, &sp, static_cast<uint32_t>(first / 2));
+    if (second >= 0) *in = p;
+    return second;
+}
+
+// Code page 1252 to Unicode in two steps: AnsiToUtf16 into a scratch, then
+// `fromUtf16`; the input cursor moves over the bytes whose characters the
+// second step converted.
+template <typename Out, typename SecondStep>
+int64_t FromAnsiThroughUtf16(Out** out, uint32_t outCap, const uint8_t** in, uint32_t inCount,
+                             int n, SecondStep fromUtf16) {
+    // Each byte is one UTF-16 unit, so only the first n bytes are needed.
+    const uint32_t count = n >= 0 ? std::min<uint32_t>(inCount, static_cast<uint32_t>(n))
+                                  : inCount;
+    Utf16Scratch scratch(count);
+    char16_t* s = scratch.Data();
+    const uint8_t* p = *in;
+    qelTextCodec::AnsiToUtf16(&s, scratch.Units(), &p, scratch.Units());
+    const char16_t* sp = scratch.Data();
+    const int64_t result = fromUtf16(out, outCap, &sp, scratch.Units(), n);
+    *in += sp - scratch.Data();
+    return result;
+}
+
 }  // namespace
 
 int qelTextCodec::TrailingBytes(uint8_t lead) noexcept {
@@ -177,179 +286,32 @@ bool qelTextCodec::IsLegalUtf8(const uint8_t* seq, int length) {
 
 int64_t qelTextCodec::Utf8ToUtf16(char16_t** out, uint32_t outCap, const uint8_t** in,
                                   uint32_t inCount, int n) {
-    char16_t* o = *out;
-    const char16_t* const oEnd = o + outCap;
-    const uint8_t* p = *in;
-    const uint8_t* const end = p + inCount;
-    int64_t result = 0;
-    while (p < end && n != 0) {
-        char32_t v;
-        int len;
-        const int rc = DecodeUtf8(p, static_cast<uint32_t>(end - p), v, len);
-        if (rc == 0 && !PutUtf16(v, o, oEnd)) result = qelCodecFull;
-        if (rc != 0) result = rc;
-        if (result < 0) break;
-        p += len;
-        if (n > 0) --n;
-    }
-    if (result == 0) result = (o - *out) * 2;
-    *out = o;
-    *in = p;
-    return result;
+    return Convert(out, outCap, in, inCount, n, DecodeUtf8, PutUtf16);
 }
 
 int64_t qelTextCodec::Utf8ToUtf32(char32_t** out, uint32_t outCap, const uint8_t** in,
                                   uint32_t inCount, int n) {
-    char32_t* o = *out;
-    const char32_t* const oEnd = o + outCap;
-    const uint8_t* p = *in;
-    const uint8_t* const end = p + inCount;
-    int64_t result = 0;
-    while (p < end && n != 0) {
-        char32_t v;
-        int len;
-        const int rc = DecodeUtf8(p, static_cast<uint32_t>(end - p), v, len);
-        if (rc != 0) {
-            result = rc;
-            break;
-        }
-        if (o == oEnd) {
-            result = qelCodecFull;
-            break;
-        }
-        *o++ = v;
-        p += len;
-        if (n > 0) --n;
-    }
-    if (result == 0) result = (o - *out) * 4;
-    *out = o;
-    *in = p;
-    return result;
+    return Convert(out, outCap, in, inCount, n, DecodeUtf8, PutUtf32);
 }
 
 int64_t qelTextCodec::Utf16ToUtf8(uint8_t** out, uint32_t outCap, const char16_t** in,
                                   uint32_t inCount, int n) {
-    uint8_t* o = *out;
-    const uint8_t* const oEnd = o + outCap;
-    const char16_t* p = *in;
-    const char16_t* const end = p + inCount;
-    int64_t result = 0;
-    while (p < end && n != 0) {
-        char32_t v;
-        int len;
-        const int rc = ReadUtf16(p, static_cast<uint32_t>(end - p), v, len);
-        if (rc != 0) {
-            result = rc;
-            break;
-        }
-        const int bytes = Utf8Length(v);
-        if (oEnd - o < bytes) {
-            result = qelCodecFull;
-            break;
-        }
-        EncodeUtf8(v, o);
-        o += bytes;
-        p += len;
-        if (n > 0) --n;
-    }
-    if (result == 0) result = o - *out;
-    *out = o;
-    *in = p;
-    return result;
+    return Convert(out, outCap, in, inCount, n, ReadUtf16, PutUtf8);
 }
 
 int64_t qelTextCodec::Utf16ToUtf32(char32_t** out, uint32_t outCap, const char16_t** in,
                                    uint32_t inCount, int n) {
-    char32_t* o = *out;
-    const char32_t* const oEnd = o + outCap;
-    const char16_t* p = *in;
-    const char16_t* const end = p + inCount;
-    int64_t result = 0;
-    while (p < end && n != 0) {
-        char32_t v;
-        int len;
-        const int rc = ReadUtf16(p, static_cast<uint32_t>(end - p), v, len);
-        if (rc != 0) {
-            result = rc;
-            break;
-        }
-        if (o == oEnd) {
-            result = qelCodecFull;
-            break;
-        }
-        *o++ = v;
-        p += len;
-        if (n > 0) --n;
-    }
-    if (result == 0) result = (o - *out) * 4;
-    *out = o;
-    *in = p;
-    return result;
+    return Convert(out, outCap, in, inCount, n, ReadUtf16, PutUtf32);
 }
 
 int64_t qelTextCodec::Utf32ToUtf16(char16_t** out, uint32_t outCap, const char32_t** in,
                                    uint32_t inCount, int n) {
-    char16_t* o = *out;
-    const char16_t* const oEnd = o + outCap;
-    const char32_t* p = *in;
-    const char32_t* const end = p + inCount;
-    int64_t result = 0;
-    while (p < end && n != 0) {
-        const char32_t v = *p;
-        if (v > 0x10FFFF) {
-            ++p;  // the cursor stands just past a value out of range
-            result = qelCodecInvalid;
-            break;
-        }
-        if (plat::IsSurrogate(v)) {
-            result = qelCodecInvalid;
-            break;
-        }
-        if (!PutUtf16(v, o, oEnd)) {
-            result = qelCodecFull;
-            break;
-        }
-        ++p;
-        if (n > 0) --n;
-    }
-    if (result == 0) result = (o - *out) * 2;
-    *out = o;
-    *in = p;
-    return result;
+    return Convert(out, outCap, in, inCount, n, ReadUtf32, PutUtf16);
 }
 
 int64_t qelTextCodec::Utf32ToUtf8(uint8_t** out, uint32_t outCap, const char32_t** in,
                                   uint32_t inCount, int n) {
-    uint8_t* o = *out;
-    const uint8_t* const oEnd = o + outCap;
-    const char32_t* p = *in;
-    const char32_t* const end = p + inCount;
-    int64_t result = 0;
-    while (p < end && n != 0) {
-        const char32_t v = *p;
-        if (v > 0x10FFFF) {
-            ++p;
-            result = qelCodecInvalid;
-            break;
-        }
-        if (plat::IsSurrogate(v)) {
-            result = qelCodecInvalid;
-            break;
-        }
-        const int bytes = Utf8Length(v);
-        if (oEnd - o < bytes) {
-            result = qelCodecFull;
-            break;
-        }
-        EncodeUtf8(v, o);
-        o += bytes;
-        ++p;
-        if (n > 0) --n;
-    }
-    if (result == 0) result = o - *out;
-    *out = o;
-    *in = p;
-    return result;
+    return Convert(out, outCap, in, inCount, n, ReadUtf32, PutUtf8);
 }
 
 int64_t qelTextCodec::AnsiToUtf16(char16_t** out, uint32_t outCap, const uint8_t** in,
@@ -432,63 +394,24 @@ int64_t qelTextCodec::Utf16ToSingleByte(uint8_t** out, uint32_t outCap, const ch
 
 int64_t qelTextCodec::Utf8ToAnsi(uint8_t** out, uint32_t outCap, const uint8_t** in,
                                  uint32_t inCount, int n) {
-    Utf16Scratch scratch(inCount);
-    char16_t* s = scratch.Data();
-    const uint8_t* p = *in;
-    const int64_t first = Utf8ToUtf16(&s, scratch.Units(), &p, inCount, n);
-    if (first < 0) {
-        *in = p;
-        return first;
-    }
-    const char16_t* sp = scratch.Data();
-    const int64_t second = Utf16ToAnsi(out, outCap, &sp, static_cast<uint32_t>(first / 2));
-    if (second >= 0) *in = p;
-    return second;
+    return ToAnsiThroughUtf16(out, outCap, in, inCount, n, uint64_t{inCount},
+                              qelTextCodec::Utf8ToUtf16);
 }
 
 int64_t qelTextCodec::AnsiToUtf8(uint8_t** out, uint32_t outCap, const uint8_t** in,
                                  uint32_t inCount, int n) {
-    // Each byte is one UTF-16 unit, so only the first n bytes are needed.
-    const uint32_t count = n >= 0 ? std::min<uint32_t>(inCount, static_cast<uint32_t>(n))
-                                  : inCount;
-    Utf16Scratch scratch(count);
-    char16_t* s = scratch.Data();
-    const uint8_t* p = *in;
-    AnsiToUtf16(&s, scratch.Units(), &p, scratch.Units());
-    const char16_t* sp = scratch.Data();
-    const int64_t result = Utf16ToUtf8(out, outCap, &sp, scratch.Units(), n);
-    *in += sp - scratch.Data();
-    return result;
+    return FromAnsiThroughUtf16(out, outCap, in, inCount, n, qelTextCodec::Utf16ToUtf8);
 }
 
 int64_t qelTextCodec::Utf32ToAnsi(uint8_t** out, uint32_t outCap, const char32_t** in,
                                   uint32_t inCount, int n) {
-    Utf16Scratch scratch(uint64_t{inCount} * 2);
-    char16_t* s = scratch.Data();
-    const char32_t* p = *in;
-    const int64_t first = Utf32ToUtf16(&s, scratch.Units(), &p, inCount, n);
-    if (first < 0) {
-        *in = p;
-        return first;
-    }
-    const char16_t* sp = scratch.Data();
-    const int64_t second = Utf16ToAnsi(out, outCap, &sp, static_cast<uint32_t>(first / 2));
-    if (second >= 0) *in = p;
-    return second;
+    return ToAnsiThroughUtf16(out, outCap, in, inCount, n, uint64_t{inCount} * 2,
+                              qelTextCodec::Utf32ToUtf16);
 }
 
 int64_t qelTextCodec::AnsiToUtf32(char32_t** out, uint32_t outCap, const uint8_t** in,
                                   uint32_t inCount, int n) {
-    const uint32_t count = n >= 0 ? std::min<uint32_t>(inCount, static_cast<uint32_t>(n))
-                                  : inCount;
-    Utf16Scratch scratch(count);
-    char16_t* s = scratch.Data();
-    const uint8_t* p = *in;
-    AnsiToUtf16(&s, scratch.Units(), &p, scratch.Units());
-    const char16_t* sp = scratch.Data();
-    const int64_t result = Utf16ToUtf32(out, outCap, &sp, scratch.Units(), n);
-    *in += sp - scratch.Data();
-    return result;
+    return FromAnsiThroughUtf16(out, outCap, in, inCount, n, qelTextCodec::Utf16ToUtf32);
 }
 
 bool qelTextCodec::CheckUtf8(const uint8_t** in, uint32_t count, int n) {

@@ -16,6 +16,7 @@
 //   - the inclusion chain is empty again after every run;
 //   - a normalised definition value keeps its length.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -28,9 +29,11 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
+void Fail(int line) {
+    std::fprintf(stderr, "preprocess_fuzz: check failed at line %d\n", line);
+    std::abort();
 }
+#define Check(condition) ((condition) ? (void)0 : Fail(__LINE__))
 
 class FuzzContext : public mivCompileContext {
 public:

@@ -137,6 +137,17 @@ std::string NativeFolderOf(const std::string& path) {
 
 uint32_t ErrnoResult() { return WinErrorFromErrno(errno); }
 
+// The error for a path that the system call `err` came from could not reach:
+// for a missing entry, "path not found" when its folder is missing too, else
+// "file not found".
+uint32_t UnreachedResult(const std::string& native, int err) {
+    if (err != ENOENT) return WinErrorFromErrno(err);
+    struct stat folder;
+    if (::stat(NativeFolderOf(native).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return ERROR_PATH_NOT_FOUND;
+    return ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace
 
 String FullFilePath(const String& path) {
@@ -176,14 +187,8 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
-        if (err == ENOENT) {
-            struct stat folder;
-            if (::stat(NativeFolderOf(native).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-                return ERROR_PATH_NOT_FOUND;
-            return ERROR_FILE_NOT_FOUND;
-        }
         if (err == EISDIR) return ERROR_ACCESS_DENIED;
-        return WinErrorFromErrno(err);
+        return UnreachedResult(native, err);
     }
     struct stat opened;
     if (::fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
@@ -285,14 +290,7 @@ uint32_t SystemFileSystem::Rename(const String& from, const String& to, bool rep
     const std::string a = Native(from);
     const std::string b = Native(to);
     struct stat st;
-    if (::lstat(a.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
-            struct stat folder;
-            if (::stat(NativeFolderOf(a).c_str(), &folder) != 0) return ERROR_PATH_NOT_FOUND;
-            return ERROR_FILE_NOT_FOUND;
-        }
-        return ErrnoResult();
-    }
+    if (::lstat(a.c_str(), &st) != 0) return UnreachedResult(a, errno);
     if (replace) {
         if (::rename(a.c_str(), b.c_str()) != 0) {
             if (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) return ERROR_ACCESS_DENIED;
@@ -331,14 +329,7 @@ uint32_t SystemFileSystem::Rename(const String& from, const String& to, bool rep
 uint32_t SystemFileSystem::Remove(const String& path) {
     const std::string native = Native(path);
     struct stat st;
-    if (::lstat(native.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
-            struct stat folder;
-            if (::stat(NativeFolderOf(native).c_str(), &folder) != 0) return ERROR_PATH_NOT_FOUND;
-            return ERROR_FILE_NOT_FOUND;
-        }
-        return ErrnoResult();
-    }
+    if (::lstat(native.c_str(), &st) != 0) return UnreachedResult(native, errno);
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return ERROR_ACCESS_DENIED;
     if (::unlink(native.c_str()) != 0) return ErrnoResult();
@@ -348,14 +339,7 @@ uint32_t SystemFileSystem::Remove(const String& path) {
 uint32_t SystemFileSystem::GetInfo(const String& path, FileInfo* info) {
     const std::string native = Native(path);
     struct stat st;
-    if (::stat(native.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
-            struct stat folder;
-            if (::stat(NativeFolderOf(native).c_str(), &folder) != 0) return ERROR_PATH_NOT_FOUND;
-            return ERROR_FILE_NOT_FOUND;
-        }
-        return ErrnoResult();
-    }
+    if (::stat(native.c_str(), &st) != 0) return UnreachedResult(native, errno);
     uint32_t attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
     if ((st.st_mode & 0222) == 0) attributes |= FILE_ATTRIBUTE_READONLY;

@@ -126,23 +126,29 @@ public:
     virtual uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) = 0;
 };
 
+// The overrides of every FileSystem operation, declared once for the
+// services that implement them all.
+#define PLAT_FILE_SYSTEM_OVERRIDES                                                              \
+    uint32_t Open(const String& path, Access access, Disposition disposition,                   \
+                  uint32_t permissions, Handle* handle) override;                               \
+    uint32_t Read(Handle handle, void* buffer, uint64_t count, uint64_t* got) override;         \
+    uint32_t Write(Handle handle, const void* buffer, uint64_t count, uint64_t* written)        \
+        override;                                                                               \
+    uint32_t Seek(Handle handle, int64_t offset, int whence, uint64_t* position) override;      \
+    uint32_t GetLength(Handle handle, uint64_t* length) override;                               \
+    uint32_t SetLength(Handle handle, uint64_t length) override;                                \
+    uint32_t Flush(Handle handle) override;                                                     \
+    uint32_t Close(Handle handle) override;                                                     \
+    uint32_t Rename(const String& from, const String& to, bool replace) override;               \
+    uint32_t Remove(const String& path) override;                                               \
+    uint32_t GetInfo(const String& path, FileInfo* info) override;                              \
+    uint32_t SetPermissions(const String& path, uint32_t permissions) override;                 \
+    uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) override;
+
 // The real file service of the operating system.
 class SystemFileSystem : public FileSystem {
 public:
-    uint32_t Open(const String& path, Access access, Disposition disposition,
-                  uint32_t permissions, Handle* handle) override;
-    uint32_t Read(Handle handle, void* buffer, uint64_t count, uint64_t* got) override;
-    uint32_t Write(Handle handle, const void* buffer, uint64_t count, uint64_t* written) override;
-    uint32_t Seek(Handle handle, int64_t offset, int whence, uint64_t* position) override;
-    uint32_t GetLength(Handle handle, uint64_t* length) override;
-    uint32_t SetLength(Handle handle, uint64_t length) override;
-    uint32_t Flush(Handle handle) override;
-    uint32_t Close(Handle handle) override;
-    uint32_t Rename(const String& from, const String& to, bool replace) override;
-    uint32_t Remove(const String& path) override;
-    uint32_t GetInfo(const String& path, FileInfo* info) override;
-    uint32_t SetPermissions(const String& path, uint32_t permissions) override;
-    uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) override;
+    PLAT_FILE_SYSTEM_OVERRIDES
 };
 
 // A file service that passes every call to another one, except the calls
@@ -183,20 +189,7 @@ public:
     int Failures() const { return failures_; }
     void ResetCounts();
 
-    uint32_t Open(const String& path, Access access, Disposition disposition,
-                  uint32_t permissions, Handle* handle) override;
-    uint32_t Read(Handle handle, void* buffer, uint64_t count, uint64_t* got) override;
-    uint32_t Write(Handle handle, const void* buffer, uint64_t count, uint64_t* written) override;
-    uint32_t Seek(Handle handle, int64_t offset, int whence, uint64_t* position) override;
-    uint32_t GetLength(Handle handle, uint64_t* length) override;
-    uint32_t SetLength(Handle handle, uint64_t length) override;
-    uint32_t Flush(Handle handle) override;
-    uint32_t Close(Handle handle) override;
-    uint32_t Rename(const String& from, const String& to, bool replace) override;
-    uint32_t Remove(const String& path) override;
-    uint32_t GetInfo(const String& path, FileInfo* info) override;
-    uint32_t SetPermissions(const String& path, uint32_t permissions) override;
-    uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) override;
+    PLAT_FILE_SYSTEM_OVERRIDES
 
 private:
     // The error a call answers by the rules (0: let it through); counts it.

@@ -174,6 +174,19 @@ TEST(MivDictionary, TruncationThroughTheArrayIsNoticed) {
     d.SetCursor(d.GetCount() - 1);
     d.RemoveAtCursor(1);
     EXPECT_EQ(d.Find(u"t")->object.GetInt(), 1);
+
+    // A bare truncation (entries destroyed by hand), then as many appends:
+    // the count is back where it was, but the entries are new.
+    const int32_t count = d.GetCount();
+    d.EntryAt(count - 1)->~mivDictEntry();
+    d.EntryAt(count - 2)->~mivDictEntry();
+    d.SetCount(count - 2);
+    d.Add(u"u", Int(5));
+    d.Add(u"t", Int(7));
+    ASSERT_EQ(d.GetCount(), count);
+    ASSERT_NE(d.Find(u"u"), nullptr);
+    EXPECT_EQ(d.Find(u"u")->object.GetInt(), 5);
+    EXPECT_EQ(d.Find(u"t")->object.GetInt(), 7);
 }
 
 TEST(MivDictionary, ArrayLevelCopiesDeepCopyEntries) {

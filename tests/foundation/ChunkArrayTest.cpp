@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -648,6 +649,181 @@ TEST(ChunkArrayTest, CreateNewMakesPlainArrayWithBlock) {
     EXPECT_TRUE(made->HasBlocks());
     EXPECT_EQ(made->GetCount(), 0);
     delete made;
+}
+
+// Random sequences of position codes, cursor and count operations, checked
+// step by step against a plain vector that follows the array's rules. Small
+// blocks make the chain long, so spare blocks, compaction and both rules of
+// removing the last element are exercised.
+TEST(ChunkArrayModel, PositionCodesAndCursorFollowTheRules) {
+    auto val = [](const void* p) {
+        int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        IntArray a(3);
+        a.SetBlockCapacity(3);
+        std::vector<int32_t> m;
+        int32_t cur = -1;  // the cursor as recorded, which may outlive the elements
+        int32_t next = 1;
+        auto validCursor = [&] {
+            return cur >= 0 && static_cast<size_t>(cur) < m.size() ? cur : -1;
+        };
+        for (int step = 0; step < 300; ++step) {
+            const int32_t n = static_cast<int32_t>(m.size());
+            const int op = static_cast<int>(rng() % 11);
+            SCOPED_TRACE(::testing::Message() << "step " << step << " op " << op);
+            switch (op) {
+            case 0:
+            case 1: {  // append
+                void* p = a.GetItem(qelChunkArray::kAppend);
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(val(p), 0);
+                std::memcpy(p, &next, sizeof next);
+                m.push_back(next++);
+                break;
+            }
+            case 2: {  // remove last
+                const bool oneBlock = a.GetUsedBlockCount() == 1;
+                void* p = a.GetItem(qelChunkArray::kRemoveLast);
+                if (n == 0) {
+                    EXPECT_EQ(p, nullptr);
+                    break;
+                }
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(val(p), m.back());
+                m.pop_back();
+                if (oneBlock) {
+                    if (cur != -1)
+                        cur = static_cast<int32_t>(
+                            std::min(static_cast<uint32_t>(cur), static_cast<uint32_t>(n - 2)));
+                } else if (n == 1) {
+                    cur = -1;
+                } else if (cur >= n - 1) {
+                    cur = n - 2;
+                }
+                break;
+            }
+            case 3: {  // advance
+                void* p = a.GetItem(qelChunkArray::kAdvance);
+                if (n == 0) {
+                    EXPECT_EQ(p, nullptr);
+                    break;
+                }
+                cur = cur < 0 || cur + 1 >= n ? 0 : cur + 1;
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(val(p), m[static_cast<size_t>(cur)]);
+                break;
+            }
+            case 4: {  // cursor and last element
+                void* c = a.GetItem(qelChunkArray::kCursor);
+                if (validCursor() < 0) {
+                    EXPECT_EQ(c, nullptr);
+                } else {
+                    ASSERT_NE(c, nullptr);
+                    EXPECT_EQ(val(c), m[static_cast<size_t>(validCursor())]);
+                }
+                void* last = a.GetItem(qelChunkArray::kLast);
+                if (n == 0) {
+                    EXPECT_EQ(last, nullptr);
+                } else {
+                    ASSERT_NE(last, nullptr);
+                    EXPECT_EQ(val(last), m.back());
+                }
+                break;
+            }
+            case 5: {  // set the cursor
+                const int32_t pos = static_cast<int32_t>(rng() % static_cast<uint32_t>(n + 3)) - 1;
+                int32_t expected = qelChunkArray::kOk;
+                if (pos == -1)
+                    cur = -1;
+                else if (n == 0)
+                    expected = qelChunkArray::kEmpty;
+                else if (pos >= n)
+                    expected = qelChunkArray::kBeyondEnd;
+                else
+                    cur = pos;
+                EXPECT_EQ(a.SetCursor(pos), expected);
+                break;
+            }
+            case 6: {  // set the count
+                const int32_t k = static_cast<int32_t>(rng() % static_cast<uint32_t>(n + 2)) -
+                                  (rng() % 8 == 0 ? 3 : 0);
+                int32_t expected = qelChunkArray::kOk;
+                if (n == 0) {
+                    expected = qelChunkArray::kEmpty;
+                } else if (k < 0 || k > n) {
+                    expected = qelChunkArray::kBeyondEnd;
+                } else {
+                    m.resize(static_cast<size_t>(k));
+                    if (k == 0)
+                        cur = -1;
+                    else if (cur >= k)
+                        cur = k - 1;
+                }
+                EXPECT_EQ(a.SetCount(k), expected);
+                break;
+            }
+            case 7: {  // insert after the cursor
+                const int32_t c = static_cast<int32_t>(rng() % 4) - 1;
+                if (c > 0) m.insert(m.begin() + (n == 0 ? 0 : validCursor() + 1), c, 0);
+                EXPECT_EQ(a.InsertAtCursor(c), static_cast<int32_t>(m.size()));
+                break;
+            }
+            case 8: {  // remove from the cursor
+                const int32_t c = static_cast<int32_t>(rng() % 4) - 1;
+                if (n != 0 && c > 0) {
+                    const int32_t first = std::max(validCursor(), 0);
+                    const int32_t k = std::min(c, n - first);
+                    m.erase(m.begin() + first, m.begin() + first + k);
+                    const int32_t left = static_cast<int32_t>(m.size());
+                    if (left == 0)
+                        cur = -1;
+                    else if (cur >= left)
+                        cur = left - 1;
+                    if (first == 0)
+                        cur = -1;
+                    else if (left != 0 && first - 1 < left)
+                        cur = first - 1;
+                }
+                EXPECT_EQ(a.RemoveAtCursor(c), static_cast<int32_t>(m.size()));
+                break;
+            }
+            case 9: {  // move a run from the cursor: overlapping runs rotate, others swap
+                const int32_t p = static_cast<int32_t>(rng() % static_cast<uint32_t>(n + 2)) - 1;
+                const int32_t c = static_cast<int32_t>(rng() % 4) - 1;
+                if (n == 0) {
+                    EXPECT_EQ(a.MoveFromCursor(p, c), qelChunkArray::kEmpty);
+                    break;
+                }
+                EXPECT_EQ(a.MoveFromCursor(p, c), qelChunkArray::kOk);
+                if (c <= 0) break;
+                const int32_t from = std::max(validCursor(), 0);
+                const int32_t k = std::min(c, n - from);
+                const int32_t to = p < 0 ? 0 : std::min(p, n - k);
+                if (to + k <= from || from + k <= to) {
+                    for (int32_t i = 0; i < k; ++i) std::swap(m[from + i], m[to + i]);
+                } else {
+                    std::vector<int32_t> run(m.begin() + from, m.begin() + from + k);
+                    m.erase(m.begin() + from, m.begin() + from + k);
+                    m.insert(m.begin() + to, run.begin(), run.end());
+                }
+                break;
+            }
+            default:
+                a.Compact();
+                break;
+            }
+            ASSERT_EQ(a.GetCount(), static_cast<int32_t>(m.size()));
+            EXPECT_EQ(a.GetCursor(), validCursor());
+            for (size_t i = 0; i < m.size(); ++i)
+                ASSERT_EQ(val(a.GetAt(static_cast<int32_t>(i))), m[i]) << "position " << i;
+            EXPECT_EQ(a.GetAt(static_cast<int32_t>(m.size())), nullptr);
+        }
+    }
 }
 
 }  // namespace

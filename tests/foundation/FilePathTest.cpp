@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Path.h"
+#include "TempDir.h"
 
 using plat::String;
 
@@ -22,32 +23,26 @@ namespace {
 std::string Utf8(const String& s) { return s.ToUtf8(); }
 
 // A fresh folder under the temporary folder, removed afterwards.
-class FilePathFiles : public ::testing::Test {
+class FilePathFiles : public xmivtest::TempDirTest {
 protected:
     void SetUp() override {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qelpath-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        TempDirTest::SetUp();
         cwd_ = std::filesystem::current_path();
     }
     void TearDown() override {
         // No operation may change the current folder.
         EXPECT_EQ(std::filesystem::current_path(), cwd_);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
-    String Root() const { return String::FromUtf8(root_); }
     bool IsDir(const std::string& rel) const {
         struct stat st;
-        return stat((root_ + "/" + rel).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        return stat(Native(rel).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
     void Touch(const std::string& rel) const {
-        std::FILE* f = std::fopen((root_ + "/" + rel).c_str(), "w");
+        std::FILE* f = std::fopen(Native(rel).c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fclose(f);
     }
-    std::string root_;
+
     std::filesystem::path cwd_;
 };
 
@@ -256,8 +251,8 @@ TEST_F(FilePathFiles, CreateFoldersTrimsOnlyTheEndOfNames) {
     // A relative path with a leading ".." is built from the current folder
     // and keeps its leading dots; the operation itself never moves the
     // current folder (the test does, and moves it back).
-    std::filesystem::create_directories(root_ + "/cwd");
-    std::filesystem::current_path(root_ + "/cwd");
+    std::filesystem::create_directories(Dir() + "/cwd");
+    std::filesystem::current_path(Dir() + "/cwd");
     qelFilePath q(u"../new2/f");
     try {
         q.CreateFolders(-1);
@@ -265,7 +260,7 @@ TEST_F(FilePathFiles, CreateFoldersTrimsOnlyTheEndOfNames) {
         err->Delete();
         ADD_FAILURE() << "error";
     }
-    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(root_ + "/cwd"));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(Dir() + "/cwd"));
     std::filesystem::current_path(cwd_);
     EXPECT_TRUE(IsDir("new2"));
 }

@@ -13,6 +13,7 @@
 
 #include "foundation/FatalError.h"
 #include "foundation/FieldString.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -335,32 +336,17 @@ TEST(StringListTest, PrefixListFindsTheItemTheTextBeginsWith) {
 // ---------------------------------------------------------------------------
 // Files
 
-class StringListFileTest : public ::testing::Test {
+class StringListFileTest : public xmivtest::TempDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/stringlist-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& f : files_) std::remove(f.c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string PathOf(const char* name) {
-        files_.push_back(dir_ + "/" + name);
-        return files_.back();
-    }
-    std::string Write(const char* name, const std::string& bytes) {
-        std::string path = PathOf(name);
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+    std::string PathOf(const char* name) const { return Native(name); }
+    std::string Write(const char* name, const std::string& bytes) const {
+        Put(name, bytes);
+        return Native(name);
     }
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::string dir_;
-    std::vector<std::string> files_;
 };
 
 TEST_F(StringListFileTest, LoadFileRemovesCarriageReturns) {
@@ -404,7 +390,7 @@ TEST_F(StringListFileTest, LoadFileOfMissingFileThrows) {
     qelStringList list;
     int32_t code = 0;
     try {
-        list.LoadFile(plat::String::FromUtf8(dir_ + "/missing.txt"), u"\n");
+        list.LoadFile(plat::String::FromUtf8(Dir() + "/missing.txt"), u"\n");
     } catch (qelFatalError* err) {
         code = err->code;
         err->Delete();

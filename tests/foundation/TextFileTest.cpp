@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -607,16 +609,12 @@ TEST(TextFileUntrusted, RandomBytesDetectAndConvertSafely) {
 }
 
 TEST(TextFileRead, DetectsAFileReadFromDisk) {
-    char folder[] = "/tmp/textfile-test-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/utf16.txt";
+    xmivtest::TempDir folder;
+    ASSERT_TRUE(folder.Made());
     const Bytes bytes = {0xFF, 0xFE, 'h', 0, 'i', 0, 0xAC, 0x20};
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    folder.Put("utf16.txt", std::string(bytes.begin(), bytes.end()));
     qelTextFile file;
-    file.inputPath = plat::String::FromUtf8(path);
+    file.inputPath = folder.Path("utf16.txt");
     EXPECT_EQ(file.ReadInput(), bytes.size());
     file.DetectEncoding(true, false);
     EXPECT_EQ(file.GetKind(), qelTextKindUtf16);
@@ -624,8 +622,6 @@ TEST(TextFileRead, DetectsAFileReadFromDisk) {
     const char16_t* text = file.GetWideText();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::u16string(text), u"hi\u20AC");  // terminated
-    std::remove(path.c_str());
-    rmdir(folder);
 }
 
 }  // namespace

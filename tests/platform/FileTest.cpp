@@ -12,6 +12,7 @@
 #include "platform/Errors.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -21,31 +22,7 @@ using plat::String;
 using Op = plat::FaultInjectingFileSystem::Op;
 
 // A fresh folder per test, removed afterwards.
-class FileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/xmiv-file-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string Native(const std::string& name) const { return dir_ + "/" + name; }
-    String Path(const std::string& name) const { return String::FromUtf8(Native(name)); }
-    void Put(const std::string& name, const std::string& content) const {
-        std::ofstream(Native(name), std::ios::binary) << content;
-    }
-    std::string Get(const std::string& name) const {
-        std::ifstream in(Native(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    bool Has(const std::string& name) const { return std::filesystem::exists(Native(name)); }
-
-    std::string dir_;
-};
+using FileTest = xmivtest::TempDirTest;
 
 // Catches the FileError* a call throws and gives its Windows number.
 template <typename F>
@@ -177,13 +154,13 @@ TEST_F(FileTest, OpenPathsCompareAfterNormalisationOnly) {
     File a, b, c;
     ASSERT_TRUE(a.Open(Path("n.txt"), File::modeWrite | File::shareDenyWrite));
     // Backslashes, doubled separators and "." name the same file.
-    String other = String::FromUtf8(dir_ + "\\.\\\\n.txt");
+    String other = String::FromUtf8(Dir() + "\\.\\\\n.txt");
     EXPECT_FALSE(b.Open(other, File::modeWrite | File::shareDenyNone));
     EXPECT_EQ(plat::GetLastError(), plat::ERROR_SHARING_VIOLATION);
     // Names compare with their case: another name is another file.
     Put("N.txt", "y");
     EXPECT_TRUE(c.Open(Path("N.txt"), File::modeWrite | File::shareDenyWrite));
-    EXPECT_EQ(plat::FullFilePath(String::FromUtf8(dir_ + "/x/../n.txt")), Path("n.txt"));
+    EXPECT_EQ(plat::FullFilePath(String::FromUtf8(Dir() + "/x/../n.txt")), Path("n.txt"));
     EXPECT_EQ(a.GetFilePath(), Path("n.txt"));
 }
 

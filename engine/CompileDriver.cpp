@@ -1,0 +1,170 @@
+// The default compile driver of mivCompileContext and the emission of
+// objects to the hooks and the attached interpreter.
+#include <memory>
+
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "engine/ObjectText.h"
+#include "engine/ParseList.h"
+#include "engine/Vocabulary.h"
+#include "foundation/ByteBuffer.h"
+
+plat::String mivCompileContext::FormatToken(uint32_t code, mivValue value) {
+    plat::String text;
+    if (interpreter != nullptr) mivTokenText(*interpreter, text, code, value);
+    return text;
+}
+
+mivResult mivCompileContext::Emit(uint32_t code, mivValue value) {
+    if (hooks != 0) {
+        TextHook(FormatToken(code, value));
+        TokenHook(code, value);
+    }
+    if (execute != 0 && interpreter != nullptr)
+        return interpreter->Run(static_cast<uint8_t>(code), value);
+    if (code == mivCreate::MEM_TAKEOVER) {
+        // Nobody takes the byte buffer over.
+        if (auto* buffer = value.As<qelByteBuffer>()) buffer->Release();
+    }
+    return mivRC::SUCCESS;
+}
+
+void mivCompileContext::SetSourcePosition(uint32_t offset, uint32_t length) {
+    if (interpreter != nullptr)
+        interpreter->SetPosition(static_cast<int32_t>(offset), static_cast<int32_t>(length),
+                                 interpreter->GetSourceIndex());
+}
+
+mivResult mivCompileContext::RunParseList(mivParseList* list, mivInterpreter* target) {
+    if (list == nullptr) return mivRC::SUCCESS;
+    list->context = this;
+    list->interpreter = target;
+    return static_cast<mivResult>(list->Translate(1, 0));
+}
+
+mivResult mivCompileContext::FilterDriverResult(mivResult result) noexcept {
+    if (!mivIsControlCode(result)) return result;
+    switch (result) {
+        case mivRC::BREAK:
+        case mivRC::EXIT_APP:
+        case mivRC::ERR_BREAK:
+        case 0x80030006u:
+        // An abort asked for by the debugger ends the outer compilations
+        // too: it is never turned into success.
+        case mivRC::ABORT:
+            return result;
+        default:
+            // GO_END, END, DONEXT, EXITDO and other control codes end the
+            // compilation normally.
+            return mivRC::SUCCESS;
+    }
+}
+
+mivResult mivCompileContext::Compile(const char16_t* text) {
+    // 1. A compilation started from within another one (a script running
+    // code) keeps the outer one's inclusions, parse list and text; they are
+    // put back on every way out.
+    definitions.Clear();
+    struct Saved {
+        mivCompileContext& context;
+        mivInclusionTable inclusions;
+        mivParseList* parseList;
+        const char16_t* text;
+        std::unique_ptr<mivParseList> list;
+        ~Saved() {
+            context.currentText = text;
+            context.currentParseList = parseList;
+            list.reset();
+            context.inclusions.RemoveAll();
+            context.inclusions.TakeAll(inclusions);
+        }
+    } saved{*this, {}, currentParseList, currentText, nullptr};
+    saved.inclusions.TakeAll(inclusions);
+
+    // 2. The parse list of this compilation.
+    saved.list = std::make_unique<mivParseList>();
+    currentParseList = saved.list.get();
+
+    // 3. The predefined names.
+    const int32_t count = predefinedNames.CountFields();
+    for (int32_t n = 1; n <= count; ++n) {
+        const plat::String name = predefinedNames.GetFields(n, 1);
+        if (!name.IsEmpty()) definitions.Define(name.View(), std::u16string_view(), 0);
+    }
+
+    // 4. The source index: numbered while a debugger is present.
+    mivInterpreter* target = interpreter;
+    const int32_t savedContextIndex = sourceIndex;
+    int32_t savedInterpreterIndex = -1;
+    if (target != nullptr) {
+        savedInterpreterIndex = target->GetSourceIndex();
+        if (mivDebugSlot != nullptr) {
+            const int32_t index = target->GetDebugSourceIndex() + 1;
+            target->SetDebugSourceIndex(index);
+            target->SetSourceIndex(index);
+        } else {
+            target->SetSourceIndex(-1);
+        }
+        sourceIndex = target->GetSourceIndex();
+    }
+
+    // 5. The normalised text.
+    qelByteBuffer normalized;
+    AppendNormalizedText(normalized, text);
+    currentText = normalized.GetText();
+
+    // 6. Preprocess and tokenize.
+    qelByteBuffer output;
+    mivResult result = Preprocess(output, definitions, inclusions, currentText);
+    if (result == mivRC::SUCCESS) {
+        const char16_t* expanded = output.GetText();
+        result = CompileText(currentParseList, expanded != nullptr ? expanded : u"", definitions);
+    }
+
+    // 7. The debugger learns the inclusions and the text.
+    if (target != nullptr) {
+        target->ReportInclusions(&inclusions);
+        if (mivDebugSlot != nullptr) {
+            const plat::String source(currentText);
+            target->ReportSource(&source);
+        } else {
+            target->ReportSource(nullptr);
+        }
+    }
+
+    // 8. Translate the parse list: every object executes as it is emitted.
+    if (result == mivRC::SUCCESS) {
+        if (target != nullptr) target->ClearErrorReported();
+        result = FilterDriverResult(RunParseList(currentParseList, target));
+    }
+
+    // The failure as file, line and offset, while the inclusions are known.
+    if (result != mivRC::SUCCESS && !mivIsControlCode(result)) RecordError(result);
+
+    // 9. The debugger shows the result.
+    if (mivDebugHooks* debug = mivDebugSlot) debug->SetReturnCode(result);
+
+    // 10. Back to the outer compilation's source index.
+    if (target != nullptr) {
+        target->SetSourceIndex(savedInterpreterIndex);
+        sourceIndex = savedContextIndex;
+        errorOffset = 0;
+        errorLength = 0;
+        if (savedInterpreterIndex == -1 && mivDebugSlot != nullptr)
+            mivShowDebugPause(target, u"*** FINISH ***");
+    }
+
+    // 11. (Saved's destructor) the previous text, parse list and inclusions.
+    return result;
+}
+
+void mivCompileContext::RecordError(mivResult result) {
+    lastError.code = result;
+    lastError.offset = errorOffset;
+    lastError.length = errorLength;
+    const SourceLocation location = LocateInInclusions(errorOffset, inclusions);
+    lastError.fileName = location.fileName;
+    lastError.fileOffset = location.offset;
+    lastError.line = LineAtOffset(errorOffset);
+}

@@ -1,0 +1,233 @@
+// Execution of MIV objects: the debug hooks and abort check around an
+// execution, the nine actions, procedure bodies, the operator evaluation and
+// the failure report that travels upward once per level.
+#include <utility>
+
+#include "engine/DebugSlot.h"
+#include "engine/Dictionary.h"
+#include "engine/Interpreter.h"
+#include "engine/LinkTable.h"
+#include "engine/ObjectStack.h"
+#include "engine/Operators.h"
+#include "engine/Sequence.h"
+
+namespace {
+
+// Executes a copy (sharing its payload) of a dictionary entry's object with
+// the debugger's call depth raised meanwhile. A copy runs, so that the run
+// may change the dictionary without pulling the object from under itself.
+mivResult ExecuteEntry(const mivDictEntry& entry, mivInterpreter& interpreter) {
+    mivObject copy;
+    copy = entry.object;
+    if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(1);
+    const mivResult result = copy.Execute(interpreter);
+    if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
+    return result;
+}
+
+// A copy of the object, with the action step of the push applied, pushed
+// onto a stack.
+mivResult PushCopy(const mivObject& object, uint8_t action, mivObjectStack& stack) {
+    mivObject copy;
+    copy = object;
+    // The plain data types keep their action; skip the call for them.
+    switch (copy.GetType()) {
+    case mivType::INT:
+    case mivType::DEC:
+    case mivType::STR:
+    case mivType::SEQ:
+    case mivType::MARK:
+    case mivType::MEM:
+    case mivType::NUL: break;
+    default: copy.AdvanceAction(action); break;
+    }
+    return stack.Push(copy);
+}
+
+// The debug part of the failure report (only with a debugger present).
+void ReportToDebugger(mivDebugHooks& debug, const mivObject& object, mivResult result,
+                      mivInterpreter& interpreter) {
+    debug.NotifyAction(object, mivDebugAction::ERROR_REPORT);
+    const int32_t savedSource = interpreter.GetSourceIndex();
+    interpreter.SetSourceIndex(-1);
+    debug.SetReturnCode(result);
+    // Silent and not paused while the message object is made (so its
+    // creation is not traced), then paused at the message.
+    debug.SetPaused(false);
+    debug.SetSilent(true);
+    mivObject message;
+    message.SetPosition(interpreter.GetTextOffset(), interpreter.GetTokenLength(), -1);
+    message.Set(mivCreate::STR, mivValue(u"*** ERROR ***"));
+    debug.SetPaused(true);
+    debug.SetSkipDepth(-1);
+    debug.OnAction(message, mivDebugAction::BREAK);
+    interpreter.SetSourceIndex(savedSource);
+}
+
+// Failure report of one level: debug report (once per level that has a
+// source position), the error-reported flag, and a deep copy of the object
+// on the failed-objects stack.
+void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& interpreter) {
+    if (mivDebugHooks* debug = mivDebugSlot) {
+        if ((!interpreter.IsErrorReported() && interpreter.GetSourceIndex() == -1) ||
+            object.GetSourceIndex() != -1)
+            ReportToDebugger(*debug, object, result, interpreter);
+    }
+    interpreter.SetFlags(interpreter.GetFlags() | mivInterpreter::kErrorReportedFlag);
+    interpreter.KeepFailedObject(object);
+}
+
+// The action of an object (step 4 of the execution). `object` stays valid
+// for reading only until an action runs other objects; every branch reads
+// what it needs first.
+mivResult RunAction(mivObject& object, uint8_t type, uint8_t action, mivInterpreter& interpreter) {
+    switch (action) {
+    case mivAction::EXINTR:
+        switch (type) {
+        case mivType::CMDI: return mivExecuteIntrinsic(object.GetUInt(), interpreter);
+        case mivType::OPRI: return object.EvaluateOperator(interpreter);
+        case mivType::EXE: return interpreter.ExecuteCustom(object.GetUInt());
+        default: return mivRC::SUCCESS;
+        }
+    case mivAction::EXDICT:
+        switch (type) {
+        case mivType::CMDL:
+        case mivType::OPRL:
+            return interpreter.GetLinkTable().Execute(object.GetUInt(), interpreter);
+        case mivType::STR:
+        case mivType::CMD:
+        case mivType::OPR: {
+            const mivDictEntry* entry =
+                interpreter.GetDictStack().FindDictEntry(interpreter.NameKeyOf(object.GetString()));
+            if (entry != nullptr) return ExecuteEntry(*entry, interpreter);
+            mivResult result = mivRC::NO_DICT_ITEM;
+            interpreter.UnknownCommand(object, result);
+            return result;
+        }
+        default:
+            // No other type is given EXDICT by the system.
+            return mivRC::SUCCESS;
+        }
+    case mivAction::EXMEBS:
+        if (type != mivType::SEQ && type != mivType::PROC) return mivRC::SUCCESS;
+        return mivRunSequence(*object.GetSequence(), interpreter);
+    case mivAction::DESTRY:
+        object.Clear();
+        return mivRC::SUCCESS;
+    case mivAction::EXCUST:
+        return mivGetCustomTypeHandler().Execute(object, interpreter);
+    default:
+        return mivRC::SUCCESS;
+    }
+}
+
+// The execution of an object. With `home`, the object is element `index`
+// of that sequence (executed in place): after the action it is looked up
+// again, since the action may have moved or removed it.
+mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
+                        int32_t index) {
+    if (mivDebugHooks* debug = mivDebugSlot) {
+        debug->OnAction(*object, mivDebugAction::EXEC);
+        // The report may pause and set the abort flag meanwhile.
+        if (mivDebugAbortRequested()) return mivRC::ABORT;
+        if (home != nullptr) {
+            object = home->At(index);
+            if (object == nullptr) return mivRC::SUCCESS;
+        }
+    }
+    const uint8_t type = object->GetType();
+    if (type == mivType::NIL) return mivRC::SUCCESS;
+    const uint8_t action = object->QueryAction();
+
+    // The push actions run nothing else: no nesting, no action step.
+    switch (action) {
+    case mivAction::POBSTK: {
+        const mivResult result =
+            PushCopy(*object, mivAction::POBSTK, interpreter.GetObjectStack());
+        if (mivIsReported(result)) ReportFailure(*object, result, interpreter);
+        return result;
+    }
+    case mivAction::POPSTK: {
+        const mivResult result =
+            PushCopy(*object, mivAction::POPSTK, interpreter.GetOperatorStack());
+        if (mivIsReported(result)) ReportFailure(*object, result, interpreter);
+        return result;
+    }
+    case mivAction::PDKSTK: {
+        const mivResult result = PushCopy(*object, mivAction::PDKSTK, interpreter.GetDictStack());
+        if (mivIsReported(result)) ReportFailure(*object, result, interpreter);
+        return result;
+    }
+    case mivAction::NOMACT:
+        return mivRC::SUCCESS;
+    default:
+        break;
+    }
+
+    mivResult result;
+    if (interpreter.EnterLevel()) {
+        result = RunAction(*object, type, action, interpreter);
+        interpreter.LeaveLevel();
+    } else {
+        result = mivInterpreter::kTooDeep;
+    }
+
+    if (home != nullptr) {
+        // The element may have moved (the body changed its own sequence) or
+        // gone (then the steps that need it are skipped).
+        object = home->At(index);
+        if (object == nullptr) {
+            if (mivIsReported(result))
+                interpreter.SetFlags(interpreter.GetFlags() | mivInterpreter::kErrorReportedFlag);
+            return result;
+        }
+    }
+    if (mivIsReported(result)) ReportFailure(*object, result, interpreter);
+    // The action step: of the non-push actions, only a STR run as a name
+    // (EXDICT) changes (back to data), and custom types ask their handler.
+    if (object->GetType() == type &&
+        ((type == mivType::STR && action == mivAction::EXDICT) || type > mivType::LAST_BUILTIN))
+        object->AdvanceAction(action);
+    return result;
+}
+
+}  // namespace
+
+mivResult mivObject::Execute(mivInterpreter& interpreter) {
+    return ExecuteObject(this, interpreter, nullptr, 0);
+}
+
+mivResult mivExecuteElement(mivSequence& sequence, int32_t index, mivInterpreter& interpreter) {
+    mivObject* element = sequence.At(index);
+    if (element == nullptr) return mivRC::SUCCESS;
+    return ExecuteObject(element, interpreter, &sequence, index);
+}
+
+mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter) {
+    // Held for the whole run: the body may drop the last other reference.
+    sequence.AddRef();
+    const int32_t count = sequence.GetCount();
+    mivResult result = mivRC::SUCCESS;
+    for (int32_t i = 0; i < count; ++i) {
+        mivObject* element = sequence.At(i);
+        if (element == nullptr) break;  // the body shortened its sequence
+        result = ExecuteObject(element, interpreter, &sequence, i);
+        if (result == mivRC::SUCCESS) continue;
+        if (result != mivRC::GO_END) break;
+        // GO_END: a conditional return; the flag decides.
+        mivObject flag;
+        result = interpreter.GetObjectStack().Pop(flag);
+        if (result != mivRC::SUCCESS) break;
+        if (flag.GetType() != mivType::INT) {
+            result = mivRC::BAD_OBJ_TYPE;
+            break;
+        }
+        if (flag.GetInt() != 0) break;  // result is SUCCESS
+    }
+    sequence.Release();
+    return result;
+}
+
+mivResult mivObject::EvaluateOperator(mivInterpreter& interpreter) {
+    return mivFoldOperator(interpreter.GetObjectStack(), GetUInt());
+}

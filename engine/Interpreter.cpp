@@ -1,0 +1,105 @@
+#include "engine/Interpreter.h"
+
+#include <cstring>
+
+#include "engine/DebugSlot.h"
+#include "foundation/FatalError.h"
+
+mivInterpreter::mivInterpreter() : currentStack_(&objectStack_) {
+    objectStack_.SetBlockCapacity(kObjectStackBlock);
+    // The debug dialog would be created here into an empty debug slot (a
+    // dialog without a window never pauses). No dialog class exists yet, so
+    // the slot keeps what it holds; shells and tests fill it when they debug.
+}
+
+mivInterpreter::~mivInterpreter() {
+    // The stacks may hold objects whose release reaches the link table's
+    // dictionaries; members are destroyed in reverse order, which releases
+    // the failed objects and the link table before the stacks above them.
+}
+
+void* mivInterpreter::GetCommandState(uint32_t) { return nullptr; }
+
+void mivInterpreter::SetCommandState(uint32_t, void*) {}
+
+void mivInterpreter::ReportInclusions(const void*) {}
+
+void mivInterpreter::ReportSource(const plat::String*) {}
+
+mivResult mivInterpreter::ExecuteCustom(uint32_t) { return mivRC::UNDEFINED_CUST; }
+
+bool mivInterpreter::UnknownCommand(mivObject& object, mivResult&) {
+    plat::String name;
+    if (object.IsText()) name = object.GetString();
+    qelFatalError::Raise(qelErrNotFound, 0, name);
+}
+
+mivResult mivInterpreter::Run(uint8_t type, mivValue value) {
+    mivObject object;
+    object.SetPosition(textOffset_, tokenLength_, sourceIndex_);
+    object.Set(type, value);
+    const mivResult result = object.Execute(*this);
+    if (mivDebugHooks* debug = mivDebugSlot) {
+        if (!debug->IsRunningSilently()) debug->SetReturnCode(result);
+        if (mivIsReported(result) && mivDebugSlot != nullptr)
+            mivDebugSlot->NotifyAction(object, mivDebugAction::ERROR_REPORT);
+    }
+    return result;
+}
+
+void mivInterpreter::SetCompiler(mivCompileContext* compiler) { SetCommandState(162, compiler); }
+
+mivInterpreter::StackId mivInterpreter::GetCurrentStackId() const noexcept {
+    if (currentStack_ == &operatorStack_) return kOperatorStackId;
+    if (currentStack_ == &dictStack_) return kDictStackId;
+    return kObjectStackId;
+}
+
+bool mivInterpreter::SetCurrentStack(int32_t id) noexcept {
+    switch (id) {
+    case kObjectStackId: currentStack_ = &objectStack_; return true;
+    case kOperatorStackId: currentStack_ = &operatorStack_; return true;
+    case kDictStackId: currentStack_ = &dictStack_; return true;
+    default: return false;
+    }
+}
+
+const mivNameKey& mivInterpreter::NameKeyOf(const plat::String& name) {
+    const char16_t* chars = name.c_str();
+    const uintptr_t bits = reinterpret_cast<uintptr_t>(chars);
+    NameCacheSlot& slot = nameCache_[(bits >> 4 ^ bits >> 11) & (kNameCacheSize - 1)];
+    scratchKey_.text = name.View();
+    if (slot.chars == chars) {
+        // The slot holds a reference to these very characters, so they
+        // cannot have been freed and reused, and shared text is never
+        // changed in place (copy-on-write): the hashes still hold.
+        scratchKey_.sum = slot.sum;
+        scratchKey_.mix = slot.mix;
+        return scratchKey_;
+    }
+    const mivNameKey fresh(name.View());
+    slot.text = name;
+    slot.chars = chars;
+    slot.sum = fresh.sum;
+    slot.mix = fresh.mix;
+    scratchKey_.sum = fresh.sum;
+    scratchKey_.mix = fresh.mix;
+    return scratchKey_;
+}
+
+void mivInterpreter::KeepFailedObject(const mivObject& object) {
+    mivObject copy;
+    if (copy.DeepCopy(object) != mivRC::SUCCESS) {
+        // Data nested too deeply to copy: keep a shared copy instead.
+        copy = object;
+    }
+    if (failedObjects_.GetCount() >= kMaxFailedObjects) {
+        failedObjects_.SetCursor(0);
+        failedObjects_.RemoveAtCursor(1);
+        failedObjects_.SetCursor(-1);
+    }
+    // The failed-objects stack is bookkeeping, not script data: the
+    // debugger does not see these pushes.
+    mivScopedDebugSlot quiet(nullptr);
+    failedObjects_.Push(copy);
+}

@@ -1,0 +1,206 @@
+// mivInterpreter: the owner of all run-time state of MIV execution.
+//
+// It holds the object stack the commands work on, the operator and
+// dictionary stacks, the attached-procedure tables, the dictionary link
+// table, the failed-objects stack and the current source position. The
+// compilers hand every object they produce to its run entry (Run), which
+// builds the object and executes it at once (mivObject::Execute). Execution
+// calls back into the interpreter for command codes (ExecuteCustom) and for
+// names that no dictionary defines (UnknownCommand).
+//
+// This base class answers UNDEFINED_CUST for every command code and treats
+// an unknown name as fatal (qelFatalError code 18); mivAppInterpreter
+// (engine/AppInterpreter.h) adds the built-in command dispatcher.
+//
+// Debugging: the interpreter reports to whatever the debug slot holds
+// (engine/DebugSlot.h). The constructor would create the debug dialog when
+// the slot is empty; the dialog class does not exist yet, so the slot is
+// left as it is (empty unless a shell or a test fills it). An empty slot
+// costs one pointer test per hook.
+//
+// Bounds that keep scripts from taking the process down:
+//   - nesting of executions is limited (SetMaxDepth, kDefaultMaxDepth);
+//     past it the execution answers kTooDeep (GENERAL_ERR) and the run ends
+//     with that error, instead of overflowing the native stack;
+//   - the failed-objects stack keeps at most kMaxFailedObjects copies; when
+//     it is full the oldest copy is dropped for each new one.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/Dictionary.h"
+#include "engine/LinkTable.h"
+#include "engine/Object.h"
+#include "engine/ObjectStack.h"
+#include "engine/Sequence.h"
+#include "foundation/Object.h"
+#include "platform/String.h"
+
+class mivCompileContext;
+
+// The interpreter's object and operator stacks: object stacks with no
+// behaviour of their own.
+class mivOperandStack : public mivObjectStack {};
+class mivOperatorStack : public mivObjectStack {};
+// The attached-procedure tables A and B.
+class mivAttachedProcTable : public mivSequence {};
+
+class mivInterpreter : public qelObject {
+public:
+    // Bit 0 of the flags: an error has been reported (reported once).
+    static constexpr uint32_t kErrorReportedFlag = 0x00000001;
+    // Nesting bound of executions (each nested procedure body, dictionary
+    // entry, intrinsic or command that executes further objects is one
+    // level). A script's recursion goes about two to four levels per call.
+    static constexpr int32_t kDefaultMaxDepth = 6000;
+    // What an execution answers past the nesting bound.
+    static constexpr mivResult kTooDeep = mivRC::GENERAL_ERR;
+    // Bound of the failed-objects stack between dumps.
+    static constexpr int32_t kMaxFailedObjects = 1000;
+    // Block size of the object stack.
+    static constexpr uint32_t kObjectStackBlock = 100;
+
+    // Which stack the stack intrinsics work on (ASK_STACK / SET_STACK).
+    enum StackId : int32_t { kObjectStackId = 1, kOperatorStackId = 2, kDictStackId = 3 };
+
+    mivInterpreter();
+    ~mivInterpreter() override;
+    mivInterpreter(const mivInterpreter&) = delete;
+    mivInterpreter& operator=(const mivInterpreter&) = delete;
+
+    // --- extension points ---
+    // The state record a built-in command keeps in the interpreter; the
+    // base has none (null).
+    virtual void* GetCommandState(uint32_t code);
+    // Stores a command state; the base does nothing.
+    virtual void SetCommandState(uint32_t code, void* state);
+    // Hands the inclusion table / the source text being compiled to the
+    // debugger. The debug slot's interface has no such reports yet, so the
+    // base passes nothing on; the debug dialog will take them.
+    virtual void ReportInclusions(const void* inclusionTable);
+    virtual void ReportSource(const plat::String* sourceText);
+    // Runs the command with this code; the base answers UNDEFINED_CUST.
+    virtual mivResult ExecuteCustom(uint32_t code);
+    // Called when a CMD, OPR or STR name is in no dictionary (result holds
+    // NO_DICT_ITEM and may be replaced). The base raises qelFatalError code
+    // 18 with the name as its text. The return value is informative only.
+    virtual bool UnknownCommand(mivObject& object, mivResult& result);
+
+    // --- run entry ---
+    // Builds an object at the current source position from a creation code
+    // and a value (mivObject::Set), executes it, reports an error to the
+    // debugger and destroys the object. Answers the execution's code.
+    mivResult Run(uint8_t type, mivValue value);
+
+    // Gives the interpreter the compile context that built-in command 162
+    // runs code with (SetCommandState(162, ...)).
+    void SetCompiler(mivCompileContext* compiler);
+
+    // --- stacks and tables ---
+    mivObjectStack& GetObjectStack() noexcept { return objectStack_; }
+    mivObjectStack& GetOperatorStack() noexcept { return operatorStack_; }
+    mivDictStack& GetDictStack() noexcept { return dictStack_; }
+    mivObjectStack& GetFailedObjects() noexcept { return failedObjects_; }
+    mivSequence& GetAttachedProcsA() noexcept { return aprocA_; }
+    mivSequence& GetAttachedProcsB() noexcept { return aprocB_; }
+    mivDictLinkTable& GetLinkTable() noexcept { return linkTable_; }
+    // The stack the stack intrinsics work on.
+    mivObjectStack& GetCurrentStack() noexcept { return *currentStack_; }
+    StackId GetCurrentStackId() const noexcept;
+    // False (nothing changed) for an id other than 1, 2, 3.
+    bool SetCurrentStack(int32_t id) noexcept;
+
+    // --- flags and position ---
+    uint32_t GetFlags() const noexcept { return flags_; }
+    void SetFlags(uint32_t flags) noexcept { flags_ = flags; }
+    bool IsErrorReported() const noexcept { return (flags_ & kErrorReportedFlag) != 0; }
+    void ClearErrorReported() noexcept { flags_ &= ~kErrorReportedFlag; }
+    int32_t GetTextOffset() const noexcept { return textOffset_; }
+    int32_t GetTokenLength() const noexcept { return tokenLength_; }
+    int32_t GetSourceIndex() const noexcept { return sourceIndex_; }
+    void SetPosition(int32_t textOffset, int32_t tokenLength, int32_t sourceIndex) noexcept {
+        textOffset_ = textOffset;
+        tokenLength_ = tokenLength;
+        sourceIndex_ = sourceIndex;
+    }
+    void SetSourceIndex(int32_t sourceIndex) noexcept { sourceIndex_ = sourceIndex; }
+    int32_t GetDebugSourceIndex() const noexcept { return debugSourceIndex_; }
+    void SetDebugSourceIndex(int32_t index) noexcept { debugSourceIndex_ = index; }
+    // The display budget of the object text functions.
+    int32_t& DisplayCounter() noexcept { return displayCounter_; }
+
+    // --- execution support ---
+    // Nesting bound of executions (at least 16).
+    void SetMaxDepth(int32_t depth) noexcept { maxDepth_ = depth < 16 ? 16 : depth; }
+    int32_t GetMaxDepth() const noexcept { return maxDepth_; }
+    int32_t GetDepth() const noexcept { return depth_; }
+    // Enters one nesting level; false (and nothing entered) past the bound.
+    bool EnterLevel() noexcept {
+        if (depth_ >= maxDepth_) return false;
+        ++depth_;
+        return true;
+    }
+    void LeaveLevel() noexcept { --depth_; }
+
+    // The look-up key of a name: its hashes come from a small cache keyed
+    // by the identity of the shared text, so a CMD executed again and again
+    // is not hashed again. The key is valid until the next call.
+    const mivNameKey& NameKeyOf(const plat::String& name);
+
+    // Pushes a deep copy of a failed object onto the failed-objects stack,
+    // dropping the oldest copy when the bound is reached.
+    void KeepFailedObject(const mivObject& object);
+
+private:
+    struct NameCacheSlot {
+        const char16_t* chars = nullptr;  // identity of the cached text
+        plat::String text;                // holds the text, so it is not reused
+        uint32_t sum = 0;
+        uint32_t mix = 0;
+    };
+    static constexpr uint32_t kNameCacheSize = 128;
+
+    // Fields in the order of the design.
+    uint32_t flags_ = 0;
+    mivObjectStack* currentStack_;
+    mivOperandStack objectStack_;
+    mivOperatorStack operatorStack_;
+    mivDictStack dictStack_;
+    mivAttachedProcTable aprocA_;
+    mivAttachedProcTable aprocB_;
+    mivDictLinkTable linkTable_;
+    mivObjectStack failedObjects_;
+    int32_t displayCounter_ = 0;
+    int32_t textOffset_ = 0;
+    int32_t tokenLength_ = 0;
+    int32_t sourceIndex_ = -1;
+    int32_t debugSourceIndex_ = -1;
+
+    int32_t depth_ = 0;
+    int32_t maxDepth_ = kDefaultMaxDepth;
+    NameCacheSlot nameCache_[kNameCacheSize];
+    mivNameKey scratchKey_{std::u16string_view()};
+};
+
+// Runs intrinsic command `code` (100..147; other codes do nothing and
+// succeed) on the interpreter (engine/Intrinsics.cpp).
+mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& interpreter);
+
+// Whether SET_CUR_ACT may give the action to an object of the type:
+// SUCCESS or BAD_OBJ_VAL (the custom-type handler decides for NIL and
+// types above 16).
+mivResult mivCheckAction(uint8_t action, uint8_t type);
+
+// Executes element `index` of a sequence in place. The element is looked up
+// again after its action (the action may have changed the sequence), and
+// the steps that need the object after the action are skipped when the
+// sequence no longer has that element. The caller holds a reference on the
+// sequence. An index beyond the current end does nothing and succeeds.
+mivResult mivExecuteElement(mivSequence& sequence, int32_t index, mivInterpreter& interpreter);
+
+// Runs the elements of a sequence as a procedure body: holds a reference on
+// the sequence meanwhile, executes each element in place up to the count
+// taken at the start (stopping early at the current end), and consumes
+// GO_END (a non-zero INT popped ends the body with SUCCESS).
+mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter);

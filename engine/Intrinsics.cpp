@@ -1,0 +1,656 @@
+// The intrinsic commands 100..147: building sequences, procedures and
+// dictionaries, the stack commands, conditions, switches and loops, the
+// control codes, and the action and attached-procedure commands.
+//
+// Arguments are popped from the object stack, the first listed from the
+// top; a failing pop ends the command with its code and a popped object of
+// the wrong type with BAD_OBJ_TYPE. Nothing popped is put back.
+#include <climits>
+#include <cmath>
+
+#include "engine/DebugSlot.h"
+#include "engine/Dictionary.h"
+#include "engine/Interpreter.h"
+#include "engine/ObjectStack.h"
+#include "engine/Operators.h"
+#include "engine/Sequence.h"
+#include "foundation/TextBuffer.h"
+
+namespace {
+
+using namespace mivIntrinsic;
+
+// --- argument helpers ---
+
+mivResult PopInt(mivObjectStack& stack, int32_t& out) {
+    mivObject object;
+    const mivResult result = stack.Pop(object);
+    if (result != mivRC::SUCCESS) return result;
+    if (object.GetType() != mivType::INT) return mivRC::BAD_OBJ_TYPE;
+    out = object.GetInt();
+    return mivRC::SUCCESS;
+}
+
+mivResult PopAny(mivObjectStack& stack, mivObject& out) { return stack.Pop(out); }
+
+mivResult PopType(mivObjectStack& stack, mivObject& out, uint8_t type) {
+    const mivResult result = stack.Pop(out);
+    if (result != mivRC::SUCCESS) return result;
+    return out.GetType() == type ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
+}
+
+// A loop body or condition: PROC, CMD, CMDL or CMDI.
+mivResult PopRunnable(mivObjectStack& stack, mivObject& out) {
+    const mivResult result = stack.Pop(out);
+    if (result != mivRC::SUCCESS) return result;
+    switch (out.GetType()) {
+    case mivType::PROC:
+    case mivType::CMD:
+    case mivType::CMDL:
+    case mivType::CMDI: return mivRC::SUCCESS;
+    default: return mivRC::BAD_OBJ_TYPE;
+    }
+}
+
+mivResult PushInt(mivObjectStack& stack, int32_t value) {
+    mivObject object;
+    object.Set(mivCreate::INT, mivValue(value));
+    return stack.Push(object);
+}
+
+mivResult PushMark(mivInterpreter& in) {
+    mivObject mark;
+    mark.Set(mivCreate::MARK, mivValue(0u));
+    return in.GetObjectStack().Push(mark);
+}
+
+// The code of a loop body: BREAK ends the loop with SUCCESS.
+inline bool EndsLoop(mivResult result, mivResult& out) {
+    if (result == mivRC::SUCCESS) return false;
+    out = result == mivRC::BREAK ? mivRC::SUCCESS : result;
+    return true;
+}
+
+// --- 101, 103 END_SEQ, END_PROC ---
+
+mivResult EndSequence(mivInterpreter& in, bool procedure) {
+    mivObjectStack& stack = in.GetObjectStack();
+    const int32_t depth = stack.FindMark(0);
+    if (depth == 0) {
+        // FindMark answers 0 both for a MARK 0 on top and for none at all.
+        // Without a mark, an unrelated object would be taken for it.
+        const mivObject* top = stack.Top();
+        if (top == nullptr) return mivRC::EMPTY_STACK;
+        if (top->GetType() != mivType::MARK || top->GetUInt() != 0)
+            return procedure ? mivRC::BAD_END_PROC_BRAK : mivRC::BAD_END_SEQ_BRAK;
+    }
+    mivObject made;
+    made.Set(procedure ? mivCreate::PROC : mivCreate::SEQ,
+             mivValue(static_cast<uint32_t>(depth)));
+    mivSequence* sequence = made.GetSequence();
+    for (int32_t depthAt = depth - 1; depthAt >= 0; --depthAt)
+        sequence->MoveIn(*stack.At(depthAt));
+    stack.Truncate(depth);
+    mivResult result = stack.Drop();  // the mark
+    if (result != mivRC::SUCCESS) return result;
+    if (procedure) sequence->Compact();
+    return stack.Push(made);
+}
+
+// --- 106, 107 ASN_DICT_ITEM, NEW_DICT_ITEM ---
+
+mivResult DictItem(mivInterpreter& in, bool assign) {
+    mivObjectStack& stack = in.GetObjectStack();
+    mivObject name;
+    mivResult result = PopType(stack, name, mivType::STR);
+    if (result != mivRC::SUCCESS) return result;
+    mivObject value;
+    result = PopAny(stack, value);
+    if (result != mivRC::SUCCESS) return result;
+    mivDictStack& dicts = in.GetDictStack();
+    if (assign) {
+        if (mivDictEntry* entry = dicts.FindDictEntry(in.NameKeyOf(name.GetString()))) {
+            entry->object.TakeFrom(value);
+            return mivRC::SUCCESS;
+        }
+    }
+    const mivObject* top = dicts.Top();
+    // Without a dictionary there is nowhere to add to.
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    if (top->GetType() != mivType::DICT) return mivRC::BAD_OBJ_TYPE;
+    top->GetDictionary()->AddMoved(name.GetString().View(), value);
+    return mivRC::SUCCESS;
+}
+
+// --- 108 NEW_DICT ---
+
+mivResult NewDict(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    mivObject name;
+    mivResult result = PopType(stack, name, mivType::STR);
+    if (result != mivRC::SUCCESS) return result;
+    int32_t capacity = 0;
+    result = PopInt(stack, capacity);
+    if (result != mivRC::SUCCESS) return result;
+    if (capacity < 0) return mivRC::BAD_OBJ_VAL;
+    mivObject dict;
+    dict.Set(mivCreate::DICT, mivValue(static_cast<uint32_t>(capacity)));
+    dict.GetDictionary()->name = name.GetString();
+    return in.GetDictStack().Push(dict);
+}
+
+// --- 109 NEG, 137 NOT ---
+
+mivResult Negate(mivInterpreter& in) {
+    mivObject* top = in.GetObjectStack().Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    if (top->GetType() == mivType::INT) {
+        top->SetValue(mivValue(mivWrapNeg(top->GetInt())));
+        return mivRC::SUCCESS;
+    }
+    if (top->GetType() == mivType::DEC) {
+        top->StoreDec(-top->GetDec());
+        return mivRC::SUCCESS;
+    }
+    return mivRC::BAD_OBJ_TYPE;
+}
+
+mivResult Not(mivInterpreter& in) {
+    mivObject* top = in.GetObjectStack().Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    if (top->GetType() != mivType::INT) return mivRC::BAD_OBJ_TYPE;
+    top->SetValue(mivValue(~top->GetUInt()));
+    return mivRC::SUCCESS;
+}
+
+// --- 113 COPY_TOP ---
+
+mivResult CopyTopToObjects(mivInterpreter& in) {
+    const mivObject* top = in.GetCurrentStack().Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    mivObject copy;
+    copy = *top;
+    return in.GetObjectStack().Push(copy);
+}
+
+// --- 114, 115, 117, 119 COPY, COPY_ANY, ROLL, CLEAR ---
+
+mivResult CopyN(mivInterpreter& in, bool any) {
+    int32_t n = 0;
+    const mivResult result = PopInt(in.GetObjectStack(), n);
+    if (result != mivRC::SUCCESS) return result;
+    if (n < 0) return mivRC::BAD_OBJ_VAL;
+    return any ? in.GetCurrentStack().CopyAt(n) : in.GetCurrentStack().CopyTop(n);
+}
+
+mivResult Roll(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    int32_t k = 0;
+    int32_t n = 0;
+    mivResult result = PopInt(stack, k);
+    if (result != mivRC::SUCCESS) return result;
+    result = PopInt(stack, n);
+    if (result != mivRC::SUCCESS) return result;
+    if (n < 0) return mivRC::BAD_OBJ_VAL;
+    return in.GetCurrentStack().Roll(n, k);
+}
+
+mivResult ClearN(mivInterpreter& in) {
+    int32_t n = 0;
+    const mivResult result = PopInt(in.GetObjectStack(), n);
+    if (result != mivRC::SUCCESS) return result;
+    if (n < 0) return mivRC::BAD_OBJ_VAL;
+    return in.GetCurrentStack().Truncate(n);
+}
+
+// --- 116 COPY_REL ---
+
+mivResult CopyRelative(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    int32_t m = 0;
+    int32_t k = 0;
+    mivResult result = PopInt(stack, m);
+    if (result != mivRC::SUCCESS) return result;
+    result = PopInt(stack, k);
+    if (result != mivRC::SUCCESS) return result;
+    if (m < -1) return mivRC::BAD_OBJ_VAL;
+    const int64_t base = m >= 0 ? stack.FindMark(static_cast<uint32_t>(m)) : stack.GetCount();
+    if (-static_cast<int64_t>(k) > base) return mivRC::BAD_OBJ_VAL;
+    if (m == -1 && k >= 0) return mivRC::BAD_OBJ_VAL;
+    const int64_t n = base + k + 1;
+    if (n > stack.GetCount()) return mivRC::FEW_STACK_ARGS;
+    return stack.CopyAt(static_cast<int32_t>(n));
+}
+
+// --- 120 CNT_TO_MARK ---
+
+mivResult CountToMark(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    int32_t v = 0;
+    const mivResult result = PopInt(stack, v);
+    if (result != mivRC::SUCCESS) return result;
+    if (v < 0 || v > 7) return mivRC::BAD_OBJ_VAL;
+    return PushInt(stack, stack.FindMark(static_cast<uint32_t>(v)));
+}
+
+// --- 121, 147 GET_TYPE, GET_CUR_ACT ---
+
+mivResult PushTopByte(mivInterpreter& in, bool action) {
+    const mivObject* top = in.GetCurrentStack().Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    return PushInt(in.GetObjectStack(), action ? top->QueryAction() : top->GetType());
+}
+
+// --- 122 CUSTOM, 124 SET_STACK, 125 EXEC ---
+
+mivResult Custom(mivInterpreter& in) {
+    int32_t code = 0;
+    const mivResult result = PopInt(in.GetObjectStack(), code);
+    if (result != mivRC::SUCCESS) return result;
+    return in.ExecuteCustom(static_cast<uint32_t>(code));
+}
+
+mivResult SetStack(mivInterpreter& in) {
+    int32_t id = 0;
+    const mivResult result = PopInt(in.GetObjectStack(), id);
+    if (result != mivRC::SUCCESS) return result;
+    return in.SetCurrentStack(id) ? mivRC::SUCCESS : mivRC::BAD_OBJ_VAL;
+}
+
+mivResult Exec(mivInterpreter& in) {
+    mivObject object;
+    const mivResult result = PopAny(in.GetObjectStack(), object);
+    if (result != mivRC::SUCCESS) return result;
+    return object.Execute(in);
+}
+
+// Pops an INT condition answer.
+mivResult PopTruth(mivInterpreter& in, bool& truth) {
+    int32_t value = 0;
+    const mivResult result = PopInt(in.GetObjectStack(), value);
+    truth = value != 0;
+    return result;
+}
+
+// --- 126 IF_THEN ---
+
+mivResult IfThen(mivInterpreter& in) {
+    mivObject list;
+    mivResult result = PopType(in.GetObjectStack(), list, mivType::SEQ);
+    if (result != mivRC::SUCCESS) return result;
+    mivSequence& s = *list.GetSequence();  // held by `list`
+    s.Compact();
+    const int32_t count = s.GetCount();
+    const int32_t pairs = count & ~1;
+    for (int32_t i = 0; i < pairs; i += 2) {
+        if (i >= s.GetCount()) return mivRC::SUCCESS;  // the sequence shrank
+        result = mivExecuteElement(s, i, in);
+        if (result != mivRC::SUCCESS) return result;
+        bool truth = false;
+        result = PopTruth(in, truth);
+        if (result != mivRC::SUCCESS) return result;
+        if (truth) return mivExecuteElement(s, i + 1, in);
+    }
+    if (count & 1) return mivExecuteElement(s, count - 1, in);
+    return mivRC::SUCCESS;
+}
+
+// --- 127 SWITCH ---
+
+mivResult Switch(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    mivObject key;
+    mivResult result = PopAny(stack, key);
+    if (result != mivRC::SUCCESS) return result;
+    mivObject compare;
+    result = PopAny(stack, compare);
+    if (result != mivRC::SUCCESS) return result;
+    bool isOperator = false;
+    switch (compare.GetType()) {
+    case mivType::CMD:
+    case mivType::CMDL:
+    case mivType::CMDI: break;
+    case mivType::OPR:
+    case mivType::OPRL:
+    case mivType::OPRI: isOperator = true; break;
+    default: return mivRC::BAD_OBJ_TYPE;
+    }
+    mivObject list;
+    result = PopType(stack, list, mivType::SEQ);
+    if (result != mivRC::SUCCESS) return result;
+    mivSequence& s = *list.GetSequence();
+    s.Compact();
+    const int32_t count = s.GetCount();
+    const int32_t pairs = count & ~1;
+    for (int32_t i = 0; i < pairs; i += 2) {
+        if (i >= s.GetCount()) return mivRC::SUCCESS;
+        if (isOperator) {
+            result = PushMark(in);
+            if (result != mivRC::SUCCESS) return result;
+        }
+        result = mivExecuteElement(s, i, in);
+        if (result != mivRC::SUCCESS) return result;
+        result = key.Execute(in);
+        if (result != mivRC::SUCCESS) return result;
+        compare.StoreAction(0);
+        result = compare.Execute(in);
+        if (result != mivRC::SUCCESS) return result;
+        bool truth = false;
+        result = PopTruth(in, truth);
+        if (result != mivRC::SUCCESS) return result;
+        if (truth) {
+            result = mivExecuteElement(s, i + 1, in);
+            return result == mivRC::BREAK ? mivRC::SUCCESS : result;
+        }
+    }
+    if (count & 1) {
+        result = mivExecuteElement(s, count - 1, in);
+        return result == mivRC::BREAK ? mivRC::SUCCESS : result;
+    }
+    return mivRC::SUCCESS;
+}
+
+// --- 128..133 loops ---
+
+mivResult DoFor(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    mivObject body;
+    mivResult result = PopRunnable(stack, body);
+    if (result != mivRC::SUCCESS) return result;
+    int32_t step = 0;
+    int32_t start = 0;
+    int32_t end = 0;
+    if ((result = PopInt(stack, step)) != mivRC::SUCCESS) return result;
+    if ((result = PopInt(stack, start)) != mivRC::SUCCESS) return result;
+    if ((result = PopInt(stack, end)) != mivRC::SUCCESS) return result;
+    // The counter runs in 64 bits, so that a range ending at either end of
+    // the 32-bit range stops instead of wrapping round for ever.
+    int64_t i = start;
+    while ((step >= 0 && i <= end) || (step < 0 && i >= end)) {
+        result = PushInt(stack, static_cast<int32_t>(i));
+        if (result != mivRC::SUCCESS) return result;
+        mivResult out;
+        if (EndsLoop(body.Execute(in), out)) return out;
+        i += step;
+        if (i > INT32_MAX || i < INT32_MIN) break;
+    }
+    return mivRC::SUCCESS;
+}
+
+mivResult DoRepeat(mivInterpreter& in) {
+    mivObject body;
+    const mivResult result = PopRunnable(in.GetObjectStack(), body);
+    if (result != mivRC::SUCCESS) return result;
+    for (;;) {
+        mivResult out;
+        if (EndsLoop(body.Execute(in), out)) return out;
+    }
+}
+
+mivResult DoLoops(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    mivObject body;
+    mivResult result = PopAny(stack, body);
+    if (result != mivRC::SUCCESS) return result;
+    int32_t n = 0;
+    if ((result = PopInt(stack, n)) != mivRC::SUCCESS) return result;
+    if (n < 0) return mivRC::BAD_OBJ_VAL;
+    for (int32_t i = 0; i < n; ++i) {
+        mivResult out;
+        if (EndsLoop(body.Execute(in), out)) return out;
+    }
+    return mivRC::SUCCESS;
+}
+
+mivResult DoWith(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    mivObject body;
+    mivResult result = PopRunnable(stack, body);
+    if (result != mivRC::SUCCESS) return result;
+    mivObject list;
+    if ((result = PopType(stack, list, mivType::SEQ)) != mivRC::SUCCESS) return result;
+    mivSequence& s = *list.GetSequence();  // held by `list`
+    s.Compact();
+    const int32_t count = s.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const mivObject* element = s.At(i);
+        if (element == nullptr) break;  // the body shortened the sequence
+        mivObject copy;
+        copy = *element;
+        if ((result = stack.Push(copy)) != mivRC::SUCCESS) return result;
+        mivResult out;
+        if (EndsLoop(body.Execute(in), out)) return out;
+    }
+    return mivRC::SUCCESS;
+}
+
+mivResult DoWhileUntil(mivInterpreter& in, bool until) {
+    mivObjectStack& stack = in.GetObjectStack();
+    mivObject body;
+    mivResult result = PopRunnable(stack, body);
+    if (result != mivRC::SUCCESS) return result;
+    mivObject condition;
+    if ((result = PopRunnable(stack, condition)) != mivRC::SUCCESS) return result;
+    mivResult out;
+    if (until && EndsLoop(body.Execute(in), out)) return out;
+    for (;;) {
+        if ((result = condition.Execute(in)) != mivRC::SUCCESS) return result;
+        bool truth = false;
+        if ((result = PopTruth(in, truth)) != mivRC::SUCCESS) return result;
+        if (truth == until) return mivRC::SUCCESS;
+        if (EndsLoop(body.Execute(in), out)) return out;
+    }
+}
+
+// --- 138..141 attached procedures ---
+
+mivResult NewAttachedProc(mivInterpreter& in, mivSequence& table) {
+    mivObject x;
+    const mivResult result = PopAny(in.GetObjectStack(), x);
+    if (result != mivRC::SUCCESS) return result;
+    table.MoveIn(x);
+    return PushInt(in.GetObjectStack(), table.GetCount());
+}
+
+mivResult SetAttachedProc(mivInterpreter& in, bool tableB) {
+    int32_t n = 0;
+    const mivResult result = PopInt(in.GetObjectStack(), n);
+    if (result != mivRC::SUCCESS) return result;
+    mivObject* top = in.GetObjectStack().Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    const uint16_t index = mivItemAsFlag(static_cast<uint32_t>(n));
+    const uint16_t pair = top->GetAttachedProcs();
+    top->SetAttachedProcs(tableB ? static_cast<uint16_t>((pair & 0x00FFu) | (index << 8))
+                                 : static_cast<uint16_t>((pair & 0xFF00u) | index));
+    return mivRC::SUCCESS;
+}
+
+// --- 142, 143 GET, PUT ---
+
+mivResult Get(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    int32_t i = 0;
+    const mivResult result = PopInt(stack, i);
+    if (result != mivRC::SUCCESS) return result;
+    const mivObject* top = stack.Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    if (!top->IsSequence()) return mivRC::BAD_OBJ_TYPE;
+    const mivSequence& s = *top->GetSequence();
+    mivObject value;
+    if (i >= 1 && i <= s.GetCount())
+        value = *s.At(i - 1);
+    else
+        value.Set(mivCreate::NUL, mivValue(0u));
+    return stack.Push(value);
+}
+
+mivResult Put(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    int32_t i = 0;
+    mivResult result = PopInt(stack, i);
+    if (result != mivRC::SUCCESS) return result;
+    mivObject value;
+    if ((result = PopAny(stack, value)) != mivRC::SUCCESS) return result;
+    const mivObject* top = stack.Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    if (!top->IsSequence()) return mivRC::BAD_OBJ_TYPE;
+    mivSequence& s = *top->GetSequence();
+    if (i >= 1 && i <= s.GetCount()) s.At(i - 1)->TakeFrom(value);
+    return mivRC::SUCCESS;
+}
+
+// --- 144 SIZE ---
+
+mivResult Size(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    const mivObject* top = stack.Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    int64_t size = 0;
+    switch (top->GetType()) {
+    case mivType::STR: size = 2 * static_cast<int64_t>(top->GetString().GetLength()); break;
+    case mivType::SEQ:
+    case mivType::PROC: size = top->GetSequence()->GetCount(); break;
+    case mivType::DICT: size = top->GetDictionary()->GetCount(); break;
+    case mivType::MEM: size = top->GetTextBuffer()->GetLength(); break;
+    default: return mivRC::BAD_OBJ_TYPE;
+    }
+    return PushInt(stack, static_cast<int32_t>(static_cast<uint32_t>(size)));
+}
+
+// --- 145 TRUNC ---
+
+mivResult Trunc(mivInterpreter& in) {
+    mivObjectStack& stack = in.GetObjectStack();
+    mivObject* top = stack.Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    switch (top->GetType()) {
+    case mivType::INT: return mivRC::SUCCESS;
+    case mivType::STR: {
+        plat::String& text = top->GetString();
+        int length = text.GetLength();
+        while (length > 0 && text[length - 1] == u' ') --length;
+        // A new string: other objects that share the text keep theirs.
+        if (length != text.GetLength()) text = text.Left(length);
+        return mivRC::SUCCESS;
+    }
+    case mivType::DEC: {
+        const double d = top->GetDec();
+        mivObject replacement;
+        if (d >= -2147483648.0 && d <= 2147483647.0) {
+            replacement.Set(mivCreate::INT, mivValue(static_cast<int32_t>(d)));
+        } else {
+            double whole = 0.0;
+            std::modf(d, &whole);
+            replacement.Set(mivCreate::DEC, mivValue(&whole));
+        }
+        const mivResult result = stack.Drop();
+        if (result != mivRC::SUCCESS) return result;
+        return stack.Push(replacement);
+    }
+    default: return mivRC::BAD_OBJ_TYPE;
+    }
+}
+
+// --- 146 SET_CUR_ACT ---
+
+mivResult SetCurrentAction(mivInterpreter& in) {
+    int32_t a = 0;
+    const mivResult result = PopInt(in.GetObjectStack(), a);
+    if (result != mivRC::SUCCESS) return result;
+    mivObject* top = in.GetCurrentStack().Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    const uint8_t action = mivItemAsFlag(static_cast<uint32_t>(a));
+    if (mivCheckAction(action, top->GetType()) != mivRC::SUCCESS) return mivRC::BAD_OBJ_VAL;
+    top->StoreAction(action);
+    return mivRC::SUCCESS;
+}
+
+}  // namespace
+
+mivResult mivCheckAction(uint8_t action, uint8_t type) {
+    using namespace mivAction;
+    if (type == mivType::NIL || type > mivType::LAST_BUILTIN)
+        return mivGetCustomTypeHandler().CheckAction(action, type) == mivRC::SUCCESS
+                   ? mivRC::SUCCESS
+                   : mivRC::BAD_OBJ_VAL;
+    if (action == NOMACT || action > DESTRY) return mivRC::BAD_OBJ_VAL;  // EXCUST too
+    // Bit a set: action a is allowed.
+    uint32_t allowed = 0;
+    const auto bit = [](uint8_t a) { return 1u << a; };
+    switch (type) {
+    case mivType::STR: allowed = bit(EXDICT) | bit(POBSTK) | bit(DESTRY); break;
+    case mivType::SEQ:
+    case mivType::PROC: allowed = bit(EXMEBS) | bit(POBSTK) | bit(DESTRY); break;
+    case mivType::CMD:
+    case mivType::CMDL: allowed = bit(EXINTR) | bit(EXDICT) | bit(POBSTK) | bit(DESTRY); break;
+    case mivType::CMDI:
+    case mivType::EXE: allowed = bit(EXINTR) | bit(POBSTK) | bit(DESTRY); break;
+    case mivType::OPR:
+    case mivType::OPRL:
+        allowed = bit(EXINTR) | bit(EXDICT) | bit(POBSTK) | bit(POPSTK) | bit(DESTRY);
+        break;
+    case mivType::OPRI: allowed = bit(EXINTR) | bit(POBSTK) | bit(POPSTK) | bit(DESTRY); break;
+    case mivType::DICT: allowed = bit(POBSTK) | bit(PDKSTK) | bit(DESTRY); break;
+    default: allowed = bit(POBSTK) | bit(DESTRY); break;  // INT, DEC, MARK, MEM, NULL
+    }
+    return (allowed & bit(action)) != 0 ? mivRC::SUCCESS : mivRC::BAD_OBJ_VAL;
+}
+
+mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& in) {
+    switch (code) {
+    case START_SEQ:
+    case START_PROC:
+    case START_OP: return PushMark(in);
+    case END_SEQ: return EndSequence(in, false);
+    case END_PROC: return EndSequence(in, true);
+    case END_OP: {
+        mivObject op;
+        const mivResult result = in.GetOperatorStack().Pop(op);
+        if (result != mivRC::SUCCESS) return result;
+        return op.Execute(in);
+    }
+    case ASN_DICT_ITEM: return DictItem(in, true);
+    case NEW_DICT_ITEM: return DictItem(in, false);
+    case NEW_DICT: return NewDict(in);
+    case NEG: return Negate(in);
+    case POP: return in.GetCurrentStack().Drop();
+    case SWAP: return in.GetCurrentStack().Swap();
+    case DUP_TOP: return in.GetCurrentStack().DupTop();
+    case COPY_TOP: return CopyTopToObjects(in);
+    case COPY: return CopyN(in, false);
+    case COPY_ANY: return CopyN(in, true);
+    case COPY_REL: return CopyRelative(in);
+    case ROLL: return Roll(in);
+    case COUNT: return PushInt(in.GetObjectStack(), in.GetCurrentStack().GetCount());
+    case CLEAR: return ClearN(in);
+    case CNT_TO_MARK: return CountToMark(in);
+    case GET_TYPE: return PushTopByte(in, false);
+    case CUSTOM: return Custom(in);
+    case ASK_STACK: return PushInt(in.GetObjectStack(), in.GetCurrentStackId());
+    case SET_STACK: return SetStack(in);
+    case EXEC: return Exec(in);
+    case IF_THEN: return IfThen(in);
+    case SWITCH: return Switch(in);
+    case DO_FOR: return DoFor(in);
+    case DO_REPEAT: return DoRepeat(in);
+    case DO_LOOPS: return DoLoops(in);
+    case DO_WITH: return DoWith(in);
+    case DO_WHILE: return DoWhileUntil(in, false);
+    case DO_UNTIL: return DoWhileUntil(in, true);
+    case mivIntrinsic::BREAK: return mivRC::BREAK;
+    case mivIntrinsic::GO_END: return mivRC::GO_END;
+    case mivIntrinsic::END: return mivRC::END;
+    case NOT: return Not(in);
+    case NEW_APROC_A: return NewAttachedProc(in, in.GetAttachedProcsA());
+    case SET_APROC_A: return SetAttachedProc(in, false);
+    case NEW_APROC_B: return NewAttachedProc(in, in.GetAttachedProcsB());
+    case SET_APROC_B: return SetAttachedProc(in, true);
+    case GET: return Get(in);
+    case PUT: return Put(in);
+    case SIZE: return Size(in);
+    case TRUNC: return Trunc(in);
+    case SET_CUR_ACT: return SetCurrentAction(in);
+    case GET_CUR_ACT: return PushTopByte(in, true);
+    default: return mivRC::SUCCESS;
+    }
+}

@@ -1,0 +1,605 @@
+// Parse nodes and the translation of a parse list into emitted objects.
+#include "engine/ParseList.h"
+
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "engine/Vocabulary.h"
+#include "foundation/ByteBuffer.h"
+
+namespace {
+
+bool IsBlockOpener(const qelNode* node) noexcept {
+    const uint16_t type = node->GetType();
+    return (type == mivTok::SQUARE || type == mivTok::BRACE) && node->GetValue() == mivTok::OPEN;
+}
+
+bool IsBlockCloser(const qelNode* node) noexcept {
+    const uint16_t type = node->GetType();
+    return (type == mivTok::SQUARE || type == mivTok::BRACE) && node->GetValue() == mivTok::CLOSE;
+}
+
+bool IsBracket(const qelNode* node) noexcept {
+    const uint16_t type = node->GetType();
+    return type == mivTok::SQUARE || type == mivTok::BRACE || type == mivTok::PAREN;
+}
+
+mivParseNode* AsParseNode(qelNode* node) noexcept { return static_cast<mivParseNode*>(node); }
+
+// Shows a text in the debugger as a paused STR object at the interpreter's
+// current position (the debug pause text and the end of a compilation).
+void ShowDebugPause(mivInterpreter* interpreter, const char16_t* text) {
+    mivDebugHooks* debug = mivDebugSlot;
+    if (debug == nullptr) return;
+    mivObject object;
+    object.Set(mivCreate::STR, mivValue(static_cast<const void*>(text)));
+    if (interpreter != nullptr)
+        object.SetPosition(interpreter->GetTextOffset(), interpreter->GetTokenLength(),
+                           interpreter->GetSourceIndex());
+    debug->SetSilent(false);
+    debug->SetPaused(true);
+    debug->SetSkipDepth(-1);
+    debug->OnAction(object, mivDebugAction::BREAK);
+}
+
+}  // namespace
+
+void mivShowDebugPause(mivInterpreter* interpreter, const char16_t* text) {
+    ShowDebugPause(interpreter, text);
+}
+
+uint32_t mivSymbolOperator(intptr_t symbolIndex) noexcept {
+    static constexpr uint32_t kOperators[13] = {
+        0,
+        mivOp::MULT,  mivOp::DIV,    mivOp::ADD,     mivOp::SUB,      mivOp::POWER,   mivOp::EQUAL,
+        mivOp::N_EQUAL, mivOp::LESS, mivOp::LESS_EQ, mivOp::GREAT,    mivOp::GREAT_EQ, mivOp::COMBINE,
+    };
+    return symbolIndex >= 1 && symbolIndex <= 12 ? kOperators[symbolIndex] : 0;
+}
+
+// ------------------------------------------------------------- mivParseNode
+
+namespace {
+
+// The node pool: blocks of the node size carved from chunks, freed blocks
+// kept on a list for reuse. When the last node goes, all chunks but one
+// are given back, so a large compilation does not keep its memory. One
+// thread compiles, so there is no lock.
+class NodePool {
+public:
+    static constexpr size_t kBlock = (sizeof(mivParseNode) + 15) & ~size_t(15);
+    static constexpr size_t kPerChunk = 4096;
+
+    void* Take() {
+        ++live_;
+        if (free_ != nullptr) {
+            void* block = free_;
+            free_ = *static_cast<void**>(block);
+            return block;
+        }
+        if (next_ == end_) {
+            char* chunk = static_cast<char*>(::operator new(kBlock * kPerChunk));
+            chunks_.push_back(chunk);
+            next_ = chunk;
+            end_ = chunk + kBlock * kPerChunk;
+        }
+        void* block = next_;
+        next_ += kBlock;
+        return block;
+    }
+    void Give(void* block) noexcept {
+        *static_cast<void**>(block) = free_;
+        free_ = block;
+        if (--live_ == 0) Reset();
+    }
+    ~NodePool() {
+        for (char* chunk : chunks_) ::operator delete(chunk);
+    }
+
+private:
+    void Reset() noexcept {
+        for (size_t i = 1; i < chunks_.size(); ++i) ::operator delete(chunks_[i]);
+        if (!chunks_.empty()) chunks_.resize(1);
+        free_ = nullptr;
+        next_ = chunks_.empty() ? nullptr : chunks_[0];
+        end_ = chunks_.empty() ? nullptr : chunks_[0] + kBlock * kPerChunk;
+    }
+
+    std::vector<char*> chunks_;
+    void* free_ = nullptr;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+    size_t live_ = 0;
+};
+
+NodePool& Pool() {
+    static NodePool pool;
+    return pool;
+}
+
+}  // namespace
+
+void* mivParseNode::operator new(size_t size) {
+    if (size != sizeof(mivParseNode)) return ::operator new(size);
+    return Pool().Take();
+}
+
+void mivParseNode::operator delete(void* block, size_t size) noexcept {
+    if (block == nullptr) return;
+    if (size != sizeof(mivParseNode)) {
+        ::operator delete(block);
+        return;
+    }
+    Pool().Give(block);
+}
+
+mivParseNode::~mivParseNode() {
+    if (OwnsBuffer(m_nType) && m_nValue != 0) {
+        reinterpret_cast<qelByteBuffer*>(m_nValue)->Release();
+        m_nValue = 0;
+    }
+}
+
+int32_t mivParseNode::Translate(int32_t mode, intptr_t argument) {
+    (void)mode;
+    (void)argument;
+    return 0;
+}
+
+void mivParseNode::SetText(const plat::String& value) {
+    text = value;
+    m_nValue = reinterpret_cast<intptr_t>(text.c_str());
+}
+
+void mivParseNode::SetNumber(double value) noexcept {
+    number = value;
+    m_nValue = reinterpret_cast<intptr_t>(&number);
+}
+
+mivParseList* mivParseNode::GetList() const noexcept {
+    return static_cast<mivParseList*>(GetOwner());
+}
+
+void mivParseNode::NoteError() const {
+    mivParseList* list = GetList();
+    mivCompileContext* context = list != nullptr ? list->context : nullptr;
+    if (context == nullptr || context->errorLength != 0) return;
+    context->errorOffset = offset;
+    context->errorLength = length;
+    context->errorFlag = positionFlag;
+}
+
+mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
+    mivParseList* list = GetList();
+    mivCompileContext* context = list != nullptr ? list->context : nullptr;
+    if (context == nullptr) return mivRC::SUCCESS;
+    context->SetSourcePosition(offset, length);
+    return context->Emit(code, value);
+}
+
+// ------------------------------------------------------------ token objects
+
+mivResult mivTokenObject(const mivParseNode& node, uint32_t& code, mivValue& value) {
+    const intptr_t v = node.GetValue();
+    value = mivValue();
+    switch (node.GetType()) {
+        case mivTok::T_INT:
+        case mivTok::INTEGER:
+            code = mivCreate::INT;
+            value = mivValue(static_cast<uint32_t>(v));
+            return mivRC::SUCCESS;
+        case mivTok::T_DEC:
+        case mivTok::NUMBER:
+            code = mivCreate::DEC;
+            value = mivValue(static_cast<const void*>(&node.number));
+            return mivRC::SUCCESS;
+        case mivTok::T_STR:
+        case mivTok::STRING:
+            code = mivCreate::STR;
+            value = mivValue(static_cast<const void*>(node.text.c_str()));
+            return mivRC::SUCCESS;
+        case mivTok::T_CMD:
+        case mivTok::NAME: {
+            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            if (op == 0) {
+                code = mivCreate::CMD;
+                value = mivValue(static_cast<const void*>(node.text.c_str()));
+            } else if (op >= 100) {
+                code = mivCreate::CMDI;
+                value = mivValue(op);
+            } else {
+                return mivRC::NOT_A_CMD;
+            }
+            return mivRC::SUCCESS;
+        }
+        case mivTok::T_OPR:
+        case mivTok::OPR_NAME: {
+            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            if (op == 0) {
+                code = mivCreate::OPR;
+                value = mivValue(static_cast<const void*>(node.text.c_str()));
+            } else if (op < 100) {
+                code = mivCreate::OPRI;
+                value = mivValue(op);
+            } else {
+                return mivRC::NOT_AN_OPR;
+            }
+            return mivRC::SUCCESS;
+        }
+        case mivTok::T_LBC:
+        case mivTok::CMD_LABEL: {
+            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            if (op == 0) {
+                code = mivCreate::CMD_LABEL;
+                value = mivValue(static_cast<const void*>(node.text.c_str()));
+            } else if (op >= 100) {
+                code = mivCreate::CMDI_LABEL;
+                value = mivValue(op);
+            } else {
+                return mivRC::NOT_A_CMD_LBL;
+            }
+            return mivRC::SUCCESS;
+        }
+        case mivTok::T_LBO:
+        case mivTok::OPR_LABEL: {
+            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            if (op == 0) {
+                code = mivCreate::OPR_LABEL;
+                value = mivValue(static_cast<const void*>(node.text.c_str()));
+            } else if (op < 100) {
+                code = mivCreate::OPRI_LABEL;
+                value = mivValue(op);
+            } else {
+                return mivRC::NOT_AN_OPR_LBL;
+            }
+            return mivRC::SUCCESS;
+        }
+        case mivTok::T_MRK:
+        case mivTok::MARK:
+            code = mivCreate::MARK;
+            value = mivValue(static_cast<uint32_t>(v));
+            return mivRC::SUCCESS;
+        case mivTok::T_MEM:
+        case mivTok::MEM:
+            code = mivCreate::MEM;
+            value = mivValue(static_cast<uint32_t>(v));
+            return mivRC::SUCCESS;
+        case mivTok::T_MEMBYTES:
+        case mivTok::MEMBYTES:
+            code = mivCreate::MEM_TAKEOVER;
+            value = mivValue(reinterpret_cast<const void*>(v));
+            return mivRC::SUCCESS;
+        case mivTok::T_NUL:
+        case mivTok::NUL:
+            code = mivCreate::NUL;
+            value = mivValue(0u);
+            return mivRC::SUCCESS;
+        case mivTok::T_EXE:
+            code = mivCreate::EXE;
+            value = mivValue(static_cast<uint32_t>(v));
+            return mivRC::SUCCESS;
+        case mivTok::T_PAUSE:
+            code = 0;
+            return mivRC::SUCCESS;
+        case mivTok::ASSIGN:
+            code = mivCreate::CMDI;
+            value = mivValue(v == 2 ? mivIntrinsic::NEW_DICT_ITEM : mivIntrinsic::ASN_DICT_ITEM);
+            return mivRC::SUCCESS;
+        case mivTok::SYMBOL:
+            code = mivCreate::OPRI;
+            value = mivValue(mivSymbolOperator(v));
+            return mivRC::SUCCESS;
+        case mivTok::BRACKET_LABEL: {
+            uint32_t intrinsic = 0;
+            switch (v) {
+                case 1: intrinsic = mivIntrinsic::ASN_DICT_ITEM; break;
+                case 2: intrinsic = mivIntrinsic::NEW_DICT_ITEM; break;
+                case 50: intrinsic = mivIntrinsic::START_OP; break;
+                case 51: intrinsic = mivIntrinsic::END_OP; break;
+                case 52: intrinsic = mivIntrinsic::START_SEQ; break;
+                case 53: intrinsic = mivIntrinsic::END_SEQ; break;
+                case 54: intrinsic = mivIntrinsic::START_PROC; break;
+                case 55: intrinsic = mivIntrinsic::END_PROC; break;
+                default: break;
+            }
+            code = mivCreate::CMDI_LABEL;
+            value = mivValue(intrinsic);
+            return mivRC::SUCCESS;
+        }
+        case mivTok::SYMBOL_LABEL:
+            code = mivCreate::OPRI_LABEL;
+            value = mivValue(mivSymbolOperator(v));
+            return mivRC::SUCCESS;
+        default:
+            // Not a token of the MIV text: nothing to emit.
+            code = 0;
+            return mivRC::SUCCESS;
+    }
+}
+
+// ---------------------------------------------------------- the node kinds
+
+namespace {
+
+// Emission of one token node (kinds 1 and 2).
+int32_t TranslateToken(mivParseNode& node, int32_t mode) {
+    if (mode != 1) return 0;
+    uint32_t code = 0;
+    mivValue value;
+    mivResult result = mivTokenObject(node, code, value);
+    if (result == mivRC::SUCCESS) {
+        mivParseList* list = node.GetList();
+        mivCompileContext* context = list != nullptr ? list->context : nullptr;
+        if (context != nullptr) {
+            context->SetSourcePosition(node.offset, node.length);
+            if (node.GetType() == mivTok::T_PAUSE) {
+                ShowDebugPause(context->interpreter, node.text.c_str());
+            } else if (code != 0) {
+                result = context->Emit(code, value);
+                // The byte buffer went with the object (or was released).
+                if (code == mivCreate::MEM_TAKEOVER) node.SetValue(0);
+            }
+        }
+    }
+    if (result != mivRC::SUCCESS && result != mivRC::END) {
+        mivParseList* list = node.GetList();
+        mivCompileContext* context = list != nullptr ? list->context : nullptr;
+        if (context != nullptr && context->errorLength == 0) {
+            context->errorOffset = node.offset;
+            context->errorLength = node.length;
+            context->errorFlag = node.positionFlag;
+        }
+    }
+    return static_cast<int32_t>(result);
+}
+
+// Translates the nodes from `node` walking backwards (stepping over whole
+// blocks) until the start, an error, or a node for which stop() is true.
+template <class Stop>
+int32_t WalkBackwards(qelNode* node, Stop stop) {
+    while (node != nullptr && !stop(node)) {
+        const int32_t result = node->Translate(1, 0);
+        if (result != 0) return result;
+        node = node->PrevBeforePartner();
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t mivTypedTokenNode::Translate(int32_t mode, intptr_t /*argument*/) {
+    return TranslateToken(*this, mode);
+}
+
+int32_t mivTokenNode::Translate(int32_t mode, intptr_t /*argument*/) {
+    return TranslateToken(*this, mode);
+}
+
+int32_t mivOpenParenNode::Translate(int32_t mode, intptr_t /*argument*/) {
+    if (mode != 1) return 0;
+    // Read right to left, "(" closes the group.
+    const mivResult result = EmitAt(mivCreate::CMDI, mivValue(mivIntrinsic::END_OP));
+    if (result != 0) NoteError();
+    return static_cast<int32_t>(result);
+}
+
+int32_t mivCloseParenNode::Translate(int32_t mode, intptr_t /*argument*/) {
+    if (mode != 1) return 0;
+    const mivResult result = EmitAt(mivCreate::CMDI, mivValue(mivIntrinsic::START_OP));
+    if (result != 0) NoteError();
+    return static_cast<int32_t>(result);
+}
+
+int32_t mivOpenBracketNode::Translate(int32_t mode, intptr_t /*argument*/) {
+    if (mode != 1) return 0;
+    const bool square = GetType() == mivTok::SQUARE;
+    int32_t result = static_cast<int32_t>(EmitAt(
+        mivCreate::CMDI, mivValue(square ? mivIntrinsic::START_SEQ : mivIntrinsic::START_PROC)));
+    if (result == 0) {
+        // Each "," of this block ends an element: it translates the element
+        // before it. Nested square-bracket and brace blocks are jumped over.
+        qelNode* closer = GetForwardPartner();
+        for (qelNode* node = Next(); node != nullptr && node != closer;) {
+            if (node->GetType() == mivTok::COMMA) {
+                result = node->Translate(1, 0);
+                if (result != 0) break;
+            }
+            node = IsBlockOpener(node) ? node->NextAfterPartner() : node->Next();
+        }
+        // The last element.
+        if (result == 0 && closer != this) result = closer->Translate(2, 0);
+    }
+    if (result != 0) NoteError();
+    return result;
+}
+
+int32_t mivCloseBracketNode::Translate(int32_t mode, intptr_t /*argument*/) {
+    int32_t result = 0;
+    if (mode == 1) {
+        qelNode* opener = GetBackwardPartner();
+        if (opener != this) result = opener->Translate(1, 0);
+        if (result == 0) {
+            const bool square = GetType() == mivTok::SQUARE;
+            result = static_cast<int32_t>(EmitAt(
+                mivCreate::CMDI, mivValue(square ? mivIntrinsic::END_SEQ : mivIntrinsic::END_PROC)));
+        }
+    } else if (mode == 2) {
+        result = WalkBackwards(Prev(), [](const qelNode* node) {
+            return node->GetType() == mivTok::COMMA || IsBlockOpener(node);
+        });
+    } else {
+        return 0;
+    }
+    if (result != 0) NoteError();
+    return result;
+}
+
+int32_t mivStatementNode::Translate(int32_t mode, intptr_t /*argument*/) {
+    if (mode != 1) return 0;
+    return WalkBackwards(PrevBeforePartner(), [](const qelNode* node) {
+        return node->GetType() == mivTok::SEMICOLON;
+    });
+}
+
+int32_t mivCommaNode::Translate(int32_t mode, intptr_t /*argument*/) {
+    if (mode != 1) return 0;
+    return WalkBackwards(PrevBeforePartner(), [](const qelNode* node) {
+        return node->GetType() == mivTok::COMMA || IsBlockOpener(node);
+    });
+}
+
+// ------------------------------------------------------------- mivParseList
+
+mivParseList::~mivParseList() { DeleteAll(); }
+
+uint32_t mivParseList::CountNodes() const noexcept {
+    uint32_t n = 0;
+    for (qelNode* node = First(); node != nullptr; node = node->Next()) ++n;
+    return n;
+}
+
+mivResult mivParseList::Prepare(mivParseNode*& failNode) {
+    failNode = nullptr;
+
+    // 1. Pairing of brackets, braces and parentheses.
+    for (uint16_t type : {mivTok::SQUARE, mivTok::BRACE, mivTok::PAREN}) {
+        if (qelNode* bad = PairNodes(type, mivTok::OPEN, type, mivTok::CLOSE)) {
+            failNode = AsParseNode(bad);
+            return mivRC::MISMATCHED_BRAKS;
+        }
+    }
+    // Blocks of different kinds must nest, not cross ("[ ( ] )"): the walks
+    // below step from an opener to its partner and would otherwise leave
+    // the block. The nesting depth of blocks is bounded, since translating
+    // a block recurses into the blocks it holds.
+    {
+        std::vector<qelNode*> open;
+        int32_t blockDepth = 0;
+        for (qelNode* node = First(); node != nullptr; node = node->Next()) {
+            if (!IsBracket(node)) continue;
+            if (node->GetValue() == mivTok::OPEN) {
+                open.push_back(node);
+                if (node->GetType() != mivTok::PAREN && ++blockDepth > kMaxNesting) {
+                    failNode = AsParseNode(node);
+                    return mivRC::GENERAL_ERR;
+                }
+            } else if (node->GetValue() == mivTok::CLOSE) {
+                if (open.empty() || open.back() != node->GetBackwardPartner()) {
+                    failNode = AsParseNode(node);
+                    return mivRC::MISMATCHED_BRAKS;
+                }
+                if (node->GetType() != mivTok::PAREN) --blockDepth;
+                open.pop_back();
+            }
+        }
+    }
+
+    // 2. A list that is not empty ends with ";".
+    if (qelNode* last = Last(); last != nullptr && last->GetType() != mivTok::SEMICOLON) {
+        failNode = AsParseNode(last);
+        return mivRC::BAD_TERM_TOK;
+    }
+
+    // 3. Every "," lies inside a square-bracket or brace block.
+    for (qelNode* node = First(); node != nullptr;) {
+        if (IsBlockOpener(node)) {
+            node = node->NextAfterPartner();
+            continue;
+        }
+        if (node->GetType() == mivTok::COMMA) {
+            failNode = AsParseNode(node);
+            return mivRC::BAD_COMMA_SCOPE;
+        }
+        node = node->Next();
+    }
+
+    // 4. No ";" inside any block or parenthesis.
+    {
+        int32_t depth = 0;
+        for (qelNode* node = First(); node != nullptr; node = node->Next()) {
+            if (IsBracket(node)) {
+                depth += node->GetValue() == mivTok::OPEN ? 1 : -1;
+            } else if (depth > 0 && node->GetType() == mivTok::SEMICOLON) {
+                failNode = AsParseNode(node);
+                return mivRC::BAD_SEMICOLON_SCOPE;
+            }
+        }
+    }
+
+    // 5. No "," right after an opener or right before a closer.
+    for (qelNode* node = First(); node != nullptr; node = node->Next()) {
+        if (node->GetType() != mivTok::COMMA) continue;
+        qelNode* prev = node->Prev();
+        qelNode* next = node->Next();
+        if ((prev != nullptr && IsBlockOpener(prev)) || (next != nullptr && IsBlockCloser(next))) {
+            failNode = AsParseNode(node);
+            return mivRC::BAD_COMMA_POS;
+        }
+    }
+
+    // 6. No two commas in a row.
+    for (qelNode* node = First(); node != nullptr; node = node->Next()) {
+        qelNode* next = node->Next();
+        if (node->GetType() == mivTok::COMMA && next != nullptr && next->GetType() == mivTok::COMMA) {
+            failNode = AsParseNode(next);
+            return mivRC::DUPL_COMMA;
+        }
+    }
+
+    // 7. Assignments follow the name they assign to; the name becomes a
+    // string and the assignment moves in front of it, so that the value
+    // and then the name reach the stack before ASN_DICT_ITEM.
+    for (qelNode* node = First(); node != nullptr;) {
+        qelNode* next = node->Next();
+        const uint16_t type = node->GetType();
+        const intptr_t value = node->GetValue();
+        if (type == mivTok::ASSIGN ||
+            (type == mivTok::BRACKET_LABEL && (value == 1 || value == 2))) {
+            qelNode* name = node->Prev();
+            if (name == nullptr ||
+                (name->GetType() != mivTok::NAME && name->GetType() != mivTok::CMD_LABEL)) {
+                failNode = AsParseNode(name);
+                return mivRC::INVALID_LABEL;
+            }
+            name->SetType(mivTok::STRING);
+            node->Unlink();
+            name->InsertBefore(node);
+        }
+        node = next;
+    }
+
+    // 8. Walking a statement backwards steps into parenthesised groups.
+    for (qelNode* node = First(); node != nullptr; node = node->Next())
+        if (node->GetType() == mivTok::PAREN) node->ResetPartners();
+
+    return mivRC::SUCCESS;
+}
+
+int32_t mivParseList::Translate(int32_t mode, intptr_t /*argument*/) {
+    if (mode != 1) return 0;
+    if (context != nullptr) {
+        context->errorOffset = 0;
+        context->errorLength = 0;
+        context->errorFlag = 1;
+    }
+    qelNode* savedPosition = m_pSearchPos;
+    mivParseNode* failNode = nullptr;
+    mivResult result = Prepare(failNode);
+    if (result != mivRC::SUCCESS) {
+        if (failNode != nullptr && context != nullptr) {
+            context->errorOffset = failNode->offset;
+            context->errorLength = failNode->length;
+            context->errorFlag = failNode->positionFlag;
+        }
+    } else {
+        for (qelNode* node = First(); node != nullptr; node = node->Next()) {
+            if (node->GetType() != mivTok::SEMICOLON) continue;
+            result = static_cast<mivResult>(node->Translate(1, 0));
+            if (result != mivRC::SUCCESS) break;
+        }
+    }
+    m_pSearchPos = savedPosition;
+    return static_cast<int32_t>(result);
+}

@@ -1,0 +1,217 @@
+// The parse list of the MIV text compiler.
+//
+// The tokenizer (mivCompileContext::CompileText) turns a text into a
+// mivParseList, one node per token; the compile driver then translates the
+// list: the bracket structure is checked, assignments are reordered, and
+// every statement is walked from its last token back to its first, each
+// node emitting the objects it stands for through mivCompileContext::Emit.
+// So the stack machine receives the operands before the command that uses
+// them, while the elements of a sequence or procedure come in order.
+//
+// Node kinds (the number mivCompileContext::MakeNode takes):
+//   1 mivTypedTokenNode    typed tokens, codes 1..13
+//   2 mivTokenNode         plain tokens, codes 20..34
+//   3 mivOpenParenNode     "("  (code 37, value 1)
+//   4 mivCloseParenNode    ")"  (code 37, value 2)
+//   5 mivOpenBracketNode   "[" or "{"  (codes 35, 36, value 1)
+//   6 mivCloseBracketNode  "]" or "}"  (value 2)
+//   7 mivStatementNode     ";"  (code 38)
+//   8 mivCommaNode         ","  (code 39)
+//   0 mivPlainNode         anything else; translates to nothing
+//
+// A node owns its value by token code: the string of codes 3..7, 13 and
+// 24..28 (kept in `text`; the value points at its characters), the byte
+// buffer of codes 10 and 33 until it is emitted (a reference), and the
+// double of codes 2 and 30 (kept in `number`; the value points at it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/Object.h"
+#include "engine/ResultCodes.h"
+#include "foundation/NodeList.h"
+#include "platform/String.h"
+
+class mivCompileContext;
+class mivInterpreter;
+class mivParseList;
+
+// Token codes of the parse nodes.
+namespace mivTok {
+inline constexpr uint16_t T_INT = 1;
+inline constexpr uint16_t T_DEC = 2;
+inline constexpr uint16_t T_STR = 3;
+inline constexpr uint16_t T_CMD = 4;
+inline constexpr uint16_t T_OPR = 5;
+inline constexpr uint16_t T_LBC = 6;
+inline constexpr uint16_t T_LBO = 7;
+inline constexpr uint16_t T_MRK = 8;
+inline constexpr uint16_t T_MEM = 9;
+inline constexpr uint16_t T_MEMBYTES = 10;
+inline constexpr uint16_t T_NUL = 11;
+inline constexpr uint16_t T_EXE = 12;
+inline constexpr uint16_t T_PAUSE = 13;
+inline constexpr uint16_t ASSIGN = 20;       // ":=" 1, ":-" 2
+inline constexpr uint16_t SYMBOL = 21;       // operator symbol, symbol index 1..12
+inline constexpr uint16_t BRACKET_LABEL = 22;  // 1, 2, 50..55
+inline constexpr uint16_t SYMBOL_LABEL = 23;   // symbol index 1..12
+inline constexpr uint16_t NAME = 24;
+inline constexpr uint16_t OPR_NAME = 25;     // "&name"
+inline constexpr uint16_t CMD_LABEL = 26;    // "`name"
+inline constexpr uint16_t OPR_LABEL = 27;    // "`&name"
+inline constexpr uint16_t STRING = 28;
+inline constexpr uint16_t INTEGER = 29;
+inline constexpr uint16_t NUMBER = 30;
+inline constexpr uint16_t MARK = 31;
+inline constexpr uint16_t MEM = 32;
+inline constexpr uint16_t MEMBYTES = 33;
+inline constexpr uint16_t NUL = 34;
+inline constexpr uint16_t SQUARE = 35;
+inline constexpr uint16_t BRACE = 36;
+inline constexpr uint16_t PAREN = 37;
+inline constexpr uint16_t SEMICOLON = 38;
+inline constexpr uint16_t COMMA = 39;
+inline constexpr intptr_t OPEN = 1;
+inline constexpr intptr_t CLOSE = 2;
+}  // namespace mivTok
+
+// Shows a text in the debugger (when one is present) as a STR object at the
+// interpreter's current position, pausing there: the debug pause text and
+// the end of a compilation.
+void mivShowDebugPause(mivInterpreter* interpreter, const char16_t* text);
+
+// The operator code that a symbol index (1..12) stands for; 0 otherwise.
+uint32_t mivSymbolOperator(intptr_t symbolIndex) noexcept;
+
+class mivParseNode : public qelNode {
+public:
+    enum Kind : uint8_t {
+        kPlain = 0,
+        kTyped = 1,
+        kToken = 2,
+        kOpenParen = 3,
+        kCloseParen = 4,
+        kOpenBracket = 5,
+        kCloseBracket = 6,
+        kStatement = 7,
+        kComma = 8,
+    };
+
+    mivParseNode() noexcept = default;
+    ~mivParseNode() override;
+
+    // Nodes come from a pool of blocks of the node size (a text makes one
+    // node per token, and allocating them one by one dominated the time of
+    // the tokenizer). Every node class has the size of this one.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
+    // Nodes live on the heap; the list deletes them through Destroy.
+    void Destroy() override { delete this; }
+
+    // Mode 1 translates the node as a unit, mode 2 (closing brackets only)
+    // the last element of the block. The base does nothing.
+    int32_t Translate(int32_t mode, intptr_t argument) override;
+
+    // Whether a token code owns a string / a byte buffer / a double.
+    static bool OwnsString(uint16_t code) noexcept {
+        return (code >= 3 && code <= 7) || code == 13 || (code >= 24 && code <= 28);
+    }
+    static bool OwnsBuffer(uint16_t code) noexcept { return code == 10 || code == 33; }
+    static bool OwnsDouble(uint16_t code) noexcept { return code == 2 || code == 30; }
+
+    // Stores the string of a string code; the value points at its text.
+    void SetText(const plat::String& value);
+    // Stores the double of a number code; the value points at it.
+    void SetNumber(double value) noexcept;
+
+    mivParseList* GetList() const noexcept;
+    mivParseNode* PrevNode() const noexcept { return static_cast<mivParseNode*>(Prev()); }
+    mivParseNode* NextNode() const noexcept { return static_cast<mivParseNode*>(Next()); }
+
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    // The offset was already moved to where a definition's value was
+    // written.
+    uint8_t positionFlag = 0;
+    uint8_t kind = kPlain;
+    double number = 0.0;
+    plat::String text;
+
+protected:
+    // Notes this node's position as the context's error position unless one
+    // is set already.
+    void NoteError() const;
+    // Emits one object at this node's position.
+    mivResult EmitAt(uint32_t code, mivValue value) const;
+};
+
+class mivTypedTokenNode : public mivParseNode {
+public:
+    int32_t Translate(int32_t mode, intptr_t argument) override;
+};
+class mivTokenNode : public mivParseNode {
+public:
+    int32_t Translate(int32_t mode, intptr_t argument) override;
+};
+class mivOpenParenNode : public mivParseNode {
+public:
+    int32_t Translate(int32_t mode, intptr_t argument) override;
+};
+class mivCloseParenNode : public mivParseNode {
+public:
+    int32_t Translate(int32_t mode, intptr_t argument) override;
+};
+class mivOpenBracketNode : public mivParseNode {
+public:
+    int32_t Translate(int32_t mode, intptr_t argument) override;
+};
+class mivCloseBracketNode : public mivParseNode {
+public:
+    int32_t Translate(int32_t mode, intptr_t argument) override;
+};
+class mivStatementNode : public mivParseNode {
+public:
+    int32_t Translate(int32_t mode, intptr_t argument) override;
+};
+class mivCommaNode : public mivParseNode {
+public:
+    int32_t Translate(int32_t mode, intptr_t argument) override;
+};
+class mivPlainNode : public mivParseNode {};
+static_assert(sizeof(mivTypedTokenNode) == sizeof(mivParseNode) &&
+              sizeof(mivCloseBracketNode) == sizeof(mivParseNode) &&
+              sizeof(mivPlainNode) == sizeof(mivParseNode));
+
+// Computes the object a token node (kinds 1 and 2) emits: SUCCESS with the
+// creation code and value, or the error of a name that is the wrong kind
+// (NOT_A_CMD, NOT_A_CMD_LBL, NOT_AN_OPR, NOT_AN_OPR_LBL). Code 13 answers
+// SUCCESS with creation code 0 (nothing to emit).
+mivResult mivTokenObject(const mivParseNode& node, uint32_t& code, mivValue& value);
+
+class mivParseList : public qelNodeList {
+public:
+    // Deepest nesting of square-bracket and brace blocks that a list may
+    // have: translating a block recurses into the blocks it contains.
+    static constexpr int32_t kMaxNesting = 1000;
+
+    mivParseList() noexcept = default;
+    ~mivParseList() override;
+
+    // Mode 1: checks the structure, reorders assignments and translates
+    // every statement; the first failure ends it. Other modes answer 0.
+    int32_t Translate(int32_t mode, intptr_t argument) override;
+
+    mivParseNode* FirstNode() const noexcept { return static_cast<mivParseNode*>(First()); }
+    mivParseNode* LastNode() const noexcept { return static_cast<mivParseNode*>(Last()); }
+    uint32_t CountNodes() const noexcept;
+
+    // Bound by mivCompileContext::RunParseList.
+    mivInterpreter* interpreter = nullptr;
+    mivCompileContext* context = nullptr;
+
+private:
+    // The structure checks and the reordering of assignments; the failing
+    // node is returned through failNode.
+    mivResult Prepare(mivParseNode*& failNode);
+};

@@ -1,0 +1,768 @@
+// The MIV text tokenizer: one parse node per token of a preprocessed text.
+#include "engine/Tokenizer.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+#include <unordered_map>
+
+#include "engine/CompileContext.h"
+#include "engine/ParseList.h"
+#include "foundation/ByteBuffer.h"
+#include "foundation/FatalError.h"
+#include "foundation/Memory.h"
+#include "foundation/Utilities.h"
+#include "platform/Chars.h"
+
+namespace {
+
+inline bool IsAsciiDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
+
+inline char16_t AsciiUpper(char16_t c) noexcept {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+}
+
+// The names of the operators (codes 1..14) and intrinsic commands (codes
+// 100..147), in code order.
+constexpr char16_t kOperatorNames[] =
+    u"add;sub;div;mult;power;equal;n_equal;less;great;less_eq;great_eq;and;or;combine;"
+    u"start_seq;end_seq;start_proc;end_proc;start_op;end_op;asn_dict_item;new_dict_item;"
+    u"new_dict;neg;pop;swap;dup_top;copy_top;copy;copy_any;copy_rel;roll;count;clear;"
+    u"cnt_to_mark;get_type;custom;ask_stack;set_stack;exec;if_then;switch;do_for;do_repeat;"
+    u"do_loops;do_with;do_while;do_until;break;go_end;end;not;new_aproc_a;set_aproc_a;"
+    u"new_aproc_b;set_aproc_b;get;put;size;trunc;set_cur_act;get_cur_act";
+
+const std::unordered_map<std::u16string_view, int32_t>& OperatorTable() {
+    static const std::unordered_map<std::u16string_view, int32_t> table = [] {
+        std::unordered_map<std::u16string_view, int32_t> names;
+        const std::u16string_view all(kOperatorNames);
+        int32_t index = 0;
+        size_t start = 0;
+        while (start <= all.size()) {
+            size_t end = all.find(u';', start);
+            if (end == std::u16string_view::npos) end = all.size();
+            const int32_t code = index < 14 ? index + 1 : 100 + (index - 14);
+            names.emplace(all.substr(start, end - start), code);
+            ++index;
+            start = end + 1;
+        }
+        return names;
+    }();
+    return table;
+}
+
+// A name whose characters are all in U+0021..U+00FF outside U+0080..U+009F
+// and none of " ,;()[]{}".
+bool HasNameCharacters(std::u16string_view token) noexcept {
+    for (char16_t c : token) {
+        if (c < 0x21 || c > 0xFF || (c >= 0x80 && c <= 0x9F)) return false;
+        switch (c) {
+            case u',':
+            case u';':
+            case u'(':
+            case u')':
+            case u'[':
+            case u']':
+            case u'{':
+            case u'}':
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+bool IsSymbolToken(std::u16string_view token) noexcept {
+    if (token.size() == 1) {
+        switch (token[0]) {
+            case u'!':
+            case u'<':
+            case u'>':
+            case u'*':
+            case u'-':
+            case u'/':
+            case u'=':
+            case u'?':
+            case u'^':
+            case u'+':
+                return true;
+            default:
+                return false;
+        }
+    }
+    return token == u"!=" || token == u"<=" || token == u">=" || token == u"++";
+}
+
+// Whether the text is a complete quoted string (followed by the end of the
+// view). The view lies inside a zero-terminated text whose token ends at a
+// delimiter, so scanning with the delimiters finds the same end.
+bool IsQuotedToken(std::u16string_view token) noexcept {
+    if (token.empty() || (token[0] != u'"' && token[0] != u'\'')) return false;
+    // The scan needs a terminated text of the token alone.
+    std::u16string copy(token);
+    return qelUtilities::ScanQuoted(copy.c_str(), nullptr) == static_cast<int>(copy.size());
+}
+
+// The name rules shared by every kind of name; mode 1 operator and typed
+// names, mode 2 command names and labels.
+bool IsValidName(std::u16string_view token, int32_t mode) {
+    if (token.empty()) return false;
+    if (!HasNameCharacters(token)) return false;
+    if (token[0] == u'0') return false;
+    uint32_t ignored = 0;
+    if (mivParseIntegerLiteral(token, true, ignored) || mivIsDecimalLiteral(token)) return false;
+    if (IsSymbolToken(token)) return false;
+    if (token[0] == u':') {
+        if (mode != 2) return false;
+        if (token != u":=" && token != u":-") return false;
+    }
+    if (token.size() > 3 && token[3] == u':' && !plat::IsLower(token[0])) return false;
+    if (IsQuotedToken(token)) return false;
+    return true;
+}
+
+// A decimal literal's characters as ASCII, for strtod.
+locale_t CLocale() {
+    static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+// Parses a MEM value after "0h" (hex digits up to the end of view): the
+// number of digits must be even and at least 2.
+bool IsHexBytes(std::u16string_view digits) noexcept {
+    if (digits.size() < 2 || (digits.size() & 1) != 0) return false;
+    for (char16_t c : digits)
+        if (plat::HexValue(c) < 0) return false;
+    return true;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------- literals
+
+uint32_t mivTypedTokenPrefix(const char16_t* text) noexcept {
+    if (text[0] == 0 || text[1] == 0 || text[2] == 0) return 0;
+    const char16_t a = AsciiUpper(text[0]);
+    const char16_t b = AsciiUpper(text[1]);
+    const char16_t c = AsciiUpper(text[2]);
+    struct Prefix {
+        char16_t name[4];
+        uint32_t code;
+    };
+    static constexpr Prefix kPrefixes[] = {
+        {u"INT", 1},  {u"DEC", 2},  {u"STR", 3},  {u"CMD", 6},  {u"OPR", 9},  {u"LBC", 32},
+        {u"LBO", 34}, {u"MRK", 13}, {u"MEM", 14}, {u"NUL", 15}, {u"EXE", 16},
+    };
+    for (const Prefix& p : kPrefixes)
+        if (p.name[0] == a && p.name[1] == b && p.name[2] == c) return p.code;
+    return 0;
+}
+
+bool mivParseIntegerLiteral(std::u16string_view text, bool allowHex, uint32_t& value) noexcept {
+    if (text.empty()) return false;
+    if (allowHex && text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+        uint64_t v = 0;
+        for (size_t i = 2; i < text.size(); ++i) {
+            const int h = plat::HexValue(text[i]);
+            if (h < 0) return false;
+            v = v * 16 + static_cast<uint64_t>(h);
+            if (v > 0xFFFFFFFFu) v = 0x100000000u;  // saturates below
+        }
+        value = v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+        return true;
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (text[0] == u'-' || text[0] == u'+') {
+        negative = text[0] == u'-';
+        i = 1;
+    }
+    if (i >= text.size()) return false;
+    uint32_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (!IsAsciiDigit(text[i])) return false;
+        v = v * 10u + static_cast<uint32_t>(text[i] - u'0');
+    }
+    value = negative ? 0u - v : v;
+    return true;
+}
+
+bool mivIsDecimalLiteral(std::u16string_view text) noexcept {
+    size_t i = 0;
+    const size_t n = text.size();
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) ++i;
+    size_t digits = 0;
+    while (i < n && IsAsciiDigit(text[i])) ++i, ++digits;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        size_t fraction = 0;
+        while (i < n && IsAsciiDigit(text[i])) ++i, ++fraction;
+        if (fraction == 0) return false;
+        digits += fraction;
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == u'E' || text[i] == u'e')) {
+        ++i;
+        if (i < n && (text[i] == u'-' || text[i] == u'+')) ++i;
+        size_t exponent = 0;
+        while (i < n && IsAsciiDigit(text[i])) ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == n;
+}
+
+double mivDecimalValue(std::u16string_view text) noexcept {
+    char small[64];
+    std::string large;
+    char* chars = small;
+    if (text.size() >= sizeof small) {
+        large.resize(text.size() + 1);
+        chars = large.data();
+    }
+    for (size_t i = 0; i < text.size(); ++i) chars[i] = static_cast<char>(text[i]);
+    chars[text.size()] = 0;
+    return strtod_l(chars, nullptr, CLocale());
+}
+
+// ------------------------------------------------------ the compile context
+
+int32_t mivCompileContext::OperatorCode(std::u16string_view name) {
+    const auto& table = OperatorTable();
+    auto it = table.find(name);
+    return it == table.end() ? 0 : it->second;
+}
+
+int32_t mivCompileContext::ValidNameLength(const char16_t* text, int32_t mode,
+                                           const char16_t* delimiters) {
+    uint32_t length;
+    if (delimiters == nullptr) {
+        length = mivTokenLength(text);
+    } else {
+        length = 0;
+        for (; text[length] != 0; ++length) {
+            bool stop = false;
+            for (const char16_t* d = delimiters; *d != 0; ++d)
+                if (*d == text[length]) stop = true;
+            if (stop) break;
+        }
+    }
+    if (IsValidName(std::u16string_view(text, length), mode)) return static_cast<int32_t>(length);
+    errorOffset = 0;
+    errorLength = length;
+    return 0;
+}
+
+mivParseNode* mivCompileContext::MakeNode(int32_t kind, intptr_t value, uint16_t code,
+                                          uint32_t length, uint32_t offset, mivParseList* list) {
+    mivParseNode* node;
+    // Allocation failures show the Memory Alert prompt (the new-handler);
+    // a refused retry throws qelFatalError code 1.
+    switch (kind) {
+        case mivParseNode::kTyped: node = new mivTypedTokenNode(); break;
+        case mivParseNode::kToken: node = new mivTokenNode(); break;
+        case mivParseNode::kOpenParen: node = new mivOpenParenNode(); break;
+        case mivParseNode::kCloseParen: node = new mivCloseParenNode(); break;
+        case mivParseNode::kOpenBracket: node = new mivOpenBracketNode(); break;
+        case mivParseNode::kCloseBracket: node = new mivCloseBracketNode(); break;
+        case mivParseNode::kStatement: node = new mivStatementNode(); break;
+        case mivParseNode::kComma: node = new mivCommaNode(); break;
+        default: node = new mivPlainNode(); kind = mivParseNode::kPlain; break;
+    }
+    node->kind = static_cast<uint8_t>(kind);
+    node->length = length;
+    node->offset = offset;
+    if (list == nullptr) {
+        node->SetValue(value);
+        node->SetType(code);
+        return node;
+    }
+    list->SetupNode(node, value, code);
+    if (mivParseNode::OwnsDouble(code)) {
+        const double* number = reinterpret_cast<const double*>(value);
+        node->SetNumber(number != nullptr ? *number : 0.0);
+    } else if (mivParseNode::OwnsString(code)) {
+        const plat::String* text = reinterpret_cast<const plat::String*>(value);
+        node->SetText(text != nullptr ? *text : plat::String());
+    }
+    list->Append(node);
+    list->SetSearchPosition(node);
+    return node;
+}
+
+mivParseNode* mivCompileContext::MakeTextNode(int32_t kind, const plat::String& text, uint16_t code,
+                                              uint32_t length, uint32_t offset,
+                                              mivParseList* list) {
+    return MakeNode(kind, reinterpret_cast<intptr_t>(&text), code, length, offset, list);
+}
+
+namespace {
+
+// Converts the quoted string at text (its extent `quoted` units, quotes
+// included) into result. False on a bad escape.
+bool ConvertQuoted(const char16_t* text, uint32_t quoted, plat::String& result,
+                   std::u16string& scratch) {
+    scratch.assign(text + 1, quoted - 2);
+    if (text[0] == u'"') {
+        const int count = qelUtilities::Unescape(nullptr, scratch.c_str(), false);
+        if (count < 0) return false;
+        char16_t* out = result.GetBufferSetLength(count);
+        qelUtilities::Unescape(out, scratch.c_str(), false);
+        result.ReleaseBuffer(count);
+    } else {
+        const int count = qelUtilities::FoldLineBreaks(nullptr, scratch.c_str(), false);
+        char16_t* out = result.GetBufferSetLength(count);
+        qelUtilities::FoldLineBreaks(out, scratch.c_str(), false);
+        result.ReleaseBuffer(count);
+    }
+    return true;
+}
+
+// A new byte buffer holding the bytes of an even number of hex digits.
+qelByteBuffer* MakeBytes(std::u16string_view digits) {
+    const uint32_t count = static_cast<uint32_t>(digits.size() / 2);
+    qelByteBuffer* buffer = new qelByteBuffer();
+    buffer->SetCapacity(count);
+    uint8_t* bytes = buffer->GetBytes();
+    for (uint32_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(plat::HexValue(digits[2 * i]) * 16 +
+                                        plat::HexValue(digits[2 * i + 1]));
+    buffer->SetLength(count);
+    return buffer;
+}
+
+// Wraps a node value that must be released unless a node takes it.
+struct BufferHolder {
+    qelByteBuffer* buffer = nullptr;
+    ~BufferHolder() {
+        if (buffer != nullptr) buffer->Release();
+    }
+    intptr_t Give() noexcept {
+        const intptr_t v = reinterpret_cast<intptr_t>(buffer);
+        buffer = nullptr;
+        return v;
+    }
+};
+
+}  // namespace
+
+mivParseNode* mivCompileContext::ReadTypedToken(const char16_t* text, uint32_t offset,
+                                                mivParseList* list) {
+    const char16_t* token = text + offset;
+    const uint32_t length = mivTokenLength(token);
+    const std::u16string_view whole(token, length);
+    auto fail = [&]() -> mivParseNode* {
+        SetErrorPosition(offset, length);
+        errorFlag = 0;
+        return nullptr;
+    };
+    if (length < 4 || token[3] != u':') return fail();
+
+    if (token[0] == u'-' && token[1] == u'-' && token[2] == u'-') {
+        const plat::String pause(whole.substr(4));
+        return MakeTextNode(mivParseNode::kTyped, pause, mivTok::T_PAUSE, length, offset, list);
+    }
+    const std::u16string_view body = whole.substr(4);
+    switch (mivTypedTokenPrefix(token)) {
+        case 1: {  // INT
+            uint32_t value = 0;
+            if (!mivParseIntegerLiteral(body, true, value)) return fail();
+            return MakeNode(mivParseNode::kTyped, static_cast<int32_t>(value), mivTok::T_INT,
+                            length, offset, list);
+        }
+        case 2: {  // DEC
+            if (!mivIsDecimalLiteral(body)) return fail();
+            const double value = mivDecimalValue(body);
+            return MakeNode(mivParseNode::kTyped, reinterpret_cast<intptr_t>(&value),
+                            mivTok::T_DEC, length, offset, list);
+        }
+        case 3: {  // STR: the quoted string may hold delimiters.
+            const int quoted = qelUtilities::ScanQuoted(token + 4, kMivTokenDelimiters);
+            if (quoted < 2) return fail();
+            plat::String value;
+            if (!ConvertQuoted(token + 4, static_cast<uint32_t>(quoted), value, scratch_))
+                return fail();
+            return MakeTextNode(mivParseNode::kTyped, value, mivTok::T_STR,
+                                static_cast<uint32_t>(quoted) + 4, offset, list);
+        }
+        case 6:
+        case 9:
+        case 32:
+        case 34: {  // CMD, OPR, LBC, LBO
+            if (!IsValidName(body, 1)) return fail();
+            const uint32_t prefix = mivTypedTokenPrefix(token);
+            const uint16_t code = prefix == 6    ? mivTok::T_CMD
+                                  : prefix == 9  ? mivTok::T_OPR
+                                  : prefix == 32 ? mivTok::T_LBC
+                                                 : mivTok::T_LBO;
+            const plat::String name(body);
+            return MakeTextNode(mivParseNode::kTyped, name, code, length, offset, list);
+        }
+        case 13: {  // MRK
+            if (body.size() != 1 || body[0] < u'0' || body[0] > u'7') return fail();
+            return MakeNode(mivParseNode::kTyped, body[0] - u'0', mivTok::T_MRK, length, offset,
+                            list);
+        }
+        case 14: {  // MEM
+            if (body.size() >= 2 && body[0] == u'0' && body[1] == u'h') {
+                if (!IsHexBytes(body.substr(2))) return fail();
+                BufferHolder bytes{MakeBytes(body.substr(2))};
+                return MakeNode(mivParseNode::kTyped, bytes.Give(), mivTok::T_MEMBYTES, length,
+                                offset, list);
+            }
+            uint32_t value = 0;
+            if (!mivParseIntegerLiteral(body, false, value) || static_cast<int32_t>(value) < 0)
+                return fail();
+            return MakeNode(mivParseNode::kTyped, static_cast<intptr_t>(value), mivTok::T_MEM,
+                            length, offset, list);
+        }
+        case 15:  // NUL: nothing after the colon is looked at.
+            return MakeNode(mivParseNode::kTyped, 0, mivTok::T_NUL, length, offset, list);
+        case 16: {  // EXE
+            uint32_t value = 0;
+            if (!mivParseIntegerLiteral(body, false, value)) return fail();
+            return MakeNode(mivParseNode::kTyped, static_cast<int32_t>(value), mivTok::T_EXE,
+                            length, offset, list);
+        }
+        default:
+            return fail();
+    }
+}
+
+mivParseNode* mivCompileContext::ReadLabel(const char16_t* text, uint32_t offset, uint32_t length,
+                                           mivParseList* list) {
+    const char16_t* token = text + offset;
+    const std::u16string_view whole(token, length);
+    auto make = [&](uint16_t code, intptr_t value) {
+        return MakeNode(mivParseNode::kToken, value, code, length, offset, list);
+    };
+    if (length == 2) {
+        switch (token[1]) {
+            case u'*': return make(mivTok::SYMBOL_LABEL, 1);
+            case u'/': return make(mivTok::SYMBOL_LABEL, 2);
+            case u'+': return make(mivTok::SYMBOL_LABEL, 3);
+            case u'-': return make(mivTok::SYMBOL_LABEL, 4);
+            case u'^': return make(mivTok::SYMBOL_LABEL, 5);
+            case u'=': return make(mivTok::SYMBOL_LABEL, 6);
+            case u'<': return make(mivTok::SYMBOL_LABEL, 8);
+            case u'>': return make(mivTok::SYMBOL_LABEL, 10);
+            case u')': return make(mivTok::BRACKET_LABEL, 50);
+            case u'(': return make(mivTok::BRACKET_LABEL, 51);
+            case u'[': return make(mivTok::BRACKET_LABEL, 52);
+            case u']': return make(mivTok::BRACKET_LABEL, 53);
+            case u'{': return make(mivTok::BRACKET_LABEL, 54);
+            case u'}': return make(mivTok::BRACKET_LABEL, 55);
+            default: break;
+        }
+    }
+    if (length == 3 && token[1] == u':' && (token[2] == u'=' || token[2] == u'-'))
+        return make(mivTok::BRACKET_LABEL, token[2] == u'=' ? 1 : 2);
+    if (length > 2) {
+        const std::u16string_view two = whole.substr(1, 2);
+        if (two == u"!=") return make(mivTok::SYMBOL_LABEL, 7);
+        if (two == u"<=") return make(mivTok::SYMBOL_LABEL, 9);
+        if (two == u">=") return make(mivTok::SYMBOL_LABEL, 11);
+        if (two == u"++") return make(mivTok::SYMBOL_LABEL, 12);
+    }
+    if (length > 2 && token[1] == u'&') {
+        const std::u16string_view name = whole.substr(2);
+        if (IsValidName(name, 1)) {
+            plat::String value(name);
+            if ((flags & kLowerCaseNames) != 0) value.MakeLower();
+            return MakeTextNode(mivParseNode::kToken, value, mivTok::OPR_LABEL, length, offset,
+                                list);
+        }
+    }
+    if (length > 1) {
+        const std::u16string_view name = whole.substr(1);
+        if (IsValidName(name, 2)) {
+            plat::String value(name);
+            if ((flags & kLowerCaseNames) != 0) value.MakeLower();
+            if (value == u"true") return make(mivTok::INTEGER, -1);
+            if (value == u"false") return make(mivTok::INTEGER, 0);
+            return MakeTextNode(mivParseNode::kToken, value, mivTok::CMD_LABEL, length, offset,
+                                list);
+        }
+    }
+    return nullptr;
+}
+
+mivResult mivCompileContext::CompileText(mivParseList* list, const char16_t* text,
+                                         mivDefinitions& defs) {
+    ClearErrorPosition();
+    if (defs.GetReferenceDepth() == 0) expansionBudget_ = kMaxExpansion;
+    return TokenizeText(list, text, defs);
+}
+
+mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* text,
+                                          mivDefinitions& defs) {
+    ClearErrorPosition();
+    if (text == nullptr) return mivRC::SUCCESS;
+    // A node of these kinds for a token of `length` units at index i.
+    auto fail = [&](mivResult code, uint32_t offset, uint32_t length) {
+        SetErrorPosition(offset, length);
+        errorFlag = 0;
+        return code;
+    };
+    uint32_t i = 0;
+    for (;;) {
+        const char16_t c = text[i];
+        const char16_t next = c != 0 ? text[i + 1] : 0;
+        switch (c) {
+            case 0:
+                return mivRC::SUCCESS;
+            case u'\t':
+                ++i;
+                continue;
+            case u'*':
+            case u'/':
+            case u'^':
+            case u'=':
+            case u'-':
+            case u'+':
+            case u'<':
+            case u'>': {
+                intptr_t symbol = 0;
+                uint32_t length = 1;
+                if (mivIsTokenDelimiter(next)) {
+                    switch (c) {
+                        case u'*': symbol = 1; break;
+                        case u'/': symbol = 2; break;
+                        case u'+': symbol = 3; break;
+                        case u'-': symbol = 4; break;
+                        case u'^': symbol = 5; break;
+                        case u'=': symbol = 6; break;
+                        case u'<': symbol = 8; break;
+                        default: symbol = 10; break;
+                    }
+                } else if (mivIsTokenDelimiter(text[i + 2])) {
+                    length = 2;
+                    if (c == u'<' && next == u'=') symbol = 9;
+                    else if (c == u'>' && next == u'=') symbol = 11;
+                    else if (c == u'+' && next == u'+') symbol = 12;
+                }
+                if (symbol != 0) {
+                    MakeNode(mivParseNode::kToken, symbol, mivTok::SYMBOL, length, i, list);
+                    i += length;
+                    continue;
+                }
+                break;  // generic token
+            }
+            case u'!': {
+                if (next == u'=' && mivIsTokenDelimiter(text[i + 2])) {
+                    MakeNode(mivParseNode::kToken, 7, mivTok::SYMBOL, 2, i, list);
+                    i += 2;
+                    continue;
+                }
+                if (mivIsTokenDelimiter(next)) {
+                    MakeNode(mivParseNode::kToken, 0, mivTok::MARK, 1, i, list);
+                    i += 1;
+                    continue;
+                }
+                if (next >= u'0' && next <= u'7' && mivIsTokenDelimiter(text[i + 2])) {
+                    MakeNode(mivParseNode::kToken, next - u'0', mivTok::MARK, 2, i, list);
+                    i += 2;
+                    continue;
+                }
+                break;  // generic token
+            }
+            case u'?':
+                if (mivIsTokenDelimiter(next)) {
+                    MakeNode(mivParseNode::kToken, 1, mivTok::NUL, 1, i, list);
+                    i += 1;
+                    continue;
+                }
+                break;  // generic token
+            case u':': {
+                const uint32_t length = mivTokenLength(text + i);
+                if (length == 2 && (next == u'=' || next == u'-')) {
+                    MakeNode(mivParseNode::kToken, next == u'=' ? 1 : 2, mivTok::ASSIGN, 2, i,
+                             list);
+                    i += 2;
+                    continue;
+                }
+                if (text[i + length - 1] == u':') {
+                    const mivResult result = ReadReference(list, text, i, length, defs);
+                    if (result != mivRC::SUCCESS) return result;
+                    i += length;
+                    continue;
+                }
+                return fail(mivRC::BAD_PPNAME, i, length);
+            }
+            case u'"':
+            case u'\'': {
+                const int quoted = qelUtilities::ScanQuoted(text + i, kMivTokenDelimiters);
+                plat::String value;
+                if (quoted < 2 ||
+                    !ConvertQuoted(text + i, static_cast<uint32_t>(quoted), value, scratch_)) {
+                    uint32_t length = 1;
+                    while (!mivIsTokenDelimiter(text[i + length])) ++length;
+                    return fail(mivRC::BAD_STRING, i, length);
+                }
+                MakeTextNode(mivParseNode::kToken, value, mivTok::STRING,
+                             static_cast<uint32_t>(quoted), i, list);
+                i += static_cast<uint32_t>(quoted);
+                continue;
+            }
+            case u'&': {
+                const uint32_t length = mivTokenLength(text + i);
+                const std::u16string_view body(text + i + 1, length - 1);
+                if (body.size() >= 2 && body[0] == u'0' && body[1] == u'h') {
+                    if (!IsHexBytes(body.substr(2))) return fail(mivRC::BAD_MEM_VAL, i, length);
+                    BufferHolder bytes{MakeBytes(body.substr(2))};
+                    MakeNode(mivParseNode::kToken, bytes.Give(), mivTok::MEMBYTES, length, i,
+                             list);
+                    i += length;
+                    continue;
+                }
+                uint32_t value = 0;
+                if (mivParseIntegerLiteral(body, false, value)) {
+                    if (static_cast<int32_t>(value) < 0) return fail(mivRC::BAD_MEM_VAL, i, length);
+                    MakeNode(mivParseNode::kToken, static_cast<intptr_t>(value), mivTok::MEM,
+                             length, i, list);
+                    i += length;
+                    continue;
+                }
+                if (!IsValidName(body, 1)) return fail(mivRC::BAD_OPR, i, length);
+                plat::String name(body);
+                if ((flags & kLowerCaseNames) != 0) name.MakeLower();
+                MakeTextNode(mivParseNode::kToken, name, mivTok::OPR_NAME, length, i, list);
+                i += length;
+                continue;
+            }
+            case u'`': {
+                uint32_t length;
+                if ((next == u')' || next == u']' || next == u'}') &&
+                    mivIsTokenDelimiter(text[i + 2]))
+                    length = 2;
+                else
+                    length = mivTokenLength(text + i);
+                if (ReadLabel(text, i, length, list) == nullptr)
+                    return fail(mivRC::BAD_LABEL, i, length);
+                i += length;
+                continue;
+            }
+            case u'(':
+                MakeNode(mivParseNode::kOpenParen, mivTok::OPEN, mivTok::PAREN, 1, i, list);
+                ++i;
+                continue;
+            case u'[':
+            case u'{':
+                MakeNode(mivParseNode::kOpenBracket, mivTok::OPEN,
+                         c == u'[' ? mivTok::SQUARE : mivTok::BRACE, 1, i, list);
+                ++i;
+                continue;
+            case u')':
+            case u']':
+            case u'}': {
+                if (!mivIsTokenDelimiter(next)) {
+                    return fail(c == u')'   ? mivRC::BAD_END_OPR_BRAK
+                                : c == u']' ? mivRC::BAD_END_SEQ_BRAK
+                                            : mivRC::BAD_END_PROC_BRAK,
+                                i, 1);
+                }
+                if (c == u')')
+                    MakeNode(mivParseNode::kCloseParen, mivTok::CLOSE, mivTok::PAREN, 1, i, list);
+                else
+                    MakeNode(mivParseNode::kCloseBracket, mivTok::CLOSE,
+                             c == u']' ? mivTok::SQUARE : mivTok::BRACE, 1, i, list);
+                ++i;
+                continue;
+            }
+            case u';':
+                MakeNode(mivParseNode::kStatement, 0, mivTok::SEMICOLON, 1, i, list);
+                ++i;
+                continue;
+            case u',':
+                MakeNode(mivParseNode::kComma, 0, mivTok::COMMA, 1, i, list);
+                ++i;
+                continue;
+            default:
+                break;
+        }
+
+        // The generic token.
+        const uint32_t length = mivTokenLength(text + i);
+        const std::u16string_view token(text + i, length);
+        uint32_t integer = 0;
+        if (mivParseIntegerLiteral(token, true, integer)) {
+            MakeNode(mivParseNode::kToken, static_cast<int32_t>(integer), mivTok::INTEGER, length,
+                     i, list);
+            i += length;
+            continue;
+        }
+        if (mivIsDecimalLiteral(token)) {
+            const double value = mivDecimalValue(token);
+            MakeNode(mivParseNode::kToken, reinterpret_cast<intptr_t>(&value), mivTok::NUMBER,
+                     length, i, list);
+            i += length;
+            continue;
+        }
+        if (length >= 4 && token[3] == u':' && !plat::IsLower(token[0])) {
+            mivParseNode* node = ReadTypedToken(text, i, list);
+            if (node == nullptr) return mivRC::BAD_INSTR;
+            i += node->length;
+            continue;
+        }
+        if (!IsValidName(token, 2)) return fail(mivRC::BAD_CMD, i, length);
+        plat::String name(token);
+        if ((flags & kLowerCaseNames) != 0) name.MakeLower();
+        if (name == u"true") {
+            MakeNode(mivParseNode::kToken, -1, mivTok::INTEGER, length, i, list);
+        } else if (name == u"false") {
+            MakeNode(mivParseNode::kToken, 0, mivTok::INTEGER, length, i, list);
+        } else {
+            MakeTextNode(mivParseNode::kToken, name, mivTok::NAME, length, i, list);
+        }
+        i += length;
+    }
+}
+
+mivResult mivCompileContext::ReadReference(mivParseList* list, const char16_t* text,
+                                           uint32_t offset, uint32_t length,
+                                           mivDefinitions& defs) {
+    auto fail = [&](mivResult code) {
+        SetErrorPosition(offset, length);
+        errorFlag = 0;
+        return code;
+    };
+    if (length < 3) return fail(mivRC::UNDEF_PPNAME);
+    const int32_t index = defs.Find(text + offset + 1, static_cast<int32_t>(length - 2));
+    if (index < 0) return fail(mivRC::UNDEF_PPNAME);
+    // A definition that refers to itself would expand without end; one that
+    // refers to others several times could grow without bound.
+    mivDefinitionReference reference(defs, index);
+    if (!reference.Entered()) return fail(mivDefinitions::kRecursiveReference);
+    const plat::String value = defs.ValueText(index);
+    const uint32_t valueOffset = defs.ValueOffset(index);
+    const uint64_t size = static_cast<uint64_t>(value.GetLength()) + 1;
+    if (size > expansionBudget_) return fail(mivDefinitions::kRecursiveReference);
+    expansionBudget_ -= size;
+
+    mivParseList expansion;
+    expansion.context = list != nullptr ? list->context : nullptr;
+    const mivResult result = TokenizeText(&expansion, value.c_str(), defs);
+    if (result != mivRC::SUCCESS) {
+        if (errorFlag == 0) {
+            errorOffset += valueOffset;
+            errorFlag = 1;
+        }
+        return result;
+    }
+    for (qelNode* node = expansion.First(); node != nullptr; node = node->Next()) {
+        mivParseNode* parseNode = static_cast<mivParseNode*>(node);
+        if (parseNode->positionFlag == 0) {
+            parseNode->offset += valueOffset;
+            parseNode->positionFlag = 1;
+        }
+        parseNode->SetOwner(list);
+    }
+    if (list == nullptr) return mivRC::SUCCESS;
+    if (qelNode* last = list->Last())
+        last->SpliceAfter(expansion);
+    else
+        list->TakeNodes(expansion);
+    if (qelNode* last = list->Last()) list->SetSearchPosition(last);
+    return mivRC::SUCCESS;
+}

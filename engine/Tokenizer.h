@@ -1,0 +1,60 @@
+// The MIV text tokenizer's shared tables and character tests.
+//
+// MIV text reaches the tokenizer preprocessed: white space outside string
+// literals, comments and directives are TABs, line ends are LF and the text
+// ends with a zero. TAB is the only separator. A token runs up to the first
+// delimiter of "\t)]},;" (or the end of the text); symbols are recognised
+// only when a delimiter follows them.
+//
+// The tokenizer itself is mivCompileContext::CompileText (engine/
+// Tokenizer.cpp), with its parts ReadTypedToken, ReadLabel and
+// ValidNameLength and the operator-name table OperatorCode.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The token delimiters (the end of the text is one too).
+inline constexpr char16_t kMivTokenDelimiters[] = u"\t)]},;";
+
+inline bool mivIsTokenDelimiter(char16_t c) noexcept {
+    switch (c) {
+        case 0:
+        case u'\t':
+        case u')':
+        case u']':
+        case u'}':
+        case u',':
+        case u';':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Length of the token at text: the units before the first delimiter.
+inline uint32_t mivTokenLength(const char16_t* text) noexcept {
+    uint32_t n = 0;
+    while (!mivIsTokenDelimiter(text[n])) ++n;
+    return n;
+}
+
+// The object creation code of a typed-token prefix ("INT", "DEC", "STR",
+// "CMD", "OPR", "LBC", "LBO", "MRK", "MEM", "NUL", "EXE"; letters compared
+// without regard to case): 1, 2, 3, 6, 9, 32, 34, 13, 14, 15, 16; 0 for any
+// other three units.
+uint32_t mivTypedTokenPrefix(const char16_t* text) noexcept;
+
+// Reads an integer literal that fills the whole of text: an optionally
+// signed run of ASCII digits (taken modulo 2^32), or "0x"/"0X" and at least
+// one hexadecimal digit (unsigned, saturating at 0xFFFFFFFF) when allowHex.
+// False when text is anything else.
+bool mivParseIntegerLiteral(std::u16string_view text, bool allowHex, uint32_t& value) noexcept;
+
+// Whether text as a whole is a decimal number: optional sign, digits,
+// optional "." and at least one digit, optional exponent "E"/"e" with an
+// optionally signed integer; a leading "." is allowed when digits follow.
+bool mivIsDecimalLiteral(std::u16string_view text) noexcept;
+// The value of a decimal number (mivIsDecimalLiteral), independent of the
+// locale; out-of-range values become infinity or zero as strtod does.
+double mivDecimalValue(std::u16string_view text) noexcept;

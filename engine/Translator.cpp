@@ -1,0 +1,362 @@
+// The XMIV translator: construction, the compile driver, wrapping of source
+// texts, inclusion loading, line numbers and the written form of a tree.
+#include "engine/Translator.h"
+
+#include <string>
+
+#include "engine/SourceFile.h"
+#include "foundation/FatalError.h"
+#include "foundation/FilePath.h"
+#include "foundation/Utilities.h"
+#include "platform/Chars.h"
+#include "platform/Errors.h"
+#include "platform/Path.h"
+
+namespace {
+
+// The language marker names that the marker lines carry.
+constexpr std::u16string_view kXmivMarkerName = u"@@XMIV-V1@@";
+constexpr std::u16string_view kMivMarkerName = u"@@MIV-V1@@";
+
+bool IsWordChar(char16_t c) { return c == u'_' || plat::IsAlnum(c); }
+
+// A source file whose inclusion search the translator shares.
+class InclusionFile : public mivSourceFile {
+public:
+    using mivSourceFile::FindInclusionPath;
+};
+
+}  // namespace
+
+mivTranslator::mivTranslator() : tokenTable(), languageFlags() {
+    for (int32_t i = 0; i < mivTokenTableRowCount; ++i)
+        tokenTable.Add(plat::String(mivTokenTableRows[i].text),
+                       static_cast<int32_t>(mivTokenTableRows[i].code));
+    languageFlags.AppendItem(0);
+}
+
+mivTranslator::~mivTranslator() { FreeRemoved(); }
+
+// ---------------------------------------------------------------- wrapping
+
+void mivTranslator::WrapSourceText(qelByteBuffer& buffer, const char16_t* text) {
+    if (text == nullptr) text = u"";
+    const size_t length = std::char_traits<char16_t>::length(text);
+    const bool xmiv = length > mivSourceMarkerLength &&
+                      std::u16string_view(text, mivSourceMarkerLength) == mivSourceMarker &&
+                      text[mivSourceMarkerLength] == u'\n';
+    std::u16string out;
+    out.reserve(length + length / 8 + 64);
+    out += xmiv ? mivXmivMarkerLine : mivMivMarkerLine;
+    if (!xmiv) {
+        out.append(text, length);
+    } else {
+        mivStarBlockIndex blocks;
+        blocks.Build(text, static_cast<uint32_t>(length));
+        // A quote kind whose string once ran to the end without closing can
+        // never close later either.
+        bool openDouble = false, openSingle = false;
+        size_t i = 0;
+        while (i < length) {
+            const char16_t c = text[i];
+            const char16_t prev = i > 0 ? text[i - 1] : u'\n';
+            if (c == u'[') {
+                const uint32_t block = blocks.BlockLength(static_cast<uint32_t>(i));
+                if (block > 0) {
+                    out.append(text + i, block);
+                    i += block;
+                    continue;
+                }
+            }
+            if ((c == u'"' && !openDouble) || (c == u'\'' && !openSingle)) {
+                const int n = qelUtilities::ScanQuoted(text + i, nullptr);
+                if (n > 0) {
+                    out.append(text + i, static_cast<size_t>(n));
+                    i += static_cast<size_t>(n);
+                    continue;
+                }
+                (c == u'"' ? openDouble : openSingle) = true;
+            }
+            if (c == u':') {
+                size_t j = i + 1;
+                while (j < length) {
+                    const char16_t d = text[j];
+                    if (d == u':' || d == u' ' || d == u'\t' || d == u'\r' || d == u'\n' || d == u')' ||
+                        d == u']' || d == u'}' || d == u'"' || d == u'\'')
+                        break;
+                    ++j;
+                }
+                if (j < length && text[j] == u':') {
+                    out.append(text + i, j + 1 - i);
+                    i = j + 1;
+                    continue;
+                }
+                out += c;
+                ++i;
+                continue;
+            }
+            switch (c) {
+            case u'#': case u'%': case u'.': case u'<': case u'|': case u'~': {
+                if (prev == u':') out += u' ';
+                size_t n = 1;
+                if (c == u'<' && i + 1 < length && text[i + 1] == u'%') {
+                    n = (i + 2 < length && text[i + 2] == u'%') ? 3 : 2;
+                }
+                out.append(text + i, n);
+                i += n;
+                if (i < length && text[i] == u':') out += u' ';
+                continue;
+            }
+            case u'(': case u'[': case u'{':
+                if (c == u'(' && IsWordChar(prev) && i > 0) out += u'$';
+                if (!(prev == u'\n' || prev == u' ' || prev == u'(' || prev == u',' || prev == u';' ||
+                      prev == u'[' || prev == u'`' || prev == u'{'))
+                    out += u' ';
+                out += c;
+                ++i;
+                continue;
+            case u')': case u']': case u'}': {
+                out += c;
+                ++i;
+                const char16_t next = i < length ? text[i] : 0;
+                if (!(next == u' ' || next == u'(' || next == u')' || next == u',' || next == u';' ||
+                      next == u'[' || next == u']' || next == u'{' || next == u'}'))
+                    out += u' ';
+                continue;
+            }
+            default:
+                out += c;
+                ++i;
+                continue;
+            }
+        }
+    }
+    out += mivLanguageStackTop(languageFlags) ? mivXmivMarkerLine : mivMivMarkerLine;
+    languageFlags.AppendItem(xmiv ? 1 : 0);
+    buffer.SetLength(0);
+    buffer.AppendText(out.data(), static_cast<int32_t>(out.size()));
+    buffer.AppendBytes(u"", sizeof(char16_t));  // the zero is part of the text
+}
+
+// --------------------------------------------------------------- slots 1, 5, 6
+
+mivResult mivTranslator::Preprocess(qelByteBuffer& output, mivDefinitions& defs,
+                                    mivInclusionTable& table, const char16_t* text) {
+    const mivResult result = mivCompileContext::Preprocess(output, defs, table, text);
+    // The flag that wrapping this text pushed; the construction entry stays.
+    if (languageFlags.GetCount() > 1) languageFlags.SetCount(languageFlags.GetCount() - 1);
+    return result;
+}
+
+mivResult mivTranslator::LoadInclusion(qelByteBuffer& output, const char16_t* name,
+                                       int32_t nameLength) {
+    if (name == nullptr) name = u"";
+    if (nameLength < 0) nameLength = static_cast<int32_t>(std::char_traits<char16_t>::length(name));
+    const plat::String written(name, nameLength);
+    mivResult result = 0;
+    bool caught = qelGuardedEntry(
+        [&] {
+            InclusionFile finder;
+            finder.inclusionDirectories.CopyAll(inclusionDirectories);
+            const qelFilePath found = finder.FindInclusionPath(written);
+            if (found.IsEmpty()) {
+                inclusionMessage = plat::String::Format(
+                    u"XMIV inclusion file specified at '::include \"%s\"' not found.", written);
+                qelFatalError::Raise(qelErrNotFound, plat::ERROR_FILE_NOT_FOUND,
+                                     plat::NormalizePath(written));
+            }
+            qelFilePath full = found.GetFullPath();
+            InclusionFile file;
+            file.inputPath = full.IsEmpty() ? found : full;
+            file.ReadInput();
+            if (file.DetectKind() != mivSourceFile::kText) {
+                inclusionMessage = plat::String::Format(
+                    u"Invalid contents of XMIV inclusion file (::include \"%s\"). Inclusion file must "
+                    u"be a packed or unpacked text script.",
+                    written);
+                result = mivRC::BAD_INCL_FILE;
+                return;
+            }
+            qelByteBuffer normalized;
+            AppendNormalizedText(normalized, file.GetSourceText());
+            WrapSourceText(output, normalized.GetText());
+        },
+        [&](qelFatalError& error) {
+            error.Report();
+            result = error.code == qelErrNotFound ? mivRC::NO_INCL_FILE : mivRC::GENERAL_ERR;
+        });
+    (void)caught;
+    return result;
+}
+
+int32_t mivTranslator::LineAt(const char16_t* text, uint32_t offset) {
+    if (text == nullptr) return 0;
+    int32_t line = 1;
+    for (uint64_t i = 0; i <= offset && text[i] != 0;) {
+        if (text[i] == u'\n') {
+            // A marker line is skipped whole: none of its line feeds counts.
+            bool marker = false;
+            for (std::u16string_view m : {std::u16string_view(mivXmivMarkerLine), std::u16string_view(mivMivMarkerLine)}) {
+                size_t k = 0;
+                while (k < m.size() && text[i + k] == m[k]) ++k;
+                if (k == m.size()) {
+                    i += m.size() - 1;
+                    marker = true;
+                    break;
+                }
+            }
+            if (marker) {
+                ++i;
+                continue;
+            }
+            ++line;
+        }
+        ++i;
+    }
+    return line;
+}
+
+// ------------------------------------------------------------- the driver
+
+mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree) {
+    definitions.Clear();
+    const int32_t count = predefinedNames.CountFields();
+    for (int32_t n = 1; n <= count; ++n)
+        definitions.Define(predefinedNames.GetFields(n, 1).View(), std::u16string_view(), 0);
+    mivLanguageStackGuard guard(languageFlags);
+    qelByteBuffer normalized;
+    AppendNormalizedText(normalized, text != nullptr ? text : u"");
+    qelByteBuffer wrapped;
+    WrapSourceText(wrapped, normalized.GetText());
+    const char16_t* previous = currentText;
+    currentText = wrapped.GetText();
+    qelByteBuffer output;
+    mivResult result = Preprocess(output, definitions, inclusions, currentText);
+    if (result == 0) {
+        if (output.GetLength() == 0) output.AppendBytes(u"", sizeof(char16_t));
+        result = Translate(&tree, output.GetText(), definitions);
+    }
+    currentText = previous;
+    return result;
+}
+
+mivResult mivTranslator::Compile(const char16_t* text) {
+    // A compilation started from within another one keeps the outer one's
+    // inclusions and parse list.
+    mivInclusionTable saved;
+    saved.TakeAll(inclusions);
+    mivParseList* previousList = currentParseList;
+    auto* list = new mivParseList();
+    currentParseList = list;
+    mivResult result = TranslateText(text, *list);
+    if (result == 0) {
+        result = RunParseList(list, interpreter);
+        // Results that pass: success, errors, and the control codes that
+        // concern the caller; ABORT ends everything at once.
+        if ((result & 0x80000000u) != 0 && result != mivRC::ABORT && result != mivRC::BREAK &&
+            result != mivRC::ERR_BREAK && result != 0x8003000Au && result != 0x8003000Bu &&
+            result != 0x80030004u)
+            result = 0;
+    }
+    if (result != mivRC::ABORT && interpreter != nullptr) {
+        errorOffset = 0;
+        errorLength = 0;
+    }
+    delete list;
+    currentParseList = previousList;
+    inclusions.RemoveAll();
+    inclusions.TakeAll(saved);
+    return result;
+}
+
+// ------------------------------------------------------------ written form
+
+plat::String mivTranslator::TokenText(const qelNode* node) {
+    const auto* tok = static_cast<const mivParseNode*>(node);
+    const intptr_t v = node->GetValue();
+    static constexpr const char16_t* kSymbols[] = {u"?", u"*", u"/", u"+", u"-", u"^", u"=",
+                                                   u"!=", u"<", u"<=", u">", u">=", u"++"};
+    auto symbol = [&](intptr_t index) { return index >= 1 && index <= 12 ? kSymbols[index] : u"?"; };
+    auto quoted = [&](const plat::String& s) {
+        plat::String out(u"\"");
+        for (int32_t i = 0; i < s.GetLength(); ++i) {
+            const char16_t c = s[i];
+            switch (c) {
+            case u'"': out += u"\\\""; break;
+            case u'\\': out += u"\\\\"; break;
+            case u'\n': out += u"\\n"; break;
+            case u'\r': out += u"\\r"; break;
+            case u'\t': out += u"\\t"; break;
+            default: out += c; break;
+            }
+        }
+        out += u'"';
+        return out;
+    };
+    auto number = [&](double d) { return qelUtilities::FormatNumber(d, 15); };
+    switch (node->GetType()) {
+    case 1: return plat::String::Format(u"INT:%ld", static_cast<int32_t>(v));
+    case 2: return u"DEC:" + number(tok->number);
+    case 3: return u"STR:" + quoted(tok->text);
+    case 4: return u"CMD:" + tok->text;
+    case 5: return u"OPR:" + tok->text;
+    case 6: return u"LBC:" + tok->text;
+    case 7: return u"LBO:" + tok->text;
+    case 8: return plat::String::Format(u"MRK:%ld", static_cast<int32_t>(v));
+    case 9: return plat::String::Format(u"MEM:%ld", static_cast<int32_t>(v));
+    case 10: return u"MEM:0h";
+    case 11: return u"NUL:";
+    case 12: return plat::String::Format(u"EXE:%ld", static_cast<int32_t>(v));
+    case 13: return u"---:" + tok->text;
+    case 20: return v == 2 ? u":-" : u":=";
+    case 21: return symbol(v);
+    case 22:
+        switch (v) {
+        case 1: return u"`:=";
+        case 2: return u"`:-";
+        case 50: return u"`)";
+        case 51: return u"`(";
+        case 52: return u"`[";
+        case 53: return u"`]";
+        case 54: return u"`{";
+        case 55: return u"`}";
+        default: return u"`?";
+        }
+    case 23: return plat::String(u"`") + symbol(v);
+    case 24: return tok->text;
+    case 25: return u"&" + tok->text;
+    case 26: return u"`" + tok->text;
+    case 27: return u"`&" + tok->text;
+    case 28: return quoted(tok->text);
+    case 29: return plat::String::Format(u"%ld", static_cast<int32_t>(v));
+    case 30: return number(tok->number);
+    case 31: return plat::String::Format(u"!%ld", static_cast<int32_t>(v));
+    case 32: return plat::String::Format(u"&%ld", static_cast<int32_t>(v));
+    case 33: return u"&0h";
+    case 34: return u"?";
+    case 35: return v == 1 ? u"[" : u"]";
+    case 36: return v == 1 ? u"{" : u"}";
+    case 37: return v == 1 ? u"(" : u")";
+    case 38: return u";";
+    case 39: return u",";
+    case 100: return v == 1 ? u"((" : u"))";
+    case 101: return plat::String::Format(u"\u00A4%ld", static_cast<int32_t>(v));
+    default: return plat::String::Format(u"<%ld>", static_cast<int32_t>(node->GetType()));
+    }
+}
+
+plat::String mivTranslator::DumpTree(const qelNodeList& tree, bool skipMarkers) {
+    plat::String out;
+    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+        if (skipMarkers && n->GetType() == 4) {
+            const auto view = static_cast<const mivParseNode*>(n)->text.View();
+            if (view == kXmivMarkerName || view == kMivMarkerName) {
+                if (n->Next() != nullptr && n->Next()->GetType() == 38) n = n->Next();
+                continue;
+            }
+        }
+        if (!out.IsEmpty()) out += u' ';
+        out += TokenText(n);
+    }
+    return out;
+}

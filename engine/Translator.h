@@ -1,0 +1,191 @@
+// mivTranslator: the XMIV translator.
+//
+// XMIV is the block-structured source language; MIV the stack language the
+// interpreter executes. The translator is a compile context that accepts
+// both: every text (the main text and each "::include" file) is wrapped in
+// language marker lines and, when it is XMIV source (it begins with the
+// source marker "[*::10XMIV-SOURCE-V1::*]" and a line feed), spaced so that
+// the MIV tokenizer can read it; then preprocessed and tokenized into a
+// token tree; then rewritten in 29 passes of pattern matching and template
+// rewriting from XMIV constructs into MIV tokens and calls of MIV routines
+// whose names begin with "@:". Those routines are defined by a loader script
+// or an inclusion library; the translator only emits their names.
+//
+// The token tree uses two codes of its own while the passes run: 100, the
+// grouping markers "((" (value 1) and "))" (value 2), and 101, keyword nodes
+// (value = keyword code). Neither leaves the translator.
+//
+// Patterns and templates (TranslatorPatterns.h) are interpreted by
+// MatchPattern and Rewrite (TranslatorMatch.cpp); the passes are in
+// TranslatorPasses.cpp.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "engine/ParseList.h"
+#include "engine/ResultCodes.h"
+#include "engine/TranslatorPatterns.h"
+#include "foundation/ByteBuffer.h"
+#include "foundation/NameTable.h"
+#include "foundation/NodeList.h"
+#include "foundation/PtrList.h"
+#include "foundation/StringList.h"
+#include "platform/String.h"
+
+class mivTranslator : public mivCompileContext {
+public:
+    // Option flags.
+    static constexpr uint32_t kSkipArgumentChecks = 1;  // skip pass 27
+    static constexpr uint32_t kCallCheckHook = 2;       // CheckHook after pass 26
+    static constexpr uint32_t kTreeFilled = 4;          // Translate does not tokenize
+    // Deepest nesting of brackets, braces and parentheses a tree may have:
+    // the passes and the statement preparation recurse along it.
+    static constexpr int32_t kMaxNesting = 200;
+    // Deepest recursion of the pattern element "@".
+    static constexpr int32_t kMaxMatchDepth = 2 * kMaxNesting + 16;
+    // The creation kind of InsertToken that makes a plain node directly.
+    static constexpr int32_t kPlainKind = 20;
+
+    mivTranslator();
+    ~mivTranslator() override;
+    mivTranslator(const mivTranslator&) = delete;
+    mivTranslator& operator=(const mivTranslator&) = delete;
+
+    // ---- virtual operations ----
+
+    // Slot 0: normalise, wrap, preprocess, translate; then the tree is run
+    // (see Compile in Translator.cpp).
+    mivResult Compile(const char16_t* text) override;
+    // Slot 1: the base preprocessor, then the language flag of the text
+    // that was wrapped last is popped.
+    mivResult Preprocess(qelByteBuffer& output, mivDefinitions& definitions,
+                         mivInclusionTable& inclusions, const char16_t* text) override;
+    // Slot 5: finds, reads and wraps one "::include" file.
+    mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
+                            int32_t nameLength) override;
+    // Slot 6: the line of an offset, not counting the language marker lines.
+    int32_t LineAt(const char16_t* text, uint32_t offset) override;
+    // Slot 2: mivTranslator::Translate.
+    mivResult CompileText(mivParseList* list, const char16_t* text,
+                          mivDefinitions& definitions) override {
+        return Translate(list, text, definitions);
+    }
+    // Slot 8: called after pass 26 when option bit 1 is set. Returns 0.
+    virtual mivResult CheckHook(qelNodeList& tree);
+
+    // ---- translation ----
+
+    // Slot 2's work: tokenize (unless kTreeFilled), check brackets, run the
+    // 29 passes and the clean-up walks. Sets the error position on failure.
+    mivResult Translate(mivParseList* tree, const char16_t* text, mivDefinitions& definitions);
+    // Replaces the buffer's contents with the wrapped form of text (followed
+    // by a zero unit that is part of the buffer's length) and pushes the
+    // text's language.
+    void WrapSourceText(qelByteBuffer& buffer, const char16_t* text);
+    // Normalises, wraps, preprocesses and translates text into tree, as the
+    // compile driver does, without running anything. Clears the definitions
+    // first and defines the predefined names.
+    mivResult TranslateText(const char16_t* text, mivParseList& tree);
+    // The tree written out as MIV text, one blank between tokens; with
+    // skipMarkers the language marker statements are left out. Markers are
+    // written "((" and "))", keyword nodes "¤" and their code.
+    static plat::String DumpTree(const qelNodeList& tree, bool skipMarkers = false);
+    // The text of one token as DumpTree writes it.
+    static plat::String TokenText(const qelNode* node);
+
+    // ---- patterns and templates ----
+
+    qelNode* MatchPattern(qelNode* node, const char16_t* pattern, bool& success);
+    bool MatchPattern(qelNode* node, mivXT pattern) {
+        bool ok = false;
+        MatchPattern(node, mivTranslatorText(pattern), ok);
+        return ok;
+    }
+    bool MatchLiteral(const qelNode* node, const char16_t* literal, int32_t length) const;
+    static int32_t ElementLength(const char16_t* text);
+    qelNode* Rewrite(qelNode* node, const char16_t* rewriteTemplate,
+                     std::span<const int32_t> values = {},
+                     std::span<const char16_t* const> names = {},
+                     std::span<const char16_t* const> strings = {});
+    qelNode* Rewrite(qelNode* node, mivXT rewriteTemplate,
+                     std::initializer_list<int32_t> values = {},
+                     std::initializer_list<const char16_t*> names = {},
+                     std::initializer_list<const char16_t*> strings = {}) {
+        return Rewrite(node, mivTranslatorText(rewriteTemplate),
+                       std::span<const int32_t>(values.begin(), values.size()),
+                       std::span<const char16_t* const>(names.begin(), names.size()),
+                       std::span<const char16_t* const>(strings.begin(), strings.size()));
+    }
+    qelNode* InsertToken(int32_t kind, intptr_t value, uint16_t code, uint32_t offset,
+                         uint32_t length, qelNode* reference, const plat::String* text = nullptr,
+                         double number = 0.0);
+    static qelNode* TakeLinks(qelNode* oldNode, qelNode* newNode);
+    static bool IsIdentifier(const char16_t* text, int32_t length);
+    static bool IsReservedWord(const char16_t* text, int32_t length);
+
+    // ---- the passes (TranslatorPasses.cpp) ----
+
+    qelNode* SplitWord(qelNodeList& tree, qelNode* node);
+    qelNode* GroupPathAssignment(qelNodeList& tree, qelNode* node);
+    qelNode* SeparateStatements(qelNode* opener);
+    qelNode* PrepareItem(qelNode* node);
+    qelNode* QuoteSequence(qelNode* opener);
+    qelNode* DeferBlock(qelNode* opener);
+    qelNode* QuoteItem(qelNode* node);
+
+    // ---- data ----
+
+    qelStringList inclusionDirectories;
+    plat::String inclusionMessage;
+    qelNameTable tokenTable;
+    // Byte flags, 1 = XMIV source: one entry per text being wrapped and
+    // preprocessed, on top of the entry 0 of construction.
+    qelPtrList languageFlags;
+    uint32_t options = 0;
+    // Matcher state: the outermost pattern of the match under way (for "@")
+    // and the nesting depth of MatchPattern calls.
+    const char16_t* outermostPattern = nullptr;
+    int32_t matchDepth = 0;
+
+private:
+    enum class Match { Ok, Fail, Abort };
+    Match MatchElements(const char16_t* p, const char16_t* end, qelNode*& current,
+                        qelNode* origin, bool stopOnFailure);
+    Match MatchElement(const char16_t*& p, const char16_t* end, qelNode*& current,
+                       qelNode* origin, bool& success);
+    Match MatchTop(qelNode* node, const char16_t* pattern, qelNode*& stop);
+
+    // One pass over the tree; the node returned by the pass is where the walk
+    // goes on. Sets failNode and returns the error code on failure.
+    mivResult RunPass(qelNodeList& tree, int32_t pass, qelNode*& failNode);
+    qelNode* ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node, mivResult& result,
+                       qelNode*& failNode);
+    qelNode* CheckArguments(qelNode* keyword, mivResult& result, qelNode*& failNode);
+    qelNode* Generate(qelNode* keyword);
+    qelNode* GenerateFunction(qelNode* keyword);
+    qelNode* GeneratePath(qelNode* keyword);
+    qelNode* GenerateIf(qelNode* keyword);
+    qelNode* GenerateWhen(qelNode* keyword);
+    qelNode* GenerateDo(qelNode* keyword);
+    qelNode* ReplaceNode(qelNode* oldNode, qelNode* newNode);
+    void RemoveNode(qelNode* node);
+    qelNode* InsertInteger(qelNode* reference, int32_t value, bool before);
+    // Statement preparation with a nesting count (bounded by kMaxNesting
+    // through the bracket check).
+    qelNode* SeparateStatementsAt(qelNode* opener, int32_t depth);
+    qelNode* PrepareItemAt(qelNode* node, int32_t depth);
+
+    // Pairs the brackets of the tree and checks their nesting depth.
+    mivResult CheckBrackets(qelNodeList& tree, qelNode*& failNode);
+    void CleanUp(qelNodeList& tree);
+
+    // Destroys the nodes that RemoveNode kept.
+    void FreeRemoved();
+
+    qelNodeList* currentTree_ = nullptr;
+    std::vector<qelNode*> removed_;
+};

@@ -1,0 +1,552 @@
+// The translator's two little languages: token patterns (MatchPattern) and
+// rewrite templates (Rewrite), interpreted directly from their text.
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/Translator.h"
+#include "foundation/Utilities.h"
+
+mivParseNode* mivMakeTranslatorNode(int32_t kind, intptr_t value, uint16_t code,
+                                    const plat::String* text, double number);
+
+namespace {
+
+constexpr char16_t kOpenQuote = u'\u201C';
+constexpr char16_t kCloseQuote = u'\u201D';
+
+const mivParseNode* Tok(const qelNode* node) {
+    return static_cast<const mivParseNode*>(node);
+}
+
+// The token table as a hash index: literal text -> code << 16 | value.
+const std::unordered_map<std::u16string_view, uint32_t>& TokenIndex() {
+    static const std::unordered_map<std::u16string_view, uint32_t> index = [] {
+        std::unordered_map<std::u16string_view, uint32_t> map;
+        for (int32_t i = 0; i < mivTokenTableRowCount; ++i)
+            map.emplace(mivTokenTableRows[i].text, mivTokenTableRows[i].code);
+        return map;
+    }();
+    return index;
+}
+
+using WordSet = std::unordered_set<std::u16string_view>;
+
+const WordSet& ExcludedWords() {
+    static const WordSet words = [] {
+        WordSet set;
+        for (const char16_t* const* w = mivExcludedIdentifierWords; *w != nullptr; ++w) set.insert(*w);
+        return set;
+    }();
+    return words;
+}
+
+const WordSet& ReservedWords() {
+    static const WordSet words = [] {
+        WordSet set;
+        for (const char16_t* const* w = mivReservedWords; *w != nullptr; ++w) set.insert(*w);
+        return set;
+    }();
+    return words;
+}
+
+// Links a new node after / before another one; a node that cannot be linked
+// (the other one is no longer in the tree) is destroyed.
+qelNode* LinkAfter(qelNode* at, qelNode* node) {
+    if (at->InsertAfter(node) != nullptr) return node;
+    node->Destroy();
+    return nullptr;
+}
+qelNode* LinkBefore(qelNode* at, qelNode* node) {
+    if (at->InsertBefore(node) != nullptr) return node;
+    node->Destroy();
+    return nullptr;
+}
+
+qelNode* NextItem(const qelNode* node) { return node->GetForwardPartner()->Next(); }
+qelNode* PrevItem(const qelNode* node) { return node->GetBackwardPartner()->Prev(); }
+
+// One move of a pattern or template; false when the character is no move.
+bool Move(char16_t ch, qelNode*& current, qelNode* origin) {
+    switch (ch) {
+    case u'N': current = current->Next(); return true;
+    case u'P': current = current->Prev(); return true;
+    case u'>': current = NextItem(current); return true;
+    case u'<': current = PrevItem(current); return true;
+    case u'F': current = current->GetForwardPartner(); return true;
+    case u'B': current = current->GetBackwardPartner(); return true;
+    case u'O': current = origin; return true;
+    default: return false;
+    }
+}
+
+bool IsElementStart(char16_t ch) {
+    return std::u16string_view(u"NP><FBOVIDT*~[{(@").find(ch) != std::u16string_view::npos ||
+           ch == kOpenQuote;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- word tests
+
+bool mivTranslator::IsIdentifier(const char16_t* text, int32_t length) {
+    if (text == nullptr || length <= 0) return false;
+    const std::u16string_view word(text, static_cast<size_t>(length));
+    if (ExcludedWords().count(word) != 0) return false;
+    // WildcardMatch reads a terminated text; names are short.
+    plat::String copy(text, length);
+    const char16_t* t = copy.c_str();
+    return qelUtilities::WildcardMatch(t, u"\\a\\N") != nullptr ||
+           qelUtilities::WildcardMatch(t, u"_\\N") != nullptr ||
+           qelUtilities::WildcardMatch(t, u"@\\n\\N") != nullptr;
+}
+
+bool mivTranslator::IsReservedWord(const char16_t* text, int32_t length) {
+    if (text == nullptr || length <= 0) return false;
+    return ReservedWords().count(std::u16string_view(text, static_cast<size_t>(length))) != 0;
+}
+
+// ------------------------------------------------------------- patterns
+
+int32_t mivTranslator::ElementLength(const char16_t* text) {
+    if (text == nullptr) return 0;
+    const char16_t open = text[0];
+    char16_t close;
+    switch (open) {
+    case u'(': close = u')'; break;
+    case u'[': close = u']'; break;
+    case u'{': close = u'}'; break;
+    case kOpenQuote: {
+        int32_t i = 1;
+        while (text[i] != 0 && text[i] != kCloseQuote) ++i;
+        return text[i] == 0 ? i : i + 1;
+    }
+    default: return 0;
+    }
+    int32_t depth = 0;
+    int32_t i = 0;
+    for (; text[i] != 0; ++i) {
+        const char16_t ch = text[i];
+        if (ch == kOpenQuote) {
+            while (text[i + 1] != 0 && text[i + 1] != kCloseQuote) ++i;
+            if (text[i + 1] == 0) return i + 1;
+            ++i;  // the closing quote
+        } else if (ch == open) {
+            ++depth;
+        } else if (ch == close) {
+            if (--depth == 0) return i + 1;
+        }
+    }
+    return i;  // unbalanced: the rest of the text
+}
+
+bool mivTranslator::MatchLiteral(const qelNode* node, const char16_t* literal,
+                                 int32_t length) const {
+    if (node == nullptr) return false;
+    const std::u16string_view text(literal, static_cast<size_t>(length));
+    const auto& index = TokenIndex();
+    const auto it = index.find(text);
+    if (it != index.end()) {
+        return node->GetType() == mivTokenCodeOf(it->second) &&
+               node->GetValue() == static_cast<intptr_t>(mivTokenValueOf(it->second));
+    }
+    return node->GetType() == 24 && Tok(node)->text.View() == text;
+}
+
+// Evaluates one element at p (advancing p past it). Tests set success;
+// moves leave it true; Abort when a move left the tree.
+mivTranslator::Match mivTranslator::MatchElement(const char16_t*& p, const char16_t* end,
+                                                 qelNode*& current, qelNode* origin,
+                                                 bool& success) {
+    const char16_t ch = *p;
+    success = true;
+    if (Move(ch, current, origin)) {
+        ++p;
+        return current == nullptr ? Match::Abort : Match::Ok;
+    }
+    switch (ch) {
+    case u'V': {
+        const auto* tok = Tok(current);
+        success = current->GetType() == 24 && IsIdentifier(tok->text.c_str(), tok->text.GetLength());
+        ++p;
+        return Match::Ok;
+    }
+    case u'I': success = current->GetType() == 29; ++p; return Match::Ok;
+    case u'D': success = current->GetType() == 30; ++p; return Match::Ok;
+    case u'T': success = current->GetType() == 28; ++p; return Match::Ok;
+    case u'*': ++p; return Match::Ok;
+    case u'~': {
+        ++p;
+        if (p >= end) return Match::Ok;
+        const Match m = MatchElement(p, end, current, origin, success);
+        success = !success;
+        return m;
+    }
+    case kOpenQuote: {
+        const int32_t n = ElementLength(p);
+        const int32_t inner = n >= 2 ? n - 2 : 0;
+        success = MatchLiteral(current, p + 1, inner);
+        p += n > 0 ? n : 1;
+        return Match::Ok;
+    }
+    case u'[': {
+        const int32_t n = ElementLength(p);
+        const char16_t* q = p + 1;
+        const char16_t* groupEnd = p + (n > 1 ? n - 1 : 1);
+        p += n > 0 ? n : 1;
+        qelNode* start = current;
+        while (q < groupEnd) {
+            if (!IsElementStart(*q)) {
+                ++q;  // not an element: ignored
+                continue;
+            }
+            current = start;
+            bool ok = false;
+            const Match m = MatchElement(q, groupEnd, current, origin, ok);
+            if (m == Match::Abort) return m;
+            if (ok) {
+                success = true;
+                return Match::Ok;
+            }
+        }
+        current = start;
+        success = false;
+        return Match::Ok;
+    }
+    case u'{': {
+        const int32_t n = ElementLength(p);
+        const char16_t* groupEnd = p + (n > 1 ? n - 1 : 1);
+        const char16_t* q = p + 1;
+        p += n > 0 ? n : 1;
+        const Match m = MatchElements(q, groupEnd, current, origin, true);
+        success = m == Match::Ok;
+        return m == Match::Abort ? m : Match::Ok;
+    }
+    case u'(': {
+        const int32_t n = ElementLength(p);
+        const char16_t* groupEnd = p + (n > 1 ? n - 1 : 1);
+        const char16_t* q = p + 1;
+        p += n > 0 ? n : 1;
+        qelNode* last = current;
+        for (;;) {
+            current = last;
+            const Match m = MatchElements(q, groupEnd, current, origin, true);
+            if (m == Match::Abort) return m;
+            if (m == Match::Fail || current == last) break;
+            last = current;
+        }
+        current = last;
+        success = true;
+        return Match::Ok;
+    }
+    case u'@': {
+        ++p;
+        if (outermostPattern == nullptr || matchDepth >= kMaxMatchDepth) return Match::Abort;
+        qelNode* stop = current;
+        const Match m = MatchTop(current, outermostPattern, stop);
+        if (m == Match::Abort) return m;
+        current = stop;
+        success = m == Match::Ok;
+        return Match::Ok;
+    }
+    default:
+        ++p;  // any other character is ignored
+        return Match::Ok;
+    }
+}
+
+// A sequence of elements; Fail at the first element that fails (current is
+// where it failed).
+mivTranslator::Match mivTranslator::MatchElements(const char16_t* p, const char16_t* end,
+                                                  qelNode*& current, qelNode* origin,
+                                                  bool /*stopOnFailure*/) {
+    while (p < end) {
+        bool ok = true;
+        const Match m = MatchElement(p, end, current, origin, ok);
+        if (m == Match::Abort) return m;
+        if (!ok) return Match::Fail;
+    }
+    return Match::Ok;
+}
+
+mivTranslator::Match mivTranslator::MatchTop(qelNode* node, const char16_t* pattern,
+                                             qelNode*& stop) {
+    if (matchDepth == 0) outermostPattern = pattern;
+    ++matchDepth;
+    qelNode* current = node;
+    const char16_t* end = pattern + std::char_traits<char16_t>::length(pattern);
+    const Match m = node == nullptr ? Match::Abort
+                                    : MatchElements(pattern, end, current, node, true);
+    --matchDepth;
+    if (matchDepth == 0) outermostPattern = nullptr;
+    stop = m == Match::Abort ? node : current;
+    return m;
+}
+
+qelNode* mivTranslator::MatchPattern(qelNode* node, const char16_t* pattern, bool& success) {
+    qelNode* stop = node;
+    success = MatchTop(node, pattern, stop) == Match::Ok;
+    return stop;
+}
+
+// ------------------------------------------------------------- templates
+
+// Makes an unlinked node of the class that belongs to the creation kind:
+// kind 20 a plain node, 1..8 the parse-node classes of the node factory.
+// The string of a string code and the double of a number code are stored
+// in the node.
+mivParseNode* mivMakeTranslatorNode(int32_t kind, intptr_t value, uint16_t code,
+                                    const plat::String* text, double number) {
+    mivParseNode* node;
+    switch (kind) {
+    case 1: node = new mivTypedTokenNode(); break;
+    case 2: node = new mivTokenNode(); break;
+    case 3: node = new mivOpenParenNode(); break;
+    case 4: node = new mivCloseParenNode(); break;
+    case 5: node = new mivOpenBracketNode(); break;
+    case 6: node = new mivCloseBracketNode(); break;
+    case 7: node = new mivStatementNode(); break;
+    case 8: node = new mivCommaNode(); break;
+    default: node = new mivPlainNode(); kind = mivParseNode::kPlain; break;
+    }
+    node->kind = static_cast<uint8_t>(kind);
+    node->SetType(code);
+    if (mivParseNode::OwnsString(code)) node->SetText(text != nullptr ? *text : plat::String());
+    else if (mivParseNode::OwnsDouble(code)) node->SetNumber(number);
+    else node->SetValue(value);
+    return node;
+}
+
+qelNode* mivTranslator::InsertToken(int32_t kind, intptr_t value, uint16_t code, uint32_t offset,
+                                    uint32_t length, qelNode* reference, const plat::String* text,
+                                    double number) {
+    mivParseNode* node = mivMakeTranslatorNode(kind, value, code, text, number);
+    node->offset = offset;
+    node->length = length;
+    if (reference != nullptr) {
+        node->SetOwner(reference->GetOwner());
+        if (LinkAfter(reference, node) == nullptr) return nullptr;
+        if (kind == kPlainKind && reference->GetOwner() != nullptr)
+            reference->GetOwner()->SetSearchPosition(node);
+    }
+    return node;
+}
+
+qelNode* mivTranslator::TakeLinks(qelNode* oldNode, qelNode* newNode) {
+    qelNode* forward = oldNode->GetForwardPartner();
+    qelNode* backward = oldNode->GetBackwardPartner();
+    if (forward == oldNode) {
+        newNode->SetForwardPartner(newNode);
+    } else {
+        newNode->SetForwardPartner(forward);
+        forward->SetBackwardPartner(newNode);
+    }
+    if (backward == oldNode) {
+        newNode->SetBackwardPartner(newNode);
+    } else {
+        newNode->SetBackwardPartner(backward);
+        backward->SetForwardPartner(newNode);
+    }
+    oldNode->ResetPartners();
+    return newNode;
+}
+
+// Unlinks a node and keeps it until the translation ends (FreeRemoved).
+// Partners that point at it are pointed back at themselves and a search
+// position on it is dropped. A pointer that a pass still holds to a removed
+// node thus points to an unlinked node, from which every move ends the
+// pattern or template, instead of to freed memory.
+void mivTranslator::RemoveNode(qelNode* node) {
+    if (node == nullptr || !node->IsLinked()) return;
+    qelNode* forward = node->GetForwardPartner();
+    qelNode* backward = node->GetBackwardPartner();
+    if (forward != node && forward->GetBackwardPartner() == node) forward->SetBackwardPartner(forward);
+    if (backward != node && backward->GetForwardPartner() == node) backward->SetForwardPartner(backward);
+    qelNodeList* owner = node->GetOwner();
+    if (owner != nullptr && owner->GetSearchPosition() == node) owner->SetSearchPosition(nullptr);
+    if (currentTree_ != nullptr && currentTree_->GetSearchPosition() == node)
+        currentTree_->SetSearchPosition(nullptr);
+    node->Unlink();
+    removed_.push_back(node);
+}
+
+void mivTranslator::FreeRemoved() {
+    for (qelNode* node : removed_) node->Destroy();
+    removed_.clear();
+}
+
+// Links newNode (unlinked) after oldNode, then removes oldNode. A node that
+// is no longer linked is not replaced (the new node is dropped).
+qelNode* mivTranslator::ReplaceNode(qelNode* oldNode, qelNode* newNode) {
+    if (!oldNode->IsLinked()) {
+        newNode->Destroy();
+        return oldNode;
+    }
+    newNode->SetOwner(oldNode->GetOwner());
+    oldNode->InsertAfter(newNode);
+    RemoveNode(oldNode);
+    return newNode;
+}
+
+namespace {
+
+mivParseNode* NewToken(const qelNode* at, int32_t kind, intptr_t value, uint16_t code,
+                       const plat::String* text = nullptr) {
+    mivParseNode* node = mivMakeTranslatorNode(kind, value, code, text, 0.0);
+    node->offset = Tok(at)->offset;
+    node->length = Tok(at)->length;
+    node->SetOwner(at->GetOwner());
+    return node;
+}
+
+bool IsOpener(const qelNode* n) {
+    const uint16_t t = n->GetType();
+    return (t == 100 || t == 35 || t == 36 || t == 37) && n->GetValue() == 1;
+}
+bool IsCloser(const qelNode* n) {
+    const uint16_t t = n->GetType();
+    return (t == 100 || t == 35 || t == 36 || t == 37) && n->GetValue() == 2;
+}
+
+// Links an opener and a closer both ways. Links either had before are
+// undone on both sides first, so that partner links stay symmetric: a node
+// is only ever pointed at by its own partner, and removing a node can reset
+// every link to it.
+void SetPair(qelNode* opener, qelNode* closer) {
+    qelNode* oldCloser = opener->GetForwardPartner();
+    if (oldCloser != opener && oldCloser->GetBackwardPartner() == opener) oldCloser->SetBackwardPartner(oldCloser);
+    qelNode* oldOpener = closer->GetBackwardPartner();
+    if (oldOpener != closer && oldOpener->GetForwardPartner() == closer) oldOpener->SetForwardPartner(oldOpener);
+    opener->SetForwardPartner(closer);
+    closer->SetBackwardPartner(opener);
+}
+
+// The partner linking of the template letter "L".
+void LinkPartner(qelNode* node) {
+    const bool forward = IsOpener(node);
+    if (!forward && !IsCloser(node)) return;
+    const uint16_t type = node->GetType();
+    int32_t count = 0;
+    for (qelNode* n = node; n != nullptr; n = forward ? n->Next() : n->Prev()) {
+        if (n->GetType() != type) continue;
+        if (n->GetValue() == 1) ++count;
+        else if (n->GetValue() == 2) --count;
+        if (count == 0) {
+            if (forward) SetPair(node, n);
+            else SetPair(n, node);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
+                                std::span<const int32_t> values,
+                                std::span<const char16_t* const> names,
+                                std::span<const char16_t* const> strings) {
+    if (node == nullptr || rewriteTemplate == nullptr) return nullptr;
+    qelNode* current = node;
+    qelNode* origin = node;
+    size_t nextValue = 0, nextName = 0, nextString = 0;
+    auto replace = [&](qelNode* newNode) {
+        if (current == origin) origin = newNode;
+        current = ReplaceNode(current, newNode);
+    };
+    for (const char16_t* p = rewriteTemplate; *p != 0; ++p) {
+        const char16_t ch = *p;
+        if (Move(ch, current, origin)) {
+            if (current == nullptr) return nullptr;
+            continue;
+        }
+        switch (ch) {
+        case u'(': LinkBefore(current, NewToken(current, kPlainKind, 1, 100)); break;
+        case u')': LinkAfter(current, NewToken(current, kPlainKind, 2, 100)); break;
+        case u'[': LinkBefore(current, NewToken(current, 5, 1, 35)); break;
+        case u']': LinkAfter(current, NewToken(current, 6, 2, 35)); break;
+        case u'{': LinkBefore(current, NewToken(current, 5, 1, 36)); break;
+        case u'}': LinkAfter(current, NewToken(current, 6, 2, 36)); break;
+        case u';': {
+            qelNode* n = LinkAfter(current, NewToken(current, 7, 0, 38));
+            if (n == nullptr) return nullptr;
+            current = n;
+            break;
+        }
+        case u',': replace(NewToken(current, 8, 0, 39)); break;
+        case u'?': replace(NewToken(current, 2, 1, 34)); break;
+        case u'A': LinkBefore(current, NewToken(current, 2, 1, 20)); break;
+        case u'C': {
+            const plat::String name(nextName < names.size() && names[nextName] != nullptr ? names[nextName] : u"");
+            ++nextName;
+            replace(NewToken(current, 2, 0, 24, &name));
+            break;
+        }
+        case u'R': {
+            const int32_t v = nextValue < values.size() ? values[nextValue] : 0;
+            ++nextValue;
+            replace(NewToken(current, kPlainKind, v, 101));
+            break;
+        }
+        case u'D': {
+            qelNode* next = current->Next();
+            if (current == origin) origin = next;
+            RemoveNode(current);
+            current = next;
+            if (current == nullptr) return nullptr;
+            break;
+        }
+        case u'T': current->SetType(28); break;
+        case u'M': {
+            qelNode* prev = current->Prev();
+            if (prev == nullptr) return nullptr;
+            qelNode* target = prev->GetBackwardPartner();
+            if (target == current || !target->IsLinked()) break;
+            current->Unlink();
+            target->InsertBefore(current);
+            break;
+        }
+        case u'L': LinkPartner(current); break;
+        case u'S': {
+            const char16_t* s =
+                nextString < strings.size() && strings[nextString] != nullptr ? strings[nextString] : u"";
+            ++nextString;
+            const auto len = static_cast<int32_t>(std::char_traits<char16_t>::length(s));
+            for (qelNode* n = current; n != nullptr; n = NextItem(n)) {
+                if (MatchLiteral(n, s, len)) {
+                    current = n;
+                    break;
+                }
+            }
+            break;
+        }
+        case u'`': {
+            const uint16_t t = current->GetType();
+            switch (t) {
+            case 4: case 5: case 20: case 21: case 24: case 25:
+                current->SetType(static_cast<uint16_t>(t + 2));
+                break;
+            case 35: case 36: case 37: {
+                const bool open = current->GetValue() == 1;
+                const intptr_t v = t == 35 ? (open ? 52 : 53) : t == 36 ? (open ? 54 : 55) : (open ? 51 : 50);
+                mivParseNode* n = NewToken(current, 2, v, 22);
+                TakeLinks(current, n);
+                replace(n);
+                break;
+            }
+            case 6: case 7: case 22: case 23: case 26: case 27: {
+                static constexpr const char16_t* kDefr[] = {u"@:Defr"};
+                qelNode* r = Rewrite(current, mivTranslatorText(mivXT::PrepDefer), {},
+                                     std::span<const char16_t* const>(kDefr, 1), {});
+                if (r == nullptr) return nullptr;
+                current = r;
+                break;
+            }
+            default: break;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return current;
+}

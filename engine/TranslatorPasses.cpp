@@ -1,0 +1,789 @@
+// The 29 translation passes and the statement preparation that follows
+// them. Each pass walks the token tree where the language is XMIV, finds its
+// key words, tests them with token patterns and edits the tree with rewrite
+// templates (TranslatorPatterns.h): passes 1 to 26 group every recognised
+// construct between "((" and "))" and replace its key word by a keyword
+// node; pass 27 checks each keyword's arguments; pass 28 turns each keyword
+// into MIV tokens and the name of an "@:" routine; pass 29 rejects reserved
+// words left over.
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "engine/Translator.h"
+#include "foundation/Utilities.h"
+
+namespace {
+
+using X = mivXT;
+
+mivParseNode* Tok(qelNode* node) { return static_cast<mivParseNode*>(node); }
+
+bool IsName(const qelNode* node, std::u16string_view text) {
+    return node != nullptr && node->GetType() == 24 &&
+           static_cast<const mivParseNode*>(node)->text.View() == text;
+}
+
+bool IsCode(const qelNode* node, uint16_t code, intptr_t value) {
+    return node != nullptr && node->GetType() == code && node->GetValue() == value;
+}
+
+qelNode* NextItem(const qelNode* node) { return node->GetForwardPartner()->Next(); }
+
+const char16_t* Text(mivXT id) { return mivTranslatorText(id); }
+
+bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+constexpr uint16_t kSeparators[] = {38, 39, 0};
+
+}  // namespace
+
+// ------------------------------------------------------------------ pass 1
+
+qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
+    (void)tree;
+    if (node == nullptr || node->GetType() != 24) return node;
+    const plat::String word = Tok(node)->text;  // a copy: the node may go
+    const char16_t* t = word.c_str();
+    const int32_t n = word.GetLength();
+
+    struct Piece {
+        uint16_t code;
+        plat::String text;
+    };
+    std::vector<Piece> pieces;
+    int32_t start = 0;
+    bool split = false;
+    auto flushName = [&](int32_t end) {
+        if (end > start) pieces.push_back({24, plat::String(t + start, end - start)});
+    };
+    auto flushNameOrString = [&](int32_t end) {
+        if (end <= start) return;
+        if (t[start] == u'"') {
+            plat::String s(t + start, end - start);
+            const char16_t* inner = qelUtilities::Unquote(s.GetBuffer(s.GetLength()), true);
+            plat::String unquoted(inner);
+            pieces.push_back({28, unquoted});
+        } else {
+            pieces.push_back({24, plat::String(t + start, end - start)});
+        }
+    };
+    auto group = [&](std::u16string_view g) {
+        pieces.push_back({24, plat::String(g)});
+        split = true;
+    };
+
+    int32_t i = 0;
+    while (i < n) {
+        const char16_t c = t[i];
+        if (c == u'#') {
+            flushName(i);
+            const bool star = i + 1 < n && t[i + 1] == u'*';
+            group(star ? u"#*" : u"#");
+            i += star ? 2 : 1;
+            start = i;
+        } else if (c == u'$' || c == u'%' || c == u'.' || c == u'|' || c == u'~') {
+            if (c == u'.' && i + 1 < n && IsAsciiDigit(t[i + 1])) {
+                ++i;  // part of a number
+                continue;
+            }
+            flushNameOrString(i);
+            group(std::u16string_view(&t[i], 1));
+            ++i;
+            start = i;
+        } else if ((c == u'+' || c == u'-') && i > 0 && i + 1 < n && t[i + 1] == c && t[i - 1] != c) {
+            flushName(i);
+            group(c == u'+' ? u"++" : u"--");
+            i += 2;
+            start = i;
+        } else if (c == u'<' && i + 1 < n && t[i + 1] == u'%') {
+            flushName(i);
+            const bool twice = i + 2 < n && t[i + 2] == u'%';
+            group(twice ? u"<%%" : u"<%");
+            i += twice ? 3 : 2;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (!split) return node;
+
+    // The rest: an integer, a decimal number or a name.
+    mivParseNode* tok = Tok(node);
+    qelNode* at = node;
+    qelNode* first = nullptr;
+    auto add = [&](uint16_t code, intptr_t value, const plat::String* text, double number) {
+        qelNode* made = InsertToken(2, value, code, tok->offset, tok->length, at, text, number);
+        if (first == nullptr) first = made;
+        at = made;
+    };
+    for (const Piece& p : pieces) add(p.code, 0, &p.text, 0.0);
+    if (n > start) {
+        plat::String rest(t + start, n - start);
+        const int32_t len = rest.GetLength();
+        if (qelUtilities::ScanInteger(rest.c_str(), nullptr) == len) {
+            // Decimal value modulo 2^32.
+            uint32_t v = 0;
+            int32_t k = 0;
+            bool negative = false;
+            if (rest[0] == u'+' || rest[0] == u'-') {
+                negative = rest[0] == u'-';
+                k = 1;
+            }
+            for (; k < len; ++k) v = v * 10u + static_cast<uint32_t>(rest[k] - u'0');
+            if (negative) v = 0u - v;
+            add(29, static_cast<intptr_t>(static_cast<int32_t>(v)), nullptr, 0.0);
+        } else if (qelUtilities::ScanNumber(rest.c_str(), nullptr) == len) {
+            std::string ascii = rest.ToUtf8();
+            add(30, 0, nullptr, std::strtod(ascii.c_str(), nullptr));
+        } else {
+            add(24, 0, &rest, 0.0);
+        }
+    }
+    RemoveNode(node);
+    return first;
+}
+
+// ------------------------------------------------------------------ pass 2
+
+qelNode* mivTranslator::GroupPathAssignment(qelNodeList& tree, qelNode* node) {
+    (void)tree;
+    if (!MatchPattern(node, X::AssignmentOperators)) return node;
+    bool ok = false;
+    qelNode* r = MatchPattern(node, Text(X::PathTarget), ok);
+    if (!ok || r->Next() == nullptr) return node;
+    Rewrite(r->Next(), X::OpenBlock);
+    // The target's assignment is closed into the block: a . { b := ; } v.
+    // (A value that begins with a character access, as in a.b := s#1, is
+    // closed the same way; the value stays where it is.)
+    return Rewrite(node, X::PathAssignClose);
+}
+
+// ------------------------------------------------------------- passes 3-26
+
+qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node,
+                                  mivResult& result, qelNode*& failNode) {
+    const uint16_t type = node->GetType();
+    if (pass == 1) return SplitWord(tree, node);
+    if (pass == 2) return (type == 24 || type == 20) ? GroupPathAssignment(tree, node) : node;
+    if (pass == 27) return type == 101 ? CheckArguments(node, result, failNode) : node;
+    if (pass == 28) return type == 101 ? Generate(node) : node;
+    if (pass == 29) {
+        if (type >= 24 && type <= 27) {
+            const plat::String& t = Tok(node)->text;
+            if (IsReservedWord(t.c_str(), t.GetLength())) {
+                result = mivRC::BS_RES_WRD;
+                failNode = node;
+            }
+        }
+        return node;
+    }
+    if (type != 24) return node;
+    const std::u16string_view w = Tok(node)->text.View();
+
+    switch (pass) {
+    case 3:
+        if (w == u"void" && MatchPattern(node, X::VoidNotAssigned)) return Rewrite(node, X::Keyword, {49});
+        return node;
+    case 4:
+        if (w == u"|") return Rewrite(node, X::Size, {1}, {}, {u"|"});
+        return node;
+    case 5:
+    case 6: {
+        const bool inc = pass == 5;
+        if (w != (inc ? u"++" : u"--")) return node;
+        const int32_t code = inc ? 47 : 48;
+        if (MatchPattern(node, X::IncDecNotAfterPath)) return Rewrite(node, X::GroupBeforeKeyword, {code});
+        return Rewrite(node, X::Keyword, {code});
+    }
+    case 7:
+        if (w == u"data:") return Rewrite(node, X::GroupFollowing, {2});
+        return node;
+    case 8:
+        if (w == u"fnt:") return Rewrite(node, X::FunctionDefinition, {3});
+        return node;
+    case 9: {
+        if (w != u".") return node;
+        static constexpr struct {
+            mivXT pattern, rewrite;
+            int32_t values[2];
+            int32_t count;
+        } kDots[] = {
+            {X::Dot1Pattern, X::Dot1Template, {5, 0}, 1}, {X::Dot2Pattern, X::Dot2Template, {8, 0}, 1},
+            {X::Dot3Pattern, X::Dot3Template, {7, 0}, 1}, {X::Dot4Pattern, X::Dot4Template, {4, 6}, 2},
+            {X::Dot5Pattern, X::Dot5Template, {4, 0}, 1}, {X::Dot6Pattern, X::Dot6Template, {4, 0}, 1},
+        };
+        for (const auto& d : kDots) {
+            bool ok = false;
+            qelNode* end = MatchPattern(node, Text(d.pattern), ok);
+            if (!ok) continue;
+            InsertToken(kPlainKind, 2, 100, Tok(node)->offset, Tok(node)->length, end);
+            return Rewrite(node, Text(d.rewrite), std::span<const int32_t>(d.values, d.count));
+        }
+        return node;
+    }
+    case 10:
+        if (w == u"$") return Rewrite(node, X::GroupOperands, {5});
+        return node;
+    case 11:
+        if (w == u"%" && MatchPattern(node, X::ElementNotAssigned)) return Rewrite(node, X::GroupOperands, {7});
+        return node;
+    case 12:
+        if (w == u"#" && MatchPattern(node, X::CharNotAssigned)) return Rewrite(node, X::GroupOperands, {9});
+        return node;
+    case 13:
+        if (w == u"#*" && MatchPattern(node, X::LastCharNotAssigned)) return Rewrite(node, X::GroupLastChar, {10});
+        return node;
+    case 14:
+        if (w == u"~") return Rewrite(node, X::GroupFollowing, {11});
+        return node;
+    case 15:
+        if (w == u"@") return Rewrite(node, X::Keyword, {12});
+        return node;
+    case 16:
+        if (w == u"exitdo_if") return Rewrite(node, X::GroupUpToSearch, {29}, {}, {u";"});
+        if (w == u"exitdo") return Rewrite(node, X::Keyword, {28});
+        if (w == u"donext_if") return Rewrite(node, X::GroupUpToSearch, {31}, {}, {u";"});
+        if (w == u"donext") return Rewrite(node, X::Keyword, {30});
+        return node;
+    case 17:
+        if (w == u"if") return Rewrite(node, X::GroupConditional, {13, 16}, {}, {u"endif"});
+        return node;
+    case 18:
+        if (w == u"when") return Rewrite(node, X::GroupConditional, {14, 17}, {}, {u"endwhen"});
+        return node;
+    case 19: {
+        if (w != u"do") return node;
+        bool ok = false;
+        qelNode* r = MatchPattern(node, Text(X::DoShape), ok);
+        if (!ok) {
+            result = mivRC::BS_DO;
+            failNode = r;
+            return node;
+        }
+        qelNode* k = Rewrite(node, X::DoOpen, {15});
+        Rewrite(r, X::DoClose);
+        return k;
+    }
+    case 20:
+        if (w == u"<%") return Rewrite(node, X::GroupInsertion, {32});
+        return node;
+    case 21:
+        if (w == u"<%%") return Rewrite(node, X::GroupInsertion, {33});
+        return node;
+    case 22:
+        if (w == u"@=") return Rewrite(node, X::GroupBeforeKeyword, {34});
+        return node;
+    case 23: {
+        if (w == u"+=") {
+            if (MatchPattern(node, X::TargetNotElement)) return Rewrite(node, X::GroupBeforeKeyword, {35});
+            return node;
+        }
+        static constexpr std::u16string_view kOps[] = {u"-=", u"*=", u"/=", u"and=", u"or=", u"+:=", u"++:="};
+        for (int32_t i = 0; i < 7; ++i)
+            if (w == kOps[i]) return Rewrite(node, X::GroupBeforeKeyword, {36 + i});
+        return node;
+    }
+    case 24:
+        if (w == u"%") return Rewrite(node, X::GroupInsertion, {MatchPattern(node, X::AssignedNext) ? 43 : 46});
+        return node;
+    case 25:
+        if (w == u"#") return Rewrite(node, X::GroupInsertion, {44});
+        return node;
+    case 26:
+        if (w == u"#*") return Rewrite(node, X::GroupLastCharAssign, {45});
+        return node;
+    default:
+        return node;
+    }
+}
+
+// ----------------------------------------------------------------- pass 27
+
+qelNode* mivTranslator::CheckArguments(qelNode* k, mivResult& result, qelNode*& failNode) {
+    struct Check {
+        mivXT pattern;
+        mivResult code;
+    };
+    auto run = [&](std::initializer_list<Check> checks) {
+        for (const Check& c : checks) {
+            bool ok = false;
+            qelNode* stop = MatchPattern(k, Text(c.pattern), ok);
+            if (!ok) {
+                result = c.code;
+                failNode = stop;
+                return;
+            }
+        }
+    };
+    using namespace mivRC;
+    switch (k->GetValue()) {
+    case 1: run({{X::CheckSizeArgument, MISSING_ARG}, {X::CheckSizeShape, BA_SIZE}}); break;
+    case 2: run({{X::CheckData, BS_DATA}}); break;
+    case 3: run({{X::CheckFunction, BS_FNT}}); break;
+    case 4: run({{X::CheckPath, BS_SELN}}); break;
+    case 5: run({{X::CheckCall, BS_FNTCALL}}); break;
+    case 7: run({{X::CheckElement, BA_SEACCESS}}); break;
+    case 8: run({{X::CheckCallElement, BA_SEACCESS}}); break;
+    case 9: run({{X::CheckChar, BA_SCACCESS}}); break;
+    case 10: run({{X::CheckLastChar, BA_SCLACCESS}}); break;
+    case 11: run({{X::CheckNeg, BA_NEG}}); break;
+    case 13: run({{X::CheckIf, BS_IF}}); break;
+    case 14: run({{X::CheckWhen, BS_WHEN}}); break;
+    case 15: run({{X::CheckDo, BA_DO}}); break;
+    case 28: case 30: run({{X::CheckExit, BS_EXITDO_DONEXT}}); break;
+    case 29: case 31: run({{X::CheckExitIf, BA_EXITDOIF_DONEXTIF}}); break;
+    case 32: case 33: case 43:
+        run({{X::CheckInsertion, BAD_ARG}, {X::AssignedNext, BAD_SYNTAX}});
+        break;
+    case 46: run({{X::CheckInsertion, BAD_ARG}, {X::AppendedNext, BAD_SYNTAX}}); break;
+    case 34: case 35: case 36: case 37: case 38: case 39: case 40: case 47: case 48:
+        run({{X::CheckTarget, BAD_ARG}});
+        break;
+    case 41: run({{X::CheckSequence, BA_SEQAP}}); break;
+    case 42: run({{X::CheckSequence, BA_COCOMB}}); break;
+    case 44: run({{X::CheckCharAssign, BA_SCASN}, {X::AssignedNext, BS_SCASN}}); break;
+    case 45: run({{X::CheckTarget, BA_SCLASN}, {X::LastCharAssignedNext, BS_SCLASN}}); break;
+    default: break;  // 6, 12, 16, 17, 49: nothing to check
+    }
+    return k;
+}
+
+// ----------------------------------------------------------------- pass 28
+
+qelNode* mivTranslator::Generate(qelNode* k) {
+    const auto code = static_cast<int32_t>(k->GetValue());
+    switch (code) {
+    case 1: return Rewrite(k, X::GenSize, {}, {u"@:Size"});
+    case 2: return Rewrite(k, X::GenReplace, {}, {u"@:DataDef"});
+    case 3: return GenerateFunction(k);
+    case 4: return GeneratePath(k);
+    case 5: return Rewrite(k, X::GenCall, {}, {u"@:Call"});
+    case 7: return Rewrite(k, X::GenReplace, {}, {u"@:GetElm"});
+    case 8: return Rewrite(k, X::GenMoveReplace, {}, {u"@:GetElm"});
+    case 9: return Rewrite(k, X::GenReplace, {}, {u"@:GetChar"});
+    case 10: return Rewrite(k, X::GenLastChar, {}, {u"@:GetChar"});
+    case 11: return Rewrite(k, X::GenReplace, {}, {u"@:Neg"});
+    case 12: return Rewrite(k, X::GenReplace, {}, {u"@:Dupl"});
+    case 13: return GenerateIf(k);
+    case 14: return GenerateWhen(k);
+    case 15: return GenerateDo(k);
+    case 28: return Rewrite(k, X::GenReplace, {}, {u"@:_ExitDo"});
+    case 29: return Rewrite(k, X::GenReplace, {}, {u"@:_ExitDoIf"});
+    case 30: return Rewrite(k, X::GenReplace, {}, {u"@:_DoNext"});
+    case 31: return Rewrite(k, X::GenReplace, {}, {u"@:_DoNextIf"});
+    case 32: return Rewrite(k, X::GenMoveReplaceDrop, {}, {u"@:InsElm"});
+    case 33: return Rewrite(k, X::GenMoveReplaceDrop, {}, {u"@:InsSeq"});
+    case 34: return Rewrite(k, X::GenDupl, {}, {u"@:Dupl"});
+    case 35:
+    case 36: case 37: case 38: case 39: case 40: {
+        // The target's name, read before the template changes the tree.
+        qelNode* target = k->Prev();
+        const plat::String name = target != nullptr && target->GetType() == 24 ? Tok(target)->text
+                                                                                : plat::String();
+        if (code == 35) return Rewrite(k, X::GenAdd, {}, {u"@:Add", name.c_str(), u"@:Dupl"});
+        static constexpr const char16_t* kOps[] = {u"@:Sub", u"@:Mult", u"@:Div", u"@:And", u"@:Or"};
+        return Rewrite(k, X::GenOperate, {}, {kOps[code - 36], name.c_str()});
+    }
+    case 41: return Rewrite(k, X::GenMoveReplace, {}, {u"@:Append"});
+    case 42: return Rewrite(k, X::GenMoveReplace, {}, {u"@:Comb"});
+    case 43: return Rewrite(k, X::GenMoveReplaceDrop, {}, {u"@:PutElm"});
+    case 44: return Rewrite(k, X::GenCharAssign, {}, {u"@:PutChar"});
+    case 45: return Rewrite(k, X::GenLastCharAssign, {}, {u"@:PutChar"});
+    case 46: return Rewrite(k, X::GenElmAppend, {}, {u"@:ElmAppend", u"@:Dupl"});
+    case 47: return Rewrite(k, X::GenLabelAfter, {}, {u"@:Inc"});
+    case 48: return Rewrite(k, X::GenLabelAfter, {}, {u"@:Dec"});
+    case 49: return Rewrite(k, X::GenReplace, {}, {u"@:Void"});
+    default: return k;  // 6, 16, 17: consumed by their constructs
+    }
+}
+
+qelNode* mivTranslator::GenerateFunction(qelNode* k) {
+    qelNode* name = Rewrite(k, X::GenReplace, {}, {u"@:FntDef"});
+    if (name == nullptr) return nullptr;
+    qelNode* e = Rewrite(name, X::GenFntBrackets);
+    if (e == nullptr) return name;
+    // Each parameter name becomes a string followed by ",".
+    qelNode* opener = e->GetBackwardPartner();
+    for (qelNode* n = opener->Next(); n != nullptr && n != e;) {
+        n = Rewrite(n, X::GenFntParameter);
+        if (n == nullptr) return e;
+        n = n->Next();
+    }
+    if (qelNode* last = e->Prev(); last != nullptr && last->GetType() == 39) RemoveNode(last);
+    return e;
+}
+
+qelNode* mivTranslator::GeneratePath(qelNode* k) {
+    bool ok = false;
+    qelNode* a = MatchPattern(k, Text(X::GenPathSteps), ok);
+    if (!MatchPattern(a, X::IsBlock)) {
+        a = MatchPattern(a, Text(X::GenPathAfterStep), ok);
+        if (MatchPattern(a, X::GenPathIsCall)) {
+            a = Rewrite(a, X::GenPathCall, {}, {u"@:Call"});
+        } else if (MatchPattern(a, X::GenPathIsInc)) {
+            a = Rewrite(a, X::GenPathIncDec, {}, {u"@:Inc"});
+        } else if (MatchPattern(a, X::GenPathIsDec)) {
+            a = Rewrite(a, X::GenPathIncDec, {}, {u"@:Dec"});
+        } else {
+            a = a->Prev() != nullptr ? Rewrite(a->Prev(), X::GenQuote) : nullptr;
+        }
+        if (a == nullptr) return k;
+    }
+    if (k->Next() != nullptr && MatchPattern(k->Next(), X::IsName)) {
+        for (qelNode* n = k->Next(); n != nullptr && n != a;) {
+            n = Rewrite(n, X::GenPathStep);
+            if (n == nullptr) return k;
+            n = n->Next();
+        }
+        Rewrite(k, X::GenPathOpen, {}, {u"@:DoDataN"});
+        return Rewrite(a, X::GenPathClose);
+    }
+    return Rewrite(k, X::GenMoveReplace, {}, {u"@:DoData"});
+}
+
+qelNode* mivTranslator::GenerateIf(qelNode* k) {
+    qelNode* e = Rewrite(k, X::GenCondClose, {}, {u"@:_If"});
+    if (e == nullptr || e->Next() == nullptr) return e;
+    qelNode* s = e->Next()->GetBackwardPartner()->Next();
+    if (s == nullptr) return e;
+    // "then" and "else" go.
+    for (qelNode* c = s; c != nullptr && c != e; c = NextItem(c)) {
+        if (IsName(c, u"then") || IsName(c, u"else")) {
+            qelNode* before = c->Prev();
+            RemoveNode(c);
+            c = before;
+        }
+    }
+    // "not" and its condition become a block.
+    bool ok = false;
+    for (qelNode* c = s->Next(); c != nullptr;) {
+        c = MatchPattern(c, Text(X::GenCondNotPattern), ok);
+        if (!ok) break;
+        c = Rewrite(c, X::GenCondNot);
+        if (c == nullptr) return e;
+        c = c->Next();
+    }
+    // Every other condition becomes a block.
+    for (qelNode* c = s->Next(); c != nullptr;) {
+        c = MatchPattern(c, Text(X::GenCondRestPattern), ok);
+        if (!ok) break;
+        c = Rewrite(c, X::GenCondBlock);
+        if (c == nullptr) return e;
+        c = c->Next();
+    }
+    if (s->Next() != nullptr) {
+        for (qelNode* c = NextItem(s->Next()); c != nullptr && c != e;) {
+            c = Rewrite(c, X::GenCondComma);
+            if (c == nullptr) return e;
+            c = NextItem(c);
+        }
+    }
+    Rewrite(s, X::GenCondOpen);
+    return s;
+}
+
+qelNode* mivTranslator::GenerateWhen(qelNode* k) {
+    qelNode* e = Rewrite(k, X::GenCondClose, {}, {u"@:_When"});
+    if (e == nullptr || e->Next() == nullptr) return e;
+    qelNode* s = e->Next()->GetBackwardPartner()->Next();
+    if (s == nullptr) return e;
+    static constexpr const char16_t* kCompare[] = {u"@:_E", u"@:_NE", u"@:_L", u"@:_LE", u"@:_G", u"@:_GE"};
+    for (qelNode* c = s; c != nullptr && c != e; c = NextItem(c)) {
+        if (IsName(c, u"then") || IsName(c, u"else")) {
+            qelNode* before = c->Prev();
+            RemoveNode(c);
+            c = before;
+        } else if (IsName(c, u"is")) {
+            c = Rewrite(c, X::GenReplace, {}, {u"@:_E"});
+        } else if (c->GetType() == 21 && c->GetValue() >= 6 && c->GetValue() <= 11) {
+            c = Rewrite(c, X::GenReplace, {}, {kCompare[c->GetValue() - 6]});
+        }
+        if (c == nullptr) return e;
+    }
+    if (s->Next() == nullptr) return s;
+    qelNode* b = NextItem(s->Next());
+    if (b == nullptr || b == e) return s;
+    bool ok = false;
+    for (qelNode* c = b->Next(); c != nullptr;) {
+        c = MatchPattern(c, Text(X::GenWhenKeysPattern), ok);
+        if (!ok) break;
+        c = Rewrite(c, X::GenCondBlock);
+        if (c == nullptr) return s;
+        c = c->Next();
+    }
+    if (b->Next() != nullptr) {
+        for (qelNode* c = NextItem(b->Next()); c != nullptr && c != e;) {
+            c = Rewrite(c, X::GenCondComma);
+            if (c == nullptr) return s;
+            c = NextItem(c);
+        }
+    }
+    Rewrite(b, X::GenCondOpen);
+    return s;
+}
+
+qelNode* mivTranslator::InsertInteger(qelNode* reference, int32_t value, bool before) {
+    auto* tok = Tok(reference);
+    if (!before) return InsertToken(2, value, 29, tok->offset, tok->length, reference);
+    qelNode* made = InsertToken(2, value, 29, tok->offset, tok->length, nullptr);
+    made->SetOwner(reference->GetOwner());
+    if (reference->InsertBefore(made) == nullptr) {
+        made->Destroy();
+        return nullptr;
+    }
+    return made;
+}
+
+qelNode* mivTranslator::GenerateDo(qelNode* k) {
+    qelNode* d = Rewrite(k, X::GenReplace, {}, {u"@:Do"});
+    if (d == nullptr || d->Next() == nullptr) return d;
+    int32_t flags = 0;
+    qelNode* a = d->Next();
+    bool ok = false;
+    qelNode* after = MatchPattern(a, Text(X::GenRepeat), ok);
+    if (ok) {
+        RemoveNode(a);
+        a = after;
+        if (IsCode(a, 36, 1)) Rewrite(a, X::GenRepeatNull);
+        qelNode* count = InsertInteger(d, flags, false);
+        return count != nullptr ? count->Next() : d;
+    }
+    if (MatchPattern(a, X::IsName)) {
+        a = Rewrite(a, X::GenVariableLabel);
+        static constexpr struct {
+            mivXT pattern;
+            int32_t standard;
+        } kBounds[] = {{X::GenFrom, 1}, {X::GenTo, 2147483646}, {X::GenStep, 1}};
+        for (const auto& bound : kBounds) {
+            if (a == nullptr) return d;
+            qelNode* value = MatchPattern(a, Text(bound.pattern), ok);
+            if (ok) {
+                RemoveNode(a);
+                a = NextItem(value);
+            } else {
+                InsertInteger(a, bound.standard, true);
+            }
+        }
+        flags |= 1;
+    }
+    if (a != nullptr) {
+        qelNode* variable = MatchPattern(a, Text(X::GenWith), ok);
+        if (ok) {
+            RemoveNode(a);
+            a = Rewrite(variable, X::GenWithVariable);
+            flags |= 2;
+        }
+    }
+    if (a != nullptr) {
+        qelNode* condition = MatchPattern(a, Text(X::GenWhile), ok);
+        if (ok) {
+            RemoveNode(a);
+            a = condition;
+            if (IsName(a, u"not")) a = Rewrite(a, X::GenCondNot);
+            else if (!IsCode(a, 36, 1)) a = Rewrite(a, X::GenCondBlock);
+            if (a != nullptr) a = NextItem(a);
+            flags |= 4;
+        }
+    }
+    if (flags == 0) InsertInteger(d, 1, false);
+    return InsertInteger(d, flags, false);
+}
+
+// ------------------------------------------------------ statement preparation
+
+qelNode* mivTranslator::SeparateStatements(qelNode* opener) { return SeparateStatementsAt(opener, 0); }
+qelNode* mivTranslator::PrepareItem(qelNode* node) { return PrepareItemAt(node, 0); }
+
+qelNode* mivTranslator::DeferBlock(qelNode* opener) {
+    Rewrite(opener, X::PrepDefer, {}, {u"@:Defr"});
+    return SeparateStatements(opener);
+}
+
+qelNode* mivTranslator::QuoteItem(qelNode* node) {
+    if (MatchPattern(node, X::PrepUnquoted)) return node;
+    qelNode* r = Rewrite(node, X::GenQuote);
+    return r != nullptr ? r : node;
+}
+
+qelNode* mivTranslator::QuoteSequence(qelNode* opener) {
+    qelNode* closer = opener->GetForwardPartner();
+    if (closer == opener) return opener;
+    for (qelNode* c = opener->Next(); c != nullptr && c != closer;) {
+        c = PrepareItem(c);
+        if (c == nullptr) return closer;
+        c = c->Next();
+    }
+    qelNode* r = Rewrite(opener, X::PrepQuoteSequence);
+    return r != nullptr ? r : closer;
+}
+
+qelNode* mivTranslator::SeparateStatementsAt(qelNode* o, int32_t depth) {
+    qelNode* e = o->GetForwardPartner();
+    if (e == o) return o;  // an unpaired opener: nothing to prepare
+    qelNodeList* tree = o->GetOwner();
+    for (qelNode* c = o->Next(); c != nullptr && c != e;) {
+        if (tree == nullptr) break;
+        // The next ";" or "," of this block from c on, jumping over nested
+        // groups. (Searched here rather than with FindByType from the node
+        // before c: a search that starts at the opener itself would jump
+        // over the whole block.)
+        qelNode* f = c;
+        while (f != nullptr && f != e && !f->HasTypeIn(kSeparators)) f = f->NextAfterPartner();
+        if (f == nullptr || f == e) break;
+        tree->SetSearchPosition(f);
+        if (f->GetType() == 39) {
+            c = f;
+        } else {
+            while (c != nullptr && c != f) {
+                c = PrepareItemAt(c, depth);
+                if (c == nullptr) return e;
+                c = c->Next();
+            }
+            if (c == nullptr) return e;
+            if (MatchPattern(c, X::PrepEndsBlock)) c = Rewrite(c, X::PrepRemove);
+            else c = Rewrite(c, X::PrepComma);
+            if (c == nullptr) return e;
+        }
+        c = c->Next();
+    }
+    return e;
+}
+
+qelNode* mivTranslator::PrepareItemAt(qelNode* n, int32_t depth) {
+    if (depth > 4 * kMaxNesting) return n->GetForwardPartner();  // cannot happen after the bracket check
+    const qelNode* next = n->Next();
+    const bool nextIsStatementEnd = next != nullptr && next->GetType() == 38;
+    if (IsCode(n, 36, 1) && !nextIsStatementEnd) {
+        Rewrite(n, X::PrepDefer, {}, {u"@:Defr"});
+        return SeparateStatementsAt(n, depth + 1);
+    }
+    if (IsCode(n, 35, 1) && !nextIsStatementEnd) {
+        bool ok = false;
+        qelNode* r = MatchPattern(n, Text(X::PrepPlainSequence), ok);
+        if (ok) {
+            for (qelNode* c = n->Next(); c != nullptr && c != r;) {
+                if (IsCode(c, 36, 1)) c = SeparateStatementsAt(c, depth + 1);
+                c = c->Next();
+            }
+            return r;
+        }
+        qelNode* closer = n->GetForwardPartner();
+        if (closer == n) return n;
+        for (qelNode* c = n->Next(); c != nullptr && c != closer;) {
+            c = PrepareItemAt(c, depth + 1);
+            if (c == nullptr) return closer;
+            c = c->Next();
+        }
+        qelNode* q = Rewrite(n, X::PrepQuoteSequence);
+        return q != nullptr ? q : closer;
+    }
+    return QuoteItem(n);
+}
+
+// ------------------------------------------------------------ the walks
+
+mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& failNode) {
+    // A walk never needs more steps than a fixed multiple of the tree's size;
+    // the budget guarantees an end whatever the input.
+    uint64_t budget = 1024;
+    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) budget += 16;
+    bool on = false;
+    mivResult result = 0;
+    for (qelNode* n = tree.First(); n != nullptr;) {
+        if (n->GetType() == 4) {
+            const std::u16string_view t = Tok(n)->text.View();
+            if (t == u"@@XMIV-V1@@") on = true;
+            else if (t == u"@@MIV-V1@@") on = false;
+        }
+        if (!on) {
+            n = n->Next();
+            continue;
+        }
+        if (--budget == 0) {
+            failNode = n;
+            return mivRC::BAD_SYNTAX;
+        }
+        tree.SetSearchPosition(n);
+        qelNode* r = ApplyPass(tree, pass, n, result, failNode);
+        if (result != 0) return result;
+        if (r == nullptr) break;
+        n = r->Next();
+    }
+    return 0;
+}
+
+mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
+    for (uint16_t code : {uint16_t{35}, uint16_t{36}, uint16_t{37}}) {
+        if (qelNode* bad = tree.PairNodes(code, 1, code, 2)) {
+            failNode = bad;
+            return mivRC::MISMATCHED_BRAKS;
+        }
+    }
+    int32_t depth = 0;
+    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+        const uint16_t t = n->GetType();
+        if (t < 35 || t > 37) continue;
+        if (n->GetValue() == 1) {
+            if (++depth > kMaxNesting) {
+                failNode = n;
+                return mivRC::BAD_SYNTAX;
+            }
+        } else {
+            --depth;
+        }
+    }
+    return 0;
+}
+
+void mivTranslator::CleanUp(qelNodeList& tree) {
+    for (qelNode* n = tree.First(); n != nullptr;) {
+        qelNode* next = n->Next();
+        if (n->GetType() == 100) RemoveNode(n);
+        n = next;
+    }
+    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+        if (!IsCode(n, 36, 1)) continue;
+        const qelNode* next = n->Next();
+        if (next != nullptr && (next->GetType() == 38 || next->GetType() == 39)) continue;
+        n = SeparateStatements(n);
+    }
+    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) n->ResetPartners();
+    tree.SetSearchPosition(nullptr);
+}
+
+mivResult mivTranslator::CheckHook(qelNodeList& tree) {
+    (void)tree;
+    return 0;
+}
+
+mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, mivDefinitions& defs) {
+    if (list == nullptr) return mivRC::GENERAL_ERR;
+    mivParseList& tree = *list;
+    currentTree_ = &tree;
+    mivResult result = 0;
+    if ((options & kTreeFilled) == 0) {
+        result = mivCompileContext::CompileText(list, text, defs);
+        if (result != 0) {
+            currentTree_ = nullptr;
+            FreeRemoved();
+            return result;
+        }
+    }
+    qelNode* failNode = nullptr;
+    result = CheckBrackets(tree, failNode);
+    for (int32_t pass = 1; pass <= 29 && result == 0; ++pass) {
+        if (pass == 27 && (options & kSkipArgumentChecks) != 0) continue;
+        result = RunPass(tree, pass, failNode);
+        if (result == 0 && pass == 26 && (options & kCallCheckHook) != 0) result = CheckHook(tree);
+    }
+    if (result == 0) {
+        CleanUp(tree);
+    } else if (failNode != nullptr) {
+        const auto* tok = static_cast<const mivParseNode*>(failNode);
+        SetErrorPosition(tok->offset, tok->length);
+    }
+    currentTree_ = nullptr;
+    FreeRemoved();
+    return result;
+}

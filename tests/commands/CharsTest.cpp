@@ -1,0 +1,169 @@
+// Character functions: counting, spans, reading and replacing characters
+// where a surrogate pair is one character.
+#include "commands/Chars.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <string>
+
+namespace {
+
+// U+1D11E as a surrogate pair.
+const std::u16string kPair = u"\xD834\xDD1E";
+
+struct CharAtCase {
+    const char* name;
+    std::u16string text;
+    int32_t position;
+    mivResult rc;
+    std::u16string expected;  // out after the call (when rc is SUCCESS)
+};
+
+class CharAtTest : public ::testing::TestWithParam<CharAtCase> {};
+
+TEST_P(CharAtTest, ReadsTheDesignatedCharacter) {
+    const CharAtCase& c = GetParam();
+    plat::String out(u"untouched");
+    EXPECT_EQ(mivCharAt(out, std::u16string_view(c.text), c.position), c.rc) << c.name;
+    if (c.rc == mivRC::SUCCESS)
+        EXPECT_EQ(out.ToStd(), c.expected) << c.name;
+    else
+        EXPECT_EQ(out, u"untouched") << c.name;  // left unchanged on failure
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, CharAtTest,
+    ::testing::Values(
+        CharAtCase{"last", u"abc", -1, mivRC::SUCCESS, u"c"},
+        CharAtCase{"first", u"abc", 0, mivRC::SUCCESS, u"a"},
+        CharAtCase{"middle", u"abc", 1, mivRC::SUCCESS, u"b"},
+        CharAtCase{"second last", u"abc", -2, mivRC::SUCCESS, u"b"},
+        CharAtCase{"first from the end", u"abc", -3, mivRC::SUCCESS, u"a"},
+        CharAtCase{"at the end", u"abc", 3, mivRC::SUCCESS, u""},
+        CharAtCase{"past the end", u"abc", 99, mivRC::SUCCESS, u""},
+        CharAtCase{"before the start", u"abc", -4, mivRC::SUCCESS, u""},
+        CharAtCase{"largest position", u"abc", INT_MAX, mivRC::SUCCESS, u""},
+        CharAtCase{"smallest position", u"abc", INT_MIN, mivRC::SUCCESS, u""},
+        CharAtCase{"empty text, last", u"", -1, mivRC::SUCCESS, u""},
+        CharAtCase{"empty text, first", u"", 0, mivRC::SUCCESS, u""},
+        CharAtCase{"pair at 0", kPair, 0, mivRC::SUCCESS, kPair},
+        CharAtCase{"pair at -1", kPair, -1, mivRC::SUCCESS, kPair},
+        CharAtCase{"after the pair", kPair, 1, mivRC::SUCCESS, u""},
+        CharAtCase{"pair counted once", u"a" + kPair + u"b", 2, mivRC::SUCCESS, u"b"},
+        CharAtCase{"pair in the middle", u"a" + kPair + u"b", 1, mivRC::SUCCESS, kPair},
+        CharAtCase{"pair from the end", u"a" + kPair + u"b", -2, mivRC::SUCCESS, kPair},
+        CharAtCase{"first from the end past a pair", u"a" + kPair + u"b", -3, mivRC::SUCCESS,
+                   u"a"},
+        CharAtCase{"lone lead before the position", u"\xD800" u"ab", 1, mivRC::BAD_OBJ_VAL, u""},
+        CharAtCase{"lone trail before the position", u"\xDC00" u"ab", 2, mivRC::BAD_OBJ_VAL, u""},
+        CharAtCase{"lead before the position without its trail", u"a\xD800" u"b", 2,
+                   mivRC::BAD_OBJ_VAL, u""},
+        CharAtCase{"-1 is not checked", u"\xD800" u"ab", -1, mivRC::SUCCESS, u"b"},
+        CharAtCase{"lone lead at the position is one unit", u"a\xD800", 1, mivRC::SUCCESS,
+                   u"\xD800"},
+        CharAtCase{"lone lead last", u"a\xD800", -1, mivRC::SUCCESS, u"\xD800"},
+        CharAtCase{"lone trail alone, last", u"\xDC00", -1, mivRC::SUCCESS, u"\xDC00"},
+        CharAtCase{"trail after a letter, last", u"a\xDC00", -1, mivRC::SUCCESS, u"\xDC00"}),
+    [](const ::testing::TestParamInfo<CharAtCase>& info) {
+        std::string n;
+        for (const char* p = info.param.name; *p; ++p)
+            n += (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+        return n;
+    });
+
+TEST(CharsTest, CountCharsCountsAPairOnce) {
+    struct Case {
+        std::u16string text;
+        int32_t count;
+    } cases[] = {
+        {u"", 0},
+        {u"abc", 3},
+        {kPair, 1},
+        {u"a" + kPair + u"b", 3},
+        {kPair + kPair, 2},
+        {u"\xD800" u"a", 2},   // a lead without its trail is one unit on its own
+        {u"\xDC00", 1},
+        {u"a\xD800", 2},       // a lead at the end
+        {u"\xDC00\xD800", 2},  // trail then lead: no pair
+    };
+    for (const Case& c : cases) EXPECT_EQ(mivCountChars(std::u16string_view(c.text)), c.count);
+    EXPECT_EQ(mivCountChars(plat::String(u"xyz")), 3);
+}
+
+TEST(CharsTest, CharSpanCountsUnitsOfCharacters) {
+    const std::u16string text = kPair + u"ab";  // 3 characters, 4 units
+    struct Case {
+        int32_t start;
+        int32_t n;
+        mivResult rc;
+        int32_t units;
+    } cases[] = {
+        {0, 2, mivRC::SUCCESS, 3},
+        {0, -1, mivRC::SUCCESS, 4},
+        {0, 0, mivRC::SUCCESS, 0},
+        {0, 99, mivRC::SUCCESS, 4},            // stops at the end
+        {-1, 1, mivRC::SUCCESS, 1},            // begins at character 1 (unit 2)
+        {-1, -1, mivRC::SUCCESS, 2},
+        {2, 1, mivRC::SUCCESS, 1},             // a positive start is a unit
+        {9, 3, mivRC::SUCCESS, 0},             // a start past the end: the end
+        {1, 1, mivRC::BAD_OBJ_VAL, -7},        // begins inside the pair
+        {0, -2, mivRC::BAD_OBJ_VAL, -7},
+        {INT_MIN, 1, mivRC::SUCCESS, 0},       // begins at the end
+        {0, INT_MAX, mivRC::SUCCESS, 4},
+    };
+    for (const Case& c : cases) {
+        int32_t units = -7;
+        EXPECT_EQ(mivCharSpan(units, c.start, c.n, text), c.rc) << c.start << " " << c.n;
+        EXPECT_EQ(units, c.units) << c.start << " " << c.n;
+    }
+    int32_t units = -7;
+    EXPECT_EQ(mivCharSpan(units, 0, 2, u"a\xDC00"), mivRC::BAD_OBJ_VAL);
+    EXPECT_EQ(mivCharSpan(units, 0, 1, u"a\xDC00"), mivRC::SUCCESS);
+    EXPECT_EQ(units, 1);
+}
+
+TEST(CharsTest, SetCharAtReplacesOneCharacter) {
+    struct Case {
+        std::u16string text;
+        int32_t position;
+        std::u16string replacement;
+        mivResult rc;
+        std::u16string expected;
+    } cases[] = {
+        {u"abc", 1, u"XY", mivRC::SUCCESS, u"aXYc"},
+        {u"abc", -1, u"", mivRC::SUCCESS, u"ab"},
+        {u"abc", 0, u"z", mivRC::SUCCESS, u"zbc"},
+        {u"abc", -3, u"z", mivRC::SUCCESS, u"zbc"},
+        {u"abc", 3, u"z", mivRC::SUCCESS, u"abc"},
+        {u"abc", -4, u"z", mivRC::SUCCESS, u"abc"},
+        {u"", -1, u"z", mivRC::SUCCESS, u""},
+        {u"", 0, u"z", mivRC::SUCCESS, u""},
+        {kPair, 0, u"z", mivRC::SUCCESS, u"z"},
+        {u"a" + kPair, -1, u"q", mivRC::SUCCESS, u"aq"},
+        {u"a" + kPair + u"b", 2, kPair, mivRC::SUCCESS, u"a" + kPair + kPair},
+        {u"\xD800" u"ab", 2, u"z", mivRC::BAD_OBJ_VAL, u"\xD800" u"ab"},
+    };
+    for (const Case& c : cases) {
+        plat::String text(c.text);
+        const plat::String shared = text;  // another holder of the same text
+        EXPECT_EQ(mivSetCharAt(text, c.position, std::u16string_view(c.replacement)), c.rc);
+        EXPECT_EQ(text.ToStd(), c.expected);
+        EXPECT_EQ(shared.ToStd(), c.text);  // copy on write: the other keeps the old text
+    }
+}
+
+TEST(CharsTest, IsValidTextFindsLoneSurrogates) {
+    EXPECT_TRUE(mivIsValidText(std::u16string_view(u"")));
+    EXPECT_TRUE(mivIsValidText(std::u16string_view(u"abc")));
+    EXPECT_TRUE(mivIsValidText(std::u16string_view(kPair)));
+    EXPECT_FALSE(mivIsValidText(std::u16string_view(u"a\xD800")));
+    EXPECT_FALSE(mivIsValidText(std::u16string_view(u"\xDC00" u"a")));
+    EXPECT_FALSE(mivIsValidText(std::u16string_view(u"\xD800" u"a")));
+    EXPECT_TRUE(mivIsValidText(static_cast<const char16_t*>(nullptr)));
+    EXPECT_TRUE(mivIsValidText(u"ok"));
+    EXPECT_FALSE(mivIsValidText(u"\xDBFF"));
+}
+
+}  // namespace

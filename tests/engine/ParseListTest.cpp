@@ -1,0 +1,268 @@
+// Parse lists: the structure checks, the reordering of assignments and the
+// order in which statements, blocks and elements are emitted. A recording
+// context takes the emitted objects instead of an interpreter.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "engine/ParseList.h"
+#include "foundation/ByteBuffer.h"
+
+namespace {
+
+std::string Narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// Records every emitted object as "CODE value".
+class RecordingContext : public mivCompileContext {
+public:
+    RecordingContext() {
+        hooks = 1;
+        execute = 0;
+    }
+    void TokenHook(uint32_t code, mivValue value) override {
+        std::string item = std::to_string(code) + " ";
+        switch (code) {
+            case 2: item += std::to_string(*value.As<const double>()); break;
+            case 3:
+            case 6:
+            case 9:
+            case 32:
+            case 34: item += Narrow(value.As<const char16_t>()); break;
+            case 31: {
+                const auto* buffer = value.As<const qelByteBuffer>();
+                for (uint32_t i = 0; i < buffer->GetLength(); ++i)
+                    item += std::to_string(buffer->GetBytes()[i]) + ".";
+                break;
+            }
+            default: item += std::to_string(value.AsInt()); break;
+        }
+        emitted.push_back(item);
+        if (failAt != 0 && emitted.size() == failAt) failNow = true;
+    }
+    std::vector<std::string> emitted;
+    size_t failAt = 0;
+    bool failNow = false;
+};
+
+// A context whose emission fails at the n-th object, as an interpreter
+// does when an object fails.
+class FailingContext : public RecordingContext {
+public:
+    mivResult Emit(uint32_t code, mivValue value) {
+        return mivCompileContext::Emit(code, value);
+    }
+};
+
+class ParseListTest : public ::testing::Test {
+protected:
+    mivResult Compile(const char16_t* text) {
+        ctx_.emitted.clear();
+        return ctx_.Compile(text);
+    }
+    std::string Emitted() const {
+        std::string all;
+        for (const std::string& item : ctx_.emitted) all += (all.empty() ? "" : " | ") + item;
+        return all;
+    }
+    RecordingContext ctx_;
+};
+
+struct OrderCase {
+    const char16_t* text;
+    const char* emitted;
+};
+
+TEST_F(ParseListTest, EmissionOrder) {
+    const OrderCase cases[] = {
+        // Statements right to left, statements in order.
+        {u"a b c;", "6 c | 6 b | 6 a"},
+        {u"1; 2 3;", "1 1 | 1 3 | 1 2"},
+        // Elements left to right, each element right to left.
+        {u"[ 1 , 2 3 ] ;", "8 100 | 1 1 | 1 3 | 1 2 | 8 101"},
+        {u"{ 1 , 2 };", "8 102 | 1 1 | 1 2 | 8 103"},
+        {u"[ ];", "8 100 | 8 101"},
+        {u"[ 1 ];", "8 100 | 1 1 | 8 101"},
+        {u"[ [ 1 , 2 ] , 3 ];", "8 100 | 8 100 | 1 1 | 1 2 | 8 101 | 1 3 | 8 101"},
+        {u"{ [ 1 ] x , y };", "8 102 | 6 x | 8 100 | 1 1 | 8 101 | 6 y | 8 103"},
+        // Read right to left, ")" opens the group and "(" closes it.
+        {u"f ( g h ) k ;", "6 k | 8 104 | 6 h | 6 g | 8 105 | 6 f"},
+        // A comma inside parentheses inside a sequence separates elements.
+        {u"[ ( 1 , 2 ) ];", "8 100 | 1 1 | 8 105 | 8 104 | 1 2 | 8 101"},
+        // Assignments: the value, the name as a string, then the command.
+        {u"x := 5;", "1 5 | 3 x | 8 106"},
+        {u"x :- 5;", "1 5 | 3 x | 8 107"},
+        {u"`x := 5;", "1 5 | 3 x | 8 106"},
+        {u"x `:= 5;", "1 5 | 3 x | 33 106"},
+        {u"a := b := 1;", "1 1 | 3 b | 8 106 | 3 a | 8 106"},
+        // Operators and symbols.
+        {u"+ 1 2;", "1 2 | 1 1 | 11 1"},
+        {u"<= > * / ^ = != < >= ++ - ;", "11 2 | 11 14 | 11 11 | 11 8 | 11 7 | 11 6 | 11 5 | 11 3 | 11 4 | 11 9 | 11 10"},
+        {u"OPR:add;", "11 1"},
+        {u"&add &foo;", "9 foo | 11 1"},
+        {u"start_seq pop foo;", "6 foo | 8 110 | 8 100"},
+        {u"CMD:pop CMD:bar;", "6 bar | 8 110"},
+        {u"`pop `foo `&add `&foo;", "34 foo | 35 1 | 32 foo | 33 110"},
+        {u"LBC:pop LBO:add LBC:x LBO:y;", "34 y | 32 x | 35 1 | 33 110"},
+        {u"`* `<= `!= `++;", "35 14 | 35 7 | 35 10 | 35 4"},
+        {u"`( `) `[ `] `{ `} ;", "33 103 | 33 102 | 33 101 | 33 100 | 33 104 | 33 105"},
+        // Plain values.
+        {u"1.5 \"s\" 'q' true false 0x10;", "1 16 | 1 0 | 1 -1 | 3 q | 3 s | 2 1.500000"},
+        {u"! !3 ? &16;", "14 16 | 15 0 | 13 3 | 13 0"},
+        {u"MRK:2 MEM:8 NUL: EXE:7 INT:3 DEC:0.5 STR:\"t\";",
+         "3 t | 2 0.500000 | 1 3 | 16 7 | 15 0 | 14 8 | 13 2"},
+        {u"&0h0102 MEM:0hFF;", "31 255. | 31 1.2."},
+        // A debug pause text emits nothing.
+        {u"1 ---:here 2;", "1 2 | 1 1"},
+        // Empty text: nothing at all.
+        {u"", ""},
+    };
+    for (const OrderCase& c : cases) {
+        const mivResult result = Compile(c.text);
+        EXPECT_EQ(result, 0u) << Narrow(c.text);
+        EXPECT_EQ(Emitted(), c.emitted) << Narrow(c.text);
+    }
+}
+
+struct StructureCase {
+    const char16_t* text;
+    mivResult code;
+    uint32_t offset;
+    uint32_t length;
+};
+
+TEST_F(ParseListTest, StructureErrors) {
+    const StructureCase cases[] = {
+        {u"[ 1 , , 2 ];", mivRC::DUPL_COMMA, 6, 1},
+        {u"[ , 1 ];", mivRC::BAD_COMMA_POS, 2, 1},
+        {u"[ 1 , ];", mivRC::BAD_COMMA_POS, 4, 1},
+        {u"{ , };", mivRC::BAD_COMMA_POS, 2, 1},
+        {u"1 , 2;", mivRC::BAD_COMMA_SCOPE, 2, 1},
+        {u"( 1 , 2 );", mivRC::BAD_COMMA_SCOPE, 4, 1},
+        {u"[ 1 ] , [ 2 ];", mivRC::BAD_COMMA_SCOPE, 6, 1},
+        {u"[ 1 ; ];", mivRC::BAD_SEMICOLON_SCOPE, 4, 1},
+        {u"( 1 ; );", mivRC::BAD_SEMICOLON_SCOPE, 4, 1},
+        {u"{ [ ; ] };", mivRC::BAD_SEMICOLON_SCOPE, 4, 1},
+        {u"1 2", mivRC::BAD_TERM_TOK, 2, 1},
+        {u"1; abc", mivRC::BAD_TERM_TOK, 3, 3},
+        {u"5 := 3;", mivRC::INVALID_LABEL, 0, 1},
+        {u"\"x\" := 3;", mivRC::INVALID_LABEL, 0, 3},
+        {u":= 3;", mivRC::INVALID_LABEL, 0, 0},
+        {u"( 1;", mivRC::MISMATCHED_BRAKS, 0, 1},
+        {u"1 );", mivRC::MISMATCHED_BRAKS, 2, 1},
+        {u"[ [ ];", mivRC::MISMATCHED_BRAKS, 0, 1},
+        {u"{ } };", mivRC::MISMATCHED_BRAKS, 4, 1},
+        // Blocks of different kinds cross each other.
+        {u"[ ( ] );", mivRC::MISMATCHED_BRAKS, 4, 1},
+        {u"[ { ] };", mivRC::MISMATCHED_BRAKS, 4, 1},
+    };
+    for (const StructureCase& c : cases) {
+        const mivResult result = Compile(c.text);
+        EXPECT_EQ(result, c.code) << Narrow(c.text);
+        EXPECT_EQ(ctx_.errorOffset, c.offset) << Narrow(c.text);
+        EXPECT_EQ(ctx_.errorLength, c.length) << Narrow(c.text);
+        // Nothing is emitted when the structure is wrong.
+        EXPECT_TRUE(ctx_.emitted.empty()) << Narrow(c.text);
+    }
+}
+
+TEST_F(ParseListTest, WrongKindOfName) {
+    const StructureCase cases[] = {
+        {u"1 add;", mivRC::NOT_A_CMD, 2, 3},
+        {u"CMD:add;", mivRC::NOT_A_CMD, 0, 7},
+        {u"`sub;", mivRC::NOT_A_CMD_LBL, 0, 4},
+        {u"LBC:or;", mivRC::NOT_A_CMD_LBL, 0, 6},
+        {u"&start_seq;", mivRC::NOT_AN_OPR, 0, 10},
+        {u"OPR:pop;", mivRC::NOT_AN_OPR, 0, 7},
+        {u"`&pop;", mivRC::NOT_AN_OPR_LBL, 0, 5},
+        {u"LBO:get;", mivRC::NOT_AN_OPR_LBL, 0, 7},
+    };
+    for (const StructureCase& c : cases) {
+        const mivResult result = Compile(c.text);
+        EXPECT_EQ(result, c.code) << Narrow(c.text);
+        EXPECT_EQ(ctx_.errorOffset, c.offset) << Narrow(c.text);
+        EXPECT_EQ(ctx_.errorLength, c.length) << Narrow(c.text);
+    }
+}
+
+TEST_F(ParseListTest, FailureInsideASequenceKeepsWhatWasEmitted) {
+    EXPECT_EQ(Compile(u"[ 1 , add ];"), mivRC::NOT_A_CMD);
+    EXPECT_EQ(Emitted(), "8 100 | 1 1");
+    // The failing token, not the brackets around it.
+    EXPECT_EQ(ctx_.errorOffset, 6u);
+    EXPECT_EQ(ctx_.errorLength, 3u);
+    // Later statements do not run.
+    EXPECT_EQ(Compile(u"1; add; 2;"), mivRC::NOT_A_CMD);
+    EXPECT_EQ(Emitted(), "1 1");
+}
+
+TEST_F(ParseListTest, NestingIsBounded) {
+    std::u16string deep;
+    for (int i = 0; i < mivParseList::kMaxNesting; ++i) deep += u"[";
+    for (int i = 0; i < mivParseList::kMaxNesting; ++i) deep += u"]\t";
+    deep += u";";
+    EXPECT_EQ(Compile(deep.c_str()), 0u);
+    EXPECT_EQ(ctx_.emitted.size(), 2u * mivParseList::kMaxNesting);
+
+    std::u16string deeper = u"[" + deep.substr(0, deep.size() - 1) + u"];";
+    EXPECT_EQ(Compile(deeper.c_str()), mivRC::GENERAL_ERR);
+    EXPECT_TRUE(ctx_.emitted.empty());
+
+    // Parentheses do not nest the translation: any depth is fine.
+    std::u16string parens;
+    for (int i = 0; i < 5000; ++i) parens += u"(";
+    parens += u"1";
+    for (int i = 0; i < 5000; ++i) parens += u"\t)";
+    parens += u";";
+    EXPECT_EQ(Compile(parens.c_str()), 0u);
+    EXPECT_EQ(ctx_.emitted.size(), 10001u);
+}
+
+TEST_F(ParseListTest, TranslatingDirectly) {
+    // A list filled by the tokenizer and translated with RunParseList.
+    mivParseList list;
+    ASSERT_EQ(ctx_.CompileText(&list, u"x\t:=\t[\t1\t];", ctx_.definitions), 0u);
+    EXPECT_EQ(list.CountNodes(), 6u);
+    EXPECT_EQ(ctx_.RunParseList(&list, nullptr), 0u);
+    EXPECT_EQ(Emitted(), "8 100 | 1 1 | 8 101 | 3 x | 8 106");
+    EXPECT_EQ(list.context, &ctx_);
+    // Other modes do nothing.
+    ctx_.emitted.clear();
+    EXPECT_EQ(list.Translate(2, 0), 0);
+    EXPECT_TRUE(ctx_.emitted.empty());
+}
+
+TEST_F(ParseListTest, MakeNode) {
+    mivParseList list;
+    const double d = 2.25;
+    mivParseNode* n = ctx_.MakeNode(mivParseNode::kToken, reinterpret_cast<intptr_t>(&d),
+                                    mivTok::NUMBER, 4, 7, &list);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->number, 2.25);
+    EXPECT_EQ(reinterpret_cast<const double*>(n->GetValue()), &n->number);
+    EXPECT_EQ(n->offset, 7u);
+    EXPECT_EQ(n->length, 4u);
+    EXPECT_EQ(list.GetSearchPosition(), n);
+    EXPECT_NE(dynamic_cast<mivTokenNode*>(n), nullptr);
+    const plat::String name(u"abc");
+    mivParseNode* s = ctx_.MakeTextNode(mivParseNode::kTyped, name, mivTok::T_CMD, 7, 0, &list);
+    EXPECT_EQ(s->text.View(), u"abc");
+    EXPECT_NE(dynamic_cast<mivTypedTokenNode*>(s), nullptr);
+    EXPECT_NE(dynamic_cast<mivCloseBracketNode*>(
+                  ctx_.MakeNode(mivParseNode::kCloseBracket, 2, mivTok::SQUARE, 1, 0, &list)),
+              nullptr);
+    EXPECT_NE(dynamic_cast<mivPlainNode*>(ctx_.MakeNode(99, 0, 100, 1, 0, &list)), nullptr);
+    EXPECT_EQ(list.CountNodes(), 4u);
+}
+
+TEST(SymbolOperator, Table) {
+    const uint32_t expected[] = {0, 4, 3, 1, 2, 5, 6, 7, 8, 10, 9, 11, 14, 0};
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(mivSymbolOperator(i), expected[i]) << i;
+}
+
+}  // namespace
