@@ -96,7 +96,7 @@ std::u16string GenerateText(size_t targetUnits, char16_t separator) {
     return text;
 }
 
-constexpr size_t kThroughputText = 8u * 1024u * 1024u;
+constexpr size_t kThroughputText = 1024u * 1024u;
 
 void BM_TokenizeThroughput(benchmark::State& state) {
     const std::u16string text = GenerateText(kThroughputText, u'\t');
@@ -129,7 +129,7 @@ void BM_CompileDriverThroughput(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK(BM_TokenizeThroughput)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CompileDriverThroughput)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TokenizeThroughput)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CompileDriverThroughput)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "commands/Commands.h"
 #include "engine/Dictionary.h"
 #include "engine/InlineCommands.h"
 #include "engine/ObjectStack.h"
@@ -58,180 +59,13 @@ void mivAppInterpreter::SetCommandState(uint32_t code, void* state) {
 // ---------------------------------------------------------------------------
 
 mivResult mivAppInterpreter::ExecuteCustom(uint32_t code) {
+    // One case per code of the built-in command table (commands/Commands.h);
+    // the compiler turns the dense ranges into jump tables.
     switch (code) {
-    // Commands of the built-in command library; each answers UNDEFINED_CUST
-    // until its command is there.
-    case 1:  // mivCmdDebugBreak
-    case 2:  // mivCmdSeqInsertSeq
-    case 3:  // mivCmdSeqExtract
-    case 4:  // mivCmdLinkNames
-    case 5:  // mivCmdUnlinkNames
-    case 6:  // mivCmdSleep
-    case 7:  // mivCmdRandom
-    case 8:  // mivCmdMemGetChar
-    case 9:  // mivCmdMemSetChar
-    case 10:  // mivCmdMemGetByte
-    case 11:  // mivCmdMemSetByte
-    case 12:  // mivCmdMemGetInt16
-    case 13:  // mivCmdMemSetInt16
-    case 14:  // mivCmdMemGetInt32
-    case 15:  // mivCmdMemSetInt32
-    case 16:  // mivCmdListUndefinedNames
-    case 17:  // mivCmdReturnCode
-    case 18:  // mivCmdBeep
-    case 19:  // mivCmdRandomize
-    case 20:  // mivCmdRunProcBreakable
-    case 21:  // mivCmdRunProcCatch
-    case 22:  // mivCmdShift
-    case 23:  // mivCmdMemGetDouble
-    case 24:  // mivCmdMemSetDouble
-    case 25:  // mivCmdMemGetFloat
-    case 26:  // mivCmdMemSetFloat
-    case 30:  // mivCmdAbs
-    case 31:  // mivCmdMin
-    case 32:  // mivCmdMax
-    case 33:  // mivCmdSeqSum
-    case 34:  // mivCmdSeqProduct
-    case 35:  // mivCmdSeqAverage
-    case 36:  // mivCmdModulo
-    case 40:  // mivCmdSin
-    case 41:  // mivCmdCos
-    case 42:  // mivCmdTan
-    case 43:  // mivCmdSinh
-    case 44:  // mivCmdCosh
-    case 45:  // mivCmdTanh
-    case 46:  // mivCmdAsin
-    case 47:  // mivCmdAcos
-    case 48:  // mivCmdAtan
-    case 49:  // mivCmdLog
-    case 50:  // mivCmdLog10
-    case 51:  // mivCmdSqrt
-    case 60:  // mivCmdSecondsOfDay
-    case 61:  // mivCmdDaysSinceBaseDate
-    case 62:  // mivCmdTimeRecordDate
-    case 63:  // mivCmdSetBaseDate
-    case 64:  // mivCmdTimeRecord
-    case 65:  // mivCmdTimeRecordTime
-    case 66:  // mivCmdTickCount
-    case 70:  // mivCmdSeqPushRange
-    case 71:  // mivCmdSeqMap
-    case 72:  // mivCmdSeqMapPairs
-    case 73:  // mivCmdSeqFilter
-    case 80:  // mivCmdSeqReduce
-    case 81:  // mivCmdSeqCombineAll
-    case 82:  // mivCmdSeqExpandTree
-    case 83:  // mivCmdSeqFindRow
-    case 84:  // mivCmdSeqZipApply
-    case 85:  // mivCmdSeqSelectRows
-    case 90:  // mivCmdIsEqual
-    case 91:  // mivCmdIsNotEqual
-    case 92:  // mivCmdIsLess
-    case 93:  // mivCmdIsLessEqual
-    case 94:  // mivCmdIsGreater
-    case 95:  // mivCmdIsGreaterEqual
-    case 100:  // mivCmdAdd
-    case 101:  // mivCmdSub
-    case 102:  // mivCmdMult
-    case 103:  // mivCmdDiv
-    case 104:  // mivCmdPower
-    case 105:  // mivCmdCombine
-    case 110:  // mivCmdStrBuild
-    case 111:  // mivCmdStrScan
-    case 112:  // mivCmdPatternFind
-    case 113:  // mivCmdPatternCaptures
-    case 114:  // mivCmdStrReplace
-    case 115:  // mivCmdStrCut
-    case 116:  // mivCmdStrLength
-    case 117:  // mivCmdStrTrim
-    case 118:  // mivCmdStrUpper
-    case 119:  // mivCmdStrLower
-    case 120:  // mivCmdStrFind
-    case 121:  // mivCmdFieldCount
-    case 122:  // mivCmdFieldReplace
-    case 123:  // mivCmdFieldGet
-    case 124:  // mivCmdFieldFind
-    case 125:  // mivCmdFieldPosition
-    case 126:  // mivCmdFieldDelete
-    case 127:  // mivCmdSetFieldDelimiters
-    case 128:  // mivCmdMemToStr
-    case 129:  // mivCmdStrToInt
-    case 130:  // mivCmdObjectNames
-    case 131:  // mivCmdStrToDec
-    case 132:  // mivCmdStrUnescape
-    case 133:  // mivCmdStrCharAt
-    case 134:  // mivCmdStrCharCount
-    case 140:  // mivCmdDictFindByName
-    case 141:  // mivCmdDictGetByName
-    case 142:  // mivCmdDictListNames
-    case 150:  // mivCmdReadFile
-    case 151:  // mivCmdWriteFile
-    case 152:  // mivCmdGetCurrentFolder
-    case 153:  // mivCmdSetCurrentFolder
-    case 154:  // mivCmdGetSpecialFolder
-    case 155:  // mivCmdPathExists
-    case 156:  // mivCmdConsoleReadLine
-    case 157:  // mivCmdConsoleOpen
-    case 158:  // mivCmdConsoleClose
-    case 159:  // mivCmdListFolder
-    case 160:  // mivCmdStartProgram
-    case 161:  // mivCmdRunProgram
-    case 162:  // mivCmdRunCode
-    case 163:  // mivCmdLoadLibrary
-    case 164:  // mivCmdFreeLibrary
-    case 170:  // mivCmdDialogRun
-    case 171:  // mivCmdDialogCreate
-    case 172:  // mivCmdDialogControl
-    case 180:  // mivCmdMessageBox
-    case 181:  // mivCmdCheckFilePath
-    case 190:  // mivCmdParseArguments
-    case 200:  // mivCmdCreateFolder
-    case 201:  // mivCmdGetTempFolder
-    case 202:  // mivCmdGetLongPath
-    case 203:  // mivCmdMakeUniqueFileName
-    case 204:  // mivCmdCombinePath
-    case 205:  // mivCmdSetExtension
-    case 206:  // mivCmdGetFolderPart
-    case 207:  // mivCmdGetExtension
-    case 208:  // mivCmdGetFileName
-    case 209:  // mivCmdGetBaseName
-    case 210:  // mivCmdGetDrive
-    case 211:  // mivCmdGetModuleFolder
-    case 220:  // mivCmdCopyFile
-    case 221:  // mivCmdMoveFile
-    case 222:  // mivCmdDeleteFile
-    case 223:  // mivCmdFileInfo
-    case 230:  // mivCmdMemEncodeKind0
-    case 231:  // mivCmdMemEncodeKind1
-    case 232:  // mivCmdMemEncodeKind2
-    case 233:  // mivCmdMemEncodeKind3
-    case 234:  // mivCmdMemEncodeKind4
-    case 235:  // mivCmdMemConvertText
-    case 236:  // mivCmdMemTextQuery
-    case 237:  // mivCmdMemPathText1
-    case 238:  // mivCmdMemPathText2
-    case 240:  // mivCmdMemReadChar
-    case 241:  // mivCmdMemWriteChar
-    case 242:  // mivCmdMemReadCodePoint
-    case 243:  // mivCmdMemWriteCodePoint
-    case 244:  // mivCmdMemReadWideString
-    case 245:  // mivCmdMemWriteWideString
-    case 246:  // mivCmdMemReadAnsiString
-    case 247:  // mivCmdMemWriteAnsiString
-        return mivRC::UNDEFINED_CUST;
-
-    // Inline commands, served here.
-    case mivInlineCode::HOST_CALLBACK: return mivInlineHostCallback(*this);
-    case mivInlineCode::DO_LOOP: return mivInlineDoLoop(*this);
-    case mivInlineCode::DEEP_COPY: return mivInlineDeepCopy(*this);
-    case mivInlineCode::CHAR_GET: return mivInlineCharGet(*this);
-    case mivInlineCode::ELEMENT_GET: return mivInlineElementGet(*this);
-    case mivInlineCode::ELEMENT_INSERT: return mivInlineElementInsert(*this);
-    case mivInlineCode::SEQUENCE_INSERT: return mivInlineSequenceInsert(*this);
-    case mivInlineCode::CHAR_PUT: return mivInlineCharPut(*this);
-    case mivInlineCode::ELEMENT_PUT: return mivInlineElementPut(*this);
-    case mivInlineCode::SIZE: return mivInlineSize(*this);
-    case mivInlineCode::DROP: return mivInlineDrop(*this);
-
+#define MIV_DISPATCH_COMMAND(value, function) \
+    case value: return static_cast<mivResult>(function(*this));
+        MIV_BUILTIN_COMMANDS(MIV_DISPATCH_COMMAND)
+#undef MIV_DISPATCH_COMMAND
     default:
         // Custom-command library commands: bit 31 set.
         if ((code & 0x80000000u) != 0) return mivInvokeLibraryCommand(*this, code, libraries_);

@@ -1,7 +1,8 @@
 // mivAppInterpreter: the interpreter of the application shells.
 //
 // Adds to mivInterpreter the built-in command dispatcher (ExecuteCustom: one
-// switch over the command code), the state records of the built-in
+// switch over the code table MIV_BUILTIN_COMMANDS of commands/Commands.h,
+// library codes to the invoker), the state records of the built-in
 // commands, the custom-command library slot table with the library API
 // object and the host callback, and the tolerance of the two language
 // marker commands "@@MIV-V1@@" and "@@XMIV-V1@@".

@@ -77,6 +77,17 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
     interpreter.KeepFailedObject(object);
 }
 
+// The action EXDICT of a text object: the newest dictionary entry of its
+// name runs (a copy of it), or the interpreter hears of an unknown name.
+mivResult RunName(mivObject& object, mivInterpreter& interpreter) {
+    const mivDictEntry* entry =
+        interpreter.GetDictStack().FindDictEntry(interpreter.NameKeyOf(object.GetString()));
+    if (entry != nullptr) return ExecuteEntry(*entry, interpreter);
+    mivResult result = mivRC::NO_DICT_ITEM;
+    interpreter.UnknownCommand(object, result);
+    return result;
+}
+
 // The action of an object (step 4 of the execution). `object` stays valid
 // for reading only until an action runs other objects; every branch reads
 // what it needs first.
@@ -96,14 +107,7 @@ mivResult RunAction(mivObject& object, uint8_t type, uint8_t action, mivInterpre
             return interpreter.GetLinkTable().Execute(object.GetUInt(), interpreter);
         case mivType::STR:
         case mivType::CMD:
-        case mivType::OPR: {
-            const mivDictEntry* entry =
-                interpreter.GetDictStack().FindDictEntry(interpreter.NameKeyOf(object.GetString()));
-            if (entry != nullptr) return ExecuteEntry(*entry, interpreter);
-            mivResult result = mivRC::NO_DICT_ITEM;
-            interpreter.UnknownCommand(object, result);
-            return result;
-        }
+        case mivType::OPR: return RunName(object, interpreter);
         default:
             // No other type is given EXDICT by the system.
             return mivRC::SUCCESS;
@@ -124,8 +128,8 @@ mivResult RunAction(mivObject& object, uint8_t type, uint8_t action, mivInterpre
 // The execution of an object. With `home`, the object is element `index`
 // of that sequence (executed in place): after the action it is looked up
 // again, since the action may have moved or removed it.
-mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
-                        int32_t index) {
+mivResult ExecuteGeneral(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
+                         int32_t index) {
     if (mivDebugHooks* debug = mivDebugSlot) {
         debug->OnAction(*object, mivDebugAction::EXEC);
         // The report may pause and set the abort flag meanwhile.
@@ -191,6 +195,95 @@ mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSeque
     return result;
 }
 
+// The end of a fast-path execution whose action answered a reported code:
+// the failure report of ExecuteGeneral (the fast paths serve only types
+// whose action step is empty).
+[[gnu::noinline]] mivResult FinishReported(mivObject* object, mivInterpreter& interpreter,
+                                           mivSequence* home, int32_t index, mivResult result) {
+    if (home != nullptr) {
+        object = home->At(index);
+        if (object == nullptr) {
+            interpreter.SetFlags(interpreter.GetFlags() | mivInterpreter::kErrorReportedFlag);
+            return result;
+        }
+    }
+    ReportFailure(*object, result, interpreter);
+    return result;
+}
+
+// The plain types: no payload, and the push actions leave their action as
+// it is (the other types without payload, CMDI, EXE, OPRI, CMDL and OPRL,
+// take the action step).
+inline bool IsPlainData(uint8_t type) noexcept {
+    return type == mivType::INT || type == mivType::DEC || type == mivType::MARK ||
+           type == mivType::NUL;
+}
+
+// A push action of an object that owns nothing, done in place on the
+// stack: false where the general path must run.
+inline bool PushPlain(const mivObject& object, uint8_t type, uint8_t action,
+                      mivObjectStack& stack) {
+    if (type == mivType::NIL || mivObject::HasPayload(type)) return false;
+    mivObject* pushed = stack.TryPushPlainCopy(object);
+    if (pushed == nullptr) return false;
+    if (!IsPlainData(type)) pushed->AdvanceAction(action);
+    return true;
+}
+
+// The execution of an object, as ExecuteGeneral does it, with the
+// commonest cases done directly while the debug slot is empty: pushes of
+// objects without payload, intrinsic commands, operators, procedure bodies
+// and command names. Every case here has an empty action step, so after
+// the action only a reported code needs the general steps. Anything else
+// (including an execution past the nesting bound) takes the general path.
+inline mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
+                               int32_t index) {
+    if (mivDebugSlot == nullptr) {
+        const uint8_t type = object->GetType();
+        mivResult result;
+        switch (object->QueryAction()) {
+        case mivAction::POBSTK:
+            if (PushPlain(*object, type, mivAction::POBSTK, interpreter.GetObjectStack()))
+                return mivRC::SUCCESS;
+            break;
+        case mivAction::POPSTK:
+            if (PushPlain(*object, type, mivAction::POPSTK, interpreter.GetOperatorStack()))
+                return mivRC::SUCCESS;
+            break;
+        case mivAction::EXINTR:
+            if (type == mivType::CMDI) {
+                if (!interpreter.EnterLevel()) break;
+                result = mivExecuteIntrinsic(object->GetUInt(), interpreter);
+            } else if (type == mivType::OPRI) {
+                if (!interpreter.EnterLevel()) break;
+                result = object->EvaluateOperator(interpreter);
+            } else {
+                break;
+            }
+            interpreter.LeaveLevel();
+            if (mivIsReported(result)) return FinishReported(object, interpreter, home, index, result);
+            return result;
+        case mivAction::EXMEBS:
+            if (type != mivType::PROC && type != mivType::SEQ) break;
+            if (!interpreter.EnterLevel()) break;
+            result = mivRunSequence(*object->GetSequence(), interpreter);
+            interpreter.LeaveLevel();
+            if (mivIsReported(result)) return FinishReported(object, interpreter, home, index, result);
+            return result;
+        case mivAction::EXDICT:
+            if (type != mivType::CMD) break;
+            if (!interpreter.EnterLevel()) break;
+            result = RunName(*object, interpreter);
+            interpreter.LeaveLevel();
+            if (mivIsReported(result)) return FinishReported(object, interpreter, home, index, result);
+            return result;
+        default:
+            break;
+        }
+    }
+    return ExecuteGeneral(object, interpreter, home, index);
+}
+
 }  // namespace
 
 mivResult mivObject::Execute(mivInterpreter& interpreter) {
@@ -228,6 +321,51 @@ mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter) {
     return result;
 }
 
+namespace {
+
+// The commonest evaluation, done in place: exactly two INT operands above a
+// MARK 0 (a on top, b below it) and an arithmetic or comparison operator
+// whose INT result cannot fail. The three objects become the one result, as
+// the general fold leaves it: a fresh INT (action POBSTK, no attached
+// procedures, position 0, 0, -1). Only while the debug slot is empty (the
+// fold's pops, push and creation are reported otherwise). False, with
+// nothing changed, where the general fold must run.
+bool FoldIntPair(mivObjectStack& stack, uint32_t op) {
+    if (mivDebugSlot != nullptr) return false;
+    mivObject* run = stack.TopRun(3);
+    if (run == nullptr) return false;
+    mivObject* mark = &run[0];
+    const mivObject* b = &run[1];
+    const mivObject* a = &run[2];
+    if (a->GetType() != mivType::INT || b->GetType() != mivType::INT ||
+        mark->GetType() != mivType::MARK || mark->GetUInt() != 0)
+        return false;
+    const int32_t x = a->GetInt();
+    const int32_t y = b->GetInt();
+    int32_t r;
+    switch (op) {
+    case mivOp::ADD: r = mivWrapAdd(x, y); break;
+    case mivOp::SUB: r = mivWrapSub(x, y); break;
+    case mivOp::MULT: r = mivWrapMul(x, y); break;
+    case mivOp::AND: r = static_cast<int32_t>(static_cast<uint32_t>(x) & static_cast<uint32_t>(y)); break;
+    case mivOp::OR: r = static_cast<int32_t>(static_cast<uint32_t>(x) | static_cast<uint32_t>(y)); break;
+    case mivOp::EQUAL: r = x == y ? -1 : 0; break;
+    case mivOp::N_EQUAL: r = x != y ? -1 : 0; break;
+    case mivOp::LESS: r = x < y ? -1 : 0; break;
+    case mivOp::GREAT: r = x > y ? -1 : 0; break;
+    case mivOp::LESS_EQ: r = x <= y ? -1 : 0; break;
+    case mivOp::GREAT_EQ: r = x >= y ? -1 : 0; break;
+    default: return false;
+    }
+    if (!stack.DiscardTopPlain(2)) return false;
+    mark->SetInt(r);  // the MARK owns nothing: a fresh INT in its place
+    return true;
+}
+
+}  // namespace
+
 mivResult mivObject::EvaluateOperator(mivInterpreter& interpreter) {
-    return mivFoldOperator(interpreter.GetObjectStack(), GetUInt());
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    if (FoldIntPair(stack, GetUInt())) return mivRC::SUCCESS;
+    return mivFoldOperator(stack, GetUInt());
 }

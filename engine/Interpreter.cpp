@@ -64,24 +64,14 @@ bool mivInterpreter::SetCurrentStack(int32_t id) noexcept {
     }
 }
 
-const mivNameKey& mivInterpreter::NameKeyOf(const plat::String& name) {
+const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCacheSlot& slot) {
     const char16_t* chars = name.c_str();
-    const uintptr_t bits = reinterpret_cast<uintptr_t>(chars);
-    NameCacheSlot& slot = nameCache_[(bits >> 4 ^ bits >> 11) & (kNameCacheSize - 1)];
-    scratchKey_.text = name.View();
-    if (slot.chars == chars) {
-        // The slot holds a reference to these very characters, so they
-        // cannot have been freed and reused, and shared text is never
-        // changed in place (copy-on-write): the hashes still hold.
-        scratchKey_.sum = slot.sum;
-        scratchKey_.mix = slot.mix;
-        return scratchKey_;
-    }
     const mivNameKey fresh(name.View());
     slot.text = name;
     slot.chars = chars;
     slot.sum = fresh.sum;
     slot.mix = fresh.mix;
+    scratchKey_.text = name.View();
     scratchKey_.sum = fresh.sum;
     scratchKey_.mix = fresh.mix;
     return scratchKey_;

@@ -146,7 +146,19 @@ public:
     // The look-up key of a name: its hashes come from a small cache keyed
     // by the identity of the shared text, so a CMD executed again and again
     // is not hashed again. The key is valid until the next call.
-    const mivNameKey& NameKeyOf(const plat::String& name);
+    const mivNameKey& NameKeyOf(const plat::String& name) {
+        const char16_t* chars = name.c_str();
+        const uintptr_t bits = reinterpret_cast<uintptr_t>(chars);
+        NameCacheSlot& slot = nameCache_[(bits >> 4 ^ bits >> 11) & (kNameCacheSize - 1)];
+        if (slot.chars != chars) return NameKeyMiss(name, slot);
+        // The slot holds a reference to these very characters, so they
+        // cannot have been freed and reused, and shared text is never
+        // changed in place (copy-on-write): the hashes still hold.
+        scratchKey_.text = name.View();
+        scratchKey_.sum = slot.sum;
+        scratchKey_.mix = slot.mix;
+        return scratchKey_;
+    }
 
     // Pushes a deep copy of a failed object onto the failed-objects stack,
     // dropping the oldest copy when the bound is reached.
@@ -160,6 +172,9 @@ private:
         uint32_t mix = 0;
     };
     static constexpr uint32_t kNameCacheSize = 128;
+
+    // NameKeyOf for a name not in its cache slot: hashes it and fills the slot.
+    const mivNameKey& NameKeyMiss(const plat::String& name, NameCacheSlot& slot);
 
     // Fields in the order of the design.
     uint32_t flags_ = 0;

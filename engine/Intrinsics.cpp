@@ -23,6 +23,7 @@ using namespace mivIntrinsic;
 // --- argument helpers ---
 
 mivResult PopInt(mivObjectStack& stack, int32_t& out) {
+    if (stack.TryPopInt(out)) return mivRC::SUCCESS;
     mivObject object;
     const mivResult result = stack.Pop(object);
     if (result != mivRC::SUCCESS) return result;
@@ -53,14 +54,22 @@ mivResult PopRunnable(mivObjectStack& stack, mivObject& out) {
 }
 
 mivResult PushInt(mivObjectStack& stack, int32_t value) {
+    if (mivObject* pushed = stack.TryPushNew()) {
+        pushed->SetInt(value);
+        return mivRC::SUCCESS;
+    }
     mivObject object;
-    object.Set(mivCreate::INT, mivValue(value));
+    object.SetInt(value);
     return stack.Push(object);
 }
 
 mivResult PushMark(mivInterpreter& in) {
+    if (mivObject* pushed = in.GetObjectStack().TryPushNew()) {
+        pushed->SetMark(0);
+        return mivRC::SUCCESS;
+    }
     mivObject mark;
-    mark.Set(mivCreate::MARK, mivValue(0u));
+    mark.SetMark(0);
     return in.GetObjectStack().Push(mark);
 }
 

@@ -27,16 +27,7 @@ namespace {
 mivCustomTypeHandler g_defaultHandler;
 mivCustomTypeHandler* g_handler = &g_defaultHandler;
 
-// Types whose value word owns something that must be shared, duplicated or
-// released (DEC keeps its double in the word and owns nothing).
-constexpr uint32_t kPayloadMask = (1u << mivType::STR) | (1u << mivType::SEQ) |
-                                  (1u << mivType::PROC) | (1u << mivType::CMD) |
-                                  (1u << mivType::OPR) | (1u << mivType::DICT) |
-                                  (1u << mivType::MEM);
-
-inline bool HasPayload(uint8_t type) noexcept {
-    return type > mivType::LAST_BUILTIN || ((kPayloadMask >> type) & 1u) != 0;
-}
+inline bool HasPayload(uint8_t type) noexcept { return mivObject::HasPayload(type); }
 
 // Types whose release may release further objects (and so recurse).
 inline bool MayNest(uint8_t type) noexcept {
@@ -116,13 +107,8 @@ void mivObject::ReleasePayload(mivObject& detached) noexcept {
     detached.type_ = mivType::NIL;
 }
 
-void mivObject::Clear() noexcept {
-    if (type_ == mivType::NIL) return;
-    if (!HasPayload(type_)) {
-        type_ = mivType::NIL;
-        ResetPosition();
-        return;
-    }
+void mivObject::ClearPayload() noexcept {
+    // (Clear has handled NIL and the types without payload.)
     // The bytes are detached before the release: the release may destroy
     // the container that holds this very object.
     mivObject detached;
@@ -157,12 +143,9 @@ void mivObject::Clear() noexcept {
     }
 }
 
-void mivObject::TakeFrom(mivObject& source) noexcept {
-    if (&source == this) return;
-    if (type_ == mivType::NIL) {
-        MoveInto(source);
-        return;
-    }
+void mivObject::TakeFromOwner(mivObject& source) noexcept {
+    // (TakeFrom has handled a source that is this object and a target
+    // without payload.)
     // The source may live inside this object's payload: move it out first.
     mivObject temp;
     temp.MoveInto(source);
@@ -199,7 +182,7 @@ void mivObject::SharePayload(const mivObject& source) {
     type_ = source.type_;
 }
 
-mivObject& mivObject::operator=(const mivObject& source) {
+mivObject& mivObject::CopyFrom(const mivObject& source) {
     if (&source == this) return *this;
     if (!HasPayload(type_)) {
         // Nothing to release here: copy straight in.

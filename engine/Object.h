@@ -51,6 +51,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/DebugSlot.h"
 #include "engine/ResultCodes.h"
 #include "engine/Vocabulary.h"
 #include "platform/String.h"
@@ -185,7 +186,16 @@ public:
     // buffer, the handler's Copy above 16). The old payload is released
     // only after the new reference exists, so the source may live inside
     // this object's payload.
-    mivObject& operator=(const mivObject& source);
+    mivObject& operator=(const mivObject& source) {
+        if (!HasPayload(type_) && !HasPayload(source.type_)) {
+            // Plain values on both sides: a copy of the bytes.
+            if (&source == this) return *this;
+            std::memcpy(static_cast<void*>(this), static_cast<const void*>(&source),
+                        sizeof(mivObject));
+            return *this;
+        }
+        return CopyFrom(source);
+    }
 
     // Copy that duplicates containers and buffers (recursively). Answers
     // SUCCESS, or kCopyTooDeep when the source nests deeper than
@@ -195,12 +205,28 @@ public:
     // Move: the source's five fields come here and the source becomes NIL
     // with position 0, 0, -1; no count changes. The source may live inside
     // this object's payload.
-    void TakeFrom(mivObject& source) noexcept;
+    void TakeFrom(mivObject& source) noexcept {
+        if (&source == this) return;
+        if (!HasPayload(type_)) {
+            // Nothing to release here: the bytes come straight in.
+            MoveInto(source);
+            return;
+        }
+        TakeFromOwner(source);
+    }
 
     // Releases the payload and makes the object NIL with position 0, 0, -1.
     // Nothing happens to a NIL object (its position stays). Value word,
     // action and attached pair are left as they were.
-    void Clear() noexcept;
+    void Clear() noexcept {
+        if (type_ == mivType::NIL) return;
+        if (!HasPayload(type_)) {
+            type_ = mivType::NIL;
+            ResetPosition();
+            return;
+        }
+        ClearPayload();
+    }
 
     // Makes the object from a creation code (low 8 bits) and a value.
     // Code 0 sets the type to NIL and releases nothing. Every other code
@@ -249,6 +275,21 @@ public:
     // MEM.
     qelTextBuffer* GetTextBuffer() const noexcept { return static_cast<qelTextBuffer*>(ptr_); }
     bool IsNil() const noexcept { return type_ == mivType::NIL; }
+    // Whether objects of the type own something through the value word
+    // that must be shared, duplicated or released (STR, SEQ, PROC, CMD,
+    // OPR, DICT, MEM and the custom types; DEC keeps its double in the
+    // word and owns nothing).
+    static constexpr bool HasPayload(uint8_t type) noexcept {
+        return type > mivType::LAST_BUILTIN || ((kPayloadMask >> type) & 1u) != 0;
+    }
+    bool HasPayload() const noexcept { return HasPayload(type_); }
+    // Set(mivCreate::INT, value) (the creation report included), with a
+    // fast way for an object that owns nothing while no debugger listens.
+    void SetInt(int32_t value) {
+        SetPlain(mivCreate::INT, mivType::INT, static_cast<uint32_t>(value));
+    }
+    // The same for Set(mivCreate::MARK, value).
+    void SetMark(uint32_t value) { SetPlain(mivCreate::MARK, mivType::MARK, value); }
     bool IsSequence() const noexcept { return type_ == mivType::SEQ || type_ == mivType::PROC; }
     bool IsText() const noexcept {
         return type_ == mivType::STR || type_ == mivType::CMD || type_ == mivType::OPR;
@@ -300,6 +341,32 @@ public:
     static uint8_t DefaultAction(uint8_t type) noexcept;
 
 private:
+    static constexpr uint32_t kPayloadMask =
+        (1u << mivType::STR) | (1u << mivType::SEQ) | (1u << mivType::PROC) |
+        (1u << mivType::CMD) | (1u << mivType::OPR) | (1u << mivType::DICT) |
+        (1u << mivType::MEM);
+
+    // Set for a creation code of a plain type whose action is POBSTK.
+    void SetPlain(uint8_t code, uint8_t type, uint32_t value) {
+        if (mivDebugSlot != nullptr || HasPayload(type_)) {
+            Set(code, mivValue(value));
+            return;
+        }
+        // What Set does here: Clear (a NIL object keeps its position), then
+        // the new fields; the creation report has no listener.
+        if (type_ != mivType::NIL) ResetPosition();
+        raw_ = value;
+        attached_ = 0;
+        type_ = type;
+        action_ = mivAction::POBSTK;
+    }
+
+    // The slow parts of Clear, TakeFrom and operator= (this object owns a
+    // payload, or the source of a copy does).
+    void ClearPayload() noexcept;
+    void TakeFromOwner(mivObject& source) noexcept;
+    mivObject& CopyFrom(const mivObject& source);
+
     // Copies the 24 bytes of source here and disowns source (NIL, position
     // 0, 0, -1). This object must own nothing.
     void MoveInto(mivObject& source) noexcept {

@@ -22,7 +22,7 @@ mivObjectStack::~mivObjectStack() {
 // Push and pop
 // ---------------------------------------------------------------------------
 
-mivResult mivObjectStack::Push(mivObject& object) {
+mivResult mivObjectStack::PushReported(mivObject& object) {
     if (mivDebugHooks* debug = mivDebugSlot) {
         debug->OnAction(object, mivDebugAction::PUSH);
         // The report may pause and set the abort flag meanwhile.
@@ -33,7 +33,7 @@ mivResult mivObjectStack::Push(mivObject& object) {
     return mivRC::SUCCESS;
 }
 
-mivResult mivObjectStack::Pop(mivObject& target) {
+mivResult mivObjectStack::PopReported(mivObject& target) {
     const int32_t count = GetCount();
     if (count == 0) return mivRC::EMPTY_STACK;
     if (mivDebugHooks* debug = mivDebugSlot) {
@@ -48,17 +48,11 @@ mivResult mivObjectStack::Pop(mivObject& target) {
     return mivRC::SUCCESS;
 }
 
-mivResult mivObjectStack::Drop() {
-    mivObject dropped;
-    return Pop(dropped);
-}
-
-mivResult mivObjectStack::Swap() {
-    const int32_t count = GetCount();
-    if (count < 2) return mivRC::FEW_STACK_ARGS;
+mivResult mivObjectStack::SwapGeneral() {
+    if (GetCount() < 2) return mivRC::FEW_STACK_ARGS;
     alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
-    void* a = Slot(count - 1);
-    void* b = Slot(count - 2);
+    void* a = At(0);
+    void* b = At(1);
     std::memcpy(bytes, a, sizeof bytes);
     std::memcpy(a, b, sizeof bytes);
     std::memcpy(b, bytes, sizeof bytes);
@@ -89,7 +83,7 @@ mivResult mivObjectStack::CopyTop(int32_t n) {
     return mivRC::SUCCESS;
 }
 
-mivResult mivObjectStack::CopyAt(int32_t n) {
+mivResult mivObjectStack::CopyAtGeneral(int32_t n) {
     if (n < 0) return mivRC::BAD_OBJ_VAL;
     if (n == 0) return mivRC::SUCCESS;
     if (GetCount() < n) return mivRC::FEW_STACK_ARGS;

@@ -17,8 +17,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string_view>
+#include <utility>
 
+#include "engine/DebugSlot.h"
 #include "engine/Object.h"
 #include "foundation/ChunkArray.h"
 
@@ -39,14 +43,46 @@ public:
     // --- basic operations ---
     // Moves the object onto the stack; it is left NIL with position
     // 0, 0, -1. ABORT (object untouched) while the debugger aborts.
-    mivResult Push(mivObject& object);
+    mivResult Push(mivObject& object) {
+        if (mivDebugSlot == nullptr) {
+            if (uint8_t* slot = chain_.TryAppendSlot()) {
+                new (slot) mivObject(std::move(object));
+                return mivRC::SUCCESS;
+            }
+        }
+        return PushReported(object);
+    }
     // Moves the top object into target (whose old payload is released).
     // EMPTY_STACK (target untouched) or ABORT (top stays).
-    mivResult Pop(mivObject& target);
+    mivResult Pop(mivObject& target) {
+        if (mivDebugSlot == nullptr && !target.HasPayload()) {
+            if (uint8_t* slot = chain_.TryRemoveLast()) {
+                // The removed slot's bytes go to target as they are; the
+                // slot beyond the count is raw storage again.
+                alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
+                std::memcpy(bytes, slot, sizeof bytes);
+                std::memcpy(static_cast<void*>(&target), bytes, sizeof bytes);
+                return mivRC::SUCCESS;
+            }
+        }
+        return PopReported(target);
+    }
     // Pops the top object and destroys it; codes as Pop.
-    mivResult Drop();
+    mivResult Drop() {
+        mivObject dropped;
+        return Pop(dropped);
+    }
     // Exchanges the two top objects; FEW_STACK_ARGS below 2 objects.
-    mivResult Swap();
+    mivResult Swap() {
+        if (mivObject* run = TopRun(2)) {
+            alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
+            std::memcpy(bytes, static_cast<void*>(&run[0]), sizeof bytes);
+            std::memcpy(static_cast<void*>(&run[0]), static_cast<void*>(&run[1]), sizeof bytes);
+            std::memcpy(static_cast<void*>(&run[1]), bytes, sizeof bytes);
+            return mivRC::SUCCESS;
+        }
+        return SwapGeneral();
+    }
     // Pushes a deep copy of the top object; EMPTY_STACK when empty, the
     // deep copy's error for data nested too deeply, else the push's code.
     mivResult DupTop();
@@ -58,7 +94,14 @@ public:
     // Pushes a copy (operator=) of the n-th object from the top (1 = top);
     // n = 0 does nothing; FEW_STACK_ARGS with fewer than n objects;
     // BAD_OBJ_VAL for n < 0.
-    mivResult CopyAt(int32_t n);
+    mivResult CopyAt(int32_t n) {
+        if (n > 0 && n <= GetCount()) {
+            const mivObject* source = At(n - 1);
+            if (!source->HasPayload() && TryPushPlainCopy(*source) != nullptr)
+                return mivRC::SUCCESS;
+        }
+        return CopyAtGeneral(n);
+    }
     // Rotates the n top objects by k places: k > 0 moves the top object to
     // the bottom of the group k times, k < 0 the bottom object to the top
     // -k times; k is taken modulo n. n of 0 or 1 changes nothing;
@@ -79,9 +122,54 @@ public:
     mivObject* Top() const noexcept { return At(0); }
     // The object at a depth (0 = top), or null at or beyond the count.
     mivObject* At(int32_t depth) const noexcept {
-        const int32_t count = GetCount();
-        return (depth >= 0 && depth < count) ? static_cast<mivObject*>(GetAt(count - 1 - depth))
-                                             : nullptr;
+        return static_cast<uint32_t>(depth) < chain_.Count()
+                   ? reinterpret_cast<mivObject*>(chain_.SlotFromEnd(static_cast<uint32_t>(depth)))
+                   : nullptr;
+    }
+    // Pushes a byte copy of an object that owns no payload (the caller
+    // knows it: a plain copy is then what operator= makes) and returns the
+    // pushed object; null, with nothing pushed, while the debug slot is
+    // filled or when the general Push must run.
+    mivObject* TryPushPlainCopy(const mivObject& object) noexcept {
+        if (mivDebugSlot != nullptr) return nullptr;
+        uint8_t* slot = chain_.TryAppendSlot();
+        if (slot == nullptr) return nullptr;
+        std::memcpy(slot, static_cast<const void*>(&object), sizeof(mivObject));
+        return reinterpret_cast<mivObject*>(slot);
+    }
+    // Pushes a new NIL object (as made by the default constructor) for the
+    // caller to make in place and returns it; null, with nothing pushed,
+    // while the debug slot is filled or when the general Push must run.
+    // The caller must leave the object as it would push it (the pushes of
+    // a debugger would have seen it finished).
+    mivObject* TryPushNew() noexcept {
+        if (mivDebugSlot != nullptr) return nullptr;
+        uint8_t* slot = chain_.TryAppendSlot();
+        if (slot == nullptr) return nullptr;
+        return new (slot) mivObject();
+    }
+    // Removes the n top objects without destroying them, for a caller that
+    // knows they own no payload (n at most the count). The interpreter's
+    // fast paths use it while the debug slot is empty; false (nothing
+    // changed) when the stack has a cursor, which the general removal
+    // keeps up to date.
+    bool DiscardTopPlain(uint32_t n) noexcept { return chain_.TryRemoveLastN(n); }
+    // The n top objects as one run when they follow each other in storage
+    // (run[n - 1] is the top): null when they do not or fewer are stacked.
+    mivObject* TopRun(uint32_t n) const noexcept {
+        return reinterpret_cast<mivObject*>(chain_.LastRun(n));
+    }
+    // Pops an INT into out while the debug slot is empty and the top object
+    // is an INT; false (nothing changed) otherwise, and the caller takes
+    // the general Pop.
+    bool TryPopInt(int32_t& out) noexcept {
+        if (mivDebugSlot != nullptr) return false;
+        const mivObject* top = TopRun(1);
+        if (top == nullptr || top->GetType() != mivType::INT) return false;
+        const int32_t value = top->GetInt();
+        if (chain_.TryRemoveLast() == nullptr) return false;
+        out = value;
+        return true;
     }
 
     // --- dictionary look-ups (on the dictionary stack) ---
@@ -126,6 +214,12 @@ public:
     void CreateNew(qelChunkArray*& result) override;
 
 private:
+    // Push and Pop with the debugger's reports and abort check, and where
+    // the fast way does not apply.
+    mivResult PushReported(mivObject& object);
+    mivResult CopyAtGeneral(int32_t n);
+    mivResult SwapGeneral();
+    mivResult PopReported(mivObject& target);
     // The object at a position counted from the bottom (0 = bottom).
     mivObject* Slot(int32_t position) const noexcept {
         return static_cast<mivObject*>(GetAt(position));

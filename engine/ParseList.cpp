@@ -21,11 +21,6 @@ bool IsBlockCloser(const qelNode* node) noexcept {
     return (type == mivTok::SQUARE || type == mivTok::BRACE) && node->GetValue() == mivTok::CLOSE;
 }
 
-bool IsBracket(const qelNode* node) noexcept {
-    const uint16_t type = node->GetType();
-    return type == mivTok::SQUARE || type == mivTok::BRACE || type == mivTok::PAREN;
-}
-
 mivParseNode* AsParseNode(qelNode* node) noexcept { return static_cast<mivParseNode*>(node); }
 
 // Shows a text in the debugger as a paused STR object at the interpreter's
@@ -64,13 +59,16 @@ uint32_t mivSymbolOperator(intptr_t symbolIndex) noexcept {
 namespace {
 
 // The node pool: blocks of the node size carved from chunks, freed blocks
-// kept on a list for reuse. When the last node goes, all chunks but one
-// are given back, so a large compilation does not keep its memory. One
-// thread compiles, so there is no lock.
+// kept on a list for reuse. When the last node goes, the chunks beyond the
+// first kKeptChunks (about 25 MB) are given back, so a large compilation
+// does not keep its memory while ordinary ones reuse theirs (fresh pages
+// from the system cost far more than the tokenizing itself). One thread
+// compiles, so there is no lock.
 class NodePool {
 public:
     static constexpr size_t kBlock = (sizeof(mivParseNode) + 15) & ~size_t(15);
     static constexpr size_t kPerChunk = 4096;
+    static constexpr size_t kKeptChunks = 64;
 
     void* Take() {
         ++live_;
@@ -80,10 +78,11 @@ public:
             return block;
         }
         if (next_ == end_) {
-            char* chunk = static_cast<char*>(::operator new(kBlock * kPerChunk));
-            chunks_.push_back(chunk);
-            next_ = chunk;
-            end_ = chunk + kBlock * kPerChunk;
+            // The next kept chunk, or a new one.
+            if (used_ == chunks_.size())
+                chunks_.push_back(static_cast<char*>(::operator new(kBlock * kPerChunk)));
+            next_ = chunks_[used_++];
+            end_ = next_ + kBlock * kPerChunk;
         }
         void* block = next_;
         next_ += kBlock;
@@ -100,14 +99,16 @@ public:
 
 private:
     void Reset() noexcept {
-        for (size_t i = 1; i < chunks_.size(); ++i) ::operator delete(chunks_[i]);
-        if (!chunks_.empty()) chunks_.resize(1);
+        for (size_t i = kKeptChunks; i < chunks_.size(); ++i) ::operator delete(chunks_[i]);
+        if (chunks_.size() > kKeptChunks) chunks_.resize(kKeptChunks);
         free_ = nullptr;
-        next_ = chunks_.empty() ? nullptr : chunks_[0];
-        end_ = chunks_.empty() ? nullptr : chunks_[0] + kBlock * kPerChunk;
+        next_ = nullptr;
+        end_ = nullptr;
+        used_ = 0;
     }
 
     std::vector<char*> chunks_;
+    size_t used_ = 0;  // chunks carved from (the last one partly)
     void* free_ = nullptr;
     char* next_ = nullptr;
     char* end_ = nullptr;
@@ -121,14 +122,27 @@ NodePool& Pool() {
 
 }  // namespace
 
+// Under the address sanitizer every node is a heap block of its own, so
+// that a use after free is found.
+#if defined(__SANITIZE_ADDRESS__)
+#define MIV_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIV_NODE_POOL 0
+#endif
+#endif
+#ifndef MIV_NODE_POOL
+#define MIV_NODE_POOL 1
+#endif
+
 void* mivParseNode::operator new(size_t size) {
-    if (size != sizeof(mivParseNode)) return ::operator new(size);
+    if (!MIV_NODE_POOL || size != sizeof(mivParseNode)) return ::operator new(size);
     return Pool().Take();
 }
 
 void mivParseNode::operator delete(void* block, size_t size) noexcept {
     if (block == nullptr) return;
-    if (size != sizeof(mivParseNode)) {
+    if (!MIV_NODE_POOL || size != sizeof(mivParseNode)) {
         ::operator delete(block);
         return;
     }
@@ -470,28 +484,53 @@ mivResult mivParseList::Prepare(mivParseNode*& failNode) {
             return mivRC::MISMATCHED_BRAKS;
         }
     }
-    // Blocks of different kinds must nest, not cross ("[ ( ] )"): the walks
-    // below step from an opener to its partner and would otherwise leave
-    // the block. The nesting depth of blocks is bounded, since translating
-    // a block recurses into the blocks it holds.
+    // One walk finds the first failure of each of the checks below; they
+    // are reported in the order of the checks.
+    //  - Blocks of different kinds must nest, not cross ("[ ( ] )"): the
+    //    walks of the translation step from an opener to its partner and
+    //    would otherwise leave the block. The nesting of blocks is bounded,
+    //    since translating a block recurses into the blocks it holds. Both
+    //    are reported at once, at the node where they are found.
+    //  3. Every "," lies inside a square-bracket or brace block.
+    //  4. No ";" inside any block or parenthesis.
+    //  5. No "," right after an opener or right before a closer.
+    //  6. No two commas in a row.
+    mivParseNode* commaScope = nullptr;
+    mivParseNode* semicolonScope = nullptr;
+    mivParseNode* commaPosition = nullptr;
+    mivParseNode* doubledComma = nullptr;
     {
         std::vector<qelNode*> open;
         int32_t blockDepth = 0;
         for (qelNode* node = First(); node != nullptr; node = node->Next()) {
-            if (!IsBracket(node)) continue;
-            if (node->GetValue() == mivTok::OPEN) {
-                open.push_back(node);
-                if (node->GetType() != mivTok::PAREN && ++blockDepth > kMaxNesting) {
-                    failNode = AsParseNode(node);
-                    return mivRC::GENERAL_ERR;
+            const uint16_t type = node->GetType();
+            if (type == mivTok::SQUARE || type == mivTok::BRACE || type == mivTok::PAREN) {
+                const bool block = type != mivTok::PAREN;
+                if (node->GetValue() == mivTok::OPEN) {
+                    open.push_back(node);
+                    if (block && ++blockDepth > kMaxNesting) {
+                        failNode = AsParseNode(node);
+                        return mivRC::GENERAL_ERR;
+                    }
+                } else {
+                    if (open.empty() || open.back() != node->GetBackwardPartner()) {
+                        failNode = AsParseNode(node);
+                        return mivRC::MISMATCHED_BRAKS;
+                    }
+                    if (block) --blockDepth;
+                    open.pop_back();
                 }
-            } else if (node->GetValue() == mivTok::CLOSE) {
-                if (open.empty() || open.back() != node->GetBackwardPartner()) {
-                    failNode = AsParseNode(node);
-                    return mivRC::MISMATCHED_BRAKS;
-                }
-                if (node->GetType() != mivTok::PAREN) --blockDepth;
-                open.pop_back();
+            } else if (type == mivTok::SEMICOLON) {
+                if (!open.empty() && semicolonScope == nullptr) semicolonScope = AsParseNode(node);
+            } else if (type == mivTok::COMMA) {
+                if (blockDepth == 0 && commaScope == nullptr) commaScope = AsParseNode(node);
+                qelNode* prev = node->Prev();
+                qelNode* next = node->Next();
+                if (commaPosition == nullptr &&
+                    ((prev != nullptr && IsBlockOpener(prev)) || (next != nullptr && IsBlockCloser(next))))
+                    commaPosition = AsParseNode(node);
+                if (doubledComma == nullptr && next != nullptr && next->GetType() == mivTok::COMMA)
+                    doubledComma = AsParseNode(next);
             }
         }
     }
@@ -501,51 +540,21 @@ mivResult mivParseList::Prepare(mivParseNode*& failNode) {
         failNode = AsParseNode(last);
         return mivRC::BAD_TERM_TOK;
     }
-
-    // 3. Every "," lies inside a square-bracket or brace block.
-    for (qelNode* node = First(); node != nullptr;) {
-        if (IsBlockOpener(node)) {
-            node = node->NextAfterPartner();
-            continue;
-        }
-        if (node->GetType() == mivTok::COMMA) {
-            failNode = AsParseNode(node);
-            return mivRC::BAD_COMMA_SCOPE;
-        }
-        node = node->Next();
+    if (commaScope != nullptr) {
+        failNode = commaScope;
+        return mivRC::BAD_COMMA_SCOPE;
     }
-
-    // 4. No ";" inside any block or parenthesis.
-    {
-        int32_t depth = 0;
-        for (qelNode* node = First(); node != nullptr; node = node->Next()) {
-            if (IsBracket(node)) {
-                depth += node->GetValue() == mivTok::OPEN ? 1 : -1;
-            } else if (depth > 0 && node->GetType() == mivTok::SEMICOLON) {
-                failNode = AsParseNode(node);
-                return mivRC::BAD_SEMICOLON_SCOPE;
-            }
-        }
+    if (semicolonScope != nullptr) {
+        failNode = semicolonScope;
+        return mivRC::BAD_SEMICOLON_SCOPE;
     }
-
-    // 5. No "," right after an opener or right before a closer.
-    for (qelNode* node = First(); node != nullptr; node = node->Next()) {
-        if (node->GetType() != mivTok::COMMA) continue;
-        qelNode* prev = node->Prev();
-        qelNode* next = node->Next();
-        if ((prev != nullptr && IsBlockOpener(prev)) || (next != nullptr && IsBlockCloser(next))) {
-            failNode = AsParseNode(node);
-            return mivRC::BAD_COMMA_POS;
-        }
+    if (commaPosition != nullptr) {
+        failNode = commaPosition;
+        return mivRC::BAD_COMMA_POS;
     }
-
-    // 6. No two commas in a row.
-    for (qelNode* node = First(); node != nullptr; node = node->Next()) {
-        qelNode* next = node->Next();
-        if (node->GetType() == mivTok::COMMA && next != nullptr && next->GetType() == mivTok::COMMA) {
-            failNode = AsParseNode(next);
-            return mivRC::DUPL_COMMA;
-        }
+    if (doubledComma != nullptr) {
+        failNode = doubledComma;
+        return mivRC::DUPL_COMMA;
     }
 
     // 7. Assignments follow the name they assign to; the name becomes a
@@ -555,6 +564,8 @@ mivResult mivParseList::Prepare(mivParseNode*& failNode) {
         qelNode* next = node->Next();
         const uint16_t type = node->GetType();
         const intptr_t value = node->GetValue();
+        // 8. Walking a statement backwards steps into parenthesised groups.
+        if (type == mivTok::PAREN) node->ResetPartners();
         if (type == mivTok::ASSIGN ||
             (type == mivTok::BRACKET_LABEL && (value == 1 || value == 2))) {
             qelNode* name = node->Prev();
@@ -569,10 +580,6 @@ mivResult mivParseList::Prepare(mivParseNode*& failNode) {
         }
         node = next;
     }
-
-    // 8. Walking a statement backwards steps into parenthesised groups.
-    for (qelNode* node = First(); node != nullptr; node = node->Next())
-        if (node->GetType() == mivTok::PAREN) node->ResetPartners();
 
     return mivRC::SUCCESS;
 }

@@ -20,10 +20,6 @@ mivSequence::~mivSequence() {
     scratch_.SetType(mivType::NIL);
 }
 
-void mivSequence::Release() noexcept {
-    if (--refCount_ == 0) delete this;
-}
-
 mivSequence* mivSequence::DeepClone() const {
     const int32_t count = GetCount();
     auto* copy = new mivSequence(static_cast<uint32_t>(count));

@@ -41,7 +41,9 @@ public:
     // --- sharing ---
     void AddRef() noexcept { ++refCount_; }
     // Count - 1; destroys the sequence (virtual destructor) at 0.
-    void Release() noexcept;
+    void Release() noexcept {
+        if (--refCount_ == 0) delete this;
+    }
     uint32_t GetRefCount() const noexcept { return refCount_; }
 
     // A new sequence (count 1, block capacity = this count) holding a deep

@@ -55,6 +55,56 @@ public:
 
     // A new slot at the end (not cleared); takes a spare block or makes one.
     uint8_t* AppendSlot();
+
+    // ---- inline fast paths for stack-like use at the end; each answers
+    // null (and changes nothing) where the general operation must run ----
+    // AppendSlot when the block of the last element (the first block of an
+    // empty chain) has room.
+    uint8_t* TryAppendSlot() noexcept {
+        if (blockCount_ == 0) return nullptr;
+        const Block& blk = dir_[last_];
+        const uint32_t used = count_ - blk.start;
+        if (used >= blk.capacity) return nullptr;
+        ++count_;
+        return blk.data + static_cast<size_t>(used) * elementSize;
+    }
+    // RemoveLast when there is no cursor (-1) and the chain is not empty;
+    // the same result as RemoveLast then.
+    uint8_t* TryRemoveLast() noexcept {
+        if (count_ == 0 || cursor != -1) return nullptr;
+        const Block& blk = dir_[last_];
+        uint8_t* slot = blk.data + static_cast<size_t>(count_ - 1 - blk.start) * elementSize;
+        --count_;
+        while (last_ > 0 && count_ <= dir_[last_].start) --last_;
+        return slot;
+    }
+    // n times RemoveLast when there is no cursor (-1) and n is at most the
+    // count; false (nothing changed) otherwise.
+    bool TryRemoveLastN(uint32_t n) noexcept {
+        if (n > count_ || cursor != -1) return false;
+        count_ -= n;
+        while (last_ > 0 && count_ <= dir_[last_].start) --last_;
+        return true;
+    }
+    // Slot of the first of the n last elements when all n lie in the block
+    // of the last element (so the n slots follow each other); null
+    // otherwise, and for n of 0 or above the count.
+    uint8_t* LastRun(uint32_t n) const noexcept {
+        if (n == 0 || n > count_) return nullptr;
+        const Block& blk = dir_[last_];
+        const uint32_t pos = count_ - n;
+        if (pos < blk.start) return nullptr;
+        return blk.data + static_cast<size_t>(pos - blk.start) * elementSize;
+    }
+    // Slot of the element depth places before the last (0 = the last);
+    // depth must be below the count. O(1) without a division inside the
+    // block of the last element.
+    uint8_t* SlotFromEnd(uint32_t depth) const noexcept {
+        const uint32_t pos = count_ - 1 - depth;
+        const Block& blk = dir_[last_];
+        if (pos >= blk.start) return blk.data + static_cast<size_t>(pos - blk.start) * elementSize;
+        return Slot(pos);
+    }
     // Removes the last element (count must be above 0) and returns its slot.
     uint8_t* DropLast() noexcept;
     // Cuts the count to n (n <= count); blocks stay as spare blocks.

@@ -43,20 +43,8 @@ public:
             default: item += std::to_string(value.AsInt()); break;
         }
         emitted.push_back(item);
-        if (failAt != 0 && emitted.size() == failAt) failNow = true;
     }
     std::vector<std::string> emitted;
-    size_t failAt = 0;
-    bool failNow = false;
-};
-
-// A context whose emission fails at the n-th object, as an interpreter
-// does when an object fails.
-class FailingContext : public RecordingContext {
-public:
-    mivResult Emit(uint32_t code, mivValue value) {
-        return mivCompileContext::Emit(code, value);
-    }
 };
 
 class ParseListTest : public ::testing::Test {

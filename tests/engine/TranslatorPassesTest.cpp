@@ -343,6 +343,21 @@ TEST(TranslatorPasses, NestingIsBounded) {
     EXPECT_EQ(ok.result, 0u);
 }
 
+// Malformed constructs rewritten without the argument checks: the
+// templates stop where the shape ends, without touching removed nodes.
+TEST(TranslatorPasses, MalformedShapesWithoutChecksEndSafely) {
+    static const char16_t* const kSources[] = {
+        u"!%%", u"q.b.\v(x) ;", u"= .s.s/bs#1", u"if if then endif ;",
+        u"when is then ;", u"do with of while not ;", u"fnt: ( ) ;", u"x := ~ ~ ~ ;", u"| | | ;",
+    };
+    for (const char16_t* source : kSources) {
+        const Outcome out = TranslateXmiv(source, mivTranslator::kSkipArgumentChecks);
+        (void)out;
+        const Outcome checked = TranslateXmiv(source);
+        EXPECT_NE(checked.result, 0u) << plat::String(source).ToUtf8();
+    }
+}
+
 TEST(TranslatorPasses, CheckHookRunsAfterPass26WhenAsked) {
     struct Hooked : mivTranslator {
         int calls = 0;

@@ -1,0 +1,123 @@
+// Dictionary lookup commands: the position of a named dictionary (140), the
+// value of the n-th entry of a name or all of them (141) and the entry names
+// of the top dictionary (142). They read the dictionary stack and never
+// change it.
+#include <string_view>
+
+#include "commands/CommandFrame.h"
+#include "commands/Commands.h"
+#include "engine/Dictionary.h"
+
+namespace {
+
+// The control code command 141 answers when no entry is designated.
+constexpr mivResult kNoEntry = 0x80030007u;
+
+int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
+
+// The dictionary of a stacked object, or null when it holds none.
+mivDictionary* DictionaryOf(const mivObject* object) {
+    if (object == nullptr || object->GetType() != mivType::DICT) return nullptr;
+    return object->GetDictionary();
+}
+
+// The dictionary on top of the dictionary stack, or null.
+mivDictionary* TopDictionary(mivAppInterpreter& interpreter) {
+    return DictionaryOf(interpreter.GetDictStack().Top());
+}
+
+// Command 141 with n = 0: a SEQ of copies of every designated object.
+mivResult PushAllEntries(mivAppInterpreter& interpreter, std::u16string_view name) {
+    mivObject result;
+    mivMakeSequence(result);
+    mivSequence& sequence = *result.GetSequence();
+    if (name.empty()) {
+        // Every entry of the top dictionary, newest first.
+        if (const mivDictionary* dictionary = TopDictionary(interpreter)) {
+            for (int32_t i = dictionary->GetCount() - 1; i >= 0; --i)
+                sequence.AppendShared(dictionary->EntryAt(i)->object);
+        }
+    } else {
+        // Every entry of the name: dictionaries from the top down, each from
+        // its newest entry back (the order of n = 1, 2, 3, ...).
+        const mivDictStack& dicts = interpreter.GetDictStack();
+        for (int32_t depth = 0; depth < dicts.GetCount(); ++depth) {
+            const mivDictionary* dictionary = DictionaryOf(dicts.At(depth));
+            if (dictionary == nullptr) continue;
+            for (int32_t i = dictionary->GetCount() - 1; i >= 0; --i) {
+                const mivDictEntry* entry = dictionary->EntryAt(i);
+                if (entry->name.View() == name) sequence.AppendShared(entry->object);
+            }
+        }
+    }
+    return interpreter.GetObjectStack().Push(result);
+}
+
+// Command 141 with n not 0: the designated entry, or null.
+const mivDictEntry* DesignatedEntry(mivAppInterpreter& interpreter, std::u16string_view name,
+                                    int32_t n) {
+    if (!name.empty()) return interpreter.GetDictStack().FindNthDictEntry(name, n);
+    // By position in the top dictionary: n > 0 the n-th newest, n < 0 the
+    // -n-th oldest.
+    const mivDictionary* dictionary = TopDictionary(interpreter);
+    if (dictionary == nullptr) return nullptr;
+    const int64_t count = dictionary->GetCount();
+    const int64_t index = n > 0 ? count - n : -static_cast<int64_t>(n) - 1;
+    if (index < 0 || index >= count) return nullptr;
+    return dictionary->EntryAt(static_cast<int32_t>(index));
+}
+
+}  // namespace
+
+// 140: pops a STR name (a NULL: the empty name); pushes the position
+// (1 = top) of the topmost dictionary with that name, 0 when none.
+int32_t mivCmdDictFindByName(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    mivObject argument;
+    const mivResult rc = stack.Pop(argument);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    std::u16string_view name;
+    if (argument.GetType() == mivType::STR)
+        name = argument.GetString().View();
+    else if (argument.GetType() != mivType::NUL)
+        return Code(mivRC::BAD_OBJ_TYPE);
+    return Code(mivPushInt(stack, interpreter.GetDictStack().FindNthNamedDict(name, 1)));
+}
+
+// 141: optional INT n (default 1), STR name. n not 0 pushes a copy of the
+// designated entry's object (0x80030007 when there is none); n = 0 pushes a
+// SEQ of copies of all of them. An empty name designates entries of the top
+// dictionary by position.
+int32_t mivCmdDictGetByName(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    uint8_t type = 0;
+    mivResult rc = mivPeekType(stack, type);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    int32_t n = 1;
+    if (type == mivType::INT && (rc = mivPopInt(stack, n)) != mivRC::SUCCESS) return Code(rc);
+    mivObject nameObject;
+    if ((rc = mivPopTyped(stack, nameObject, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
+    const std::u16string_view name = nameObject.GetString().View();
+    if (n == 0) return Code(PushAllEntries(interpreter, name));
+    const mivDictEntry* entry = DesignatedEntry(interpreter, name, n);
+    if (entry == nullptr) return Code(kNoEntry);
+    mivObject copy;
+    copy = entry->object;
+    return Code(stack.Push(copy));
+}
+
+// 142: pushes a SEQ of the entry names of the top dictionary, newest first
+// (empty when the dictionary stack is empty).
+int32_t mivCmdDictListNames(mivAppInterpreter& interpreter) {
+    mivObject result;
+    mivMakeSequence(result);
+    if (const mivDictionary* dictionary = TopDictionary(interpreter)) {
+        mivSequence& sequence = *result.GetSequence();
+        for (int32_t i = dictionary->GetCount() - 1; i >= 0; --i) {
+            mivObject name;
+            name.SetString(mivCreate::STR, dictionary->EntryAt(i)->name);
+            sequence.MoveIn(name);
+        }
+    }
+    return Code(interpreter.GetObjectStack().Push(result));
+}

@@ -1,0 +1,137 @@
+// Field commands: a STR seen as fields separated by delimiter characters.
+// 121 count, 122 replace a run of fields, 123 get a run, 124 find a field,
+// 125 field start, 126 delete a run, 127 set the delimiter set.
+//
+// The delimiter set is command state of the application interpreter (codes
+// 121..126 read it, 127 replaces it; one blank at first); each command
+// builds a field string from the text on top of the stack and the set
+// current at its call. No command fails on field numbers.
+#include "commands/Commands.h"
+#include "engine/AppInterpreter.h"
+#include "engine/ObjectStack.h"
+#include "foundation/FieldString.h"
+
+namespace {
+
+int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
+
+mivResult PopTyped(mivObjectStack& stack, mivObject& out, uint8_t type) {
+    const mivResult rc = stack.Pop(out);
+    if (rc != mivRC::SUCCESS) return rc;
+    return out.GetType() == type ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
+}
+
+mivResult PopInt(mivObjectStack& stack, int32_t& value) {
+    mivObject object;
+    const mivResult rc = PopTyped(stack, object, mivType::INT);
+    if (rc == mivRC::SUCCESS) value = object.GetInt();
+    return rc;
+}
+
+mivResult PushInt(mivObjectStack& stack, int32_t value) {
+    mivObject object;
+    object.Set(mivCreate::INT, mivValue(value));
+    return stack.Push(object);
+}
+
+// The STR on top (it stays) as a field string with the current delimiters
+// of the command `code`.
+mivResult TopFields(mivAppInterpreter& interpreter, uint32_t code, mivObject*& top,
+                    qelFieldString& fields) {
+    top = interpreter.GetObjectStack().Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    if (top->GetType() != mivType::STR) return mivRC::BAD_OBJ_TYPE;
+    fields = top->GetString();
+    if (const auto* set = static_cast<const plat::String*>(interpreter.GetCommandState(code)))
+        fields.delimiters = *set;
+    return mivRC::SUCCESS;
+}
+
+}  // namespace
+
+int32_t mivCmdFieldCount(mivAppInterpreter& interpreter) {
+    mivObject* top = nullptr;
+    qelFieldString fields;
+    const mivResult rc = TopFields(interpreter, 121, top, fields);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    return Code(PushInt(interpreter.GetObjectStack(), fields.CountFields()));
+}
+
+int32_t mivCmdFieldReplace(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    int32_t first = 0;
+    int32_t count = 0;
+    mivObject replacement;
+    mivResult rc = PopInt(stack, first);
+    if (rc == mivRC::SUCCESS) rc = PopInt(stack, count);
+    if (rc == mivRC::SUCCESS) rc = PopTyped(stack, replacement, mivType::STR);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    mivObject* top = nullptr;
+    qelFieldString fields;
+    if ((rc = TopFields(interpreter, 122, top, fields)) != mivRC::SUCCESS) return Code(rc);
+    if (fields.FieldStart(first) < 0) return Code(mivRC::SUCCESS);
+    fields.ReplaceFields(replacement.GetString(), first, count);
+    top->GetString() = fields.Text();
+    return Code(mivRC::SUCCESS);
+}
+
+int32_t mivCmdFieldGet(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    int32_t first = 0;
+    int32_t count = 0;
+    mivResult rc = PopInt(stack, first);
+    if (rc == mivRC::SUCCESS) rc = PopInt(stack, count);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    mivObject* top = nullptr;
+    qelFieldString fields;
+    if ((rc = TopFields(interpreter, 123, top, fields)) != mivRC::SUCCESS) return Code(rc);
+    mivObject result;
+    result.SetString(mivCreate::STR, fields.GetFields(first, count).Text());
+    return Code(stack.Push(result));
+}
+
+int32_t mivCmdFieldFind(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    mivObject wanted;
+    mivResult rc = PopTyped(stack, wanted, mivType::STR);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    mivObject* top = nullptr;
+    qelFieldString fields;
+    if ((rc = TopFields(interpreter, 124, top, fields)) != mivRC::SUCCESS) return Code(rc);
+    return Code(PushInt(stack, fields.FindField(wanted.GetString())));
+}
+
+int32_t mivCmdFieldPosition(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    int32_t n = 0;
+    mivResult rc = PopInt(stack, n);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    mivObject* top = nullptr;
+    qelFieldString fields;
+    if ((rc = TopFields(interpreter, 125, top, fields)) != mivRC::SUCCESS) return Code(rc);
+    return Code(PushInt(stack, fields.FieldStart(n)));
+}
+
+int32_t mivCmdFieldDelete(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    int32_t count = 0;
+    int32_t first = 0;
+    mivResult rc = PopInt(stack, count);
+    if (rc == mivRC::SUCCESS) rc = PopInt(stack, first);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    mivObject* top = nullptr;
+    qelFieldString fields;
+    if ((rc = TopFields(interpreter, 126, top, fields)) != mivRC::SUCCESS) return Code(rc);
+    if (fields.FieldStart(first) < 0) return Code(mivRC::SUCCESS);
+    fields.RemoveFields(first, count);
+    top->GetString() = fields.Text();
+    return Code(mivRC::SUCCESS);
+}
+
+int32_t mivCmdSetFieldDelimiters(mivAppInterpreter& interpreter) {
+    mivObject set;
+    const mivResult rc = PopTyped(interpreter.GetObjectStack(), set, mivType::STR);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    interpreter.SetCommandState(127, &set.GetString());
+    return Code(mivRC::SUCCESS);
+}

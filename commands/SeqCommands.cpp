@@ -1,0 +1,409 @@
+// Sequence commands that run procedures: 70 push a run of elements, 71 map,
+// 72 map over pairs, 73 filter, 80 reduce, 81 fold with COMBINE, 82 expand a
+// tree depth first, 83 find a row, 84 zip and apply, 85 select rows.
+//
+// A procedure is run by executing a fresh copy (operator=) of the popped
+// procedure object in the interpreter, so the kept object is never
+// consumed. The first non-zero code (error or control code) ends a command
+// and is returned as it is; what was pushed before stays on the stack.
+//
+// The procedure may change the very sequence being walked (it can reach it
+// through another object sharing it). Each command holds its own reference
+// to the sequence, takes the element count once before the loop and reads
+// elements by index, stopping early at the current end; an element is
+// copied out before the procedure runs.
+#include <utility>
+#include <vector>
+
+#include "commands/Commands.h"
+#include "engine/AppInterpreter.h"
+#include "engine/ObjectStack.h"
+#include "engine/Sequence.h"
+
+namespace {
+
+int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
+
+// The value of the result mark of commands 70, 71 and 72.
+constexpr uint32_t kResultMark = 1;
+
+mivResult PopInt(mivObjectStack& stack, int32_t& value) {
+    mivObject object;
+    const mivResult rc = stack.Pop(object);
+    if (rc != mivRC::SUCCESS) return rc;
+    if (object.GetType() != mivType::INT) return mivRC::BAD_OBJ_TYPE;
+    value = object.GetInt();
+    return mivRC::SUCCESS;
+}
+
+// Pops the procedure: PROC, CMD, CMDL, and CMDI unless refused.
+mivResult PopProcedure(mivObjectStack& stack, mivObject& procedure, bool allowIntrinsic = true) {
+    const mivResult rc = stack.Pop(procedure);
+    if (rc != mivRC::SUCCESS) return rc;
+    switch (procedure.GetType()) {
+    case mivType::PROC:
+    case mivType::CMD:
+    case mivType::CMDL: return mivRC::SUCCESS;
+    case mivType::CMDI: return allowIntrinsic ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
+    default: return mivRC::BAD_OBJ_TYPE;
+    }
+}
+
+bool IsSequenceType(const mivObject& object, bool allowProc) {
+    if (object.GetSequence() == nullptr) return false;
+    return object.GetType() == mivType::SEQ || (allowProc && object.GetType() == mivType::PROC);
+}
+
+// Pops a sequence argument (SEQ, or SEQ or PROC).
+mivResult PopSequence(mivObjectStack& stack, mivObject& sequence, bool allowProc) {
+    const mivResult rc = stack.Pop(sequence);
+    if (rc != mivRC::SUCCESS) return rc;
+    return IsSequenceType(sequence, allowProc) ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
+}
+
+// Runs a fresh copy of the procedure.
+mivResult Run(const mivObject& procedure, mivAppInterpreter& interpreter) {
+    mivObject run;
+    run = procedure;
+    return run.Execute(interpreter);
+}
+
+// Pushes a copy of an object.
+mivResult PushCopy(mivObjectStack& stack, const mivObject& object) {
+    mivObject copy;
+    copy = object;
+    return stack.Push(copy);
+}
+
+mivResult PushMark(mivObjectStack& stack) {
+    mivObject mark;
+    mark.Set(mivCreate::MARK, mivValue(kResultMark));
+    return stack.Push(mark);
+}
+
+// Copies element i of the sequence out, when it still exists.
+bool CopyElement(const mivSequence& sequence, int32_t i, mivObject& out) {
+    const mivObject* element = sequence.At(i);
+    if (element == nullptr) return false;
+    out = *element;
+    return true;
+}
+
+// Gathers the results of commands 71 and 72: everything above the nearest
+// result mark becomes a new sequence of the given type (the oldest result
+// first); results and mark leave the stack and the sequence is pushed.
+mivResult GatherResults(mivObjectStack& stack, uint8_t type) {
+    const int32_t d = stack.FindMark(kResultMark);
+    mivObject results;
+    results.Set(type == mivType::PROC ? mivCreate::PROC : mivCreate::SEQ,
+                mivValue(static_cast<uint32_t>(d)));
+    mivSequence& list = *results.GetSequence();
+    for (int32_t depth = d - 1; depth >= 0; --depth) list.MoveIn(*stack.At(depth));
+    stack.Truncate(d + 1);
+    return stack.Push(results);
+}
+
+// Commands 83 and 85: whether a row (which must be a SEQ) has the key at
+// column k (from 1). A column below 1 matches no row.
+mivResult RowMatches(const mivObject& row, int32_t column, const mivObject& key, bool& match) {
+    match = false;
+    if (row.GetType() != mivType::SEQ || row.GetSequence() == nullptr) return mivRC::BAD_OBJ_TYPE;
+    if (column < 1) return mivRC::SUCCESS;
+    const mivObject* cell = row.GetSequence()->At(column - 1);
+    match = cell != nullptr && key.IsEqual(*cell);
+    return mivRC::SUCCESS;
+}
+
+// Pops the column, the key and (with pop) the table of commands 83 and 85;
+// without pop the table is referenced from the stack top.
+mivResult PopRowQuery(mivObjectStack& stack, int32_t& column, mivObject& key, mivObject& table,
+                      bool pop) {
+    mivResult rc = PopInt(stack, column);
+    if (rc == mivRC::SUCCESS) rc = stack.Pop(key);
+    if (rc != mivRC::SUCCESS) return rc;
+    if (pop) return PopSequence(stack, table, false);
+    const mivObject* top = stack.Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    if (!IsSequenceType(*top, false)) return mivRC::BAD_OBJ_TYPE;
+    table = *top;  // own reference while the rows are read
+    return mivRC::SUCCESS;
+}
+
+}  // namespace
+
+int32_t mivCmdSeqPushRange(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    int32_t p = 0;
+    int32_t c = 0;
+    mivResult rc = PopInt(stack, p);
+    if (rc == mivRC::SUCCESS) rc = PopInt(stack, c);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    const mivObject* top = stack.Top();
+    if (top == nullptr) return Code(mivRC::EMPTY_STACK);
+    if (!IsSequenceType(*top, true)) return Code(mivRC::BAD_OBJ_TYPE);
+    mivObject holder;
+    holder = *top;
+    const mivSequence& sequence = *holder.GetSequence();
+
+    if ((rc = PushMark(stack)) != mivRC::SUCCESS) return Code(rc);
+    if (p <= 0) return Code(mivRC::SUCCESS);
+    // The count compares unsigned: a negative count copies to the end.
+    const uint32_t count = static_cast<uint32_t>(c);
+    for (uint32_t k = 0; k < count; ++k) {
+        const int64_t index = static_cast<int64_t>(p) - 1 + k;
+        if (index >= sequence.GetCount()) break;
+        if ((rc = PushCopy(stack, *sequence.At(static_cast<int32_t>(index)))) != mivRC::SUCCESS)
+            return Code(rc);
+    }
+    return Code(mivRC::SUCCESS);
+}
+
+int32_t mivCmdSeqMap(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    mivObject procedure;
+    mivObject holder;
+    mivResult rc = PopProcedure(stack, procedure);
+    if (rc == mivRC::SUCCESS) rc = PopSequence(stack, holder, true);
+    if (rc == mivRC::SUCCESS) rc = PushMark(stack);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    const mivSequence& sequence = *holder.GetSequence();
+    const int32_t count = sequence.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        mivObject element;
+        if (!CopyElement(sequence, i, element)) break;
+        if ((rc = stack.Push(element)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return Code(rc);
+    }
+    return Code(GatherResults(stack, holder.GetType()));
+}
+
+int32_t mivCmdSeqMapPairs(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    mivObject procedure;
+    mivObject holder;
+    mivResult rc = PopProcedure(stack, procedure);
+    if (rc == mivRC::SUCCESS) rc = PopSequence(stack, holder, true);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    const mivSequence& sequence = *holder.GetSequence();
+    const int32_t count = sequence.GetCount();
+    // An element without a partner is refused before anything is run.
+    if (count % 2 != 0) return Code(mivRC::FEW_SEQ_ELMS);
+    if ((rc = PushMark(stack)) != mivRC::SUCCESS) return Code(rc);
+    for (int32_t i = 0; i + 1 < count; i += 2) {
+        mivObject first;
+        mivObject second;
+        if (!CopyElement(sequence, i + 1, second) || !CopyElement(sequence, i, first)) break;
+        if ((rc = stack.Push(second)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Push(first)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return Code(rc);
+    }
+    return Code(GatherResults(stack, holder.GetType()));
+}
+
+int32_t mivCmdSeqFilter(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    mivObject procedure;
+    mivObject holder;
+    mivResult rc = PopProcedure(stack, procedure);
+    if (rc == mivRC::SUCCESS) rc = PopSequence(stack, holder, false);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    const mivSequence& sequence = *holder.GetSequence();
+    mivObject kept;
+    kept.Set(mivCreate::SEQ, mivValue(0));
+    const int32_t count = sequence.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        mivObject element;
+        if (!CopyElement(sequence, i, element)) break;
+        if ((rc = PushCopy(stack, element)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return Code(rc);
+        int32_t verdict = 0;
+        if ((rc = PopInt(stack, verdict)) != mivRC::SUCCESS) return Code(rc);
+        if (verdict != 0) kept.GetSequence()->MoveIn(element);
+    }
+    kept.GetSequence()->Compact();
+    return Code(stack.Push(kept));
+}
+
+int32_t mivCmdSeqReduce(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    mivObject procedure;
+    mivObject holder;
+    mivResult rc = PopProcedure(stack, procedure);
+    if (rc == mivRC::SUCCESS) rc = PopSequence(stack, holder, false);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    const mivSequence& sequence = *holder.GetSequence();
+    const int32_t count = sequence.GetCount();
+    mivObject accumulator;
+    if (!CopyElement(sequence, 0, accumulator)) return Code(mivRC::SUCCESS);
+    for (int32_t i = 1; i < count; ++i) {
+        mivObject element;
+        if (!CopyElement(sequence, i, element)) break;
+        if ((rc = stack.Push(element)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Push(accumulator)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Pop(accumulator)) != mivRC::SUCCESS) return Code(rc);
+    }
+    return Code(stack.Push(accumulator));
+}
+
+int32_t mivCmdSeqCombineAll(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    mivObject holder;
+    mivResult rc = PopSequence(stack, holder, true);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    const mivSequence& sequence = *holder.GetSequence();
+    const int32_t count = sequence.GetCount();
+    mivObject accumulator;
+    if (!CopyElement(sequence, 0, accumulator)) return Code(mivRC::SUCCESS);
+    if (count > 1) {
+        // COMBINE appends to its left operand's container in place: the
+        // accumulator gets a container of its own first, so the first
+        // element of the walked sequence is not changed by the fold.
+        const uint8_t type = accumulator.GetType();
+        if (type == mivType::SEQ || type == mivType::PROC || type == mivType::DICT) {
+            mivObject fresh;
+            fresh.Set(type, mivValue(0));
+            fresh.StoreAction(accumulator.GetAction());
+            if (type == mivType::DICT && accumulator.GetDictionary() != nullptr)
+                fresh.GetDictionary()->name = accumulator.GetDictionary()->name;
+            mivObject result;
+            if ((rc = result.Combine(fresh, accumulator)) != mivRC::SUCCESS) return Code(rc);
+            accumulator.TakeFrom(result);
+        }
+    }
+    for (int32_t i = 1; i < count; ++i) {
+        mivObject element;
+        if (!CopyElement(sequence, i, element)) break;
+        mivObject result;
+        if ((rc = result.Combine(accumulator, element)) != mivRC::SUCCESS) return Code(rc);
+        accumulator.TakeFrom(result);
+    }
+    return Code(stack.Push(accumulator));
+}
+
+int32_t mivCmdSeqExpandTree(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    mivObject procedure;
+    mivResult rc = PopProcedure(stack, procedure, false);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+
+    // Depth first, pre-order, without native recursion: each level keeps
+    // the children of one node and the index of the next child. The depth
+    // is bounded as the interpreter's nesting is (a node that is its own
+    // descendant would otherwise go on for ever).
+    struct Level {
+        mivObject children;
+        int32_t next = 0;
+        int32_t count = 0;
+    };
+    const size_t maxDepth = static_cast<size_t>(interpreter.GetMaxDepth());
+    mivObject listing;
+    listing.Set(mivCreate::SEQ, mivValue(0));
+    mivSequence& list = *listing.GetSequence();
+    std::vector<Level> levels;
+
+    // The node on top of the stack is listed, the procedure takes it and
+    // leaves its children.
+    auto expand = [&]() -> mivResult {
+        const mivObject* node = stack.Top();
+        if (node == nullptr) return mivRC::EMPTY_STACK;
+        list.AppendShared(*node);
+        mivResult result = Run(procedure, interpreter);
+        if (result != mivRC::SUCCESS) return result;
+        Level level;
+        if ((result = PopSequence(stack, level.children, false)) != mivRC::SUCCESS) return result;
+        if (levels.size() >= maxDepth) return mivInterpreter::kTooDeep;
+        level.count = level.children.GetSequence()->GetCount();
+        levels.push_back(std::move(level));
+        return mivRC::SUCCESS;
+    };
+
+    if ((rc = expand()) != mivRC::SUCCESS) return Code(rc);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        mivObject child;
+        if (level.next >= level.count ||
+            !CopyElement(*level.children.GetSequence(), level.next, child)) {
+            levels.pop_back();
+            continue;
+        }
+        ++level.next;
+        if ((rc = stack.Push(child)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = expand()) != mivRC::SUCCESS) return Code(rc);
+    }
+    list.Compact();
+    return Code(stack.Push(listing));
+}
+
+int32_t mivCmdSeqFindRow(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    int32_t column = 0;
+    mivObject key;
+    mivObject table;
+    mivResult rc = PopRowQuery(stack, column, key, table, false);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    const mivSequence& rows = *table.GetSequence();
+    const int32_t count = rows.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const mivObject* row = rows.At(i);
+        bool match = false;
+        if ((rc = RowMatches(*row, column, key, match)) != mivRC::SUCCESS) return Code(rc);
+        if (match) return Code(PushCopy(stack, *row));
+    }
+    mivObject none;
+    none.Set(mivCreate::NUL, mivValue(0));
+    return Code(stack.Push(none));
+}
+
+int32_t mivCmdSeqZipApply(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    mivObject procedure;
+    int32_t n = 0;
+    mivResult rc = PopProcedure(stack, procedure);
+    if (rc == mivRC::SUCCESS) rc = PopInt(stack, n);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (n < 1) return Code(mivRC::BAD_OBJ_VAL);
+
+    // sequences[0] lay on top; the pushes go from the deepest one up.
+    std::vector<mivObject> sequences;
+    int32_t m = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        mivObject sequence;
+        if ((rc = PopSequence(stack, sequence, true)) != mivRC::SUCCESS) return Code(rc);
+        const int32_t count = sequence.GetSequence()->GetCount();
+        if (k == 0 || count < m) m = count;
+        sequences.push_back(std::move(sequence));
+    }
+    for (int32_t i = 0; i < m; ++i) {
+        // A run may have shortened one of the sequences: stop before pushing
+        // anything of a row that no longer exists in all of them.
+        for (const mivObject& sequence : sequences)
+            if (i >= sequence.GetSequence()->GetCount()) return Code(mivRC::SUCCESS);
+        for (size_t k = sequences.size(); k-- > 0;) {
+            if ((rc = PushCopy(stack, *sequences[k].GetSequence()->At(i))) != mivRC::SUCCESS)
+                return Code(rc);
+        }
+        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return Code(rc);
+    }
+    return Code(mivRC::SUCCESS);
+}
+
+int32_t mivCmdSeqSelectRows(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    int32_t column = 0;
+    mivObject key;
+    mivObject table;
+    mivResult rc = PopRowQuery(stack, column, key, table, true);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    const mivSequence& rows = *table.GetSequence();
+    mivObject selected;
+    selected.Set(mivCreate::SEQ, mivValue(0));
+    const int32_t count = rows.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const mivObject* row = rows.At(i);
+        bool match = false;
+        if ((rc = RowMatches(*row, column, key, match)) != mivRC::SUCCESS) return Code(rc);
+        if (match) selected.GetSequence()->AppendShared(*row);
+    }
+    return Code(stack.Push(selected));
+}
