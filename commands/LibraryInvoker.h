@@ -1,49 +1,55 @@
-// The custom-command library slots of the application interpreter and the
-// invoker that runs a library command.
+// The custom-command library slots of the application interpreter, the
+// invoker that runs a library command, and the loading and freeing of
+// libraries (built-in commands 163 and 164, declared in commands/Commands.h).
 //
 // A library command code is 0x80000000 | slot << 24 | ordinal: the slot
 // (1..127) in bits 24 to 30, the ordinal in the low 24 bits. Slot 0 is never
-// used. Until custom-command libraries can be loaded every slot is empty and
-// the invoker answers NO_LOADED_LIB.
+// used. A library is an ELF shared object exporting "mivGetCCMapping"; the
+// command of ordinal n (1..65535) is its symbol "mivOrdinal_n"
+// (include/xmiv/mivlib.h).
 #pragma once
 
 #include <cstdint>
 
+#include "commands/LibraryApi.h"
 #include "engine/ResultCodes.h"
+#include "include/xmiv/mivlib.h"
 
 class mivInterpreter;
-
-// The API object that custom-command libraries and the host application
-// receive: its table of operations, the interface version in use and the
-// interpreter. The interpreter's constructor installs only the table; the
-// invoker and the library shell fill the other two.
-struct mivLibraryApi {
-    const void* operations = nullptr;
-    uint32_t version = 0;
-    mivInterpreter* interpreter = nullptr;
-};
 
 // The host application's callback (built-in command 165).
 using mivHostCallback = int (*)(void*);
 
 struct mivLibrarySlotTable {
     static constexpr int kSlots = 128;
-    void* handles[kSlots] = {};     // module handles; slot 0 unused
-    uint32_t versions[kSlots] = {};  // interface versions
-    mivLibraryApi api;
+    void* handles[kSlots] = {};      // library handles; slot 0 unused
+    uint32_t versions[kSlots] = {};  // interface versions (signed values as their bits)
+    // The one API object of the interpreter: its table installed here,
+    // version and interpreter filled when it is handed out.
+    mivLibraryApi api{};
     mivHostCallback hostCallback = nullptr;
     void* hostArgument = nullptr;
+
+    mivLibrarySlotTable() noexcept { api.ops = mivLibraryApiOperations(); }
+    mivLibrarySlotTable(const mivLibrarySlotTable&) = delete;
+    mivLibrarySlotTable& operator=(const mivLibrarySlotTable&) = delete;
 };
 
 // Slot and ordinal of a library command code.
 inline uint32_t mivLibrarySlotOf(uint32_t code) noexcept { return (code >> 24) & 0x7Fu; }
 inline uint32_t mivLibraryOrdinalOf(uint32_t code) noexcept { return code & 0x00FFFFFFu; }
 
+// The name of the script's error hook for library commands.
+inline constexpr char16_t kMivLibraryErrorHook[] = u"_@LIB@_ERRCMD";
+
 // Runs the library command of a code with bit 31 set. An empty slot gives
-// NO_LOADED_LIB; a loaded library that does not export the ordinal gives
-// NO_LIB_ACCESS.
+// NO_LOADED_LIB; an ordinal the library does not export (or outside
+// 1..65535) gives NO_LIB_ACCESS. A LIBERR result runs the error hook when
+// the script defines one, with the ordinal as an INT on the object stack;
+// the hook's result then replaces LIBERR.
 mivResult mivInvokeLibraryCommand(mivInterpreter& interpreter, uint32_t code,
                                   mivLibrarySlotTable& slots);
 
 // Unloads every library of slots 1..127 and empties the slots.
 void mivFreeLibrarySlots(mivLibrarySlotTable& slots) noexcept;
+

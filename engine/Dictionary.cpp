@@ -192,7 +192,12 @@ bool mivDictionary::RenameEntry(int32_t index, std::u16string_view newName) {
 // ---------------------------------------------------------------------------
 
 bool mivDictionary::Matches(const mivDictEntry& entry, const mivNameKey& key) const noexcept {
-    return entry.hash == key.sum && entry.mixHash == key.mix && entry.name.View() == key.text;
+    if (entry.hash != key.sum || entry.mixHash != key.mix) return false;
+    const std::u16string_view name = entry.name.View();
+    if (name.size() != key.text.size()) return false;
+    // The same shared text, or the same characters.
+    return name.data() == key.text.data() ||
+           std::memcmp(name.data(), key.text.data(), name.size() * sizeof(char16_t)) == 0;
 }
 
 void mivDictionary::GrowSlots() {
@@ -302,6 +307,13 @@ int32_t mivDictionary::FindIndex(const mivNameKey& key, int32_t n) {
 }
 
 mivDictEntry* mivDictionary::Find(const mivNameKey& key) {
+    // An index in step with the entries is used at once (what UseIndex
+    // would decide after its checks).
+    const uint32_t count = static_cast<uint32_t>(GetCount());
+    if (indexValid_ && indexed_ == count && count > static_cast<uint32_t>(kIndexThreshold)) {
+        const int32_t at = Newest(key);
+        return at < 0 ? nullptr : EntryAt(at);
+    }
     if (!UseIndex()) {
         for (int32_t i = GetCount() - 1; i >= 0; --i) {
             mivDictEntry* entry = EntryAt(i);

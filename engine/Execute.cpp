@@ -219,14 +219,29 @@ inline bool IsPlainData(uint8_t type) noexcept {
            type == mivType::NUL;
 }
 
-// A push action of an object that owns nothing, done in place on the
-// stack: false where the general path must run.
-inline bool PushPlain(const mivObject& object, uint8_t type, uint8_t action,
-                      mivObjectStack& stack) {
-    if (type == mivType::NIL || mivObject::HasPayload(type)) return false;
-    mivObject* pushed = stack.TryPushPlainCopy(object);
-    if (pushed == nullptr) return false;
-    if (!IsPlainData(type)) pushed->AdvanceAction(action);
+// The data types whose push actions leave their action as it is (the
+// types PushCopy passes over).
+inline bool KeepsActionOnPush(uint8_t type) noexcept {
+    return IsPlainData(type) || type == mivType::STR || type == mivType::SEQ ||
+           type == mivType::MEM;
+}
+
+// A push action of an object of a built-in type, done in place on the
+// stack (a copy, then the action step, as PushCopy does): false where the
+// general path must run.
+inline bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action,
+                        mivObjectStack& stack) {
+    if (type == mivType::NIL || type > mivType::LAST_BUILTIN) return false;
+    mivObject* pushed;
+    if (!mivObject::HasPayload(type)) {
+        pushed = stack.TryPushPlainCopy(object);
+        if (pushed == nullptr) return false;
+    } else {
+        pushed = stack.TryPushNew();
+        if (pushed == nullptr) return false;
+        *pushed = object;  // shares the payload
+    }
+    if (!KeepsActionOnPush(type)) pushed->AdvanceAction(action);
     return true;
 }
 
@@ -243,11 +258,11 @@ inline mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, m
         mivResult result;
         switch (object->QueryAction()) {
         case mivAction::POBSTK:
-            if (PushPlain(*object, type, mivAction::POBSTK, interpreter.GetObjectStack()))
+            if (PushInPlace(*object, type, mivAction::POBSTK, interpreter.GetObjectStack()))
                 return mivRC::SUCCESS;
             break;
         case mivAction::POPSTK:
-            if (PushPlain(*object, type, mivAction::POPSTK, interpreter.GetOperatorStack()))
+            if (PushInPlace(*object, type, mivAction::POPSTK, interpreter.GetOperatorStack()))
                 return mivRC::SUCCESS;
             break;
         case mivAction::EXINTR:

@@ -428,41 +428,6 @@ void mivObject::StoreAction(uint8_t action) {
     }
 }
 
-void mivObject::AdvanceAction(uint8_t action) {
-    if (type_ > mivType::LAST_BUILTIN) {
-        g_handler->AdvanceAction(*this, action);
-        return;
-    }
-    switch (type_) {
-    case mivType::STR:
-        if (action == mivAction::EXDICT) action_ = mivAction::POBSTK;
-        break;
-    case mivType::PROC:
-        if (action == mivAction::POBSTK) action_ = mivAction::EXMEBS;
-        break;
-    case mivType::CMD:
-    case mivType::CMDL:
-        if (action == mivAction::POBSTK) action_ = mivAction::EXDICT;
-        break;
-    case mivType::CMDI:
-    case mivType::EXE:
-        if (action == mivAction::POBSTK) action_ = mivAction::EXINTR;
-        break;
-    case mivType::OPR:
-    case mivType::OPRL:
-        if (action == mivAction::POBSTK) action_ = mivAction::POPSTK;
-        else if (action == mivAction::POPSTK) action_ = mivAction::EXDICT;
-        break;
-    case mivType::OPRI:
-        if (action == mivAction::POBSTK) action_ = mivAction::POPSTK;
-        else if (action == mivAction::POPSTK) action_ = mivAction::EXINTR;
-        break;
-    case mivType::DICT:
-        if (action == mivAction::POBSTK) action_ = mivAction::PDKSTK;
-        break;
-    default:
-        break;
-    }
-}
+void mivObject::AdvanceCustomAction(uint8_t action) { g_handler->AdvanceAction(*this, action); }
 
 plat::String mivObject::DecText(double value) { return qelUtilities::FormatNumber(value, 15); }

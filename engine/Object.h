@@ -307,7 +307,42 @@ public:
 
     // The action step after a push or an execution (a = the action the
     // object had when it was pushed or executed).
-    void AdvanceAction(uint8_t action);
+    void AdvanceAction(uint8_t action) {
+        if (type_ > mivType::LAST_BUILTIN) {
+            AdvanceCustomAction(action);
+            return;
+        }
+        switch (type_) {
+        case mivType::STR:
+            if (action == mivAction::EXDICT) action_ = mivAction::POBSTK;
+            break;
+        case mivType::PROC:
+            if (action == mivAction::POBSTK) action_ = mivAction::EXMEBS;
+            break;
+        case mivType::CMD:
+        case mivType::CMDL:
+            if (action == mivAction::POBSTK) action_ = mivAction::EXDICT;
+            break;
+        case mivType::CMDI:
+        case mivType::EXE:
+            if (action == mivAction::POBSTK) action_ = mivAction::EXINTR;
+            break;
+        case mivType::OPR:
+        case mivType::OPRL:
+            if (action == mivAction::POBSTK) action_ = mivAction::POPSTK;
+            else if (action == mivAction::POPSTK) action_ = mivAction::EXDICT;
+            break;
+        case mivType::OPRI:
+            if (action == mivAction::POBSTK) action_ = mivAction::POPSTK;
+            else if (action == mivAction::POPSTK) action_ = mivAction::EXINTR;
+            break;
+        case mivType::DICT:
+            if (action == mivAction::POBSTK) action_ = mivAction::PDKSTK;
+            break;
+        default:
+            break;
+        }
+    }
 
     // --- defined with execution, linking and the operators ---
     mivResult Execute(mivInterpreter& interpreter);
@@ -360,6 +395,9 @@ private:
         type_ = type;
         action_ = mivAction::POBSTK;
     }
+
+    // AdvanceAction of a custom type (the handler's).
+    void AdvanceCustomAction(uint8_t action);
 
     // The slow parts of Clear, TakeFrom and operator= (this object owns a
     // payload, or the source of a copy does).

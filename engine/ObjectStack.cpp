@@ -105,9 +105,28 @@ mivResult mivObjectStack::Roll(int32_t n, int32_t k) {
     // compaction of the whole stack); the shorter part waits in a buffer.
     const uint32_t size = static_cast<uint32_t>(n);
     const uint32_t first = k > 0 ? size - steps : steps;
+    constexpr size_t kRecord = sizeof(mivObject);
+    if (steps == 1 || steps == size - 1) {
+        // One place, the commonest roll: when the group lies in one block,
+        // a single object waits aside and the rest move as one run.
+        if (mivObject* run = TopRun(size)) {
+            unsigned char* bytes = reinterpret_cast<unsigned char*>(run);
+            unsigned char one[kRecord];
+            const size_t rest = (size - 1) * kRecord;
+            if (first == 1) {
+                std::memcpy(one, bytes, kRecord);
+                std::memmove(bytes, bytes + kRecord, rest);
+                std::memcpy(bytes + rest, one, kRecord);
+            } else {
+                std::memcpy(one, bytes + rest, kRecord);
+                std::memmove(bytes + kRecord, bytes, rest);
+                std::memcpy(bytes, one, kRecord);
+            }
+            return mivRC::SUCCESS;
+        }
+    }
     const int32_t base = total - n;
     auto slot = [this, base](uint32_t i) { return GetAt(base + static_cast<int32_t>(i)); };
-    constexpr size_t kRecord = sizeof(mivObject);
     const uint32_t saved = first <= size - first ? first : size - first;
     unsigned char local[16 * kRecord];
     std::vector<unsigned char> heap;

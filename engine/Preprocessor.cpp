@@ -503,6 +503,21 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
 
         // 2. Conditional directives, in active and inactive text alike.
         if (c == u':' && w[i + 1] == u':') {
+            // The condition after the "::ifdef" or "::elsedef" of length k at
+            // `at`: its value, and `next` moved behind its "::then".
+            auto condition = [&](uint32_t at, int32_t k, bool& flag, uint32_t& next) -> mivResult {
+                uint32_t c0 = next;
+                while (c0 < n && IsSpaceUnit(w[c0])) ++c0;
+                uint32_t length = 0;
+                const mivResult r = ParseCondition(flag, length, w + c0, defs);
+                if (r == mivRC::NO_PP_THEN)
+                    SetErrorPosition(delta + at, static_cast<uint32_t>(k));
+                else if (r != 0)
+                    errorOffset += delta + c0;
+                else
+                    next = c0 + length;
+                return r;
+            };
             int32_t k;
             if ((k = IsIfdef(w + i)) != 0) {
                 const uint32_t at = i;
@@ -510,18 +525,8 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
                 bool flag = false;
                 uint32_t next = i + static_cast<uint32_t>(k);
                 if (active) {
-                    uint32_t c0 = next;
-                    while (c0 < n && IsSpaceUnit(w[c0])) ++c0;
-                    uint32_t length = 0;
-                    const mivResult r = ParseCondition(flag, length, w + c0, defs);
-                    if (r != 0) {
-                        if (r == mivRC::NO_PP_THEN)
-                            SetErrorPosition(delta + at, static_cast<uint32_t>(k));
-                        else
-                            errorOffset += delta + c0;
-                        return finish(r);
-                    }
-                    next = c0 + length;
+                    const mivResult r = condition(at, k, flag, next);
+                    if (r != 0) return finish(r);
                 }
                 actives.push_back(flag ? 1 : 0);
                 levels.push_back(1);
@@ -571,18 +576,8 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
                 bool flag = false;
                 uint32_t next = i + static_cast<uint32_t>(k);
                 if (open) {
-                    uint32_t c0 = next;
-                    while (c0 < n && IsSpaceUnit(w[c0])) ++c0;
-                    uint32_t length = 0;
-                    const mivResult r = ParseCondition(flag, length, w + c0, defs);
-                    if (r != 0) {
-                        if (r == mivRC::NO_PP_THEN)
-                            SetErrorPosition(delta + at, static_cast<uint32_t>(k));
-                        else
-                            errorOffset += delta + c0;
-                        return finish(r);
-                    }
-                    next = c0 + length;
+                    const mivResult r = condition(at, k, flag, next);
+                    if (r != 0) return finish(r);
                 }
                 actives.push_back(flag ? 1 : 0);
                 levels.back() += 1;

@@ -32,14 +32,17 @@ mivSequence* mivSequence::DeepClone() const {
     return copy;
 }
 
-mivObject* mivSequence::AppendNil() {
-    void* slot = AppendNew();
-    return new (slot) mivObject();
+void* mivSequence::NewSlot() {
+    // The element is made in full right away, so the slot needs no
+    // zero-fill: the block of the last element takes it when it has room.
+    if (uint8_t* slot = chain_.TryAppendSlot()) return slot;
+    return AppendNew();
 }
 
+mivObject* mivSequence::AppendNil() { return new (NewSlot()) mivObject(); }
+
 mivObject* mivSequence::MoveIn(mivObject& object) {
-    void* slot = AppendNew();
-    return new (slot) mivObject(std::move(object));
+    return new (NewSlot()) mivObject(std::move(object));
 }
 
 mivObject* mivSequence::MoveInFront(mivObject& object) {

@@ -81,6 +81,9 @@ public:
     void CreateNew(qelChunkArray*& result) override;
 
 private:
+    // A slot for a new last element, not cleared.
+    void* NewSlot();
+
     uint32_t refCount_ = 1;
     // Receives the deep copy that CopySource hands to the array; it never
     // owns what it holds (the new element does).

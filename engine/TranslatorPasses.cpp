@@ -625,13 +625,10 @@ qelNode* mivTranslator::SeparateStatementsAt(qelNode* o, int32_t depth) {
     for (qelNode* c = o->Next(); c != nullptr && c != e;) {
         if (tree == nullptr) break;
         // The next ";" or "," of this block from c on, jumping over nested
-        // groups. (Searched here rather than with FindByType from the node
-        // before c: a search that starts at the opener itself would jump
-        // over the whole block.)
-        qelNode* f = c;
-        while (f != nullptr && f != e && !f->HasTypeIn(kSeparators)) f = f->NextAfterPartner();
-        if (f == nullptr || f == e) break;
-        tree->SetSearchPosition(f);
+        // groups.
+        tree->SetSearchPosition(c->Prev());
+        qelNode* f = tree->FindByType(kSeparators, qelNodeList::kNextAfterPartner, e);
+        if (f == nullptr) break;
         if (f->GetType() == 39) {
             c = f;
         } else {

@@ -261,10 +261,16 @@ qelNode* qelNodeList::Step(const qelNode* node, int32_t mode) noexcept {
 }
 
 qelNode* qelNodeList::FindByType(const uint16_t* types, int32_t mode, const qelNode* stop) noexcept {
+    const bool forward = mode == kNext || mode == kNextAfterPartner;
     qelNode* node;
     if (m_pSearchPos != nullptr) {
-        node = Step(m_pSearchPos, mode);
-    } else if (mode == kNext || mode == kNextAfterPartner) {
+        if (!forward && mode != kPrev && mode != kPrevBeforePartner) {
+            return nullptr;
+        }
+        // The first step is a plain one: a search from an opener looks inside
+        // its block (the jumps apply to the nodes the walk meets after it).
+        node = forward ? m_pSearchPos->Next() : m_pSearchPos->Prev();
+    } else if (forward) {
         node = First();
     } else if (mode == kPrev || mode == kPrevBeforePartner) {
         node = Last();

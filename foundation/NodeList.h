@@ -150,7 +150,9 @@ public:
     // From the node after (modes 1, 3) or before (modes 2, 4) the search
     // position, or from the first / last node without one, up to the stop
     // node (not examined) or the end: the first node whose type is in the
-    // zero-terminated set becomes the search position and is returned.
+    // zero-terminated set becomes the search position and is returned. The
+    // step away from the search position is always a plain one, so a search
+    // from an opener in mode 3 walks its block, jumping over nested blocks.
     qelNode* FindByType(const uint16_t* types, int32_t mode, const qelNode* stop = nullptr) noexcept;
     // n steps from the search position (or the first node); the node
     // reached becomes the search position.

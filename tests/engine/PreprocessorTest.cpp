@@ -432,13 +432,31 @@ TEST(MivPreprocessorConditions, ConditionExpressions) {
     }
 }
 
+// A text that fails with this result at this error position, with "A"
+// defined.
+struct ErrorCase {
+    const char16_t* text;
+    mivResult result;
+    uint32_t offset, length;
+};
+
+template <size_t N>
+void ExpectErrors(const ErrorCase (&cases)[N]) {
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(plat::String(c.text).ToUtf8());
+        TestContext context;
+        DefineAll(context, u"A");
+        const PpRun run = Preprocess(context, c.text);
+        EXPECT_EQ(run.result, c.result) << std::hex << run.result;
+        EXPECT_EQ(context.errorOffset, c.offset);
+        EXPECT_EQ(context.errorLength, c.length);
+        EXPECT_EQ(context.errorFlag, 1);
+    }
+}
+
 TEST(MivPreprocessorConditions, ConditionErrorsWithPositions) {
     // Positions are offsets in the text; "::ifdef " puts the condition at 8.
-    const struct {
-        const char16_t* text;
-        mivResult result;
-        uint32_t offset, length;
-    } cases[] = {
+    const ErrorCase cases[] = {
         {u"::ifdef &and (A B) ::then", mivRC::EXPECTED_OPEN_BRAK, 13, 2},
         {u"::ifdef &and", mivRC::NO_PP_THEN, 0, 7},
         {u"::ifdef &and ::then", mivRC::EXPECTED_OPEN_BRAK, 8, 4},
@@ -461,15 +479,7 @@ TEST(MivPreprocessorConditions, ConditionErrorsWithPositions) {
         // After a taken branch the "::elsedef" condition is not examined.
         {u"::ifdef A ::then x ::elsedef &bad ::then y", mivRC::MISSING_ENDIF, 19, 9},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(plat::String(c.text).ToUtf8());
-        TestContext context;
-        DefineAll(context, u"A");
-        const PpRun run = Preprocess(context, c.text);
-        EXPECT_EQ(run.result, c.result) << std::hex << run.result;
-        EXPECT_EQ(context.errorOffset, c.offset);
-        EXPECT_EQ(context.errorLength, c.length);
-    }
+    ExpectErrors(cases);
 }
 
 TEST(MivPreprocessorConditions, DeeplyNestedConditionIsRefused) {
@@ -503,11 +513,7 @@ TEST(MivPreprocessorConditions, LongOperandListsAreLinear) {
 }
 
 TEST(MivPreprocessorConditions, MisplacedDirectives) {
-    const struct {
-        const char16_t* text;
-        mivResult result;
-        uint32_t offset, length;
-    } cases[] = {
+    const ErrorCase cases[] = {
         {u"x ::then", mivRC::UNEXPECTED_THEN, 2, 6},
         {u"::ifdef A ::then ::then", mivRC::UNEXPECTED_THEN, 17, 6},
         {u"::else", mivRC::UNEXPECTED_ELSE, 0, 6},
@@ -523,16 +529,7 @@ TEST(MivPreprocessorConditions, MisplacedDirectives) {
         {u"::ifdef A ::then x ::elsedef B ::then", mivRC::MISSING_ENDIF, 19, 9},
         {u"::ifdef A ::then ::ifdef Z ::then ::endif", mivRC::MISSING_ENDIF, 0, 7},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(plat::String(c.text).ToUtf8());
-        TestContext context;
-        DefineAll(context, u"A");
-        const PpRun run = Preprocess(context, c.text);
-        EXPECT_EQ(run.result, c.result) << std::hex << run.result;
-        EXPECT_EQ(context.errorOffset, c.offset);
-        EXPECT_EQ(context.errorLength, c.length);
-        EXPECT_EQ(context.errorFlag, 1);
-    }
+    ExpectErrors(cases);
 }
 
 TEST(MivPreprocessorConditions, DefinitionsAfterElseLineStart) {

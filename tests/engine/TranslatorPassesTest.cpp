@@ -232,6 +232,10 @@ TEST(TranslatorPasses, SplitWordEdgeCases) {
         // A sign at the start never splits.
         {u"y := ++a ;", "y := ++a ;"},
         {u"y := s%i#2 ;", "y := @:GetChar @:GetElm s i 2 ;"},
+        // The bars split off a string literal: the size of the string.
+        {u"y := |\"abc\"| ;", "y := @:Size \"abc\" ;"},
+        // A sign at the end splits off: a and ++, an increment.
+        {u"a++ ;", "@:Inc `a ;"},
     };
     ExpectGolden(kCases, std::size(kCases));
 }

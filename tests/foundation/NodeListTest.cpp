@@ -270,6 +270,22 @@ TEST_F(NodeListTest, FindByTypeMode3SkipsWholeBlocks) {
     EXPECT_EQ(list_.GetSearchPosition(), At(6));
 }
 
+TEST_F(NodeListTest, FindByTypeMode3FromAnOpenerWalksItsOwnBlock) {
+    Build("(,(,)),w,");
+    ASSERT_EQ(Pair(), nullptr);
+    const uint16_t commas[] = {kComma, 0};
+    // The search position on the outer "(": the walk starts inside its
+    // block, finds the first "," and then jumps the nested block with its ",".
+    list_.SetSearchPosition(At(0));
+    EXPECT_EQ(list_.FindByType(commas, 3, At(5)), At(1));
+    EXPECT_EQ(list_.FindByType(commas, 3, At(5)), nullptr);
+    EXPECT_EQ(list_.GetSearchPosition(), At(1));
+    // Mode 4 from the outer ")" also steps inside first.
+    list_.SetSearchPosition(At(5));
+    const uint16_t closers[] = {kClose, 0};
+    EXPECT_EQ(list_.FindByType(closers, 4), At(4));
+}
+
 TEST_F(NodeListTest, UnknownModesFindNothing) {
     Build("w,w");
     const uint16_t commas[] = {kComma, 0};

@@ -1,0 +1,411 @@
+// The operations of mivDictParam: the entries of a dictionary, shared with
+// the DICT objects and dictionary-stack entries it came from or was pushed
+// as. While names are linked to the dictionary's entry positions
+// (mivDictionary::kLinkedFlag) no entry is removed and none is inserted
+// anywhere but at the end.
+#include <utility>
+
+#include "commands/Chars.h"
+#include "commands/Params.h"
+#include "engine/Dictionary.h"
+#include "engine/Interpreter.h"
+#include "engine/Sequence.h"
+#include "foundation/TextBuffer.h"
+
+namespace {
+
+mivDictionary& D(mivDictParam* p) noexcept { return *mivData(p)->dictionary; }
+
+// Index of the entry a position addresses (0.. or -3 the last), or -1.
+int32_t EntryIndex(const mivDictionary& dict, int32_t position) noexcept {
+    const int32_t count = dict.GetCount();
+    if (position == -3) return count > 0 ? count - 1 : -1;
+    return (position >= 0 && position < count) ? position : -1;
+}
+
+mivResult GetEntry(mivDictParam* self, int32_t position, const mivObject*& object) {
+    if (self == nullptr) return mivRC::GENERAL_ERR;
+    const int32_t index = EntryIndex(D(self), position);
+    if (index < 0) return mivRC::NO_DICT_ITEM;
+    object = &D(self).EntryAt(index)->object;
+    return mivRC::SUCCESS;
+}
+
+void ShareOut(mivDictParam* self, mivDictParam** holder) {
+    mivLibGuardVoid([&] {
+        if (self == nullptr || holder == nullptr) return;
+        mivHoldDictionary(holder, self->version, mivData(self)->dictionary);
+    });
+}
+
+void Clear(mivDictParam* self) {
+    mivLibGuardVoid([&] {
+        if (self != nullptr && !D(self).IsLinked()) D(self).RemoveAll();
+    });
+}
+
+int32_t Remove(mivDictParam* self, int32_t position) {
+    return mivLibGuard(0, [&]() -> int32_t {
+        if (self == nullptr || D(self).IsLinked()) return 0;
+        mivDictionary& dict = D(self);
+        const int32_t index = position == -1 ? (dict.GetCount() > 0 ? 0 : -1) : EntryIndex(dict, position);
+        if (index < 0) return 0;
+        return dict.RemoveAt(index);
+    });
+}
+
+void CopyOut(mivDictParam* self, mivDictParam** holder) {
+    mivLibGuardVoid([&] {
+        if (self == nullptr || holder == nullptr) return;
+        mivDictionary* source = mivData(self)->dictionary;
+        mivDictionary* target;
+        if (*holder == nullptr) {
+            *holder = mivNewDictParam(self->version);
+            target = mivData(*holder)->dictionary;
+        } else {
+            mivDictParamData* h = mivData(*holder);
+            if (h->dictionary == source && source->GetRefCount() < 2) return;
+            if (h->dictionary != source && h->dictionary->GetRefCount() < 2 &&
+                !h->dictionary->IsLinked()) {
+                h->dictionary->RemoveAll();
+            } else {
+                mivDictionary* fresh = new mivDictionary();
+                h->dictionary->Release();
+                h->dictionary = fresh;
+            }
+            target = h->dictionary;
+        }
+        const int32_t n = source->GetCount();
+        for (int32_t i = 0; i < n; ++i) {
+            const mivDictEntry* entry = source->EntryAt(i);
+            mivObject copy;
+            if (copy.DeepCopy(entry->object) != mivRC::SUCCESS) continue;
+            const plat::String name(entry->name);
+            target->AddMoved(name.View(), copy);
+        }
+    });
+}
+
+mivResult Execute(mivDictParam* self, int32_t position, mivLibraryApi* api) {
+    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
+        const mivObject* e = nullptr;
+        const mivResult rc = GetEntry(self, position, e);
+        if (rc != mivRC::SUCCESS) return rc;
+        if (api == nullptr || api->interpreter == nullptr) return mivRC::GENERAL_ERR;
+        // A copy runs, so that the run may change the entry.
+        mivObject copy;
+        copy = *e;
+        return copy.Execute(*static_cast<mivInterpreter*>(api->interpreter));
+    });
+}
+
+int32_t FindIndex(mivDictParam* self, const char16_t* name, int32_t n) {
+    return mivLibGuard(-1, [&]() -> int32_t {
+        if (self == nullptr || name == nullptr) return -1;
+        return D(self).FindIndex(std::u16string_view(name), n);
+    });
+}
+
+int32_t GetFlags(mivDictParam* self) {
+    return self == nullptr ? 0 : static_cast<int32_t>(D(self).flags);
+}
+
+void GetName(mivDictParam* self, mivStringParam** holder) {
+    mivLibGuardVoid([&] {
+        if (self == nullptr || holder == nullptr) return;
+        mivHoldText(holder, self->version, D(self).name);
+    });
+}
+
+int32_t GetEntryName(mivDictParam* self, mivStringParam** holder, int32_t position) {
+    return mivLibGuard(0, [&]() -> int32_t {
+        if (self == nullptr || holder == nullptr) return 0;
+        const int32_t index = EntryIndex(D(self), position);
+        if (*holder == nullptr) *holder = mivNewStringParam(self->version);
+        if (index < 0) return 0;
+        mivHoldText(holder, self->version, D(self).EntryAt(index)->name);
+        return 1;
+    });
+}
+
+mivResult GetDict(mivDictParam* self, int32_t position, mivDictParam** holder) {
+    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
+        const mivObject* e = nullptr;
+        const mivResult rc = GetEntry(self, position, e);
+        if (rc != mivRC::SUCCESS) return rc;
+        if (e->GetType() != mivType::DICT) return mivRC::BAD_OBJ_TYPE;
+        if (holder == nullptr) return mivRC::GENERAL_ERR;
+        mivHoldDictionary(holder, self->version, e->GetDictionary());
+        return mivRC::SUCCESS;
+    });
+}
+
+mivResult GetMem(mivDictParam* self, int32_t position, mivMemParam** holder) {
+    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
+        const mivObject* e = nullptr;
+        const mivResult rc = GetEntry(self, position, e);
+        if (rc != mivRC::SUCCESS) return rc;
+        if (e->GetType() != mivType::MEM) return mivRC::BAD_OBJ_TYPE;
+        if (holder == nullptr) return mivRC::GENERAL_ERR;
+        mivHoldBuffer(holder, self->version, e->GetTextBuffer());
+        return mivRC::SUCCESS;
+    });
+}
+
+mivResult GetSeq(mivDictParam* self, int32_t position, mivSeqParam** holder, int32_t type) {
+    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
+        const mivObject* e = nullptr;
+        const mivResult rc = GetEntry(self, position, e);
+        if (rc != mivRC::SUCCESS) return rc;
+        const uint8_t t = mivTypeByte(type);
+        if (!mivIsSeqType(t)) return mivRC::GENERAL_ERR;
+        if (e->GetType() != t) return mivRC::BAD_OBJ_TYPE;
+        if (holder == nullptr) return mivRC::GENERAL_ERR;
+        mivHoldSequence(holder, self->version, e->GetSequence());
+        return mivRC::SUCCESS;
+    });
+}
+
+mivResult GetAny(mivDictParam* self, int32_t position, mivParam** holder) {
+    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
+        const mivObject* e = nullptr;
+        const mivResult rc = GetEntry(self, position, e);
+        if (rc != mivRC::SUCCESS) return rc;
+        if (holder == nullptr) return mivRC::GENERAL_ERR;
+        mivHoldObject(holder, self->version, *e);
+        return mivRC::SUCCESS;
+    });
+}
+
+mivResult GetString(mivDictParam* self, int32_t position, mivStringParam** holder, int32_t type) {
+    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
+        const mivObject* e = nullptr;
+        const mivResult rc = GetEntry(self, position, e);
+        if (rc != mivRC::SUCCESS) return rc;
+        const uint8_t t = mivTypeByte(type);
+        if (!mivIsTextType(t)) return mivRC::GENERAL_ERR;
+        if (e->GetType() != t) return mivRC::BAD_OBJ_TYPE;
+        if (holder == nullptr) return mivRC::GENERAL_ERR;
+        mivHoldText(holder, self->version, e->GetString());
+        return mivRC::SUCCESS;
+    });
+}
+
+mivResult GetDec(mivDictParam* self, int32_t position, double* value) {
+    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
+        const mivObject* e = nullptr;
+        const mivResult rc = GetEntry(self, position, e);
+        if (rc != mivRC::SUCCESS) return rc;
+        if (e->GetType() != mivType::DEC) return mivRC::BAD_OBJ_TYPE;
+        if (value == nullptr) return mivRC::GENERAL_ERR;
+        *value = e->GetDec();
+        return mivRC::SUCCESS;
+    });
+}
+
+mivResult GetInt(mivDictParam* self, int32_t position, int32_t* value, int32_t type) {
+    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
+        const mivObject* e = nullptr;
+        const mivResult rc = GetEntry(self, position, e);
+        if (rc != mivRC::SUCCESS) return rc;
+        const uint8_t t = mivTypeByte(type);
+        if (!mivIsIntType(t)) return mivRC::GENERAL_ERR;
+        if (e->GetType() != t) return mivRC::BAD_OBJ_TYPE;
+        if (value == nullptr) return mivRC::GENERAL_ERR;
+        *value = e->GetInt();
+        return mivRC::SUCCESS;
+    });
+}
+
+mivResult GetType(mivDictParam* self, uint8_t* type, int32_t position) {
+    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
+        const mivObject* e = nullptr;
+        const mivResult rc = GetEntry(self, position, e);
+        if (rc != mivRC::SUCCESS) return rc;
+        if (type == nullptr) return mivRC::GENERAL_ERR;
+        *type = e->GetType();
+        return mivRC::SUCCESS;
+    });
+}
+
+// The common steps of the Insert operations.
+template <class Make>
+int32_t InsertWith(mivDictParam* self, const char16_t* name, int32_t place, Make&& make) {
+    return mivLibGuard(0, [&]() -> int32_t {
+        if (self == nullptr || name == nullptr) return 0;
+        mivObject object;
+        if (!make(object)) return 0;
+        if (!mivIsValidText(name)) return 0;
+        mivDictionary& dict = D(self);
+        if (place == -1) {
+            dict.AddMoved(std::u16string_view(name), object);
+            return 1;
+        }
+        if (dict.IsLinked()) return 0;
+        return dict.InsertAt(std::u16string_view(name), object, place);
+    });
+}
+
+// The common steps of the Set operations: the entry keeps its name.
+template <class Make>
+int32_t SetWith(mivDictParam* self, int32_t position, Make&& make) {
+    return mivLibGuard(0, [&]() -> int32_t {
+        if (self == nullptr) return 0;
+        const int32_t index = EntryIndex(D(self), position);
+        if (index < 0) return 0;
+        mivObject object;
+        if (!make(object)) return 0;
+        D(self).EntryAt(index)->object.TakeFrom(object);
+        return 1;
+    });
+}
+
+auto TextMaker(const char16_t* text, int32_t type) {
+    return [=](mivObject& o) { return mivMakeTextObject(o, text, mivTypeByte(type)); };
+}
+auto TextParamMaker(mivStringParam* text, int32_t type) {
+    return [=](mivObject& o) {
+        if (text == nullptr) return mivMakeTextObject(o, nullptr, mivTypeByte(type));
+        const plat::String copy(mivData(text)->text);
+        return mivMakeTextObject(o, copy.c_str(), mivTypeByte(type));
+    };
+}
+auto DictMaker(mivDictParam* dict) {
+    return [=](mivObject& o) {
+        mivMakeDictObject(o, dict != nullptr ? mivData(dict)->dictionary : nullptr);
+        return true;
+    };
+}
+auto MemMaker(mivMemParam* mem) {
+    return [=](mivObject& o) {
+        mivMakeMemObject(o, mem != nullptr ? mivData(mem)->buffer : nullptr);
+        return true;
+    };
+}
+auto SeqMaker(mivSeqParam* seq, int32_t type) {
+    return [=](mivObject& o) {
+        const uint8_t t = mivTypeByte(type);
+        if (!mivIsSeqType(t)) return false;
+        mivMakeSeqObject(o, seq != nullptr ? mivData(seq)->sequence : nullptr, t);
+        return true;
+    };
+}
+auto AnyMaker(mivParam* any) {
+    return [=](mivObject& o) {
+        if (any == nullptr) return false;
+        o = mivData(any)->object;
+        return true;
+    };
+}
+auto DecMaker(double value) {
+    return [=](mivObject& o) {
+        mivMakeDecObject(o, value);
+        return true;
+    };
+}
+auto IntMaker(int32_t value, int32_t type) {
+    return [=](mivObject& o) { return mivMakeIntObject(o, value, mivTypeByte(type)); };
+}
+
+int32_t InsertString(mivDictParam* s, const char16_t* name, const char16_t* text, int32_t type,
+                     int32_t place) {
+    return InsertWith(s, name, place, TextMaker(text, type));
+}
+int32_t InsertDict(mivDictParam* s, const char16_t* name, mivDictParam* dict, int32_t place) {
+    return InsertWith(s, name, place, DictMaker(dict));
+}
+int32_t InsertMem(mivDictParam* s, const char16_t* name, mivMemParam* mem, int32_t place) {
+    return InsertWith(s, name, place, MemMaker(mem));
+}
+int32_t InsertSeq(mivDictParam* s, const char16_t* name, mivSeqParam* seq, int32_t type,
+                  int32_t place) {
+    return InsertWith(s, name, place, SeqMaker(seq, type));
+}
+int32_t InsertAny(mivDictParam* s, const char16_t* name, mivParam* any, int32_t place) {
+    return InsertWith(s, name, place, AnyMaker(any));
+}
+int32_t InsertStringParam(mivDictParam* s, const char16_t* name, mivStringParam* text,
+                          int32_t type, int32_t place) {
+    return InsertWith(s, name, place, TextParamMaker(text, type));
+}
+int32_t InsertDec(mivDictParam* s, const char16_t* name, double value, int32_t place) {
+    return InsertWith(s, name, place, DecMaker(value));
+}
+int32_t InsertInt(mivDictParam* s, const char16_t* name, int32_t value, int32_t type,
+                  int32_t place) {
+    return InsertWith(s, name, place, IntMaker(value, type));
+}
+
+int32_t CountName(mivDictParam* self, const char16_t* name) {
+    return mivLibGuard(0, [&]() -> int32_t {
+        if (self == nullptr || name == nullptr || !mivIsValidText(name)) return 0;
+        return D(self).CountName(std::u16string_view(name));
+    });
+}
+
+void SetFlags(mivDictParam* self, uint32_t value, uint32_t mask) {
+    if (self == nullptr) return;
+    const uint32_t m = mask & 0xFFFFu;
+    D(self).flags = (D(self).flags & ~m) | (value & m);
+}
+
+int32_t SetString(mivDictParam* s, int32_t position, const char16_t* text, int32_t type) {
+    return SetWith(s, position, TextMaker(text, type));
+}
+int32_t SetDict(mivDictParam* s, int32_t position, mivDictParam* dict) {
+    return SetWith(s, position, DictMaker(dict));
+}
+int32_t SetMem(mivDictParam* s, int32_t position, mivMemParam* mem) {
+    return SetWith(s, position, MemMaker(mem));
+}
+int32_t SetSeq(mivDictParam* s, int32_t position, mivSeqParam* seq, int32_t type) {
+    return SetWith(s, position, SeqMaker(seq, type));
+}
+int32_t SetAny(mivDictParam* s, int32_t position, mivParam* any) {
+    return SetWith(s, position, AnyMaker(any));
+}
+int32_t SetStringParam(mivDictParam* s, int32_t position, mivStringParam* text, int32_t type) {
+    return SetWith(s, position, TextParamMaker(text, type));
+}
+int32_t SetDec(mivDictParam* s, int32_t position, double value) {
+    return SetWith(s, position, DecMaker(value));
+}
+int32_t SetInt(mivDictParam* s, int32_t position, int32_t value, int32_t type) {
+    return SetWith(s, position, IntMaker(value, type));
+}
+
+void SetName(mivDictParam* self, const char16_t* text) {
+    mivLibGuardVoid([&] {
+        if (self == nullptr) return;
+        if (text == nullptr) {
+            D(self).name.Empty();
+            return;
+        }
+        if (!mivIsValidText(text)) return;
+        D(self).name = plat::String(text);
+    });
+}
+
+int32_t SetEntryName(mivDictParam* self, const char16_t* text, int32_t position) {
+    return mivLibGuard(0, [&]() -> int32_t {
+        if (self == nullptr || text == nullptr || !mivIsValidText(text)) return 0;
+        const int32_t index = EntryIndex(D(self), position);
+        if (index < 0) return 0;
+        return D(self).RenameEntry(index, std::u16string_view(text));
+    });
+}
+
+int32_t GetCount(mivDictParam* s) { return s == nullptr ? 0 : D(s).GetCount(); }
+
+const mivDictParamOps kDictParamOps = {
+    ShareOut,   Clear,      Remove,     CopyOut,    Execute,    FindIndex,  GetFlags,
+    GetName,    GetEntryName, GetDict,  GetMem,     GetSeq,     GetAny,     GetString,
+    GetDec,     GetInt,     GetType,    InsertString, InsertDict, InsertMem, InsertSeq,
+    InsertAny,  InsertStringParam, InsertDec, InsertInt, CountName, SetFlags, SetString,
+    SetDict,    SetMem,     SetSeq,     SetAny,     SetStringParam, SetDec, SetInt,
+    SetName,    SetEntryName, GetCount,
+};
+
+}  // namespace
+
+const mivDictParamOps* mivDictParamOperations() noexcept { return &kDictParamOps; }

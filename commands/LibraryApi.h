@@ -1,0 +1,25 @@
+// The library API object: the one object through which custom-command
+// libraries and host applications work on a running application
+// interpreter (its stacks and dictionaries, intrinsic and dictionary
+// commands, scripts held in MEM buffers and files, and the parameter
+// objects of commands/Params.h). Its layout and its table of 36 operations
+// are those of include/xmiv/mivlib.h; every operation runs on the
+// interpreter's thread and lets no exception out.
+#pragma once
+
+#include <cstdint>
+
+#include "include/xmiv/mivlib.h"
+
+struct mivLibrarySlotTable;
+class mivInterpreter;
+
+// The table of operations.
+const mivLibraryApiOps* mivLibraryApiOperations() noexcept;
+
+// The API object of the slot table for an interface version: for version 1
+// the table's object (its version set to 1), for any other version null.
+mivLibraryApi* mivLibraryApiForVersion(int32_t version, mivLibrarySlotTable& slots) noexcept;
+
+// The interpreter the API object works on (null until it is given one).
+mivInterpreter* mivLibraryApiInterpreter(const mivLibraryApi& api) noexcept;

@@ -1,0 +1,314 @@
+// MEM character and string commands: walk through the bytes of a MEM
+// buffer as text. Each reads or writes at a byte index and pushes the index
+// just past what it read or wrote, so that a script can step on.
+//
+//   240 / 241  one UTF-16 character (one unit or a surrogate pair)
+//   242 / 243  one code point
+//   244 / 245  a zero-terminated UTF-16 string
+//   246 / 247  a zero-terminated code page 1252 string
+//
+// Arguments, top first: readers take the INT index; writers take the value
+// above the index (245 and 247 a STR and an INT count above it). The target
+// below them must be a MEM, which stays on the stack; an INT is never taken
+// as a memory address (BAD_OBJ_TYPE, the object stays).
+//
+// Readers push the next index, then the value on top; bytes that are not
+// valid text give the index unchanged and a NULL. They never look beyond the
+// buffer's length: a string without its terminator ends at the end of the
+// data. Writers grow the buffer as needed (new bytes zero) and never shrink
+// it; an end beyond the largest INT is refused (BAD_OBJ_VAL). A writer that
+// fails changes nothing: the value is checked and converted before the
+// buffer is touched.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/CommandFrame.h"
+#include "commands/Commands.h"
+#include "foundation/TextBuffer.h"
+#include "foundation/TextCodec.h"
+#include "platform/Chars.h"
+
+namespace {
+
+int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
+
+// Largest end (exclusive) of a write: the next index pushed is an INT.
+constexpr uint64_t kMaxEnd = 0x7FFFFFFFu;
+
+// The MEM buffer on top of the stack (it stays there).
+mivResult TopBuffer(mivObjectStack& stack, qelTextBuffer*& buffer) {
+    const mivObject* top = stack.Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    if (top->GetType() != mivType::MEM) return mivRC::BAD_OBJ_TYPE;
+    buffer = top->GetTextBuffer();
+    return buffer != nullptr ? mivRC::SUCCESS : mivRC::BAD_OBJ_VAL;
+}
+
+// Makes the buffer at least `end` bytes long; new bytes are zero.
+mivResult GrowTo(qelTextBuffer& buffer, uint64_t end) {
+    if (end > kMaxEnd) return mivRC::BAD_OBJ_VAL;
+    const uint32_t old = buffer.GetLength();
+    if (end <= old) return mivRC::SUCCESS;
+    if (end >= buffer.GetCapacity()) {
+        // Geometric growth: writing string after string at the end does not
+        // reallocate every time.
+        const uint64_t capacity = buffer.GetCapacity();
+        uint64_t grown = capacity + capacity / 2;
+        if (grown < end + 16) grown = end + 16;
+        if (grown > qelByteBuffer::kMaxCapacity) grown = qelByteBuffer::kMaxCapacity;
+        buffer.SetCapacity(static_cast<uint32_t>(grown));
+    }
+    buffer.SetLength(static_cast<uint32_t>(end));
+    std::memset(buffer.GetBytes() + old, 0, static_cast<size_t>(end - old));
+    return mivRC::SUCCESS;
+}
+
+char16_t ReadUnit(const uint8_t* p) {
+    return static_cast<char16_t>(p[0] | (p[1] << 8));
+}
+
+void WriteUnit(uint8_t* p, char16_t unit) {
+    p[0] = static_cast<uint8_t>(unit);
+    p[1] = static_cast<uint8_t>(unit >> 8);
+}
+
+// Pops the index and resolves the target of a reader; the bytes
+// [index, index + need) must lie inside the buffer.
+mivResult ReaderFrame(mivObjectStack& stack, uint32_t need, uint32_t& index,
+                      qelTextBuffer*& buffer) {
+    int32_t value = 0;
+    mivResult rc = mivPopInt(stack, value);
+    if (rc != mivRC::SUCCESS) return rc;
+    if ((rc = TopBuffer(stack, buffer)) != mivRC::SUCCESS) return rc;
+    index = static_cast<uint32_t>(value);
+    if (uint64_t{index} + need > buffer->GetLength()) return mivRC::BAD_OBJ_VAL;
+    return mivRC::SUCCESS;
+}
+
+// Pushes the next index and then the value (or a NULL when `value` is NIL).
+mivResult PushReadResult(mivObjectStack& stack, uint64_t next, mivObject& value) {
+    mivResult rc = mivPushInt(stack, static_cast<int32_t>(static_cast<uint32_t>(next)));
+    if (rc != mivRC::SUCCESS) return rc;
+    if (value.IsNil()) value.Set(mivCreate::NUL, mivValue(0));
+    return stack.Push(value);
+}
+
+// The units of one character at the index (at most two, within the
+// length): 1 or 2 for a valid character, 0 for a lone surrogate. A zero
+// unit counts as a character of one unit here.
+int CharUnits(const qelTextBuffer& buffer, uint32_t index, char16_t units[2]) {
+    const uint8_t* p = buffer.GetBytes() + index;
+    units[0] = ReadUnit(p);
+    if (plat::IsLowSurrogate(units[0])) return 0;
+    if (!plat::IsHighSurrogate(units[0])) return 1;
+    if (uint64_t{index} + 4 > buffer.GetLength()) return 0;
+    units[1] = ReadUnit(p + 2);
+    return plat::IsLowSurrogate(units[1]) ? 2 : 0;
+}
+
+// The arguments of 245 and 247: STR text, INT count, INT index, then the
+// target. `units` gets the text's units to write (count -1: the whole text
+// and a zero unit; otherwise at most count units, compared as unsigned,
+// which must be valid text).
+mivResult StringWriterFrame(mivObjectStack& stack, std::u16string& units, uint32_t& index,
+                            qelTextBuffer*& buffer) {
+    mivObject text;
+    mivResult rc = mivPopTyped(stack, text, mivType::STR);
+    if (rc != mivRC::SUCCESS) return rc;
+    int32_t count = 0;
+    if ((rc = mivPopInt(stack, count)) != mivRC::SUCCESS) return rc;
+    int32_t at = 0;
+    if ((rc = mivPopInt(stack, at)) != mivRC::SUCCESS) return rc;
+    if ((rc = TopBuffer(stack, buffer)) != mivRC::SUCCESS) return rc;
+    index = static_cast<uint32_t>(at);
+
+    const std::u16string_view view = text.GetString().View();
+    if (count == -1) {
+        units.assign(view);
+        units.push_back(u'\0');
+        return mivRC::SUCCESS;
+    }
+    const size_t take = static_cast<uint32_t>(count) < view.size()
+                            ? static_cast<size_t>(static_cast<uint32_t>(count))
+                            : view.size();
+    units.assign(view.substr(0, take));
+    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(units.data());
+    if (!qelTextCodec::CheckUtf16(&cursor, static_cast<uint32_t>(units.size()), true, false))
+        return mivRC::BAD_OBJ_VAL;
+    return mivRC::SUCCESS;
+}
+
+}  // namespace
+
+int32_t mivCmdMemReadChar(mivAppInterpreter& interpreter) {  // 240
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    uint32_t index = 0;
+    qelTextBuffer* buffer = nullptr;
+    mivResult rc = ReaderFrame(stack, 2, index, buffer);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    char16_t units[2] = {0, 0};
+    const int n = CharUnits(*buffer, index, units);
+    mivObject value;
+    uint64_t next = index;
+    if (n > 0 && units[0] != 0) {
+        value.SetString(mivCreate::STR, plat::String(units, n));
+        next += 2u * static_cast<uint32_t>(n);
+    }
+    return Code(PushReadResult(stack, next, value));
+}
+
+int32_t mivCmdMemWriteChar(mivAppInterpreter& interpreter) {  // 241
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    mivObject text;
+    mivResult rc = mivPopTyped(stack, text, mivType::STR);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    int32_t at = 0;
+    if ((rc = mivPopInt(stack, at)) != mivRC::SUCCESS) return Code(rc);
+    qelTextBuffer* buffer = nullptr;
+    if ((rc = TopBuffer(stack, buffer)) != mivRC::SUCCESS) return Code(rc);
+
+    // The first unit; a high surrogate takes the unit after it along (zero
+    // when the text has none). An empty text writes a zero unit.
+    const std::u16string_view view = text.GetString().View();
+    const char16_t first = view.empty() ? u'\0' : view[0];
+    const bool pair = plat::IsHighSurrogate(first);
+    const char16_t second = view.size() > 1 ? view[1] : u'\0';
+    const uint32_t index = static_cast<uint32_t>(at);
+    const uint64_t next = uint64_t{index} + (pair ? 4u : 2u);
+    if ((rc = GrowTo(*buffer, next)) != mivRC::SUCCESS) return Code(rc);
+    uint8_t* p = buffer->GetBytes() + index;
+    WriteUnit(p, first);
+    if (pair) WriteUnit(p + 2, second);
+    return Code(mivPushInt(stack, static_cast<int32_t>(next)));
+}
+
+int32_t mivCmdMemReadCodePoint(mivAppInterpreter& interpreter) {  // 242
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    uint32_t index = 0;
+    qelTextBuffer* buffer = nullptr;
+    mivResult rc = ReaderFrame(stack, 2, index, buffer);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    char16_t units[2] = {0, 0};
+    const int n = CharUnits(*buffer, index, units);
+    mivObject value;
+    uint64_t next = index;
+    if (n > 0) {
+        const char32_t cp = n == 2 ? plat::CombineSurrogates(units[0], units[1]) : units[0];
+        value.Set(mivCreate::INT, mivValue(static_cast<uint32_t>(cp)));
+        next += 2u * static_cast<uint32_t>(n);
+    }
+    return Code(PushReadResult(stack, next, value));
+}
+
+int32_t mivCmdMemWriteCodePoint(mivAppInterpreter& interpreter) {  // 243
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    int32_t value = 0;
+    mivResult rc = mivPopInt(stack, value);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    int32_t at = 0;
+    if ((rc = mivPopInt(stack, at)) != mivRC::SUCCESS) return Code(rc);
+    qelTextBuffer* buffer = nullptr;
+    if ((rc = TopBuffer(stack, buffer)) != mivRC::SUCCESS) return Code(rc);
+
+    const uint32_t cp = static_cast<uint32_t>(value);
+    if (cp > 0x10FFFF || plat::IsSurrogate(cp)) return Code(mivRC::BAD_OBJ_VAL);
+    char16_t units[2];
+    int n = 1;
+    if (cp >= 0x10000) {
+        units[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        units[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        n = 2;
+    } else {
+        units[0] = static_cast<char16_t>(cp);
+    }
+    const uint32_t index = static_cast<uint32_t>(at);
+    const uint64_t next = uint64_t{index} + 2u * static_cast<uint32_t>(n);
+    if ((rc = GrowTo(*buffer, next)) != mivRC::SUCCESS) return Code(rc);
+    uint8_t* p = buffer->GetBytes() + index;
+    for (int i = 0; i < n; ++i) WriteUnit(p + 2 * i, units[i]);
+    return Code(mivPushInt(stack, static_cast<int32_t>(next)));
+}
+
+int32_t mivCmdMemReadWideString(mivAppInterpreter& interpreter) {  // 244
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    uint32_t index = 0;
+    qelTextBuffer* buffer = nullptr;
+    mivResult rc = ReaderFrame(stack, 2, index, buffer);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+
+    // Units up to the first zero unit or the end of the data.
+    const uint8_t* p = buffer->GetBytes() + index;
+    const uint64_t available = (uint64_t{buffer->GetLength()} - index) / 2;
+    uint64_t count = 0;
+    while (count < available && ReadUnit(p + 2 * count) != 0) ++count;
+    std::u16string units(static_cast<size_t>(count), u'\0');
+    for (uint64_t i = 0; i < count; ++i) units[static_cast<size_t>(i)] = ReadUnit(p + 2 * i);
+
+    mivObject value;
+    uint64_t next = index;
+    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(units.data());
+    if (qelTextCodec::CheckUtf16(&cursor, static_cast<uint32_t>(count), true, false)) {
+        value.SetString(mivCreate::STR, plat::String(std::u16string_view(units)));
+        next += 2 * (count + 1);
+    }
+    return Code(PushReadResult(stack, next, value));
+}
+
+int32_t mivCmdMemWriteWideString(mivAppInterpreter& interpreter) {  // 245
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    std::u16string units;
+    uint32_t index = 0;
+    qelTextBuffer* buffer = nullptr;
+    mivResult rc = StringWriterFrame(stack, units, index, buffer);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    const uint64_t next = uint64_t{index} + 2 * uint64_t{units.size()};
+    if ((rc = GrowTo(*buffer, next)) != mivRC::SUCCESS) return Code(rc);
+    uint8_t* p = buffer->GetBytes() + index;
+    for (size_t i = 0; i < units.size(); ++i) WriteUnit(p + 2 * i, units[i]);
+    return Code(mivPushInt(stack, static_cast<int32_t>(next)));
+}
+
+int32_t mivCmdMemReadAnsiString(mivAppInterpreter& interpreter) {  // 246
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    uint32_t index = 0;
+    qelTextBuffer* buffer = nullptr;
+    mivResult rc = ReaderFrame(stack, 1, index, buffer);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+
+    // Bytes up to the first zero byte or the end of the data; every byte
+    // has a character in code page 1252.
+    const uint8_t* p = buffer->GetBytes() + index;
+    const uint32_t available = buffer->GetLength() - index;
+    const void* zero = std::memchr(p, 0, available);
+    const uint32_t count =
+        zero != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - p) : available;
+    std::u16string text(count, u'\0');
+    for (uint32_t i = 0; i < count; ++i) text[i] = plat::Cp1252ToUnicode(p[i]);
+    mivObject value;
+    value.SetString(mivCreate::STR, plat::String(std::u16string_view(text)));
+    return Code(PushReadResult(stack, uint64_t{index} + count + 1, value));
+}
+
+int32_t mivCmdMemWriteAnsiString(mivAppInterpreter& interpreter) {  // 247
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    std::u16string units;
+    uint32_t index = 0;
+    qelTextBuffer* buffer = nullptr;
+    mivResult rc = StringWriterFrame(stack, units, index, buffer);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+
+    // Surrogate pairs and characters without a 1252 form become "?"; a lone
+    // surrogate is refused.
+    std::vector<uint8_t> bytes(units.size() + 1);
+    uint8_t* out = bytes.data();
+    const char16_t* in = units.data();
+    const int64_t written = qelTextCodec::Utf16ToAnsi(
+        &out, static_cast<uint32_t>(units.size()), &in, static_cast<uint32_t>(units.size()));
+    if (written < 0) return Code(mivRC::BAD_OBJ_VAL);
+    const uint64_t next = uint64_t{index} + static_cast<uint64_t>(written);
+    if ((rc = GrowTo(*buffer, next)) != mivRC::SUCCESS) return Code(rc);
+    if (written > 0) std::memcpy(buffer->GetBytes() + index, bytes.data(), static_cast<size_t>(written));
+    return Code(mivPushInt(stack, static_cast<int32_t>(next)));
+}

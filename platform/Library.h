@@ -1,0 +1,21 @@
+// Shared libraries: loading, symbol look-up and unloading (the dynamic
+// loader of the system). Handles are opaque; null means none.
+#pragma once
+
+#include "platform/String.h"
+
+namespace plat {
+
+// Loads the shared library at the path (the loader's search rules apply to
+// a name without a slash), binding all symbols at once and keeping them
+// local. Each successful call takes one reference: loading an already
+// loaded library returns the same handle. Null when it cannot be loaded.
+void* LoadLibrary(const String& path) noexcept;
+
+// The address of the exported symbol, or null.
+void* FindLibrarySymbol(void* handle, const char* name) noexcept;
+
+// Drops one reference to the library; unloads it at the last.
+void FreeLibrary(void* handle) noexcept;
+
+}  // namespace plat
