@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "commands/Chars.h"
+#include "commands/ParamEntries.h"
 #include "commands/Params.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
@@ -129,103 +130,45 @@ int32_t GetEntryName(mivDictParam* self, mivStringParam** holder, int32_t positi
 }
 
 mivResult GetDict(mivDictParam* self, int32_t position, mivDictParam** holder) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetEntry(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        if (e->GetType() != mivType::DICT) return mivRC::BAD_OBJ_TYPE;
-        if (holder == nullptr) return mivRC::GENERAL_ERR;
-        mivHoldDictionary(holder, self->version, e->GetDictionary());
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetEntry,
+                        [&](const mivObject& e) { return mivReadDict(e, self->version, holder); });
 }
 
 mivResult GetMem(mivDictParam* self, int32_t position, mivMemParam** holder) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetEntry(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        if (e->GetType() != mivType::MEM) return mivRC::BAD_OBJ_TYPE;
-        if (holder == nullptr) return mivRC::GENERAL_ERR;
-        mivHoldBuffer(holder, self->version, e->GetTextBuffer());
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetEntry,
+                        [&](const mivObject& e) { return mivReadMem(e, self->version, holder); });
 }
 
 mivResult GetSeq(mivDictParam* self, int32_t position, mivSeqParam** holder, int32_t type) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetEntry(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        const uint8_t t = mivTypeByte(type);
-        if (!mivIsSeqType(t)) return mivRC::GENERAL_ERR;
-        if (e->GetType() != t) return mivRC::BAD_OBJ_TYPE;
-        if (holder == nullptr) return mivRC::GENERAL_ERR;
-        mivHoldSequence(holder, self->version, e->GetSequence());
-        return mivRC::SUCCESS;
+    return mivGetMember(self, position, GetEntry, [&](const mivObject& e) {
+        return mivReadSeq(e, self->version, holder, type);
     });
 }
 
 mivResult GetAny(mivDictParam* self, int32_t position, mivParam** holder) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetEntry(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        if (holder == nullptr) return mivRC::GENERAL_ERR;
-        mivHoldObject(holder, self->version, *e);
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetEntry,
+                        [&](const mivObject& e) { return mivReadAny(e, self->version, holder); });
 }
 
 mivResult GetString(mivDictParam* self, int32_t position, mivStringParam** holder, int32_t type) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetEntry(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        const uint8_t t = mivTypeByte(type);
-        if (!mivIsTextType(t)) return mivRC::GENERAL_ERR;
-        if (e->GetType() != t) return mivRC::BAD_OBJ_TYPE;
-        if (holder == nullptr) return mivRC::GENERAL_ERR;
-        mivHoldText(holder, self->version, e->GetString());
-        return mivRC::SUCCESS;
+    return mivGetMember(self, position, GetEntry, [&](const mivObject& e) {
+        return mivReadString(e, self->version, holder, type);
     });
 }
 
 mivResult GetDec(mivDictParam* self, int32_t position, double* value) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetEntry(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        if (e->GetType() != mivType::DEC) return mivRC::BAD_OBJ_TYPE;
-        if (value == nullptr) return mivRC::GENERAL_ERR;
-        *value = e->GetDec();
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetEntry,
+                        [&](const mivObject& e) { return mivReadDec(e, value); });
 }
 
 mivResult GetInt(mivDictParam* self, int32_t position, int32_t* value, int32_t type) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetEntry(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        const uint8_t t = mivTypeByte(type);
-        if (!mivIsIntType(t)) return mivRC::GENERAL_ERR;
-        if (e->GetType() != t) return mivRC::BAD_OBJ_TYPE;
-        if (value == nullptr) return mivRC::GENERAL_ERR;
-        *value = e->GetInt();
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetEntry,
+                        [&](const mivObject& e) { return mivReadInt(e, value, type); });
 }
 
 mivResult GetType(mivDictParam* self, uint8_t* type, int32_t position) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetEntry(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        if (type == nullptr) return mivRC::GENERAL_ERR;
-        *type = e->GetType();
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetEntry,
+                        [&](const mivObject& e) { return mivReadType(e, type); });
 }
 
 // The common steps of the Insert operations.
@@ -260,80 +203,33 @@ int32_t SetWith(mivDictParam* self, int32_t position, Make&& make) {
     });
 }
 
-auto TextMaker(const char16_t* text, int32_t type) {
-    return [=](mivObject& o) { return mivMakeTextObject(o, text, mivTypeByte(type)); };
-}
-auto TextParamMaker(mivStringParam* text, int32_t type) {
-    return [=](mivObject& o) {
-        if (text == nullptr) return mivMakeTextObject(o, nullptr, mivTypeByte(type));
-        const plat::String copy(mivData(text)->text);
-        return mivMakeTextObject(o, copy.c_str(), mivTypeByte(type));
-    };
-}
-auto DictMaker(mivDictParam* dict) {
-    return [=](mivObject& o) {
-        mivMakeDictObject(o, dict != nullptr ? mivData(dict)->dictionary : nullptr);
-        return true;
-    };
-}
-auto MemMaker(mivMemParam* mem) {
-    return [=](mivObject& o) {
-        mivMakeMemObject(o, mem != nullptr ? mivData(mem)->buffer : nullptr);
-        return true;
-    };
-}
-auto SeqMaker(mivSeqParam* seq, int32_t type) {
-    return [=](mivObject& o) {
-        const uint8_t t = mivTypeByte(type);
-        if (!mivIsSeqType(t)) return false;
-        mivMakeSeqObject(o, seq != nullptr ? mivData(seq)->sequence : nullptr, t);
-        return true;
-    };
-}
-auto AnyMaker(mivParam* any) {
-    return [=](mivObject& o) {
-        if (any == nullptr) return false;
-        o = mivData(any)->object;
-        return true;
-    };
-}
-auto DecMaker(double value) {
-    return [=](mivObject& o) {
-        mivMakeDecObject(o, value);
-        return true;
-    };
-}
-auto IntMaker(int32_t value, int32_t type) {
-    return [=](mivObject& o) { return mivMakeIntObject(o, value, mivTypeByte(type)); };
-}
-
 int32_t InsertString(mivDictParam* s, const char16_t* name, const char16_t* text, int32_t type,
                      int32_t place) {
-    return InsertWith(s, name, place, TextMaker(text, type));
+    return InsertWith(s, name, place, mivTextMaker(text, type));
 }
 int32_t InsertDict(mivDictParam* s, const char16_t* name, mivDictParam* dict, int32_t place) {
-    return InsertWith(s, name, place, DictMaker(dict));
+    return InsertWith(s, name, place, mivDictMaker(dict));
 }
 int32_t InsertMem(mivDictParam* s, const char16_t* name, mivMemParam* mem, int32_t place) {
-    return InsertWith(s, name, place, MemMaker(mem));
+    return InsertWith(s, name, place, mivMemMaker(mem));
 }
 int32_t InsertSeq(mivDictParam* s, const char16_t* name, mivSeqParam* seq, int32_t type,
                   int32_t place) {
-    return InsertWith(s, name, place, SeqMaker(seq, type));
+    return InsertWith(s, name, place, mivSeqMaker(seq, type));
 }
 int32_t InsertAny(mivDictParam* s, const char16_t* name, mivParam* any, int32_t place) {
-    return InsertWith(s, name, place, AnyMaker(any));
+    return InsertWith(s, name, place, mivAnyMaker(any));
 }
 int32_t InsertStringParam(mivDictParam* s, const char16_t* name, mivStringParam* text,
                           int32_t type, int32_t place) {
-    return InsertWith(s, name, place, TextParamMaker(text, type));
+    return InsertWith(s, name, place, mivTextParamMaker(text, type));
 }
 int32_t InsertDec(mivDictParam* s, const char16_t* name, double value, int32_t place) {
-    return InsertWith(s, name, place, DecMaker(value));
+    return InsertWith(s, name, place, mivDecMaker(value));
 }
 int32_t InsertInt(mivDictParam* s, const char16_t* name, int32_t value, int32_t type,
                   int32_t place) {
-    return InsertWith(s, name, place, IntMaker(value, type));
+    return InsertWith(s, name, place, mivIntMaker(value, type));
 }
 
 int32_t CountName(mivDictParam* self, const char16_t* name) {
@@ -350,28 +246,28 @@ void SetFlags(mivDictParam* self, uint32_t value, uint32_t mask) {
 }
 
 int32_t SetString(mivDictParam* s, int32_t position, const char16_t* text, int32_t type) {
-    return SetWith(s, position, TextMaker(text, type));
+    return SetWith(s, position, mivTextMaker(text, type));
 }
 int32_t SetDict(mivDictParam* s, int32_t position, mivDictParam* dict) {
-    return SetWith(s, position, DictMaker(dict));
+    return SetWith(s, position, mivDictMaker(dict));
 }
 int32_t SetMem(mivDictParam* s, int32_t position, mivMemParam* mem) {
-    return SetWith(s, position, MemMaker(mem));
+    return SetWith(s, position, mivMemMaker(mem));
 }
 int32_t SetSeq(mivDictParam* s, int32_t position, mivSeqParam* seq, int32_t type) {
-    return SetWith(s, position, SeqMaker(seq, type));
+    return SetWith(s, position, mivSeqMaker(seq, type));
 }
 int32_t SetAny(mivDictParam* s, int32_t position, mivParam* any) {
-    return SetWith(s, position, AnyMaker(any));
+    return SetWith(s, position, mivAnyMaker(any));
 }
 int32_t SetStringParam(mivDictParam* s, int32_t position, mivStringParam* text, int32_t type) {
-    return SetWith(s, position, TextParamMaker(text, type));
+    return SetWith(s, position, mivTextParamMaker(text, type));
 }
 int32_t SetDec(mivDictParam* s, int32_t position, double value) {
-    return SetWith(s, position, DecMaker(value));
+    return SetWith(s, position, mivDecMaker(value));
 }
 int32_t SetInt(mivDictParam* s, int32_t position, int32_t value, int32_t type) {
-    return SetWith(s, position, IntMaker(value, type));
+    return SetWith(s, position, mivIntMaker(value, type));
 }
 
 void SetName(mivDictParam* self, const char16_t* text) {

@@ -6,6 +6,7 @@
 // 121..126 read it, 127 replaces it; one blank at first); each command
 // builds a field string from the text on top of the stack and the set
 // current at its call. No command fails on field numbers.
+#include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "engine/AppInterpreter.h"
 #include "engine/ObjectStack.h"
@@ -14,25 +15,6 @@
 namespace {
 
 int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
-
-mivResult PopTyped(mivObjectStack& stack, mivObject& out, uint8_t type) {
-    const mivResult rc = stack.Pop(out);
-    if (rc != mivRC::SUCCESS) return rc;
-    return out.GetType() == type ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
-}
-
-mivResult PopInt(mivObjectStack& stack, int32_t& value) {
-    mivObject object;
-    const mivResult rc = PopTyped(stack, object, mivType::INT);
-    if (rc == mivRC::SUCCESS) value = object.GetInt();
-    return rc;
-}
-
-mivResult PushInt(mivObjectStack& stack, int32_t value) {
-    mivObject object;
-    object.Set(mivCreate::INT, mivValue(value));
-    return stack.Push(object);
-}
 
 // The STR on top (it stays) as a field string with the current delimiters
 // of the command `code`.
@@ -54,7 +36,7 @@ int32_t mivCmdFieldCount(mivAppInterpreter& interpreter) {
     qelFieldString fields;
     const mivResult rc = TopFields(interpreter, 121, top, fields);
     if (rc != mivRC::SUCCESS) return Code(rc);
-    return Code(PushInt(interpreter.GetObjectStack(), fields.CountFields()));
+    return Code(mivPushInt(interpreter.GetObjectStack(), fields.CountFields()));
 }
 
 int32_t mivCmdFieldReplace(mivAppInterpreter& interpreter) {
@@ -62,9 +44,9 @@ int32_t mivCmdFieldReplace(mivAppInterpreter& interpreter) {
     int32_t first = 0;
     int32_t count = 0;
     mivObject replacement;
-    mivResult rc = PopInt(stack, first);
-    if (rc == mivRC::SUCCESS) rc = PopInt(stack, count);
-    if (rc == mivRC::SUCCESS) rc = PopTyped(stack, replacement, mivType::STR);
+    mivResult rc = mivPopInt(stack, first);
+    if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, count);
+    if (rc == mivRC::SUCCESS) rc = mivPopTyped(stack, replacement, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
     mivObject* top = nullptr;
     qelFieldString fields;
@@ -79,8 +61,8 @@ int32_t mivCmdFieldGet(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t first = 0;
     int32_t count = 0;
-    mivResult rc = PopInt(stack, first);
-    if (rc == mivRC::SUCCESS) rc = PopInt(stack, count);
+    mivResult rc = mivPopInt(stack, first);
+    if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, count);
     if (rc != mivRC::SUCCESS) return Code(rc);
     mivObject* top = nullptr;
     qelFieldString fields;
@@ -93,31 +75,31 @@ int32_t mivCmdFieldGet(mivAppInterpreter& interpreter) {
 int32_t mivCmdFieldFind(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject wanted;
-    mivResult rc = PopTyped(stack, wanted, mivType::STR);
+    mivResult rc = mivPopTyped(stack, wanted, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
     mivObject* top = nullptr;
     qelFieldString fields;
     if ((rc = TopFields(interpreter, 124, top, fields)) != mivRC::SUCCESS) return Code(rc);
-    return Code(PushInt(stack, fields.FindField(wanted.GetString())));
+    return Code(mivPushInt(stack, fields.FindField(wanted.GetString())));
 }
 
 int32_t mivCmdFieldPosition(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t n = 0;
-    mivResult rc = PopInt(stack, n);
+    mivResult rc = mivPopInt(stack, n);
     if (rc != mivRC::SUCCESS) return Code(rc);
     mivObject* top = nullptr;
     qelFieldString fields;
     if ((rc = TopFields(interpreter, 125, top, fields)) != mivRC::SUCCESS) return Code(rc);
-    return Code(PushInt(stack, fields.FieldStart(n)));
+    return Code(mivPushInt(stack, fields.FieldStart(n)));
 }
 
 int32_t mivCmdFieldDelete(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t count = 0;
     int32_t first = 0;
-    mivResult rc = PopInt(stack, count);
-    if (rc == mivRC::SUCCESS) rc = PopInt(stack, first);
+    mivResult rc = mivPopInt(stack, count);
+    if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, first);
     if (rc != mivRC::SUCCESS) return Code(rc);
     mivObject* top = nullptr;
     qelFieldString fields;
@@ -130,7 +112,7 @@ int32_t mivCmdFieldDelete(mivAppInterpreter& interpreter) {
 
 int32_t mivCmdSetFieldDelimiters(mivAppInterpreter& interpreter) {
     mivObject set;
-    const mivResult rc = PopTyped(interpreter.GetObjectStack(), set, mivType::STR);
+    const mivResult rc = mivPopTyped(interpreter.GetObjectStack(), set, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
     interpreter.SetCommandState(127, &set.GetString());
     return Code(mivRC::SUCCESS);

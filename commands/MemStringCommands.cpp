@@ -34,37 +34,6 @@ namespace {
 
 int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
-// Largest end (exclusive) of a write: the next index pushed is an INT.
-constexpr uint64_t kMaxEnd = 0x7FFFFFFFu;
-
-// The MEM buffer on top of the stack (it stays there).
-mivResult TopBuffer(mivObjectStack& stack, qelTextBuffer*& buffer) {
-    const mivObject* top = stack.Top();
-    if (top == nullptr) return mivRC::EMPTY_STACK;
-    if (top->GetType() != mivType::MEM) return mivRC::BAD_OBJ_TYPE;
-    buffer = top->GetTextBuffer();
-    return buffer != nullptr ? mivRC::SUCCESS : mivRC::BAD_OBJ_VAL;
-}
-
-// Makes the buffer at least `end` bytes long; new bytes are zero.
-mivResult GrowTo(qelTextBuffer& buffer, uint64_t end) {
-    if (end > kMaxEnd) return mivRC::BAD_OBJ_VAL;
-    const uint32_t old = buffer.GetLength();
-    if (end <= old) return mivRC::SUCCESS;
-    if (end >= buffer.GetCapacity()) {
-        // Geometric growth: writing string after string at the end does not
-        // reallocate every time.
-        const uint64_t capacity = buffer.GetCapacity();
-        uint64_t grown = capacity + capacity / 2;
-        if (grown < end + 16) grown = end + 16;
-        if (grown > qelByteBuffer::kMaxCapacity) grown = qelByteBuffer::kMaxCapacity;
-        buffer.SetCapacity(static_cast<uint32_t>(grown));
-    }
-    buffer.SetLength(static_cast<uint32_t>(end));
-    std::memset(buffer.GetBytes() + old, 0, static_cast<size_t>(end - old));
-    return mivRC::SUCCESS;
-}
-
 char16_t ReadUnit(const uint8_t* p) {
     return static_cast<char16_t>(p[0] | (p[1] << 8));
 }
@@ -72,19 +41,6 @@ char16_t ReadUnit(const uint8_t* p) {
 void WriteUnit(uint8_t* p, char16_t unit) {
     p[0] = static_cast<uint8_t>(unit);
     p[1] = static_cast<uint8_t>(unit >> 8);
-}
-
-// Pops the index and resolves the target of a reader; the bytes
-// [index, index + need) must lie inside the buffer.
-mivResult ReaderFrame(mivObjectStack& stack, uint32_t need, uint32_t& index,
-                      qelTextBuffer*& buffer) {
-    int32_t value = 0;
-    mivResult rc = mivPopInt(stack, value);
-    if (rc != mivRC::SUCCESS) return rc;
-    if ((rc = TopBuffer(stack, buffer)) != mivRC::SUCCESS) return rc;
-    index = static_cast<uint32_t>(value);
-    if (uint64_t{index} + need > buffer->GetLength()) return mivRC::BAD_OBJ_VAL;
-    return mivRC::SUCCESS;
 }
 
 // Pushes the next index and then the value (or a NULL when `value` is NIL).
@@ -119,10 +75,7 @@ mivResult StringWriterFrame(mivObjectStack& stack, std::u16string& units, uint32
     if (rc != mivRC::SUCCESS) return rc;
     int32_t count = 0;
     if ((rc = mivPopInt(stack, count)) != mivRC::SUCCESS) return rc;
-    int32_t at = 0;
-    if ((rc = mivPopInt(stack, at)) != mivRC::SUCCESS) return rc;
-    if ((rc = TopBuffer(stack, buffer)) != mivRC::SUCCESS) return rc;
-    index = static_cast<uint32_t>(at);
+    if ((rc = mivPopBufferIndex(stack, index, buffer)) != mivRC::SUCCESS) return rc;
 
     const std::u16string_view view = text.GetString().View();
     if (count == -1) {
@@ -140,23 +93,44 @@ mivResult StringWriterFrame(mivObjectStack& stack, std::u16string& units, uint32
     return mivRC::SUCCESS;
 }
 
-}  // namespace
+// The end of 241, 243 and 245: writes the units at the index (growing the
+// buffer) and pushes the index just past them.
+mivResult WriteUnitsAndPush(mivObjectStack& stack, qelTextBuffer& buffer, uint32_t index,
+                            const char16_t* units, size_t n) {
+    const uint64_t next = uint64_t{index} + 2 * uint64_t{n};
+    const mivResult rc = mivGrowBuffer(buffer, next);
+    if (rc != mivRC::SUCCESS) return rc;
+    uint8_t* p = buffer.GetBytes() + index;
+    for (size_t i = 0; i < n; ++i) WriteUnit(p + 2 * i, units[i]);
+    return mivPushInt(stack, static_cast<int32_t>(next));
+}
 
-int32_t mivCmdMemReadChar(mivAppInterpreter& interpreter) {  // 240
+// The frame of 240 and 242: reads the character at the index; `make` turns
+// its units into the value and answers whether it was taken (the next index
+// then moves past it; otherwise a NULL is pushed at the same index).
+template <class Make>
+int32_t ReadCharacter(mivAppInterpreter& interpreter, Make&& make) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
-    mivResult rc = ReaderFrame(stack, 2, index, buffer);
+    const mivResult rc = mivPopBufferRange(stack, 2, index, buffer);
     if (rc != mivRC::SUCCESS) return Code(rc);
     char16_t units[2] = {0, 0};
     const int n = CharUnits(*buffer, index, units);
     mivObject value;
     uint64_t next = index;
-    if (n > 0 && units[0] != 0) {
-        value.SetString(mivCreate::STR, plat::String(units, n));
-        next += 2u * static_cast<uint32_t>(n);
-    }
+    if (n > 0 && make(units, n, value)) next += 2u * static_cast<uint32_t>(n);
     return Code(PushReadResult(stack, next, value));
+}
+
+}  // namespace
+
+int32_t mivCmdMemReadChar(mivAppInterpreter& interpreter) {  // 240
+    return ReadCharacter(interpreter, [](const char16_t* units, int n, mivObject& value) {
+        if (units[0] == 0) return false;
+        value.SetString(mivCreate::STR, plat::String(units, n));
+        return true;
+    });
 }
 
 int32_t mivCmdMemWriteChar(mivAppInterpreter& interpreter) {  // 241
@@ -164,10 +138,9 @@ int32_t mivCmdMemWriteChar(mivAppInterpreter& interpreter) {  // 241
     mivObject text;
     mivResult rc = mivPopTyped(stack, text, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
-    int32_t at = 0;
-    if ((rc = mivPopInt(stack, at)) != mivRC::SUCCESS) return Code(rc);
+    uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
-    if ((rc = TopBuffer(stack, buffer)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopBufferIndex(stack, index, buffer)) != mivRC::SUCCESS) return Code(rc);
 
     // The first unit; a high surrogate takes the unit after it along (zero
     // when the text has none). An empty text writes a zero unit.
@@ -175,31 +148,16 @@ int32_t mivCmdMemWriteChar(mivAppInterpreter& interpreter) {  // 241
     const char16_t first = view.empty() ? u'\0' : view[0];
     const bool pair = plat::IsHighSurrogate(first);
     const char16_t second = view.size() > 1 ? view[1] : u'\0';
-    const uint32_t index = static_cast<uint32_t>(at);
-    const uint64_t next = uint64_t{index} + (pair ? 4u : 2u);
-    if ((rc = GrowTo(*buffer, next)) != mivRC::SUCCESS) return Code(rc);
-    uint8_t* p = buffer->GetBytes() + index;
-    WriteUnit(p, first);
-    if (pair) WriteUnit(p + 2, second);
-    return Code(mivPushInt(stack, static_cast<int32_t>(next)));
+    const char16_t units[2] = {first, second};
+    return Code(WriteUnitsAndPush(stack, *buffer, index, units, pair ? 2 : 1));
 }
 
 int32_t mivCmdMemReadCodePoint(mivAppInterpreter& interpreter) {  // 242
-    mivObjectStack& stack = interpreter.GetObjectStack();
-    uint32_t index = 0;
-    qelTextBuffer* buffer = nullptr;
-    mivResult rc = ReaderFrame(stack, 2, index, buffer);
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    char16_t units[2] = {0, 0};
-    const int n = CharUnits(*buffer, index, units);
-    mivObject value;
-    uint64_t next = index;
-    if (n > 0) {
+    return ReadCharacter(interpreter, [](const char16_t* units, int n, mivObject& value) {
         const char32_t cp = n == 2 ? plat::CombineSurrogates(units[0], units[1]) : units[0];
         value.Set(mivCreate::INT, mivValue(static_cast<uint32_t>(cp)));
-        next += 2u * static_cast<uint32_t>(n);
-    }
-    return Code(PushReadResult(stack, next, value));
+        return true;
+    });
 }
 
 int32_t mivCmdMemWriteCodePoint(mivAppInterpreter& interpreter) {  // 243
@@ -207,10 +165,9 @@ int32_t mivCmdMemWriteCodePoint(mivAppInterpreter& interpreter) {  // 243
     int32_t value = 0;
     mivResult rc = mivPopInt(stack, value);
     if (rc != mivRC::SUCCESS) return Code(rc);
-    int32_t at = 0;
-    if ((rc = mivPopInt(stack, at)) != mivRC::SUCCESS) return Code(rc);
+    uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
-    if ((rc = TopBuffer(stack, buffer)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopBufferIndex(stack, index, buffer)) != mivRC::SUCCESS) return Code(rc);
 
     const uint32_t cp = static_cast<uint32_t>(value);
     if (cp > 0x10FFFF || plat::IsSurrogate(cp)) return Code(mivRC::BAD_OBJ_VAL);
@@ -223,19 +180,14 @@ int32_t mivCmdMemWriteCodePoint(mivAppInterpreter& interpreter) {  // 243
     } else {
         units[0] = static_cast<char16_t>(cp);
     }
-    const uint32_t index = static_cast<uint32_t>(at);
-    const uint64_t next = uint64_t{index} + 2u * static_cast<uint32_t>(n);
-    if ((rc = GrowTo(*buffer, next)) != mivRC::SUCCESS) return Code(rc);
-    uint8_t* p = buffer->GetBytes() + index;
-    for (int i = 0; i < n; ++i) WriteUnit(p + 2 * i, units[i]);
-    return Code(mivPushInt(stack, static_cast<int32_t>(next)));
+    return Code(WriteUnitsAndPush(stack, *buffer, index, units, static_cast<size_t>(n)));
 }
 
 int32_t mivCmdMemReadWideString(mivAppInterpreter& interpreter) {  // 244
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
-    mivResult rc = ReaderFrame(stack, 2, index, buffer);
+    mivResult rc = mivPopBufferRange(stack, 2, index, buffer);
     if (rc != mivRC::SUCCESS) return Code(rc);
 
     // Units up to the first zero unit or the end of the data.
@@ -263,18 +215,14 @@ int32_t mivCmdMemWriteWideString(mivAppInterpreter& interpreter) {  // 245
     qelTextBuffer* buffer = nullptr;
     mivResult rc = StringWriterFrame(stack, units, index, buffer);
     if (rc != mivRC::SUCCESS) return Code(rc);
-    const uint64_t next = uint64_t{index} + 2 * uint64_t{units.size()};
-    if ((rc = GrowTo(*buffer, next)) != mivRC::SUCCESS) return Code(rc);
-    uint8_t* p = buffer->GetBytes() + index;
-    for (size_t i = 0; i < units.size(); ++i) WriteUnit(p + 2 * i, units[i]);
-    return Code(mivPushInt(stack, static_cast<int32_t>(next)));
+    return Code(WriteUnitsAndPush(stack, *buffer, index, units.data(), units.size()));
 }
 
 int32_t mivCmdMemReadAnsiString(mivAppInterpreter& interpreter) {  // 246
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
-    mivResult rc = ReaderFrame(stack, 1, index, buffer);
+    mivResult rc = mivPopBufferRange(stack, 1, index, buffer);
     if (rc != mivRC::SUCCESS) return Code(rc);
 
     // Bytes up to the first zero byte or the end of the data; every byte
@@ -308,7 +256,7 @@ int32_t mivCmdMemWriteAnsiString(mivAppInterpreter& interpreter) {  // 247
         &out, static_cast<uint32_t>(units.size()), &in, static_cast<uint32_t>(units.size()));
     if (written < 0) return Code(mivRC::BAD_OBJ_VAL);
     const uint64_t next = uint64_t{index} + static_cast<uint64_t>(written);
-    if ((rc = GrowTo(*buffer, next)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivGrowBuffer(*buffer, next)) != mivRC::SUCCESS) return Code(rc);
     if (written > 0) std::memcpy(buffer->GetBytes() + index, bytes.data(), static_cast<size_t>(written));
     return Code(mivPushInt(stack, static_cast<int32_t>(next)));
 }

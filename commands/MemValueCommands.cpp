@@ -32,43 +32,6 @@ namespace {
 
 int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
-// Largest end (exclusive) of a value in a MEM buffer: indices pushed back to
-// scripts are INT, so a buffer is never grown beyond the positive INT range.
-constexpr uint64_t kMaxEnd = 0x7FFFFFFFu;
-
-// The MEM buffer on top of the stack (it stays there).
-mivResult TopBuffer(mivObjectStack& stack, qelTextBuffer*& buffer) {
-    const mivObject* top = stack.Top();
-    if (top == nullptr) return mivRC::EMPTY_STACK;
-    if (top->GetType() != mivType::MEM) return mivRC::BAD_OBJ_TYPE;
-    buffer = top->GetTextBuffer();
-    return buffer != nullptr ? mivRC::SUCCESS : mivRC::BAD_OBJ_VAL;
-}
-
-// Whether bytes [index, index + size) lie inside the buffer's length.
-bool Fits(const qelTextBuffer& buffer, uint32_t index, uint32_t size) {
-    return uint64_t{index} + size <= buffer.GetLength();
-}
-
-// Makes the buffer at least `end` bytes long; new bytes are zero.
-mivResult GrowTo(qelTextBuffer& buffer, uint64_t end) {
-    if (end > kMaxEnd) return mivRC::BAD_OBJ_VAL;
-    const uint32_t old = buffer.GetLength();
-    if (end <= old) return mivRC::SUCCESS;
-    if (end >= buffer.GetCapacity()) {
-        // Geometric growth, so that a script writing value after value at
-        // the end does not reallocate on every write.
-        const uint64_t capacity = buffer.GetCapacity();
-        uint64_t grown = capacity + capacity / 2;
-        if (grown < end + 16) grown = end + 16;
-        if (grown > qelByteBuffer::kMaxCapacity) grown = qelByteBuffer::kMaxCapacity;
-        buffer.SetCapacity(static_cast<uint32_t>(grown));
-    }
-    buffer.SetLength(static_cast<uint32_t>(end));
-    std::memset(buffer.GetBytes() + old, 0, static_cast<size_t>(end - old));
-    return mivRC::SUCCESS;
-}
-
 uint64_t ReadLE(const uint8_t* p, uint32_t size) {
     uint64_t value = 0;
     for (uint32_t i = size; i > 0; --i) value = (value << 8) | p[i - 1];
@@ -87,13 +50,10 @@ void WriteLE(uint8_t* p, uint64_t value, uint32_t size) {
 template <class PushFn>
 int32_t GetValue(mivAppInterpreter& interpreter, uint32_t size, PushFn push) {
     mivObjectStack& stack = interpreter.GetObjectStack();
-    int32_t index = 0;
-    mivResult rc = mivPopInt(stack, index);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    uint32_t at = 0;
     qelTextBuffer* buffer = nullptr;
-    if ((rc = TopBuffer(stack, buffer)) != mivRC::SUCCESS) return Code(rc);
-    const uint32_t at = static_cast<uint32_t>(index);
-    if (!Fits(*buffer, at, size)) return Code(mivRC::BAD_OBJ_VAL);
+    const mivResult rc = mivPopBufferRange(stack, size, at, buffer);
+    if (rc != mivRC::SUCCESS) return Code(rc);
     const uint64_t bits = ReadLE(buffer->GetBytes() + at, size);
     return Code(push(stack, bits));
 }
@@ -111,11 +71,11 @@ int32_t SetValue(mivAppInterpreter& interpreter, uint32_t size, uint8_t valueTyp
     mivObject value;
     if ((rc = mivPopTyped(stack, value, valueType)) != mivRC::SUCCESS) return Code(rc);
     qelTextBuffer* buffer = nullptr;
-    if ((rc = TopBuffer(stack, buffer)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopBuffer(stack, buffer)) != mivRC::SUCCESS) return Code(rc);
     uint64_t bits = 0;
     if ((rc = encode(value, bits)) != mivRC::SUCCESS) return Code(rc);
     const uint32_t at = static_cast<uint32_t>(index);
-    if ((rc = GrowTo(*buffer, uint64_t{at} + size)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivGrowBuffer(*buffer, uint64_t{at} + size)) != mivRC::SUCCESS) return Code(rc);
     WriteLE(buffer->GetBytes() + at, bits, size);
     return Code(mivRC::SUCCESS);
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "engine/AppInterpreter.h"
 #include "engine/ObjectStack.h"
@@ -26,15 +27,6 @@ int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // The value of the result mark of commands 70, 71 and 72.
 constexpr uint32_t kResultMark = 1;
-
-mivResult PopInt(mivObjectStack& stack, int32_t& value) {
-    mivObject object;
-    const mivResult rc = stack.Pop(object);
-    if (rc != mivRC::SUCCESS) return rc;
-    if (object.GetType() != mivType::INT) return mivRC::BAD_OBJ_TYPE;
-    value = object.GetInt();
-    return mivRC::SUCCESS;
-}
 
 // Pops the procedure: PROC, CMD, CMDL, and CMDI unless refused.
 mivResult PopProcedure(mivObjectStack& stack, mivObject& procedure, bool allowIntrinsic = true) {
@@ -59,6 +51,23 @@ mivResult PopSequence(mivObjectStack& stack, mivObject& sequence, bool allowProc
     const mivResult rc = stack.Pop(sequence);
     if (rc != mivRC::SUCCESS) return rc;
     return IsSequenceType(sequence, allowProc) ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
+}
+
+// The top object when it is a sequence (SEQ, or SEQ or PROC), referenced
+// from the stack top: it stays there, and `holder` keeps it while it is read.
+mivResult TopSequence(const mivObjectStack& stack, mivObject& holder, bool allowProc) {
+    const mivObject* top = stack.Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    if (!IsSequenceType(*top, allowProc)) return mivRC::BAD_OBJ_TYPE;
+    holder = *top;
+    return mivRC::SUCCESS;
+}
+
+// Pops the procedure and then the sequence it is to walk.
+mivResult PopProcedureAndSequence(mivObjectStack& stack, mivObject& procedure, mivObject& holder,
+                                  bool allowProc) {
+    const mivResult rc = PopProcedure(stack, procedure);
+    return rc == mivRC::SUCCESS ? PopSequence(stack, holder, allowProc) : rc;
 }
 
 // Runs a fresh copy of the procedure.
@@ -118,14 +127,26 @@ mivResult RowMatches(const mivObject& row, int32_t column, const mivObject& key,
 // without pop the table is referenced from the stack top.
 mivResult PopRowQuery(mivObjectStack& stack, int32_t& column, mivObject& key, mivObject& table,
                       bool pop) {
-    mivResult rc = PopInt(stack, column);
+    mivResult rc = mivPopInt(stack, column);
     if (rc == mivRC::SUCCESS) rc = stack.Pop(key);
     if (rc != mivRC::SUCCESS) return rc;
-    if (pop) return PopSequence(stack, table, false);
-    const mivObject* top = stack.Top();
-    if (top == nullptr) return mivRC::EMPTY_STACK;
-    if (!IsSequenceType(*top, false)) return mivRC::BAD_OBJ_TYPE;
-    table = *top;  // own reference while the rows are read
+    return pop ? PopSequence(stack, table, false) : TopSequence(stack, table, false);
+}
+
+// Commands 83 and 85: hands each row of the table that has the key at the
+// column to `found` (in order) until found answers false; the first row
+// that is no SEQ ends the walk with BAD_OBJ_TYPE.
+template <class Found>
+mivResult WalkMatchingRows(const mivSequence& rows, int32_t column, const mivObject& key,
+                           Found&& found) {
+    const int32_t count = rows.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const mivObject* row = rows.At(i);
+        bool match = false;
+        const mivResult rc = RowMatches(*row, column, key, match);
+        if (rc != mivRC::SUCCESS) return rc;
+        if (match && !found(*row)) break;
+    }
     return mivRC::SUCCESS;
 }
 
@@ -135,14 +156,11 @@ int32_t mivCmdSeqPushRange(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t p = 0;
     int32_t c = 0;
-    mivResult rc = PopInt(stack, p);
-    if (rc == mivRC::SUCCESS) rc = PopInt(stack, c);
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    const mivObject* top = stack.Top();
-    if (top == nullptr) return Code(mivRC::EMPTY_STACK);
-    if (!IsSequenceType(*top, true)) return Code(mivRC::BAD_OBJ_TYPE);
+    mivResult rc = mivPopInt(stack, p);
+    if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, c);
     mivObject holder;
-    holder = *top;
+    if (rc == mivRC::SUCCESS) rc = TopSequence(stack, holder, true);
+    if (rc != mivRC::SUCCESS) return Code(rc);
     const mivSequence& sequence = *holder.GetSequence();
 
     if ((rc = PushMark(stack)) != mivRC::SUCCESS) return Code(rc);
@@ -162,8 +180,7 @@ int32_t mivCmdSeqMap(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject procedure;
     mivObject holder;
-    mivResult rc = PopProcedure(stack, procedure);
-    if (rc == mivRC::SUCCESS) rc = PopSequence(stack, holder, true);
+    mivResult rc = PopProcedureAndSequence(stack, procedure, holder, true);
     if (rc == mivRC::SUCCESS) rc = PushMark(stack);
     if (rc != mivRC::SUCCESS) return Code(rc);
     const mivSequence& sequence = *holder.GetSequence();
@@ -181,8 +198,7 @@ int32_t mivCmdSeqMapPairs(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject procedure;
     mivObject holder;
-    mivResult rc = PopProcedure(stack, procedure);
-    if (rc == mivRC::SUCCESS) rc = PopSequence(stack, holder, true);
+    mivResult rc = PopProcedureAndSequence(stack, procedure, holder, true);
     if (rc != mivRC::SUCCESS) return Code(rc);
     const mivSequence& sequence = *holder.GetSequence();
     const int32_t count = sequence.GetCount();
@@ -204,8 +220,7 @@ int32_t mivCmdSeqFilter(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject procedure;
     mivObject holder;
-    mivResult rc = PopProcedure(stack, procedure);
-    if (rc == mivRC::SUCCESS) rc = PopSequence(stack, holder, false);
+    mivResult rc = PopProcedureAndSequence(stack, procedure, holder, false);
     if (rc != mivRC::SUCCESS) return Code(rc);
     const mivSequence& sequence = *holder.GetSequence();
     mivObject kept;
@@ -217,7 +232,7 @@ int32_t mivCmdSeqFilter(mivAppInterpreter& interpreter) {
         if ((rc = PushCopy(stack, element)) != mivRC::SUCCESS) return Code(rc);
         if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return Code(rc);
         int32_t verdict = 0;
-        if ((rc = PopInt(stack, verdict)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, verdict)) != mivRC::SUCCESS) return Code(rc);
         if (verdict != 0) kept.GetSequence()->MoveIn(element);
     }
     kept.GetSequence()->Compact();
@@ -228,8 +243,7 @@ int32_t mivCmdSeqReduce(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject procedure;
     mivObject holder;
-    mivResult rc = PopProcedure(stack, procedure);
-    if (rc == mivRC::SUCCESS) rc = PopSequence(stack, holder, false);
+    mivResult rc = PopProcedureAndSequence(stack, procedure, holder, false);
     if (rc != mivRC::SUCCESS) return Code(rc);
     const mivSequence& sequence = *holder.GetSequence();
     const int32_t count = sequence.GetCount();
@@ -342,14 +356,13 @@ int32_t mivCmdSeqFindRow(mivAppInterpreter& interpreter) {
     mivObject table;
     mivResult rc = PopRowQuery(stack, column, key, table, false);
     if (rc != mivRC::SUCCESS) return Code(rc);
-    const mivSequence& rows = *table.GetSequence();
-    const int32_t count = rows.GetCount();
-    for (int32_t i = 0; i < count; ++i) {
-        const mivObject* row = rows.At(i);
-        bool match = false;
-        if ((rc = RowMatches(*row, column, key, match)) != mivRC::SUCCESS) return Code(rc);
-        if (match) return Code(PushCopy(stack, *row));
-    }
+    const mivObject* hit = nullptr;
+    rc = WalkMatchingRows(*table.GetSequence(), column, key, [&](const mivObject& row) {
+        hit = &row;
+        return false;
+    });
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (hit != nullptr) return Code(PushCopy(stack, *hit));
     mivObject none;
     none.Set(mivCreate::NUL, mivValue(0));
     return Code(stack.Push(none));
@@ -360,7 +373,7 @@ int32_t mivCmdSeqZipApply(mivAppInterpreter& interpreter) {
     mivObject procedure;
     int32_t n = 0;
     mivResult rc = PopProcedure(stack, procedure);
-    if (rc == mivRC::SUCCESS) rc = PopInt(stack, n);
+    if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, n);
     if (rc != mivRC::SUCCESS) return Code(rc);
     if (n < 1) return Code(mivRC::BAD_OBJ_VAL);
 
@@ -395,15 +408,12 @@ int32_t mivCmdSeqSelectRows(mivAppInterpreter& interpreter) {
     mivObject table;
     mivResult rc = PopRowQuery(stack, column, key, table, true);
     if (rc != mivRC::SUCCESS) return Code(rc);
-    const mivSequence& rows = *table.GetSequence();
     mivObject selected;
     selected.Set(mivCreate::SEQ, mivValue(0));
-    const int32_t count = rows.GetCount();
-    for (int32_t i = 0; i < count; ++i) {
-        const mivObject* row = rows.At(i);
-        bool match = false;
-        if ((rc = RowMatches(*row, column, key, match)) != mivRC::SUCCESS) return Code(rc);
-        if (match) selected.GetSequence()->AppendShared(*row);
-    }
+    rc = WalkMatchingRows(*table.GetSequence(), column, key, [&](const mivObject& row) {
+        selected.GetSequence()->AppendShared(row);
+        return true;
+    });
+    if (rc != mivRC::SUCCESS) return Code(rc);
     return Code(stack.Push(selected));
 }

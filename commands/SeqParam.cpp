@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "commands/ParamEntries.h"
 #include "commands/Params.h"
 #include "engine/Dictionary.h"
 #include "engine/Sequence.h"
@@ -143,103 +144,45 @@ void CopyOut(mivSeqParam* self, mivSeqParam** holder) {
 }
 
 mivResult GetDict(mivSeqParam* self, mivDictParam** holder, int32_t position) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetElement(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        if (e->GetType() != mivType::DICT) return mivRC::BAD_OBJ_TYPE;
-        if (holder == nullptr) return mivRC::GENERAL_ERR;
-        mivHoldDictionary(holder, self->version, e->GetDictionary());
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetElement,
+                        [&](const mivObject& e) { return mivReadDict(e, self->version, holder); });
 }
 
 mivResult GetMem(mivSeqParam* self, mivMemParam** holder, int32_t position) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetElement(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        if (e->GetType() != mivType::MEM) return mivRC::BAD_OBJ_TYPE;
-        if (holder == nullptr) return mivRC::GENERAL_ERR;
-        mivHoldBuffer(holder, self->version, e->GetTextBuffer());
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetElement,
+                        [&](const mivObject& e) { return mivReadMem(e, self->version, holder); });
 }
 
 mivResult GetSeq(mivSeqParam* self, mivSeqParam** holder, int32_t type, int32_t position) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetElement(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        const uint8_t t = mivTypeByte(type);
-        if (!mivIsSeqType(t)) return mivRC::GENERAL_ERR;
-        if (e->GetType() != t) return mivRC::BAD_OBJ_TYPE;
-        if (holder == nullptr) return mivRC::GENERAL_ERR;
-        mivHoldSequence(holder, self->version, e->GetSequence());
-        return mivRC::SUCCESS;
+    return mivGetMember(self, position, GetElement, [&](const mivObject& e) {
+        return mivReadSeq(e, self->version, holder, type);
     });
 }
 
 mivResult GetAny(mivSeqParam* self, mivParam** holder, int32_t position) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetElement(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        if (holder == nullptr) return mivRC::GENERAL_ERR;
-        mivHoldObject(holder, self->version, *e);
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetElement,
+                        [&](const mivObject& e) { return mivReadAny(e, self->version, holder); });
 }
 
 mivResult GetString(mivSeqParam* self, mivStringParam** holder, int32_t type, int32_t position) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetElement(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        const uint8_t t = mivTypeByte(type);
-        if (!mivIsTextType(t)) return mivRC::GENERAL_ERR;
-        if (e->GetType() != t) return mivRC::BAD_OBJ_TYPE;
-        if (holder == nullptr) return mivRC::GENERAL_ERR;
-        mivHoldText(holder, self->version, e->GetString());
-        return mivRC::SUCCESS;
+    return mivGetMember(self, position, GetElement, [&](const mivObject& e) {
+        return mivReadString(e, self->version, holder, type);
     });
 }
 
 mivResult GetDec(mivSeqParam* self, double* value, int32_t position) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetElement(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        if (e->GetType() != mivType::DEC) return mivRC::BAD_OBJ_TYPE;
-        if (value == nullptr) return mivRC::GENERAL_ERR;
-        *value = e->GetDec();
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetElement,
+                        [&](const mivObject& e) { return mivReadDec(e, value); });
 }
 
 mivResult GetInt(mivSeqParam* self, int32_t* value, int32_t type, int32_t position) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetElement(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        const uint8_t t = mivTypeByte(type);
-        if (!mivIsIntType(t)) return mivRC::GENERAL_ERR;
-        if (e->GetType() != t) return mivRC::BAD_OBJ_TYPE;
-        if (value == nullptr) return mivRC::GENERAL_ERR;
-        *value = e->GetInt();
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetElement,
+                        [&](const mivObject& e) { return mivReadInt(e, value, type); });
 }
 
 mivResult GetType(mivSeqParam* self, uint8_t* type, int32_t position) {
-    return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
-        const mivObject* e = nullptr;
-        const mivResult rc = GetElement(self, position, e);
-        if (rc != mivRC::SUCCESS) return rc;
-        if (type == nullptr) return mivRC::GENERAL_ERR;
-        *type = e->GetType();
-        return mivRC::SUCCESS;
-    });
+    return mivGetMember(self, position, GetElement,
+                        [&](const mivObject& e) { return mivReadType(e, type); });
 }
 
 // The common steps of the Insert operations: resolve the place, make the
@@ -271,101 +214,53 @@ int32_t SetWith(mivSeqParam* self, int32_t position, Make&& make) {
     });
 }
 
-// Object makers shared by Insert and Set.
-auto TextMaker(const char16_t* text, int32_t type) {
-    return [=](mivObject& o) { return mivMakeTextObject(o, text, mivTypeByte(type)); };
-}
-auto TextParamMaker(mivStringParam* text, int32_t type) {
-    return [=](mivObject& o) {
-        if (text == nullptr) return mivMakeTextObject(o, nullptr, mivTypeByte(type));
-        const plat::String copy(mivData(text)->text);
-        return mivMakeTextObject(o, copy.c_str(), mivTypeByte(type));
-    };
-}
-auto DictMaker(mivDictParam* dict) {
-    return [=](mivObject& o) {
-        mivMakeDictObject(o, dict != nullptr ? mivData(dict)->dictionary : nullptr);
-        return true;
-    };
-}
-auto MemMaker(mivMemParam* mem) {
-    return [=](mivObject& o) {
-        mivMakeMemObject(o, mem != nullptr ? mivData(mem)->buffer : nullptr);
-        return true;
-    };
-}
-auto SeqMaker(mivSeqParam* seq, int32_t type) {
-    return [=](mivObject& o) {
-        const uint8_t t = mivTypeByte(type);
-        if (!mivIsSeqType(t)) return false;
-        mivMakeSeqObject(o, seq != nullptr ? mivData(seq)->sequence : nullptr, t);
-        return true;
-    };
-}
-auto AnyMaker(mivParam* any) {
-    return [=](mivObject& o) {
-        if (any == nullptr) return false;
-        o = mivData(any)->object;
-        return true;
-    };
-}
-auto DecMaker(double value) {
-    return [=](mivObject& o) {
-        mivMakeDecObject(o, value);
-        return true;
-    };
-}
-auto IntMaker(int32_t value, int32_t type) {
-    return [=](mivObject& o) { return mivMakeIntObject(o, value, mivTypeByte(type)); };
-}
-
 int32_t InsertString(mivSeqParam* s, const char16_t* text, int32_t place, int32_t type) {
-    return InsertWith(s, place, TextMaker(text, type));
+    return InsertWith(s, place, mivTextMaker(text, type));
 }
 int32_t InsertDict(mivSeqParam* s, mivDictParam* dict, int32_t place) {
-    return InsertWith(s, place, DictMaker(dict));
+    return InsertWith(s, place, mivDictMaker(dict));
 }
 int32_t InsertMem(mivSeqParam* s, mivMemParam* mem, int32_t place) {
-    return InsertWith(s, place, MemMaker(mem));
+    return InsertWith(s, place, mivMemMaker(mem));
 }
 int32_t InsertSeq(mivSeqParam* s, mivSeqParam* seq, int32_t place, int32_t type) {
-    return InsertWith(s, place, SeqMaker(seq, type));
+    return InsertWith(s, place, mivSeqMaker(seq, type));
 }
 int32_t InsertAny(mivSeqParam* s, mivParam* any, int32_t place) {
-    return InsertWith(s, place, AnyMaker(any));
+    return InsertWith(s, place, mivAnyMaker(any));
 }
 int32_t InsertStringParam(mivSeqParam* s, mivStringParam* text, int32_t place, int32_t type) {
-    return InsertWith(s, place, TextParamMaker(text, type));
+    return InsertWith(s, place, mivTextParamMaker(text, type));
 }
 int32_t InsertDec(mivSeqParam* s, double value, int32_t place) {
-    return InsertWith(s, place, DecMaker(value));
+    return InsertWith(s, place, mivDecMaker(value));
 }
 int32_t InsertInt(mivSeqParam* s, int32_t value, int32_t place, int32_t type) {
-    return InsertWith(s, place, IntMaker(value, type));
+    return InsertWith(s, place, mivIntMaker(value, type));
 }
 int32_t SetString(mivSeqParam* s, const char16_t* text, int32_t type, int32_t position) {
-    return SetWith(s, position, TextMaker(text, type));
+    return SetWith(s, position, mivTextMaker(text, type));
 }
 int32_t SetDict(mivSeqParam* s, mivDictParam* dict, int32_t position) {
-    return SetWith(s, position, DictMaker(dict));
+    return SetWith(s, position, mivDictMaker(dict));
 }
 int32_t SetMem(mivSeqParam* s, mivMemParam* mem, int32_t position) {
-    return SetWith(s, position, MemMaker(mem));
+    return SetWith(s, position, mivMemMaker(mem));
 }
 int32_t SetSeq(mivSeqParam* s, mivSeqParam* seq, int32_t type, int32_t position) {
-    return SetWith(s, position, SeqMaker(seq, type));
+    return SetWith(s, position, mivSeqMaker(seq, type));
 }
 int32_t SetAny(mivSeqParam* s, mivParam* any, int32_t position) {
-    return SetWith(s, position, AnyMaker(any));
+    return SetWith(s, position, mivAnyMaker(any));
 }
 int32_t SetStringParam(mivSeqParam* s, mivStringParam* text, int32_t type, int32_t position) {
-    return SetWith(s, position, TextParamMaker(text, type));
+    return SetWith(s, position, mivTextParamMaker(text, type));
 }
 int32_t SetDec(mivSeqParam* s, double value, int32_t position) {
-    return SetWith(s, position, DecMaker(value));
+    return SetWith(s, position, mivDecMaker(value));
 }
 int32_t SetInt(mivSeqParam* s, int32_t value, int32_t type, int32_t position) {
-    return SetWith(s, position, IntMaker(value, type));
+    return SetWith(s, position, mivIntMaker(value, type));
 }
 int32_t GetCount(mivSeqParam* s) { return s == nullptr ? 0 : Q(s).GetCount(); }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "engine/AppInterpreter.h"
 #include "engine/Dictionary.h"
@@ -20,15 +21,6 @@
 namespace {
 
 int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
-
-mivResult PopInt(mivObjectStack& stack, int32_t& value) {
-    mivObject object;
-    const mivResult rc = stack.Pop(object);
-    if (rc != mivRC::SUCCESS) return rc;
-    if (object.GetType() != mivType::INT) return mivRC::BAD_OBJ_TYPE;
-    value = object.GetInt();
-    return mivRC::SUCCESS;
-}
 
 // The top object when it is a SEQ or PROC (it stays on the stack).
 mivResult TopContainer(mivObjectStack& stack, mivObject*& top) {
@@ -47,7 +39,7 @@ void RestoreCursor(mivSequence& sequence, int32_t saved) {
 // Pops the count of commands 4, 5 and 16 and checks it against the current
 // stack.
 mivResult PopGroupCount(mivAppInterpreter& interpreter, int32_t& n) {
-    mivResult rc = PopInt(interpreter.GetObjectStack(), n);
+    mivResult rc = mivPopInt(interpreter.GetObjectStack(), n);
     if (rc != mivRC::SUCCESS) return rc;
     if (n < 0) return mivRC::BAD_OBJ_VAL;
     if (interpreter.GetCurrentStack().GetCount() < n) return mivRC::FEW_STACK_ARGS;
@@ -151,7 +143,7 @@ private:
 int32_t mivCmdSeqInsertSeq(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t p = 0;
-    mivResult rc = PopInt(stack, p);
+    mivResult rc = mivPopInt(stack, p);
     if (rc != mivRC::SUCCESS) return Code(rc);
     mivObject* top = nullptr;
     if ((rc = TopContainer(stack, top)) != mivRC::SUCCESS) return Code(rc);
@@ -184,8 +176,8 @@ int32_t mivCmdSeqExtract(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t p = 0;
     int32_t n = 0;
-    mivResult rc = PopInt(stack, p);
-    if (rc == mivRC::SUCCESS) rc = PopInt(stack, n);
+    mivResult rc = mivPopInt(stack, p);
+    if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, n);
     if (rc != mivRC::SUCCESS) return Code(rc);
     mivObject* top = nullptr;
     if ((rc = TopContainer(stack, top)) != mivRC::SUCCESS) return Code(rc);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/Chars.h"
+#include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "engine/AppInterpreter.h"
 #include "engine/ObjectStack.h"
@@ -28,46 +29,6 @@ int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 // Longest text an edit may build (units); longer results are refused with
 // BAD_OBJ_VAL instead of claiming gigabytes for padding.
 constexpr int64_t kMaxTextUnits = 0x10000000;
-
-mivResult PopTyped(mivObjectStack& stack, mivObject& out, uint8_t type) {
-    const mivResult rc = stack.Pop(out);
-    if (rc != mivRC::SUCCESS) return rc;
-    return out.GetType() == type ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
-}
-
-mivResult PopInt(mivObjectStack& stack, int32_t& value) {
-    mivObject object;
-    const mivResult rc = PopTyped(stack, object, mivType::INT);
-    if (rc == mivRC::SUCCESS) value = object.GetInt();
-    return rc;
-}
-
-// The type of the top object (EMPTY_STACK when there is none).
-mivResult PeekType(const mivObjectStack& stack, uint8_t& type) {
-    const mivObject* top = stack.Top();
-    if (top == nullptr) return mivRC::EMPTY_STACK;
-    type = top->GetType();
-    return mivRC::SUCCESS;
-}
-
-// The STR on top, which stays on the stack.
-mivResult TopText(mivObjectStack& stack, mivObject*& top) {
-    top = stack.Top();
-    if (top == nullptr) return mivRC::EMPTY_STACK;
-    return top->GetType() == mivType::STR ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
-}
-
-mivResult PushText(mivObjectStack& stack, const plat::String& text) {
-    mivObject object;
-    object.SetString(mivCreate::STR, text);
-    return stack.Push(object);
-}
-
-mivResult PushInt(mivObjectStack& stack, int32_t value) {
-    mivObject object;
-    object.Set(mivCreate::INT, mivValue(value));
-    return stack.Push(object);
-}
 
 // The run of at most c units from unit p of the text: empty for p < 0, p at
 // or past the end, or c of 0 or below; a run reaching past the end stops
@@ -138,7 +99,7 @@ int32_t SubstringList(mivObjectStack& stack) {
     if (count == 0) return Code(stack.Push(result));
 
     mivObject source;
-    if ((rc = PopTyped(stack, source, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopTyped(stack, source, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
     const plat::String& text = source.GetString();
 
     // The first entry tells flat pairs from groups of pairs.
@@ -193,7 +154,7 @@ int32_t OverwriteList(mivObjectStack& stack) {
     if (count == 0) return Code(stack.Drop());
 
     uint8_t type = 0;
-    if ((rc = PeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
     mivObject replacement;
     if (type != mivType::STR && type != mivType::SEQ) return Code(mivRC::BAD_OBJ_TYPE);
     if ((rc = stack.Pop(replacement)) != mivRC::SUCCESS) return Code(rc);
@@ -208,7 +169,7 @@ int32_t OverwriteList(mivObjectStack& stack) {
         }
     }
     mivObject* top = nullptr;
-    if ((rc = TopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
     const std::u16string_view text = top->GetString().View();
     const int64_t size = static_cast<int64_t>(text.size());
 
@@ -257,41 +218,41 @@ int32_t OverwriteList(mivObjectStack& stack) {
 int32_t mivCmdStrSubstring(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
-    mivResult rc = PeekType(stack, type);
+    mivResult rc = mivPeekType(stack, type);
     if (rc != mivRC::SUCCESS) return Code(rc);
     if (type == mivType::SEQ) return SubstringList(stack);
 
     int32_t p = 0;
-    if ((rc = PopInt(stack, p)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopInt(stack, p)) != mivRC::SUCCESS) return Code(rc);
     int32_t c = 1;
-    if ((rc = PeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
     if (type == mivType::INT) {
-        if ((rc = PopInt(stack, c)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, c)) != mivRC::SUCCESS) return Code(rc);
     } else if (type != mivType::STR) {
         return Code(mivRC::BAD_OBJ_TYPE);
     }
     mivObject* top = nullptr;
-    if ((rc = TopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
     plat::String piece;
     if ((rc = CutText(top->GetString(), p, c, piece)) != mivRC::SUCCESS) return Code(rc);
-    return Code(PushText(stack, piece));
+    return Code(mivPushString(stack, piece));
 }
 
 int32_t mivCmdStrOverwrite(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
-    mivResult rc = PeekType(stack, type);
+    mivResult rc = mivPeekType(stack, type);
     if (rc != mivRC::SUCCESS) return Code(rc);
     if (type == mivType::SEQ) return OverwriteList(stack);
 
     int32_t p = 0;
-    if ((rc = PopInt(stack, p)) != mivRC::SUCCESS) return Code(rc);
-    if ((rc = PeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopInt(stack, p)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
     int32_t c = 0;
     mivObject replacement;
     if (type == mivType::INT) {
-        if ((rc = PopInt(stack, c)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = PopTyped(stack, replacement, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, c)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopTyped(stack, replacement, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
     } else if (type == mivType::STR) {
         if ((rc = stack.Pop(replacement)) != mivRC::SUCCESS) return Code(rc);
         c = replacement.GetString().GetLength();
@@ -299,7 +260,7 @@ int32_t mivCmdStrOverwrite(mivAppInterpreter& interpreter) {
         return Code(mivRC::BAD_OBJ_TYPE);
     }
     mivObject* top = nullptr;
-    if ((rc = TopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
     plat::String& text = top->GetString();
     if (p < 0 || p >= text.GetLength()) return Code(mivRC::SUCCESS);
     const int64_t removed = c < 0 ? 0 : (c < text.GetLength() - p ? c : text.GetLength() - p);
@@ -313,7 +274,7 @@ int32_t mivCmdStrOverwrite(mivAppInterpreter& interpreter) {
 int32_t mivCmdStrInsert(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
-    mivResult rc = PeekType(stack, type);
+    mivResult rc = mivPeekType(stack, type);
     if (rc != mivRC::SUCCESS) return Code(rc);
     // An empty pad text gives the default pad, a blank.
     char16_t pad = u' ';
@@ -325,14 +286,14 @@ int32_t mivCmdStrInsert(mivAppInterpreter& interpreter) {
         return Code(mivRC::BAD_OBJ_TYPE);
     }
     int32_t w = 0;
-    if ((rc = PopInt(stack, w)) != mivRC::SUCCESS) return Code(rc);
-    if ((rc = PeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopInt(stack, w)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
     int32_t index = 0;
     int32_t width = -1;
     mivObject insert;
     if (type == mivType::INT) {
-        if ((rc = PopInt(stack, index)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = PopTyped(stack, insert, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, index)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopTyped(stack, insert, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
         width = w;
     } else if (type == mivType::STR) {
         if ((rc = stack.Pop(insert)) != mivRC::SUCCESS) return Code(rc);
@@ -341,7 +302,7 @@ int32_t mivCmdStrInsert(mivAppInterpreter& interpreter) {
         return Code(mivRC::BAD_OBJ_TYPE);
     }
     mivObject* top = nullptr;
-    if ((rc = TopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
     plat::String& text = top->GetString();
     if (index < 0) return Code(mivRC::SUCCESS);
     const int64_t inserted = width == -1 ? insert.GetString().GetLength() : (width < 0 ? 0 : width);
@@ -355,11 +316,11 @@ int32_t mivCmdStrCut(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t p = 0;
     int32_t c = 0;
-    mivResult rc = PopInt(stack, p);
-    if (rc == mivRC::SUCCESS) rc = PopInt(stack, c);
+    mivResult rc = mivPopInt(stack, p);
+    if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, c);
     if (rc != mivRC::SUCCESS) return Code(rc);
     mivObject* top = nullptr;
-    if ((rc = TopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
     plat::String& text = top->GetString();
     int32_t first = 0;
     int32_t length = 0;
@@ -367,35 +328,35 @@ int32_t mivCmdStrCut(mivAppInterpreter& interpreter) {
     plat::String piece;
     if ((rc = CutText(text, p, c, piece)) != mivRC::SUCCESS) return Code(rc);
     if (length > 0) qelStringDelete(text, first, length);
-    return Code(PushText(stack, piece));
+    return Code(mivPushString(stack, piece));
 }
 
 int32_t mivCmdStrLength(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject* top = nullptr;
-    const mivResult rc = TopText(stack, top);
+    const mivResult rc = mivTopText(stack, top);
     if (rc != mivRC::SUCCESS) return Code(rc);
-    return Code(PushInt(stack, top->GetString().GetLength()));
+    return Code(mivPushInt(stack, top->GetString().GetLength()));
 }
 
 int32_t mivCmdStrCharSpan(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t x = 0;
-    mivResult rc = PopInt(stack, x);
+    mivResult rc = mivPopInt(stack, x);
     if (rc != mivRC::SUCCESS) return Code(rc);
     uint8_t type = 0;
-    if ((rc = PeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
     int32_t start = 0;
     int32_t n = x;
     if (type == mivType::INT) {
         start = x;
-        if ((rc = PopInt(stack, n)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, n)) != mivRC::SUCCESS) return Code(rc);
         if (n < -1) return Code(mivRC::BAD_OBJ_VAL);
     } else if (type != mivType::STR) {
         return Code(mivRC::BAD_OBJ_TYPE);
     }
     mivObject text;
-    if ((rc = PopTyped(stack, text, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopTyped(stack, text, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
     const std::u16string_view view = text.GetString().View();
     int32_t units = 0;
     if ((rc = mivCharSpan(units, start, n, view)) != mivRC::SUCCESS) return Code(rc);
@@ -408,17 +369,17 @@ int32_t mivCmdStrCharSpan(mivAppInterpreter& interpreter) {
         if ((rc = mivCharSpan(begin, 0, lead, view)) != mivRC::SUCCESS) return Code(rc);
     }
     if ((rc = stack.Push(text)) != mivRC::SUCCESS) return Code(rc);
-    if ((rc = PushInt(stack, units)) != mivRC::SUCCESS) return Code(rc);
-    if (start < 0) rc = PushInt(stack, begin);
+    if ((rc = mivPushInt(stack, units)) != mivRC::SUCCESS) return Code(rc);
+    if (start < 0) rc = mivPushInt(stack, begin);
     return Code(rc);
 }
 
 int32_t mivCmdStrCharCount(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject text;
-    mivResult rc = PopTyped(stack, text, mivType::STR);
+    mivResult rc = mivPopTyped(stack, text, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
     const int32_t count = mivCountChars(text.GetString().View());
     if ((rc = stack.Push(text)) != mivRC::SUCCESS) return Code(rc);
-    return Code(PushInt(stack, count));
+    return Code(mivPushInt(stack, count));
 }

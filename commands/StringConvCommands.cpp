@@ -14,6 +14,7 @@
 
 #include <locale.h>
 
+#include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "engine/AppInterpreter.h"
 #include "engine/Dictionary.h"
@@ -31,48 +32,16 @@ namespace {
 
 int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
-mivResult PopTyped(mivObjectStack& stack, mivObject& out, uint8_t type) {
-    const mivResult rc = stack.Pop(out);
-    if (rc != mivRC::SUCCESS) return rc;
-    return out.GetType() == type ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
-}
-
-mivResult PeekType(const mivObjectStack& stack, uint8_t& type) {
-    const mivObject* top = stack.Top();
-    if (top == nullptr) return mivRC::EMPTY_STACK;
-    type = top->GetType();
-    return mivRC::SUCCESS;
-}
-
-mivResult PushInt(mivObjectStack& stack, int32_t value) {
-    mivObject object;
-    object.Set(mivCreate::INT, mivValue(value));
-    return stack.Push(object);
-}
-
-mivResult PushText(mivObjectStack& stack, const plat::String& text) {
-    mivObject object;
-    object.SetString(mivCreate::STR, text);
-    return stack.Push(object);
-}
-
-// The STR on top, which stays on the stack.
-mivResult TopText(mivObjectStack& stack, mivObject*& top) {
-    top = stack.Top();
-    if (top == nullptr) return mivRC::EMPTY_STACK;
-    return top->GetType() == mivType::STR ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
-}
-
 // --- patterns ---
 
 // Pops the pattern, the optional table of sub-patterns (a SEQ of STR) and
 // the subject, and sets the matcher up with them.
 mivResult PopPatternArguments(mivObjectStack& stack, qelPattern& matcher, mivObject& subject) {
     mivObject pattern;
-    mivResult rc = PopTyped(stack, pattern, mivType::STR);
+    mivResult rc = mivPopTyped(stack, pattern, mivType::STR);
     if (rc != mivRC::SUCCESS) return rc;
     uint8_t type = 0;
-    if ((rc = PeekType(stack, type)) != mivRC::SUCCESS) return rc;
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return rc;
     if (type == mivType::SEQ) {
         mivObject table;
         if ((rc = stack.Pop(table)) != mivRC::SUCCESS) return rc;
@@ -83,7 +52,7 @@ mivResult PopPatternArguments(mivObjectStack& stack, qelPattern& matcher, mivObj
             matcher.StoreText(text.GetString().c_str());
         }
     }
-    if ((rc = PopTyped(stack, subject, mivType::STR)) != mivRC::SUCCESS) return rc;
+    if ((rc = mivPopTyped(stack, subject, mivType::STR)) != mivRC::SUCCESS) return rc;
     matcher.pattern = pattern.GetString();
     matcher.SetSubject(subject.GetString().c_str());
     return mivRC::SUCCESS;
@@ -162,7 +131,7 @@ char32_t Upper(char32_t ch) { return plat::ToUpper(ch); }
 
 int32_t ChangeCase(mivAppInterpreter& interpreter, char32_t (*map)(char32_t)) {
     mivObject* top = nullptr;
-    const mivResult rc = TopText(interpreter.GetObjectStack(), top);
+    const mivResult rc = mivTopText(interpreter.GetObjectStack(), top);
     if (rc != mivRC::SUCCESS) return Code(rc);
     MapCase(top->GetString(), map);
     return Code(mivRC::SUCCESS);
@@ -235,7 +204,7 @@ double ReadDec(std::u16string_view text) {
 int32_t mivCmdPatternFind(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
-    mivResult rc = PeekType(stack, type);
+    mivResult rc = mivPeekType(stack, type);
     if (rc != mivRC::SUCCESS) return Code(rc);
     bool hasMode = false;
     int32_t m = 0;
@@ -258,7 +227,7 @@ int32_t mivCmdPatternFind(mivAppInterpreter& interpreter) {
         matcher.mode = m;
     }
     const bool matched = matcher.Match() != nullptr;
-    return Code(PushInt(stack, matched ? -1 : 0));
+    return Code(mivPushInt(stack, matched ? -1 : 0));
 }
 
 int32_t mivCmdPatternCaptures(mivAppInterpreter& interpreter) {
@@ -297,9 +266,9 @@ int32_t mivCmdStrTrim(mivAppInterpreter& interpreter) {
     mivObject set;
     mivObject mode;
     mivObject text;
-    mivResult rc = PopTyped(stack, set, mivType::STR);
-    if (rc == mivRC::SUCCESS) rc = PopTyped(stack, mode, mivType::STR);
-    if (rc == mivRC::SUCCESS) rc = PopTyped(stack, text, mivType::STR);
+    mivResult rc = mivPopTyped(stack, set, mivType::STR);
+    if (rc == mivRC::SUCCESS) rc = mivPopTyped(stack, mode, mivType::STR);
+    if (rc == mivRC::SUCCESS) rc = mivPopTyped(stack, text, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
     const plat::String& letters = mode.GetString();
     const char16_t letter = letters.IsEmpty() ? u'\0' : letters[0];
@@ -317,10 +286,10 @@ int32_t mivCmdStrUpper(mivAppInterpreter& interpreter) { return ChangeCase(inter
 int32_t mivCmdStrFind(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject wanted;
-    mivResult rc = PopTyped(stack, wanted, mivType::STR);
+    mivResult rc = mivPopTyped(stack, wanted, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
     uint8_t type = 0;
-    if ((rc = PeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
     int32_t start = 0;
     if (type == mivType::INT) {
         mivObject from;
@@ -330,15 +299,15 @@ int32_t mivCmdStrFind(mivAppInterpreter& interpreter) {
         return Code(mivRC::BAD_OBJ_TYPE);
     }
     mivObject* top = nullptr;
-    if ((rc = TopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
     // A start below 0 counts as 0; a start past the end finds nothing.
-    return Code(PushInt(stack, qelStringFind(top->GetString(), wanted.GetString(), start)));
+    return Code(mivPushInt(stack, qelStringFind(top->GetString(), wanted.GetString(), start)));
 }
 
 int32_t mivCmdMemToStr(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject mem;
-    mivResult rc = PopTyped(stack, mem, mivType::MEM);
+    mivResult rc = mivPopTyped(stack, mem, mivType::MEM);
     if (rc != mivRC::SUCCESS) return Code(rc);
     const qelTextBuffer* buffer = mem.GetTextBuffer();
     if (buffer == nullptr) return Code(mivRC::BAD_OBJ_VAL);
@@ -362,15 +331,15 @@ int32_t mivCmdMemToStr(mivAppInterpreter& interpreter) {
             return Code(mivRC::BAD_OBJ_VAL);
         if (copy.GetData() != nullptr) take(copy);
     }
-    return Code(PushText(stack, text));
+    return Code(mivPushString(stack, text));
 }
 
 int32_t mivCmdStrToInt(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject text;
-    const mivResult rc = PopTyped(stack, text, mivType::STR);
+    const mivResult rc = mivPopTyped(stack, text, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
-    return Code(PushInt(stack, ReadInt(text.GetString().View())));
+    return Code(mivPushInt(stack, ReadInt(text.GetString().View())));
 }
 
 int32_t mivCmdObjectName(mivAppInterpreter& interpreter) {
@@ -405,7 +374,7 @@ int32_t mivCmdObjectName(mivAppInterpreter& interpreter) {
 int32_t mivCmdStrToDec(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject text;
-    const mivResult rc = PopTyped(stack, text, mivType::STR);
+    const mivResult rc = mivPopTyped(stack, text, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
     const double value = ReadDec(text.GetString().View());
     mivObject result;
@@ -416,7 +385,7 @@ int32_t mivCmdStrToDec(mivAppInterpreter& interpreter) {
 int32_t mivCmdStrUnescape(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject text;
-    const mivResult rc = PopTyped(stack, text, mivType::STR);
+    const mivResult rc = mivPopTyped(stack, text, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
     const char16_t* source = text.GetString().c_str();
     const int needed = qelUtilities::Unescape(nullptr, source, false);
@@ -426,5 +395,5 @@ int32_t mivCmdStrUnescape(mivAppInterpreter& interpreter) {
     const int written = qelUtilities::Unescape(decoded.data(), source, true);
     if (written < 0) return Code(stack.Push(text));
     // The result ends at a decoded NUL.
-    return Code(PushText(stack, plat::String(decoded.c_str())));
+    return Code(mivPushString(stack, plat::String(decoded.c_str())));
 }

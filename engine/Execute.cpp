@@ -247,8 +247,8 @@ inline bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action,
 
 // The execution of an object, as ExecuteGeneral does it, with the
 // commonest cases done directly while the debug slot is empty: pushes of
-// objects without payload, intrinsic commands, operators, procedure bodies
-// and command names. Every case here has an empty action step, so after
+// the built-in types, intrinsic commands, operators, procedure bodies and
+// command names. Every case here has an empty action step, so after
 // the action only a reported code needs the general steps. Anything else
 // (including an execution past the nesting bound) takes the general path.
 inline mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
