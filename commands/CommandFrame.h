@@ -106,6 +106,16 @@ inline mivResult mivGrowBuffer(qelTextBuffer& buffer, uint64_t end) {
     return mivRC::SUCCESS;
 }
 
+// Pops an optional INT argument: an INT on top is taken into value; any
+// other object stays and value keeps what it had (EMPTY_STACK when the
+// stack is empty).
+inline mivResult mivPopOptionalInt(mivObjectStack& stack, int32_t& value) {
+    uint8_t type = 0;
+    const mivResult rc = mivPeekType(stack, type);
+    if (rc != mivRC::SUCCESS || type != mivType::INT) return rc;
+    return mivPopInt(stack, value);
+}
+
 inline mivResult mivPushInt(mivObjectStack& stack, int32_t value) {
     mivObject object;
     object.Set(mivCreate::INT, mivValue(value));

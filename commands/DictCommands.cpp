@@ -90,11 +90,9 @@ int32_t mivCmdDictFindByName(mivAppInterpreter& interpreter) {
 // dictionary by position.
 int32_t mivCmdDictGetByName(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
-    uint8_t type = 0;
-    mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
     int32_t n = 1;
-    if (type == mivType::INT && (rc = mivPopInt(stack, n)) != mivRC::SUCCESS) return Code(rc);
+    mivResult rc = mivPopOptionalInt(stack, n);
+    if (rc != mivRC::SUCCESS) return Code(rc);
     mivObject nameObject;
     if ((rc = mivPopTyped(stack, nameObject, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
     const std::u16string_view name = nameObject.GetString().View();

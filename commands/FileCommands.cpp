@@ -210,14 +210,9 @@ int32_t mivWriteBufferToFile(uint32_t& notWritten, qelTextBuffer& buffer,
 // 150: [STR path] [INT flags]? -> MEM [INT mark]?
 int32_t mivCmdReadFile(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
-    uint8_t type = 0;
-    mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
     int32_t flags = 0;
-    if (type == mivType::INT) {
-        rc = mivPopInt(stack, flags);
-        if (rc != mivRC::SUCCESS) return Code(rc);
-    }
+    mivResult rc = mivPopOptionalInt(stack, flags);
+    if (rc != mivRC::SUCCESS) return Code(rc);
     mivObject pathObject;
     rc = mivPopTyped(stack, pathObject, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
@@ -240,16 +235,12 @@ int32_t mivCmdReadFile(mivAppInterpreter& interpreter) {
 // 151: [MEM] [STR path]? [INT flags]? -> nothing
 int32_t mivCmdWriteFile(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
-    uint8_t type = 0;
-    mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
     int32_t flags = 0;
-    if (type == mivType::INT) {
-        rc = mivPopInt(stack, flags);
-        if (rc != mivRC::SUCCESS) return Code(rc);
-        rc = mivPeekType(stack, type);
-        if (rc != mivRC::SUCCESS) return Code(rc);
-    }
+    mivResult rc = mivPopOptionalInt(stack, flags);
+    if (rc != mivRC::SUCCESS) return Code(rc);
+    uint8_t type = 0;
+    rc = mivPeekType(stack, type);
+    if (rc != mivRC::SUCCESS) return Code(rc);
     bool havePath = false;
     plat::String path;
     if (type == mivType::STR) {

@@ -285,14 +285,9 @@ std::time_t mivCalendarToTime(const mivCalendarTime& time, bool local) {
 int32_t mivCmdCopyFile(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivLastFileErrorText.Empty();
-    uint8_t type = 0;
-    mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
     int32_t options = 0;
-    if (type == mivType::INT) {
-        rc = mivPopInt(stack, options);
-        if (rc != mivRC::SUCCESS) return Code(rc);
-    }
+    mivResult rc = mivPopOptionalInt(stack, options);
+    if (rc != mivRC::SUCCESS) return Code(rc);
     mivObject target;
     rc = mivPopTyped(stack, target, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);
@@ -321,14 +316,9 @@ int32_t mivCmdRenameFile(mivAppInterpreter& interpreter) {
 int32_t mivCmdDeleteFile(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivLastFileErrorText.Empty();
-    uint8_t type = 0;
-    mivResult rc = mivPeekType(stack, type);
+    int32_t options = 0;  // bit 0 (at the next start) deletes at once here
+    mivResult rc = mivPopOptionalInt(stack, options);
     if (rc != mivRC::SUCCESS) return Code(rc);
-    if (type == mivType::INT) {
-        int32_t options = 0;  // bit 0 (at the next start) deletes at once here
-        rc = mivPopInt(stack, options);
-        if (rc != mivRC::SUCCESS) return Code(rc);
-    }
     mivObject path;
     rc = mivPopTyped(stack, path, mivType::STR);
     if (rc != mivRC::SUCCESS) return Code(rc);

@@ -17,6 +17,7 @@
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "commands/FileCommands.h"
+#include "commands/TimeCommands.h"
 #include "engine/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "foundation/DirectoryLister.h"
@@ -30,21 +31,6 @@ int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 // Elements of one record sequence.
 constexpr uint32_t kRecordElements = 11;
 
-// Civil date of a day count from 1 January 1970.
-void CivilFromDays(int64_t z, int32_t& year, int32_t& month, int32_t& day) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<int32_t>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-    month = static_cast<int32_t>(m);
-    day = static_cast<int32_t>(d);
-}
-
 // The calendar fields of a lister time; false when it has none.
 bool CalendarOf(const qelFileRecord::DateTime& time, mivCalendarTime& out) {
     if (time.status != 0 || !std::isfinite(time.date) || std::fabs(time.date) > 3.0e6)
@@ -57,7 +43,13 @@ bool CalendarOf(const qelFileRecord::DateTime& time, mivCalendarTime& out) {
         seconds -= 86400;
         whole += time.date < 0 ? -1.0 : 1.0;
     }
-    CivilFromDays(static_cast<int64_t>(whole) - 25569, out.year, out.month, out.day);
+    int64_t year = 0;
+    uint32_t month = 0;
+    uint32_t day = 0;
+    mivCivilFromDays(static_cast<int64_t>(whole) - 25569, year, month, day);
+    out.year = static_cast<int32_t>(year);
+    out.month = static_cast<int32_t>(month);
+    out.day = static_cast<int32_t>(day);
     out.hour = static_cast<int32_t>(seconds / 3600);
     out.minute = static_cast<int32_t>(seconds / 60 % 60);
     out.second = static_cast<int32_t>(seconds % 60);

@@ -36,19 +36,6 @@ uint32_t DaysInMonth(int64_t year, uint32_t month) noexcept {
     return kDays[month - 1];
 }
 
-// The date of a day count since 1 January 1970.
-void CivilFromDays(int64_t days, int64_t& year, uint32_t& month, uint32_t& day) noexcept {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t dayOfEra = days - era * 146097;
-    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int64_t mp = (5 * dayOfYear + 2) / 153;
-    day = static_cast<uint32_t>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    month = static_cast<uint32_t>(mp < 10 ? mp + 3 : mp - 9);
-    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 // Breaks a time stamp (seconds since 1970, UTC) into a record.
 mivTimeRecord UtcRecord(int64_t seconds, uint16_t milliseconds) noexcept {
     int64_t days = seconds / kSecondsPerDay;
@@ -60,7 +47,7 @@ mivTimeRecord UtcRecord(int64_t seconds, uint16_t milliseconds) noexcept {
     int64_t year = 0;
     uint32_t month = 0;
     uint32_t day = 0;
-    CivilFromDays(days, year, month, day);
+    mivCivilFromDays(days, year, month, day);
     mivTimeRecord record;
     record.year = static_cast<uint16_t>(year);
     record.month = static_cast<uint16_t>(month);
@@ -187,6 +174,18 @@ int64_t mivDaysFromCivil(int64_t year, uint32_t month, uint32_t day) noexcept {
     const int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
     const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + dayOfEra - 719468;
+}
+
+void mivCivilFromDays(int64_t days, int64_t& year, uint32_t& month, uint32_t& day) noexcept {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t mp = (5 * dayOfYear + 2) / 153;
+    day = static_cast<uint32_t>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    month = static_cast<uint32_t>(mp < 10 ? mp + 3 : mp - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
 bool mivIsValidDateTime(uint32_t year, uint32_t month, uint32_t day, uint32_t hour,

@@ -26,6 +26,8 @@ static_assert(sizeof(mivTimeRecord) == 16, "the time record is eight 16-bit part
 
 // Days from 1 January 1970 to a date of the proleptic Gregorian calendar.
 int64_t mivDaysFromCivil(int64_t year, uint32_t month, uint32_t day) noexcept;
+// The other way: the date of a day count since 1 January 1970.
+void mivCivilFromDays(int64_t days, int64_t& year, uint32_t& month, uint32_t& day) noexcept;
 
 // True when the six parts form a date the OLE date format holds (years
 // 100..9999, a real day of the month, time of day below 24:00:00).

@@ -30,6 +30,17 @@ mivResult mivCompileContext::Emit(uint32_t code, mivValue value) {
     return mivRC::SUCCESS;
 }
 
+mivResult mivEmitText(mivCompileContext& context, uint32_t code, const plat::String& text) {
+    if (context.hooks != 0) {
+        const mivValue value(static_cast<const void*>(text.c_str()));
+        context.TextHook(context.FormatToken(code, value));
+        context.TokenHook(code, value);
+    }
+    if (context.execute != 0 && context.interpreter != nullptr)
+        return context.interpreter->RunText(static_cast<uint8_t>(code), text);
+    return mivRC::SUCCESS;
+}
+
 void mivCompileContext::SetSourcePosition(uint32_t offset, uint32_t length) {
     if (interpreter != nullptr)
         interpreter->SetPosition(static_cast<int32_t>(offset), static_cast<int32_t>(length),

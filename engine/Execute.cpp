@@ -13,6 +13,14 @@
 
 namespace {
 
+// One nesting level entered (mivInterpreter::EnterLevel succeeded): left
+// again however the execution ends, so that a fatal error thrown through
+// it does not leave the interpreter's depth raised.
+struct LevelHold {
+    mivInterpreter& interpreter;
+    ~LevelHold() { interpreter.LeaveLevel(); }
+};
+
 // Executes a copy (sharing its payload) of a dictionary entry's object with
 // the debugger's call depth raised meanwhile. A copy runs, so that the run
 // may change the dictionary without pulling the object from under itself.
@@ -20,9 +28,13 @@ mivResult ExecuteEntry(const mivDictEntry& entry, mivInterpreter& interpreter) {
     mivObject copy;
     copy = entry.object;
     if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(1);
-    const mivResult result = copy.Execute(interpreter);
-    if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
-    return result;
+    // The depth goes back down however the run ends (a fatal error too).
+    struct DepthHold {
+        ~DepthHold() {
+            if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
+        }
+    } hold;
+    return copy.Execute(interpreter);
 }
 
 // A copy of the object, with the action step of the push applied, pushed
@@ -170,8 +182,8 @@ mivResult ExecuteGeneral(mivObject* object, mivInterpreter& interpreter, mivSequ
 
     mivResult result;
     if (interpreter.EnterLevel()) {
+        LevelHold hold{interpreter};
         result = RunAction(*object, type, action, interpreter);
-        interpreter.LeaveLevel();
     } else {
         result = mivInterpreter::kTooDeep;
     }
@@ -268,28 +280,33 @@ inline mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, m
         case mivAction::EXINTR:
             if (type == mivType::CMDI) {
                 if (!interpreter.EnterLevel()) break;
+                LevelHold hold{interpreter};
                 result = mivExecuteIntrinsic(object->GetUInt(), interpreter);
             } else if (type == mivType::OPRI) {
                 if (!interpreter.EnterLevel()) break;
+                LevelHold hold{interpreter};
                 result = object->EvaluateOperator(interpreter);
             } else {
                 break;
             }
-            interpreter.LeaveLevel();
             if (mivIsReported(result)) return FinishReported(object, interpreter, home, index, result);
             return result;
         case mivAction::EXMEBS:
             if (type != mivType::PROC && type != mivType::SEQ) break;
             if (!interpreter.EnterLevel()) break;
-            result = mivRunSequence(*object->GetSequence(), interpreter);
-            interpreter.LeaveLevel();
+            {
+                LevelHold hold{interpreter};
+                result = mivRunSequence(*object->GetSequence(), interpreter);
+            }
             if (mivIsReported(result)) return FinishReported(object, interpreter, home, index, result);
             return result;
         case mivAction::EXDICT:
             if (type != mivType::CMD) break;
             if (!interpreter.EnterLevel()) break;
-            result = RunName(*object, interpreter);
-            interpreter.LeaveLevel();
+            {
+                LevelHold hold{interpreter};
+                result = RunName(*object, interpreter);
+            }
             if (mivIsReported(result)) return FinishReported(object, interpreter, home, index, result);
             return result;
         default:
@@ -313,7 +330,14 @@ mivResult mivExecuteElement(mivSequence& sequence, int32_t index, mivInterpreter
 
 mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter) {
     // Held for the whole run: the body may drop the last other reference.
-    sequence.AddRef();
+    // Released however the run ends (a fatal error thrown by the body too).
+    struct SequenceHold {
+        mivSequence& sequence;
+        explicit SequenceHold(mivSequence& held) noexcept : sequence(held) { sequence.AddRef(); }
+        ~SequenceHold() { sequence.Release(); }
+        SequenceHold(const SequenceHold&) = delete;
+        SequenceHold& operator=(const SequenceHold&) = delete;
+    } hold(sequence);
     const int32_t count = sequence.GetCount();
     mivResult result = mivRC::SUCCESS;
     for (int32_t i = 0; i < count; ++i) {
@@ -332,7 +356,6 @@ mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter) {
         }
         if (flag.GetInt() != 0) break;  // result is SUCCESS
     }
-    sequence.Release();
     return result;
 }
 

@@ -38,6 +38,17 @@ mivResult mivInterpreter::Run(uint8_t type, mivValue value) {
     mivObject object;
     object.SetPosition(textOffset_, tokenLength_, sourceIndex_);
     object.Set(type, value);
+    return RunObject(object);
+}
+
+mivResult mivInterpreter::RunText(uint8_t type, const plat::String& text) {
+    mivObject object;
+    object.SetPosition(textOffset_, tokenLength_, sourceIndex_);
+    object.SetString(type, text);
+    return RunObject(object);
+}
+
+mivResult mivInterpreter::RunObject(mivObject& object) {
     const mivResult result = object.Execute(*this);
     if (mivDebugHooks* debug = mivDebugSlot) {
         if (!debug->IsRunningSilently()) debug->SetReturnCode(result);

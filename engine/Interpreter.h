@@ -92,6 +92,11 @@ public:
     // and a value (mivObject::Set), executes it, reports an error to the
     // debugger and destroys the object. Answers the execution's code.
     mivResult Run(uint8_t type, mivValue value);
+    // Run for a text creation code (STR, CMD, OPR and their labels) from a
+    // string with its length: the object shares the text, so zero units
+    // inside it (the escape \0) are kept. Other codes run as Run with the
+    // text's characters as the value.
+    mivResult RunText(uint8_t type, const plat::String& text);
 
     // Gives the interpreter the compile context that built-in command 162
     // runs code with (SetCommandState(162, ...)).
@@ -172,6 +177,10 @@ private:
         uint32_t mix = 0;
     };
     static constexpr uint32_t kNameCacheSize = 128;
+
+    // Executes an object built by a run entry and reports its code to the
+    // debugger.
+    mivResult RunObject(mivObject& object);
 
     // NameKeyOf for a name not in its cache slot: hashes it and fills the slot.
     const mivNameKey& NameKeyMiss(const plat::String& name, NameCacheSlot& slot);

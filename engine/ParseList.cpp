@@ -351,7 +351,9 @@ int32_t TranslateToken(mivParseNode& node, int32_t mode) {
             if (node.GetType() == mivTok::T_PAUSE) {
                 ShowDebugPause(context->interpreter, node.text.c_str());
             } else if (code != 0) {
-                result = context->Emit(code, value);
+                // A string runs with its length: "\0" inside it is kept.
+                result = code == mivCreate::STR ? mivEmitText(*context, code, node.text)
+                                                : context->Emit(code, value);
                 // The byte buffer went with the object (or was released).
                 if (code == mivCreate::MEM_TAKEOVER) node.SetValue(0);
             }

@@ -189,6 +189,12 @@ static_assert(sizeof(mivTypedTokenNode) == sizeof(mivParseNode) &&
 // SUCCESS with creation code 0 (nothing to emit).
 mivResult mivTokenObject(const mivParseNode& node, uint32_t& code, mivValue& value);
 
+// Emits a text object as mivCompileContext::Emit does (the hooks get the
+// code and the text's characters), but hands the interpreter the text with
+// its length (mivInterpreter::RunText), so that a string holding zero units
+// (the escape \0) runs whole (engine/CompileDriver.cpp).
+mivResult mivEmitText(mivCompileContext& context, uint32_t code, const plat::String& text);
+
 class mivParseList : public qelNodeList {
 public:
     // Deepest nesting of square-bracket and brace blocks that a list may

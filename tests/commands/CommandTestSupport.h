@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/Dictionary.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
+#include "foundation/TextBuffer.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
@@ -73,6 +75,70 @@ inline mivObject IntSeq(const std::vector<int32_t>& values) {
     return o;
 }
 
+using Bytes = std::vector<uint8_t>;
+
+// A MEM object holding the bytes.
+inline mivObject Mem(const Bytes& bytes) {
+    mivObject o;
+    o.Set(mivCreate::MEM, mivValue(16u));
+    if (!bytes.empty())
+        o.GetTextBuffer()->Assign(bytes.data(), static_cast<uint32_t>(bytes.size()), true);
+    return o;
+}
+// The bytes of a MEM object.
+inline Bytes BytesOf(const mivObject& mem) {
+    const qelTextBuffer* b = mem.GetTextBuffer();
+    return Bytes(b->GetBytes(), b->GetBytes() + b->GetLength());
+}
+
+// A text with the units outside printable ASCII shown as \uXXXX.
+inline std::string ShowText(std::u16string_view text) {
+    std::string out;
+    for (char16_t u : text) {
+        if (u >= 0x20 && u < 0x7F) {
+            out.push_back(static_cast<char>(u));
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(u));
+            out += buffer;
+        }
+    }
+    return out;
+}
+
+// A compact text of an object: 5, 2.5, 'text', {1, 2}, P{...}, NULL, M1, ...
+inline std::string Show(const mivObject& o, int depth = 0) {
+    if (depth > 20) return "...";
+    switch (o.GetType()) {
+    case mivType::INT: return std::to_string(o.GetInt());
+    case mivType::DEC: {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%g", o.GetDec());
+        return buffer;
+    }
+    case mivType::STR: return "'" + ShowText(o.GetString().View()) + "'";
+    case mivType::CMD: return "CMD:" + o.GetString().ToUtf8();
+    case mivType::OPR: return "OPR:" + o.GetString().ToUtf8();
+    case mivType::CMDL: return "CMDL";
+    case mivType::OPRL: return "OPRL";
+    case mivType::NUL: return "NULL";
+    case mivType::MARK: return "M" + std::to_string(o.GetUInt());
+    case mivType::MEM: return "MEM";
+    case mivType::SEQ:
+    case mivType::PROC: {
+        std::string text = o.GetType() == mivType::PROC ? "P{" : "{";
+        const mivSequence& s = *o.GetSequence();
+        for (int32_t i = 0; i < s.GetCount(); ++i) {
+            if (i) text += ", ";
+            text += Show(*s.At(i), depth + 1);
+        }
+        return text + "}";
+    }
+    case mivType::DICT: return "DICT";
+    default: return "T" + std::to_string(o.GetType());
+    }
+}
+
 // A debugger that records what it is shown and can abort.
 class RecordingDebugger : public mivDebugHooks {
 public:
@@ -116,7 +182,20 @@ protected:
     }
 
     int32_t Depth() { return Stack().GetCount(); }
+    // Empties the object stack.
+    void Clear() { Stack().Truncate(Stack().GetCount()); }
+    // The object stack from the bottom up, "|"-separated (see Show).
+    std::string StackText() {
+        std::string text;
+        for (int32_t d = Stack().GetCount() - 1; d >= 0; --d) {
+            text += Show(*Stack().At(d));
+            if (d) text += "|";
+        }
+        return text;
+    }
     const mivObject& Top() { return *Stack().Top(); }
+    // The bytes of the MEM on top of the stack.
+    Bytes TopBytes() { return BytesOf(Top()); }
 
     // Pops the top object, expecting the type.
     mivObject PopTyped(uint8_t type) {
@@ -162,6 +241,14 @@ private:
     plat::ScopedMessageBoxService boxes_;
     plat::ScopedClock clock_;
     mivScopedDebugSlot debugSlot_;
+};
+
+// The same, for tests that call the dispatcher directly
+// (mivAppInterpreter::ExecuteCustom): a failing command is not reported as
+// a failed command object is.
+class DispatcherTest : public CommandTest {
+protected:
+    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
 };
 
 }  // namespace cmdtest

@@ -15,10 +15,9 @@ using cmdtest::Int;
 using cmdtest::Null;
 using cmdtest::Str;
 
-class ConsoleCommandsTest : public cmdtest::CommandTest {
+class ConsoleCommandsTest : public cmdtest::DispatcherTest {
 protected:
     ConsoleCommandsTest() : scope_(&console) {}
-    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
 
     // Runs a command that must end with a fatal error; answers its code and
     // system error.

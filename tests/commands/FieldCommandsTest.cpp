@@ -8,52 +8,21 @@
 #include "commands/Commands.h"
 #include "engine/AppInterpreter.h"
 #include "engine/ObjectStack.h"
+#include "tests/commands/CommandTestSupport.h"
 
 namespace {
 
-mivObject Int(int32_t v) {
-    mivObject o;
-    o.Set(mivCreate::INT, mivValue(v));
-    return o;
-}
-mivObject Str(std::u16string_view text) {
-    mivObject o;
-    o.SetString(mivCreate::STR, plat::String(text));
-    return o;
-}
+using cmdtest::Int;
+using cmdtest::Show;
+using cmdtest::Str;
 
-std::string Show(const mivObject& o) {
-    switch (o.GetType()) {
-    case mivType::INT: return std::to_string(o.GetInt());
-    case mivType::STR: return "'" + o.GetString().ToUtf8() + "'";
-    default: return "T" + std::to_string(o.GetType());
-    }
-}
-
-class FieldCommandsTest : public ::testing::Test {
+class FieldCommandsTest : public cmdtest::DispatcherTest {
 public:
-    mivObjectStack& Stack() { return interpreter.GetObjectStack(); }
-    template <class... Items>
-    void Push(Items&&... items) {
-        (PushOne(items), ...);
-    }
-    void PushOne(mivObject& item) { ASSERT_EQ(Stack().Push(item), mivRC::SUCCESS); }
-    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
-    std::string StackText() {
-        std::string text;
-        for (int32_t d = Stack().GetCount() - 1; d >= 0; --d) {
-            text += Show(*Stack().At(d));
-            if (d) text += "|";
-        }
-        return text;
-    }
-    void Clear() { Stack().Truncate(Stack().GetCount()); }
+    using DispatcherTest::Push;
     void SetDelimiters(std::u16string_view set) {
         Push(Str(set));
         ASSERT_EQ(Run(127), mivRC::SUCCESS);
     }
-
-    mivAppInterpreter interpreter;
 };
 
 TEST_F(FieldCommandsTest, CountWithTheInitialBlank) {

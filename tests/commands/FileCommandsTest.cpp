@@ -17,10 +17,9 @@ using cmdtest::Int;
 using cmdtest::Null;
 using cmdtest::Str;
 
-class FileCommandsTest : public cmdtest::CommandTest {
+class FileCommandsTest : public cmdtest::DispatcherTest {
 protected:
     void SetUp() override { ASSERT_TRUE(temp.Made()); }
-    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
     plat::String P(const std::string& name) const { return temp.Path(name); }
     std::u16string U(const std::string& name) const { return temp.Path(name).ToStd(); }
 

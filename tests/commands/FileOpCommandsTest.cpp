@@ -23,10 +23,9 @@ using cmdtest::IntSeq;
 using cmdtest::Seq;
 using cmdtest::Str;
 
-class FileOpCommandsTest : public cmdtest::CommandTest {
+class FileOpCommandsTest : public cmdtest::DispatcherTest {
 protected:
     void SetUp() override { ASSERT_TRUE(temp.Made()); }
-    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
     std::u16string U(const std::string& name) const { return temp.Path(name).ToStd(); }
 
     // Sets a file's last access and last write time (seconds since 1970).

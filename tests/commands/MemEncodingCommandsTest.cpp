@@ -12,13 +12,12 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using cmdtest::Bytes;
+using cmdtest::BytesOf;
 
 mivObject Mem(const Bytes& bytes, int32_t code, bool bom = false) {
-    mivObject o;
-    o.Set(mivCreate::MEM, mivValue(16u));
+    mivObject o = cmdtest::Mem(bytes);
     qelTextBuffer& b = *o.GetTextBuffer();
-    if (!bytes.empty()) b.Assign(bytes.data(), static_cast<uint32_t>(bytes.size()), true);
     b.SetEncodingCode(code);
     b.SetBOMFlag(bom);
     return o;
@@ -31,15 +30,8 @@ mivObject Share(const mivObject& o) {
     return copy;
 }
 
-Bytes BytesOf(const mivObject& mem) {
-    const qelTextBuffer* b = mem.GetTextBuffer();
-    return Bytes(b->GetBytes(), b->GetBytes() + b->GetLength());
-}
-
-class MemEncodingTest : public cmdtest::CommandTest {
+class MemEncodingTest : public cmdtest::DispatcherTest {
 protected:
-    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
-    void Reset() { Stack().Truncate(Depth()); }
     const qelTextBuffer& TopBuffer() { return *Top().GetTextBuffer(); }
 };
 
@@ -73,7 +65,7 @@ TEST_F(MemEncodingTest, EncodersMakeANewMemFromAText) {
         {"232 empty text", 232, u"", -1, mivRC::SUCCESS, {}, 2, false},
     };
     for (const EncodeCase& c : cases) {
-        Reset();
+        Clear();
         Push(cmdtest::Str(c.text));
         if (c.options >= 0) Push(cmdtest::Int(c.options));
         ASSERT_EQ(Run(c.code), c.rc) << c.name;
@@ -104,7 +96,7 @@ TEST_F(MemEncodingTest, EncodersWorkOnACopyOfAMem) {
     EXPECT_EQ(std::u16string(TopBuffer().inputPath.Text().View()), u"/tmp/in.txt");
     EXPECT_EQ(alias.GetTextBuffer()->GetCode(), 3);  // the first MEM keeps its mark
 
-    Reset();
+    Clear();
     Push(Share(alias));
     ASSERT_EQ(Run(232), mivRC::SUCCESS);
     EXPECT_EQ(BytesOf(Top()), (Bytes{'h', 'i'}));
@@ -119,15 +111,15 @@ TEST_F(MemEncodingTest, EncodersRefuseOtherTypes) {
         bool intBelow;  // an INT under an INT on top
     } cases[] = {{230, false}, {231, false}, {232, true}, {233, true}, {234, true}};
     for (const auto& c : cases) {
-        Reset();
+        Clear();
         if (c.intBelow) Push(cmdtest::Int(1));
         Push(cmdtest::Int(1));
         EXPECT_EQ(Run(c.code), mivRC::BAD_OBJ_TYPE) << c.code;
     }
-    Reset();
+    Clear();
     Push(cmdtest::IntSeq({1}));
     EXPECT_EQ(Run(232), mivRC::BAD_OBJ_TYPE);
-    Reset();
+    Clear();
     EXPECT_EQ(Run(233), mivRC::EMPTY_STACK);
     Push(cmdtest::Int(2));
     EXPECT_EQ(Run(233), mivRC::EMPTY_STACK);  // options, then nothing
@@ -141,13 +133,13 @@ TEST_F(MemEncodingTest, ConvertWithACodeConvertsInPlace) {
     EXPECT_EQ(TopBuffer().GetCode(), 2);
 
     // An unmarked buffer is checked and marked.
-    Reset();
+    Clear();
     Push(Mem({'h', 'i'}, 0), cmdtest::Int(1));
     ASSERT_EQ(Run(235), mivRC::SUCCESS);
     EXPECT_EQ(TopBuffer().GetCode(), 1);
 
     // A code outside 0..6: the MEM is consumed, its buffer unchanged.
-    Reset();
+    Clear();
     mivObject mem = Mem({'h', 'i'}, 2);
     mivObject alias;
     alias = mem;
@@ -157,13 +149,13 @@ TEST_F(MemEncodingTest, ConvertWithACodeConvertsInPlace) {
     EXPECT_EQ(BytesOf(alias), (Bytes{'h', 'i'}));
     EXPECT_EQ(alias.GetTextBuffer()->GetCode(), 2);
 
-    Reset();
+    Clear();
     Push(cmdtest::Str(u"x"), cmdtest::Int(2));
     EXPECT_EQ(Run(235), mivRC::BAD_OBJ_TYPE);
-    Reset();
+    Clear();
     Push(cmdtest::Str(u"x"));
     EXPECT_EQ(Run(235), mivRC::BAD_OBJ_TYPE);
-    Reset();
+    Clear();
     EXPECT_EQ(Run(235), mivRC::EMPTY_STACK);
 }
 
@@ -181,7 +173,7 @@ TEST_F(MemEncodingTest, ConvertWithNullDetectsAndStripsTheMark) {
         {"UTF-8 without a mark", {0xC3, 0xA9}, {0xC3, 0xA9}, 2, false},
     };
     for (const auto& c : cases) {
-        Reset();
+        Clear();
         Push(Mem(c.before, 4, true), cmdtest::Null());
         ASSERT_EQ(Run(235), mivRC::SUCCESS) << c.name;
         ASSERT_EQ(Depth(), 1) << c.name;
@@ -197,7 +189,7 @@ TEST_F(MemEncodingTest, ConvertWithNothingChecksTheOwnCode) {
     ASSERT_EQ(Run(235), mivRC::SUCCESS);
     ASSERT_EQ(Depth(), 1);
     EXPECT_EQ(Top().GetType(), mivType::NUL);
-    Reset();
+    Clear();
     Push(Mem({0xC3, 0xA9}, 2));
     ASSERT_EQ(Run(235), mivRC::SUCCESS);
     ASSERT_EQ(Top().GetType(), mivType::MEM);
@@ -240,7 +232,7 @@ TEST_F(MemEncodingTest, QueryAnswersAndSetsMarks) {
         {"code outside 0..6", 7, false, -1, 3, true, 3, 3, true},
     };
     for (const auto& c : cases) {
-        Reset();
+        Clear();
         mivObject target = Mem({'a'}, c.startCode, c.startBom);
         mivObject held;
         held = target;
@@ -267,13 +259,13 @@ TEST_F(MemEncodingTest, BomFlagSetByTheEncoderIsSeenByTheQuery) {
 TEST_F(MemEncodingTest, QueryRefusesOtherTypes) {
     Push(cmdtest::Str(u"x"));
     EXPECT_EQ(Run(236), mivRC::BAD_OBJ_TYPE);
-    Reset();
+    Clear();
     Push(cmdtest::Str(u"x"), cmdtest::Int(1));
     EXPECT_EQ(Run(236), mivRC::BAD_OBJ_TYPE);  // options must be an INT
-    Reset();
+    Clear();
     Push(cmdtest::Str(u"x"), cmdtest::Int(8), cmdtest::Int(1));
     EXPECT_EQ(Run(236), mivRC::BAD_OBJ_TYPE);  // then a MEM
-    Reset();
+    Clear();
     EXPECT_EQ(Run(236), mivRC::EMPTY_STACK);
     Push(cmdtest::Null());
     EXPECT_EQ(Run(236), mivRC::EMPTY_STACK);
@@ -309,7 +301,7 @@ TEST_F(MemEncodingTest, PathsAreReadAndReplaced) {
 
     Push(cmdtest::Int(1), cmdtest::Str(u"/x"));
     EXPECT_EQ(Run(237), mivRC::BAD_OBJ_TYPE);
-    Reset();
+    Clear();
     EXPECT_EQ(Run(238), mivRC::EMPTY_STACK);
 }
 

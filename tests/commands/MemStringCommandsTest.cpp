@@ -12,14 +12,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-mivObject Mem(const Bytes& bytes) {
-    mivObject o;
-    o.Set(mivCreate::MEM, mivValue(16u));
-    if (!bytes.empty()) o.GetTextBuffer()->Assign(bytes.data(), static_cast<uint32_t>(bytes.size()), true);
-    return o;
-}
+using cmdtest::Bytes;
+using cmdtest::BytesOf;
+using cmdtest::Mem;
 
 // The bytes of UTF-16 LE units.
 Bytes Units(std::initializer_list<uint16_t> units) {
@@ -31,15 +26,7 @@ Bytes Units(std::initializer_list<uint16_t> units) {
     return b;
 }
 
-class MemStringTest : public cmdtest::CommandTest {
-protected:
-    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
-    Bytes TopBytes() {
-        const qelTextBuffer* b = Top().GetTextBuffer();
-        return Bytes(b->GetBytes(), b->GetBytes() + b->GetLength());
-    }
-    void Reset() { Stack().Truncate(Depth()); }
-};
+class MemStringTest : public cmdtest::DispatcherTest {};
 
 // What a reader pushes: the next index and a STR, an INT or a NULL on top.
 struct ReadCase {
@@ -84,7 +71,7 @@ TEST_F(MemStringTest, ReadersPushTheNextIndexAndTheValue) {
         {"246 at the length", 246, {0x41}, 1, mivRC::BAD_OBJ_VAL, 0, 0, u"", 0},
     };
     for (const ReadCase& c : cases) {
-        Reset();
+        Clear();
         Push(Mem(c.bytes), cmdtest::Int(c.index));
         ASSERT_EQ(Run(c.code), c.rc) << c.name;
         if (c.rc != mivRC::SUCCESS) {
@@ -158,7 +145,7 @@ TEST_F(MemStringTest, WritersGrowTheBufferAndPushTheNextIndex) {
         {"247 cut pair", 247, {}, 0, 2, u"a\U0001F600", 0, mivRC::BAD_OBJ_VAL, {}, 0},
     };
     for (const WriteCase& c : cases) {
-        Reset();
+        Clear();
         Push(Mem(c.before), cmdtest::Int(c.index));
         if (c.code == 243) {
             Push(cmdtest::Int(c.value));
@@ -213,27 +200,27 @@ TEST_F(MemStringTest, AnsiStringReadAndWrittenBack) {
 TEST_F(MemStringTest, TargetMustBeAMemAndAnIntIsNoAddress) {
     const uint32_t readers[] = {240, 242, 244, 246};
     for (uint32_t code : readers) {
-        Reset();
+        Clear();
         Push(cmdtest::Int(0x1000), cmdtest::Int(0));
         EXPECT_EQ(Run(code), mivRC::BAD_OBJ_TYPE) << code;
         ASSERT_EQ(Depth(), 1);
         EXPECT_EQ(Top().GetInt(), 0x1000);
     }
-    Reset();
+    Clear();
     Push(cmdtest::Int(0x1000), cmdtest::Int(0), cmdtest::Int(-1), cmdtest::Str(u"a"));
     EXPECT_EQ(Run(245), mivRC::BAD_OBJ_TYPE);
     EXPECT_EQ(Depth(), 1);
-    Reset();
+    Clear();
     Push(cmdtest::Int(0x1000), cmdtest::Int(0), cmdtest::Int(65));
     EXPECT_EQ(Run(243), mivRC::BAD_OBJ_TYPE);
-    Reset();
+    Clear();
     // Arguments of the wrong type, and too few.
     Push(Mem({}), cmdtest::Int(0), cmdtest::Int(65));
     EXPECT_EQ(Run(241), mivRC::BAD_OBJ_TYPE);  // 241 wants a STR on top
-    Reset();
+    Clear();
     Push(Mem({}), cmdtest::Str(u"a"), cmdtest::Int(-1), cmdtest::Str(u"a"));
     EXPECT_EQ(Run(247), mivRC::BAD_OBJ_TYPE);  // the index is a STR
-    Reset();
+    Clear();
     Push(cmdtest::Int(0), cmdtest::Int(-1), cmdtest::Str(u"a"));
     EXPECT_EQ(Run(245), mivRC::EMPTY_STACK);
 }

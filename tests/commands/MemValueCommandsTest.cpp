@@ -16,26 +16,11 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using cmdtest::Bytes;
+using cmdtest::BytesOf;
+using cmdtest::Mem;
 
-mivObject Mem(const Bytes& bytes) {
-    mivObject o;
-    o.Set(mivCreate::MEM, mivValue(16u));
-    if (!bytes.empty()) o.GetTextBuffer()->Assign(bytes.data(), static_cast<uint32_t>(bytes.size()), true);
-    return o;
-}
-
-Bytes BytesOf(const mivObject& mem) {
-    const qelTextBuffer* b = mem.GetTextBuffer();
-    return Bytes(b->GetBytes(), b->GetBytes() + b->GetLength());
-}
-
-class MemValueTest : public cmdtest::CommandTest {
-protected:
-    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
-    // The bytes of the MEM on top of the stack.
-    Bytes TopBytes() { return BytesOf(Top()); }
-};
+class MemValueTest : public cmdtest::DispatcherTest {};
 
 // ---- getters ----
 

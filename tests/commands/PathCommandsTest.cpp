@@ -23,10 +23,9 @@ using cmdtest::Null;
 using cmdtest::Seq;
 using cmdtest::Str;
 
-class PathCommandsTest : public cmdtest::CommandTest {
+class PathCommandsTest : public cmdtest::DispatcherTest {
 protected:
     void SetUp() override { ASSERT_TRUE(temp.Made()); }
-    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
     std::u16string U(const std::string& name) const { return temp.Path(name).ToStd(); }
     std::u16string Root() const { return temp.Root().ToStd(); }
 

@@ -15,19 +15,17 @@
 #include "engine/Dictionary.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
+#include "tests/commands/CommandTestSupport.h"
 
 namespace {
 
-mivObject Int(int32_t v) {
-    mivObject o;
-    o.Set(mivCreate::INT, mivValue(v));
-    return o;
-}
-mivObject Str(std::u16string_view text) {
-    mivObject o;
-    o.SetString(mivCreate::STR, plat::String(text));
-    return o;
-}
+using cmdtest::Exe;
+using cmdtest::Int;
+using cmdtest::Proc;
+using cmdtest::Seq;
+using cmdtest::Show;
+using cmdtest::Str;
+
 mivObject Named(uint8_t code, std::u16string_view name) {
     mivObject o;
     o.SetString(code, plat::String(name));
@@ -38,69 +36,8 @@ mivObject Cmdi(uint32_t code) {
     o.Set(mivCreate::CMDI, mivValue(code));
     return o;
 }
-mivObject Exe(uint32_t code) {
-    mivObject o;
-    o.Set(mivCreate::EXE, mivValue(code));
-    o.StoreAction(mivAction::EXINTR);
-    return o;
-}
-template <class... Items>
-mivObject Container(uint32_t code, Items&&... items) {
-    mivObject o;
-    o.Set(code, mivValue(0));
-    (o.GetSequence()->MoveIn(items), ...);
-    return o;
-}
-template <class... Items>
-mivObject Seq(Items&&... items) {
-    return Container(mivCreate::SEQ, std::forward<Items>(items)...);
-}
-template <class... Items>
-mivObject Proc(Items&&... items) {
-    return Container(mivCreate::PROC, std::forward<Items>(items)...);
-}
-mivObject Ints(std::initializer_list<int32_t> values) {
-    mivObject o = Seq();
-    for (int32_t v : values) {
-        mivObject item = Int(v);
-        o.GetSequence()->MoveIn(item);
-    }
-    return o;
-}
 
-// A compact text of an object: 5, 'text', {1, 2}, P{...}, NULL, M1, ...
-std::string Show(const mivObject& o, int depth = 0) {
-    if (depth > 20) return "...";
-    switch (o.GetType()) {
-    case mivType::INT: return std::to_string(o.GetInt());
-    case mivType::DEC: {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%g", o.GetDec());
-        return buffer;
-    }
-    case mivType::STR: return "'" + o.GetString().ToUtf8() + "'";
-    case mivType::CMD: return "CMD:" + o.GetString().ToUtf8();
-    case mivType::OPR: return "OPR:" + o.GetString().ToUtf8();
-    case mivType::CMDL: return "CMDL";
-    case mivType::OPRL: return "OPRL";
-    case mivType::NUL: return "NULL";
-    case mivType::MARK: return "M" + std::to_string(o.GetUInt());
-    case mivType::SEQ:
-    case mivType::PROC: {
-        std::string text = o.GetType() == mivType::PROC ? "P{" : "{";
-        const mivSequence& s = *o.GetSequence();
-        for (int32_t i = 0; i < s.GetCount(); ++i) {
-            if (i) text += ", ";
-            text += Show(*s.At(i), depth + 1);
-        }
-        return text + "}";
-    }
-    case mivType::DICT: return "DICT";
-    default: return "T" + std::to_string(o.GetType());
-    }
-}
-
-class SeqCommandsTest : public ::testing::Test {
+class SeqCommandsTest : public cmdtest::DispatcherTest {
 protected:
     void SetUp() override {
         interpreter.SetHostCallback(&Callback, this);
@@ -117,36 +54,12 @@ protected:
     // A procedure that runs the hook.
     static mivObject HookProc() { return Proc(Exe(mivInlineCode::HOST_CALLBACK)); }
 
-    mivObjectStack& Stack() { return interpreter.GetObjectStack(); }
     mivDictionary& Dict() { return *interpreter.GetDictStack().Top()->GetDictionary(); }
-    template <class... Items>
-    void Push(Items&&... items) {
-        (PushOne(items), ...);
-    }
-    void PushOne(mivObject& item) { ASSERT_EQ(Stack().Push(item), mivRC::SUCCESS); }
-    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
-    // The object stack from the bottom up, "|"-separated.
-    std::string StackText() {
-        std::string text;
-        for (int32_t d = Stack().GetCount() - 1; d >= 0; --d) {
-            text += Show(*Stack().At(d));
-            if (d) text += "|";
-        }
-        return text;
-    }
-    void Clear() { Stack().Truncate(Stack().GetCount()); }
-    int32_t PopInt() {
-        mivObject o;
-        EXPECT_EQ(Stack().Pop(o), mivRC::SUCCESS);
-        EXPECT_EQ(o.GetType(), mivType::INT);
-        return o.GetInt();
-    }
     void PushInt(int32_t v) {
         mivObject o = Int(v);
         EXPECT_EQ(Stack().Push(o), mivRC::SUCCESS);
     }
 
-    mivAppInterpreter interpreter;
     std::function<mivResult()> hook;
     int calls = 0;
 };
@@ -172,7 +85,7 @@ TEST_F(SeqCommandsTest, InsertSequenceAtPositions) {
     };
     for (const Case& c : cases) {
         Clear();
-        Push(Ints({1, 2, 3}), Ints(c.source), Int(c.position));
+        Push(cmdtest::IntSeq({1, 2, 3}), cmdtest::IntSeq(c.source), Int(c.position));
         EXPECT_EQ(Run(2), c.result) << c.position;
         // The source is gone in every case; the target stays.
         EXPECT_EQ(StackText(), c.target) << c.position;
@@ -180,7 +93,7 @@ TEST_F(SeqCommandsTest, InsertSequenceAtPositions) {
 }
 
 TEST_F(SeqCommandsTest, InsertSequenceChangesSharedTargetAndCopiesFromItself) {
-    mivObject target = Ints({1, 2});
+    mivObject target = cmdtest::IntSeq({1, 2});
     mivObject alias;
     alias = target;
     mivObject self;
@@ -190,25 +103,25 @@ TEST_F(SeqCommandsTest, InsertSequenceChangesSharedTargetAndCopiesFromItself) {
     EXPECT_EQ(Show(alias), "{1, 1, 2, 2}");
     // A PROC source into a SEQ target; nested sequences are shared.
     Clear();
-    mivObject inner = Ints({9});
+    mivObject inner = cmdtest::IntSeq({9});
     mivObject innerAlias;
     innerAlias = inner;
-    Push(Ints({1}), Proc(inner), Int(1));
+    Push(cmdtest::IntSeq({1}), Proc(inner), Int(1));
     EXPECT_EQ(Run(2), mivRC::SUCCESS);
     EXPECT_EQ(StackText(), "{{9}, 1}");
     EXPECT_EQ(Stack().Top()->GetSequence()->At(0)->GetSequence(), innerAlias.GetSequence());
 }
 
 TEST_F(SeqCommandsTest, InsertSequenceTypeErrors) {
-    Push(Ints({1}), Int(5), Int(1));
+    Push(cmdtest::IntSeq({1}), Int(5), Int(1));
     EXPECT_EQ(Run(2), mivRC::BAD_OBJ_TYPE);  // source not a sequence: stays
     EXPECT_EQ(StackText(), "{1}|5");
     Clear();
-    Push(Int(5), Ints({1}), Int(1));
+    Push(Int(5), cmdtest::IntSeq({1}), Int(1));
     EXPECT_EQ(Run(2), mivRC::BAD_OBJ_TYPE);  // target not a sequence
     EXPECT_EQ(StackText(), "5");
     Clear();
-    Push(Ints({1}), Str(u"x"));
+    Push(cmdtest::IntSeq({1}), Str(u"x"));
     EXPECT_EQ(Run(2), mivRC::BAD_OBJ_TYPE);  // position not an INT
     Clear();
     EXPECT_EQ(Run(2), mivRC::EMPTY_STACK);
@@ -235,7 +148,7 @@ TEST_F(SeqCommandsTest, ExtractRuns) {
     };
     for (const Case& c : cases) {
         Clear();
-        Push(Ints({1, 2, 3, 4}), Int(c.count), Int(c.position));
+        Push(cmdtest::IntSeq({1, 2, 3, 4}), Int(c.count), Int(c.position));
         EXPECT_EQ(Run(3), c.result) << c.position << "," << c.count;
         EXPECT_EQ(StackText(), c.stack) << c.position << "," << c.count;
     }
@@ -386,7 +299,7 @@ TEST_F(SeqCommandsTest, MapCollectsWhatTheRunsLeave) {
     for (const Case& c : cases) {
         Clear();
         hook = c.body;
-        Push(Ints({1, 2, 3}), HookProc());
+        Push(cmdtest::IntSeq({1, 2, 3}), HookProc());
         EXPECT_EQ(Run(71), mivRC::SUCCESS) << c.name;
         EXPECT_EQ(StackText(), c.result) << c.name;
     }
@@ -405,7 +318,7 @@ TEST_F(SeqCommandsTest, MapStopsAtTheFirstNonZeroCode) {
         PushInt(v + 10);
         return mivRC::SUCCESS;
     };
-    Push(Int(99), Ints({1, 2, 3}), HookProc());
+    Push(Int(99), cmdtest::IntSeq({1, 2, 3}), HookProc());
     EXPECT_EQ(Run(71), mivRC::BREAK);
     EXPECT_EQ(StackText(), "99|M1|11");
     EXPECT_EQ(calls, 2);
@@ -421,13 +334,13 @@ TEST_F(SeqCommandsTest, NestedMapsGatherTheirOwnResults) {
     mivObject inner = HookProc();
     inner.StoreAction(mivAction::POBSTK);  // pushed by the outer body
     mivObject outer = Proc(inner, Exe(71));
-    Push(Seq(Ints({1, 2}), Ints({3})), outer);
+    Push(Seq(cmdtest::IntSeq({1, 2}), cmdtest::IntSeq({3})), outer);
     EXPECT_EQ(Run(71), mivRC::SUCCESS);
     EXPECT_EQ(StackText(), "{{2, 3}, {4}}");
 }
 
 TEST_F(SeqCommandsTest, MapArgumentErrors) {
-    Push(Ints({1}), Int(3));
+    Push(cmdtest::IntSeq({1}), Int(3));
     EXPECT_EQ(Run(71), mivRC::BAD_OBJ_TYPE);  // INT is no procedure
     Clear();
     Push(Str(u"x"), HookProc());
@@ -443,18 +356,18 @@ TEST_F(SeqCommandsTest, MapRunsNamedAndIntrinsicProcedures) {
         return mivRC::SUCCESS;
     };
     Dict().Add(u"double", HookProc());
-    Push(Ints({1, 2}), Named(mivCreate::CMD, u"double"));
+    Push(cmdtest::IntSeq({1, 2}), Named(mivCreate::CMD, u"double"));
     EXPECT_EQ(Run(71), mivRC::SUCCESS);
     EXPECT_EQ(StackText(), "{2, 4}");
     // The intrinsic DUP_TOP as the procedure.
     Clear();
-    Push(Ints({5}), Cmdi(mivIntrinsic::DUP_TOP));
+    Push(cmdtest::IntSeq({5}), Cmdi(mivIntrinsic::DUP_TOP));
     EXPECT_EQ(Run(71), mivRC::SUCCESS);
     EXPECT_EQ(StackText(), "{5, 5}");
 }
 
 TEST_F(SeqCommandsTest, MapSurvivesAProcedureThatEmptiesTheSequence) {
-    mivObject walked = Ints({1, 2, 3, 4});
+    mivObject walked = cmdtest::IntSeq({1, 2, 3, 4});
     mivObject alias;
     alias = walked;
     hook = [&] {
@@ -479,14 +392,14 @@ TEST_F(SeqCommandsTest, MapPairsPutsTheFirstOfEachPairOnTop) {
         PushInt(top + below);
         return mivRC::SUCCESS;
     };
-    Push(Ints({1, 2, 3, 4}), HookProc());
+    Push(cmdtest::IntSeq({1, 2, 3, 4}), HookProc());
     EXPECT_EQ(Run(72), mivRC::SUCCESS);
     EXPECT_EQ(seen, (std::vector<std::string>{"1/2", "3/4"}));
     EXPECT_EQ(StackText(), "{3, 7}");
     // An element without a partner is refused before anything runs.
     Clear();
     calls = 0;
-    Push(Ints({1, 2, 3}), HookProc());
+    Push(cmdtest::IntSeq({1, 2, 3}), HookProc());
     EXPECT_EQ(Run(72), mivRC::FEW_SEQ_ELMS);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(StackText(), "");
@@ -501,7 +414,7 @@ TEST_F(SeqCommandsTest, FilterKeepsElementsWithANonZeroVerdict) {
         PushInt(PopInt() % 2 == 0 ? -1 : 0);
         return mivRC::SUCCESS;
     };
-    Push(Ints({1, 2, 3, 4}), HookProc());
+    Push(cmdtest::IntSeq({1, 2, 3, 4}), HookProc());
     EXPECT_EQ(Run(73), mivRC::SUCCESS);
     EXPECT_EQ(StackText(), "{2, 4}");
 
@@ -511,7 +424,7 @@ TEST_F(SeqCommandsTest, FilterKeepsElementsWithANonZeroVerdict) {
         mivObject text = Str(u"yes");
         return Stack().Push(text);
     };
-    Push(Ints({1}), HookProc());
+    Push(cmdtest::IntSeq({1}), HookProc());
     EXPECT_EQ(Run(73), mivRC::BAD_OBJ_TYPE);
 
     Clear();
@@ -533,22 +446,22 @@ TEST_F(SeqCommandsTest, ReduceKeepsTheAccumulatorOnTop) {
     } cases[] = {{{}, ""}, {{5}, "5"}, {{1, 2, 3}, "-4"}};
     for (const Case& c : cases) {
         Clear();
-        Push(Ints(c.items), HookProc());
+        Push(cmdtest::IntSeq(c.items), HookProc());
         EXPECT_EQ(Run(80), mivRC::SUCCESS);
         EXPECT_EQ(StackText(), c.stack);
     }
     Clear();
     hook = [] { return mivRC::GENERAL_ERR; };
-    Push(Ints({1, 2}), HookProc());
+    Push(cmdtest::IntSeq({1, 2}), HookProc());
     EXPECT_EQ(Run(80), mivRC::GENERAL_ERR);
     EXPECT_EQ(StackText(), "2|1");  // the run's arguments stay
 }
 
 TEST_F(SeqCommandsTest, CombineAllFoldsWithoutChangingTheInput) {
-    mivObject first = Ints({1});
+    mivObject first = cmdtest::IntSeq({1});
     mivObject firstAlias;
     firstAlias = first;
-    Push(Seq(first, Ints({2}), Ints({3, 4})));
+    Push(Seq(first, cmdtest::IntSeq({2}), cmdtest::IntSeq({3, 4})));
     EXPECT_EQ(Run(81), mivRC::SUCCESS);
     EXPECT_EQ(StackText(), "{1, 2, 3, 4}");
     EXPECT_EQ(Show(firstAlias), "{1}");
@@ -603,7 +516,7 @@ TEST_F(SeqCommandsTest, ExpandTreeOfANodeThatIsItsOwnChildIsBounded) {
     interpreter.SetMaxDepth(50);
     hook = [&] {
         PopInt();
-        mivObject list = Ints({1});
+        mivObject list = cmdtest::IntSeq({1});
         return Stack().Push(list);
     };
     Push(Int(1), HookProc());
@@ -670,15 +583,15 @@ TEST_F(SeqCommandsTest, ZipApplyPushesOneElementOfEachSequence) {
         seen.push_back(std::to_string(below) + "," + std::to_string(top));
         return mivRC::SUCCESS;
     };
-    Push(Ints({1, 2, 3}), Ints({10, 20}), Int(2), HookProc());
+    Push(cmdtest::IntSeq({1, 2, 3}), cmdtest::IntSeq({10, 20}), Int(2), HookProc());
     EXPECT_EQ(Run(84), mivRC::SUCCESS);
     EXPECT_EQ(seen, (std::vector<std::string>{"1,10", "2,20"}));
     EXPECT_EQ(StackText(), "");
 
-    Push(Ints({1}), Int(0), HookProc());
+    Push(cmdtest::IntSeq({1}), Int(0), HookProc());
     EXPECT_EQ(Run(84), mivRC::BAD_OBJ_VAL);
     Clear();
-    Push(Ints({1}), Int(3), HookProc());
+    Push(cmdtest::IntSeq({1}), Int(3), HookProc());
     EXPECT_EQ(Run(84), mivRC::EMPTY_STACK);
     Clear();
     Push(Int(5), Int(1), HookProc());

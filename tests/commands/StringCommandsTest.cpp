@@ -9,85 +9,22 @@
 #include "engine/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
+#include "tests/commands/CommandTestSupport.h"
 
 namespace {
+
+using cmdtest::Int;
+using cmdtest::Seq;
+using cmdtest::Show;
+using cmdtest::ShowText;
+using cmdtest::Str;
 
 // A character outside the basic plane: one surrogate pair.
 const std::u16string kPair = u"\xD834\xDD1E";
 
-mivObject Int(int32_t v) {
-    mivObject o;
-    o.Set(mivCreate::INT, mivValue(v));
-    return o;
-}
-mivObject Str(std::u16string_view text) {
-    mivObject o;
-    o.SetString(mivCreate::STR, plat::String(text));
-    return o;
-}
-template <class... Items>
-mivObject Seq(Items&&... items) {
-    mivObject o;
-    o.Set(mivCreate::SEQ, mivValue(0));
-    (o.GetSequence()->MoveIn(items), ...);
-    return o;
-}
 mivObject Pair(int32_t a, int32_t b) { return Seq(Int(a), Int(b)); }
 
-// Texts are shown with non-ASCII units as \uXXXX.
-std::string ShowText(std::u16string_view text) {
-    std::string out;
-    for (char16_t u : text) {
-        if (u >= 0x20 && u < 0x7F) {
-            out.push_back(static_cast<char>(u));
-        } else {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(u));
-            out += buffer;
-        }
-    }
-    return out;
-}
-
-std::string Show(const mivObject& o) {
-    switch (o.GetType()) {
-    case mivType::INT: return std::to_string(o.GetInt());
-    case mivType::STR: return "'" + ShowText(o.GetString().View()) + "'";
-    case mivType::SEQ: {
-        std::string text = "{";
-        const mivSequence& s = *o.GetSequence();
-        for (int32_t i = 0; i < s.GetCount(); ++i) {
-            if (i) text += ", ";
-            text += Show(*s.At(i));
-        }
-        return text + "}";
-    }
-    default: return "T" + std::to_string(o.GetType());
-    }
-}
-
-class StringCommandsTest : public ::testing::Test {
-protected:
-    mivObjectStack& Stack() { return interpreter.GetObjectStack(); }
-    template <class... Items>
-    void Push(Items&&... items) {
-        (PushOne(items), ...);
-    }
-    void PushOne(mivObject& item) { ASSERT_EQ(Stack().Push(item), mivRC::SUCCESS); }
-    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
-    // Bottom to top, "|"-separated.
-    std::string StackText() {
-        std::string text;
-        for (int32_t d = Stack().GetCount() - 1; d >= 0; --d) {
-            text += Show(*Stack().At(d));
-            if (d) text += "|";
-        }
-        return text;
-    }
-    void Clear() { Stack().Truncate(Stack().GetCount()); }
-
-    mivAppInterpreter interpreter;
-};
+class StringCommandsTest : public cmdtest::DispatcherTest {};
 
 // ---------------------------------------------------------------------------
 // 110: substring

@@ -13,26 +13,16 @@
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
 #include "foundation/TextBuffer.h"
+#include "tests/commands/CommandTestSupport.h"
 
 namespace {
 
-mivObject Int(int32_t v) {
-    mivObject o;
-    o.Set(mivCreate::INT, mivValue(v));
-    return o;
-}
-mivObject Str(std::u16string_view text) {
-    mivObject o;
-    o.SetString(mivCreate::STR, plat::String(text));
-    return o;
-}
-template <class... Items>
-mivObject Seq(Items&&... items) {
-    mivObject o;
-    o.Set(mivCreate::SEQ, mivValue(0));
-    (o.GetSequence()->MoveIn(items), ...);
-    return o;
-}
+using cmdtest::Int;
+using cmdtest::Seq;
+using cmdtest::Show;
+using cmdtest::ShowText;
+using cmdtest::Str;
+
 mivObject Mem(std::vector<uint8_t> bytes, int32_t code) {
     mivObject o;
     o.Set(mivCreate::MEM, mivValue(16u));
@@ -41,66 +31,7 @@ mivObject Mem(std::vector<uint8_t> bytes, int32_t code) {
     return o;
 }
 
-std::string ShowText(std::u16string_view text) {
-    std::string out;
-    for (char16_t u : text) {
-        if (u >= 0x20 && u < 0x7F) {
-            out.push_back(static_cast<char>(u));
-        } else {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(u));
-            out += buffer;
-        }
-    }
-    return out;
-}
-
-std::string Show(const mivObject& o) {
-    switch (o.GetType()) {
-    case mivType::INT: return std::to_string(o.GetInt());
-    case mivType::DEC: {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%g", o.GetDec());
-        return std::string("D") + buffer;
-    }
-    case mivType::STR: return "'" + ShowText(o.GetString().View()) + "'";
-    case mivType::CMD: return "CMD:" + o.GetString().ToUtf8();
-    case mivType::CMDL: return "CMDL";
-    case mivType::MEM: return "MEM";
-    case mivType::SEQ: {
-        std::string text = "{";
-        const mivSequence& s = *o.GetSequence();
-        for (int32_t i = 0; i < s.GetCount(); ++i) {
-            if (i) text += ", ";
-            text += Show(*s.At(i));
-        }
-        return text + "}";
-    }
-    default: return "T" + std::to_string(o.GetType());
-    }
-}
-
-class StringConvCommandsTest : public ::testing::Test {
-protected:
-    mivObjectStack& Stack() { return interpreter.GetObjectStack(); }
-    template <class... Items>
-    void Push(Items&&... items) {
-        (PushOne(items), ...);
-    }
-    void PushOne(mivObject& item) { ASSERT_EQ(Stack().Push(item), mivRC::SUCCESS); }
-    mivResult Run(uint32_t code) { return interpreter.ExecuteCustom(code); }
-    std::string StackText() {
-        std::string text;
-        for (int32_t d = Stack().GetCount() - 1; d >= 0; --d) {
-            text += Show(*Stack().At(d));
-            if (d) text += "|";
-        }
-        return text;
-    }
-    void Clear() { Stack().Truncate(Stack().GetCount()); }
-
-    mivAppInterpreter interpreter;
-};
+class StringConvCommandsTest : public cmdtest::DispatcherTest {};
 
 // ---------------------------------------------------------------------------
 // 112, 113: patterns

@@ -1,0 +1,454 @@
+// Execution under stress: a fatal error thrown through running procedures
+// and loops releases what the execution held and leaves the interpreter
+// usable; strings holding zero units survive compile-and-run; and the fast
+// paths (empty debug slot) and the general paths (a silent debugger
+// installed) leave identical stacks, codes and failed objects.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/AppInterpreter.h"
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/Dictionary.h"
+#include "engine/Interpreter.h"
+#include "engine/ObjectStack.h"
+#include "engine/Sequence.h"
+#include "foundation/FatalError.h"
+
+namespace {
+
+mivObject Make(uint8_t code, mivValue value) {
+    mivObject o;
+    o.Set(code, value);
+    return o;
+}
+mivObject Int(int32_t v) { return Make(mivCreate::INT, mivValue(v)); }
+mivObject Dec(double d) { return Make(mivCreate::DEC, mivValue(static_cast<const void*>(&d))); }
+mivObject Str(const char16_t* s) { return Make(mivCreate::STR, mivValue(s)); }
+mivObject StrOf(const std::u16string& s) {
+    mivObject o;
+    o.SetString(mivCreate::STR, plat::String(s.data(), static_cast<int>(s.size())));
+    return o;
+}
+mivObject Cmd(const char16_t* s) { return Make(mivCreate::CMD, mivValue(s)); }
+mivObject Opr(const char16_t* s) { return Make(mivCreate::OPR, mivValue(s)); }
+mivObject Cmdi(uint32_t code) { return Make(mivCreate::CMDI, mivValue(code)); }
+mivObject Opri(uint32_t code) { return Make(mivCreate::OPRI, mivValue(code)); }
+mivObject Mark(uint32_t v = 0) { return Make(mivCreate::MARK, mivValue(v)); }
+mivObject WithAction(mivObject o, uint8_t action) {
+    o.StoreAction(action);
+    return o;
+}
+mivObject At(mivObject o, int32_t sourceIndex) {
+    o.SetPosition(10, 2, sourceIndex);
+    return o;
+}
+
+template <class... T>
+mivObject Build(uint8_t code, T&&... items) {
+    mivObject o = Make(code, mivValue(0u));
+    (o.GetSequence()->MoveIn(items), ...);
+    return o;
+}
+template <class... T>
+mivObject Proc(T&&... items) {
+    return Build(mivCreate::PROC, std::forward<T>(items)...);
+}
+// A procedure as data: pushed when executed (the push gives it back its
+// run action), as a loop body or condition is given.
+template <class... T>
+mivObject Body(T&&... items) {
+    return WithAction(Build(mivCreate::PROC, std::forward<T>(items)...), mivAction::POBSTK);
+}
+template <class... T>
+mivObject Seq(T&&... items) {
+    return Build(mivCreate::SEQ, std::forward<T>(items)...);
+}
+
+void Define(mivInterpreter& in, const char16_t* name, mivObject value) {
+    if (in.GetDictStack().GetCount() == 0) {
+        mivObject dict = Make(mivCreate::DICT, mivValue(0u));
+        ASSERT_EQ(in.GetDictStack().Push(dict), mivRC::SUCCESS);
+    }
+    in.GetDictStack().Top()->GetDictionary()->Add(name, value);
+}
+
+// Everything about an object that execution can change, nested containers
+// included (to a bounded depth).
+std::string Describe(const mivObject& o, int depth = 0) {
+    std::string out = "t" + std::to_string(o.GetType()) + "a" + std::to_string(o.QueryAction()) +
+                      "p" + std::to_string(o.GetAttachedProcs()) + "@" +
+                      std::to_string(o.GetTextOffset()) + "," +
+                      std::to_string(o.GetTokenLength()) + "," +
+                      std::to_string(o.GetSourceIndex()) + ":";
+    switch (o.GetType()) {
+    case mivType::DEC: {
+        const double d = o.GetDec();
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        out += std::to_string(bits);
+        break;
+    }
+    case mivType::STR:
+    case mivType::CMD:
+    case mivType::OPR:
+        out += "\"";
+        for (char16_t c : o.GetString().View()) out += std::to_string(c) + " ";
+        out += "\"";
+        break;
+    case mivType::SEQ:
+    case mivType::PROC: {
+        const mivSequence& s = *o.GetSequence();
+        out += "[";
+        if (depth < 6)
+            for (int32_t i = 0; i < s.GetCount(); ++i) out += Describe(*s.At(i), depth + 1) + ";";
+        out += "]";
+        break;
+    }
+    case mivType::DICT: out += "dict" + std::to_string(o.GetDictionary()->GetCount()); break;
+    case mivType::NIL:
+    case mivType::MEM: break;
+    default: out += std::to_string(o.GetUInt()); break;
+    }
+    return out;
+}
+
+std::string DescribeStack(mivObjectStack& stack) {
+    std::string out;
+    for (int32_t d = stack.GetCount() - 1; d >= 0; --d) out += Describe(*stack.At(d)) + "\n";
+    return out;
+}
+
+// A debugger that records nothing and never pauses: its presence alone
+// sends every execution down the general paths.
+class SilentDebugger : public mivDebugHooks {
+public:
+    void OnAction(const mivObject&, int32_t) override {}
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// A fatal error thrown through a running execution
+// ---------------------------------------------------------------------------
+
+class MivFatalUnwind : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MivFatalUnwind, ReleasesWhatTheExecutionHeldAndKeepsTheInterpreterUsable) {
+    SilentDebugger silent;
+    mivScopedDebugSlot slot(GetParam() ? &silent : nullptr);
+    mivInterpreter in;  // the base: an unknown name is fatal (code 18)
+    Define(in, u"inner",
+           Proc(Cmdi(mivIntrinsic::START_SEQ), Int(1), Str(u"two"), Cmdi(mivIntrinsic::END_SEQ),
+                Cmd(u"nowhere")));
+    // A loop body that builds sequences and procedures, then runs a named
+    // procedure (one dictionary level deeper) that builds one more and
+    // fails with an unknown name.
+    mivObject body = Body(Cmdi(mivIntrinsic::START_PROC), Int(7), Seq(Int(8)),
+                          Cmdi(mivIntrinsic::END_PROC), Cmd(u"inner"));
+    mivObject bodyKeep;
+    bodyKeep = body;
+    mivSequence* bodySequence = body.GetSequence();
+    const uint32_t refsBefore = bodySequence->GetRefCount();
+    mivObject program = Proc(Int(3), std::move(body), Cmdi(mivIntrinsic::DO_LOOPS));
+    const int32_t depthBefore = in.GetDepth();
+
+    int32_t code = 0;
+    plat::String text;
+    const bool completed = qelGuardedEntry([&] { program.Execute(in); },
+                                           [&](qelFatalError& error) {
+                                               code = error.code;
+                                               text = error.messageText;
+                                           });
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(code, 18);
+    EXPECT_EQ(text.ToStd(), u"nowhere");
+
+    // Nothing the execution held is still held: the body's sequence has
+    // only the references it had before (the program's and ours).
+    EXPECT_EQ(bodySequence->GetRefCount(), refsBefore);
+    EXPECT_EQ(in.GetDepth(), depthBefore);
+    // The sequences built before the throw are on the stack, owned by it.
+    ASSERT_EQ(in.GetObjectStack().GetCount(), 2);
+    EXPECT_EQ(in.GetObjectStack().At(0)->GetType(), mivType::SEQ);
+    EXPECT_EQ(in.GetObjectStack().At(1)->GetType(), mivType::PROC);
+
+    // The interpreter goes on working.
+    ASSERT_EQ(in.GetObjectStack().Truncate(2), mivRC::SUCCESS);
+    EXPECT_EQ(in.GetObjectStack().GetCount(), 0);
+    mivObject next = Proc(Int(2), Body(Cmdi(mivIntrinsic::START_SEQ), Int(5),
+                                       Cmdi(mivIntrinsic::END_SEQ)),
+                          Cmdi(mivIntrinsic::DO_LOOPS), Cmdi(mivIntrinsic::START_OP),
+                          Opri(mivOp::ADD), Int(2), Int(3), Cmdi(mivIntrinsic::END_OP));
+    EXPECT_EQ(next.Execute(in), mivRC::SUCCESS);
+    ASSERT_EQ(in.GetObjectStack().GetCount(), 3);
+    EXPECT_EQ(in.GetObjectStack().At(0)->GetInt(), 5);
+    EXPECT_EQ(in.GetObjectStack().GetCount(), 3);
+    EXPECT_EQ(in.GetOperatorStack().GetCount(), 0);
+    EXPECT_EQ(in.GetDepth(), depthBefore);
+}
+
+TEST_P(MivFatalUnwind, EveryLoopIntrinsicUnwindsCleanly) {
+    SilentDebugger silent;
+    mivScopedDebugSlot slot(GetParam() ? &silent : nullptr);
+    // Each loop's body builds a procedure and then throws.
+    const auto failing = [] {
+        return Body(Cmdi(mivIntrinsic::START_PROC), Int(1), Cmdi(mivIntrinsic::END_PROC),
+                    Cmd(u"nowhere"));
+    };
+    std::vector<std::function<mivObject()>> programs = {
+        [&] { return Proc(Int(5), Int(1), Int(1), failing(), Cmdi(mivIntrinsic::DO_FOR)); },
+        [&] { return Proc(failing(), Cmdi(mivIntrinsic::DO_REPEAT)); },
+        [&] { return Proc(Seq(Int(1), Int(2)), failing(), Cmdi(mivIntrinsic::DO_WITH)); },
+        [&] { return Proc(Body(Int(1)), failing(), Cmdi(mivIntrinsic::DO_WHILE)); },
+        [&] { return Proc(Body(Int(0)), failing(), Cmdi(mivIntrinsic::DO_UNTIL)); },
+        [&] { return Proc(Seq(Proc(Int(1)), WithAction(failing(), mivAction::EXMEBS)), Cmdi(mivIntrinsic::IF_THEN)); },
+        [&] { return Proc(failing(), Cmdi(mivIntrinsic::EXEC)); },
+        [&] { return Proc(Cmdi(mivIntrinsic::START_SEQ), WithAction(failing(), mivAction::EXMEBS), Cmdi(mivIntrinsic::END_SEQ)); },
+    };
+    for (size_t i = 0; i < programs.size(); ++i) {
+        mivInterpreter in;
+        mivObject program = programs[i]();
+        const uint32_t refs = program.GetSequence()->GetRefCount();
+        int32_t code = 0;
+        EXPECT_FALSE(qelGuardedEntry([&] { program.Execute(in); },
+                                     [&](qelFatalError& error) { code = error.code; }))
+            << i;
+        EXPECT_EQ(code, 18) << i;
+        EXPECT_EQ(program.GetSequence()->GetRefCount(), refs) << i;
+        EXPECT_EQ(in.GetDepth(), 0) << i;
+        mivObject after = Proc(Int(4), Int(1), Cmdi(mivIntrinsic::DO_LOOPS));
+        EXPECT_EQ(after.Execute(in), mivRC::SUCCESS) << i;
+        EXPECT_EQ(in.GetObjectStack().Top()->GetInt(), 1) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FastAndGeneral, MivFatalUnwind, ::testing::Values(false, true));
+
+// ---------------------------------------------------------------------------
+// Strings holding zero units through compile and run
+// ---------------------------------------------------------------------------
+
+TEST(MivRunText, ZeroUnitsInAStringSurviveCompileAndRun) {
+    mivScopedDebugSlot noDebugger(nullptr);
+    mivAppInterpreter in;
+    mivCompileContext context;
+    context.SetInterpreter(&in);
+    ASSERT_EQ(context.Compile(u"\"a\\0b\" \"\\0\" \"x\";"), 0u);
+    mivObjectStack& stack = in.GetObjectStack();
+    ASSERT_EQ(stack.GetCount(), 3);
+    // Right to left: the last token is pushed first.
+    EXPECT_EQ(stack.At(0)->GetString().GetLength(), 3);
+    EXPECT_EQ(stack.At(0)->GetString().View(), std::u16string_view(u"a\0b", 3));
+    EXPECT_EQ(stack.At(1)->GetString().GetLength(), 1);
+    EXPECT_EQ(stack.At(1)->GetString()[0], u'\0');
+    EXPECT_EQ(stack.At(2)->GetString().View(), u"x");
+}
+
+TEST(MivRunText, RunTextKeepsTheWholeTextAndThePosition) {
+    mivScopedDebugSlot noDebugger(nullptr);
+    mivInterpreter in;
+    in.SetPosition(4, 3, 2);
+    const std::u16string text(u"p\0q\0", 4);
+    EXPECT_EQ(in.RunText(mivCreate::STR, plat::String(text.data(), 4)), mivRC::SUCCESS);
+    ASSERT_EQ(in.GetObjectStack().GetCount(), 1);
+    const mivObject& top = *in.GetObjectStack().Top();
+    EXPECT_EQ(top.GetType(), mivType::STR);
+    EXPECT_EQ(top.GetString().View(), std::u16string_view(text));
+    // A non-text code runs as Run would.
+    EXPECT_EQ(in.RunText(mivCreate::CMDI_LABEL, plat::String(u"")), mivRC::SUCCESS);
+    EXPECT_EQ(in.GetObjectStack().GetCount(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Fast paths against general paths
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct Outcome {
+    std::string stack;
+    std::string operators;
+    std::string failed;
+    std::vector<mivResult> codes;
+    uint32_t flags = 0;
+    int32_t depth = 0;
+};
+
+// Runs a freshly built program in a fresh interpreter: as one procedure
+// body, or element by element (each a standalone execution).
+Outcome RunProgram(const std::function<mivObject()>& build, bool debugger, bool asBody) {
+    SilentDebugger silent;
+    mivScopedDebugSlot slot(debugger ? &silent : nullptr);
+    mivAppInterpreter in;
+    Define(in, u"five", Int(5));
+    Define(in, u"pair", Proc(Int(1), Int(2)));
+    Define(in, u"drain", Proc(Cmdi(mivIntrinsic::POP), At(Cmdi(mivIntrinsic::POP), 3),
+                              Cmdi(mivIntrinsic::POP)));
+    Define(in, u"plus", WithAction(Opri(mivOp::ADD), mivAction::EXINTR));
+    Outcome out;
+    mivObject program = build();
+    if (asBody) {
+        out.codes.push_back(program.Execute(in));
+    } else {
+        const mivSequence& s = *program.GetSequence();
+        for (int32_t i = 0; i < s.GetCount(); ++i) {
+            mivObject element;
+            element = *s.At(i);
+            const mivResult result = element.Execute(in);
+            out.codes.push_back(result);
+            if (result != mivRC::SUCCESS) break;
+        }
+    }
+    out.stack = DescribeStack(in.GetObjectStack());
+    out.operators = DescribeStack(in.GetOperatorStack());
+    out.failed = DescribeStack(in.GetFailedObjects());
+    out.flags = in.GetFlags();
+    out.depth = in.GetDepth();
+    return out;
+}
+
+void ExpectSameOnBothPaths(const std::string& name, const std::function<mivObject()>& build) {
+    for (bool asBody : {true, false}) {
+        const Outcome fast = RunProgram(build, false, asBody);
+        const Outcome general = RunProgram(build, true, asBody);
+        const std::string where = name + (asBody ? " (body)" : " (elements)");
+        EXPECT_EQ(fast.codes, general.codes) << where;
+        EXPECT_EQ(fast.stack, general.stack) << where;
+        EXPECT_EQ(fast.operators, general.operators) << where;
+        EXPECT_EQ(fast.failed, general.failed) << where;
+        EXPECT_EQ(fast.flags, general.flags) << where;
+        EXPECT_EQ(fast.depth, 0) << where;
+        EXPECT_EQ(general.depth, 0) << where;
+    }
+}
+
+// An operand of a type (0 INT, 1 DEC, 2 STR) from one of two value sets.
+mivObject Operand(int type, int position, int set) {
+    static const int32_t ints[2][3] = {{7, 3, 2}, {0, INT32_MIN, INT32_MAX}};
+    static const double decs[2][3] = {{2.5, 0.5, -4.0}, {0.0, -1e300, 1e300}};
+    static const char16_t* const strs[2][3] = {{u"ab", u"c", u"de"}, {u"", u"\0z", u"0"}};
+    switch (type) {
+    case 0: return Int(ints[set][position]);
+    case 1: return Dec(decs[set][position]);
+    default:
+        return set == 1 && position == 1 ? StrOf(std::u16string(u"\0z", 2))
+                                         : Str(strs[set][position]);
+    }
+}
+
+}  // namespace
+
+TEST(MivFastAndGeneralPaths, EveryOperatorOverIntDecStr) {
+    for (uint32_t op = mivOp::ADD; op <= mivOp::COMBINE; ++op) {
+        for (int arity = 1; arity <= 3; ++arity) {
+            int combos = 1;
+            for (int k = 0; k < arity; ++k) combos *= 3;
+            for (int combo = 0; combo < combos; ++combo) {
+                for (int set = 0; set < 2; ++set) {
+                    int types[3] = {0, 0, 0};
+                    for (int k = 0, c = combo; k < arity; ++k, c /= 3) types[k] = c % 3;
+                    // Through the operator stack (START_OP .. END_OP) and
+                    // directly (MARK, operands, the operator run in place).
+                    for (bool viaOperatorStack : {true, false}) {
+                        const auto build = [=] {
+                            mivObject p = Make(mivCreate::PROC, mivValue(0u));
+                            mivSequence& s = *p.GetSequence();
+                            mivObject start = viaOperatorStack ? Cmdi(mivIntrinsic::START_OP)
+                                                               : Mark();
+                            s.MoveIn(start);
+                            if (viaOperatorStack) {
+                                mivObject o = At(Opri(op), 1);
+                                s.MoveIn(o);
+                            }
+                            for (int k = 0; k < arity; ++k) {
+                                mivObject operand = Operand(types[k], k, set);
+                                s.MoveIn(operand);
+                            }
+                            mivObject end = viaOperatorStack
+                                                ? Cmdi(mivIntrinsic::END_OP)
+                                                : At(WithAction(Opri(op), mivAction::EXINTR), 2);
+                            s.MoveIn(end);
+                            return p;
+                        };
+                        ExpectSameOnBothPaths("op " + std::to_string(op) + " arity " +
+                                                  std::to_string(arity) + " types " +
+                                                  std::to_string(combo) + " set " +
+                                                  std::to_string(set) +
+                                                  (viaOperatorStack ? " opstack" : " direct"),
+                                              build);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(MivFastAndGeneralPaths, ProgramsOfEveryKind) {
+    using namespace mivIntrinsic;
+    const auto pushedOp = [] { return WithAction(Opri(mivOp::EQUAL), mivAction::POBSTK); };
+    const struct {
+        const char* name;
+        std::function<mivObject()> build;
+    } cases[] = {
+        // A missing mark and operator errors.
+        {"no mark", [] { return Proc(Int(1), Int(2), At(WithAction(Opri(mivOp::ADD), mivAction::EXINTR), 1)); }},
+        {"mark 1 only", [] { return Proc(Mark(1), Int(1), Int(2), WithAction(Opri(mivOp::ADD), mivAction::EXINTR)); }},
+        {"empty operands", [] { return Proc(Mark(), At(WithAction(Opri(mivOp::SUB), mivAction::EXINTR), 4)); }},
+        {"divide by zero", [] { return Proc(Mark(), Int(1), Int(0), WithAction(Opri(mivOp::DIV), mivAction::EXINTR)); }},
+        {"end op empty", [] { return Proc(At(Cmdi(END_OP), 2)); }},
+        // Errors of intrinsics, with and without positions.
+        {"swap empty", [] { return Proc(At(Cmdi(SWAP), 1)); }},
+        {"pop empty", [] { return Proc(Cmdi(POP)); }},
+        {"end seq no mark", [] { return Proc(Int(1), At(Cmdi(END_SEQ), 5)); }},
+        {"end proc no mark", [] { return Proc(At(Cmdi(END_PROC), 5)); }},
+        {"bad type", [] { return Proc(Str(u"x"), Cmdi(NOT)); }},
+        {"neg kinds", [] { return Proc(Int(INT32_MIN), Cmdi(NEG), Dec(2.5), Cmdi(NEG), Str(u"s"), Cmdi(NEG)); }},
+        {"size trunc", [] { return Proc(Str(u"ab  "), Cmdi(TRUNC), Cmdi(SIZE), Dec(1e12), Cmdi(TRUNC), Dec(-2.7), Cmdi(TRUNC)); }},
+        {"sequences", [] { return Proc(Cmdi(START_SEQ), Int(1), Str(u"a"), Cmdi(START_PROC), Int(2), Cmdi(END_PROC), Cmdi(END_SEQ), Int(2), Cmdi(GET), Int(9), Int(1), Cmdi(PUT)); }},
+        {"nested failure", [] { return Proc(Int(1), Proc(At(Cmdi(POP), 7), At(Cmdi(POP), 8))); }},
+        // Names.
+        {"names", [] { return Proc(Cmd(u"five"), Cmd(u"pair"), WithAction(Str(u"five"), mivAction::EXDICT), Cmd(u"five")); }},
+        {"unknown name", [] { return Proc(Int(1), At(Cmd(u"nowhere"), 3), Int(2)); }},
+        {"failing name", [] { return Proc(Int(1), At(Cmd(u"drain"), 6)); }},
+        {"operator name", [] { return Proc(Cmdi(START_OP), Opr(u"plus"), Int(2), Int(3), Cmdi(END_OP)); }},
+        {"operator name direct", [] { return Proc(Mark(), Int(4), Int(5), WithAction(Opr(u"plus"), mivAction::EXDICT)); }},
+        {"labels", [] { return Proc(WithAction(Cmd(u"five"), mivAction::POBSTK), WithAction(Cmdi(DUP_TOP), mivAction::POBSTK), Cmdi(EXEC), Cmdi(EXEC)); }},
+        // Loops and conditions.
+        {"do loops", [] { return Proc(Int(3), Body(Int(1)), Cmdi(DO_LOOPS)); }},
+        {"do loops break", [] { return Proc(Int(5), Body(Int(1), Cmdi(BREAK), Int(2)), Cmdi(DO_LOOPS)); }},
+        {"do loops error", [] { return Proc(Int(2), Body(Cmdi(POP), At(Cmdi(POP), 9)), Cmdi(DO_LOOPS)); }},
+        {"do loops negative", [] { return Proc(Int(-1), Body(Int(1)), Cmdi(DO_LOOPS)); }},
+        {"do for", [] { return Proc(Int(5), Int(1), Int(2), Body(Cmdi(DUP_TOP)), Cmdi(DO_FOR)); }},
+        {"do for down", [] { return Proc(Int(INT32_MIN), Int(INT32_MIN + 2), Int(-1), WithAction(Cmd(u"five"), mivAction::POBSTK), Cmdi(DO_FOR)); }},
+        {"do with", [] { return Proc(Seq(Int(1), Str(u"b"), Dec(3.5)), Body(Cmdi(DUP_TOP)), Cmdi(DO_WITH)); }},
+        {"do while", [] { return Proc(Int(3), Body(Cmdi(DUP_TOP)), Body(Mark(), Cmdi(SWAP), Int(-1), WithAction(Opri(mivOp::ADD), mivAction::EXINTR)), Cmdi(DO_WHILE)); }},
+        {"do until", [] { return Proc(Int(0), Body(Cmdi(DUP_TOP)), Body(Int(1)), Cmdi(DO_UNTIL)); }},
+        {"do repeat", [] { return Proc(Body(Int(1), Cmdi(BREAK)), Cmdi(DO_REPEAT)); }},
+        {"go end", [] { return Proc(Proc(Int(1), Int(-1), Cmdi(GO_END), Int(2)), Proc(Int(3), Int(0), Cmdi(GO_END), Int(4)), Proc(Str(u"x"), Cmdi(GO_END))); }},
+        {"end code", [] { return Proc(Int(1), Cmdi(END), Int(2)); }},
+        {"if then", [] { return Proc(Seq(Proc(Int(0)), Proc(Int(10)), Proc(Int(-1)), Proc(Int(20)), Proc(Int(30))), Cmdi(IF_THEN)); }},
+        {"if then else", [] { return Proc(Seq(Proc(Int(0)), Proc(Int(10)), Proc(Int(30))), Cmdi(IF_THEN)); }},
+        {"switch", [pushedOp] { return Proc(Seq(Int(1), Proc(Int(100)), Int(2), Proc(Int(200)), Proc(Int(300))), pushedOp(), Int(2), Cmdi(SWITCH)); }},
+        {"switch default", [pushedOp] { return Proc(Seq(Int(1), Proc(Int(100)), Proc(Int(300))), pushedOp(), Int(7), Cmdi(SWITCH)); }},
+        // Rolls, copies and the stack commands.
+        {"roll", [] { return Proc(Int(1), Int(2), Int(3), Int(4), Int(5), Int(4), Int(1), Cmdi(ROLL)); }},
+        {"roll back", [] { return Proc(Int(1), Int(2), Int(3), Int(3), Int(-2), Cmdi(ROLL)); }},
+        {"roll too far", [] { return Proc(Int(1), Int(5), Int(1), At(Cmdi(ROLL), 2)); }},
+        {"roll negative", [] { return Proc(Int(1), Int(-1), Int(1), Cmdi(ROLL)); }},
+        {"copies", [] { return Proc(Int(1), Str(u"s"), Seq(Int(3)), Int(2), Cmdi(COPY), Int(3), Cmdi(COPY_ANY), Cmdi(DUP_TOP), Cmdi(COPY_TOP)); }},
+        {"copy too many", [] { return Proc(Int(1), Int(5), At(Cmdi(COPY), 3)); }},
+        {"copy rel", [] { return Proc(Mark(), Int(1), Int(2), Int(-1), Int(0), Cmdi(COPY_REL), Int(-1), Int(-1), Cmdi(COPY_REL)); }},
+        {"clear count", [] { return Proc(Mark(2), Int(1), Int(2), Int(3), Int(2), Cmdi(CNT_TO_MARK), Cmdi(COUNT), Int(2), Cmdi(CLEAR), Cmdi(COUNT)); }},
+        {"other stack", [] { return Proc(Cmdi(START_OP), Int(2), Cmdi(SET_STACK), Cmdi(COUNT), Cmdi(DUP_TOP), Cmdi(ASK_STACK), Int(1), Cmdi(SET_STACK)); }},
+        {"actions", [] { return Proc(Str(u"five"), Int(mivAction::EXDICT), Cmdi(SET_CUR_ACT), Cmdi(GET_CUR_ACT), Cmdi(POP), Cmdi(EXEC), Int(99), Cmdi(SET_CUR_ACT)); }},
+        {"dictionary items", [] { return Proc(Int(6), Str(u"six"), Cmdi(NEW_DICT_ITEM), Cmd(u"six"), Int(8), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); }},
+        {"attached procs", [] { return Proc(Body(Int(1)), Cmdi(NEW_APROC_A), Int(1), Cmdi(SET_APROC_A), Cmdi(GET_CUR_ACT)); }},
+    };
+    for (const auto& c : cases) ExpectSameOnBothPaths(c.name, c.build);
+}
