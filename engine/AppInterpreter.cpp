@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "engine/Dictionary.h"
 #include "engine/InlineCommands.h"
@@ -87,22 +88,12 @@ bool mivAppInterpreter::UnknownCommand(mivObject& object, mivResult& result) {
 
 namespace {
 
-mivResult PopIntFrom(mivObjectStack& stack, int32_t& out) {
-    mivObject object;
-    const mivResult result = stack.Pop(object);
-    if (result != mivRC::SUCCESS) return result;
-    if (object.GetType() != mivType::INT) return mivRC::BAD_OBJ_TYPE;
-    out = object.GetInt();
-    return mivRC::SUCCESS;
-}
-
+// Pops a CMD: the name of a variable.
 mivResult PopName(mivObjectStack& stack, plat::String& name) {
     mivObject object;
-    const mivResult result = stack.Pop(object);
-    if (result != mivRC::SUCCESS) return result;
-    if (object.GetType() != mivType::CMD) return mivRC::BAD_OBJ_TYPE;
-    name = object.GetString();
-    return mivRC::SUCCESS;
+    const mivResult result = mivPopTyped(stack, object, mivType::CMD);
+    if (result == mivRC::SUCCESS) name = object.GetString();
+    return result;
 }
 
 }  // namespace
@@ -136,7 +127,7 @@ mivResult mivAppInterpreter::PopForRange(plat::String& name, int32_t& from, int3
     int32_t* const values[3] = {&from, &to, &step};
     for (int32_t* value : values) {
         if ((result = PopAndExecute()) != mivRC::SUCCESS) return result;
-        if ((result = PopIntFrom(stack, *value)) != mivRC::SUCCESS) return result;
+        if ((result = mivPopInt(stack, *value)) != mivRC::SUCCESS) return result;
     }
     return mivRC::SUCCESS;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/Chars.h"
+#include "commands/CommandFrame.h"
 #include "engine/AppInterpreter.h"
 #include "engine/Dictionary.h"
 #include "engine/ObjectStack.h"
@@ -24,13 +25,6 @@ namespace {
 constexpr std::u16string_view kLibErrorCommand = u"_@LIB@_ERRCMD";
 // The repeat limit that means "no limit".
 constexpr uint32_t kNoLimit = 0x7FFFFFFFu;
-
-// Pops the top object and checks its type.
-mivResult PopTyped(mivObjectStack& stack, mivObject& out, uint8_t type) {
-    const mivResult rc = stack.Pop(out);
-    if (rc != mivRC::SUCCESS) return rc;
-    return out.GetType() == type ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
-}
 
 // Peeks: the top must be a SEQ or PROC; then pops it.
 mivResult PopContainer(mivObjectStack& stack, mivObject& out) {
@@ -54,10 +48,13 @@ mivResult PopCharPosition(mivObjectStack& stack, int32_t& position) {
     return mivRC::SUCCESS;
 }
 
-mivResult PushInt(mivObjectStack& stack, int32_t value) {
-    mivObject object;
-    object.Set(mivCreate::INT, mivValue(value));
-    return stack.Push(object);
+// The operands of the character commands: an object of the given type,
+// then a character position (as PopCharPosition takes it).
+mivResult PopTypedAndPosition(mivObjectStack& stack, mivObject& out, uint8_t type,
+                              int32_t& position) {
+    const mivResult rc = mivPopTyped(stack, out, type);
+    if (rc != mivRC::SUCCESS) return rc;
+    return PopCharPosition(stack, position);
 }
 
 mivResult PushNull(mivObjectStack& stack) {
@@ -118,10 +115,19 @@ mivResult PopAndWalk(mivObjectStack& stack, mivObject& container, mivObject& pat
                      PathSlot& slot) {
     mivResult rc = PopContainer(stack, container);
     if (rc != mivRC::SUCCESS) return rc;
-    if ((rc = PopTyped(stack, path, mivType::SEQ)) != mivRC::SUCCESS) return rc;
+    if ((rc = mivPopTyped(stack, path, mivType::SEQ)) != mivRC::SUCCESS) return rc;
     if (container.GetSequence() == nullptr || path.GetSequence() == nullptr)
         return mivRC::BAD_OBJ_TYPE;
     return WalkPath(*container.GetSequence(), *path.GetSequence(), slot);
+}
+
+// The operands of the element insert and put: as PopAndWalk, then the
+// value (any object).
+mivResult PopAndWalkThenValue(mivObjectStack& stack, mivObject& container, mivObject& path,
+                              PathSlot& slot, mivObject& value) {
+    const mivResult rc = PopAndWalk(stack, container, path, slot);
+    if (rc != mivRC::SUCCESS) return rc;
+    return stack.Pop(value);
 }
 
 // The position at which a value goes in: the element it is inserted before
@@ -160,7 +166,7 @@ mivResult mivInlineHostCallback(mivAppInterpreter& interpreter) {
     if (rc != mivRC::LIBERR) return rc;
     if (interpreter.GetDictStack().FindDictEntry(kLibErrorCommand) == nullptr) return rc;
     // The script's error hook decides: it finds 0 (no ordinal) on the stack.
-    const mivResult pushed = PushInt(interpreter.GetObjectStack(), 0);
+    const mivResult pushed = mivPushInt(interpreter.GetObjectStack(), 0);
     if (pushed != mivRC::SUCCESS) return pushed;
     mivObject hook;
     hook.SetString(mivCreate::CMD, plat::String(kLibErrorCommand));
@@ -174,7 +180,7 @@ mivResult mivInlineHostCallback(mivAppInterpreter& interpreter) {
 mivResult mivInlineDoLoop(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject flagsObject;
-    mivResult rc = PopTyped(stack, flagsObject, mivType::INT);
+    mivResult rc = mivPopTyped(stack, flagsObject, mivType::INT);
     if (rc != mivRC::SUCCESS) return rc;
     const uint32_t flags = flagsObject.GetUInt();
     const bool repeat = flags == 0;
@@ -199,7 +205,7 @@ mivResult mivInlineDoLoop(mivAppInterpreter& interpreter) {
             return rc;
     }
     mivObject body;
-    if ((rc = PopTyped(stack, body, mivType::PROC)) != mivRC::SUCCESS) return rc;
+    if ((rc = mivPopTyped(stack, body, mivType::PROC)) != mivRC::SUCCESS) return rc;
 
     // The pass counter is 64-bit, so a loop without a limit never wraps it
     // back to its first pass.
@@ -236,7 +242,7 @@ mivResult mivInlineDoLoop(mivAppInterpreter& interpreter) {
         if (conditional) {
             if ((rc = condition.Execute(interpreter)) != mivRC::SUCCESS) return rc;
             mivObject truth;
-            if ((rc = PopTyped(stack, truth, mivType::INT)) != mivRC::SUCCESS) return rc;
+            if ((rc = mivPopTyped(stack, truth, mivType::INT)) != mivRC::SUCCESS) return rc;
             if (truth.GetInt() == 0) break;
         }
         rc = body.Execute(interpreter);
@@ -267,34 +273,30 @@ mivResult mivInlineDeepCopy(mivAppInterpreter& interpreter) {
 mivResult mivInlineCharGet(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject text;
-    mivResult rc = PopTyped(stack, text, mivType::STR);
-    if (rc != mivRC::SUCCESS) return rc;
     int32_t position = -1;
-    if ((rc = PopCharPosition(stack, position)) != mivRC::SUCCESS) return rc;
+    mivResult rc = PopTypedAndPosition(stack, text, mivType::STR, position);
+    if (rc != mivRC::SUCCESS) return rc;
     plat::String character;
     if ((rc = mivCharAt(character, text.GetString(), position)) != mivRC::SUCCESS) return rc;
     if (character.IsEmpty()) return PushNull(stack);
-    mivObject result;
-    result.SetString(mivCreate::STR, character);
-    return stack.Push(result);
+    return mivPushString(stack, character);
 }
 
 mivResult mivInlineCharPut(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject name;
-    mivResult rc = PopTyped(stack, name, mivType::CMD);
-    if (rc != mivRC::SUCCESS) return rc;
     int32_t position = -1;
-    if ((rc = PopCharPosition(stack, position)) != mivRC::SUCCESS) return rc;
+    mivResult rc = PopTypedAndPosition(stack, name, mivType::CMD, position);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject replacement;
-    if ((rc = PopTyped(stack, replacement, mivType::STR)) != mivRC::SUCCESS) return rc;
+    if ((rc = mivPopTyped(stack, replacement, mivType::STR)) != mivRC::SUCCESS) return rc;
     // The variable's value, as running its name gives it.
     const plat::String variable = name.GetString();
     mivDictStack& dictionaries = interpreter.GetDictStack();
     if ((rc = dictionaries.ExecuteDictEntry(variable.View(), interpreter)) != mivRC::SUCCESS)
         return rc;
     mivObject current;
-    if ((rc = PopTyped(stack, current, mivType::STR)) != mivRC::SUCCESS) return rc;
+    if ((rc = mivPopTyped(stack, current, mivType::STR)) != mivRC::SUCCESS) return rc;
     plat::String text = current.GetString();
     if ((rc = mivSetCharAt(text, position, replacement.GetString())) != mivRC::SUCCESS) return rc;
     // Running the entry may have removed it; then there is nothing to set.
@@ -331,12 +333,10 @@ mivResult mivInlineElementGet(mivAppInterpreter& interpreter) {
 
 mivResult mivInlineElementInsert(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
-    mivObject container, path;
+    mivObject container, path, value;
     PathSlot slot;
-    mivResult rc = PopAndWalk(stack, container, path, slot);
+    const mivResult rc = PopAndWalkThenValue(stack, container, path, slot, value);
     if (rc != mivRC::SUCCESS) return rc;
-    mivObject value;
-    if ((rc = stack.Pop(value)) != mivRC::SUCCESS) return rc;
     const int64_t index = InsertionIndex(slot);
     if (index >= 0) InsertObjects(*slot.sequence, static_cast<int32_t>(index), &value, 1);
     return mivRC::SUCCESS;
@@ -364,12 +364,10 @@ mivResult mivInlineSequenceInsert(mivAppInterpreter& interpreter) {
 
 mivResult mivInlineElementPut(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
-    mivObject container, path;
+    mivObject container, path, value;
     PathSlot slot;
-    mivResult rc = PopAndWalk(stack, container, path, slot);
+    const mivResult rc = PopAndWalkThenValue(stack, container, path, slot, value);
     if (rc != mivRC::SUCCESS) return rc;
-    mivObject value;
-    if ((rc = stack.Pop(value)) != mivRC::SUCCESS) return rc;
     mivSequence* sequence = slot.sequence;
     if (sequence == nullptr) return mivRC::SUCCESS;
     const int64_t count = sequence->GetCount();
@@ -401,7 +399,7 @@ mivResult mivInlineSize(mivAppInterpreter& interpreter) {
         size = mivCountChars(object.GetString());
     else if (const mivSequence* sequence = object.GetSequence())
         size = sequence->GetCount();
-    return PushInt(stack, size);
+    return mivPushInt(stack, size);
 }
 
 mivResult mivInlineDrop(mivAppInterpreter& interpreter) {

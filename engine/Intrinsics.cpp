@@ -22,22 +22,37 @@ using namespace mivIntrinsic;
 
 // --- argument helpers ---
 
-mivResult PopInt(mivObjectStack& stack, int32_t& out) {
-    if (stack.TryPopInt(out)) return mivRC::SUCCESS;
-    mivObject object;
-    const mivResult result = stack.Pop(object);
-    if (result != mivRC::SUCCESS) return result;
-    if (object.GetType() != mivType::INT) return mivRC::BAD_OBJ_TYPE;
-    out = object.GetInt();
-    return mivRC::SUCCESS;
-}
-
 mivResult PopAny(mivObjectStack& stack, mivObject& out) { return stack.Pop(out); }
 
 mivResult PopType(mivObjectStack& stack, mivObject& out, uint8_t type) {
     const mivResult result = stack.Pop(out);
     if (result != mivRC::SUCCESS) return result;
     return out.GetType() == type ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
+}
+
+mivResult PopInt(mivObjectStack& stack, int32_t& out) {
+    if (stack.TryPopInt(out)) return mivRC::SUCCESS;
+    mivObject object;
+    const mivResult result = PopType(stack, object, mivType::INT);
+    if (result == mivRC::SUCCESS) out = object.GetInt();
+    return result;
+}
+
+// An INT that counts something: a negative one is BAD_OBJ_VAL (popped all
+// the same).
+mivResult PopCount(mivObjectStack& stack, int32_t& out) {
+    const mivResult result = PopInt(stack, out);
+    if (result != mivRC::SUCCESS) return result;
+    return out < 0 ? mivRC::BAD_OBJ_VAL : mivRC::SUCCESS;
+}
+
+// The SEQ or PROC on top, left there.
+mivResult PeekSequence(mivObjectStack& stack, mivSequence*& out) {
+    const mivObject* top = stack.Top();
+    if (top == nullptr) return mivRC::EMPTY_STACK;
+    if (!top->IsSequence()) return mivRC::BAD_OBJ_TYPE;
+    out = top->GetSequence();
+    return mivRC::SUCCESS;
 }
 
 // A loop body or condition: PROC, CMD, CMDL or CMDI.
@@ -139,9 +154,8 @@ mivResult NewDict(mivInterpreter& in) {
     mivResult result = PopType(stack, name, mivType::STR);
     if (result != mivRC::SUCCESS) return result;
     int32_t capacity = 0;
-    result = PopInt(stack, capacity);
+    result = PopCount(stack, capacity);
     if (result != mivRC::SUCCESS) return result;
-    if (capacity < 0) return mivRC::BAD_OBJ_VAL;
     mivObject dict;
     dict.Set(mivCreate::DICT, mivValue(static_cast<uint32_t>(capacity)));
     dict.GetDictionary()->name = name.GetString();
@@ -186,9 +200,8 @@ mivResult CopyTopToObjects(mivInterpreter& in) {
 
 mivResult CopyN(mivInterpreter& in, bool any) {
     int32_t n = 0;
-    const mivResult result = PopInt(in.GetObjectStack(), n);
+    const mivResult result = PopCount(in.GetObjectStack(), n);
     if (result != mivRC::SUCCESS) return result;
-    if (n < 0) return mivRC::BAD_OBJ_VAL;
     return any ? in.GetCurrentStack().CopyAt(n) : in.GetCurrentStack().CopyTop(n);
 }
 
@@ -198,17 +211,15 @@ mivResult Roll(mivInterpreter& in) {
     int32_t n = 0;
     mivResult result = PopInt(stack, k);
     if (result != mivRC::SUCCESS) return result;
-    result = PopInt(stack, n);
+    result = PopCount(stack, n);
     if (result != mivRC::SUCCESS) return result;
-    if (n < 0) return mivRC::BAD_OBJ_VAL;
     return in.GetCurrentStack().Roll(n, k);
 }
 
 mivResult ClearN(mivInterpreter& in) {
     int32_t n = 0;
-    const mivResult result = PopInt(in.GetObjectStack(), n);
+    const mivResult result = PopCount(in.GetObjectStack(), n);
     if (result != mivRC::SUCCESS) return result;
-    if (n < 0) return mivRC::BAD_OBJ_VAL;
     return in.GetCurrentStack().Truncate(n);
 }
 
@@ -402,8 +413,7 @@ mivResult DoLoops(mivInterpreter& in) {
     mivResult result = PopAny(stack, body);
     if (result != mivRC::SUCCESS) return result;
     int32_t n = 0;
-    if ((result = PopInt(stack, n)) != mivRC::SUCCESS) return result;
-    if (n < 0) return mivRC::BAD_OBJ_VAL;
+    if ((result = PopCount(stack, n)) != mivRC::SUCCESS) return result;
     for (int32_t i = 0; i < n; ++i) {
         mivResult out;
         if (EndsLoop(body.Execute(in), out)) return out;
@@ -479,12 +489,11 @@ mivResult SetAttachedProc(mivInterpreter& in, bool tableB) {
 mivResult Get(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     int32_t i = 0;
-    const mivResult result = PopInt(stack, i);
+    mivResult result = PopInt(stack, i);
     if (result != mivRC::SUCCESS) return result;
-    const mivObject* top = stack.Top();
-    if (top == nullptr) return mivRC::EMPTY_STACK;
-    if (!top->IsSequence()) return mivRC::BAD_OBJ_TYPE;
-    const mivSequence& s = *top->GetSequence();
+    mivSequence* sequence = nullptr;
+    if ((result = PeekSequence(stack, sequence)) != mivRC::SUCCESS) return result;
+    const mivSequence& s = *sequence;
     mivObject value;
     if (i >= 1 && i <= s.GetCount())
         value = *s.At(i - 1);
@@ -500,10 +509,9 @@ mivResult Put(mivInterpreter& in) {
     if (result != mivRC::SUCCESS) return result;
     mivObject value;
     if ((result = PopAny(stack, value)) != mivRC::SUCCESS) return result;
-    const mivObject* top = stack.Top();
-    if (top == nullptr) return mivRC::EMPTY_STACK;
-    if (!top->IsSequence()) return mivRC::BAD_OBJ_TYPE;
-    mivSequence& s = *top->GetSequence();
+    mivSequence* sequence = nullptr;
+    if ((result = PeekSequence(stack, sequence)) != mivRC::SUCCESS) return result;
+    mivSequence& s = *sequence;
     if (i >= 1 && i <= s.GetCount()) s.At(i - 1)->TakeFrom(value);
     return mivRC::SUCCESS;
 }

@@ -150,32 +150,30 @@ private:
     State state_ = kEntered;
 };
 
+// Runs `walk` over a container's elements (linking or unlinking them)
+// unless the container is already on the path or too deep. The container
+// is held meanwhile: handling an element may drop other references to it.
+template <class Container, class Walk>
+mivResult WalkContainer(Container* container, Walk&& walk) {
+    if (container == nullptr) return mivRC::SUCCESS;
+    LinkPathGuard guard(container);
+    if (!guard.Entered()) return guard.Refusal();
+    container->AddRef();
+    const mivResult result = walk(*container);
+    container->Release();
+    return result;
+}
+
 }  // namespace
 
 mivResult mivObject::Link(mivObjectStack& dictStack, mivDictLinkTable& table) {
+    const auto linkAll = [&](auto& container) { return container.LinkAll(dictStack, table); };
     switch (type_) {
     case mivType::SEQ:
-    case mivType::PROC: {
-        mivSequence* sequence = GetSequence();
-        if (sequence == nullptr) return mivRC::SUCCESS;
-        LinkPathGuard guard(sequence);
-        if (!guard.Entered()) return guard.Refusal();
-        // Hold the sequence: linking an element may drop other references.
-        sequence->AddRef();
-        const mivResult result = sequence->LinkAll(dictStack, table);
-        sequence->Release();
-        return result;
-    }
-    case mivType::DICT: {
-        mivDictionary* dictionary = GetDictionary();
-        if (dictionary == nullptr) return mivRC::SUCCESS;
-        LinkPathGuard guard(dictionary);
-        if (!guard.Entered()) return guard.Refusal();
-        dictionary->AddRef();
-        const mivResult result = dictionary->LinkAll(dictStack, table);
-        dictionary->Release();
-        return result;
-    }
+    case mivType::PROC:
+        return WalkContainer(GetSequence(), linkAll);
+    case mivType::DICT:
+        return WalkContainer(GetDictionary(), linkAll);
     case mivType::CMD:
     case mivType::OPR: {
         int32_t entryIndex = -1;
@@ -206,28 +204,13 @@ mivResult mivObject::Link(mivObjectStack& dictStack, mivDictLinkTable& table) {
 }
 
 mivResult mivObject::Unlink(mivDictLinkTable& table) {
+    const auto unlinkAll = [&](auto& container) { return container.UnlinkAll(table); };
     switch (type_) {
     case mivType::SEQ:
-    case mivType::PROC: {
-        mivSequence* sequence = GetSequence();
-        if (sequence == nullptr) return mivRC::SUCCESS;
-        LinkPathGuard guard(sequence);
-        if (!guard.Entered()) return guard.Refusal();
-        sequence->AddRef();
-        const mivResult result = sequence->UnlinkAll(table);
-        sequence->Release();
-        return result;
-    }
-    case mivType::DICT: {
-        mivDictionary* dictionary = GetDictionary();
-        if (dictionary == nullptr) return mivRC::SUCCESS;
-        LinkPathGuard guard(dictionary);
-        if (!guard.Entered()) return guard.Refusal();
-        dictionary->AddRef();
-        const mivResult result = dictionary->UnlinkAll(table);
-        dictionary->Release();
-        return result;
-    }
+    case mivType::PROC:
+        return WalkContainer(GetSequence(), unlinkAll);
+    case mivType::DICT:
+        return WalkContainer(GetDictionary(), unlinkAll);
     case mivType::CMDL:
     case mivType::OPRL: {
         const mivDictEntry* entry = table.Resolve(GetUInt());

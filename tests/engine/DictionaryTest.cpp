@@ -10,14 +10,11 @@
 #include "engine/Operators.h"
 #include "engine/Sequence.h"
 #include "foundation/Utilities.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
-mivObject Int(int32_t v) {
-    mivObject o;
-    o.Set(mivCreate::INT, mivValue(v));
-    return o;
-}
+using enginetest::Int;
 
 mivObject Named(uint8_t code, const char16_t* name) {
     mivObject o;

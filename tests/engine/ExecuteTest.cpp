@@ -15,44 +15,13 @@
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
 #include "foundation/FatalError.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
-mivObject Make(uint8_t code, mivValue value) {
-    mivObject o;
-    o.Set(code, value);
-    return o;
-}
-mivObject Int(int32_t v) { return Make(mivCreate::INT, mivValue(v)); }
-mivObject Str(const char16_t* s) { return Make(mivCreate::STR, mivValue(s)); }
-mivObject Cmd(const char16_t* s) { return Make(mivCreate::CMD, mivValue(s)); }
-mivObject Cmdi(uint32_t code) { return Make(mivCreate::CMDI, mivValue(code)); }
-mivObject Opri(uint32_t code) { return Make(mivCreate::OPRI, mivValue(code)); }
-mivObject Mark(uint32_t v = 0) { return Make(mivCreate::MARK, mivValue(v)); }
-mivObject Exe(uint32_t code) { return Make(mivCreate::EXE, mivValue(code)); }
-mivObject WithAction(mivObject o, uint8_t action) {
-    o.StoreAction(action);
-    return o;
-}
-mivObject At(mivObject o, int32_t sourceIndex) {
-    o.SetPosition(10, 2, sourceIndex);
-    return o;
-}
+using namespace enginetest;
 
-template <class... T>
-mivObject Build(uint8_t code, T&&... items) {
-    mivObject o = Make(code, mivValue(0u));
-    (o.GetSequence()->MoveIn(items), ...);
-    return o;
-}
-template <class... T>
-mivObject Proc(T&&... items) {
-    return Build(mivCreate::PROC, std::forward<T>(items)...);
-}
-template <class... T>
-mivObject Seq(T&&... items) {
-    return Build(mivCreate::SEQ, std::forward<T>(items)...);
-}
+mivObject Exe(uint32_t code) { return Make(mivCreate::EXE, mivValue(code)); }
 
 void Push(mivObjectStack& stack, mivObject o) { ASSERT_EQ(stack.Push(o), mivRC::SUCCESS); }
 
@@ -118,14 +87,6 @@ public:
     bool silent = false;
     bool abortAfterExec = false;
 };
-
-void Define(mivInterpreter& in, const char16_t* name, mivObject value) {
-    if (in.GetDictStack().GetCount() == 0) {
-        mivObject dict = Make(mivCreate::DICT, mivValue(0u));
-        ASSERT_EQ(in.GetDictStack().Push(dict), mivRC::SUCCESS);
-    }
-    in.GetDictStack().Top()->GetDictionary()->Add(name, value);
-}
 
 }  // namespace
 

@@ -19,63 +19,24 @@
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
 #include "foundation/FatalError.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
-mivObject Make(uint8_t code, mivValue value) {
-    mivObject o;
-    o.Set(code, value);
-    return o;
-}
-mivObject Int(int32_t v) { return Make(mivCreate::INT, mivValue(v)); }
-mivObject Dec(double d) { return Make(mivCreate::DEC, mivValue(static_cast<const void*>(&d))); }
-mivObject Str(const char16_t* s) { return Make(mivCreate::STR, mivValue(s)); }
+using namespace enginetest;
+
 mivObject StrOf(const std::u16string& s) {
     mivObject o;
     o.SetString(mivCreate::STR, plat::String(s.data(), static_cast<int>(s.size())));
     return o;
 }
-mivObject Cmd(const char16_t* s) { return Make(mivCreate::CMD, mivValue(s)); }
 mivObject Opr(const char16_t* s) { return Make(mivCreate::OPR, mivValue(s)); }
-mivObject Cmdi(uint32_t code) { return Make(mivCreate::CMDI, mivValue(code)); }
-mivObject Opri(uint32_t code) { return Make(mivCreate::OPRI, mivValue(code)); }
-mivObject Mark(uint32_t v = 0) { return Make(mivCreate::MARK, mivValue(v)); }
-mivObject WithAction(mivObject o, uint8_t action) {
-    o.StoreAction(action);
-    return o;
-}
-mivObject At(mivObject o, int32_t sourceIndex) {
-    o.SetPosition(10, 2, sourceIndex);
-    return o;
-}
 
-template <class... T>
-mivObject Build(uint8_t code, T&&... items) {
-    mivObject o = Make(code, mivValue(0u));
-    (o.GetSequence()->MoveIn(items), ...);
-    return o;
-}
-template <class... T>
-mivObject Proc(T&&... items) {
-    return Build(mivCreate::PROC, std::forward<T>(items)...);
-}
 // A procedure as data: pushed when executed (the push gives it back its
 // run action), as a loop body or condition is given.
 template <class... T>
 mivObject Body(T&&... items) {
     return WithAction(Build(mivCreate::PROC, std::forward<T>(items)...), mivAction::POBSTK);
-}
-template <class... T>
-mivObject Seq(T&&... items) {
-    return Build(mivCreate::SEQ, std::forward<T>(items)...);
-}
-
-void Define(mivInterpreter& in, const char16_t* name, mivObject value) {
-    if (in.GetDictStack().GetCount() == 0) {
-        mivObject dict = Make(mivCreate::DICT, mivValue(0u));
-        ASSERT_EQ(in.GetDictStack().Push(dict), mivRC::SUCCESS);
-    }
-    in.GetDictStack().Top()->GetDictionary()->Add(name, value);
 }
 
 // Everything about an object that execution can change, nested containers

@@ -16,16 +16,17 @@
 #include "engine/ObjectStack.h"
 #include "engine/ObjectText.h"
 #include "engine/Sequence.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
+// Only these: this file builds its texts with its own Str and Cmd.
+using enginetest::Int;
+using enginetest::Proc;
+using enginetest::Seq;
+
 const std::u16string kPair = u"\xD834\xDD1E";
 
-mivObject Int(int32_t v) {
-    mivObject o;
-    o.Set(mivCreate::INT, mivValue(v));
-    return o;
-}
 mivObject Null() {
     mivObject o;
     o.Set(mivCreate::NUL, mivValue(0));
@@ -47,21 +48,6 @@ mivObject Exe(uint32_t code) {
     o.Set(mivCreate::EXE, mivValue(code));
     o.StoreAction(mivAction::EXINTR);
     return o;
-}
-template <class... Items>
-mivObject Container(uint32_t code, Items&&... items) {
-    mivObject o;
-    o.Set(code, mivValue(0));
-    (o.GetSequence()->MoveIn(items), ...);
-    return o;
-}
-template <class... Items>
-mivObject Seq(Items&&... items) {
-    return Container(mivCreate::SEQ, std::forward<Items>(items)...);
-}
-template <class... Items>
-mivObject Proc(Items&&... items) {
-    return Container(mivCreate::PROC, std::forward<Items>(items)...);
 }
 
 class InlineCommandsTest : public ::testing::Test {

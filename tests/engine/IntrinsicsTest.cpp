@@ -16,42 +16,17 @@
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
 #include "foundation/TextBuffer.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
 using namespace mivIntrinsic;
+using namespace enginetest;
 
-mivObject Make(uint8_t code, mivValue value) {
-    mivObject o;
-    o.Set(code, value);
-    return o;
-}
-mivObject Int(int32_t v) { return Make(mivCreate::INT, mivValue(v)); }
-mivObject Dec(double d) { return Make(mivCreate::DEC, mivValue(&d)); }
-mivObject Str(const char16_t* s) { return Make(mivCreate::STR, mivValue(s)); }
-mivObject Cmd(const char16_t* s) { return Make(mivCreate::CMD, mivValue(s)); }
-mivObject Cmdi(uint32_t code) { return Make(mivCreate::CMDI, mivValue(code)); }
-mivObject Opri(uint32_t code) { return Make(mivCreate::OPRI, mivValue(code)); }
-mivObject Mark(uint32_t v = 0) { return Make(mivCreate::MARK, mivValue(v)); }
 mivObject Exe(uint32_t code) {
     mivObject o = Make(mivCreate::EXE, mivValue(code));
     o.StoreAction(mivAction::EXINTR);
     return o;
-}
-
-template <class... T>
-mivObject Build(uint8_t code, T&&... items) {
-    mivObject o = Make(code, mivValue(0u));
-    (o.GetSequence()->MoveIn(items), ...);
-    return o;
-}
-template <class... T>
-mivObject Proc(T&&... items) {
-    return Build(mivCreate::PROC, std::forward<T>(items)...);
-}
-template <class... T>
-mivObject Seq(T&&... items) {
-    return Build(mivCreate::SEQ, std::forward<T>(items)...);
 }
 
 std::string Utf8(const plat::String& s) { return s.ToUtf8(); }

@@ -8,26 +8,13 @@
 #include "engine/Object.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
-mivObject Int(int32_t v) {
-    mivObject o;
-    o.Set(mivCreate::INT, mivValue(v));
-    return o;
-}
-
-mivObject Mark(uint32_t v) {
-    mivObject o;
-    o.Set(mivCreate::MARK, mivValue(v));
-    return o;
-}
-
-mivObject Str(const char16_t* text) {
-    mivObject o;
-    o.Set(mivCreate::STR, mivValue(text));
-    return o;
-}
+using enginetest::Int;
+using enginetest::Mark;
+using enginetest::Str;
 
 // A stack holding INT values, the last one on top.
 void PushInts(mivObjectStack& stack, std::initializer_list<int32_t> values) {

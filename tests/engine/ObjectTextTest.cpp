@@ -20,16 +20,13 @@
 #include "foundation/TextBuffer.h"
 #include "foundation/Utilities.h"
 #include "platform/Clock.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
-std::string U8(const plat::String& s) { return s.ToUtf8(); }
+using enginetest::Int;
 
-mivObject Int(int32_t v) {
-    mivObject o;
-    o.Set(mivCreate::INT, mivValue(v));
-    return o;
-}
+std::string U8(const plat::String& s) { return s.ToUtf8(); }
 
 mivObject Text(uint32_t code, const char16_t* text) {
     mivObject o;

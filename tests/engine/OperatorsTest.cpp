@@ -12,20 +12,14 @@
 #include "engine/Operators.h"
 #include "engine/Sequence.h"
 #include "foundation/TextBuffer.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
-mivObject Int(int32_t v) {
-    mivObject o;
-    o.Set(mivCreate::INT, mivValue(v));
-    return o;
-}
-
-mivObject Dec(double d) {
-    mivObject o;
-    o.Set(mivCreate::DEC, mivValue(&d));
-    return o;
-}
+// Only these: this file builds its strings with its own Str.
+using enginetest::Dec;
+using enginetest::Int;
+using enginetest::IntSeq;
 
 mivObject Text(uint8_t code, std::u16string_view text) {
     mivObject o;
@@ -38,16 +32,6 @@ mivObject Str(std::u16string_view text) { return Text(mivCreate::STR, text); }
 mivObject Plain(uint8_t code, uint32_t v) {
     mivObject o;
     o.Set(code, mivValue(v));
-    return o;
-}
-
-mivObject IntSeq(std::initializer_list<int32_t> values, uint8_t code = mivCreate::SEQ) {
-    mivObject o;
-    o.Set(code, mivValue(0u));
-    for (int32_t v : values) {
-        mivObject e = Int(v);
-        o.GetSequence()->MoveIn(e);
-    }
     return o;
 }
 

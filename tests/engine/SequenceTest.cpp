@@ -8,37 +8,11 @@
 #include "engine/Operators.h"
 #include "engine/Sequence.h"
 #include "foundation/TextBuffer.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
-mivObject Int(int32_t v) {
-    mivObject o;
-    o.Set(mivCreate::INT, mivValue(v));
-    return o;
-}
-
-mivObject Str(const char16_t* text) {
-    mivObject o;
-    o.Set(mivCreate::STR, mivValue(text));
-    return o;
-}
-
-mivObject Dec(double d) {
-    mivObject o;
-    o.Set(mivCreate::DEC, mivValue(&d));
-    return o;
-}
-
-// A SEQ holding INT elements.
-mivObject IntSeq(std::initializer_list<int32_t> values, uint8_t code = mivCreate::SEQ) {
-    mivObject o;
-    o.Set(code, mivValue(0u));
-    for (int32_t v : values) {
-        mivObject e = Int(v);
-        o.GetSequence()->MoveIn(e);
-    }
-    return o;
-}
+using namespace enginetest;
 
 mivObject Mem(const char* bytes) {
     mivObject o;
