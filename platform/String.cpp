@@ -774,7 +774,7 @@ String FormatList(std::u16string_view f, const FormatArg* args, int count) {
             }
         }
         if (i >= f.size()) {
-            out.append(f.substr(start));  // incomplete specification: kept as text
+            out.append(f.substr(start));  // incomplete conversion: kept as text
             break;
         }
         char16_t conv = f[i++];
@@ -830,7 +830,7 @@ String FormatList(std::u16string_view f, const FormatArg* args, int count) {
                 break;
             }
             default:
-                // Unknown conversion: the specification stays as written.
+                // Unknown conversion: it stays as written.
                 out.append(f.substr(start, i - start));
                 break;
         }
