@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Chars.h"
+#include "platform/Desktop.h"
 
 namespace plat {
 
@@ -155,8 +156,12 @@ MessageBoxService& MessageBoxes() {
     if (g_installed) return *g_installed;
     static TerminalMessageBox terminal;
     static BatchMessageBox batch;
+    static const UiChoice choice = ChooseUi();
+    if (choice == UiChoice::Desktop) {
+        if (const DesktopModule* m = Desktop(); m && m->messageBoxes) return *m->messageBoxes;
+    }
     static const bool interactive = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
-    if (interactive) return terminal;
+    if (choice == UiChoice::Terminal || (choice == UiChoice::Desktop && interactive)) return terminal;
     return batch;
 }
 
