@@ -39,6 +39,8 @@ int32_t RunFileStep(int32_t flags, Body&& body, BeforeThrow&& beforeThrow) {
         failure = err;
     } catch (plat::Exception* e) {
         failure = new qelFatalError(qelErrPlatformException, 0, plat::String(), e);
+    } catch (const qelMemoryRefused&) {
+        failure = new qelFatalError(qelErrMemoryRefused);
     } catch (...) {
         failure = new qelFatalError(qelErrForeignException);
     }

@@ -148,7 +148,19 @@ void CopyPath(const plat::String& sourceText, const plat::String& targetText, in
             ReportFailure(plat::GetLastError(), backup.Text());
             return;
         }
-        if (!plat::MoveFile(target.Text(), backup.Text())) {
+        // A link keeps its place and a file with other names keeps being
+        // theirs: the backup is a copy of the content, and the copy below
+        // writes through to the same file. Any other target moves aside.
+        plat::String resolved;
+        const bool linked = !plat::ResolveFileLinks(target.Text(), &resolved) ||
+                            resolved != target.Text() ||
+                            plat::GetFileLinkCount(target.Text()) > 1;
+        if (linked) {
+            if (const uint32_t error = CopyContent(target.Text(), backup.Text())) {
+                ReportFailure(error, backup.Text());
+                return;
+            }
+        } else if (!plat::MoveFile(target.Text(), backup.Text())) {
             ReportFailure(plat::GetLastError(), target.Text());
             return;
         }
