@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Chars.h"
+#include "platform/Desktop.h"
 
 namespace plat {
 
@@ -284,16 +285,12 @@ MessageBoxService& MessageBoxes() {
     if (g_installed) return *g_installed;
     static TerminalMessageBox terminal;
     static BatchMessageBox batch;
-    static const bool interactive = [] {
-        // XMIV_UI names the back end; any other value (and "desktop" while
-        // no desktop back end is loaded) leaves the choice to the streams.
-        if (const char* ui = std::getenv("XMIV_UI")) {
-            if (std::strcmp(ui, "terminal") == 0) return true;
-            if (std::strcmp(ui, "batch") == 0) return false;
-        }
-        return isatty(STDIN_FILENO) != 0 && isatty(STDERR_FILENO) != 0;
-    }();
-    if (interactive) return terminal;
+    static const UiChoice choice = ChooseUi();
+    if (choice == UiChoice::Desktop) {
+        if (const DesktopModule* m = Desktop(); m && m->messageBoxes) return *m->messageBoxes;
+    }
+    static const bool interactive = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
+    if (choice == UiChoice::Terminal || (choice == UiChoice::Desktop && interactive)) return terminal;
     return batch;
 }
 

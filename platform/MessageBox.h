@@ -173,9 +173,10 @@ private:
     int overruns_ = 0;
 };
 
-// The service in force: the one installed, else the one XMIV_UI names
-// ("terminal" or "batch"), else terminal when standard input and standard
-// error are terminals, else batch.
+// The service in force: the one installed, else the desktop module's when
+// the desktop is chosen and loads (platform/Desktop.h), else terminal when
+// standard input and standard error are terminals (or XMIV_UI=terminal),
+// else batch.
 MessageBoxService& MessageBoxes();
 // Installs a service (null restores the automatic choice); returns the
 // previous installed one.
