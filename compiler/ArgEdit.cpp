@@ -11,6 +11,7 @@
 #include "platform/Chars.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Program.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Program.h"
 
 aCompilerLog::aCompilerLog(aCompilerApp& app) : app_(app) {}
 

@@ -4,6 +4,7 @@
 #include "compiler/CompilerApp.h"
 #include "compiler/CompilerDlg.h"
 #include "platform/MessageBox.h"
+#include "platform/Program.h"
 
 namespace {
 

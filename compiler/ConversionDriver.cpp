@@ -11,6 +11,7 @@
 #include "engine/ParseList.h"
 #include "foundation/FatalError.h"
 #include "foundation/FieldString.h"
+#include "foundation/PackedText.h"
 #include "foundation/TextCodec.h"
 #include "foundation/TextFile.h"
 #include "platform/Chars.h"
