@@ -336,7 +336,7 @@ namespace {
 
 // Executes a copy of an entry's object with the debugger's call depth
 // raised meanwhile.
-mivResult ExecuteEntryCopy(const mivDictEntry& entry, mivInterpreter& interpreter) {
+[[nodiscard]] mivResult ExecuteEntryCopy(const mivDictEntry& entry, mivInterpreter& interpreter) {
     mivObject copy;
     copy = entry.object;
     if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(1);

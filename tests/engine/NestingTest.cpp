@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "engine/AppInterpreter.h"
 #include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
 #include "engine/LinkTable.h"
@@ -63,7 +62,7 @@ TEST(MivNesting, TheBoundCoversWhatTheCompilerAccepts) {
 
 TEST(MivNesting, ALiteralNestedAsDeepAsTheCompilerAllowsCopiesComparesAndLinks) {
     mivScopedDebugSlot noDebugger(nullptr);
-    mivAppInterpreter in;
+    mivInterpreter in;
     Define(in, u"x", Int(5));
     mivCompileContext context;
     context.SetInterpreter(&in);
@@ -86,7 +85,7 @@ TEST(MivNesting, ALiteralNestedAsDeepAsTheCompilerAllowsCopiesComparesAndLinks) 
         EXPECT_NE(copy.GetSequence(), a.GetSequence());
         EXPECT_TRUE(copy.IsEqual(a));
         mivObject dataCopy;
-        ASSERT_EQ(in.DeepCopy(dataCopy, a), mivRC::SUCCESS);
+        ASSERT_EQ(dataCopy.DeepCopy(a, mivObject::CopyMode::kData), mivRC::SUCCESS);
         EXPECT_TRUE(dataCopy.IsEqual(a));
 
         // The innermost element (the value of x, made a name again) links
@@ -115,7 +114,7 @@ TEST(MivNesting, ALiteralNestedAsDeepAsTheCompilerAllowsCopiesComparesAndLinks) 
 
 TEST(MivNesting, PastTheBoundEveryWalkAnswersBadObjVal) {
     mivScopedDebugSlot noDebugger(nullptr);
-    mivAppInterpreter in;
+    mivInterpreter in;
     Define(in, u"x", Int(5));
     mivObject atBound = NestedSeq(mivObject::kMaxNesting, Cmd(u"x"));
     mivObject past = NestedSeq(mivObject::kMaxNesting + 1, Cmd(u"x"));
@@ -125,7 +124,7 @@ TEST(MivNesting, PastTheBoundEveryWalkAnswersBadObjVal) {
         EXPECT_EQ(copy.DeepCopy(atBound), mivRC::SUCCESS);
         EXPECT_EQ(copy.DeepCopy(past), mivObject::kCopyTooDeep);
         EXPECT_TRUE(copy.IsEqual(atBound));  // unchanged by the refused copy
-        EXPECT_EQ(in.DeepCopy(copy, past), mivObject::kCopyTooDeep);
+        EXPECT_EQ(copy.DeepCopy(past, mivObject::CopyMode::kData), mivObject::kCopyTooDeep);
         bool truth = true;
         EXPECT_EQ(mivCompareObjects(mivOp::EQUAL, atBound, copy, truth), mivRC::SUCCESS);
         EXPECT_TRUE(truth);
@@ -139,7 +138,7 @@ TEST(MivNesting, PastTheBoundEveryWalkAnswersBadObjVal) {
 
 TEST(MivNesting, SelfContainingSequencesEndEveryWalk) {
     mivScopedDebugSlot noDebugger(nullptr);
-    mivAppInterpreter in;
+    mivInterpreter in;
     Define(in, u"x", Int(5));
     mivObject s = Seq(Cmd(u"x"));
     s.GetSequence()->AppendShared(s);  // holds itself
