@@ -258,7 +258,8 @@ void aCompilerApp::ReportEndOfRun() {
                 failedToShow = failedToShow || !shown;
             }
         }
-    } else if (!options.noExitMsg) {
+    } else if (!options.noExitMsg && !errorsSeen) {
+        // (Errors without a log to show get no "no errors" message.)
         plat::ShowMessageBox(u"The XMIV Compiler program has finished with no errors.",
                              plat::GetApplicationName(), kInfoStyle);
     }
