@@ -382,7 +382,8 @@ const void* mivDictionary::CopySource(const void* element) {
     scratch_.name = from->name;
     scratch_.hash = from->hash;
     scratch_.mixHash = from->mixHash;
-    scratch_.object.DeepCopy(from->object);
+    // A source nested too deep to copy leaves the copy NIL.
+    static_cast<void>(scratch_.object.DeepCopy(from->object));
     return &scratch_;
 }
 

@@ -52,12 +52,12 @@ public:
     uint32_t GetHash() const noexcept { return hash; }
 
     // Those of the object.
-    mivResult Link(mivObjectStack& dictStack, mivDictLinkTable& table) {
+    [[nodiscard]] mivResult Link(mivObjectStack& dictStack, mivDictLinkTable& table) {
         return object.Link(dictStack, table);
     }
-    mivResult Unlink(mivDictLinkTable& table) { return object.Unlink(table); }
-    mivResult Link(mivInterpreter& interpreter) { return object.Link(interpreter); }
-    mivResult Unlink(mivInterpreter& interpreter) { return object.Unlink(interpreter); }
+    [[nodiscard]] mivResult Unlink(mivDictLinkTable& table) { return object.Unlink(table); }
+    [[nodiscard]] mivResult Link(mivInterpreter& interpreter) { return object.Link(interpreter); }
+    [[nodiscard]] mivResult Unlink(mivInterpreter& interpreter) { return object.Unlink(interpreter); }
 
     plat::String name;
     uint32_t hash = 0;      // qelUtilities::HashName of the name
@@ -121,13 +121,13 @@ public:
     // Executes a copy (operator=) of the object of Find(name); NO_DICT_ITEM
     // when there is none. (A copy, so that the run may change the
     // dictionary's entries without pulling the object from under itself.)
-    mivResult ExecuteName(std::u16string_view name, mivInterpreter& interpreter);
+    [[nodiscard]] mivResult ExecuteName(std::u16string_view name, mivInterpreter& interpreter);
 
     // Linking over the entries' objects (as mivSequence::LinkAll/UnlinkAll).
-    mivResult LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table);
-    mivResult UnlinkAll(mivDictLinkTable& table);
-    mivResult LinkAll(mivInterpreter& interpreter);
-    mivResult UnlinkAll(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table);
+    [[nodiscard]] mivResult UnlinkAll(mivDictLinkTable& table);
+    [[nodiscard]] mivResult LinkAll(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult UnlinkAll(mivInterpreter& interpreter);
 
     bool IsLinked() const noexcept { return (flags & kLinkedFlag) != 0; }
 

@@ -141,7 +141,7 @@ public:
     LinkPathGuard& operator=(const LinkPathGuard&) = delete;
 
     bool Entered() const noexcept { return state_ == kEntered; }
-    mivResult Refusal() const noexcept {
+    [[nodiscard]] mivResult Refusal() const noexcept {
         return state_ == kTooDeep ? mivRC::BAD_OBJ_VAL : mivRC::SUCCESS;
     }
 
@@ -154,7 +154,7 @@ private:
 // unless the container is already on the path or too deep. The container
 // is held meanwhile: handling an element may drop other references to it.
 template <class Container, class Walk>
-mivResult WalkContainer(Container* container, Walk&& walk) {
+[[nodiscard]] mivResult WalkContainer(Container* container, Walk&& walk) {
     if (container == nullptr) return mivRC::SUCCESS;
     LinkPathGuard guard(container);
     if (!guard.Entered()) return guard.Refusal();
@@ -277,7 +277,7 @@ namespace {
 
 // Executes a copy of an entry's object with the debugger's call depth
 // raised meanwhile.
-mivResult ExecuteEntryCopy(const mivDictEntry& entry, mivInterpreter& interpreter) {
+[[nodiscard]] mivResult ExecuteEntryCopy(const mivDictEntry& entry, mivInterpreter& interpreter) {
     mivObject copy;
     copy = entry.object;
     if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(1);

@@ -140,7 +140,7 @@ class mivCustomTypeHandler {
 public:
     virtual ~mivCustomTypeHandler() = default;
     // Whether SET_CUR_ACT may give that action to an object of that type.
-    virtual mivResult CheckAction(uint8_t action, uint8_t type);
+    [[nodiscard]] virtual mivResult CheckAction(uint8_t action, uint8_t type);
     // The payload part of operator= (target already holds source's bytes).
     virtual void Copy(mivObject& target, const mivObject& source);
     // The payload part of DeepCopy (target already holds source's bytes).
@@ -152,7 +152,7 @@ public:
     // AdvanceAction.
     virtual void AdvanceAction(mivObject& object, uint8_t action);
     // Action EXCUST.
-    virtual mivResult Execute(mivObject& object, mivInterpreter& interpreter);
+    [[nodiscard]] virtual mivResult Execute(mivObject& object, mivInterpreter& interpreter);
 };
 
 // The handler in the slot (never null).
@@ -200,7 +200,7 @@ public:
     // Copy that duplicates containers and buffers (recursively). Answers
     // SUCCESS, or kCopyTooDeep when the source nests deeper than
     // kMaxCopyDepth (this object is then unchanged).
-    mivResult DeepCopy(const mivObject& source);
+    [[nodiscard]] mivResult DeepCopy(const mivObject& source);
 
     // Move: the source's five fields come here and the source becomes NIL
     // with position 0, 0, -1; no count changes. The source may live inside
@@ -345,26 +345,26 @@ public:
     }
 
     // --- defined with execution, linking and the operators ---
-    mivResult Execute(mivInterpreter& interpreter);
-    mivResult EvaluateOperator(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult Execute(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult EvaluateOperator(mivInterpreter& interpreter);
     // Linking of names (engine/LinkTable.h): CMD and OPR become CMDL and
     // OPRL holding a link to the newest entry of their name on the
     // dictionary stack; containers link their elements. The forms with the
     // interpreter use its dictionary stack and link table.
-    mivResult Link(mivInterpreter& interpreter);
-    mivResult Unlink(mivInterpreter& interpreter);
-    mivResult Link(mivObjectStack& dictStack, mivDictLinkTable& table);
-    mivResult Unlink(mivDictLinkTable& table);
+    [[nodiscard]] mivResult Link(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult Unlink(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult Link(mivObjectStack& dictStack, mivDictLinkTable& table);
+    [[nodiscard]] mivResult Unlink(mivDictLinkTable& table);
     // this := a op b; a and b may be this object; container operands are
     // changed in place and moved into the result.
-    mivResult Add(mivObject& a, mivObject& b);
-    mivResult Subtract(mivObject& a, mivObject& b);
-    mivResult Divide(mivObject& a, mivObject& b);
-    mivResult Multiply(mivObject& a, mivObject& b);
-    mivResult Power(mivObject& a, mivObject& b);
-    mivResult And(mivObject& a, mivObject& b);
-    mivResult Or(mivObject& a, mivObject& b);
-    mivResult Combine(mivObject& a, mivObject& b);
+    [[nodiscard]] mivResult Add(mivObject& a, mivObject& b);
+    [[nodiscard]] mivResult Subtract(mivObject& a, mivObject& b);
+    [[nodiscard]] mivResult Divide(mivObject& a, mivObject& b);
+    [[nodiscard]] mivResult Multiply(mivObject& a, mivObject& b);
+    [[nodiscard]] mivResult Power(mivObject& a, mivObject& b);
+    [[nodiscard]] mivResult And(mivObject& a, mivObject& b);
+    [[nodiscard]] mivResult Or(mivObject& a, mivObject& b);
+    [[nodiscard]] mivResult Combine(mivObject& a, mivObject& b);
     // Truth of (this op b), this the left operand.
     bool IsEqual(const mivObject& b) const;
     bool IsLess(const mivObject& b) const;

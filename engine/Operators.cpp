@@ -473,7 +473,7 @@ bool mivObject::IsGreaterOrEqual(const mivObject& b) const {
     return Less(b, *this) || Equal(*this, b);
 }
 
-mivResult mivCompareObjects(uint32_t op, const mivObject& a, const mivObject& b, bool& truth) {
+[[nodiscard]] mivResult mivCompareObjects(uint32_t op, const mivObject& a, const mivObject& b, bool& truth) {
     StartComparison();
     switch (op) {
     case mivOp::EQUAL: truth = Equal(a, b); break;
@@ -496,7 +496,7 @@ mivResult mivCompareObjects(uint32_t op, const mivObject& a, const mivObject& b,
 // Dispatch and the fold over a stack
 // ---------------------------------------------------------------------------
 
-mivResult mivApplyOperator(uint32_t op, mivObject& a, mivObject& b) {
+[[nodiscard]] mivResult mivApplyOperator(uint32_t op, mivObject& a, mivObject& b) {
     switch (op) {
     case mivOp::ADD: return a.Add(a, b);
     case mivOp::SUB: return a.Subtract(a, b);
@@ -553,7 +553,7 @@ bool FoldIntPair(mivObjectStack& stack, uint32_t op) {
 
 }  // namespace
 
-mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op) {
+[[nodiscard]] mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op) {
     if (FoldIntPair(stack, op)) return mivRC::SUCCESS;
     if (stack.FindMark(0) < 2) return mivRC::FEW_STACK_ARGS;
     mivObject a;

@@ -71,7 +71,8 @@ const void* mivSequence::CopySource(const void* element) {
     // Disown the previous copy (the element it went to owns it).
     scratch_.SetType(mivType::NIL);
     scratch_.ResetPosition();
-    scratch_.DeepCopy(*static_cast<const mivObject*>(element));
+    // A source nested too deep to copy leaves the copy NIL.
+    static_cast<void>(scratch_.DeepCopy(*static_cast<const mivObject*>(element)));
     return &scratch_;
 }
 

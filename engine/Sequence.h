@@ -68,11 +68,11 @@ public:
     // Gathers the blocks, then links every element in index order; SUCCESS,
     // BAD_OBJ_TYPE and NO_DICT_ITEM let the walk go on, any other code stops
     // it. Answers the code of the last element linked (SUCCESS when empty).
-    mivResult LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table);
+    [[nodiscard]] mivResult LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table);
     // The same walk with Unlink, going on over SUCCESS and BAD_OBJ_TYPE.
-    mivResult UnlinkAll(mivDictLinkTable& table);
-    mivResult LinkAll(mivInterpreter& interpreter);
-    mivResult UnlinkAll(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult UnlinkAll(mivDictLinkTable& table);
+    [[nodiscard]] mivResult LinkAll(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult UnlinkAll(mivInterpreter& interpreter);
 
     // --- chunked-array element operations ---
     int32_t Compare(const void* a, const void* b) override;

@@ -480,10 +480,10 @@ TEST_F(MivLinking, LinkTopLinksFromTheDeepestAndCompactsTheTable) {
     mivObjectStack objects;
     mivObject o1 = Named(mivCreate::CMD, u"a"), o2 = Named(mivCreate::CMD, u"zz"), o3 = Int(3),
               o4 = Named(mivCreate::CMD, u"a");
-    objects.Push(o1);
-    objects.Push(o2);
-    objects.Push(o3);
-    objects.Push(o4);
+    EXPECT_EQ(objects.Push(o1), mivRC::SUCCESS);
+    EXPECT_EQ(objects.Push(o2), mivRC::SUCCESS);
+    EXPECT_EQ(objects.Push(o3), mivRC::SUCCESS);
+    EXPECT_EQ(objects.Push(o4), mivRC::SUCCESS);
     // The two top objects: INT (BAD_OBJ_TYPE, go on), then CMD a.
     EXPECT_EQ(objects.LinkTop(stack, table, 2), mivRC::SUCCESS);
     EXPECT_EQ(objects.Top()->GetType(), mivType::CMDL);

@@ -461,7 +461,7 @@ public:
         Node* copy = new Node;
         for (const mivObject& child : NodeOf(source)->children) {
             copy->children.emplace_back();
-            copy->children.back().DeepCopy(child);
+            static_cast<void>(copy->children.back().DeepCopy(child));
         }
         target.SetValue(mivValue(copy));
     }

@@ -233,7 +233,7 @@ TEST(MivCopy, StringsShareTextDecimalsHaveTheirOwnValue) {
     copy = s;
     EXPECT_EQ(s.GetString().RefCount(), 2u);
     mivObject deep;
-    deep.DeepCopy(s);
+    static_cast<void>(deep.DeepCopy(s));
     EXPECT_EQ(deep.GetString().View(), u"text");
 
     mivObject d = Dec(1.5);

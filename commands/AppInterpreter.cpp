@@ -1,11 +1,11 @@
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 
 #include <cstring>
 
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "engine/Dictionary.h"
-#include "engine/InlineCommands.h"
+#include "commands/InlineCommands.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
 
@@ -89,7 +89,7 @@ bool mivAppInterpreter::UnknownCommand(mivObject& object, mivResult& result) {
 namespace {
 
 // Pops a CMD: the name of a variable.
-mivResult PopName(mivObjectStack& stack, plat::String& name) {
+[[nodiscard]] mivResult PopName(mivObjectStack& stack, plat::String& name) {
     mivObject object;
     const mivResult result = mivPopTyped(stack, object, mivType::CMD);
     if (result == mivRC::SUCCESS) name = object.GetString();
