@@ -49,51 +49,99 @@ bool aAboutDlg::ShowIdentification() {
     return true;
 }
 
-plat::DialogModel aAboutDlg::BuildModel() const {
-    using K = plat::DialogControl;
-    plat::DialogModel m;
-    m.caption = title;
-    m.Add(kDescription, K::kStatic, description);
-    m.Add(kVersionLine, K::kStatic, versionLine);
-    m.Add(kCopyright, K::kStatic, copyright);
-    m.Add(kClose, K::kButton, u"Close").isDefault = true;
-    m.Add(kCancel, K::kButton, u"Cancel").visible = (flags & kShowCancel) != 0;
-    m.Add(1023, K::kGroup, u"Identification Details");
+plat::DialogTemplate aAboutDlg::Template(bool withLicence) {
+    using K = plat::ControlKind;
+    plat::DialogTemplate t;
+    t.id = 100;
+    t.caption = u"About";
+    t.cx = 357;
+    t.cy = 255;
+    auto add = [&](int id, K kind, const char16_t* text, int16_t x, int16_t y, int16_t cx,
+                   int16_t cy, uint32_t style = plat::WS_CHILD | plat::WS_VISIBLE) {
+        plat::ControlTemplate c;
+        c.id = id;
+        c.kind = kind;
+        c.text = text;
+        c.x = x;
+        c.y = y;
+        c.cx = cx;
+        c.cy = cy;
+        c.style = style;
+        t.controls.push_back(c);
+    };
+    const uint32_t visible = plat::WS_CHILD | plat::WS_VISIBLE;
+    const uint32_t button = visible | plat::WS_TABSTOP | plat::BS_OWNERDRAW;
+    add(1039, K::Icon, u"", 10, 10, 20, 20, visible | plat::SS_ICON);
+    add(kDescription, K::Static, kUnavailable, 40, 8, 240, 14, visible | plat::SS_CENTER);
+    add(kVersionLine, K::Static, kUnavailable, 40, 24, 240, 10);
+    add(kCopyright, K::Static, kUnavailable, 40, 36, 240, 10);
+    add(kClose, K::Button, u"Close", 295, 8, 52, 16, button | plat::BS_DEFPUSHBUTTON);
+    add(kCancel, K::Button, u"Cancel", 295, 28, 52, 16, plat::WS_CHILD | plat::BS_OWNERDRAW);
+    add(1023, K::GroupBox, u"Identification Details", 8, 52, 341, 96);
     const struct {
         int label;
-        const char16_t* labelText;
+        const char16_t* text;
         int value;
-        const plat::String* valueText;
     } rows[] = {
-        {1030, u"File Identification:", kFileIdentification, &fileIdentification},
-        {1031, u"Program Identification:", kProgramIdentification, &programIdentification},
-        {1032, u"Program Version:", kProgramVersion, &programVersion},
-        {1033, u"Operating System:", kOperatingSystem, &operatingSystem},
-        {1034, u"Language:", kLanguage, &language},
-        {1035, u"Product Name:", kProductName, &productName},
-        {1036, u"Product Version:", kProductVersion, &productVersion},
+        {1030, u"File Identification:", kFileIdentification},
+        {1031, u"Program Identification:", kProgramIdentification},
+        {1032, u"Program Version:", kProgramVersion},
+        {1033, u"Operating System:", kOperatingSystem},
+        {1034, u"Language:", kLanguage},
+        {1035, u"Product Name:", kProductName},
+        {1036, u"Product Version:", kProductVersion},
     };
+    int16_t y = 64;
     for (const auto& row : rows) {
-        m.Add(row.label, K::kStatic, row.labelText);
-        m.Add(row.value, K::kStatic, *row.valueText);
+        add(row.label, K::Static, row.text, 16, y, 100, 10);
+        add(row.value, K::Static, kUnavailable, 120, y, 220, 10);
+        y = static_cast<int16_t>(y + 12);
     }
-    m.Add(1024, K::kGroup, u"Legal Trademarks");
-    m.Add(kTrademarks, K::kStatic, trademarks);
-    m.Add(1026, K::kGroup, u"WARNING");
-    m.Add(1047, K::kStatic, kWarning);
-    m.Add(1048, K::kStatic, kOtherTrademarks);
-    auto& licence = m.Add(kLicence, K::kButton, u"Licence Agreement");
-    licence.visible = withLicence_;
-    licence.tip = u"Show Software Licence Agreement";
-    return m;
+    add(1024, K::GroupBox, u"Legal Trademarks", 8, 152, 341, 30);
+    add(kTrademarks, K::Static, u"[NONE]", 16, 164, 325, 14);
+    add(1026, K::GroupBox, u"WARNING", 8, 186, 341, 30);
+    add(1047, K::Static, kWarning, 16, 198, 325, 14);
+    add(1048, K::Static, kOtherTrademarks, 8, 220, 341, 10);
+    add(kLicence, K::Button, u"&Licence Agreement", 128, 234, 100, 16,
+        withLicence ? button : plat::WS_CHILD | plat::BS_OWNERDRAW);
+    return t;
 }
 
-int aAboutDlg::Run() {
-    ShowIdentification();
-    const plat::DialogModel model = BuildModel();
-    for (;;) {
-        const int answer = plat::Dialogs().RunModal(model);
-        if (answer == kLicence && withLicence_) {
+std::unique_ptr<plat::Dialog> aAboutDlg::MakeDialog() {
+    auto dialog = std::make_unique<plat::Dialog>(Template(withLicence_));
+    dialog->onInit = [this](plat::Dialog& d) {
+        if (plat::Window* cancel = d.Item(kCancel)) cancel->Show((flags & kShowCancel) != 0);
+        if (plat::Window* close = d.Item(kClose)) close->textColor = plat::PALETTERGB(0, 128, 0);
+        if (plat::Window* licence = d.Item(kLicence)) {
+            licence->textColor = plat::PALETTERGB(102, 0, 153);
+            licence->SetText(u"Licence Agreement");
+            licence->SetTooltip(u"Show Software Licence Agreement");
+        }
+        for (int id : {1032, 1031, 1036, 1035, 1033, 1034, 1030, 1028, 1027}) {
+            if (plat::Window* label = d.Item(id)) {
+                label->font.weight = 700;
+                label->font.height = id == 1027 ? -13 : -11;
+            }
+        }
+        ShowIdentification();
+        d.SetText(title);
+        const struct {
+            int id;
+            const plat::String* text;
+        } values[] = {
+            {kDescription, &description},   {kVersionLine, &versionLine},
+            {kCopyright, &copyright},       {kFileIdentification, &fileIdentification},
+            {kLanguage, &language},         {kOperatingSystem, &operatingSystem},
+            {kProductName, &productName},   {kProductVersion, &productVersion},
+            {kProgramIdentification, &programIdentification},
+            {kProgramVersion, &programVersion}, {kTrademarks, &trademarks},
+        };
+        for (const auto& v : values) d.SetItemText(v.id, *v.text);
+        return true;
+    };
+    dialog->onCommand = [this](plat::Dialog&, int id, int) {
+        if (id != kLicence) return false;
+        if (withLicence_) {
             // The licence document below the program folder.
             qelFilePath document;
             document.SetToModuleFolder();
@@ -102,9 +150,13 @@ int aAboutDlg::Run() {
             if (!document.Exists(1) || !plat::ShowFileInViewer(document))
                 plat::ShowMessageBox(u"Unable to open 'RunXMIV_Licence.rtf'", applicationName_,
                                      aBoxStyle::kError);
-            continue;
         }
-        if (answer == kLicence) continue;
-        return answer == kCancel ? kCancel : kClose;
-    }
+        return true;
+    };
+    return dialog;
+}
+
+int aAboutDlg::Run() {
+    auto dialog = MakeDialog();
+    return dialog->DoModal();
 }

@@ -4,15 +4,17 @@
 // template), a Close button, a hidden Cancel button (shown only when the
 // owner asks) and a licence button (the programs only).
 //
-// ShowIdentification fills the values; Run builds the model, shows it
-// through the user-interface service and handles the licence button (which
-// opens the licence document with the viewer) until Close or Cancel ends
-// the box.
+// ShowIdentification fills the values; Run builds the dialog from its
+// template, fills it when it is shown (its init handler), shows it through
+// the window service and handles the licence button (which opens the
+// licence document with the viewer) until Close or Cancel ends the box.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/Dialogs.h"
+#include <memory>
+
+#include "platform/Window.h"
 #include "platform/String.h"
 
 class aAboutDlg {
@@ -45,8 +47,10 @@ public:
     // Fills the values from the version record; false (values stay
     // "[Unavailable]") when it cannot be read.
     bool ShowIdentification();
-    // The dialog model as shown.
-    plat::DialogModel BuildModel() const;
+    // The about box's template (dialog 100).
+    static plat::DialogTemplate Template(bool withLicence);
+    // The dialog with its handlers, ready to be shown.
+    std::unique_ptr<plat::Dialog> MakeDialog();
     // Runs the box modally; answers the button that ended it (1 or 2).
     int Run();
 

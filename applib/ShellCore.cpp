@@ -11,6 +11,7 @@
 #include "foundation/Utilities.h"
 #include "foundation/VersionInfo.h"
 #include "platform/Chars.h"
+#include "platform/FileDialog.h"
 #include "platform/FixedName.h"
 #include "platform/IniFile.h"
 #include "platform/InstanceLock.h"
@@ -350,9 +351,17 @@ bool aShellApp::FindLoaderScript(plat::String& path) {
 }
 
 plat::String aShellApp::ChooseLoaderScript() {
-    // The file dialog of the user-interface service is not there yet: the
-    // search ends as if the dialog was cancelled.
-    return plat::String();
+    plat::FileDialog dialog;
+    dialog.open = true;
+    dialog.defaultExtension = u"xmiv";
+    dialog.fileName = u"RunXMIV.xmiv";
+    dialog.flags = 0x200B80C;
+    dialog.filter =
+        u"XMIV Script Files (*.xmiv)|*.xmiv|XMIV Binary Files (*.bmiv)|*.bmiv|All Files (*.*)|*.*||";
+    dialog.title = settings_.applicationName + u" - Select Loader Script File";
+    dialog.okLabel = u"Load";
+    if (plat::RunFileDialog(dialog) != plat::IDOK) return plat::String();
+    return dialog.GetPathName();
 }
 
 void aShellApp::AddScriptLine(const plat::String& line) {

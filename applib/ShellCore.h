@@ -28,7 +28,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/BinaryReader.h"
 #include "engine/ResultCodes.h"
 #include "engine/Translator.h"

@@ -4,6 +4,8 @@
 #include "foundation/FilePath.h"
 #include "foundation/TextFile.h"
 #include "platform/Clock.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 #include "platform/UserFolders.h"
 #include "runner/RunnerApp.h"
 
@@ -60,9 +62,14 @@ plat::String aRunLog::ChooseDesktopPath() {
 }
 
 plat::String aRunLog::AskLogPath() {
-    // The file dialog of the user-interface service is not there yet: the
-    // question ends as if it was cancelled.
-    return plat::String();
+    plat::FileDialog dialog;
+    dialog.open = true;
+    dialog.defaultExtension = u"log";
+    dialog.fileName = u"RunXMIV.log";
+    dialog.flags = 0xA004;
+    dialog.filter = u"Run XMIV Script Log Files (*.log)|*.log|All Files (*.*)|*.*||";
+    if (plat::RunFileDialog(dialog) != plat::IDOK) return plat::String();
+    return dialog.GetPathName();
 }
 
 bool aRunLog::AppendText(const plat::String& path, const plat::String& text) {

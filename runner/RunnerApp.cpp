@@ -118,16 +118,8 @@ void aRunnerApp::ShowAbout() {
 }
 
 int aRunnerApp::RunMainDialog() {
-    const plat::DialogModel model = aRunXMIVDlg::BuildModel();
-    for (;;) {
-        const int answer = plat::Dialogs().RunModal(model);
-        if (answer == aRunXMIVDlg::kAbout) {
-            ShowAbout();
-            continue;
-        }
-        if (answer == aRunXMIVDlg::kHelp) continue;
-        return answer == aRunXMIVDlg::kStart ? plat::IDOK : plat::IDCANCEL;
-    }
+    auto dialog = aRunXMIVDlg::MakeDialog([this] { ShowAbout(); });
+    return dialog->DoModal() == aRunXMIVDlg::kStart ? plat::IDOK : plat::IDCANCEL;
 }
 
 int aRunnerApp::Start(const plat::String& commandLine) {
