@@ -12,7 +12,7 @@
 
 #include "compiler/BinaryWriter.h"
 #include "compiler/CompilerTranslator.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/BinaryReader.h"
 #include "engine/DebugSlot.h"
 #include "engine/ObjectStack.h"
