@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
 #include "engine/ObjectStack.h"

@@ -48,12 +48,12 @@ mivObject AsData(mivObject o) {
     return o;
 }
 
-void Push(mivInterpreter& in, mivObject o) { in.GetObjectStack().Push(o); }
+void Push(mivInterpreter& in, mivObject o) { static_cast<void>(in.GetObjectStack().Push(o)); }
 
 mivDictionary& NewDict(mivInterpreter& in) {
     mivObject dict = Make(mivCreate::DICT, mivValue(0u));
     mivDictionary& d = *dict.GetDictionary();
-    in.GetDictStack().Push(dict);
+    static_cast<void>(in.GetDictStack().Push(dict));
     return d;
 }
 

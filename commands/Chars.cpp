@@ -52,7 +52,7 @@ int32_t mivCountChars(std::u16string_view text) noexcept {
     return static_cast<int32_t>(count);
 }
 
-mivResult mivCharSpan(int32_t& units, int32_t start, int32_t n, std::u16string_view text) noexcept {
+[[nodiscard]] mivResult mivCharSpan(int32_t& units, int32_t start, int32_t n, std::u16string_view text) noexcept {
     if (n < -1) return mivRC::BAD_OBJ_VAL;
     size_t begin = 0;
     if (start < 0) {
@@ -68,7 +68,7 @@ mivResult mivCharSpan(int32_t& units, int32_t start, int32_t n, std::u16string_v
     return mivRC::SUCCESS;
 }
 
-mivResult mivCharUnits(int32_t& first, int32_t& count, std::u16string_view text,
+[[nodiscard]] mivResult mivCharUnits(int32_t& first, int32_t& count, std::u16string_view text,
                        int32_t position) noexcept {
     const size_t length = text.size();
     first = 0;
@@ -98,7 +98,7 @@ mivResult mivCharUnits(int32_t& first, int32_t& count, std::u16string_view text,
     return mivRC::SUCCESS;
 }
 
-mivResult mivCharAt(plat::String& out, std::u16string_view text, int32_t position) {
+[[nodiscard]] mivResult mivCharAt(plat::String& out, std::u16string_view text, int32_t position) {
     int32_t first = 0;
     int32_t count = 0;
     const mivResult rc = mivCharUnits(first, count, text, position);
@@ -110,7 +110,7 @@ mivResult mivCharAt(plat::String& out, std::u16string_view text, int32_t positio
     return mivRC::SUCCESS;
 }
 
-mivResult mivSetCharAt(plat::String& text, int32_t position, std::u16string_view replacement) {
+[[nodiscard]] mivResult mivSetCharAt(plat::String& text, int32_t position, std::u16string_view replacement) {
     int32_t first = 0;
     int32_t count = 0;
     const mivResult rc = mivCharUnits(first, count, text.View(), position);

@@ -38,14 +38,14 @@ inline int32_t mivCountChars(const plat::String& text) noexcept {
 // n = -1 walks to the end; the walk stops early at the end of the text.
 // BAD_OBJ_VAL (units unchanged) for n below -1, or for a lone surrogate met
 // on the walk (the beginning included).
-mivResult mivCharSpan(int32_t& units, int32_t start, int32_t n, std::u16string_view text) noexcept;
+[[nodiscard]] mivResult mivCharSpan(int32_t& units, int32_t start, int32_t n, std::u16string_view text) noexcept;
 
 // out = the character at a character position (one unit, or the two units
 // of a pair); an empty out when the position designates no character or the
 // text is empty. BAD_OBJ_VAL (out unchanged) for a lone surrogate met
 // before the position.
-mivResult mivCharAt(plat::String& out, std::u16string_view text, int32_t position);
-inline mivResult mivCharAt(plat::String& out, const plat::String& text, int32_t position) {
+[[nodiscard]] mivResult mivCharAt(plat::String& out, std::u16string_view text, int32_t position);
+[[nodiscard]] inline mivResult mivCharAt(plat::String& out, const plat::String& text, int32_t position) {
     return mivCharAt(out, text.View(), position);
 }
 
@@ -53,8 +53,8 @@ inline mivResult mivCharAt(plat::String& out, const plat::String& text, int32_t 
 // by the whole replacement (which may be empty or longer). An empty text,
 // or a position that designates no character, leaves the text unchanged
 // with SUCCESS; BAD_OBJ_VAL (text unchanged) as for mivCharAt.
-mivResult mivSetCharAt(plat::String& text, int32_t position, std::u16string_view replacement);
-inline mivResult mivSetCharAt(plat::String& text, int32_t position,
+[[nodiscard]] mivResult mivSetCharAt(plat::String& text, int32_t position, std::u16string_view replacement);
+[[nodiscard]] inline mivResult mivSetCharAt(plat::String& text, int32_t position,
                               const plat::String& replacement) {
     return mivSetCharAt(text, position, replacement.View());
 }
@@ -62,5 +62,5 @@ inline mivResult mivSetCharAt(plat::String& text, int32_t position,
 // Where the character at a position lies, in units: first unit and unit
 // count (0 when no character is designated). The common part of mivCharAt
 // and mivSetCharAt; BAD_OBJ_VAL as for mivCharAt.
-mivResult mivCharUnits(int32_t& first, int32_t& count, std::u16string_view text,
+[[nodiscard]] mivResult mivCharUnits(int32_t& first, int32_t& count, std::u16string_view text,
                        int32_t position) noexcept;

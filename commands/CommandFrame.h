@@ -1,56 +1,30 @@
-// Small helpers of the built-in command frame: typed pops from the object
-// stack and pushes of new values. Every helper answers a result code; the
-// first non-zero code ends the command that calls it.
-//
-//   pop  : takes the top object, then checks its type (a wrong type is
-//          BAD_OBJ_TYPE and the object is gone);
-//   peek : looks at the top object only (EMPTY_STACK when there is none);
-//   top  : the top object of a given type, which stays on the stack.
+// The helpers of the built-in command frame beyond the shared stack-argument
+// helpers (engine/StackArgs.h): the top object of a given type, which stays
+// on the stack, MEM buffer targets, and new sequences. Every helper that can
+// fail answers a result code; the first non-zero code ends the command.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/Object.h"
 #include "engine/ObjectStack.h"
 #include "engine/ResultCodes.h"
 #include "engine/Sequence.h"
+#include "engine/StackArgs.h"
 #include "foundation/TextBuffer.h"
 #include "platform/String.h"
 
-// Pops the top object and checks that it has the type.
-inline mivResult mivPopTyped(mivObjectStack& stack, mivObject& out, uint8_t type) {
-    const mivResult rc = stack.Pop(out);
-    if (rc != mivRC::SUCCESS) return rc;
-    return out.GetType() == type ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
-}
-
-// Pops an INT.
-inline mivResult mivPopInt(mivObjectStack& stack, int32_t& value) {
-    mivObject object;
-    const mivResult rc = mivPopTyped(stack, object, mivType::INT);
-    if (rc == mivRC::SUCCESS) value = object.GetInt();
-    return rc;
-}
-
-// The type of the top object (EMPTY_STACK when there is none).
-inline mivResult mivPeekType(const mivObjectStack& stack, uint8_t& type) {
-    const mivObject* top = stack.Top();
-    if (top == nullptr) return mivRC::EMPTY_STACK;
-    type = top->GetType();
-    return mivRC::SUCCESS;
-}
-
 // The STR on top, which stays on the stack.
-inline mivResult mivTopText(mivObjectStack& stack, mivObject*& top) {
+[[nodiscard]] inline mivResult mivTopText(mivObjectStack& stack, mivObject*& top) {
     top = stack.Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
     return top->GetType() == mivType::STR ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
 }
 
 // The MEM buffer on top of the stack (it stays there).
-inline mivResult mivTopBuffer(mivObjectStack& stack, qelTextBuffer*& buffer) {
+[[nodiscard]] inline mivResult mivTopBuffer(mivObjectStack& stack, qelTextBuffer*& buffer) {
     const mivObject* top = stack.Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
     if (top->GetType() != mivType::MEM) return mivRC::BAD_OBJ_TYPE;
@@ -60,7 +34,7 @@ inline mivResult mivTopBuffer(mivObjectStack& stack, qelTextBuffer*& buffer) {
 
 // Pops the INT index of a MEM command and resolves its target: the MEM
 // buffer below it, which stays on the stack.
-inline mivResult mivPopBufferIndex(mivObjectStack& stack, uint32_t& index,
+[[nodiscard]] inline mivResult mivPopBufferIndex(mivObjectStack& stack, uint32_t& index,
                                    qelTextBuffer*& buffer) {
     int32_t value = 0;
     mivResult rc = mivPopInt(stack, value);
@@ -73,7 +47,7 @@ inline mivResult mivPopBufferIndex(mivObjectStack& stack, uint32_t& index,
 // The same for a read: the bytes [index, index + need) must lie inside the
 // buffer's length (BAD_OBJ_VAL if not; computed in 64 bits, so a negative
 // index always fails).
-inline mivResult mivPopBufferRange(mivObjectStack& stack, uint32_t need, uint32_t& index,
+[[nodiscard]] inline mivResult mivPopBufferRange(mivObjectStack& stack, uint32_t need, uint32_t& index,
                                    qelTextBuffer*& buffer) {
     const mivResult rc = mivPopBufferIndex(stack, index, buffer);
     if (rc != mivRC::SUCCESS) return rc;
@@ -88,7 +62,7 @@ constexpr uint64_t kMivMaxBufferEnd = 0x7FFFFFFFu;
 
 // Makes the buffer at least `end` bytes long; new bytes are zero. An end
 // beyond kMivMaxBufferEnd is BAD_OBJ_VAL.
-inline mivResult mivGrowBuffer(qelTextBuffer& buffer, uint64_t end) {
+[[nodiscard]] inline mivResult mivGrowBuffer(qelTextBuffer& buffer, uint64_t end) {
     if (end > kMivMaxBufferEnd) return mivRC::BAD_OBJ_VAL;
     const uint32_t old = buffer.GetLength();
     if (end <= old) return mivRC::SUCCESS;
@@ -104,34 +78,6 @@ inline mivResult mivGrowBuffer(qelTextBuffer& buffer, uint64_t end) {
     buffer.SetLength(static_cast<uint32_t>(end));
     std::memset(buffer.GetBytes() + old, 0, static_cast<size_t>(end - old));
     return mivRC::SUCCESS;
-}
-
-// Pops an optional INT argument: an INT on top is taken into value; any
-// other object stays and value keeps what it had (EMPTY_STACK when the
-// stack is empty).
-inline mivResult mivPopOptionalInt(mivObjectStack& stack, int32_t& value) {
-    uint8_t type = 0;
-    const mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS || type != mivType::INT) return rc;
-    return mivPopInt(stack, value);
-}
-
-inline mivResult mivPushInt(mivObjectStack& stack, int32_t value) {
-    mivObject object;
-    object.Set(mivCreate::INT, mivValue(value));
-    return stack.Push(object);
-}
-
-inline mivResult mivPushDec(mivObjectStack& stack, double value) {
-    mivObject object;
-    object.Set(mivCreate::DEC, mivValue(&value));
-    return stack.Push(object);
-}
-
-inline mivResult mivPushString(mivObjectStack& stack, const plat::String& text) {
-    mivObject object;
-    object.SetString(mivCreate::STR, text);
-    return stack.Push(object);
 }
 
 // A new empty SEQ object (block capacity as mivObject::Set takes it).

@@ -6,15 +6,15 @@
 #include "engine/ResultCodes.h"
 
 namespace {
-constexpr int32_t kNotBuilt = static_cast<int32_t>(mivRC::UNDEFINED_CUST);
+constexpr mivResult kNotBuilt = mivRC::UNDEFINED_CUST;
 }  // namespace
 
-int32_t mivCmdStartProgram(mivAppInterpreter&) { return kNotBuilt; }  // 160
-int32_t mivCmdRunProgram(mivAppInterpreter&) { return kNotBuilt; }  // 161
-int32_t mivCmdRunCode(mivAppInterpreter&) { return kNotBuilt; }  // 162
-int32_t mivCmdDialogSetHandlers(mivAppInterpreter&) { return kNotBuilt; }  // 170
-int32_t mivCmdDialogOperate(mivAppInterpreter&) { return kNotBuilt; }  // 171
-int32_t mivCmdDialogControl(mivAppInterpreter&) { return kNotBuilt; }  // 172
-int32_t mivCmdMessageBox(mivAppInterpreter&) { return kNotBuilt; }  // 180
-int32_t mivCmdFileDialog(mivAppInterpreter&) { return kNotBuilt; }  // 181
-int32_t mivCmdParseArguments(mivAppInterpreter&) { return kNotBuilt; }  // 190
+[[nodiscard]] mivResult mivCmdStartProgram(mivAppInterpreter&) { return kNotBuilt; }  // 160
+[[nodiscard]] mivResult mivCmdRunProgram(mivAppInterpreter&) { return kNotBuilt; }  // 161
+[[nodiscard]] mivResult mivCmdRunCode(mivAppInterpreter&) { return kNotBuilt; }  // 162
+[[nodiscard]] mivResult mivCmdDialogSetHandlers(mivAppInterpreter&) { return kNotBuilt; }  // 170
+[[nodiscard]] mivResult mivCmdDialogOperate(mivAppInterpreter&) { return kNotBuilt; }  // 171
+[[nodiscard]] mivResult mivCmdDialogControl(mivAppInterpreter&) { return kNotBuilt; }  // 172
+[[nodiscard]] mivResult mivCmdMessageBox(mivAppInterpreter&) { return kNotBuilt; }  // 180
+[[nodiscard]] mivResult mivCmdFileDialog(mivAppInterpreter&) { return kNotBuilt; }  // 181
+[[nodiscard]] mivResult mivCmdParseArguments(mivAppInterpreter&) { return kNotBuilt; }  // 190

@@ -26,257 +26,257 @@
 
 #include <cstdint>
 
-#include "engine/InlineCommands.h"
+#include "commands/InlineCommands.h"
 
 class mivAppInterpreter;
 
 // The signature of every command function.
-using mivCommandFunction = int32_t (*)(mivAppInterpreter&);
+using mivCommandFunction = mivResult (*)(mivAppInterpreter&);
 
 
 // --- Debugging (ControlCommands.cpp) ---
-int32_t mivCmdDebugBreak(mivAppInterpreter& interpreter);  // 1
+[[nodiscard]] mivResult mivCmdDebugBreak(mivAppInterpreter& interpreter);  // 1
 
 // --- Sequence splicing and name linking ---
-int32_t mivCmdSeqInsertSeq(mivAppInterpreter& interpreter);  // 2
-int32_t mivCmdSeqExtract(mivAppInterpreter& interpreter);  // 3
-int32_t mivCmdLinkNames(mivAppInterpreter& interpreter);  // 4
-int32_t mivCmdUnlinkNames(mivAppInterpreter& interpreter);  // 5
+[[nodiscard]] mivResult mivCmdSeqInsertSeq(mivAppInterpreter& interpreter);  // 2
+[[nodiscard]] mivResult mivCmdSeqExtract(mivAppInterpreter& interpreter);  // 3
+[[nodiscard]] mivResult mivCmdLinkNames(mivAppInterpreter& interpreter);  // 4
+[[nodiscard]] mivResult mivCmdUnlinkNames(mivAppInterpreter& interpreter);  // 5
 
 // --- System (ControlCommands.cpp) ---
-int32_t mivCmdSleep(mivAppInterpreter& interpreter);  // 6
-int32_t mivCmdRandom(mivAppInterpreter& interpreter);  // 7
+[[nodiscard]] mivResult mivCmdSleep(mivAppInterpreter& interpreter);  // 6
+[[nodiscard]] mivResult mivCmdRandom(mivAppInterpreter& interpreter);  // 7
 
 // --- MEM values ---
-int32_t mivCmdMemGetChar(mivAppInterpreter& interpreter);  // 8
-int32_t mivCmdMemSetChar(mivAppInterpreter& interpreter);  // 9
-int32_t mivCmdMemGetByte(mivAppInterpreter& interpreter);  // 10
-int32_t mivCmdMemSetByte(mivAppInterpreter& interpreter);  // 11
-int32_t mivCmdMemGetInt16(mivAppInterpreter& interpreter);  // 12
-int32_t mivCmdMemSetInt16(mivAppInterpreter& interpreter);  // 13
-int32_t mivCmdMemGetInt32(mivAppInterpreter& interpreter);  // 14
-int32_t mivCmdMemSetInt32(mivAppInterpreter& interpreter);  // 15
+[[nodiscard]] mivResult mivCmdMemGetChar(mivAppInterpreter& interpreter);  // 8
+[[nodiscard]] mivResult mivCmdMemSetChar(mivAppInterpreter& interpreter);  // 9
+[[nodiscard]] mivResult mivCmdMemGetByte(mivAppInterpreter& interpreter);  // 10
+[[nodiscard]] mivResult mivCmdMemSetByte(mivAppInterpreter& interpreter);  // 11
+[[nodiscard]] mivResult mivCmdMemGetInt16(mivAppInterpreter& interpreter);  // 12
+[[nodiscard]] mivResult mivCmdMemSetInt16(mivAppInterpreter& interpreter);  // 13
+[[nodiscard]] mivResult mivCmdMemGetInt32(mivAppInterpreter& interpreter);  // 14
+[[nodiscard]] mivResult mivCmdMemSetInt32(mivAppInterpreter& interpreter);  // 15
 
 // --- Name linking ---
-int32_t mivCmdListUndefinedNames(mivAppInterpreter& interpreter);  // 16
+[[nodiscard]] mivResult mivCmdListUndefinedNames(mivAppInterpreter& interpreter);  // 16
 
 // --- Control and system (ControlCommands.cpp) ---
-int32_t mivCmdReturnCode(mivAppInterpreter& interpreter);  // 17
-int32_t mivCmdBeep(mivAppInterpreter& interpreter);  // 18
-int32_t mivCmdRandomize(mivAppInterpreter& interpreter);  // 19
-int32_t mivCmdRunProcBreakable(mivAppInterpreter& interpreter);  // 20
-int32_t mivCmdRunProcCatch(mivAppInterpreter& interpreter);  // 21
-int32_t mivCmdShift(mivAppInterpreter& interpreter);  // 22
+[[nodiscard]] mivResult mivCmdReturnCode(mivAppInterpreter& interpreter);  // 17
+[[nodiscard]] mivResult mivCmdBeep(mivAppInterpreter& interpreter);  // 18
+[[nodiscard]] mivResult mivCmdRandomize(mivAppInterpreter& interpreter);  // 19
+[[nodiscard]] mivResult mivCmdRunProcBreakable(mivAppInterpreter& interpreter);  // 20
+[[nodiscard]] mivResult mivCmdRunProcCatch(mivAppInterpreter& interpreter);  // 21
+[[nodiscard]] mivResult mivCmdShift(mivAppInterpreter& interpreter);  // 22
 
 // --- MEM values ---
-int32_t mivCmdMemGetFloat(mivAppInterpreter& interpreter);  // 23
-int32_t mivCmdMemSetFloat(mivAppInterpreter& interpreter);  // 24
-int32_t mivCmdMemGetDouble(mivAppInterpreter& interpreter);  // 25
-int32_t mivCmdMemSetDouble(mivAppInterpreter& interpreter);  // 26
+[[nodiscard]] mivResult mivCmdMemGetFloat(mivAppInterpreter& interpreter);  // 23
+[[nodiscard]] mivResult mivCmdMemSetFloat(mivAppInterpreter& interpreter);  // 24
+[[nodiscard]] mivResult mivCmdMemGetDouble(mivAppInterpreter& interpreter);  // 25
+[[nodiscard]] mivResult mivCmdMemSetDouble(mivAppInterpreter& interpreter);  // 26
 
 // --- Values (MathCommands.cpp) ---
-int32_t mivCmdAbs(mivAppInterpreter& interpreter);  // 30
-int32_t mivCmdMin(mivAppInterpreter& interpreter);  // 31
-int32_t mivCmdMax(mivAppInterpreter& interpreter);  // 32
-int32_t mivCmdSeqSum(mivAppInterpreter& interpreter);  // 33
-int32_t mivCmdSeqProduct(mivAppInterpreter& interpreter);  // 34
-int32_t mivCmdSeqAverage(mivAppInterpreter& interpreter);  // 35
-int32_t mivCmdModulo(mivAppInterpreter& interpreter);  // 36
+[[nodiscard]] mivResult mivCmdAbs(mivAppInterpreter& interpreter);  // 30
+[[nodiscard]] mivResult mivCmdMin(mivAppInterpreter& interpreter);  // 31
+[[nodiscard]] mivResult mivCmdMax(mivAppInterpreter& interpreter);  // 32
+[[nodiscard]] mivResult mivCmdSeqSum(mivAppInterpreter& interpreter);  // 33
+[[nodiscard]] mivResult mivCmdSeqProduct(mivAppInterpreter& interpreter);  // 34
+[[nodiscard]] mivResult mivCmdSeqAverage(mivAppInterpreter& interpreter);  // 35
+[[nodiscard]] mivResult mivCmdModulo(mivAppInterpreter& interpreter);  // 36
 
 // --- Math functions (MathCommands.cpp) ---
-int32_t mivCmdSin(mivAppInterpreter& interpreter);  // 40
-int32_t mivCmdCos(mivAppInterpreter& interpreter);  // 41
-int32_t mivCmdTan(mivAppInterpreter& interpreter);  // 42
-int32_t mivCmdSinh(mivAppInterpreter& interpreter);  // 43
-int32_t mivCmdCosh(mivAppInterpreter& interpreter);  // 44
-int32_t mivCmdTanh(mivAppInterpreter& interpreter);  // 45
-int32_t mivCmdAsin(mivAppInterpreter& interpreter);  // 46
-int32_t mivCmdAcos(mivAppInterpreter& interpreter);  // 47
-int32_t mivCmdAtan(mivAppInterpreter& interpreter);  // 48
-int32_t mivCmdLog(mivAppInterpreter& interpreter);  // 49
-int32_t mivCmdLog10(mivAppInterpreter& interpreter);  // 50
-int32_t mivCmdSqrt(mivAppInterpreter& interpreter);  // 51
+[[nodiscard]] mivResult mivCmdSin(mivAppInterpreter& interpreter);  // 40
+[[nodiscard]] mivResult mivCmdCos(mivAppInterpreter& interpreter);  // 41
+[[nodiscard]] mivResult mivCmdTan(mivAppInterpreter& interpreter);  // 42
+[[nodiscard]] mivResult mivCmdSinh(mivAppInterpreter& interpreter);  // 43
+[[nodiscard]] mivResult mivCmdCosh(mivAppInterpreter& interpreter);  // 44
+[[nodiscard]] mivResult mivCmdTanh(mivAppInterpreter& interpreter);  // 45
+[[nodiscard]] mivResult mivCmdAsin(mivAppInterpreter& interpreter);  // 46
+[[nodiscard]] mivResult mivCmdAcos(mivAppInterpreter& interpreter);  // 47
+[[nodiscard]] mivResult mivCmdAtan(mivAppInterpreter& interpreter);  // 48
+[[nodiscard]] mivResult mivCmdLog(mivAppInterpreter& interpreter);  // 49
+[[nodiscard]] mivResult mivCmdLog10(mivAppInterpreter& interpreter);  // 50
+[[nodiscard]] mivResult mivCmdSqrt(mivAppInterpreter& interpreter);  // 51
 
 // --- Time and date (TimeCommands.cpp) ---
-int32_t mivCmdSecondsOfDay(mivAppInterpreter& interpreter);  // 60
-int32_t mivCmdDaysSinceBaseDate(mivAppInterpreter& interpreter);  // 61
-int32_t mivCmdTimeRecordDate(mivAppInterpreter& interpreter);  // 62
-int32_t mivCmdSetBaseDate(mivAppInterpreter& interpreter);  // 63
-int32_t mivCmdTimeRecord(mivAppInterpreter& interpreter);  // 64
-int32_t mivCmdTimeRecordTime(mivAppInterpreter& interpreter);  // 65
-int32_t mivCmdTickCount(mivAppInterpreter& interpreter);  // 66
+[[nodiscard]] mivResult mivCmdSecondsOfDay(mivAppInterpreter& interpreter);  // 60
+[[nodiscard]] mivResult mivCmdDaysSinceBaseDate(mivAppInterpreter& interpreter);  // 61
+[[nodiscard]] mivResult mivCmdTimeRecordDate(mivAppInterpreter& interpreter);  // 62
+[[nodiscard]] mivResult mivCmdSetBaseDate(mivAppInterpreter& interpreter);  // 63
+[[nodiscard]] mivResult mivCmdTimeRecord(mivAppInterpreter& interpreter);  // 64
+[[nodiscard]] mivResult mivCmdTimeRecordTime(mivAppInterpreter& interpreter);  // 65
+[[nodiscard]] mivResult mivCmdTickCount(mivAppInterpreter& interpreter);  // 66
 
 // --- Sequence functions ---
-int32_t mivCmdSeqPushRange(mivAppInterpreter& interpreter);  // 70
-int32_t mivCmdSeqMap(mivAppInterpreter& interpreter);  // 71
-int32_t mivCmdSeqMapPairs(mivAppInterpreter& interpreter);  // 72
-int32_t mivCmdSeqFilter(mivAppInterpreter& interpreter);  // 73
-int32_t mivCmdSeqReduce(mivAppInterpreter& interpreter);  // 80
-int32_t mivCmdSeqCombineAll(mivAppInterpreter& interpreter);  // 81
-int32_t mivCmdSeqExpandTree(mivAppInterpreter& interpreter);  // 82
-int32_t mivCmdSeqFindRow(mivAppInterpreter& interpreter);  // 83
-int32_t mivCmdSeqZipApply(mivAppInterpreter& interpreter);  // 84
-int32_t mivCmdSeqSelectRows(mivAppInterpreter& interpreter);  // 85
+[[nodiscard]] mivResult mivCmdSeqPushRange(mivAppInterpreter& interpreter);  // 70
+[[nodiscard]] mivResult mivCmdSeqMap(mivAppInterpreter& interpreter);  // 71
+[[nodiscard]] mivResult mivCmdSeqMapPairs(mivAppInterpreter& interpreter);  // 72
+[[nodiscard]] mivResult mivCmdSeqFilter(mivAppInterpreter& interpreter);  // 73
+[[nodiscard]] mivResult mivCmdSeqReduce(mivAppInterpreter& interpreter);  // 80
+[[nodiscard]] mivResult mivCmdSeqCombineAll(mivAppInterpreter& interpreter);  // 81
+[[nodiscard]] mivResult mivCmdSeqExpandTree(mivAppInterpreter& interpreter);  // 82
+[[nodiscard]] mivResult mivCmdSeqFindRow(mivAppInterpreter& interpreter);  // 83
+[[nodiscard]] mivResult mivCmdSeqZipApply(mivAppInterpreter& interpreter);  // 84
+[[nodiscard]] mivResult mivCmdSeqSelectRows(mivAppInterpreter& interpreter);  // 85
 
 // --- Comparisons (MathCommands.cpp) ---
-int32_t mivCmdIsEqual(mivAppInterpreter& interpreter);  // 90
-int32_t mivCmdIsNotEqual(mivAppInterpreter& interpreter);  // 91
-int32_t mivCmdIsLess(mivAppInterpreter& interpreter);  // 92
-int32_t mivCmdIsLessEqual(mivAppInterpreter& interpreter);  // 93
-int32_t mivCmdIsGreater(mivAppInterpreter& interpreter);  // 94
-int32_t mivCmdIsGreaterEqual(mivAppInterpreter& interpreter);  // 95
+[[nodiscard]] mivResult mivCmdIsEqual(mivAppInterpreter& interpreter);  // 90
+[[nodiscard]] mivResult mivCmdIsNotEqual(mivAppInterpreter& interpreter);  // 91
+[[nodiscard]] mivResult mivCmdIsLess(mivAppInterpreter& interpreter);  // 92
+[[nodiscard]] mivResult mivCmdIsLessEqual(mivAppInterpreter& interpreter);  // 93
+[[nodiscard]] mivResult mivCmdIsGreater(mivAppInterpreter& interpreter);  // 94
+[[nodiscard]] mivResult mivCmdIsGreaterEqual(mivAppInterpreter& interpreter);  // 95
 
 // --- Arithmetic (MathCommands.cpp) ---
-int32_t mivCmdAdd(mivAppInterpreter& interpreter);  // 100
-int32_t mivCmdSub(mivAppInterpreter& interpreter);  // 101
-int32_t mivCmdMult(mivAppInterpreter& interpreter);  // 102
-int32_t mivCmdDiv(mivAppInterpreter& interpreter);  // 103
-int32_t mivCmdPower(mivAppInterpreter& interpreter);  // 104
-int32_t mivCmdCombine(mivAppInterpreter& interpreter);  // 105
+[[nodiscard]] mivResult mivCmdAdd(mivAppInterpreter& interpreter);  // 100
+[[nodiscard]] mivResult mivCmdSub(mivAppInterpreter& interpreter);  // 101
+[[nodiscard]] mivResult mivCmdMult(mivAppInterpreter& interpreter);  // 102
+[[nodiscard]] mivResult mivCmdDiv(mivAppInterpreter& interpreter);  // 103
+[[nodiscard]] mivResult mivCmdPower(mivAppInterpreter& interpreter);  // 104
+[[nodiscard]] mivResult mivCmdCombine(mivAppInterpreter& interpreter);  // 105
 
 // --- Strings ---
-int32_t mivCmdStrSubstring(mivAppInterpreter& interpreter);  // 110
-int32_t mivCmdStrOverwrite(mivAppInterpreter& interpreter);  // 111
-int32_t mivCmdPatternFind(mivAppInterpreter& interpreter);  // 112
-int32_t mivCmdPatternCaptures(mivAppInterpreter& interpreter);  // 113
-int32_t mivCmdStrInsert(mivAppInterpreter& interpreter);  // 114
-int32_t mivCmdStrCut(mivAppInterpreter& interpreter);  // 115
-int32_t mivCmdStrLength(mivAppInterpreter& interpreter);  // 116
-int32_t mivCmdStrTrim(mivAppInterpreter& interpreter);  // 117
-int32_t mivCmdStrLower(mivAppInterpreter& interpreter);  // 118
-int32_t mivCmdStrUpper(mivAppInterpreter& interpreter);  // 119
-int32_t mivCmdStrFind(mivAppInterpreter& interpreter);  // 120
+[[nodiscard]] mivResult mivCmdStrSubstring(mivAppInterpreter& interpreter);  // 110
+[[nodiscard]] mivResult mivCmdStrOverwrite(mivAppInterpreter& interpreter);  // 111
+[[nodiscard]] mivResult mivCmdPatternFind(mivAppInterpreter& interpreter);  // 112
+[[nodiscard]] mivResult mivCmdPatternCaptures(mivAppInterpreter& interpreter);  // 113
+[[nodiscard]] mivResult mivCmdStrInsert(mivAppInterpreter& interpreter);  // 114
+[[nodiscard]] mivResult mivCmdStrCut(mivAppInterpreter& interpreter);  // 115
+[[nodiscard]] mivResult mivCmdStrLength(mivAppInterpreter& interpreter);  // 116
+[[nodiscard]] mivResult mivCmdStrTrim(mivAppInterpreter& interpreter);  // 117
+[[nodiscard]] mivResult mivCmdStrLower(mivAppInterpreter& interpreter);  // 118
+[[nodiscard]] mivResult mivCmdStrUpper(mivAppInterpreter& interpreter);  // 119
+[[nodiscard]] mivResult mivCmdStrFind(mivAppInterpreter& interpreter);  // 120
 
 // --- Fields of a string ---
-int32_t mivCmdFieldCount(mivAppInterpreter& interpreter);  // 121
-int32_t mivCmdFieldReplace(mivAppInterpreter& interpreter);  // 122
-int32_t mivCmdFieldGet(mivAppInterpreter& interpreter);  // 123
-int32_t mivCmdFieldFind(mivAppInterpreter& interpreter);  // 124
-int32_t mivCmdFieldPosition(mivAppInterpreter& interpreter);  // 125
-int32_t mivCmdFieldDelete(mivAppInterpreter& interpreter);  // 126
-int32_t mivCmdSetFieldDelimiters(mivAppInterpreter& interpreter);  // 127
+[[nodiscard]] mivResult mivCmdFieldCount(mivAppInterpreter& interpreter);  // 121
+[[nodiscard]] mivResult mivCmdFieldReplace(mivAppInterpreter& interpreter);  // 122
+[[nodiscard]] mivResult mivCmdFieldGet(mivAppInterpreter& interpreter);  // 123
+[[nodiscard]] mivResult mivCmdFieldFind(mivAppInterpreter& interpreter);  // 124
+[[nodiscard]] mivResult mivCmdFieldPosition(mivAppInterpreter& interpreter);  // 125
+[[nodiscard]] mivResult mivCmdFieldDelete(mivAppInterpreter& interpreter);  // 126
+[[nodiscard]] mivResult mivCmdSetFieldDelimiters(mivAppInterpreter& interpreter);  // 127
 
 // --- String conversions and characters ---
-int32_t mivCmdMemToStr(mivAppInterpreter& interpreter);  // 128
-int32_t mivCmdStrToInt(mivAppInterpreter& interpreter);  // 129
-int32_t mivCmdObjectName(mivAppInterpreter& interpreter);  // 130
-int32_t mivCmdStrToDec(mivAppInterpreter& interpreter);  // 131
-int32_t mivCmdStrUnescape(mivAppInterpreter& interpreter);  // 132
-int32_t mivCmdStrCharSpan(mivAppInterpreter& interpreter);  // 133
-int32_t mivCmdStrCharCount(mivAppInterpreter& interpreter);  // 134
+[[nodiscard]] mivResult mivCmdMemToStr(mivAppInterpreter& interpreter);  // 128
+[[nodiscard]] mivResult mivCmdStrToInt(mivAppInterpreter& interpreter);  // 129
+[[nodiscard]] mivResult mivCmdObjectName(mivAppInterpreter& interpreter);  // 130
+[[nodiscard]] mivResult mivCmdStrToDec(mivAppInterpreter& interpreter);  // 131
+[[nodiscard]] mivResult mivCmdStrUnescape(mivAppInterpreter& interpreter);  // 132
+[[nodiscard]] mivResult mivCmdStrCharSpan(mivAppInterpreter& interpreter);  // 133
+[[nodiscard]] mivResult mivCmdStrCharCount(mivAppInterpreter& interpreter);  // 134
 
 // --- Dictionaries (DictCommands.cpp) ---
-int32_t mivCmdDictFindByName(mivAppInterpreter& interpreter);  // 140
-int32_t mivCmdDictGetByName(mivAppInterpreter& interpreter);  // 141
-int32_t mivCmdDictListNames(mivAppInterpreter& interpreter);  // 142
+[[nodiscard]] mivResult mivCmdDictFindByName(mivAppInterpreter& interpreter);  // 140
+[[nodiscard]] mivResult mivCmdDictGetByName(mivAppInterpreter& interpreter);  // 141
+[[nodiscard]] mivResult mivCmdDictListNames(mivAppInterpreter& interpreter);  // 142
 
 // --- Files, folders, console ---
-int32_t mivCmdReadFile(mivAppInterpreter& interpreter);  // 150
-int32_t mivCmdWriteFile(mivAppInterpreter& interpreter);  // 151
-int32_t mivCmdGetCurrentFolder(mivAppInterpreter& interpreter);  // 152
-int32_t mivCmdSetCurrentFolder(mivAppInterpreter& interpreter);  // 153
-int32_t mivCmdGetSpecialFolder(mivAppInterpreter& interpreter);  // 154
-int32_t mivCmdPathExists(mivAppInterpreter& interpreter);  // 155
-int32_t mivCmdConsoleReadLine(mivAppInterpreter& interpreter);  // 156
-int32_t mivCmdConsoleOpen(mivAppInterpreter& interpreter);  // 157
-int32_t mivCmdConsoleClose(mivAppInterpreter& interpreter);  // 158
-int32_t mivCmdListFolder(mivAppInterpreter& interpreter);  // 159
+[[nodiscard]] mivResult mivCmdReadFile(mivAppInterpreter& interpreter);  // 150
+[[nodiscard]] mivResult mivCmdWriteFile(mivAppInterpreter& interpreter);  // 151
+[[nodiscard]] mivResult mivCmdGetCurrentFolder(mivAppInterpreter& interpreter);  // 152
+[[nodiscard]] mivResult mivCmdSetCurrentFolder(mivAppInterpreter& interpreter);  // 153
+[[nodiscard]] mivResult mivCmdGetSpecialFolder(mivAppInterpreter& interpreter);  // 154
+[[nodiscard]] mivResult mivCmdPathExists(mivAppInterpreter& interpreter);  // 155
+[[nodiscard]] mivResult mivCmdConsoleReadLine(mivAppInterpreter& interpreter);  // 156
+[[nodiscard]] mivResult mivCmdConsoleOpen(mivAppInterpreter& interpreter);  // 157
+[[nodiscard]] mivResult mivCmdConsoleClose(mivAppInterpreter& interpreter);  // 158
+[[nodiscard]] mivResult mivCmdListFolder(mivAppInterpreter& interpreter);  // 159
 
 // --- Programs and code ---
-int32_t mivCmdStartProgram(mivAppInterpreter& interpreter);  // 160
-int32_t mivCmdRunProgram(mivAppInterpreter& interpreter);  // 161
-int32_t mivCmdRunCode(mivAppInterpreter& interpreter);  // 162
+[[nodiscard]] mivResult mivCmdStartProgram(mivAppInterpreter& interpreter);  // 160
+[[nodiscard]] mivResult mivCmdRunProgram(mivAppInterpreter& interpreter);  // 161
+[[nodiscard]] mivResult mivCmdRunCode(mivAppInterpreter& interpreter);  // 162
 
 // --- Custom-command libraries ---
-int32_t mivCmdLoadLibrary(mivAppInterpreter& interpreter);  // 163
-int32_t mivCmdFreeLibrary(mivAppInterpreter& interpreter);  // 164
+[[nodiscard]] mivResult mivCmdLoadLibrary(mivAppInterpreter& interpreter);  // 163
+[[nodiscard]] mivResult mivCmdFreeLibrary(mivAppInterpreter& interpreter);  // 164
 
 // --- Script dialogs ---
-int32_t mivCmdDialogSetHandlers(mivAppInterpreter& interpreter);  // 170
-int32_t mivCmdDialogOperate(mivAppInterpreter& interpreter);  // 171
-int32_t mivCmdDialogControl(mivAppInterpreter& interpreter);  // 172
+[[nodiscard]] mivResult mivCmdDialogSetHandlers(mivAppInterpreter& interpreter);  // 170
+[[nodiscard]] mivResult mivCmdDialogOperate(mivAppInterpreter& interpreter);  // 171
+[[nodiscard]] mivResult mivCmdDialogControl(mivAppInterpreter& interpreter);  // 172
 
 // --- Message box and file dialog ---
-int32_t mivCmdMessageBox(mivAppInterpreter& interpreter);  // 180
-int32_t mivCmdFileDialog(mivAppInterpreter& interpreter);  // 181
+[[nodiscard]] mivResult mivCmdMessageBox(mivAppInterpreter& interpreter);  // 180
+[[nodiscard]] mivResult mivCmdFileDialog(mivAppInterpreter& interpreter);  // 181
 
 // --- Argument parsing ---
-int32_t mivCmdParseArguments(mivAppInterpreter& interpreter);  // 190
+[[nodiscard]] mivResult mivCmdParseArguments(mivAppInterpreter& interpreter);  // 190
 
 // --- Paths and folders ---
-int32_t mivCmdCreateFolder(mivAppInterpreter& interpreter);  // 200
-int32_t mivCmdGetTempFolder(mivAppInterpreter& interpreter);  // 201
-int32_t mivCmdGetLongPath(mivAppInterpreter& interpreter);  // 202
-int32_t mivCmdMakeUniqueFileName(mivAppInterpreter& interpreter);  // 203
-int32_t mivCmdCombinePath(mivAppInterpreter& interpreter);  // 204
-int32_t mivCmdSetExtension(mivAppInterpreter& interpreter);  // 205
-int32_t mivCmdGetFolderPart(mivAppInterpreter& interpreter);  // 206
-int32_t mivCmdGetExtension(mivAppInterpreter& interpreter);  // 207
-int32_t mivCmdGetFileName(mivAppInterpreter& interpreter);  // 208
-int32_t mivCmdGetBaseName(mivAppInterpreter& interpreter);  // 209
-int32_t mivCmdGetDrive(mivAppInterpreter& interpreter);  // 210
-int32_t mivCmdGetModuleFolder(mivAppInterpreter& interpreter);  // 211
+[[nodiscard]] mivResult mivCmdCreateFolder(mivAppInterpreter& interpreter);  // 200
+[[nodiscard]] mivResult mivCmdGetTempFolder(mivAppInterpreter& interpreter);  // 201
+[[nodiscard]] mivResult mivCmdGetLongPath(mivAppInterpreter& interpreter);  // 202
+[[nodiscard]] mivResult mivCmdMakeUniqueFileName(mivAppInterpreter& interpreter);  // 203
+[[nodiscard]] mivResult mivCmdCombinePath(mivAppInterpreter& interpreter);  // 204
+[[nodiscard]] mivResult mivCmdSetExtension(mivAppInterpreter& interpreter);  // 205
+[[nodiscard]] mivResult mivCmdGetFolderPart(mivAppInterpreter& interpreter);  // 206
+[[nodiscard]] mivResult mivCmdGetExtension(mivAppInterpreter& interpreter);  // 207
+[[nodiscard]] mivResult mivCmdGetFileName(mivAppInterpreter& interpreter);  // 208
+[[nodiscard]] mivResult mivCmdGetBaseName(mivAppInterpreter& interpreter);  // 209
+[[nodiscard]] mivResult mivCmdGetDrive(mivAppInterpreter& interpreter);  // 210
+[[nodiscard]] mivResult mivCmdGetModuleFolder(mivAppInterpreter& interpreter);  // 211
 
 // --- File operations ---
-int32_t mivCmdCopyFile(mivAppInterpreter& interpreter);  // 220
-int32_t mivCmdRenameFile(mivAppInterpreter& interpreter);  // 221
-int32_t mivCmdDeleteFile(mivAppInterpreter& interpreter);  // 222
-int32_t mivCmdFileInfo(mivAppInterpreter& interpreter);  // 223
+[[nodiscard]] mivResult mivCmdCopyFile(mivAppInterpreter& interpreter);  // 220
+[[nodiscard]] mivResult mivCmdRenameFile(mivAppInterpreter& interpreter);  // 221
+[[nodiscard]] mivResult mivCmdDeleteFile(mivAppInterpreter& interpreter);  // 222
+[[nodiscard]] mivResult mivCmdFileInfo(mivAppInterpreter& interpreter);  // 223
 
 // --- MEM text encodings ---
-int32_t mivCmdMemEncodeKind0(mivAppInterpreter& interpreter);  // 230
-int32_t mivCmdMemEncodeKind1(mivAppInterpreter& interpreter);  // 231
-int32_t mivCmdMemEncodeKind2(mivAppInterpreter& interpreter);  // 232
-int32_t mivCmdMemEncodeKind3(mivAppInterpreter& interpreter);  // 233
-int32_t mivCmdMemEncodeKind4(mivAppInterpreter& interpreter);  // 234
-int32_t mivCmdMemConvertText(mivAppInterpreter& interpreter);  // 235
-int32_t mivCmdMemTextQuery(mivAppInterpreter& interpreter);  // 236
-int32_t mivCmdMemPathText1(mivAppInterpreter& interpreter);  // 237
-int32_t mivCmdMemPathText2(mivAppInterpreter& interpreter);  // 238
+[[nodiscard]] mivResult mivCmdMemEncodeKind0(mivAppInterpreter& interpreter);  // 230
+[[nodiscard]] mivResult mivCmdMemEncodeKind1(mivAppInterpreter& interpreter);  // 231
+[[nodiscard]] mivResult mivCmdMemEncodeKind2(mivAppInterpreter& interpreter);  // 232
+[[nodiscard]] mivResult mivCmdMemEncodeKind3(mivAppInterpreter& interpreter);  // 233
+[[nodiscard]] mivResult mivCmdMemEncodeKind4(mivAppInterpreter& interpreter);  // 234
+[[nodiscard]] mivResult mivCmdMemConvertText(mivAppInterpreter& interpreter);  // 235
+[[nodiscard]] mivResult mivCmdMemTextQuery(mivAppInterpreter& interpreter);  // 236
+[[nodiscard]] mivResult mivCmdMemPathText1(mivAppInterpreter& interpreter);  // 237
+[[nodiscard]] mivResult mivCmdMemPathText2(mivAppInterpreter& interpreter);  // 238
 
 // --- MEM characters and strings ---
-int32_t mivCmdMemReadChar(mivAppInterpreter& interpreter);  // 240
-int32_t mivCmdMemWriteChar(mivAppInterpreter& interpreter);  // 241
-int32_t mivCmdMemReadCodePoint(mivAppInterpreter& interpreter);  // 242
-int32_t mivCmdMemWriteCodePoint(mivAppInterpreter& interpreter);  // 243
-int32_t mivCmdMemReadWideString(mivAppInterpreter& interpreter);  // 244
-int32_t mivCmdMemWriteWideString(mivAppInterpreter& interpreter);  // 245
-int32_t mivCmdMemReadAnsiString(mivAppInterpreter& interpreter);  // 246
-int32_t mivCmdMemWriteAnsiString(mivAppInterpreter& interpreter);  // 247
+[[nodiscard]] mivResult mivCmdMemReadChar(mivAppInterpreter& interpreter);  // 240
+[[nodiscard]] mivResult mivCmdMemWriteChar(mivAppInterpreter& interpreter);  // 241
+[[nodiscard]] mivResult mivCmdMemReadCodePoint(mivAppInterpreter& interpreter);  // 242
+[[nodiscard]] mivResult mivCmdMemWriteCodePoint(mivAppInterpreter& interpreter);  // 243
+[[nodiscard]] mivResult mivCmdMemReadWideString(mivAppInterpreter& interpreter);  // 244
+[[nodiscard]] mivResult mivCmdMemWriteWideString(mivAppInterpreter& interpreter);  // 245
+[[nodiscard]] mivResult mivCmdMemReadAnsiString(mivAppInterpreter& interpreter);  // 246
+[[nodiscard]] mivResult mivCmdMemWriteAnsiString(mivAppInterpreter& interpreter);  // 247
 
-// --- Carried out by the dispatcher (engine/InlineCommands.cpp) ---
-inline int32_t mivCmdCallHost(mivAppInterpreter& interpreter) {  // 165
-    return static_cast<int32_t>(mivInlineHostCallback(interpreter));
+// --- Carried out by the dispatcher (commands/InlineCommands.cpp) ---
+[[nodiscard]] inline mivResult mivCmdCallHost(mivAppInterpreter& interpreter) {  // 165
+    return mivInlineHostCallback(interpreter);
 }
-inline int32_t mivCmdDoLoop(mivAppInterpreter& interpreter) {  // 10274
-    return static_cast<int32_t>(mivInlineDoLoop(interpreter));
+[[nodiscard]] inline mivResult mivCmdDoLoop(mivAppInterpreter& interpreter) {  // 10274
+    return mivInlineDoLoop(interpreter);
 }
-inline int32_t mivCmdCloneTop(mivAppInterpreter& interpreter) {  // 10277
-    return static_cast<int32_t>(mivInlineDeepCopy(interpreter));
+[[nodiscard]] inline mivResult mivCmdCloneTop(mivAppInterpreter& interpreter) {  // 10277
+    return mivInlineDeepCopy(interpreter);
 }
-inline int32_t mivCmdStrGetChar(mivAppInterpreter& interpreter) {  // 10279
-    return static_cast<int32_t>(mivInlineCharGet(interpreter));
+[[nodiscard]] inline mivResult mivCmdStrGetChar(mivAppInterpreter& interpreter) {  // 10279
+    return mivInlineCharGet(interpreter);
 }
-inline int32_t mivCmdSeqGetAtPath(mivAppInterpreter& interpreter) {  // 10280
-    return static_cast<int32_t>(mivInlineElementGet(interpreter));
+[[nodiscard]] inline mivResult mivCmdSeqGetAtPath(mivAppInterpreter& interpreter) {  // 10280
+    return mivInlineElementGet(interpreter);
 }
-inline int32_t mivCmdSeqInsertAtPath(mivAppInterpreter& interpreter) {  // 10286
-    return static_cast<int32_t>(mivInlineElementInsert(interpreter));
+[[nodiscard]] inline mivResult mivCmdSeqInsertAtPath(mivAppInterpreter& interpreter) {  // 10286
+    return mivInlineElementInsert(interpreter);
 }
-inline int32_t mivCmdSeqInsertSeqAtPath(mivAppInterpreter& interpreter) {  // 10287
-    return static_cast<int32_t>(mivInlineSequenceInsert(interpreter));
+[[nodiscard]] inline mivResult mivCmdSeqInsertSeqAtPath(mivAppInterpreter& interpreter) {  // 10287
+    return mivInlineSequenceInsert(interpreter);
 }
-inline int32_t mivCmdStrPutChar(mivAppInterpreter& interpreter) {  // 10289
-    return static_cast<int32_t>(mivInlineCharPut(interpreter));
+[[nodiscard]] inline mivResult mivCmdStrPutChar(mivAppInterpreter& interpreter) {  // 10289
+    return mivInlineCharPut(interpreter);
 }
-inline int32_t mivCmdSeqPutAtPath(mivAppInterpreter& interpreter) {  // 10290
-    return static_cast<int32_t>(mivInlineElementPut(interpreter));
+[[nodiscard]] inline mivResult mivCmdSeqPutAtPath(mivAppInterpreter& interpreter) {  // 10290
+    return mivInlineElementPut(interpreter);
 }
-inline int32_t mivCmdSize(mivAppInterpreter& interpreter) {  // 10291
-    return static_cast<int32_t>(mivInlineSize(interpreter));
+[[nodiscard]] inline mivResult mivCmdSize(mivAppInterpreter& interpreter) {  // 10291
+    return mivInlineSize(interpreter);
 }
-inline int32_t mivCmdDropTop(mivAppInterpreter& interpreter) {  // 10300
-    return static_cast<int32_t>(mivInlineDrop(interpreter));
+[[nodiscard]] inline mivResult mivCmdDropTop(mivAppInterpreter& interpreter) {  // 10300
+    return mivInlineDrop(interpreter);
 }
 
 // The code table: X(code, function) for every built-in command, in code

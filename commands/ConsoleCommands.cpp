@@ -6,7 +6,7 @@
 // or write, is a fatal error (code 51 with the system error).
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "foundation/FatalError.h"
 #include "platform/Console.h"
@@ -15,7 +15,6 @@
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // The longest line 156 reads, in UTF-16 units.
 constexpr int kLineUnits = 2500;
@@ -28,7 +27,7 @@ constexpr int kLineUnits = 2500;
 
 // The steps shared by 156 and 157: a console with the application's name as
 // title, then a text written or (after a NULL) the title set.
-int32_t OpenAndWrite(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult OpenAndWrite(mivAppInterpreter& interpreter) {
     plat::ConsoleService& console = plat::Console();
     if (!console.HasConsole() && !console.Allocate(plat::GetApplicationName()))
         RaiseConsoleError();
@@ -36,18 +35,18 @@ int32_t OpenAndWrite(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject text;
     if (type == mivType::NUL) {
         rc = stack.Drop();
-        if (rc != mivRC::SUCCESS) return Code(rc);
+        if (rc != mivRC::SUCCESS) return rc;
         rc = mivPopTyped(stack, text, mivType::STR);
-        if (rc != mivRC::SUCCESS) return Code(rc);
+        if (rc != mivRC::SUCCESS) return rc;
         if (console.HasConsole() && !console.SetTitle(text.GetString())) RaiseConsoleError();
         return 0;
     }
     rc = mivPopTyped(stack, text, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     if (!console.Write(text.GetString().View())) RaiseConsoleError();
     return 0;
 }
@@ -55,21 +54,21 @@ int32_t OpenAndWrite(mivAppInterpreter& interpreter) {
 }  // namespace
 
 // 157: [STR text] or [STR title] [NULL] -> nothing
-int32_t mivCmdConsoleOpen(mivAppInterpreter& interpreter) { return OpenAndWrite(interpreter); }
+[[nodiscard]] mivResult mivCmdConsoleOpen(mivAppInterpreter& interpreter) { return OpenAndWrite(interpreter); }
 
 // 156: as 157 (a prompt, or a title) -> STR the line read, without its end
-int32_t mivCmdConsoleReadLine(mivAppInterpreter& interpreter) {
-    const int32_t result = OpenAndWrite(interpreter);
+[[nodiscard]] mivResult mivCmdConsoleReadLine(mivAppInterpreter& interpreter) {
+    const mivResult result = OpenAndWrite(interpreter);
     if (result != 0) return result;
     plat::ConsoleService& console = plat::Console();
     console.BringToTop();
     plat::String line;
     if (!console.ReadLine(line, kLineUnits)) RaiseConsoleError();
-    return Code(mivPushString(interpreter.GetObjectStack(), line));
+    return mivPushString(interpreter.GetObjectStack(), line);
 }
 
 // 158: releases the console; a later 156 or 157 makes a new one.
-int32_t mivCmdConsoleClose(mivAppInterpreter&) {
+[[nodiscard]] mivResult mivCmdConsoleClose(mivAppInterpreter&) {
     plat::Console().Free();
     return 0;
 }

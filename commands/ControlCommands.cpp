@@ -21,7 +21,7 @@ thread_local uint32_t t_randomState = 1;
 
 // Pops the PROC argument; its members run in order whatever action the
 // object carried.
-mivResult PopProcedure(mivAppInterpreter& interpreter, mivObject& procedure) {
+[[nodiscard]] mivResult PopProcedure(mivAppInterpreter& interpreter, mivObject& procedure) {
     const mivResult rc = mivPopTyped(interpreter.GetObjectStack(), procedure, mivType::PROC);
     if (rc == mivRC::SUCCESS) procedure.SetAction(mivAction::EXMEBS);
     return rc;
@@ -39,7 +39,7 @@ int32_t mivNextRandom() noexcept {
 // 1: pops a STR message and, when a debugger is present, pauses it and shows
 // the message as a break. The debugger is paused even when the argument is
 // missing or no STR; it then shows an empty text.
-int32_t mivCmdDebugBreak(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdDebugBreak(mivAppInterpreter& interpreter) {
     mivObject message;
     const mivResult rc = mivPopTyped(interpreter.GetObjectStack(), message, mivType::STR);
     if (mivDebugHooks* debug = mivDebugSlot) {
@@ -47,93 +47,93 @@ int32_t mivCmdDebugBreak(mivAppInterpreter& interpreter) {
         debug->SetPaused(true);
         debug->OnAction(message, mivDebugAction::BREAK);
     }
-    return static_cast<int32_t>(rc);
+    return rc;
 }
 
 // 6: pops INT milliseconds and sleeps that long (no messages pumped).
-int32_t mivCmdSleep(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSleep(mivAppInterpreter& interpreter) {
     int32_t milliseconds = 0;
     const mivResult rc = mivPopInt(interpreter.GetObjectStack(), milliseconds);
-    if (rc != mivRC::SUCCESS) return static_cast<int32_t>(rc);
-    if (milliseconds < 0) return static_cast<int32_t>(mivRC::BAD_OBJ_VAL);
+    if (rc != mivRC::SUCCESS) return rc;
+    if (milliseconds < 0) return mivRC::BAD_OBJ_VAL;
     plat::Sleep(static_cast<uint32_t>(milliseconds));
-    return static_cast<int32_t>(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
 // 7: pushes DEC r / 32767 for the next random value r (0.0 to 1.0).
-int32_t mivCmdRandom(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdRandom(mivAppInterpreter& interpreter) {
     const double value = static_cast<double>(mivNextRandom()) / static_cast<double>(kMivRandomMax);
-    return static_cast<int32_t>(mivPushDec(interpreter.GetObjectStack(), value));
+    return mivPushDec(interpreter.GetObjectStack(), value);
 }
 
 // 17: pops an INT and answers its value as the result code.
-int32_t mivCmdReturnCode(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdReturnCode(mivAppInterpreter& interpreter) {
     int32_t code = 0;
     const mivResult rc = mivPopInt(interpreter.GetObjectStack(), code);
-    return rc != mivRC::SUCCESS ? static_cast<int32_t>(rc) : code;
+    return rc != mivRC::SUCCESS ? rc : static_cast<mivResult>(code);
 }
 
 // 18: the simple beep.
-int32_t mivCmdBeep(mivAppInterpreter&) {
+[[nodiscard]] mivResult mivCmdBeep(mivAppInterpreter&) {
     plat::MessageBoxes().Beep(kSimpleBeep);
-    return static_cast<int32_t>(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
 // 19: seeds the random generator with the calendar time in seconds.
-int32_t mivCmdRandomize(mivAppInterpreter&) {
+[[nodiscard]] mivResult mivCmdRandomize(mivAppInterpreter&) {
     mivSeedRandom(static_cast<uint32_t>(plat::Clock().Now()));
-    return static_cast<int32_t>(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
 // 20: runs a PROC; ERR_BREAK becomes SUCCESS.
-int32_t mivCmdRunProcBreakable(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdRunProcBreakable(mivAppInterpreter& interpreter) {
     mivObject procedure;
     mivResult rc = PopProcedure(interpreter, procedure);
     if (rc == mivRC::SUCCESS) rc = procedure.Execute(interpreter);
-    return static_cast<int32_t>(rc == mivRC::ERR_BREAK ? mivRC::SUCCESS : rc);
+    return rc == mivRC::ERR_BREAK ? mivRC::SUCCESS : rc;
 }
 
 // 21: runs a PROC and catches its result. With INT mask and INT value above
 // the PROC, a result r with (r & mask) == value, or 0, is pushed as INT and
 // the command succeeds; other results pass on. Without them only 0x80030006
 // is absorbed.
-int32_t mivCmdRunProcCatch(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdRunProcCatch(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return static_cast<int32_t>(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const bool masked = type == mivType::INT;
     int32_t mask = 0;
     int32_t value = 0;
     if (masked) {
-        if ((rc = mivPopInt(stack, mask)) != mivRC::SUCCESS) return static_cast<int32_t>(rc);
-        if ((rc = mivPopInt(stack, value)) != mivRC::SUCCESS) return static_cast<int32_t>(rc);
+        if ((rc = mivPopInt(stack, mask)) != mivRC::SUCCESS) return rc;
+        if ((rc = mivPopInt(stack, value)) != mivRC::SUCCESS) return rc;
     } else if (type != mivType::PROC) {
-        return static_cast<int32_t>(mivRC::BAD_OBJ_TYPE);
+        return mivRC::BAD_OBJ_TYPE;
     }
     // A failure to take the PROC is the command's own, never caught.
     mivObject procedure;
     if ((rc = PopProcedure(interpreter, procedure)) != mivRC::SUCCESS)
-        return static_cast<int32_t>(rc);
+        return rc;
     const mivResult result = procedure.Execute(interpreter);
-    if (!masked) return static_cast<int32_t>(result == kCatchableCode ? mivRC::SUCCESS : result);
+    if (!masked) return result == kCatchableCode ? mivRC::SUCCESS : result;
     if (result != mivRC::SUCCESS &&
         (result & static_cast<uint32_t>(mask)) != static_cast<uint32_t>(value))
-        return static_cast<int32_t>(result);
-    return static_cast<int32_t>(mivPushInt(stack, static_cast<int32_t>(result)));
+        return result;
+    return mivPushInt(stack, static_cast<int32_t>(result));
 }
 
 // 22: pops the shift s and the value v; pushes v << s for s >= 0, else v
 // shifted right by -s as an unsigned number. The count is taken modulo 32.
-int32_t mivCmdShift(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdShift(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t shift = 0;
     int32_t value = 0;
     mivResult rc = mivPopInt(stack, shift);
     if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, value);
-    if (rc != mivRC::SUCCESS) return static_cast<int32_t>(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const uint32_t bits = static_cast<uint32_t>(value);
     const uint32_t count = (shift >= 0 ? static_cast<uint32_t>(shift) : mivMagnitude(shift)) & 31u;
     const uint32_t shifted = shift >= 0 ? bits << count : bits >> count;
-    return static_cast<int32_t>(mivPushInt(stack, static_cast<int32_t>(shifted)));
+    return mivPushInt(stack, static_cast<int32_t>(shifted));
 }

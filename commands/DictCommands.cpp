@@ -13,7 +13,6 @@ namespace {
 // The control code command 141 answers when no entry is designated.
 constexpr mivResult kNoEntry = 0x80030007u;
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // The dictionary of a stacked object, or null when it holds none.
 mivDictionary* DictionaryOf(const mivObject* object) {
@@ -27,7 +26,7 @@ mivDictionary* TopDictionary(mivAppInterpreter& interpreter) {
 }
 
 // Command 141 with n = 0: a SEQ of copies of every designated object.
-mivResult PushAllEntries(mivAppInterpreter& interpreter, std::u16string_view name) {
+[[nodiscard]] mivResult PushAllEntries(mivAppInterpreter& interpreter, std::u16string_view name) {
     mivObject result;
     mivMakeSequence(result);
     mivSequence& sequence = *result.GetSequence();
@@ -71,42 +70,42 @@ const mivDictEntry* DesignatedEntry(mivAppInterpreter& interpreter, std::u16stri
 
 // 140: pops a STR name (a NULL: the empty name); pushes the position
 // (1 = top) of the topmost dictionary with that name, 0 when none.
-int32_t mivCmdDictFindByName(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdDictFindByName(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject argument;
     const mivResult rc = stack.Pop(argument);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     std::u16string_view name;
     if (argument.GetType() == mivType::STR)
         name = argument.GetString().View();
     else if (argument.GetType() != mivType::NUL)
-        return Code(mivRC::BAD_OBJ_TYPE);
-    return Code(mivPushInt(stack, interpreter.GetDictStack().FindNthNamedDict(name, 1)));
+        return mivRC::BAD_OBJ_TYPE;
+    return mivPushInt(stack, interpreter.GetDictStack().FindNthNamedDict(name, 1));
 }
 
 // 141: optional INT n (default 1), STR name. n not 0 pushes a copy of the
 // designated entry's object (0x80030007 when there is none); n = 0 pushes a
 // SEQ of copies of all of them. An empty name designates entries of the top
 // dictionary by position.
-int32_t mivCmdDictGetByName(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdDictGetByName(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t n = 1;
     mivResult rc = mivPopOptionalInt(stack, n);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject nameObject;
-    if ((rc = mivPopTyped(stack, nameObject, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopTyped(stack, nameObject, mivType::STR)) != mivRC::SUCCESS) return rc;
     const std::u16string_view name = nameObject.GetString().View();
-    if (n == 0) return Code(PushAllEntries(interpreter, name));
+    if (n == 0) return PushAllEntries(interpreter, name);
     const mivDictEntry* entry = DesignatedEntry(interpreter, name, n);
-    if (entry == nullptr) return Code(kNoEntry);
+    if (entry == nullptr) return kNoEntry;
     mivObject copy;
     copy = entry->object;
-    return Code(stack.Push(copy));
+    return stack.Push(copy);
 }
 
 // 142: pushes a SEQ of the entry names of the top dictionary, newest first
 // (empty when the dictionary stack is empty).
-int32_t mivCmdDictListNames(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdDictListNames(mivAppInterpreter& interpreter) {
     mivObject result;
     mivMakeSequence(result);
     if (const mivDictionary* dictionary = TopDictionary(interpreter)) {
@@ -117,5 +116,5 @@ int32_t mivCmdDictListNames(mivAppInterpreter& interpreter) {
             sequence.MoveIn(name);
         }
     }
-    return Code(interpreter.GetObjectStack().Push(result));
+    return interpreter.GetObjectStack().Push(result);
 }

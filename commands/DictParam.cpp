@@ -24,7 +24,7 @@ int32_t EntryIndex(const mivDictionary& dict, int32_t position) noexcept {
     return (position >= 0 && position < count) ? position : -1;
 }
 
-mivResult GetEntry(mivDictParam* self, int32_t position, const mivObject*& object) {
+[[nodiscard]] mivResult GetEntry(mivDictParam* self, int32_t position, const mivObject*& object) {
     if (self == nullptr) return mivRC::GENERAL_ERR;
     const int32_t index = EntryIndex(D(self), position);
     if (index < 0) return mivRC::NO_DICT_ITEM;
@@ -87,7 +87,7 @@ void CopyOut(mivDictParam* self, mivDictParam** holder) {
     });
 }
 
-mivResult Execute(mivDictParam* self, int32_t position, mivLibraryApi* api) {
+[[nodiscard]] mivResult Execute(mivDictParam* self, int32_t position, mivLibraryApi* api) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         const mivObject* e = nullptr;
         const mivResult rc = GetEntry(self, position, e);
@@ -129,44 +129,44 @@ int32_t GetEntryName(mivDictParam* self, mivStringParam** holder, int32_t positi
     });
 }
 
-mivResult GetDict(mivDictParam* self, int32_t position, mivDictParam** holder) {
+[[nodiscard]] mivResult GetDict(mivDictParam* self, int32_t position, mivDictParam** holder) {
     return mivGetMember(self, position, GetEntry,
                         [&](const mivObject& e) { return mivReadDict(e, self->version, holder); });
 }
 
-mivResult GetMem(mivDictParam* self, int32_t position, mivMemParam** holder) {
+[[nodiscard]] mivResult GetMem(mivDictParam* self, int32_t position, mivMemParam** holder) {
     return mivGetMember(self, position, GetEntry,
                         [&](const mivObject& e) { return mivReadMem(e, self->version, holder); });
 }
 
-mivResult GetSeq(mivDictParam* self, int32_t position, mivSeqParam** holder, int32_t type) {
+[[nodiscard]] mivResult GetSeq(mivDictParam* self, int32_t position, mivSeqParam** holder, int32_t type) {
     return mivGetMember(self, position, GetEntry, [&](const mivObject& e) {
         return mivReadSeq(e, self->version, holder, type);
     });
 }
 
-mivResult GetAny(mivDictParam* self, int32_t position, mivParam** holder) {
+[[nodiscard]] mivResult GetAny(mivDictParam* self, int32_t position, mivParam** holder) {
     return mivGetMember(self, position, GetEntry,
                         [&](const mivObject& e) { return mivReadAny(e, self->version, holder); });
 }
 
-mivResult GetString(mivDictParam* self, int32_t position, mivStringParam** holder, int32_t type) {
+[[nodiscard]] mivResult GetString(mivDictParam* self, int32_t position, mivStringParam** holder, int32_t type) {
     return mivGetMember(self, position, GetEntry, [&](const mivObject& e) {
         return mivReadString(e, self->version, holder, type);
     });
 }
 
-mivResult GetDec(mivDictParam* self, int32_t position, double* value) {
+[[nodiscard]] mivResult GetDec(mivDictParam* self, int32_t position, double* value) {
     return mivGetMember(self, position, GetEntry,
                         [&](const mivObject& e) { return mivReadDec(e, value); });
 }
 
-mivResult GetInt(mivDictParam* self, int32_t position, int32_t* value, int32_t type) {
+[[nodiscard]] mivResult GetInt(mivDictParam* self, int32_t position, int32_t* value, int32_t type) {
     return mivGetMember(self, position, GetEntry,
                         [&](const mivObject& e) { return mivReadInt(e, value, type); });
 }
 
-mivResult GetType(mivDictParam* self, uint8_t* type, int32_t position) {
+[[nodiscard]] mivResult GetType(mivDictParam* self, uint8_t* type, int32_t position) {
     return mivGetMember(self, position, GetEntry,
                         [&](const mivObject& e) { return mivReadType(e, type); });
 }

@@ -8,17 +8,16 @@
 // current at its call. No command fails on field numbers.
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "foundation/FieldString.h"
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // The STR on top (it stays) as a field string with the current delimiters
 // of the command `code`.
-mivResult TopFields(mivAppInterpreter& interpreter, uint32_t code, mivObject*& top,
+[[nodiscard]] mivResult TopFields(mivAppInterpreter& interpreter, uint32_t code, mivObject*& top,
                     qelFieldString& fields) {
     top = interpreter.GetObjectStack().Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
@@ -31,15 +30,15 @@ mivResult TopFields(mivAppInterpreter& interpreter, uint32_t code, mivObject*& t
 
 }  // namespace
 
-int32_t mivCmdFieldCount(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdFieldCount(mivAppInterpreter& interpreter) {
     mivObject* top = nullptr;
     qelFieldString fields;
     const mivResult rc = TopFields(interpreter, 121, top, fields);
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    return Code(mivPushInt(interpreter.GetObjectStack(), fields.CountFields()));
+    if (rc != mivRC::SUCCESS) return rc;
+    return mivPushInt(interpreter.GetObjectStack(), fields.CountFields());
 }
 
-int32_t mivCmdFieldReplace(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdFieldReplace(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t first = 0;
     int32_t count = 0;
@@ -47,73 +46,73 @@ int32_t mivCmdFieldReplace(mivAppInterpreter& interpreter) {
     mivResult rc = mivPopInt(stack, first);
     if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, count);
     if (rc == mivRC::SUCCESS) rc = mivPopTyped(stack, replacement, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject* top = nullptr;
     qelFieldString fields;
-    if ((rc = TopFields(interpreter, 122, top, fields)) != mivRC::SUCCESS) return Code(rc);
-    if (fields.FieldStart(first) < 0) return Code(mivRC::SUCCESS);
+    if ((rc = TopFields(interpreter, 122, top, fields)) != mivRC::SUCCESS) return rc;
+    if (fields.FieldStart(first) < 0) return mivRC::SUCCESS;
     fields.ReplaceFields(replacement.GetString(), first, count);
     top->GetString() = fields.Text();
-    return Code(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
-int32_t mivCmdFieldGet(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdFieldGet(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t first = 0;
     int32_t count = 0;
     mivResult rc = mivPopInt(stack, first);
     if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, count);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject* top = nullptr;
     qelFieldString fields;
-    if ((rc = TopFields(interpreter, 123, top, fields)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = TopFields(interpreter, 123, top, fields)) != mivRC::SUCCESS) return rc;
     mivObject result;
     result.SetString(mivCreate::STR, fields.GetFields(first, count).Text());
-    return Code(stack.Push(result));
+    return stack.Push(result);
 }
 
-int32_t mivCmdFieldFind(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdFieldFind(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject wanted;
     mivResult rc = mivPopTyped(stack, wanted, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject* top = nullptr;
     qelFieldString fields;
-    if ((rc = TopFields(interpreter, 124, top, fields)) != mivRC::SUCCESS) return Code(rc);
-    return Code(mivPushInt(stack, fields.FindField(wanted.GetString())));
+    if ((rc = TopFields(interpreter, 124, top, fields)) != mivRC::SUCCESS) return rc;
+    return mivPushInt(stack, fields.FindField(wanted.GetString()));
 }
 
-int32_t mivCmdFieldPosition(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdFieldPosition(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t n = 0;
     mivResult rc = mivPopInt(stack, n);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject* top = nullptr;
     qelFieldString fields;
-    if ((rc = TopFields(interpreter, 125, top, fields)) != mivRC::SUCCESS) return Code(rc);
-    return Code(mivPushInt(stack, fields.FieldStart(n)));
+    if ((rc = TopFields(interpreter, 125, top, fields)) != mivRC::SUCCESS) return rc;
+    return mivPushInt(stack, fields.FieldStart(n));
 }
 
-int32_t mivCmdFieldDelete(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdFieldDelete(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t count = 0;
     int32_t first = 0;
     mivResult rc = mivPopInt(stack, count);
     if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, first);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject* top = nullptr;
     qelFieldString fields;
-    if ((rc = TopFields(interpreter, 126, top, fields)) != mivRC::SUCCESS) return Code(rc);
-    if (fields.FieldStart(first) < 0) return Code(mivRC::SUCCESS);
+    if ((rc = TopFields(interpreter, 126, top, fields)) != mivRC::SUCCESS) return rc;
+    if (fields.FieldStart(first) < 0) return mivRC::SUCCESS;
     fields.RemoveFields(first, count);
     top->GetString() = fields.Text();
-    return Code(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
-int32_t mivCmdSetFieldDelimiters(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSetFieldDelimiters(mivAppInterpreter& interpreter) {
     mivObject set;
     const mivResult rc = mivPopTyped(interpreter.GetObjectStack(), set, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     interpreter.SetCommandState(127, &set.GetString());
-    return Code(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }

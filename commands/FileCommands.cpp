@@ -14,7 +14,7 @@
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "commands/FileCommands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "foundation/FatalError.h"
 #include "foundation/TextBuffer.h"
@@ -24,7 +24,6 @@ plat::String mivLastFileErrorText;
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // Runs one step of file work. A fatal error (a platform exception becomes
 // code 102, any other exception code 103) is thrown on with flag bit 0,
@@ -40,6 +39,8 @@ int32_t RunFileStep(int32_t flags, Body&& body, BeforeThrow&& beforeThrow) {
         failure = err;
     } catch (plat::Exception* e) {
         failure = new qelFatalError(qelErrPlatformException, 0, plat::String(), e);
+    } catch (const qelMemoryRefused&) {
+        failure = new qelFatalError(qelErrMemoryRefused);
     } catch (...) {
         failure = new qelFatalError(qelErrForeignException);
     }
@@ -120,7 +121,7 @@ int32_t mivReadFileIntoBuffer(uint32_t& byteCount, bool& hadBom, qelTextBuffer& 
     hadBom = false;
     if (path != nullptr) buffer.inputPath = *path;
     mivLastFileErrorText.Empty();
-    const int32_t rc = RunFileStep(
+    const mivResult rc = RunFileStep(
         flags, [&] { byteCount = buffer.ReadInput(); }, [] {});
     if (rc != 0) return rc;
 
@@ -177,7 +178,7 @@ int32_t mivWriteBufferToFile(uint32_t& notWritten, qelTextBuffer& buffer,
             markLength = MarkOf(source->GetKind(), source->GetByteOrder(), mark);
     }
 
-    const int32_t rc = RunFileStep(
+    const mivResult rc = RunFileStep(
         flags,
         [&] {
             if (append) {
@@ -208,14 +209,14 @@ int32_t mivWriteBufferToFile(uint32_t& notWritten, qelTextBuffer& buffer,
 }
 
 // 150: [STR path] [INT flags]? -> MEM [INT mark]?
-int32_t mivCmdReadFile(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdReadFile(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t flags = 0;
     mivResult rc = mivPopOptionalInt(stack, flags);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject pathObject;
     rc = mivPopTyped(stack, pathObject, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
 
     mivObject mem;
     mem.Set(mivCreate::MEM, mivValue(0));
@@ -226,34 +227,34 @@ int32_t mivCmdReadFile(mivAppInterpreter& interpreter) {
         mivReadFileIntoBuffer(count, hadBom, *mem.GetTextBuffer(), &path, flags);
     if (result != 0) return result;
     rc = stack.Push(mem);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     if ((flags & mivFileFlags::kBomResultOrAppend) != 0)
-        return Code(mivPushInt(stack, hadBom ? -1 : 0));
+        return mivPushInt(stack, hadBom ? -1 : 0);
     return 0;
 }
 
 // 151: [MEM] [STR path]? [INT flags]? -> nothing
-int32_t mivCmdWriteFile(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdWriteFile(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t flags = 0;
     mivResult rc = mivPopOptionalInt(stack, flags);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     uint8_t type = 0;
     rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     bool havePath = false;
     plat::String path;
     if (type == mivType::STR) {
         mivObject pathObject;
         rc = mivPopTyped(stack, pathObject, mivType::STR);
-        if (rc != mivRC::SUCCESS) return Code(rc);
+        if (rc != mivRC::SUCCESS) return rc;
         path = pathObject.GetString();
         havePath = true;
     }
     mivObject mem;
     rc = mivPopTyped(stack, mem, mivType::MEM);
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    if (mem.GetTextBuffer() == nullptr) return Code(mivRC::BAD_OBJ_VAL);
+    if (rc != mivRC::SUCCESS) return rc;
+    if (mem.GetTextBuffer() == nullptr) return mivRC::BAD_OBJ_VAL;
     uint32_t notWritten = 0;
     return mivWriteBufferToFile(notWritten, *mem.GetTextBuffer(), havePath ? &path : nullptr,
                                 flags);

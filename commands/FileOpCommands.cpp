@@ -23,7 +23,7 @@
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "commands/FileCommands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "foundation/BufferedFile.h"
 #include "foundation/FatalError.h"
@@ -34,7 +34,6 @@
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // Puts the message of a failed operation on `path` into the failure text.
 void ReportFailure(uint32_t error, const plat::String& path) {
@@ -149,7 +148,19 @@ void CopyPath(const plat::String& sourceText, const plat::String& targetText, in
             ReportFailure(plat::GetLastError(), backup.Text());
             return;
         }
-        if (!plat::MoveFile(target.Text(), backup.Text())) {
+        // A link keeps its place and a file with other names keeps being
+        // theirs: the backup is a copy of the content, and the copy below
+        // writes through to the same file. Any other target moves aside.
+        plat::String resolved;
+        const bool linked = !plat::ResolveFileLinks(target.Text(), &resolved) ||
+                            resolved != target.Text() ||
+                            plat::GetFileLinkCount(target.Text()) > 1;
+        if (linked) {
+            if (const uint32_t error = CopyContent(target.Text(), backup.Text())) {
+                ReportFailure(error, backup.Text());
+                return;
+            }
+        } else if (!plat::MoveFile(target.Text(), backup.Text())) {
             ReportFailure(plat::GetLastError(), target.Text());
             return;
         }
@@ -237,8 +248,8 @@ int32_t mivSeqToCalendar(const mivSequence& sequence, mivCalendarTime& out) {
     int32_t fields[6] = {};
     for (int32_t i = 0; i < 6; ++i) {
         const mivObject* element = sequence.At(i);
-        if (element == nullptr) return Code(mivRC::FEW_SEQ_ELMS);
-        if (element->GetType() != mivType::INT) return Code(mivRC::BAD_OBJ_TYPE);
+        if (element == nullptr) return mivRC::FEW_SEQ_ELMS;
+        if (element->GetType() != mivType::INT) return mivRC::BAD_OBJ_TYPE;
         fields[i] = static_cast<int32_t>(static_cast<uint16_t>(element->GetInt()));
     }
     out.year = fields[0];
@@ -282,77 +293,77 @@ std::time_t mivCalendarToTime(const mivCalendarTime& time, bool local) {
 // Commands
 
 // 220: [STR source] [STR target] [INT options]? -> STR message
-int32_t mivCmdCopyFile(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdCopyFile(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivLastFileErrorText.Empty();
     int32_t options = 0;
     mivResult rc = mivPopOptionalInt(stack, options);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject target;
     rc = mivPopTyped(stack, target, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject source;
     rc = mivPopTyped(stack, source, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     CopyPath(source.GetString(), target.GetString(), options);
-    return Code(mivPushString(stack, mivLastFileErrorText));
+    return mivPushString(stack, mivLastFileErrorText);
 }
 
 // 221: [STR new name] [STR source] -> STR message
-int32_t mivCmdRenameFile(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdRenameFile(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivLastFileErrorText.Empty();
     mivObject source;
     mivResult rc = mivPopTyped(stack, source, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject newName;
     rc = mivPopTyped(stack, newName, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     RenamePath(source.GetString(), newName.GetString());
-    return Code(mivPushString(stack, mivLastFileErrorText));
+    return mivPushString(stack, mivLastFileErrorText);
 }
 
 // 222: [STR path] [INT options]? -> STR message
-int32_t mivCmdDeleteFile(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdDeleteFile(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivLastFileErrorText.Empty();
     int32_t options = 0;  // bit 0 (at the next start) deletes at once here
     mivResult rc = mivPopOptionalInt(stack, options);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject path;
     rc = mivPopTyped(stack, path, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     DeletePath(path.GetString());
-    return Code(mivPushString(stack, mivLastFileErrorText));
+    return mivPushString(stack, mivLastFileErrorText);
 }
 
 // 223: [argument]? [STR path] [INT mode] -> [result]? STR message
-int32_t mivCmdFileInfo(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdFileInfo(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivLastFileErrorText.Empty();
     int32_t mode = 0;
     mivResult rc = mivPopInt(stack, mode);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject pathObject;
     rc = mivPopTyped(stack, pathObject, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
 
     uint32_t attributes = 0;
     FileTimes times;
     if (mode == 2) {
         int32_t value = 0;
         rc = mivPopInt(stack, value);
-        if (rc != mivRC::SUCCESS) return Code(rc);
+        if (rc != mivRC::SUCCESS) return rc;
         attributes = static_cast<uint32_t>(value);
     } else if (mode == 4 || mode == 6) {
         mivObject timesObject;
         rc = mivPopTyped(stack, timesObject, mivType::SEQ);
-        if (rc != mivRC::SUCCESS) return Code(rc);
+        if (rc != mivRC::SUCCESS) return rc;
         const mivSequence& list = *timesObject.GetSequence();
         for (int32_t i = 0; i < 3; ++i)
-            if (list.At(i) == nullptr) return Code(mivRC::FEW_SEQ_ELMS);
+            if (list.At(i) == nullptr) return mivRC::FEW_SEQ_ELMS;
         for (int32_t i = 0; i < 3; ++i)
-            if (list.At(i)->GetType() != mivType::SEQ) return Code(mivRC::BAD_OBJ_TYPE);
+            if (list.At(i)->GetType() != mivType::SEQ) return mivRC::BAD_OBJ_TYPE;
         for (int32_t i = 0; i < 3; ++i) {
             mivCalendarTime calendar;
             const int32_t result = mivSeqToCalendar(*list.At(i)->GetSequence(), calendar);
@@ -366,7 +377,7 @@ int32_t mivCmdFileInfo(mivAppInterpreter& interpreter) {
         case 1: {
             const bool failed = AccessAttributes(path, true, attributes) != 0;
             rc = mivPushInt(stack, failed ? -1 : static_cast<int32_t>(attributes));
-            if (rc != mivRC::SUCCESS) return Code(rc);
+            if (rc != mivRC::SUCCESS) return rc;
             break;
         }
         case 2:
@@ -388,7 +399,7 @@ int32_t mivCmdFileInfo(mivAppInterpreter& interpreter) {
                 }
             }
             rc = stack.Push(result);
-            if (rc != mivRC::SUCCESS) return Code(rc);
+            if (rc != mivRC::SUCCESS) return rc;
             break;
         }
         case 4:
@@ -398,5 +409,5 @@ int32_t mivCmdFileInfo(mivAppInterpreter& interpreter) {
         default:
             break;
     }
-    return Code(mivPushString(stack, mivLastFileErrorText));
+    return mivPushString(stack, mivLastFileErrorText);
 }

@@ -18,7 +18,7 @@
 #include "commands/Commands.h"
 #include "commands/FileCommands.h"
 #include "commands/TimeCommands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "foundation/DirectoryLister.h"
 #include "foundation/FilePath.h"
@@ -26,7 +26,6 @@
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // Elements of one record sequence.
 constexpr uint32_t kRecordElements = 11;
@@ -88,17 +87,17 @@ void AppendRecord(mivSequence& list, const qelFileRecord& record) {
 }  // namespace
 
 // 159: [INT options] [SEQ filters] [STR folder] -> SEQ records, INT result
-int32_t mivCmdListFolder(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdListFolder(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject folderObject;
     mivResult rc = mivPopTyped(stack, folderObject, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject filterObject;  // holds the filter sequence for the command's time
     rc = mivPopTyped(stack, filterObject, mivType::SEQ);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     int32_t options = 0;
     rc = mivPopInt(stack, options);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
 
     const mivSequence& filters = *filterObject.GetSequence();
     const int32_t filterCount = filters.GetCount();
@@ -106,7 +105,7 @@ int32_t mivCmdListFolder(mivAppInterpreter& interpreter) {
     patterns.reserve(static_cast<size_t>(filterCount) + 1);
     for (int32_t i = 0; i < filterCount; ++i) {
         const mivObject* element = filters.At(i);
-        if (element->GetType() != mivType::STR) return Code(mivRC::BAD_OBJ_TYPE);
+        if (element->GetType() != mivType::STR) return mivRC::BAD_OBJ_TYPE;
         patterns.push_back(element->GetString().c_str());
     }
     patterns.push_back(nullptr);
@@ -137,6 +136,6 @@ int32_t mivCmdListFolder(mivAppInterpreter& interpreter) {
     mivMakeSequence(list, static_cast<uint32_t>(count > 0 ? count : 1));
     for (int32_t i = 0; i < count; ++i) AppendRecord(*list.GetSequence(), *lister.RecordAt(i));
     rc = stack.Push(list);
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    return Code(mivPushInt(stack, result));
+    if (rc != mivRC::SUCCESS) return rc;
+    return mivPushInt(stack, result);
 }

@@ -7,7 +7,7 @@
 #include "commands/Commands.h"
 #include "commands/LibraryInvoker.h"
 #include "commands/Params.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
 #include "engine/ObjectStack.h"
@@ -52,13 +52,14 @@ int32_t StackCount(mivLibraryApi* api, int32_t count, int32_t depth) {
         // above them out of the way, cut, and put it back.
         const int32_t c = std::min(count, k - depth + 1);
         const int32_t above = depth - 1;
-        if (above > 0) dicts.Roll(above + c, above);  // the c to remove come on top
+        // above + c <= k, so the roll cannot fail.
+        if (above > 0) static_cast<void>(dicts.Roll(above + c, above));  // the c to remove come on top
         dicts.Truncate(c);
         return 0;
     });
 }
 
-mivResult ExecuteCode(mivLibraryApi* api, int32_t code) {
+[[nodiscard]] mivResult ExecuteCode(mivLibraryApi* api, int32_t code) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         mivInterpreter* in = In(api);
         if (in == nullptr) return mivRC::GENERAL_ERR;
@@ -68,7 +69,7 @@ mivResult ExecuteCode(mivLibraryApi* api, int32_t code) {
     });
 }
 
-mivResult ExecuteName(mivLibraryApi* api, const char16_t* name) {
+[[nodiscard]] mivResult ExecuteName(mivLibraryApi* api, const char16_t* name) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         mivInterpreter* in = In(api);
         if (name == nullptr || *name == 0) return mivRC::SUCCESS;
@@ -81,13 +82,13 @@ mivResult ExecuteName(mivLibraryApi* api, const char16_t* name) {
 }
 
 // Runs built-in command 162 on what lies on top of the object stack.
-mivResult RunCode(mivInterpreter& in) {
+[[nodiscard]] mivResult RunCode(mivInterpreter& in) {
     auto* app = dynamic_cast<mivAppInterpreter*>(&in);
     if (app == nullptr) return mivRC::UNDEFINED_CUST;
     return static_cast<mivResult>(mivCmdRunCode(*app));
 }
 
-mivResult RunMem(mivLibraryApi* api, mivMemParam* mem) {
+[[nodiscard]] mivResult RunMem(mivLibraryApi* api, mivMemParam* mem) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (mem == nullptr) return mivRC::SUCCESS;
         mivInterpreter* in = In(api);
@@ -100,7 +101,7 @@ mivResult RunMem(mivLibraryApi* api, mivMemParam* mem) {
     });
 }
 
-mivResult RunFile(mivLibraryApi* api, const char16_t* path) {
+[[nodiscard]] mivResult RunFile(mivLibraryApi* api, const char16_t* path) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (path == nullptr || *path == 0) return mivRC::SUCCESS;
         mivInterpreter* in = In(api);
@@ -148,7 +149,7 @@ int32_t GetDictionaryAlt(mivLibraryApi* api, mivDictParam** holder, const char16
     });
 }
 
-mivResult TopType(mivLibraryApi* api, uint8_t* type) {
+[[nodiscard]] mivResult TopType(mivLibraryApi* api, uint8_t* type) {
     mivInterpreter* in = In(api);
     if (in == nullptr || type == nullptr) return mivRC::GENERAL_ERR;
     const mivObject* top = in->GetObjectStack().Top();
@@ -218,7 +219,7 @@ void NewStringParam(mivLibraryApi* api, mivStringParam** holder) {
     });
 }
 
-mivResult DropObjects(mivLibraryApi* api, int32_t count) {
+[[nodiscard]] mivResult DropObjects(mivLibraryApi* api, int32_t count) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         mivInterpreter* in = In(api);
         if (in == nullptr) return mivRC::GENERAL_ERR;
@@ -231,7 +232,7 @@ mivResult DropObjects(mivLibraryApi* api, int32_t count) {
 
 // The common steps of the Pop operations: pops the top object (from the
 // dictionary stack when asked) and checks its type.
-mivResult PopTyped(mivLibraryApi* api, mivObject& object, uint8_t type, bool fromDictStack) {
+[[nodiscard]] mivResult PopTyped(mivLibraryApi* api, mivObject& object, uint8_t type, bool fromDictStack) {
     mivInterpreter* in = In(api);
     if (in == nullptr) return mivRC::GENERAL_ERR;
     mivObjectStack& stack = fromDictStack ? in->GetDictStack() : in->GetObjectStack();
@@ -240,7 +241,7 @@ mivResult PopTyped(mivLibraryApi* api, mivObject& object, uint8_t type, bool fro
     return (type == mivType::NIL || object.GetType() == type) ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
 }
 
-mivResult PopDict(mivLibraryApi* api, mivDictParam** holder, int32_t fromDictStack) {
+[[nodiscard]] mivResult PopDict(mivLibraryApi* api, mivDictParam** holder, int32_t fromDictStack) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (holder == nullptr) return mivRC::GENERAL_ERR;
         mivObject object;
@@ -251,7 +252,7 @@ mivResult PopDict(mivLibraryApi* api, mivDictParam** holder, int32_t fromDictSta
     });
 }
 
-mivResult PopMem(mivLibraryApi* api, mivMemParam** holder) {
+[[nodiscard]] mivResult PopMem(mivLibraryApi* api, mivMemParam** holder) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (holder == nullptr) return mivRC::GENERAL_ERR;
         mivObject object;
@@ -262,7 +263,7 @@ mivResult PopMem(mivLibraryApi* api, mivMemParam** holder) {
     });
 }
 
-mivResult PopSeq(mivLibraryApi* api, mivSeqParam** holder, int32_t type) {
+[[nodiscard]] mivResult PopSeq(mivLibraryApi* api, mivSeqParam** holder, int32_t type) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         const uint8_t t = mivTypeByte(type);
         if (!mivIsSeqType(t) || holder == nullptr) return mivRC::GENERAL_ERR;
@@ -274,7 +275,7 @@ mivResult PopSeq(mivLibraryApi* api, mivSeqParam** holder, int32_t type) {
     });
 }
 
-mivResult PopAny(mivLibraryApi* api, mivParam** holder) {
+[[nodiscard]] mivResult PopAny(mivLibraryApi* api, mivParam** holder) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (holder == nullptr) return mivRC::GENERAL_ERR;
         mivObject object;
@@ -285,7 +286,7 @@ mivResult PopAny(mivLibraryApi* api, mivParam** holder) {
     });
 }
 
-mivResult PopString(mivLibraryApi* api, mivStringParam** holder, int32_t type) {
+[[nodiscard]] mivResult PopString(mivLibraryApi* api, mivStringParam** holder, int32_t type) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         const uint8_t t = mivTypeByte(type);
         if (!mivIsTextType(t) || holder == nullptr) return mivRC::GENERAL_ERR;
@@ -297,7 +298,7 @@ mivResult PopString(mivLibraryApi* api, mivStringParam** holder, int32_t type) {
     });
 }
 
-mivResult PopDec(mivLibraryApi* api, double* value) {
+[[nodiscard]] mivResult PopDec(mivLibraryApi* api, double* value) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (value == nullptr) return mivRC::GENERAL_ERR;
         mivObject object;
@@ -308,7 +309,7 @@ mivResult PopDec(mivLibraryApi* api, double* value) {
     });
 }
 
-mivResult PopInt(mivLibraryApi* api, int32_t* value, int32_t type) {
+[[nodiscard]] mivResult PopInt(mivLibraryApi* api, int32_t* value, int32_t type) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         const uint8_t t = mivTypeByte(type);
         if (!mivIsIntType(t) || value == nullptr) return mivRC::GENERAL_ERR;
@@ -321,13 +322,13 @@ mivResult PopInt(mivLibraryApi* api, int32_t* value, int32_t type) {
 }
 
 // Pushes a made object onto the object stack (or the dictionary stack).
-mivResult PushMade(mivLibraryApi* api, mivObject& object, bool toDictStack = false) {
+[[nodiscard]] mivResult PushMade(mivLibraryApi* api, mivObject& object, bool toDictStack = false) {
     mivInterpreter* in = In(api);
     if (in == nullptr) return mivRC::GENERAL_ERR;
     return (toDictStack ? in->GetDictStack() : in->GetObjectStack()).Push(object);
 }
 
-mivResult PushString(mivLibraryApi* api, const char16_t* text, int32_t type) {
+[[nodiscard]] mivResult PushString(mivLibraryApi* api, const char16_t* text, int32_t type) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         const uint8_t t = mivTypeByte(type);
         if (!mivIsTextType(t)) return mivRC::GENERAL_ERR;
@@ -337,7 +338,7 @@ mivResult PushString(mivLibraryApi* api, const char16_t* text, int32_t type) {
     });
 }
 
-mivResult PushDict(mivLibraryApi* api, mivDictParam* dict, int32_t toDictStack) {
+[[nodiscard]] mivResult PushDict(mivLibraryApi* api, mivDictParam* dict, int32_t toDictStack) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         mivObject object;
         mivMakeDictObject(object, dict != nullptr ? mivData(dict)->dictionary : nullptr);
@@ -345,7 +346,7 @@ mivResult PushDict(mivLibraryApi* api, mivDictParam* dict, int32_t toDictStack) 
     });
 }
 
-mivResult PushMem(mivLibraryApi* api, mivMemParam* mem) {
+[[nodiscard]] mivResult PushMem(mivLibraryApi* api, mivMemParam* mem) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         mivObject object;
         mivMakeMemObject(object, mem != nullptr ? mivData(mem)->buffer : nullptr);
@@ -353,7 +354,7 @@ mivResult PushMem(mivLibraryApi* api, mivMemParam* mem) {
     });
 }
 
-mivResult PushSeq(mivLibraryApi* api, mivSeqParam* seq, int32_t type) {
+[[nodiscard]] mivResult PushSeq(mivLibraryApi* api, mivSeqParam* seq, int32_t type) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         const uint8_t t = mivTypeByte(type);
         if (!mivIsSeqType(t)) return mivRC::GENERAL_ERR;
@@ -363,7 +364,7 @@ mivResult PushSeq(mivLibraryApi* api, mivSeqParam* seq, int32_t type) {
     });
 }
 
-mivResult PushAny(mivLibraryApi* api, mivParam* any) {
+[[nodiscard]] mivResult PushAny(mivLibraryApi* api, mivParam* any) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (any == nullptr) return mivRC::GENERAL_ERR;
         mivObject object;
@@ -372,12 +373,12 @@ mivResult PushAny(mivLibraryApi* api, mivParam* any) {
     });
 }
 
-mivResult PushText(mivLibraryApi* api, mivStringParam* text, int32_t type) {
+[[nodiscard]] mivResult PushText(mivLibraryApi* api, mivStringParam* text, int32_t type) {
     if (text == nullptr) return PushString(api, nullptr, type);
     return PushString(api, mivData(text)->text.c_str(), type);
 }
 
-mivResult PushDec(mivLibraryApi* api, double value) {
+[[nodiscard]] mivResult PushDec(mivLibraryApi* api, double value) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         mivObject object;
         mivMakeDecObject(object, value);
@@ -385,7 +386,7 @@ mivResult PushDec(mivLibraryApi* api, double value) {
     });
 }
 
-mivResult PushInt(mivLibraryApi* api, int32_t value, int32_t type) {
+[[nodiscard]] mivResult PushInt(mivLibraryApi* api, int32_t value, int32_t type) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         mivObject object;
         if (!mivMakeIntObject(object, value, mivTypeByte(type))) return mivRC::GENERAL_ERR;

@@ -9,7 +9,7 @@
 
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
 #include "engine/ObjectStack.h"
@@ -53,7 +53,7 @@ std::vector<plat::String> SplitWords(const plat::String& text) {
 
 }  // namespace
 
-mivResult mivInvokeLibraryCommand(mivInterpreter& interpreter, uint32_t code,
+[[nodiscard]] mivResult mivInvokeLibraryCommand(mivInterpreter& interpreter, uint32_t code,
                                   mivLibrarySlotTable& slots) {
     const uint32_t slot = mivLibrarySlotOf(code);
     const uint32_t ordinal = mivLibraryOrdinalOf(code);
@@ -95,16 +95,16 @@ void mivFreeLibrarySlots(mivLibrarySlotTable& slots) noexcept {
 
 // 163: STR library file name, STR parameter text -> SEQ ordinals, SEQ EXE
 // commands, SEQ names, INT slot result.
-int32_t mivCmdLoadLibrary(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdLoadLibrary(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivLibrarySlotTable& slots = interpreter.GetLibrarySlots();
 
     mivObject parameters;
     mivResult rc = mivPopTyped(stack, parameters, mivType::STR);
-    if (rc != mivRC::SUCCESS) return static_cast<int32_t>(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject fileName;
     rc = mivPopTyped(stack, fileName, mivType::STR);
-    if (rc != mivRC::SUCCESS) return static_cast<int32_t>(rc);
+    if (rc != mivRC::SUCCESS) return rc;
 
     const std::vector<plat::String> words = SplitWords(parameters.GetString());
     std::vector<const char16_t*> wordPointers;
@@ -150,7 +150,7 @@ int32_t mivCmdLoadLibrary(mivAppInterpreter& interpreter) {
             plat::FindLibrarySymbol(handle, "mivGetCCMapping"));
         if (mapping == nullptr) {
             release();
-            return static_cast<int32_t>(mivRC::NOT_LIB);
+            return mivRC::NOT_LIB;
         }
         static const char16_t* const kNoNames[] = {nullptr};
         static const int32_t kNoOrdinals[] = {0};
@@ -161,7 +161,7 @@ int32_t mivCmdLoadLibrary(mivAppInterpreter& interpreter) {
             version = mapping(&nameArray, &ordinalArray, wordPointers.data(), 0, 0, 0);
         } catch (...) {
             release();
-            return static_cast<int32_t>(mivRC::GENERAL_ERR);
+            return mivRC::GENERAL_ERR;
         }
         if (nameArray == nullptr) nameArray = kNoNames;
         if (ordinalArray == nullptr) ordinalArray = kNoOrdinals;
@@ -179,7 +179,7 @@ int32_t mivCmdLoadLibrary(mivAppInterpreter& interpreter) {
             text += u") Conversion of XMIV to Unicode.'. The previous (non-Unicode) versions of "
                     u"'ExternMIVLib_1.h' and 'axAppXMIVPars_1.h' are obsolete.";
             plat::ShowMessageBox(text, plat::GetApplicationName(), kErrorBoxStyle);
-            return static_cast<int32_t>(mivRC::GENERAL_ERR);
+            return mivRC::GENERAL_ERR;
         }
 
         if (version > MIVLIB_INTERFACE_VERSION) {
@@ -243,14 +243,14 @@ int32_t mivCmdLoadLibrary(mivAppInterpreter& interpreter) {
     if (rc == mivRC::SUCCESS) rc = stack.Push(nameSeq);
     if (rc == mivRC::SUCCESS) rc = mivPushInt(stack, slotResult);
     if (rc != mivRC::SUCCESS) release();
-    return static_cast<int32_t>(rc);
+    return rc;
 }
 
 // 164: INT slot number -> nothing.
-int32_t mivCmdFreeLibrary(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdFreeLibrary(mivAppInterpreter& interpreter) {
     int32_t slot = 0;
     const mivResult rc = mivPopInt(interpreter.GetObjectStack(), slot);
-    if (rc != mivRC::SUCCESS) return static_cast<int32_t>(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivLibrarySlotTable& slots = interpreter.GetLibrarySlots();
     if (slot >= 1 && slot < mivLibrarySlotTable::kSlots && slots.handles[slot] != nullptr) {
         plat::FreeLibrary(slots.handles[slot]);

@@ -47,7 +47,7 @@ inline constexpr char16_t kMivLibraryErrorHook[] = u"_@LIB@_ERRCMD";
 // 1..65535) gives NO_LIB_ACCESS. A LIBERR result runs the error hook when
 // the script defines one, with the ordinal as an INT on the object stack;
 // the hook's result then replaces LIBERR.
-mivResult mivInvokeLibraryCommand(mivInterpreter& interpreter, uint32_t code,
+[[nodiscard]] mivResult mivInvokeLibraryCommand(mivInterpreter& interpreter, uint32_t code,
                                   mivLibrarySlotTable& slots);
 
 // Unloads every library of slots 1..127 and empties the slots.

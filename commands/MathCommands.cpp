@@ -15,10 +15,9 @@ namespace {
 
 using Operator = mivResult (mivObject::*)(mivObject&, mivObject&);
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // Pops A and B, sets A to A op B and pushes it.
-int32_t RunOperator(mivAppInterpreter& interpreter, Operator op) {
+[[nodiscard]] mivResult RunOperator(mivAppInterpreter& interpreter, Operator op) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject a;
     mivObject b;
@@ -26,11 +25,11 @@ int32_t RunOperator(mivAppInterpreter& interpreter, Operator op) {
     if (rc == mivRC::SUCCESS) rc = stack.Pop(b);
     if (rc == mivRC::SUCCESS) rc = (a.*op)(a, b);
     if (rc == mivRC::SUCCESS) rc = stack.Push(a);
-    return Code(rc);
+    return rc;
 }
 
 // Pops A and B and evaluates the comparison A op B.
-mivResult PopAndCompare(mivObjectStack& stack, uint32_t op, mivObject& a, mivObject& b,
+[[nodiscard]] mivResult PopAndCompare(mivObjectStack& stack, uint32_t op, mivObject& a, mivObject& b,
                         bool& truth) {
     mivResult rc = stack.Pop(a);
     if (rc == mivRC::SUCCESS) rc = stack.Pop(b);
@@ -39,25 +38,25 @@ mivResult PopAndCompare(mivObjectStack& stack, uint32_t op, mivObject& a, mivObj
 }
 
 // Pushes INT -1 or 0 for the comparison A op B.
-int32_t RunComparison(mivAppInterpreter& interpreter, uint32_t op) {
+[[nodiscard]] mivResult RunComparison(mivAppInterpreter& interpreter, uint32_t op) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject a;
     mivObject b;
     bool truth = false;
     mivResult rc = PopAndCompare(stack, op, a, b, truth);
     if (rc == mivRC::SUCCESS) rc = mivPushInt(stack, truth ? -1 : 0);
-    return Code(rc);
+    return rc;
 }
 
 // Pushes A when A op B holds, otherwise B.
-int32_t RunChoice(mivAppInterpreter& interpreter, uint32_t op) {
+[[nodiscard]] mivResult RunChoice(mivAppInterpreter& interpreter, uint32_t op) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject a;
     mivObject b;
     bool truth = false;
     mivResult rc = PopAndCompare(stack, op, a, b, truth);
     if (rc == mivRC::SUCCESS) rc = stack.Push(truth ? a : b);
-    return Code(rc);
+    return rc;
 }
 
 bool IsContainer(uint8_t type) {
@@ -68,7 +67,7 @@ bool IsContainer(uint8_t type) {
 // An operand of the fold over a sequence. The operators change container
 // operands in place, so containers are duplicated: the sequence that is
 // summed keeps its elements as they were.
-mivResult TakeOperand(mivObject& target, const mivObject& element) {
+[[nodiscard]] mivResult TakeOperand(mivObject& target, const mivObject& element) {
     if (IsContainer(element.GetType())) return target.DeepCopy(element);
     target = element;
     return mivRC::SUCCESS;
@@ -76,7 +75,7 @@ mivResult TakeOperand(mivObject& target, const mivObject& element) {
 
 // Folds the operator over the elements of a popped SEQ, the accumulator as
 // left operand; count receives the number of elements (0: nothing folded).
-mivResult FoldSequence(mivObjectStack& stack, Operator op, bool numbersOnly, mivObject& accumulator,
+[[nodiscard]] mivResult FoldSequence(mivObjectStack& stack, Operator op, bool numbersOnly, mivObject& accumulator,
                        int32_t& count) {
     mivObject sequenceObject;
     mivResult rc = mivPopTyped(stack, sequenceObject, mivType::SEQ);
@@ -99,13 +98,13 @@ mivResult FoldSequence(mivObjectStack& stack, Operator op, bool numbersOnly, miv
     return mivRC::SUCCESS;
 }
 
-int32_t RunFold(mivAppInterpreter& interpreter, Operator op) {
+[[nodiscard]] mivResult RunFold(mivAppInterpreter& interpreter, Operator op) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject accumulator;
     int32_t count = 0;
     mivResult rc = FoldSequence(stack, op, false, accumulator, count);
     if (rc == mivRC::SUCCESS && count > 0) rc = stack.Push(accumulator);
-    return Code(rc);
+    return rc;
 }
 
 double AsDouble(const mivObject& object) {
@@ -116,7 +115,7 @@ double AsDouble(const mivObject& object) {
 // Commands 40..51: y = f(x) pushed as DEC. With decOnly the argument is
 // popped and must be a DEC; otherwise an INT or DEC is checked on top before
 // it is popped. A result that is not finite gives BAD_OBJ_VAL.
-int32_t RunFunction(mivAppInterpreter& interpreter, double (*function)(double), bool decOnly) {
+[[nodiscard]] mivResult RunFunction(mivAppInterpreter& interpreter, double (*function)(double), bool decOnly) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject argument;
     mivResult rc;
@@ -129,138 +128,138 @@ int32_t RunFunction(mivAppInterpreter& interpreter, double (*function)(double), 
             rc = mivRC::BAD_OBJ_TYPE;
         if (rc == mivRC::SUCCESS) rc = stack.Pop(argument);
     }
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const double y = function(AsDouble(argument));
-    if (!std::isfinite(y)) return Code(mivRC::BAD_OBJ_VAL);
-    return Code(mivPushDec(stack, y));
+    if (!std::isfinite(y)) return mivRC::BAD_OBJ_VAL;
+    return mivPushDec(stack, y);
 }
 
 }  // namespace
 
 // --- arithmetic (100..105) ---
-int32_t mivCmdAdd(mivAppInterpreter& interpreter) { return RunOperator(interpreter, &mivObject::Add); }
-int32_t mivCmdSub(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdAdd(mivAppInterpreter& interpreter) { return RunOperator(interpreter, &mivObject::Add); }
+[[nodiscard]] mivResult mivCmdSub(mivAppInterpreter& interpreter) {
     return RunOperator(interpreter, &mivObject::Subtract);
 }
-int32_t mivCmdMult(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdMult(mivAppInterpreter& interpreter) {
     return RunOperator(interpreter, &mivObject::Multiply);
 }
-int32_t mivCmdDiv(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdDiv(mivAppInterpreter& interpreter) {
     return RunOperator(interpreter, &mivObject::Divide);
 }
-int32_t mivCmdPower(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdPower(mivAppInterpreter& interpreter) {
     return RunOperator(interpreter, &mivObject::Power);
 }
-int32_t mivCmdCombine(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdCombine(mivAppInterpreter& interpreter) {
     return RunOperator(interpreter, &mivObject::Combine);
 }
 
 // --- comparisons (90..95) ---
-int32_t mivCmdIsEqual(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdIsEqual(mivAppInterpreter& interpreter) {
     return RunComparison(interpreter, mivOp::EQUAL);
 }
-int32_t mivCmdIsNotEqual(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdIsNotEqual(mivAppInterpreter& interpreter) {
     return RunComparison(interpreter, mivOp::N_EQUAL);
 }
-int32_t mivCmdIsLess(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdIsLess(mivAppInterpreter& interpreter) {
     return RunComparison(interpreter, mivOp::LESS);
 }
-int32_t mivCmdIsLessEqual(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdIsLessEqual(mivAppInterpreter& interpreter) {
     return RunComparison(interpreter, mivOp::LESS_EQ);
 }
-int32_t mivCmdIsGreater(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdIsGreater(mivAppInterpreter& interpreter) {
     return RunComparison(interpreter, mivOp::GREAT);
 }
-int32_t mivCmdIsGreaterEqual(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdIsGreaterEqual(mivAppInterpreter& interpreter) {
     return RunComparison(interpreter, mivOp::GREAT_EQ);
 }
 
 // --- values (30..36) ---
-int32_t mivCmdMin(mivAppInterpreter& interpreter) { return RunChoice(interpreter, mivOp::LESS); }
-int32_t mivCmdMax(mivAppInterpreter& interpreter) { return RunChoice(interpreter, mivOp::GREAT); }
+[[nodiscard]] mivResult mivCmdMin(mivAppInterpreter& interpreter) { return RunChoice(interpreter, mivOp::LESS); }
+[[nodiscard]] mivResult mivCmdMax(mivAppInterpreter& interpreter) { return RunChoice(interpreter, mivOp::GREAT); }
 
 // 30: the INT or DEC on top becomes its absolute value in place (an INT by
 // 32-bit negation: -2147483648 stays).
-int32_t mivCmdAbs(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdAbs(mivAppInterpreter& interpreter) {
     mivObject* top = interpreter.GetObjectStack().Top();
-    if (top == nullptr) return Code(mivRC::EMPTY_STACK);
+    if (top == nullptr) return mivRC::EMPTY_STACK;
     if (top->GetType() == mivType::INT) {
         top->SetValue(mivValue(mivMagnitude(top->GetInt())));
     } else if (top->GetType() == mivType::DEC) {
         top->StoreDec(std::fabs(top->GetDec()));
     } else {
-        return Code(mivRC::BAD_OBJ_TYPE);
+        return mivRC::BAD_OBJ_TYPE;
     }
-    return Code(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
-int32_t mivCmdSeqSum(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqSum(mivAppInterpreter& interpreter) {
     return RunFold(interpreter, &mivObject::Add);
 }
-int32_t mivCmdSeqProduct(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqProduct(mivAppInterpreter& interpreter) {
     return RunFold(interpreter, &mivObject::Multiply);
 }
 
 // 35: the average of a SEQ of INT and DEC as a DEC (the sum as command 33
 // makes it, so an all-INT sum wraps at 32 bits).
-int32_t mivCmdSeqAverage(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqAverage(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject sum;
     int32_t count = 0;
     const mivResult rc = FoldSequence(stack, &mivObject::Add, true, sum, count);
-    if (rc != mivRC::SUCCESS || count == 0) return Code(rc);
-    return Code(mivPushDec(stack, AsDouble(sum) / static_cast<double>(count)));
+    if (rc != mivRC::SUCCESS || count == 0) return rc;
+    return mivPushDec(stack, AsDouble(sum) / static_cast<double>(count));
 }
 
 // 36: pops INT a (on top) and INT b; pushes a modulo b with the sign of b.
 // b = -2147483648 is taken with its full magnitude 2^31.
-int32_t mivCmdModulo(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdModulo(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t a = 0;
     int32_t b = 0;
     mivResult rc = mivPopInt(stack, a);
     if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, b);
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    if (b == 0) return Code(mivRC::BAD_OBJ_VAL);
+    if (rc != mivRC::SUCCESS) return rc;
+    if (b == 0) return mivRC::BAD_OBJ_VAL;
     const int64_t m = b < 0 ? -static_cast<int64_t>(b) : static_cast<int64_t>(b);
     const int64_t r = ((static_cast<int64_t>(a) % m) + m) % m;
-    return Code(mivPushInt(stack, static_cast<int32_t>(b > 0 ? r : -r)));
+    return mivPushInt(stack, static_cast<int32_t>(b > 0 ? r : -r));
 }
 
 // --- math functions (40..51) ---
-int32_t mivCmdSin(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdSin(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::sin(x); }, false);
 }
-int32_t mivCmdCos(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdCos(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::cos(x); }, false);
 }
-int32_t mivCmdTan(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdTan(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::tan(x); }, false);
 }
-int32_t mivCmdSinh(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdSinh(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::sinh(x); }, false);
 }
-int32_t mivCmdCosh(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdCosh(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::cosh(x); }, false);
 }
-int32_t mivCmdTanh(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdTanh(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::tanh(x); }, false);
 }
-int32_t mivCmdAsin(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdAsin(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::asin(x); }, true);
 }
-int32_t mivCmdAcos(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdAcos(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::acos(x); }, true);
 }
-int32_t mivCmdAtan(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdAtan(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::atan(x); }, true);
 }
-int32_t mivCmdLog(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdLog(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::log(x); }, false);
 }
-int32_t mivCmdLog10(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdLog10(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::log10(x); }, false);
 }
-int32_t mivCmdSqrt(mivAppInterpreter& i) {
+[[nodiscard]] mivResult mivCmdSqrt(mivAppInterpreter& i) {
     return RunFunction(i, [](double x) { return std::sqrt(x); }, false);
 }

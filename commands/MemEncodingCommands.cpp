@@ -20,10 +20,9 @@
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // Pops a MEM whose buffer exists.
-mivResult PopMem(mivObjectStack& stack, mivObject& mem) {
+[[nodiscard]] mivResult PopMem(mivObjectStack& stack, mivObject& mem) {
     const mivResult rc = mivPopTyped(stack, mem, mivType::MEM);
     if (rc != mivRC::SUCCESS) return rc;
     return mem.GetTextBuffer() != nullptr ? mivRC::SUCCESS : mivRC::BAD_OBJ_VAL;
@@ -41,146 +40,146 @@ void MakeMemFromText(mivObject& mem, const plat::String& text) {
 }
 
 // Commands 230 to 234: the text on top converted to `kind`.
-int32_t EncodeAs(mivAppInterpreter& interpreter, int32_t kind) {
+[[nodiscard]] mivResult EncodeAs(mivAppInterpreter& interpreter, int32_t kind) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     uint32_t options = 0;
     if (kind >= qelTextKindUtf8 && type == mivType::INT) {
         int32_t value = 0;
-        if ((rc = mivPopInt(stack, value)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, value)) != mivRC::SUCCESS) return rc;
         options = static_cast<uint32_t>(value);
-        if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return rc;
     }
 
     mivObject working;
     if (type == mivType::STR) {
         mivObject text;
-        if ((rc = stack.Pop(text)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Pop(text)) != mivRC::SUCCESS) return rc;
         MakeMemFromText(working, text.GetString());
     } else if (type == mivType::MEM) {
         // A copy of bytes, marks and paths; the buffer the MEM shares with
         // other holders stays as it is.
         mivObject source;
-        if ((rc = PopMem(stack, source)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = working.DeepCopy(source)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = PopMem(stack, source)) != mivRC::SUCCESS) return rc;
+        if ((rc = working.DeepCopy(source)) != mivRC::SUCCESS) return rc;
     } else {
-        return Code(mivRC::BAD_OBJ_TYPE);
+        return mivRC::BAD_OBJ_TYPE;
     }
-    if (!working.GetTextBuffer()->ConvertTo(kind, options)) return Code(mivRC::BAD_OBJ_VAL);
-    return Code(stack.Push(working));
+    if (!working.GetTextBuffer()->ConvertTo(kind, options)) return mivRC::BAD_OBJ_VAL;
+    return stack.Push(working);
 }
 
 // Commands 237 and 238: the path before the change; an optional STR on top
 // is the new path.
-int32_t PathText(mivAppInterpreter& interpreter, bool output) {
+[[nodiscard]] mivResult PathText(mivAppInterpreter& interpreter, bool output) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject newPath;
-    if (type == mivType::STR && (rc = stack.Pop(newPath)) != mivRC::SUCCESS) return Code(rc);
+    if (type == mivType::STR && (rc = stack.Pop(newPath)) != mivRC::SUCCESS) return rc;
     mivObject mem;
-    if ((rc = PopMem(stack, mem)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = PopMem(stack, mem)) != mivRC::SUCCESS) return rc;
     qelTextBuffer& buffer = *mem.GetTextBuffer();
     qelFilePath& path = output ? buffer.outputPath : buffer.inputPath;
     const plat::String old = path.Text();
     if (newPath.GetType() == mivType::STR) path = qelFilePath(newPath.GetString());
-    return Code(mivPushString(stack, old));
+    return mivPushString(stack, old);
 }
 
 }  // namespace
 
-int32_t mivCmdMemEncodeKind0(mivAppInterpreter& interpreter) {  // 230
+[[nodiscard]] mivResult mivCmdMemEncodeKind0(mivAppInterpreter& interpreter) {  // 230
     return EncodeAs(interpreter, qelTextKindUnknown);
 }
 
-int32_t mivCmdMemEncodeKind1(mivAppInterpreter& interpreter) {  // 231
+[[nodiscard]] mivResult mivCmdMemEncodeKind1(mivAppInterpreter& interpreter) {  // 231
     return EncodeAs(interpreter, qelTextKindSingleByte);
 }
 
-int32_t mivCmdMemEncodeKind2(mivAppInterpreter& interpreter) {  // 232
+[[nodiscard]] mivResult mivCmdMemEncodeKind2(mivAppInterpreter& interpreter) {  // 232
     return EncodeAs(interpreter, qelTextKindUtf8);
 }
 
-int32_t mivCmdMemEncodeKind3(mivAppInterpreter& interpreter) {  // 233
+[[nodiscard]] mivResult mivCmdMemEncodeKind3(mivAppInterpreter& interpreter) {  // 233
     return EncodeAs(interpreter, qelTextKindUtf16);
 }
 
-int32_t mivCmdMemEncodeKind4(mivAppInterpreter& interpreter) {  // 234
+[[nodiscard]] mivResult mivCmdMemEncodeKind4(mivAppInterpreter& interpreter) {  // 234
     return EncodeAs(interpreter, qelTextKindUtf32);
 }
 
-int32_t mivCmdMemConvertText(mivAppInterpreter& interpreter) {  // 235
+[[nodiscard]] mivResult mivCmdMemConvertText(mivAppInterpreter& interpreter) {  // 235
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject mem;
 
     if (type == mivType::INT) {
         // Make the bytes carry code n (convert, or check and mark).
         int32_t code = 0;
-        if ((rc = mivPopInt(stack, code)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = PopMem(stack, mem)) != mivRC::SUCCESS) return Code(rc);
-        if (!mem.GetTextBuffer()->ConvertToCode(code)) return Code(mivRC::BAD_OBJ_VAL);
-        return Code(stack.Push(mem));
+        if ((rc = mivPopInt(stack, code)) != mivRC::SUCCESS) return rc;
+        if ((rc = PopMem(stack, mem)) != mivRC::SUCCESS) return rc;
+        if (!mem.GetTextBuffer()->ConvertToCode(code)) return mivRC::BAD_OBJ_VAL;
+        return stack.Push(mem);
     }
     if (type == mivType::NUL) {
         // Detect the encoding afresh; a byte-order mark found is removed from
         // the bytes and sets the BOM flag.
-        if ((rc = stack.Drop()) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = PopMem(stack, mem)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Drop()) != mivRC::SUCCESS) return rc;
+        if ((rc = PopMem(stack, mem)) != mivRC::SUCCESS) return rc;
         qelTextBuffer& buffer = *mem.GetTextBuffer();
         buffer.ConvertToCode(qelTextCodeNone);
         buffer.DetectEncoding(true, true);
         const bool bom = buffer.GetBOMFlag();
         buffer.SetEncodingCode(buffer.GetEncodingCode());
         buffer.SetBOMFlag(bom);
-        return Code(stack.Push(mem));
+        return stack.Push(mem);
     }
     if (type == mivType::MEM) {
         // Check the bytes against the MEM's own code.
-        if ((rc = PopMem(stack, mem)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = PopMem(stack, mem)) != mivRC::SUCCESS) return rc;
         qelTextBuffer& buffer = *mem.GetTextBuffer();
-        if (buffer.ConvertToCode(buffer.GetCode())) return Code(stack.Push(mem));
+        if (buffer.ConvertToCode(buffer.GetCode())) return stack.Push(mem);
         mivObject null;
         null.Set(mivCreate::NUL, mivValue(0));
-        return Code(stack.Push(null));
+        return stack.Push(null);
     }
-    return Code(mivRC::BAD_OBJ_TYPE);
+    return mivRC::BAD_OBJ_TYPE;
 }
 
-int32_t mivCmdMemTextQuery(mivAppInterpreter& interpreter) {  // 236
+[[nodiscard]] mivResult mivCmdMemTextQuery(mivAppInterpreter& interpreter) {  // 236
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
 
     bool hasCode = false;
     bool askBOM = false;
     int32_t code = 0;
     if (type == mivType::INT) {
-        if ((rc = mivPopInt(stack, code)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, code)) != mivRC::SUCCESS) return rc;
         hasCode = true;
     } else if (type == mivType::NUL) {
-        if ((rc = stack.Drop()) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Drop()) != mivRC::SUCCESS) return rc;
         askBOM = true;
     } else if (type != mivType::MEM) {
-        return Code(mivRC::BAD_OBJ_TYPE);
+        return mivRC::BAD_OBJ_TYPE;
     }
 
     bool hasOptions = false;
     int32_t options = 0;
-    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return rc;
     if (type != mivType::MEM) {
-        if ((rc = mivPopInt(stack, options)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, options)) != mivRC::SUCCESS) return rc;
         hasOptions = true;
     }
 
     mivObject mem;
-    if ((rc = PopMem(stack, mem)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = PopMem(stack, mem)) != mivRC::SUCCESS) return rc;
     qelTextBuffer& buffer = *mem.GetTextBuffer();
 
     // The answer is read before anything changes.
@@ -196,13 +195,13 @@ int32_t mivCmdMemTextQuery(mivAppInterpreter& interpreter) {  // 236
             }
         }
     }
-    return Code(mivPushInt(stack, answer));
+    return mivPushInt(stack, answer);
 }
 
-int32_t mivCmdMemPathText1(mivAppInterpreter& interpreter) {  // 237
+[[nodiscard]] mivResult mivCmdMemPathText1(mivAppInterpreter& interpreter) {  // 237
     return PathText(interpreter, false);
 }
 
-int32_t mivCmdMemPathText2(mivAppInterpreter& interpreter) {  // 238
+[[nodiscard]] mivResult mivCmdMemPathText2(mivAppInterpreter& interpreter) {  // 238
     return PathText(interpreter, true);
 }

@@ -232,7 +232,7 @@ int32_t Encoding(mivMemParam* self, int32_t code, int32_t flags) {
     });
 }
 
-mivResult PathOperation(mivMemParam* self, mivStringParam** holder, const char16_t* newPath,
+[[nodiscard]] mivResult PathOperation(mivMemParam* self, mivStringParam** holder, const char16_t* newPath,
                         bool input) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (self == nullptr || holder == nullptr) return mivRC::GENERAL_ERR;
@@ -246,18 +246,18 @@ mivResult PathOperation(mivMemParam* self, mivStringParam** holder, const char16
     });
 }
 
-mivResult InputPath(mivMemParam* self, mivStringParam** holder, const char16_t* newPath) {
+[[nodiscard]] mivResult InputPath(mivMemParam* self, mivStringParam** holder, const char16_t* newPath) {
     return PathOperation(self, holder, newPath, true);
 }
-mivResult InputPathParam(mivMemParam* self, mivStringParam** holder, mivStringParam* newPath) {
+[[nodiscard]] mivResult InputPathParam(mivMemParam* self, mivStringParam** holder, mivStringParam* newPath) {
     // Copied first: the new path's parameter may be the holder's.
     const plat::String text = newPath != nullptr ? mivData(newPath)->text : plat::String();
     return PathOperation(self, holder, newPath != nullptr ? text.c_str() : nullptr, true);
 }
-mivResult OutputPath(mivMemParam* self, mivStringParam** holder, const char16_t* newPath) {
+[[nodiscard]] mivResult OutputPath(mivMemParam* self, mivStringParam** holder, const char16_t* newPath) {
     return PathOperation(self, holder, newPath, false);
 }
-mivResult OutputPathParam(mivMemParam* self, mivStringParam** holder, mivStringParam* newPath) {
+[[nodiscard]] mivResult OutputPathParam(mivMemParam* self, mivStringParam** holder, mivStringParam* newPath) {
     const plat::String text = newPath != nullptr ? mivData(newPath)->text : plat::String();
     return PathOperation(self, holder, newPath != nullptr ? text.c_str() : nullptr, false);
 }

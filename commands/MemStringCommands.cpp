@@ -32,7 +32,6 @@
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 char16_t ReadUnit(const uint8_t* p) {
     return static_cast<char16_t>(p[0] | (p[1] << 8));
@@ -44,7 +43,7 @@ void WriteUnit(uint8_t* p, char16_t unit) {
 }
 
 // Pushes the next index and then the value (or a NULL when `value` is NIL).
-mivResult PushReadResult(mivObjectStack& stack, uint64_t next, mivObject& value) {
+[[nodiscard]] mivResult PushReadResult(mivObjectStack& stack, uint64_t next, mivObject& value) {
     mivResult rc = mivPushInt(stack, static_cast<int32_t>(static_cast<uint32_t>(next)));
     if (rc != mivRC::SUCCESS) return rc;
     if (value.IsNil()) value.Set(mivCreate::NUL, mivValue(0));
@@ -68,7 +67,7 @@ int CharUnits(const qelTextBuffer& buffer, uint32_t index, char16_t units[2]) {
 // target. `units` gets the text's units to write (count -1: the whole text
 // and a zero unit; otherwise at most count units, compared as unsigned,
 // which must be valid text).
-mivResult StringWriterFrame(mivObjectStack& stack, std::u16string& units, uint32_t& index,
+[[nodiscard]] mivResult StringWriterFrame(mivObjectStack& stack, std::u16string& units, uint32_t& index,
                             qelTextBuffer*& buffer) {
     mivObject text;
     mivResult rc = mivPopTyped(stack, text, mivType::STR);
@@ -95,7 +94,7 @@ mivResult StringWriterFrame(mivObjectStack& stack, std::u16string& units, uint32
 
 // The end of 241, 243 and 245: writes the units at the index (growing the
 // buffer) and pushes the index just past them.
-mivResult WriteUnitsAndPush(mivObjectStack& stack, qelTextBuffer& buffer, uint32_t index,
+[[nodiscard]] mivResult WriteUnitsAndPush(mivObjectStack& stack, qelTextBuffer& buffer, uint32_t index,
                             const char16_t* units, size_t n) {
     const uint64_t next = uint64_t{index} + 2 * uint64_t{n};
     const mivResult rc = mivGrowBuffer(buffer, next);
@@ -109,23 +108,23 @@ mivResult WriteUnitsAndPush(mivObjectStack& stack, qelTextBuffer& buffer, uint32
 // its units into the value and answers whether it was taken (the next index
 // then moves past it; otherwise a NULL is pushed at the same index).
 template <class Make>
-int32_t ReadCharacter(mivAppInterpreter& interpreter, Make&& make) {
+[[nodiscard]] mivResult ReadCharacter(mivAppInterpreter& interpreter, Make&& make) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
     const mivResult rc = mivPopBufferRange(stack, 2, index, buffer);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     char16_t units[2] = {0, 0};
     const int n = CharUnits(*buffer, index, units);
     mivObject value;
     uint64_t next = index;
     if (n > 0 && make(units, n, value)) next += 2u * static_cast<uint32_t>(n);
-    return Code(PushReadResult(stack, next, value));
+    return PushReadResult(stack, next, value);
 }
 
 }  // namespace
 
-int32_t mivCmdMemReadChar(mivAppInterpreter& interpreter) {  // 240
+[[nodiscard]] mivResult mivCmdMemReadChar(mivAppInterpreter& interpreter) {  // 240
     return ReadCharacter(interpreter, [](const char16_t* units, int n, mivObject& value) {
         if (units[0] == 0) return false;
         value.SetString(mivCreate::STR, plat::String(units, n));
@@ -133,14 +132,14 @@ int32_t mivCmdMemReadChar(mivAppInterpreter& interpreter) {  // 240
     });
 }
 
-int32_t mivCmdMemWriteChar(mivAppInterpreter& interpreter) {  // 241
+[[nodiscard]] mivResult mivCmdMemWriteChar(mivAppInterpreter& interpreter) {  // 241
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject text;
     mivResult rc = mivPopTyped(stack, text, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
-    if ((rc = mivPopBufferIndex(stack, index, buffer)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopBufferIndex(stack, index, buffer)) != mivRC::SUCCESS) return rc;
 
     // The first unit; a high surrogate takes the unit after it along (zero
     // when the text has none). An empty text writes a zero unit.
@@ -149,10 +148,10 @@ int32_t mivCmdMemWriteChar(mivAppInterpreter& interpreter) {  // 241
     const bool pair = plat::IsHighSurrogate(first);
     const char16_t second = view.size() > 1 ? view[1] : u'\0';
     const char16_t units[2] = {first, second};
-    return Code(WriteUnitsAndPush(stack, *buffer, index, units, pair ? 2 : 1));
+    return WriteUnitsAndPush(stack, *buffer, index, units, pair ? 2 : 1);
 }
 
-int32_t mivCmdMemReadCodePoint(mivAppInterpreter& interpreter) {  // 242
+[[nodiscard]] mivResult mivCmdMemReadCodePoint(mivAppInterpreter& interpreter) {  // 242
     return ReadCharacter(interpreter, [](const char16_t* units, int n, mivObject& value) {
         const char32_t cp = n == 2 ? plat::CombineSurrogates(units[0], units[1]) : units[0];
         value.Set(mivCreate::INT, mivValue(static_cast<uint32_t>(cp)));
@@ -160,17 +159,17 @@ int32_t mivCmdMemReadCodePoint(mivAppInterpreter& interpreter) {  // 242
     });
 }
 
-int32_t mivCmdMemWriteCodePoint(mivAppInterpreter& interpreter) {  // 243
+[[nodiscard]] mivResult mivCmdMemWriteCodePoint(mivAppInterpreter& interpreter) {  // 243
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t value = 0;
     mivResult rc = mivPopInt(stack, value);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
-    if ((rc = mivPopBufferIndex(stack, index, buffer)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopBufferIndex(stack, index, buffer)) != mivRC::SUCCESS) return rc;
 
     const uint32_t cp = static_cast<uint32_t>(value);
-    if (cp > 0x10FFFF || plat::IsSurrogate(cp)) return Code(mivRC::BAD_OBJ_VAL);
+    if (cp > 0x10FFFF || plat::IsSurrogate(cp)) return mivRC::BAD_OBJ_VAL;
     char16_t units[2];
     int n = 1;
     if (cp >= 0x10000) {
@@ -180,15 +179,15 @@ int32_t mivCmdMemWriteCodePoint(mivAppInterpreter& interpreter) {  // 243
     } else {
         units[0] = static_cast<char16_t>(cp);
     }
-    return Code(WriteUnitsAndPush(stack, *buffer, index, units, static_cast<size_t>(n)));
+    return WriteUnitsAndPush(stack, *buffer, index, units, static_cast<size_t>(n));
 }
 
-int32_t mivCmdMemReadWideString(mivAppInterpreter& interpreter) {  // 244
+[[nodiscard]] mivResult mivCmdMemReadWideString(mivAppInterpreter& interpreter) {  // 244
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
     mivResult rc = mivPopBufferRange(stack, 2, index, buffer);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
 
     // Units up to the first zero unit or the end of the data.
     const uint8_t* p = buffer->GetBytes() + index;
@@ -205,25 +204,25 @@ int32_t mivCmdMemReadWideString(mivAppInterpreter& interpreter) {  // 244
         value.SetString(mivCreate::STR, plat::String(std::u16string_view(units)));
         next += 2 * (count + 1);
     }
-    return Code(PushReadResult(stack, next, value));
+    return PushReadResult(stack, next, value);
 }
 
-int32_t mivCmdMemWriteWideString(mivAppInterpreter& interpreter) {  // 245
+[[nodiscard]] mivResult mivCmdMemWriteWideString(mivAppInterpreter& interpreter) {  // 245
     mivObjectStack& stack = interpreter.GetObjectStack();
     std::u16string units;
     uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
     mivResult rc = StringWriterFrame(stack, units, index, buffer);
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    return Code(WriteUnitsAndPush(stack, *buffer, index, units.data(), units.size()));
+    if (rc != mivRC::SUCCESS) return rc;
+    return WriteUnitsAndPush(stack, *buffer, index, units.data(), units.size());
 }
 
-int32_t mivCmdMemReadAnsiString(mivAppInterpreter& interpreter) {  // 246
+[[nodiscard]] mivResult mivCmdMemReadAnsiString(mivAppInterpreter& interpreter) {  // 246
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
     mivResult rc = mivPopBufferRange(stack, 1, index, buffer);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
 
     // Bytes up to the first zero byte or the end of the data; every byte
     // has a character in code page 1252.
@@ -236,16 +235,16 @@ int32_t mivCmdMemReadAnsiString(mivAppInterpreter& interpreter) {  // 246
     for (uint32_t i = 0; i < count; ++i) text[i] = plat::Cp1252ToUnicode(p[i]);
     mivObject value;
     value.SetString(mivCreate::STR, plat::String(std::u16string_view(text)));
-    return Code(PushReadResult(stack, uint64_t{index} + count + 1, value));
+    return PushReadResult(stack, uint64_t{index} + count + 1, value);
 }
 
-int32_t mivCmdMemWriteAnsiString(mivAppInterpreter& interpreter) {  // 247
+[[nodiscard]] mivResult mivCmdMemWriteAnsiString(mivAppInterpreter& interpreter) {  // 247
     mivObjectStack& stack = interpreter.GetObjectStack();
     std::u16string units;
     uint32_t index = 0;
     qelTextBuffer* buffer = nullptr;
     mivResult rc = StringWriterFrame(stack, units, index, buffer);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
 
     // Surrogate pairs and characters without a 1252 form become "?"; a lone
     // surrogate is refused.
@@ -254,9 +253,9 @@ int32_t mivCmdMemWriteAnsiString(mivAppInterpreter& interpreter) {  // 247
     const char16_t* in = units.data();
     const int64_t written = qelTextCodec::Utf16ToAnsi(
         &out, static_cast<uint32_t>(units.size()), &in, static_cast<uint32_t>(units.size()));
-    if (written < 0) return Code(mivRC::BAD_OBJ_VAL);
+    if (written < 0) return mivRC::BAD_OBJ_VAL;
     const uint64_t next = uint64_t{index} + static_cast<uint64_t>(written);
-    if ((rc = mivGrowBuffer(*buffer, next)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivGrowBuffer(*buffer, next)) != mivRC::SUCCESS) return rc;
     if (written > 0) std::memcpy(buffer->GetBytes() + index, bytes.data(), static_cast<size_t>(written));
-    return Code(mivPushInt(stack, static_cast<int32_t>(next)));
+    return mivPushInt(stack, static_cast<int32_t>(next));
 }

@@ -30,7 +30,6 @@
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 uint64_t ReadLE(const uint8_t* p, uint32_t size) {
     uint64_t value = 0;
@@ -48,44 +47,44 @@ void WriteLE(uint8_t* p, uint64_t value, uint32_t size) {
 // Getter frame: pops the index, resolves the target, reads `size` bytes and
 // hands them (as a little-endian number) to `push`.
 template <class PushFn>
-int32_t GetValue(mivAppInterpreter& interpreter, uint32_t size, PushFn push) {
+[[nodiscard]] mivResult GetValue(mivAppInterpreter& interpreter, uint32_t size, PushFn push) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint32_t at = 0;
     qelTextBuffer* buffer = nullptr;
     const mivResult rc = mivPopBufferRange(stack, size, at, buffer);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const uint64_t bits = ReadLE(buffer->GetBytes() + at, size);
-    return Code(push(stack, bits));
+    return push(stack, bits);
 }
 
 // Setter frame: pops the index, then the value of the given type (handed to
 // `encode`, which gives the bits to store or a result code), resolves the
 // target, grows it and writes `size` bytes.
 template <class EncodeFn>
-int32_t SetValue(mivAppInterpreter& interpreter, uint32_t size, uint8_t valueType,
+[[nodiscard]] mivResult SetValue(mivAppInterpreter& interpreter, uint32_t size, uint8_t valueType,
                  EncodeFn encode) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t index = 0;
     mivResult rc = mivPopInt(stack, index);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject value;
-    if ((rc = mivPopTyped(stack, value, valueType)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopTyped(stack, value, valueType)) != mivRC::SUCCESS) return rc;
     qelTextBuffer* buffer = nullptr;
-    if ((rc = mivTopBuffer(stack, buffer)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopBuffer(stack, buffer)) != mivRC::SUCCESS) return rc;
     uint64_t bits = 0;
-    if ((rc = encode(value, bits)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = encode(value, bits)) != mivRC::SUCCESS) return rc;
     const uint32_t at = static_cast<uint32_t>(index);
-    if ((rc = mivGrowBuffer(*buffer, uint64_t{at} + size)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivGrowBuffer(*buffer, uint64_t{at} + size)) != mivRC::SUCCESS) return rc;
     WriteLE(buffer->GetBytes() + at, bits, size);
-    return Code(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
-mivResult EncodeInt(const mivObject& value, uint64_t& bits) {
+[[nodiscard]] mivResult EncodeInt(const mivObject& value, uint64_t& bits) {
     bits = value.GetUInt();
     return mivRC::SUCCESS;
 }
 
-mivResult PushUnsigned(mivObjectStack& stack, uint64_t bits) {
+[[nodiscard]] mivResult PushUnsigned(mivObjectStack& stack, uint64_t bits) {
     return mivPushInt(stack, static_cast<int32_t>(static_cast<uint32_t>(bits)));
 }
 
@@ -103,7 +102,7 @@ float NarrowToFloat(double value) {
 
 }  // namespace
 
-int32_t mivCmdMemGetChar(mivAppInterpreter& interpreter) {  // 8
+[[nodiscard]] mivResult mivCmdMemGetChar(mivAppInterpreter& interpreter) {  // 8
     return GetValue(interpreter, 1, [](mivObjectStack& stack, uint64_t bits) {
         const uint8_t byte = static_cast<uint8_t>(bits);
         if (byte == 0) return mivPushString(stack, plat::String());
@@ -111,7 +110,7 @@ int32_t mivCmdMemGetChar(mivAppInterpreter& interpreter) {  // 8
     });
 }
 
-int32_t mivCmdMemSetChar(mivAppInterpreter& interpreter) {  // 9
+[[nodiscard]] mivResult mivCmdMemSetChar(mivAppInterpreter& interpreter) {  // 9
     return SetValue(interpreter, 1, mivType::STR, [](const mivObject& value, uint64_t& bits) {
         const std::u16string_view text = value.GetString().View();
         // A character without a 1252 form becomes the code page's default "?".
@@ -120,31 +119,31 @@ int32_t mivCmdMemSetChar(mivAppInterpreter& interpreter) {  // 9
     });
 }
 
-int32_t mivCmdMemGetByte(mivAppInterpreter& interpreter) {  // 10
+[[nodiscard]] mivResult mivCmdMemGetByte(mivAppInterpreter& interpreter) {  // 10
     return GetValue(interpreter, 1, PushUnsigned);
 }
 
-int32_t mivCmdMemSetByte(mivAppInterpreter& interpreter) {  // 11
+[[nodiscard]] mivResult mivCmdMemSetByte(mivAppInterpreter& interpreter) {  // 11
     return SetValue(interpreter, 1, mivType::INT, EncodeInt);
 }
 
-int32_t mivCmdMemGetInt16(mivAppInterpreter& interpreter) {  // 12
+[[nodiscard]] mivResult mivCmdMemGetInt16(mivAppInterpreter& interpreter) {  // 12
     return GetValue(interpreter, 2, PushUnsigned);
 }
 
-int32_t mivCmdMemSetInt16(mivAppInterpreter& interpreter) {  // 13
+[[nodiscard]] mivResult mivCmdMemSetInt16(mivAppInterpreter& interpreter) {  // 13
     return SetValue(interpreter, 2, mivType::INT, EncodeInt);
 }
 
-int32_t mivCmdMemGetInt32(mivAppInterpreter& interpreter) {  // 14
+[[nodiscard]] mivResult mivCmdMemGetInt32(mivAppInterpreter& interpreter) {  // 14
     return GetValue(interpreter, 4, PushUnsigned);
 }
 
-int32_t mivCmdMemSetInt32(mivAppInterpreter& interpreter) {  // 15
+[[nodiscard]] mivResult mivCmdMemSetInt32(mivAppInterpreter& interpreter) {  // 15
     return SetValue(interpreter, 4, mivType::INT, EncodeInt);
 }
 
-int32_t mivCmdMemGetFloat(mivAppInterpreter& interpreter) {  // 23
+[[nodiscard]] mivResult mivCmdMemGetFloat(mivAppInterpreter& interpreter) {  // 23
     return GetValue(interpreter, 4, [](mivObjectStack& stack, uint64_t bits) {
         const uint32_t word = static_cast<uint32_t>(bits);
         float single;
@@ -153,7 +152,7 @@ int32_t mivCmdMemGetFloat(mivAppInterpreter& interpreter) {  // 23
     });
 }
 
-int32_t mivCmdMemSetFloat(mivAppInterpreter& interpreter) {  // 24
+[[nodiscard]] mivResult mivCmdMemSetFloat(mivAppInterpreter& interpreter) {  // 24
     return SetValue(interpreter, 4, mivType::DEC, [](const mivObject& value, uint64_t& bits) {
         const float single = NarrowToFloat(value.GetDec());
         uint32_t word;
@@ -163,7 +162,7 @@ int32_t mivCmdMemSetFloat(mivAppInterpreter& interpreter) {  // 24
     });
 }
 
-int32_t mivCmdMemGetDouble(mivAppInterpreter& interpreter) {  // 25
+[[nodiscard]] mivResult mivCmdMemGetDouble(mivAppInterpreter& interpreter) {  // 25
     return GetValue(interpreter, 8, [](mivObjectStack& stack, uint64_t bits) {
         double value;
         std::memcpy(&value, &bits, sizeof value);
@@ -171,7 +170,7 @@ int32_t mivCmdMemGetDouble(mivAppInterpreter& interpreter) {  // 25
     });
 }
 
-int32_t mivCmdMemSetDouble(mivAppInterpreter& interpreter) {  // 26
+[[nodiscard]] mivResult mivCmdMemSetDouble(mivAppInterpreter& interpreter) {  // 26
     return SetValue(interpreter, 8, mivType::DEC, [](const mivObject& value, uint64_t& bits) {
         const double d = value.GetDec();
         std::memcpy(&bits, &d, sizeof bits);

@@ -14,7 +14,7 @@
 // the failure or fills the object pointer), then let read take it. Nothing
 // thrown leaves.
 template <class Self, class Lookup, class Read>
-mivResult mivGetMember(Self* self, int32_t position, Lookup&& lookup, Read&& read) {
+[[nodiscard]] mivResult mivGetMember(Self* self, int32_t position, Lookup&& lookup, Read&& read) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         const mivObject* e = nullptr;
         const mivResult rc = lookup(self, position, e);
@@ -26,19 +26,19 @@ mivResult mivGetMember(Self* self, int32_t position, Lookup&& lookup, Read&& rea
 // The readers: the member's payload or value, if it has the wanted type
 // (BAD_OBJ_TYPE if not; GENERAL_ERR for a type code of the wrong kind or a
 // null holder).
-inline mivResult mivReadDict(const mivObject& e, int32_t version, mivDictParam** holder) {
+[[nodiscard]] inline mivResult mivReadDict(const mivObject& e, int32_t version, mivDictParam** holder) {
     if (e.GetType() != mivType::DICT) return mivRC::BAD_OBJ_TYPE;
     if (holder == nullptr) return mivRC::GENERAL_ERR;
     mivHoldDictionary(holder, version, e.GetDictionary());
     return mivRC::SUCCESS;
 }
-inline mivResult mivReadMem(const mivObject& e, int32_t version, mivMemParam** holder) {
+[[nodiscard]] inline mivResult mivReadMem(const mivObject& e, int32_t version, mivMemParam** holder) {
     if (e.GetType() != mivType::MEM) return mivRC::BAD_OBJ_TYPE;
     if (holder == nullptr) return mivRC::GENERAL_ERR;
     mivHoldBuffer(holder, version, e.GetTextBuffer());
     return mivRC::SUCCESS;
 }
-inline mivResult mivReadSeq(const mivObject& e, int32_t version, mivSeqParam** holder,
+[[nodiscard]] inline mivResult mivReadSeq(const mivObject& e, int32_t version, mivSeqParam** holder,
                             int32_t type) {
     const uint8_t t = mivTypeByte(type);
     if (!mivIsSeqType(t)) return mivRC::GENERAL_ERR;
@@ -47,12 +47,12 @@ inline mivResult mivReadSeq(const mivObject& e, int32_t version, mivSeqParam** h
     mivHoldSequence(holder, version, e.GetSequence());
     return mivRC::SUCCESS;
 }
-inline mivResult mivReadAny(const mivObject& e, int32_t version, mivParam** holder) {
+[[nodiscard]] inline mivResult mivReadAny(const mivObject& e, int32_t version, mivParam** holder) {
     if (holder == nullptr) return mivRC::GENERAL_ERR;
     mivHoldObject(holder, version, e);
     return mivRC::SUCCESS;
 }
-inline mivResult mivReadString(const mivObject& e, int32_t version, mivStringParam** holder,
+[[nodiscard]] inline mivResult mivReadString(const mivObject& e, int32_t version, mivStringParam** holder,
                                int32_t type) {
     const uint8_t t = mivTypeByte(type);
     if (!mivIsTextType(t)) return mivRC::GENERAL_ERR;
@@ -61,13 +61,13 @@ inline mivResult mivReadString(const mivObject& e, int32_t version, mivStringPar
     mivHoldText(holder, version, e.GetString());
     return mivRC::SUCCESS;
 }
-inline mivResult mivReadDec(const mivObject& e, double* value) {
+[[nodiscard]] inline mivResult mivReadDec(const mivObject& e, double* value) {
     if (e.GetType() != mivType::DEC) return mivRC::BAD_OBJ_TYPE;
     if (value == nullptr) return mivRC::GENERAL_ERR;
     *value = e.GetDec();
     return mivRC::SUCCESS;
 }
-inline mivResult mivReadInt(const mivObject& e, int32_t* value, int32_t type) {
+[[nodiscard]] inline mivResult mivReadInt(const mivObject& e, int32_t* value, int32_t type) {
     const uint8_t t = mivTypeByte(type);
     if (!mivIsIntType(t)) return mivRC::GENERAL_ERR;
     if (e.GetType() != t) return mivRC::BAD_OBJ_TYPE;
@@ -75,7 +75,7 @@ inline mivResult mivReadInt(const mivObject& e, int32_t* value, int32_t type) {
     *value = e.GetInt();
     return mivRC::SUCCESS;
 }
-inline mivResult mivReadType(const mivObject& e, uint8_t* type) {
+[[nodiscard]] inline mivResult mivReadType(const mivObject& e, uint8_t* type) {
     if (type == nullptr) return mivRC::GENERAL_ERR;
     *type = e.GetType();
     return mivRC::SUCCESS;

@@ -259,7 +259,7 @@ std::u16string_view Piece(std::u16string_view text, int32_t start, int32_t count
 
 mivStringParamData* S(mivStringParam* p) noexcept { return mivData(p); }
 
-mivResult StrAppendText(mivStringParam* self, const char16_t* text, int32_t start, int32_t count) {
+[[nodiscard]] mivResult StrAppendText(mivStringParam* self, const char16_t* text, int32_t start, int32_t count) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (self == nullptr) return mivRC::GENERAL_ERR;
         if (text == nullptr) return mivRC::SUCCESS;
@@ -270,7 +270,7 @@ mivResult StrAppendText(mivStringParam* self, const char16_t* text, int32_t star
     });
 }
 
-mivResult StrAppendChar(mivStringParam* self, uint32_t cp) {
+[[nodiscard]] mivResult StrAppendChar(mivStringParam* self, uint32_t cp) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (self == nullptr) return mivRC::GENERAL_ERR;
         char16_t units[2];
@@ -281,7 +281,7 @@ mivResult StrAppendChar(mivStringParam* self, uint32_t cp) {
     });
 }
 
-mivResult StrAppendParam(mivStringParam* self, mivStringParam* other, int32_t start, int32_t count) {
+[[nodiscard]] mivResult StrAppendParam(mivStringParam* self, mivStringParam* other, int32_t start, int32_t count) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (self == nullptr) return mivRC::GENERAL_ERR;
         if (other == nullptr) return mivRC::SUCCESS;
@@ -293,7 +293,7 @@ mivResult StrAppendParam(mivStringParam* self, mivStringParam* other, int32_t st
     });
 }
 
-mivResult StrSetText(mivStringParam* self, const char16_t* text, int32_t start, int32_t count) {
+[[nodiscard]] mivResult StrSetText(mivStringParam* self, const char16_t* text, int32_t start, int32_t count) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (self == nullptr) return mivRC::GENERAL_ERR;
         if (text == nullptr) {
@@ -307,7 +307,7 @@ mivResult StrSetText(mivStringParam* self, const char16_t* text, int32_t start, 
     });
 }
 
-mivResult StrSetParam(mivStringParam* self, mivStringParam* other, int32_t start, int32_t count) {
+[[nodiscard]] mivResult StrSetParam(mivStringParam* self, mivStringParam* other, int32_t start, int32_t count) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (self == nullptr) return mivRC::GENERAL_ERR;
         if (other == nullptr) {
@@ -321,7 +321,7 @@ mivResult StrSetParam(mivStringParam* self, mivStringParam* other, int32_t start
     });
 }
 
-mivResult StrDelete(mivStringParam* self, int32_t start, int32_t count) {
+[[nodiscard]] mivResult StrDelete(mivStringParam* self, int32_t start, int32_t count) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (self == nullptr) return mivRC::GENERAL_ERR;
         plat::String& text = S(self)->text;
@@ -336,7 +336,7 @@ mivResult StrDelete(mivStringParam* self, int32_t start, int32_t count) {
     });
 }
 
-mivResult StrReplace(mivStringParam* self, const char16_t* oldText, const char16_t* newText) {
+[[nodiscard]] mivResult StrReplace(mivStringParam* self, const char16_t* oldText, const char16_t* newText) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (self == nullptr) return mivRC::GENERAL_ERR;
         if (oldText == nullptr || newText == nullptr) return mivRC::SUCCESS;
@@ -374,7 +374,7 @@ const char16_t* StrGetText(mivStringParam* self) {
     return S(self)->text.c_str();
 }
 
-mivResult StrInsert(mivStringParam* self, int32_t position, const char16_t* text, int32_t width,
+[[nodiscard]] mivResult StrInsert(mivStringParam* self, int32_t position, const char16_t* text, int32_t width,
                     uint32_t pad) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (self == nullptr) return mivRC::GENERAL_ERR;
@@ -395,7 +395,7 @@ int32_t StrGetLength(mivStringParam* self) {
     return self == nullptr ? 0 : S(self)->text.GetLength();
 }
 
-mivResult StrSetCharAt(mivStringParam* self, uint32_t cp, int32_t position) {
+[[nodiscard]] mivResult StrSetCharAt(mivStringParam* self, uint32_t cp, int32_t position) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (self == nullptr) return mivRC::GENERAL_ERR;
         char16_t units[2];
@@ -436,7 +436,7 @@ int32_t StrCountChars(mivStringParam* self) {
     return self == nullptr ? 0 : mivCountChars(S(self)->text);
 }
 
-mivResult StrUnitsOfChars(mivStringParam* self, uint32_t* units, int32_t start, int32_t count) {
+[[nodiscard]] mivResult StrUnitsOfChars(mivStringParam* self, uint32_t* units, int32_t start, int32_t count) {
     return mivLibGuard(mivRC::GENERAL_ERR, [&]() -> mivResult {
         if (self == nullptr || units == nullptr) return mivRC::GENERAL_ERR;
         int32_t n = 0;

@@ -13,18 +13,17 @@
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "commands/FileCommands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "foundation/FilePath.h"
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 bool IsSurrogate(char16_t ch) noexcept { return ch >= 0xD800 && ch <= 0xDFFF; }
 
 // Pops a STR into `text`.
-mivResult PopText(mivObjectStack& stack, plat::String& text) {
+[[nodiscard]] mivResult PopText(mivObjectStack& stack, plat::String& text) {
     mivObject object;
     const mivResult rc = mivPopTyped(stack, object, mivType::STR);
     if (rc == mivRC::SUCCESS) text = object.GetString();
@@ -33,13 +32,13 @@ mivResult PopText(mivObjectStack& stack, plat::String& text) {
 
 // The pattern of the path-part commands: one STR in, one STR out.
 template <class Operation>
-int32_t PathPart(mivAppInterpreter& interpreter, Operation&& operation) {
+[[nodiscard]] mivResult PathPart(mivAppInterpreter& interpreter, Operation&& operation) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     plat::String text;
     const mivResult rc = PopText(stack, text);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const qelFilePath path(text);
-    return Code(mivPushString(stack, operation(path)));
+    return mivPushString(stack, operation(path));
 }
 
 }  // namespace
@@ -76,62 +75,62 @@ plat::String mivSystemText(const plat::String& text) {
 }
 
 // 152: -> STR current folder
-int32_t mivCmdGetCurrentFolder(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdGetCurrentFolder(mivAppInterpreter& interpreter) {
     qelFilePath path;
     path.SetToCurrentFolder();
-    return Code(mivPushString(interpreter.GetObjectStack(), mivSystemText(path.Text())));
+    return mivPushString(interpreter.GetObjectStack(), mivSystemText(path.Text()));
 }
 
 // 153: [STR folder] -> INT -1 when it became the current folder, else 0
-int32_t mivCmdSetCurrentFolder(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSetCurrentFolder(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     plat::String text;
     const mivResult rc = PopText(stack, text);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     qelFilePath path(text);
-    return Code(mivPushInt(stack, path.MakeCurrent(false) ? -1 : 0));
+    return mivPushInt(stack, path.MakeCurrent(false) ? -1 : 0);
 }
 
 // 154: [INT folder identifier] -> STR path (empty on failure), INT -1 / 0
-int32_t mivCmdGetSpecialFolder(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdGetSpecialFolder(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t id = 0;
     mivResult rc = mivPopInt(stack, id);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     qelFilePath path;
     const bool ok = path.SetToSpecialFolder(id) == 0;
     rc = mivPushString(stack, ok ? mivSystemText(path.Text()) : plat::String());
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    return Code(mivPushInt(stack, ok ? -1 : 0));
+    if (rc != mivRC::SUCCESS) return rc;
+    return mivPushInt(stack, ok ? -1 : 0);
 }
 
 // 155: [STR path] [INT kind]? -> STR path (left in place), INT -1 / 0
-int32_t mivCmdPathExists(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdPathExists(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     int32_t kind = 1;
     if (type != mivType::STR) {
         rc = mivPopInt(stack, kind);
-        if (rc != mivRC::SUCCESS) return Code(rc);
+        if (rc != mivRC::SUCCESS) return rc;
         rc = mivPeekType(stack, type);
-        if (rc != mivRC::SUCCESS) return Code(rc);
-        if (type != mivType::STR) return Code(mivRC::BAD_OBJ_TYPE);
+        if (rc != mivRC::SUCCESS) return rc;
+        if (type != mivType::STR) return mivRC::BAD_OBJ_TYPE;
     }
     const qelFilePath path(stack.Top()->GetString());
-    return Code(mivPushInt(stack, path.Exists(kind) ? -1 : 0));
+    return mivPushInt(stack, path.Exists(kind) ? -1 : 0);
 }
 
 // 200: [INT level] [STR path] -> nothing
-int32_t mivCmdCreateFolder(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdCreateFolder(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     plat::String text;
     mivResult rc = PopText(stack, text);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     int32_t level = 0;
     rc = mivPopInt(stack, level);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     // -1 all but the last part, -2 every part, n > 0 the first n; 0 and
     // other negative levels create nothing.
     if (level == 0 || level < -2) return 0;
@@ -140,101 +139,101 @@ int32_t mivCmdCreateFolder(mivAppInterpreter& interpreter) {
 }
 
 // 201: -> STR temporary folder (ends with "/")
-int32_t mivCmdGetTempFolder(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdGetTempFolder(mivAppInterpreter& interpreter) {
     qelFilePath path;
     path.SetToTempFolder();
-    return Code(mivPushString(interpreter.GetObjectStack(), mivSystemText(path.Text())));
+    return mivPushString(interpreter.GetObjectStack(), mivSystemText(path.Text()));
 }
 
 // 202: [STR path] -> STR absolute path
-int32_t mivCmdGetLongPath(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdGetLongPath(mivAppInterpreter& interpreter) {
     return PathPart(interpreter,
                     [](const qelFilePath& path) { return mivSystemText(path.GetFullPath().Text()); });
 }
 
 // 203: [INT digits] [STR extension] [STR prefix] [STR folder] -> STR new path
-int32_t mivCmdMakeUniqueFileName(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdMakeUniqueFileName(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     plat::String folder;
     mivResult rc = PopText(stack, folder);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     plat::String prefix;
     rc = PopText(stack, prefix);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     plat::String extension;
     rc = PopText(stack, extension);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     int32_t digits = 0;
     rc = mivPopInt(stack, digits);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     qelFilePath path(folder);
     path.MakeUniqueName(prefix, extension, digits);
-    return Code(mivPushString(stack, path.Text()));
+    return mivPushString(stack, path.Text());
 }
 
 // 204: [STR part] [STR base] -> STR combined path
-int32_t mivCmdCombinePath(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdCombinePath(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     plat::String base;
     mivResult rc = PopText(stack, base);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     plat::String part;
     rc = PopText(stack, part);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     qelFilePath path(base);
     path.Append(part);
-    return Code(mivPushString(stack, path.Text()));
+    return mivPushString(stack, path.Text());
 }
 
 // 205: [STR extension] [STR path] -> STR path with the extension
-int32_t mivCmdSetExtension(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSetExtension(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     plat::String text;
     mivResult rc = PopText(stack, text);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     plat::String extension;
     rc = PopText(stack, extension);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     qelFilePath path(text);
     path.AddExtension(extension);
-    return Code(mivPushString(stack, path.Text()));
+    return mivPushString(stack, path.Text());
 }
 
 // 206: [INT keep-root flag] [STR path] -> STR folder part
-int32_t mivCmdGetFolderPart(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdGetFolderPart(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     plat::String text;
     mivResult rc = PopText(stack, text);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     int32_t keep = 0;
     rc = mivPopInt(stack, keep);
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    return Code(mivPushString(stack, qelFilePath(text).GetFolder(keep != 0).Text()));
+    if (rc != mivRC::SUCCESS) return rc;
+    return mivPushString(stack, qelFilePath(text).GetFolder(keep != 0).Text());
 }
 
 // 207: [STR path] -> STR extension
-int32_t mivCmdGetExtension(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdGetExtension(mivAppInterpreter& interpreter) {
     return PathPart(interpreter, [](const qelFilePath& path) { return path.GetExtension(); });
 }
 
 // 208: [STR path] -> STR file name
-int32_t mivCmdGetFileName(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdGetFileName(mivAppInterpreter& interpreter) {
     return PathPart(interpreter, [](const qelFilePath& path) { return path.GetFileName(); });
 }
 
 // 209: [STR path] -> STR base name
-int32_t mivCmdGetBaseName(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdGetBaseName(mivAppInterpreter& interpreter) {
     return PathPart(interpreter, [](const qelFilePath& path) { return path.GetBaseName(); });
 }
 
 // 210: [STR path] -> STR "/" for a rooted path, else empty
-int32_t mivCmdGetDrive(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdGetDrive(mivAppInterpreter& interpreter) {
     return PathPart(interpreter, [](const qelFilePath& path) { return path.GetDrive(); });
 }
 
 // 211: -> STR the folder of the program file
-int32_t mivCmdGetModuleFolder(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdGetModuleFolder(mivAppInterpreter& interpreter) {
     qelFilePath path;
     path.SetToModuleFolder();
-    return Code(mivPushString(interpreter.GetObjectStack(), mivSystemText(path.Text())));
+    return mivPushString(interpreter.GetObjectStack(), mivSystemText(path.Text()));
 }

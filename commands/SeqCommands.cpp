@@ -17,19 +17,18 @@
 
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // The value of the result mark of commands 70, 71 and 72.
 constexpr uint32_t kResultMark = 1;
 
 // Pops the procedure: PROC, CMD, CMDL, and CMDI unless refused.
-mivResult PopProcedure(mivObjectStack& stack, mivObject& procedure, bool allowIntrinsic = true) {
+[[nodiscard]] mivResult PopProcedure(mivObjectStack& stack, mivObject& procedure, bool allowIntrinsic = true) {
     const mivResult rc = stack.Pop(procedure);
     if (rc != mivRC::SUCCESS) return rc;
     switch (procedure.GetType()) {
@@ -47,7 +46,7 @@ bool IsSequenceType(const mivObject& object, bool allowProc) {
 }
 
 // Pops a sequence argument (SEQ, or SEQ or PROC).
-mivResult PopSequence(mivObjectStack& stack, mivObject& sequence, bool allowProc) {
+[[nodiscard]] mivResult PopSequence(mivObjectStack& stack, mivObject& sequence, bool allowProc) {
     const mivResult rc = stack.Pop(sequence);
     if (rc != mivRC::SUCCESS) return rc;
     return IsSequenceType(sequence, allowProc) ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
@@ -55,7 +54,7 @@ mivResult PopSequence(mivObjectStack& stack, mivObject& sequence, bool allowProc
 
 // The top object when it is a sequence (SEQ, or SEQ or PROC), referenced
 // from the stack top: it stays there, and `holder` keeps it while it is read.
-mivResult TopSequence(const mivObjectStack& stack, mivObject& holder, bool allowProc) {
+[[nodiscard]] mivResult TopSequence(const mivObjectStack& stack, mivObject& holder, bool allowProc) {
     const mivObject* top = stack.Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
     if (!IsSequenceType(*top, allowProc)) return mivRC::BAD_OBJ_TYPE;
@@ -64,27 +63,27 @@ mivResult TopSequence(const mivObjectStack& stack, mivObject& holder, bool allow
 }
 
 // Pops the procedure and then the sequence it is to walk.
-mivResult PopProcedureAndSequence(mivObjectStack& stack, mivObject& procedure, mivObject& holder,
+[[nodiscard]] mivResult PopProcedureAndSequence(mivObjectStack& stack, mivObject& procedure, mivObject& holder,
                                   bool allowProc) {
     const mivResult rc = PopProcedure(stack, procedure);
     return rc == mivRC::SUCCESS ? PopSequence(stack, holder, allowProc) : rc;
 }
 
 // Runs a fresh copy of the procedure.
-mivResult Run(const mivObject& procedure, mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult Run(const mivObject& procedure, mivAppInterpreter& interpreter) {
     mivObject run;
     run = procedure;
     return run.Execute(interpreter);
 }
 
 // Pushes a copy of an object.
-mivResult PushCopy(mivObjectStack& stack, const mivObject& object) {
+[[nodiscard]] mivResult PushCopy(mivObjectStack& stack, const mivObject& object) {
     mivObject copy;
     copy = object;
     return stack.Push(copy);
 }
 
-mivResult PushMark(mivObjectStack& stack) {
+[[nodiscard]] mivResult PushMark(mivObjectStack& stack) {
     mivObject mark;
     mark.Set(mivCreate::MARK, mivValue(kResultMark));
     return stack.Push(mark);
@@ -101,7 +100,7 @@ bool CopyElement(const mivSequence& sequence, int32_t i, mivObject& out) {
 // Gathers the results of commands 71 and 72: everything above the nearest
 // result mark becomes a new sequence of the given type (the oldest result
 // first); results and mark leave the stack and the sequence is pushed.
-mivResult GatherResults(mivObjectStack& stack, uint8_t type) {
+[[nodiscard]] mivResult GatherResults(mivObjectStack& stack, uint8_t type) {
     const int32_t d = stack.FindMark(kResultMark);
     mivObject results;
     results.Set(type == mivType::PROC ? mivCreate::PROC : mivCreate::SEQ,
@@ -114,7 +113,7 @@ mivResult GatherResults(mivObjectStack& stack, uint8_t type) {
 
 // Commands 83 and 85: whether a row (which must be a SEQ) has the key at
 // column k (from 1). A column below 1 matches no row.
-mivResult RowMatches(const mivObject& row, int32_t column, const mivObject& key, bool& match) {
+[[nodiscard]] mivResult RowMatches(const mivObject& row, int32_t column, const mivObject& key, bool& match) {
     match = false;
     if (row.GetType() != mivType::SEQ || row.GetSequence() == nullptr) return mivRC::BAD_OBJ_TYPE;
     if (column < 1) return mivRC::SUCCESS;
@@ -125,7 +124,7 @@ mivResult RowMatches(const mivObject& row, int32_t column, const mivObject& key,
 
 // Pops the column, the key and (with pop) the table of commands 83 and 85;
 // without pop the table is referenced from the stack top.
-mivResult PopRowQuery(mivObjectStack& stack, int32_t& column, mivObject& key, mivObject& table,
+[[nodiscard]] mivResult PopRowQuery(mivObjectStack& stack, int32_t& column, mivObject& key, mivObject& table,
                       bool pop) {
     mivResult rc = mivPopInt(stack, column);
     if (rc == mivRC::SUCCESS) rc = stack.Pop(key);
@@ -137,7 +136,7 @@ mivResult PopRowQuery(mivObjectStack& stack, int32_t& column, mivObject& key, mi
 // column to `found` (in order) until found answers false; the first row
 // that is no SEQ ends the walk with BAD_OBJ_TYPE.
 template <class Found>
-mivResult WalkMatchingRows(const mivSequence& rows, int32_t column, const mivObject& key,
+[[nodiscard]] mivResult WalkMatchingRows(const mivSequence& rows, int32_t column, const mivObject& key,
                            Found&& found) {
     const int32_t count = rows.GetCount();
     for (int32_t i = 0; i < count; ++i) {
@@ -152,7 +151,7 @@ mivResult WalkMatchingRows(const mivSequence& rows, int32_t column, const mivObj
 
 }  // namespace
 
-int32_t mivCmdSeqPushRange(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqPushRange(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t p = 0;
     int32_t c = 0;
@@ -160,68 +159,68 @@ int32_t mivCmdSeqPushRange(mivAppInterpreter& interpreter) {
     if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, c);
     mivObject holder;
     if (rc == mivRC::SUCCESS) rc = TopSequence(stack, holder, true);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const mivSequence& sequence = *holder.GetSequence();
 
-    if ((rc = PushMark(stack)) != mivRC::SUCCESS) return Code(rc);
-    if (p <= 0) return Code(mivRC::SUCCESS);
+    if ((rc = PushMark(stack)) != mivRC::SUCCESS) return rc;
+    if (p <= 0) return mivRC::SUCCESS;
     // The count compares unsigned: a negative count copies to the end.
     const uint32_t count = static_cast<uint32_t>(c);
     for (uint32_t k = 0; k < count; ++k) {
         const int64_t index = static_cast<int64_t>(p) - 1 + k;
         if (index >= sequence.GetCount()) break;
         if ((rc = PushCopy(stack, *sequence.At(static_cast<int32_t>(index)))) != mivRC::SUCCESS)
-            return Code(rc);
+            return rc;
     }
-    return Code(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
-int32_t mivCmdSeqMap(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqMap(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject procedure;
     mivObject holder;
     mivResult rc = PopProcedureAndSequence(stack, procedure, holder, true);
     if (rc == mivRC::SUCCESS) rc = PushMark(stack);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const mivSequence& sequence = *holder.GetSequence();
     const int32_t count = sequence.GetCount();
     for (int32_t i = 0; i < count; ++i) {
         mivObject element;
         if (!CopyElement(sequence, i, element)) break;
-        if ((rc = stack.Push(element)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Push(element)) != mivRC::SUCCESS) return rc;
+        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return rc;
     }
-    return Code(GatherResults(stack, holder.GetType()));
+    return GatherResults(stack, holder.GetType());
 }
 
-int32_t mivCmdSeqMapPairs(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqMapPairs(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject procedure;
     mivObject holder;
     mivResult rc = PopProcedureAndSequence(stack, procedure, holder, true);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const mivSequence& sequence = *holder.GetSequence();
     const int32_t count = sequence.GetCount();
     // An element without a partner is refused before anything is run.
-    if (count % 2 != 0) return Code(mivRC::FEW_SEQ_ELMS);
-    if ((rc = PushMark(stack)) != mivRC::SUCCESS) return Code(rc);
+    if (count % 2 != 0) return mivRC::FEW_SEQ_ELMS;
+    if ((rc = PushMark(stack)) != mivRC::SUCCESS) return rc;
     for (int32_t i = 0; i + 1 < count; i += 2) {
         mivObject first;
         mivObject second;
         if (!CopyElement(sequence, i + 1, second) || !CopyElement(sequence, i, first)) break;
-        if ((rc = stack.Push(second)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = stack.Push(first)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Push(second)) != mivRC::SUCCESS) return rc;
+        if ((rc = stack.Push(first)) != mivRC::SUCCESS) return rc;
+        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return rc;
     }
-    return Code(GatherResults(stack, holder.GetType()));
+    return GatherResults(stack, holder.GetType());
 }
 
-int32_t mivCmdSeqFilter(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqFilter(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject procedure;
     mivObject holder;
     mivResult rc = PopProcedureAndSequence(stack, procedure, holder, false);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const mivSequence& sequence = *holder.GetSequence();
     mivObject kept;
     kept.Set(mivCreate::SEQ, mivValue(0));
@@ -229,46 +228,46 @@ int32_t mivCmdSeqFilter(mivAppInterpreter& interpreter) {
     for (int32_t i = 0; i < count; ++i) {
         mivObject element;
         if (!CopyElement(sequence, i, element)) break;
-        if ((rc = PushCopy(stack, element)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = PushCopy(stack, element)) != mivRC::SUCCESS) return rc;
+        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return rc;
         int32_t verdict = 0;
-        if ((rc = mivPopInt(stack, verdict)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, verdict)) != mivRC::SUCCESS) return rc;
         if (verdict != 0) kept.GetSequence()->MoveIn(element);
     }
     kept.GetSequence()->Compact();
-    return Code(stack.Push(kept));
+    return stack.Push(kept);
 }
 
-int32_t mivCmdSeqReduce(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqReduce(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject procedure;
     mivObject holder;
     mivResult rc = PopProcedureAndSequence(stack, procedure, holder, false);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const mivSequence& sequence = *holder.GetSequence();
     const int32_t count = sequence.GetCount();
     mivObject accumulator;
-    if (!CopyElement(sequence, 0, accumulator)) return Code(mivRC::SUCCESS);
+    if (!CopyElement(sequence, 0, accumulator)) return mivRC::SUCCESS;
     for (int32_t i = 1; i < count; ++i) {
         mivObject element;
         if (!CopyElement(sequence, i, element)) break;
-        if ((rc = stack.Push(element)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = stack.Push(accumulator)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = stack.Pop(accumulator)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Push(element)) != mivRC::SUCCESS) return rc;
+        if ((rc = stack.Push(accumulator)) != mivRC::SUCCESS) return rc;
+        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return rc;
+        if ((rc = stack.Pop(accumulator)) != mivRC::SUCCESS) return rc;
     }
-    return Code(stack.Push(accumulator));
+    return stack.Push(accumulator);
 }
 
-int32_t mivCmdSeqCombineAll(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqCombineAll(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject holder;
     mivResult rc = PopSequence(stack, holder, true);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const mivSequence& sequence = *holder.GetSequence();
     const int32_t count = sequence.GetCount();
     mivObject accumulator;
-    if (!CopyElement(sequence, 0, accumulator)) return Code(mivRC::SUCCESS);
+    if (!CopyElement(sequence, 0, accumulator)) return mivRC::SUCCESS;
     if (count > 1) {
         // COMBINE appends to its left operand's container in place: the
         // accumulator gets a container of its own first, so the first
@@ -281,7 +280,7 @@ int32_t mivCmdSeqCombineAll(mivAppInterpreter& interpreter) {
             if (type == mivType::DICT && accumulator.GetDictionary() != nullptr)
                 fresh.GetDictionary()->name = accumulator.GetDictionary()->name;
             mivObject result;
-            if ((rc = result.Combine(fresh, accumulator)) != mivRC::SUCCESS) return Code(rc);
+            if ((rc = result.Combine(fresh, accumulator)) != mivRC::SUCCESS) return rc;
             accumulator.TakeFrom(result);
         }
     }
@@ -289,17 +288,17 @@ int32_t mivCmdSeqCombineAll(mivAppInterpreter& interpreter) {
         mivObject element;
         if (!CopyElement(sequence, i, element)) break;
         mivObject result;
-        if ((rc = result.Combine(accumulator, element)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = result.Combine(accumulator, element)) != mivRC::SUCCESS) return rc;
         accumulator.TakeFrom(result);
     }
-    return Code(stack.Push(accumulator));
+    return stack.Push(accumulator);
 }
 
-int32_t mivCmdSeqExpandTree(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqExpandTree(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject procedure;
     mivResult rc = PopProcedure(stack, procedure, false);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
 
     // Depth first, pre-order, without native recursion: each level keeps
     // the children of one node and the index of the next child. The depth
@@ -332,7 +331,7 @@ int32_t mivCmdSeqExpandTree(mivAppInterpreter& interpreter) {
         return mivRC::SUCCESS;
     };
 
-    if ((rc = expand()) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = expand()) != mivRC::SUCCESS) return rc;
     while (!levels.empty()) {
         Level& level = levels.back();
         mivObject child;
@@ -342,47 +341,47 @@ int32_t mivCmdSeqExpandTree(mivAppInterpreter& interpreter) {
             continue;
         }
         ++level.next;
-        if ((rc = stack.Push(child)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = expand()) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Push(child)) != mivRC::SUCCESS) return rc;
+        if ((rc = expand()) != mivRC::SUCCESS) return rc;
     }
     list.Compact();
-    return Code(stack.Push(listing));
+    return stack.Push(listing);
 }
 
-int32_t mivCmdSeqFindRow(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqFindRow(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t column = 0;
     mivObject key;
     mivObject table;
     mivResult rc = PopRowQuery(stack, column, key, table, false);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const mivObject* hit = nullptr;
     rc = WalkMatchingRows(*table.GetSequence(), column, key, [&](const mivObject& row) {
         hit = &row;
         return false;
     });
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    if (hit != nullptr) return Code(PushCopy(stack, *hit));
+    if (rc != mivRC::SUCCESS) return rc;
+    if (hit != nullptr) return PushCopy(stack, *hit);
     mivObject none;
     none.Set(mivCreate::NUL, mivValue(0));
-    return Code(stack.Push(none));
+    return stack.Push(none);
 }
 
-int32_t mivCmdSeqZipApply(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqZipApply(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject procedure;
     int32_t n = 0;
     mivResult rc = PopProcedure(stack, procedure);
     if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, n);
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    if (n < 1) return Code(mivRC::BAD_OBJ_VAL);
+    if (rc != mivRC::SUCCESS) return rc;
+    if (n < 1) return mivRC::BAD_OBJ_VAL;
 
     // sequences[0] lay on top; the pushes go from the deepest one up.
     std::vector<mivObject> sequences;
     int32_t m = 0;
     for (int32_t k = 0; k < n; ++k) {
         mivObject sequence;
-        if ((rc = PopSequence(stack, sequence, true)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = PopSequence(stack, sequence, true)) != mivRC::SUCCESS) return rc;
         const int32_t count = sequence.GetSequence()->GetCount();
         if (k == 0 || count < m) m = count;
         sequences.push_back(std::move(sequence));
@@ -391,29 +390,29 @@ int32_t mivCmdSeqZipApply(mivAppInterpreter& interpreter) {
         // A run may have shortened one of the sequences: stop before pushing
         // anything of a row that no longer exists in all of them.
         for (const mivObject& sequence : sequences)
-            if (i >= sequence.GetSequence()->GetCount()) return Code(mivRC::SUCCESS);
+            if (i >= sequence.GetSequence()->GetCount()) return mivRC::SUCCESS;
         for (size_t k = sequences.size(); k-- > 0;) {
             if ((rc = PushCopy(stack, *sequences[k].GetSequence()->At(i))) != mivRC::SUCCESS)
-                return Code(rc);
+                return rc;
         }
-        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = Run(procedure, interpreter)) != mivRC::SUCCESS) return rc;
     }
-    return Code(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
-int32_t mivCmdSeqSelectRows(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqSelectRows(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t column = 0;
     mivObject key;
     mivObject table;
     mivResult rc = PopRowQuery(stack, column, key, table, true);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject selected;
     selected.Set(mivCreate::SEQ, mivValue(0));
     rc = WalkMatchingRows(*table.GetSequence(), column, key, [&](const mivObject& row) {
         selected.GetSequence()->AppendShared(row);
         return true;
     });
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    return Code(stack.Push(selected));
+    if (rc != mivRC::SUCCESS) return rc;
+    return stack.Push(selected);
 }

@@ -54,7 +54,7 @@ void StoreMoved(mivSequence& seq, int32_t index, mivObject& object) {
 }
 
 // The common steps of the Get operations: the element, or the failure.
-mivResult GetElement(mivSeqParam* self, int32_t position, const mivObject*& element) {
+[[nodiscard]] mivResult GetElement(mivSeqParam* self, int32_t position, const mivObject*& element) {
     if (self == nullptr) return mivRC::GENERAL_ERR;
     const int32_t index = ElementIndex(Q(self), position);
     if (index < 0) return mivRC::FEW_SEQ_ELMS;
@@ -143,44 +143,44 @@ void CopyOut(mivSeqParam* self, mivSeqParam** holder) {
     });
 }
 
-mivResult GetDict(mivSeqParam* self, mivDictParam** holder, int32_t position) {
+[[nodiscard]] mivResult GetDict(mivSeqParam* self, mivDictParam** holder, int32_t position) {
     return mivGetMember(self, position, GetElement,
                         [&](const mivObject& e) { return mivReadDict(e, self->version, holder); });
 }
 
-mivResult GetMem(mivSeqParam* self, mivMemParam** holder, int32_t position) {
+[[nodiscard]] mivResult GetMem(mivSeqParam* self, mivMemParam** holder, int32_t position) {
     return mivGetMember(self, position, GetElement,
                         [&](const mivObject& e) { return mivReadMem(e, self->version, holder); });
 }
 
-mivResult GetSeq(mivSeqParam* self, mivSeqParam** holder, int32_t type, int32_t position) {
+[[nodiscard]] mivResult GetSeq(mivSeqParam* self, mivSeqParam** holder, int32_t type, int32_t position) {
     return mivGetMember(self, position, GetElement, [&](const mivObject& e) {
         return mivReadSeq(e, self->version, holder, type);
     });
 }
 
-mivResult GetAny(mivSeqParam* self, mivParam** holder, int32_t position) {
+[[nodiscard]] mivResult GetAny(mivSeqParam* self, mivParam** holder, int32_t position) {
     return mivGetMember(self, position, GetElement,
                         [&](const mivObject& e) { return mivReadAny(e, self->version, holder); });
 }
 
-mivResult GetString(mivSeqParam* self, mivStringParam** holder, int32_t type, int32_t position) {
+[[nodiscard]] mivResult GetString(mivSeqParam* self, mivStringParam** holder, int32_t type, int32_t position) {
     return mivGetMember(self, position, GetElement, [&](const mivObject& e) {
         return mivReadString(e, self->version, holder, type);
     });
 }
 
-mivResult GetDec(mivSeqParam* self, double* value, int32_t position) {
+[[nodiscard]] mivResult GetDec(mivSeqParam* self, double* value, int32_t position) {
     return mivGetMember(self, position, GetElement,
                         [&](const mivObject& e) { return mivReadDec(e, value); });
 }
 
-mivResult GetInt(mivSeqParam* self, int32_t* value, int32_t type, int32_t position) {
+[[nodiscard]] mivResult GetInt(mivSeqParam* self, int32_t* value, int32_t type, int32_t position) {
     return mivGetMember(self, position, GetElement,
                         [&](const mivObject& e) { return mivReadInt(e, value, type); });
 }
 
-mivResult GetType(mivSeqParam* self, uint8_t* type, int32_t position) {
+[[nodiscard]] mivResult GetType(mivSeqParam* self, uint8_t* type, int32_t position) {
     return mivGetMember(self, position, GetElement,
                         [&](const mivObject& e) { return mivReadType(e, type); });
 }

@@ -13,17 +13,16 @@
 
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/Dictionary.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // The top object when it is a SEQ or PROC (it stays on the stack).
-mivResult TopContainer(mivObjectStack& stack, mivObject*& top) {
+[[nodiscard]] mivResult TopContainer(mivObjectStack& stack, mivObject*& top) {
     top = stack.Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
     if (!top->IsSequence() || top->GetSequence() == nullptr) return mivRC::BAD_OBJ_TYPE;
@@ -38,7 +37,7 @@ void RestoreCursor(mivSequence& sequence, int32_t saved) {
 
 // Pops the count of commands 4, 5 and 16 and checks it against the current
 // stack.
-mivResult PopGroupCount(mivAppInterpreter& interpreter, int32_t& n) {
+[[nodiscard]] mivResult PopGroupCount(mivAppInterpreter& interpreter, int32_t& n) {
     mivResult rc = mivPopInt(interpreter.GetObjectStack(), n);
     if (rc != mivRC::SUCCESS) return rc;
     if (n < 0) return mivRC::BAD_OBJ_VAL;
@@ -49,10 +48,10 @@ mivResult PopGroupCount(mivAppInterpreter& interpreter, int32_t& n) {
 // Commands 4 and 5: n passes, each handling the top object and rolling the
 // group by one. When an object cannot be handled the passes stop, and the
 // group is rolled back into its starting order.
-int32_t LinkOrUnlink(mivAppInterpreter& interpreter, bool link) {
+[[nodiscard]] mivResult LinkOrUnlink(mivAppInterpreter& interpreter, bool link) {
     int32_t n = 0;
     mivResult rc = PopGroupCount(interpreter, n);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObjectStack& stack = interpreter.GetCurrentStack();
     for (int32_t pass = 0; pass < n; ++pass) {
         mivObject* top = stack.Top();
@@ -60,13 +59,13 @@ int32_t LinkOrUnlink(mivAppInterpreter& interpreter, bool link) {
         rc = link ? top->Link(interpreter) : top->Unlink(interpreter);
         if (rc != mivRC::SUCCESS) {
             // Handled objects lie below the others: undo the completed rolls.
-            if (pass > 0) stack.Roll(n, -pass);
+            if (pass > 0) static_cast<void>(stack.Roll(n, -pass));
             break;
         }
-        stack.Roll(n, 1);
+        static_cast<void>(stack.Roll(n, 1));
     }
     // The linking itself never fails the command.
-    return Code(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
 // Collects, in the order first met, the names of CMD and OPR objects at any
@@ -140,26 +139,26 @@ private:
 
 }  // namespace
 
-int32_t mivCmdSeqInsertSeq(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqInsertSeq(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t p = 0;
     mivResult rc = mivPopInt(stack, p);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject* top = nullptr;
-    if ((rc = TopContainer(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = TopContainer(stack, top)) != mivRC::SUCCESS) return rc;
     mivObject source;
-    if ((rc = stack.Pop(source)) != mivRC::SUCCESS) return Code(rc);
-    if ((rc = TopContainer(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = stack.Pop(source)) != mivRC::SUCCESS) return rc;
+    if ((rc = TopContainer(stack, top)) != mivRC::SUCCESS) return rc;
     mivSequence& target = *top->GetSequence();
     const uint32_t count = static_cast<uint32_t>(target.GetCount());
     const uint32_t position = static_cast<uint32_t>(p);
-    if (position == 0 || position > count + 1) return Code(mivRC::BAD_OBJ_VAL);
+    if (position == 0 || position > count + 1) return mivRC::BAD_OBJ_VAL;
 
     // Copies first, so that a sequence inserted into itself gives its
     // elements as they were.
     const mivSequence& from = *source.GetSequence();
     const int32_t n = from.GetCount();
-    if (n == 0) return Code(mivRC::SUCCESS);
+    if (n == 0) return mivRC::SUCCESS;
     std::vector<mivObject> copies(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) copies[static_cast<size_t>(i)] = *from.At(i);
 
@@ -169,19 +168,19 @@ int32_t mivCmdSeqInsertSeq(mivAppInterpreter& interpreter) {
     const int32_t first = static_cast<int32_t>(position) - 1;
     for (int32_t i = 0; i < n; ++i) target.At(first + i)->TakeFrom(copies[static_cast<size_t>(i)]);
     RestoreCursor(target, saved);
-    return Code(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
-int32_t mivCmdSeqExtract(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSeqExtract(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t p = 0;
     int32_t n = 0;
     mivResult rc = mivPopInt(stack, p);
     if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, n);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject* top = nullptr;
-    if ((rc = TopContainer(stack, top)) != mivRC::SUCCESS) return Code(rc);
-    if (p == 0) return Code(mivRC::BAD_OBJ_VAL);
+    if ((rc = TopContainer(stack, top)) != mivRC::SUCCESS) return rc;
+    if (p == 0) return mivRC::BAD_OBJ_VAL;
 
     mivSequence& container = *top->GetSequence();
     const uint32_t start = static_cast<uint32_t>(p) - 1;
@@ -204,19 +203,19 @@ int32_t mivCmdSeqExtract(mivAppInterpreter& interpreter) {
         container.RemoveAtCursor(static_cast<int32_t>(k));
         RestoreCursor(container, saved);
     }
-    return Code(stack.Push(cut));
+    return stack.Push(cut);
 }
 
-int32_t mivCmdLinkNames(mivAppInterpreter& interpreter) { return LinkOrUnlink(interpreter, true); }
+[[nodiscard]] mivResult mivCmdLinkNames(mivAppInterpreter& interpreter) { return LinkOrUnlink(interpreter, true); }
 
-int32_t mivCmdUnlinkNames(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdUnlinkNames(mivAppInterpreter& interpreter) {
     return LinkOrUnlink(interpreter, false);
 }
 
-int32_t mivCmdListUndefinedNames(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdListUndefinedNames(mivAppInterpreter& interpreter) {
     int32_t n = 0;
     const mivResult rc = PopGroupCount(interpreter, n);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     // The top object first, then the ones below it; the group keeps its
     // order (reading by depth visits them as the rotating passes would).
     mivObjectStack& stack = interpreter.GetCurrentStack();
@@ -232,5 +231,5 @@ int32_t mivCmdListUndefinedNames(mivAppInterpreter& interpreter) {
         text.SetString(mivCreate::STR, name);
         list.GetSequence()->MoveIn(text);
     }
-    return Code(interpreter.GetObjectStack().Push(list));
+    return interpreter.GetObjectStack().Push(list);
 }

@@ -17,14 +17,13 @@
 #include "commands/Chars.h"
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
 #include "foundation/StringOps.h"
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // Longest text an edit may build (units); longer results are refused with
 // BAD_OBJ_VAL instead of claiming gigabytes for padding.
@@ -44,7 +43,7 @@ void CutRun(std::u16string_view text, int32_t p, int32_t c, int32_t& first, int3
 }
 
 // The cut as a text; BAD_OBJ_VAL when it would split a surrogate pair.
-mivResult CutText(const plat::String& text, int32_t p, int32_t c, plat::String& out) {
+[[nodiscard]] mivResult CutText(const plat::String& text, int32_t p, int32_t c, plat::String& out) {
     int32_t first = 0;
     int32_t length = 0;
     CutRun(text.View(), p, c, first, length);
@@ -56,7 +55,7 @@ mivResult CutText(const plat::String& text, int32_t p, int32_t c, plat::String& 
 }
 
 // A pair {position, count} of a span list.
-mivResult ReadPair(const mivObject& entry, int32_t& first, int32_t& second) {
+[[nodiscard]] mivResult ReadPair(const mivObject& entry, int32_t& first, int32_t& second) {
     if (entry.GetType() != mivType::SEQ || entry.GetSequence() == nullptr)
         return mivRC::BAD_OBJ_TYPE;
     const mivSequence& pair = *entry.GetSequence();
@@ -71,7 +70,7 @@ mivResult ReadPair(const mivObject& entry, int32_t& first, int32_t& second) {
 
 // One pair of the list form of 110 as a STR appended to `out`; an empty
 // pair gives the empty text, a negative position counts as 0.
-mivResult CutPair(const plat::String& text, const mivObject& entry, mivSequence& out) {
+[[nodiscard]] mivResult CutPair(const plat::String& text, const mivObject& entry, mivSequence& out) {
     if (entry.GetType() != mivType::SEQ || entry.GetSequence() == nullptr)
         return mivRC::BAD_OBJ_TYPE;
     plat::String piece;
@@ -91,85 +90,85 @@ mivResult CutPair(const plat::String& text, const mivObject& entry, mivSequence&
 int32_t SubstringList(mivObjectStack& stack) {
     mivObject spans;
     mivResult rc = stack.Pop(spans);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const mivSequence& list = *spans.GetSequence();
     const int32_t count = list.GetCount();
     mivObject result;
     result.Set(mivCreate::SEQ, mivValue(static_cast<uint32_t>(count)));
-    if (count == 0) return Code(stack.Push(result));
+    if (count == 0) return stack.Push(result);
 
     mivObject source;
-    if ((rc = mivPopTyped(stack, source, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopTyped(stack, source, mivType::STR)) != mivRC::SUCCESS) return rc;
     const plat::String& text = source.GetString();
 
     // The first entry tells flat pairs from groups of pairs.
     const mivObject& first = *list.At(0);
     if (first.GetType() != mivType::SEQ || first.GetSequence() == nullptr)
-        return Code(mivRC::BAD_OBJ_TYPE);
+        return mivRC::BAD_OBJ_TYPE;
     const mivObject* lead = first.GetSequence()->At(0);
     bool grouped = false;
     if (lead != nullptr) {
         if (lead->GetType() == mivType::SEQ)
             grouped = true;
         else if (lead->GetType() != mivType::INT)
-            return Code(mivRC::BAD_OBJ_TYPE);
+            return mivRC::BAD_OBJ_TYPE;
     }
 
     mivSequence& out = *result.GetSequence();
     for (int32_t i = 0; i < count; ++i) {
         const mivObject& entry = *list.At(i);
         if (!grouped) {
-            if ((rc = CutPair(text, entry, out)) != mivRC::SUCCESS) return Code(rc);
+            if ((rc = CutPair(text, entry, out)) != mivRC::SUCCESS) return rc;
             continue;
         }
         if (entry.GetType() != mivType::SEQ || entry.GetSequence() == nullptr)
-            return Code(mivRC::BAD_OBJ_TYPE);
+            return mivRC::BAD_OBJ_TYPE;
         const mivSequence& group = *entry.GetSequence();
         const int32_t pairs = group.GetCount();
         mivObject pieces;
         pieces.Set(mivCreate::SEQ, mivValue(static_cast<uint32_t>(pairs)));
         for (int32_t j = 0; j < pairs; ++j) {
             if ((rc = CutPair(text, *group.At(j), *pieces.GetSequence())) != mivRC::SUCCESS)
-                return Code(rc);
+                return rc;
         }
         out.MoveIn(pieces);
     }
-    return Code(stack.Push(result));
+    return stack.Push(result);
 }
 
 // The check after an edit in place: a text left with a lone surrogate is
 // dropped from the stack and the result is BAD_OBJ_VAL.
 int32_t CheckEdited(mivObjectStack& stack, const mivObject& top) {
-    if (mivIsValidText(top.GetString().View())) return Code(mivRC::SUCCESS);
+    if (mivIsValidText(top.GetString().View())) return mivRC::SUCCESS;
     const mivResult rc = stack.Drop();
-    return Code(rc != mivRC::SUCCESS ? rc : mivRC::BAD_OBJ_VAL);
+    return rc != mivRC::SUCCESS ? rc : mivRC::BAD_OBJ_VAL;
 }
 
 int32_t OverwriteList(mivObjectStack& stack) {
     mivObject spans;
     mivResult rc = stack.Pop(spans);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const mivSequence& list = *spans.GetSequence();
     const int32_t count = list.GetCount();
-    if (count == 0) return Code(stack.Drop());
+    if (count == 0) return stack.Drop();
 
     uint8_t type = 0;
-    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return rc;
     mivObject replacement;
-    if (type != mivType::STR && type != mivType::SEQ) return Code(mivRC::BAD_OBJ_TYPE);
-    if ((rc = stack.Pop(replacement)) != mivRC::SUCCESS) return Code(rc);
+    if (type != mivType::STR && type != mivType::SEQ) return mivRC::BAD_OBJ_TYPE;
+    if ((rc = stack.Pop(replacement)) != mivRC::SUCCESS) return rc;
     std::vector<std::u16string_view> texts;
     if (type == mivType::SEQ) {
         const mivSequence& items = *replacement.GetSequence();
         texts.reserve(static_cast<size_t>(items.GetCount()));
         for (int32_t i = 0; i < items.GetCount(); ++i) {
             const mivObject& item = *items.At(i);
-            if (item.GetType() != mivType::STR) return Code(mivRC::BAD_OBJ_TYPE);
+            if (item.GetType() != mivType::STR) return mivRC::BAD_OBJ_TYPE;
             texts.push_back(item.GetString().View());
         }
     }
     mivObject* top = nullptr;
-    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return rc;
     const std::u16string_view text = top->GetString().View();
     const int64_t size = static_cast<int64_t>(text.size());
 
@@ -177,7 +176,7 @@ int32_t OverwriteList(mivObjectStack& stack) {
     // overlap, inside the text, one replacement each (or one for all);
     // anything else is refused with the text unchanged.
     if (type == mivType::SEQ && static_cast<int64_t>(texts.size()) != count)
-        return Code(mivRC::BAD_OBJ_VAL);
+        return mivRC::BAD_OBJ_VAL;
     std::vector<int32_t> offsets(static_cast<size_t>(count));
     std::vector<int32_t> lengths(static_cast<size_t>(count));
     int64_t previousEnd = 0;
@@ -185,9 +184,9 @@ int32_t OverwriteList(mivObjectStack& stack) {
     for (int32_t i = 0; i < count; ++i) {
         int32_t offset = 0;
         int32_t length = 0;
-        if ((rc = ReadPair(*list.At(i), offset, length)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = ReadPair(*list.At(i), offset, length)) != mivRC::SUCCESS) return rc;
         if (offset < previousEnd || length < 0 || static_cast<int64_t>(offset) + length > size)
-            return Code(mivRC::BAD_OBJ_VAL);
+            return mivRC::BAD_OBJ_VAL;
         previousEnd = static_cast<int64_t>(offset) + length;
         offsets[static_cast<size_t>(i)] = offset;
         lengths[static_cast<size_t>(i)] = length;
@@ -195,7 +194,7 @@ int32_t OverwriteList(mivObjectStack& stack) {
             type == mivType::SEQ ? texts[static_cast<size_t>(i)] : replacement.GetString().View();
         total += static_cast<int64_t>(with.size()) - length;
     }
-    if (total > kMaxTextUnits) return Code(mivRC::BAD_OBJ_VAL);
+    if (total > kMaxTextUnits) return mivRC::BAD_OBJ_VAL;
 
     // One pass over the text.
     std::u16string built;
@@ -215,171 +214,171 @@ int32_t OverwriteList(mivObjectStack& stack) {
 
 }  // namespace
 
-int32_t mivCmdStrSubstring(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrSubstring(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     if (type == mivType::SEQ) return SubstringList(stack);
 
     int32_t p = 0;
-    if ((rc = mivPopInt(stack, p)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopInt(stack, p)) != mivRC::SUCCESS) return rc;
     int32_t c = 1;
-    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return rc;
     if (type == mivType::INT) {
-        if ((rc = mivPopInt(stack, c)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, c)) != mivRC::SUCCESS) return rc;
     } else if (type != mivType::STR) {
-        return Code(mivRC::BAD_OBJ_TYPE);
+        return mivRC::BAD_OBJ_TYPE;
     }
     mivObject* top = nullptr;
-    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return rc;
     plat::String piece;
-    if ((rc = CutText(top->GetString(), p, c, piece)) != mivRC::SUCCESS) return Code(rc);
-    return Code(mivPushString(stack, piece));
+    if ((rc = CutText(top->GetString(), p, c, piece)) != mivRC::SUCCESS) return rc;
+    return mivPushString(stack, piece);
 }
 
-int32_t mivCmdStrOverwrite(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrOverwrite(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     if (type == mivType::SEQ) return OverwriteList(stack);
 
     int32_t p = 0;
-    if ((rc = mivPopInt(stack, p)) != mivRC::SUCCESS) return Code(rc);
-    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopInt(stack, p)) != mivRC::SUCCESS) return rc;
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return rc;
     int32_t c = 0;
     mivObject replacement;
     if (type == mivType::INT) {
-        if ((rc = mivPopInt(stack, c)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = mivPopTyped(stack, replacement, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, c)) != mivRC::SUCCESS) return rc;
+        if ((rc = mivPopTyped(stack, replacement, mivType::STR)) != mivRC::SUCCESS) return rc;
     } else if (type == mivType::STR) {
-        if ((rc = stack.Pop(replacement)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Pop(replacement)) != mivRC::SUCCESS) return rc;
         c = replacement.GetString().GetLength();
     } else {
-        return Code(mivRC::BAD_OBJ_TYPE);
+        return mivRC::BAD_OBJ_TYPE;
     }
     mivObject* top = nullptr;
-    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return rc;
     plat::String& text = top->GetString();
-    if (p < 0 || p >= text.GetLength()) return Code(mivRC::SUCCESS);
+    if (p < 0 || p >= text.GetLength()) return mivRC::SUCCESS;
     const int64_t removed = c < 0 ? 0 : (c < text.GetLength() - p ? c : text.GetLength() - p);
     if (static_cast<int64_t>(text.GetLength()) - removed + replacement.GetString().GetLength() >
         kMaxTextUnits)
-        return Code(mivRC::BAD_OBJ_VAL);
+        return mivRC::BAD_OBJ_VAL;
     qelStringOverwrite(text, p, c, replacement.GetString());
     return CheckEdited(stack, *top);
 }
 
-int32_t mivCmdStrInsert(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrInsert(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     // An empty pad text gives the default pad, a blank.
     char16_t pad = u' ';
     if (type == mivType::STR) {
         mivObject padText;
-        if ((rc = stack.Pop(padText)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Pop(padText)) != mivRC::SUCCESS) return rc;
         if (!padText.GetString().IsEmpty()) pad = padText.GetString()[0];
     } else if (type != mivType::INT) {
-        return Code(mivRC::BAD_OBJ_TYPE);
+        return mivRC::BAD_OBJ_TYPE;
     }
     int32_t w = 0;
-    if ((rc = mivPopInt(stack, w)) != mivRC::SUCCESS) return Code(rc);
-    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopInt(stack, w)) != mivRC::SUCCESS) return rc;
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return rc;
     int32_t index = 0;
     int32_t width = -1;
     mivObject insert;
     if (type == mivType::INT) {
-        if ((rc = mivPopInt(stack, index)) != mivRC::SUCCESS) return Code(rc);
-        if ((rc = mivPopTyped(stack, insert, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivPopInt(stack, index)) != mivRC::SUCCESS) return rc;
+        if ((rc = mivPopTyped(stack, insert, mivType::STR)) != mivRC::SUCCESS) return rc;
         width = w;
     } else if (type == mivType::STR) {
-        if ((rc = stack.Pop(insert)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Pop(insert)) != mivRC::SUCCESS) return rc;
         index = w;
     } else {
-        return Code(mivRC::BAD_OBJ_TYPE);
+        return mivRC::BAD_OBJ_TYPE;
     }
     mivObject* top = nullptr;
-    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return rc;
     plat::String& text = top->GetString();
-    if (index < 0) return Code(mivRC::SUCCESS);
+    if (index < 0) return mivRC::SUCCESS;
     const int64_t inserted = width == -1 ? insert.GetString().GetLength() : (width < 0 ? 0 : width);
     const int64_t base = index > text.GetLength() ? index : text.GetLength();
-    if (base + inserted > kMaxTextUnits) return Code(mivRC::BAD_OBJ_VAL);
+    if (base + inserted > kMaxTextUnits) return mivRC::BAD_OBJ_VAL;
     qelStringInsert(text, insert.GetString(), index, width, pad);
     return CheckEdited(stack, *top);
 }
 
-int32_t mivCmdStrCut(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrCut(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t p = 0;
     int32_t c = 0;
     mivResult rc = mivPopInt(stack, p);
     if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, c);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject* top = nullptr;
-    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return rc;
     plat::String& text = top->GetString();
     int32_t first = 0;
     int32_t length = 0;
     CutRun(text.View(), p, c, first, length);
     plat::String piece;
-    if ((rc = CutText(text, p, c, piece)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = CutText(text, p, c, piece)) != mivRC::SUCCESS) return rc;
     if (length > 0) qelStringDelete(text, first, length);
-    return Code(mivPushString(stack, piece));
+    return mivPushString(stack, piece);
 }
 
-int32_t mivCmdStrLength(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrLength(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject* top = nullptr;
     const mivResult rc = mivTopText(stack, top);
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    return Code(mivPushInt(stack, top->GetString().GetLength()));
+    if (rc != mivRC::SUCCESS) return rc;
+    return mivPushInt(stack, top->GetString().GetLength());
 }
 
-int32_t mivCmdStrCharSpan(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrCharSpan(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t x = 0;
     mivResult rc = mivPopInt(stack, x);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     uint8_t type = 0;
-    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return rc;
     int32_t start = 0;
     int32_t n = x;
     if (type == mivType::INT) {
         start = x;
-        if ((rc = mivPopInt(stack, n)) != mivRC::SUCCESS) return Code(rc);
-        if (n < -1) return Code(mivRC::BAD_OBJ_VAL);
+        if ((rc = mivPopInt(stack, n)) != mivRC::SUCCESS) return rc;
+        if (n < -1) return mivRC::BAD_OBJ_VAL;
     } else if (type != mivType::STR) {
-        return Code(mivRC::BAD_OBJ_TYPE);
+        return mivRC::BAD_OBJ_TYPE;
     }
     mivObject text;
-    if ((rc = mivPopTyped(stack, text, mivType::STR)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPopTyped(stack, text, mivType::STR)) != mivRC::SUCCESS) return rc;
     const std::u16string_view view = text.GetString().View();
     int32_t units = 0;
-    if ((rc = mivCharSpan(units, start, n, view)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivCharSpan(units, start, n, view)) != mivRC::SUCCESS) return rc;
     int32_t begin = 0;
     if (start < 0) {
         // Where the counted characters begin: -start characters from unit 0
         // (the smallest integer has no positive counterpart; walking to the
         // end is the same for it).
         const int32_t lead = start == INT32_MIN ? -1 : -start;
-        if ((rc = mivCharSpan(begin, 0, lead, view)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = mivCharSpan(begin, 0, lead, view)) != mivRC::SUCCESS) return rc;
     }
-    if ((rc = stack.Push(text)) != mivRC::SUCCESS) return Code(rc);
-    if ((rc = mivPushInt(stack, units)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = stack.Push(text)) != mivRC::SUCCESS) return rc;
+    if ((rc = mivPushInt(stack, units)) != mivRC::SUCCESS) return rc;
     if (start < 0) rc = mivPushInt(stack, begin);
-    return Code(rc);
+    return rc;
 }
 
-int32_t mivCmdStrCharCount(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrCharCount(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject text;
     mivResult rc = mivPopTyped(stack, text, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const int32_t count = mivCountChars(text.GetString().View());
-    if ((rc = stack.Push(text)) != mivRC::SUCCESS) return Code(rc);
-    return Code(mivPushInt(stack, count));
+    if ((rc = stack.Push(text)) != mivRC::SUCCESS) return rc;
+    return mivPushInt(stack, count);
 }

@@ -16,7 +16,7 @@
 
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/Dictionary.h"
 #include "engine/LinkTable.h"
 #include "engine/ObjectStack.h"
@@ -30,13 +30,12 @@
 
 namespace {
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 // --- patterns ---
 
 // Pops the pattern, the optional table of sub-patterns (a SEQ of STR) and
 // the subject, and sets the matcher up with them.
-mivResult PopPatternArguments(mivObjectStack& stack, qelPattern& matcher, mivObject& subject) {
+[[nodiscard]] mivResult PopPatternArguments(mivObjectStack& stack, qelPattern& matcher, mivObject& subject) {
     mivObject pattern;
     mivResult rc = mivPopTyped(stack, pattern, mivType::STR);
     if (rc != mivRC::SUCCESS) return rc;
@@ -129,12 +128,12 @@ void MapCase(plat::String& text, char32_t (*map)(char32_t)) {
 char32_t Lower(char32_t ch) { return plat::ToLower(ch); }
 char32_t Upper(char32_t ch) { return plat::ToUpper(ch); }
 
-int32_t ChangeCase(mivAppInterpreter& interpreter, char32_t (*map)(char32_t)) {
+[[nodiscard]] mivResult ChangeCase(mivAppInterpreter& interpreter, char32_t (*map)(char32_t)) {
     mivObject* top = nullptr;
     const mivResult rc = mivTopText(interpreter.GetObjectStack(), top);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     MapCase(top->GetString(), map);
-    return Code(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
 // --- numbers ---
@@ -201,22 +200,22 @@ double ReadDec(std::u16string_view text) {
 
 }  // namespace
 
-int32_t mivCmdPatternFind(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdPatternFind(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     bool hasMode = false;
     int32_t m = 0;
     if (type == mivType::INT) {
         mivObject mode;
-        if ((rc = stack.Pop(mode)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Pop(mode)) != mivRC::SUCCESS) return rc;
         hasMode = true;
         m = mode.GetInt();
     }
     qelPattern matcher;
     mivObject subject;
-    if ((rc = PopPatternArguments(stack, matcher, subject)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = PopPatternArguments(stack, matcher, subject)) != mivRC::SUCCESS) return rc;
     matcher.mode = qelPattern::kModeWhole;
     if (hasMode && m == 0) {
         // A search: the lazy skip of any characters lets the match begin
@@ -227,15 +226,15 @@ int32_t mivCmdPatternFind(mivAppInterpreter& interpreter) {
         matcher.mode = m;
     }
     const bool matched = matcher.Match() != nullptr;
-    return Code(mivPushInt(stack, matched ? -1 : 0));
+    return mivPushInt(stack, matched ? -1 : 0);
 }
 
-int32_t mivCmdPatternCaptures(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdPatternCaptures(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     qelPattern matcher;
     mivObject subject;
     mivResult rc = PopPatternArguments(stack, matcher, subject);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     matcher.flags |= qelPattern::kCaptureStack;
     matcher.mode = qelPattern::kModeWhole;
 
@@ -258,10 +257,10 @@ int32_t mivCmdPatternCaptures(mivAppInterpreter& interpreter) {
         }
         list.Compact();
     }
-    return Code(stack.Push(result));
+    return stack.Push(result);
 }
 
-int32_t mivCmdStrTrim(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrTrim(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject set;
     mivObject mode;
@@ -269,48 +268,48 @@ int32_t mivCmdStrTrim(mivAppInterpreter& interpreter) {
     mivResult rc = mivPopTyped(stack, set, mivType::STR);
     if (rc == mivRC::SUCCESS) rc = mivPopTyped(stack, mode, mivType::STR);
     if (rc == mivRC::SUCCESS) rc = mivPopTyped(stack, text, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const plat::String& letters = mode.GetString();
     const char16_t letter = letters.IsEmpty() ? u'\0' : letters[0];
     // Only the four upper-case mode letters trim; any other mode leaves the
     // text as it is.
     if (letter == u'L' || letter == u'R' || letter == u'B' || letter == u'A')
         qelStringTrim(text.GetString(), letter, set.GetString());
-    return Code(stack.Push(text));
+    return stack.Push(text);
 }
 
-int32_t mivCmdStrLower(mivAppInterpreter& interpreter) { return ChangeCase(interpreter, &Lower); }
+[[nodiscard]] mivResult mivCmdStrLower(mivAppInterpreter& interpreter) { return ChangeCase(interpreter, &Lower); }
 
-int32_t mivCmdStrUpper(mivAppInterpreter& interpreter) { return ChangeCase(interpreter, &Upper); }
+[[nodiscard]] mivResult mivCmdStrUpper(mivAppInterpreter& interpreter) { return ChangeCase(interpreter, &Upper); }
 
-int32_t mivCmdStrFind(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrFind(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject wanted;
     mivResult rc = mivPopTyped(stack, wanted, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     uint8_t type = 0;
-    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivPeekType(stack, type)) != mivRC::SUCCESS) return rc;
     int32_t start = 0;
     if (type == mivType::INT) {
         mivObject from;
-        if ((rc = stack.Pop(from)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Pop(from)) != mivRC::SUCCESS) return rc;
         start = from.GetInt();
     } else if (type != mivType::STR) {
-        return Code(mivRC::BAD_OBJ_TYPE);
+        return mivRC::BAD_OBJ_TYPE;
     }
     mivObject* top = nullptr;
-    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return Code(rc);
+    if ((rc = mivTopText(stack, top)) != mivRC::SUCCESS) return rc;
     // A start below 0 counts as 0; a start past the end finds nothing.
-    return Code(mivPushInt(stack, qelStringFind(top->GetString(), wanted.GetString(), start)));
+    return mivPushInt(stack, qelStringFind(top->GetString(), wanted.GetString(), start));
 }
 
-int32_t mivCmdMemToStr(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdMemToStr(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject mem;
     mivResult rc = mivPopTyped(stack, mem, mivType::MEM);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const qelTextBuffer* buffer = mem.GetTextBuffer();
-    if (buffer == nullptr) return Code(mivRC::BAD_OBJ_VAL);
+    if (buffer == nullptr) return mivRC::BAD_OBJ_VAL;
 
     plat::String text;
     const auto take = [&text](const qelTextBuffer& source) {
@@ -321,43 +320,43 @@ int32_t mivCmdMemToStr(mivAppInterpreter& interpreter) {
         text = plat::String(std::u16string_view(units, end));
     };
     if (buffer->GetCode() == qelTextCodeUtf16Le) {
-        if (!buffer->IsValidUtf16(true, false)) return Code(mivRC::BAD_OBJ_VAL);
+        if (!buffer->IsValidUtf16(true, false)) return mivRC::BAD_OBJ_VAL;
         if (buffer->GetData() != nullptr) take(*buffer);
     } else {
         // A copy is converted; the MEM itself stays as it is.
         qelTextBuffer copy;
         copy.Assign(*buffer);
         if (!copy.ConvertToCode(qelTextCodeUtf16Le) || copy.GetCode() != qelTextCodeUtf16Le)
-            return Code(mivRC::BAD_OBJ_VAL);
+            return mivRC::BAD_OBJ_VAL;
         if (copy.GetData() != nullptr) take(copy);
     }
-    return Code(mivPushString(stack, text));
+    return mivPushString(stack, text);
 }
 
-int32_t mivCmdStrToInt(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrToInt(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject text;
     const mivResult rc = mivPopTyped(stack, text, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
-    return Code(mivPushInt(stack, ReadInt(text.GetString().View())));
+    if (rc != mivRC::SUCCESS) return rc;
+    return mivPushInt(stack, ReadInt(text.GetString().View()));
 }
 
-int32_t mivCmdObjectName(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdObjectName(mivAppInterpreter& interpreter) {
     mivObject* top = interpreter.GetObjectStack().Top();
-    if (top == nullptr) return Code(mivRC::EMPTY_STACK);
+    if (top == nullptr) return mivRC::EMPTY_STACK;
     switch (top->GetType()) {
     case mivType::CMD:
     case mivType::OPR:
         top->SetType(mivType::STR);
         top->StoreAction(0);
-        return Code(mivRC::SUCCESS);
+        return mivRC::SUCCESS;
     case mivType::CMDL:
     case mivType::OPRL: {
         const mivDictEntry* entry = interpreter.GetLinkTable().Resolve(top->GetUInt());
-        if (entry == nullptr) return Code(mivRC::NO_DICT_ITEM);
+        if (entry == nullptr) return mivRC::NO_DICT_ITEM;
         const plat::String name = entry->GetName();
         top->SetString(mivCreate::STR, name);
-        return Code(mivRC::SUCCESS);
+        return mivRC::SUCCESS;
     }
     case mivType::CMDI:
     case mivType::OPRI: {
@@ -365,35 +364,35 @@ int32_t mivCmdObjectName(mivAppInterpreter& interpreter) {
         plat::String name(known != nullptr ? known : u"");
         MapCase(name, &Lower);
         top->SetString(mivCreate::STR, name);
-        return Code(mivRC::SUCCESS);
+        return mivRC::SUCCESS;
     }
-    default: return Code(mivRC::BAD_OBJ_TYPE);
+    default: return mivRC::BAD_OBJ_TYPE;
     }
 }
 
-int32_t mivCmdStrToDec(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrToDec(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject text;
     const mivResult rc = mivPopTyped(stack, text, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const double value = ReadDec(text.GetString().View());
     mivObject result;
     result.Set(mivCreate::DEC, mivValue(&value));
-    return Code(stack.Push(result));
+    return stack.Push(result);
 }
 
-int32_t mivCmdStrUnescape(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdStrUnescape(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject text;
     const mivResult rc = mivPopTyped(stack, text, mivType::STR);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     const char16_t* source = text.GetString().c_str();
     const int needed = qelUtilities::Unescape(nullptr, source, false);
     // An invalid escape leaves the text as it was.
-    if (needed < 0) return Code(stack.Push(text));
+    if (needed < 0) return stack.Push(text);
     std::u16string decoded(static_cast<size_t>(needed) + 1, u'\0');
     const int written = qelUtilities::Unescape(decoded.data(), source, true);
-    if (written < 0) return Code(stack.Push(text));
+    if (written < 0) return stack.Push(text);
     // The result ends at a decoded NUL.
-    return Code(mivPushString(stack, plat::String(decoded.c_str())));
+    return mivPushString(stack, plat::String(decoded.c_str()));
 }

@@ -24,7 +24,6 @@ constexpr int64_t kSecondsPerDay = 86400;
 // Half a second in days: days since the base date are rounded by it.
 constexpr double kHalfSecond = 1.0 / 172800.0;
 
-int32_t Code(mivResult rc) { return static_cast<int32_t>(rc); }
 
 bool IsLeapYear(int64_t year) noexcept {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -111,17 +110,17 @@ void SetRecord(mivAppInterpreter& interpreter, const mivTimeRecord& record) {
 }
 
 // Pushes three record parts as INT, the last on top.
-int32_t PushParts(mivAppInterpreter& interpreter, uint16_t first, uint16_t second, uint16_t third) {
+[[nodiscard]] mivResult PushParts(mivAppInterpreter& interpreter, uint16_t first, uint16_t second, uint16_t third) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivResult rc = mivPushInt(stack, first);
     if (rc == mivRC::SUCCESS) rc = mivPushInt(stack, second);
     if (rc == mivRC::SUCCESS) rc = mivPushInt(stack, third);
-    return Code(rc);
+    return rc;
 }
 
 // Command 64 with a part SEQ: year, month, day, hour, minute, second,
 // milliseconds, day of week (at most eight parts are read).
-mivResult SetRecordFromParts(mivAppInterpreter& interpreter, const mivSequence& parts) {
+[[nodiscard]] mivResult SetRecordFromParts(mivAppInterpreter& interpreter, const mivSequence& parts) {
     int32_t count = parts.GetCount();
     if (count == 0) {
         SetRecord(interpreter, mivCurrentTime(false));
@@ -150,7 +149,7 @@ mivResult SetRecordFromParts(mivAppInterpreter& interpreter, const mivSequence& 
 }
 
 // Command 64 with NULL: the record as a part SEQ.
-mivResult PushRecordParts(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult PushRecordParts(mivAppInterpreter& interpreter) {
     const mivTimeRecord r = GetRecord(interpreter);
     mivObject sequence;
     mivMakeSequence(sequence, 8);
@@ -228,21 +227,21 @@ mivTimeRecord mivCurrentTime(bool local) {
 // ---------------------------------------------------------------------------
 
 // 60: seconds since local midnight, with the milliseconds as the fraction.
-int32_t mivCmdSecondsOfDay(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSecondsOfDay(mivAppInterpreter& interpreter) {
     const mivTimeRecord now = mivCurrentTime(true);
     const double seconds = static_cast<double>(now.hour) * 3600.0 +
                            static_cast<double>(now.minute) * 60.0 +
                            static_cast<double>(now.second) +
                            static_cast<double>(now.milliseconds) / 1000.0;
-    return Code(mivPushDec(interpreter.GetObjectStack(), seconds));
+    return mivPushDec(interpreter.GetObjectStack(), seconds);
 }
 
 // 61: pops INT mode; pushes the whole days from the base date to the current
 // local date and time (0, 1), the stored record (2) or day zero (others).
-int32_t mivCmdDaysSinceBaseDate(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdDaysSinceBaseDate(mivAppInterpreter& interpreter) {
     int32_t mode = 0;
     const mivResult rc = mivPopInt(interpreter.GetObjectStack(), mode);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     double date = 0.0;
     if (mode == 0 || mode == 1) {
         const mivTimeRecord now = mivCurrentTime(true);
@@ -257,17 +256,17 @@ int32_t mivCmdDaysSinceBaseDate(mivAppInterpreter& interpreter) {
     const double span = date - base;
     const double rounded = span >= 0.0 ? span + kHalfSecond : span - kHalfSecond;
     // Dates lie within years 100..9999, so the count fits an INT.
-    return Code(mivPushInt(interpreter.GetObjectStack(), static_cast<int32_t>(std::trunc(rounded))));
+    return mivPushInt(interpreter.GetObjectStack(), static_cast<int32_t>(std::trunc(rounded)));
 }
 
 // 62: pushes year, month and day of the stored record (day on top).
-int32_t mivCmdTimeRecordDate(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdTimeRecordDate(mivAppInterpreter& interpreter) {
     const mivTimeRecord r = GetRecord(interpreter);
     return PushParts(interpreter, r.year, r.month, r.day);
 }
 
 // 63: pops INT day, month, year; the base date becomes that day at 00:00.
-int32_t mivCmdSetBaseDate(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdSetBaseDate(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t day = 0;
     int32_t month = 0;
@@ -275,31 +274,31 @@ int32_t mivCmdSetBaseDate(mivAppInterpreter& interpreter) {
     mivResult rc = mivPopInt(stack, day);
     if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, month);
     if (rc == mivRC::SUCCESS) rc = mivPopInt(stack, year);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     // The parts are taken as 16-bit unsigned numbers.
     const uint16_t y = static_cast<uint16_t>(year);
     const uint16_t m = static_cast<uint16_t>(month);
     const uint16_t d = static_cast<uint16_t>(day);
-    if (!mivIsValidDateTime(y, m, d, 0, 0, 0)) return Code(mivRC::BAD_OBJ_VAL);
+    if (!mivIsValidDateTime(y, m, d, 0, 0, 0)) return mivRC::BAD_OBJ_VAL;
     mivDateRecord base;
     base.date = mivOleFromLinear(mivLinearDays(y, m, d, 0, 0, 0));
     base.status = 0;
     interpreter.SetCommandState(63, &base);
-    return Code(mivRC::SUCCESS);
+    return mivRC::SUCCESS;
 }
 
 // 64: INT 1 stores the local time, INT 2 turns the stored record from UTC
 // into local time (other values change nothing); a part SEQ stores its parts
 // (an empty one the current UTC time); NULL pushes the record as a part SEQ.
-int32_t mivCmdTimeRecord(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdTimeRecord(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     uint8_t type = 0;
     mivResult rc = mivPeekType(stack, type);
-    if (rc != mivRC::SUCCESS) return Code(rc);
+    if (rc != mivRC::SUCCESS) return rc;
     mivObject argument;
     switch (type) {
     case mivType::INT: {
-        if ((rc = stack.Pop(argument)) != mivRC::SUCCESS) return Code(rc);
+        if ((rc = stack.Pop(argument)) != mivRC::SUCCESS) return rc;
         const int32_t mode = argument.GetInt();
         if (mode == 1) {
             SetRecord(interpreter, mivCurrentTime(true));
@@ -314,26 +313,25 @@ int32_t mivCmdTimeRecord(mivAppInterpreter& interpreter) {
                 SetRecord(interpreter, LocalRecord(seconds, r.milliseconds));
             }
         }
-        return Code(mivRC::SUCCESS);
+        return mivRC::SUCCESS;
     }
     case mivType::SEQ:
-        if ((rc = stack.Pop(argument)) != mivRC::SUCCESS) return Code(rc);
-        return Code(SetRecordFromParts(interpreter, *argument.GetSequence()));
+        if ((rc = stack.Pop(argument)) != mivRC::SUCCESS) return rc;
+        return SetRecordFromParts(interpreter, *argument.GetSequence());
     case mivType::NUL:
-        if ((rc = stack.Drop()) != mivRC::SUCCESS) return Code(rc);
-        return Code(PushRecordParts(interpreter));
-    default: return Code(mivRC::BAD_OBJ_TYPE);
+        if ((rc = stack.Drop()) != mivRC::SUCCESS) return rc;
+        return PushRecordParts(interpreter);
+    default: return mivRC::BAD_OBJ_TYPE;
     }
 }
 
 // 65: pushes second, minute and hour of the stored record (hour on top).
-int32_t mivCmdTimeRecordTime(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivCmdTimeRecordTime(mivAppInterpreter& interpreter) {
     const mivTimeRecord r = GetRecord(interpreter);
     return PushParts(interpreter, r.second, r.minute, r.hour);
 }
 
 // 66: pushes the tick count in milliseconds (wrapping to negative INTs).
-int32_t mivCmdTickCount(mivAppInterpreter& interpreter) {
-    return Code(
-        mivPushInt(interpreter.GetObjectStack(), static_cast<int32_t>(plat::GetTickCount())));
+[[nodiscard]] mivResult mivCmdTickCount(mivAppInterpreter& interpreter) {
+    return mivPushInt(interpreter.GetObjectStack(), static_cast<int32_t>(plat::GetTickCount()));
 }

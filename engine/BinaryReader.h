@@ -96,15 +96,15 @@ public:
     // first error or EXIT_APP that an item gave, a record code above for a
     // record of the wrong type or id, or kDamaged. The read offset is left
     // behind the last module read (at the end of the data when damaged).
-    mivResult ReadAndRun(qelRecordStream& stream);
+    [[nodiscard]] mivResult ReadAndRun(qelRecordStream& stream);
 
     // Decodes every item of one code record and hands each on (trace hooks,
     // then the interpreter). END from an item ends the record with 0; other
     // control codes except EXIT_APP are dropped; EXIT_APP and errors end it
     // and are returned.
-    mivResult DecodeItems(const uint8_t* code, uint32_t length, qelStringList& names,
+    [[nodiscard]] mivResult DecodeItems(const uint8_t* code, uint32_t length, qelStringList& names,
                           uint16_t flags, uint16_t secondValue);
-    mivResult DecodeItems(const qelByteBuffer& code, qelStringList& names, uint16_t flags,
+    [[nodiscard]] mivResult DecodeItems(const qelByteBuffer& code, qelStringList& names, uint16_t flags,
                           uint16_t secondValue);
 
     // Single-byte text (code page 1252) widened into the work buffer;
@@ -121,15 +121,15 @@ public:
 private:
     // Reads the header of a record that must lie in [stream offset, end):
     // checks type and id and moves to the payload.
-    mivResult OpenRecord(qelRecordStream& stream, uint32_t end, mivResult typeCode,
+    [[nodiscard]] mivResult OpenRecord(qelRecordStream& stream, uint32_t end, mivResult typeCode,
                          mivResult idCode, uint32_t& payloadStart, uint32_t& payloadSize);
     // Reads a block that must fill no more than the record's payload.
-    mivResult ReadBlock(qelRecordStream& stream, uint32_t payloadStart, uint32_t payloadSize,
+    [[nodiscard]] mivResult ReadBlock(qelRecordStream& stream, uint32_t payloadStart, uint32_t payloadSize,
                         qelByteBuffer& target);
     // One module from the read offset; sets more when data follows it.
-    mivResult ReadModule(qelRecordStream& stream, bool& more);
+    [[nodiscard]] mivResult ReadModule(qelRecordStream& stream, bool& more);
     // Hands one decoded item to the hooks and the interpreter.
-    mivResult HandOn(uint32_t code, mivValue value);
+    [[nodiscard]] mivResult HandOn(uint32_t code, mivValue value);
     // The interpreter that formats token texts: the attached one, else one
     // of the reader's own.
     mivInterpreter& Formatter();

@@ -50,16 +50,16 @@ public:
 
     // Slot 0: the compile driver. Compiles a zero-terminated UTF-16 text
     // and emits its objects; returns the filtered result.
-    virtual mivResult Compile(const char16_t* text);
+    [[nodiscard]] virtual mivResult Compile(const char16_t* text);
     // Slot 1: the preprocessor (engine/Preprocessor.cpp). Appends to output
     // a text of the same length as text (plus the texts of inclusions) in
     // which white space, comments, directives and untaken branches are TABs,
     // then a zero unit (not counted). Sets the error position on failure.
-    virtual mivResult Preprocess(qelByteBuffer& output, mivDefinitions& definitions,
+    [[nodiscard]] virtual mivResult Preprocess(qelByteBuffer& output, mivDefinitions& definitions,
                                  mivInclusionTable& inclusions, const char16_t* text);
     // Slot 2: the tokenizer: one parse node per token of the preprocessed
     // text.
-    virtual mivResult CompileText(mivParseList* list, const char16_t* text,
+    [[nodiscard]] virtual mivResult CompileText(mivParseList* list, const char16_t* text,
                                   mivDefinitions& definitions);
     // Slot 3: every emitted object as (creation code, value) when hooks are
     // on. Base: nothing.
@@ -69,7 +69,7 @@ public:
     virtual void TextHook(const plat::String& tokenText);
     // Slot 5: fills output with the text of the named inclusion (nameLength
     // characters of name). Base: an empty text (one zero unit), result 0.
-    virtual mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
+    [[nodiscard]] virtual mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
                                     int32_t nameLength);
     // Slot 6: 1 + the number of line feeds among text[0..offset], stopping
     // at a zero.
@@ -82,7 +82,7 @@ public:
     mivInterpreter* GetInterpreter() const noexcept { return interpreter; }
 
     // Hooks and/or the interpreter receive one object.
-    mivResult Emit(uint32_t code, mivValue value);
+    [[nodiscard]] mivResult Emit(uint32_t code, mivValue value);
     // The interpreter's current position for the next object.
     void SetSourcePosition(uint32_t offset, uint32_t length);
     // Appends text to buffer with CR LF and lone CR as LF, then a zero unit
@@ -118,7 +118,7 @@ public:
                                uint32_t length, uint32_t offset, mivParseList* list);
     // Binds the list to this context and the interpreter and translates it:
     // every object is emitted (Emit) as its statement is walked.
-    mivResult RunParseList(mivParseList* list, mivInterpreter* target);
+    [[nodiscard]] mivResult RunParseList(mivParseList* list, mivInterpreter* target);
     // The typed token at text[offset] as a new node, or null (the error
     // position then holds the token).
     mivParseNode* ReadTypedToken(const char16_t* text, uint32_t offset, mivParseList* list);
@@ -141,7 +141,7 @@ public:
     // list: errors pass; of the control codes BREAK, EXIT_APP, ERR_BREAK,
     // 0x80030006 and ABORT pass, the others (GO_END, END, DONEXT, EXITDO)
     // become SUCCESS.
-    static mivResult FilterDriverResult(mivResult result) noexcept;
+    [[nodiscard]] static mivResult FilterDriverResult(mivResult result) noexcept;
 
     // The last error of a compilation by the default driver, kept after the
     // driver has cleared the error position: the result code, the position
@@ -181,7 +181,7 @@ public:
     // "::elsedef" and its white space): value, and length up to "::then".
     // Error positions are set relative to text; NO_PP_THEN leaves the
     // position to the caller (it points at the directive).
-    mivResult ParseCondition(bool& value, uint32_t& length, const char16_t* text,
+    [[nodiscard]] mivResult ParseCondition(bool& value, uint32_t& length, const char16_t* text,
                              mivDefinitions& definitions, const char16_t* whiteSpace = nullptr);
 
     // One field of a condition: offset relative to the condition start,
@@ -192,7 +192,7 @@ public:
     };
     // Evaluates the expression at fields[index] (moving index past it).
     // Error positions relative to the condition start.
-    mivResult EvaluateCondition(bool& value, size_t& index, const char16_t* condition,
+    [[nodiscard]] mivResult EvaluateCondition(bool& value, size_t& index, const char16_t* condition,
                                 uint32_t conditionLength,
                                 const std::vector<ConditionField>& fields,
                                 mivDefinitions& definitions, int32_t depth = 0);
@@ -248,8 +248,8 @@ protected:
 
     // The tokenizer's parts (engine/Tokenizer.cpp): the tokenizer without
     // the per-compilation reset, and a definition reference ":NAME:".
-    mivResult TokenizeText(mivParseList* list, const char16_t* text, mivDefinitions& defs);
-    mivResult ReadReference(mivParseList* list, const char16_t* text, uint32_t offset,
+    [[nodiscard]] mivResult TokenizeText(mivParseList* list, const char16_t* text, mivDefinitions& defs);
+    [[nodiscard]] mivResult ReadReference(mivParseList* list, const char16_t* text, uint32_t offset,
                             uint32_t length, mivDefinitions& defs);
     // Fills lastError from the error position (the inclusions still known).
     void RecordError(mivResult result);

@@ -30,7 +30,7 @@ mivResult mivCompileContext::Emit(uint32_t code, mivValue value) {
     return mivRC::SUCCESS;
 }
 
-mivResult mivEmitText(mivCompileContext& context, uint32_t code, const plat::String& text) {
+[[nodiscard]] mivResult mivEmitText(mivCompileContext& context, uint32_t code, const plat::String& text) {
     if (context.hooks != 0) {
         const mivValue value(static_cast<const void*>(text.c_str()));
         context.TextHook(context.FormatToken(code, value));

@@ -52,12 +52,12 @@ public:
     uint32_t GetHash() const noexcept { return hash; }
 
     // Those of the object.
-    mivResult Link(mivObjectStack& dictStack, mivDictLinkTable& table) {
+    [[nodiscard]] mivResult Link(mivObjectStack& dictStack, mivDictLinkTable& table) {
         return object.Link(dictStack, table);
     }
-    mivResult Unlink(mivDictLinkTable& table) { return object.Unlink(table); }
-    mivResult Link(mivInterpreter& interpreter) { return object.Link(interpreter); }
-    mivResult Unlink(mivInterpreter& interpreter) { return object.Unlink(interpreter); }
+    [[nodiscard]] mivResult Unlink(mivDictLinkTable& table) { return object.Unlink(table); }
+    [[nodiscard]] mivResult Link(mivInterpreter& interpreter) { return object.Link(interpreter); }
+    [[nodiscard]] mivResult Unlink(mivInterpreter& interpreter) { return object.Unlink(interpreter); }
 
     plat::String name;
     uint32_t hash = 0;      // qelUtilities::HashName of the name
@@ -84,9 +84,6 @@ public:
     void Release() noexcept;
     uint32_t GetRefCount() const noexcept { return refCount_; }
 
-    // A new dictionary (count 1, flags 0, block capacity = this count) with
-    // this name and every entry's name, hash and a deep copy of its object.
-    mivDictionary* DeepClone() const;
 
     // --- entries ---
     mivDictEntry* EntryAt(int32_t index) const noexcept {
@@ -97,6 +94,9 @@ public:
     mivDictEntry* Add(std::u16string_view name, const mivObject& object);
     // Appends an entry and moves the object into it (the object is left NIL).
     mivDictEntry* AddMoved(std::u16string_view name, mivObject& object);
+    // Appends an entry with the name and hashes of `like` and a NIL object
+    // (deep copies fill it); returns that object.
+    mivObject* AppendEntryLike(const mivDictEntry& like);
     // Inserts such an entry at index position (0 = first, count = append);
     // false, and nothing inserted, for a position outside 0..count.
     bool InsertAt(std::u16string_view name, const mivObject& object, int32_t position);
@@ -121,13 +121,13 @@ public:
     // Executes a copy (operator=) of the object of Find(name); NO_DICT_ITEM
     // when there is none. (A copy, so that the run may change the
     // dictionary's entries without pulling the object from under itself.)
-    mivResult ExecuteName(std::u16string_view name, mivInterpreter& interpreter);
+    [[nodiscard]] mivResult ExecuteName(std::u16string_view name, mivInterpreter& interpreter);
 
     // Linking over the entries' objects (as mivSequence::LinkAll/UnlinkAll).
-    mivResult LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table);
-    mivResult UnlinkAll(mivDictLinkTable& table);
-    mivResult LinkAll(mivInterpreter& interpreter);
-    mivResult UnlinkAll(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table);
+    [[nodiscard]] mivResult UnlinkAll(mivDictLinkTable& table);
+    [[nodiscard]] mivResult LinkAll(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult UnlinkAll(mivInterpreter& interpreter);
 
     bool IsLinked() const noexcept { return (flags & kLinkedFlag) != 0; }
 

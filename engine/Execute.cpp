@@ -24,7 +24,7 @@ struct LevelHold {
 // Executes a copy (sharing its payload) of a dictionary entry's object with
 // the debugger's call depth raised meanwhile. A copy runs, so that the run
 // may change the dictionary without pulling the object from under itself.
-mivResult ExecuteEntry(const mivDictEntry& entry, mivInterpreter& interpreter) {
+[[nodiscard]] mivResult ExecuteEntry(const mivDictEntry& entry, mivInterpreter& interpreter) {
     mivObject copy;
     copy = entry.object;
     if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(1);
@@ -39,7 +39,7 @@ mivResult ExecuteEntry(const mivDictEntry& entry, mivInterpreter& interpreter) {
 
 // A copy of the object, with the action step of the push applied, pushed
 // onto a stack.
-mivResult PushCopy(const mivObject& object, uint8_t action, mivObjectStack& stack) {
+[[nodiscard]] mivResult PushCopy(const mivObject& object, uint8_t action, mivObjectStack& stack) {
     mivObject copy;
     copy = object;
     // The plain data types keep their action; skip the call for them.
@@ -91,7 +91,7 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
 
 // The action EXDICT of a text object: the newest dictionary entry of its
 // name runs (a copy of it), or the interpreter hears of an unknown name.
-mivResult RunName(mivObject& object, mivInterpreter& interpreter) {
+[[nodiscard]] mivResult RunName(mivObject& object, mivInterpreter& interpreter) {
     const mivDictEntry* entry =
         interpreter.GetDictStack().FindDictEntry(interpreter.NameKeyOf(object.GetString()));
     if (entry != nullptr) return ExecuteEntry(*entry, interpreter);
@@ -103,7 +103,7 @@ mivResult RunName(mivObject& object, mivInterpreter& interpreter) {
 // The action of an object (step 4 of the execution). `object` stays valid
 // for reading only until an action runs other objects; every branch reads
 // what it needs first.
-mivResult RunAction(mivObject& object, uint8_t type, uint8_t action, mivInterpreter& interpreter) {
+[[nodiscard]] mivResult RunAction(mivObject& object, uint8_t type, uint8_t action, mivInterpreter& interpreter) {
     switch (action) {
     case mivAction::EXINTR:
         switch (type) {
@@ -140,7 +140,7 @@ mivResult RunAction(mivObject& object, uint8_t type, uint8_t action, mivInterpre
 // The execution of an object. With `home`, the object is element `index`
 // of that sequence (executed in place): after the action it is looked up
 // again, since the action may have moved or removed it.
-mivResult ExecuteGeneral(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
+[[nodiscard]] mivResult ExecuteGeneral(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
                          int32_t index) {
     if (mivDebugHooks* debug = mivDebugSlot) {
         debug->OnAction(*object, mivDebugAction::EXEC);
@@ -263,7 +263,7 @@ inline bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action,
 // command names. Every case here has an empty action step, so after
 // the action only a reported code needs the general steps. Anything else
 // (including an execution past the nesting bound) takes the general path.
-inline mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
+[[nodiscard]] inline mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
                                int32_t index) {
     if (mivDebugSlot == nullptr) {
         const uint8_t type = object->GetType();
@@ -322,13 +322,13 @@ mivResult mivObject::Execute(mivInterpreter& interpreter) {
     return ExecuteObject(this, interpreter, nullptr, 0);
 }
 
-mivResult mivExecuteElement(mivSequence& sequence, int32_t index, mivInterpreter& interpreter) {
+[[nodiscard]] mivResult mivExecuteElement(mivSequence& sequence, int32_t index, mivInterpreter& interpreter) {
     mivObject* element = sequence.At(index);
     if (element == nullptr) return mivRC::SUCCESS;
     return ExecuteObject(element, interpreter, &sequence, index);
 }
 
-mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter) {
+[[nodiscard]] mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter) {
     // Held for the whole run: the body may drop the last other reference.
     // Released however the run ends (a fatal error thrown by the body too).
     struct SequenceHold {

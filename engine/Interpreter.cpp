@@ -101,6 +101,7 @@ void mivInterpreter::KeepFailedObject(const mivObject& object) {
     }
     // The failed-objects stack is bookkeeping, not script data: the
     // debugger does not see these pushes.
+    // With the slot empty the push cannot be refused.
     mivScopedDebugSlot quiet(nullptr);
-    failedObjects_.Push(copy);
+    static_cast<void>(failedObjects_.Push(copy));
 }

@@ -10,7 +10,7 @@
 //
 // This base class answers UNDEFINED_CUST for every command code and treats
 // an unknown name as fatal (qelFatalError code 18); mivAppInterpreter
-// (engine/AppInterpreter.h) adds the built-in command dispatcher.
+// (commands/AppInterpreter.h) adds the built-in command dispatcher.
 //
 // Debugging: the interpreter reports to whatever the debug slot holds
 // (engine/DebugSlot.h). The constructor would create the debug dialog when
@@ -81,7 +81,7 @@ public:
     virtual void ReportInclusions(const void* inclusionTable);
     virtual void ReportSource(const plat::String* sourceText);
     // Runs the command with this code; the base answers UNDEFINED_CUST.
-    virtual mivResult ExecuteCustom(uint32_t code);
+    [[nodiscard]] virtual mivResult ExecuteCustom(uint32_t code);
     // Called when a CMD, OPR or STR name is in no dictionary (result holds
     // NO_DICT_ITEM and may be replaced). The base raises qelFatalError code
     // 18 with the name as its text. The return value is informative only.
@@ -91,12 +91,12 @@ public:
     // Builds an object at the current source position from a creation code
     // and a value (mivObject::Set), executes it, reports an error to the
     // debugger and destroys the object. Answers the execution's code.
-    mivResult Run(uint8_t type, mivValue value);
+    [[nodiscard]] mivResult Run(uint8_t type, mivValue value);
     // Run for a text creation code (STR, CMD, OPR and their labels) from a
     // string with its length: the object shares the text, so zero units
     // inside it (the escape \0) are kept. Other codes run as Run with the
     // text's characters as the value.
-    mivResult RunText(uint8_t type, const plat::String& text);
+    [[nodiscard]] mivResult RunText(uint8_t type, const plat::String& text);
 
     // Gives the interpreter the compile context that built-in command 162
     // runs code with (SetCommandState(162, ...)).
@@ -180,7 +180,7 @@ private:
 
     // Executes an object built by a run entry and reports its code to the
     // debugger.
-    mivResult RunObject(mivObject& object);
+    [[nodiscard]] mivResult RunObject(mivObject& object);
 
     // NameKeyOf for a name not in its cache slot: hashes it and fills the slot.
     const mivNameKey& NameKeyMiss(const plat::String& name, NameCacheSlot& slot);
@@ -209,22 +209,22 @@ private:
 
 // Runs intrinsic command `code` (100..147; other codes do nothing and
 // succeed) on the interpreter (engine/Intrinsics.cpp).
-mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& interpreter);
+[[nodiscard]] mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& interpreter);
 
 // Whether SET_CUR_ACT may give the action to an object of the type:
 // SUCCESS or BAD_OBJ_VAL (the custom-type handler decides for NIL and
 // types above 16).
-mivResult mivCheckAction(uint8_t action, uint8_t type);
+[[nodiscard]] mivResult mivCheckAction(uint8_t action, uint8_t type);
 
 // Executes element `index` of a sequence in place. The element is looked up
 // again after its action (the action may have changed the sequence), and
 // the steps that need the object after the action are skipped when the
 // sequence no longer has that element. The caller holds a reference on the
 // sequence. An index beyond the current end does nothing and succeeds.
-mivResult mivExecuteElement(mivSequence& sequence, int32_t index, mivInterpreter& interpreter);
+[[nodiscard]] mivResult mivExecuteElement(mivSequence& sequence, int32_t index, mivInterpreter& interpreter);
 
 // Runs the elements of a sequence as a procedure body: holds a reference on
 // the sequence meanwhile, executes each element in place up to the count
 // taken at the start (stopping early at the current end), and consumes
 // GO_END (a non-zero INT popped ends the body with SUCCESS).
-mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter);
+[[nodiscard]] mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter);

@@ -14,6 +14,7 @@
 #include "engine/ObjectStack.h"
 #include "engine/Operators.h"
 #include "engine/Sequence.h"
+#include "engine/StackArgs.h"
 #include "foundation/TextBuffer.h"
 
 namespace {
@@ -22,41 +23,8 @@ using namespace mivIntrinsic;
 
 // --- argument helpers ---
 
-mivResult PopAny(mivObjectStack& stack, mivObject& out) { return stack.Pop(out); }
-
-mivResult PopType(mivObjectStack& stack, mivObject& out, uint8_t type) {
-    const mivResult result = stack.Pop(out);
-    if (result != mivRC::SUCCESS) return result;
-    return out.GetType() == type ? mivRC::SUCCESS : mivRC::BAD_OBJ_TYPE;
-}
-
-mivResult PopInt(mivObjectStack& stack, int32_t& out) {
-    if (stack.TryPopInt(out)) return mivRC::SUCCESS;
-    mivObject object;
-    const mivResult result = PopType(stack, object, mivType::INT);
-    if (result == mivRC::SUCCESS) out = object.GetInt();
-    return result;
-}
-
-// An INT that counts something: a negative one is BAD_OBJ_VAL (popped all
-// the same).
-mivResult PopCount(mivObjectStack& stack, int32_t& out) {
-    const mivResult result = PopInt(stack, out);
-    if (result != mivRC::SUCCESS) return result;
-    return out < 0 ? mivRC::BAD_OBJ_VAL : mivRC::SUCCESS;
-}
-
-// The SEQ or PROC on top, left there.
-mivResult PeekSequence(mivObjectStack& stack, mivSequence*& out) {
-    const mivObject* top = stack.Top();
-    if (top == nullptr) return mivRC::EMPTY_STACK;
-    if (!top->IsSequence()) return mivRC::BAD_OBJ_TYPE;
-    out = top->GetSequence();
-    return mivRC::SUCCESS;
-}
-
 // A loop body or condition: PROC, CMD, CMDL or CMDI.
-mivResult PopRunnable(mivObjectStack& stack, mivObject& out) {
+[[nodiscard]] mivResult PopRunnable(mivObjectStack& stack, mivObject& out) {
     const mivResult result = stack.Pop(out);
     if (result != mivRC::SUCCESS) return result;
     switch (out.GetType()) {
@@ -68,26 +36,6 @@ mivResult PopRunnable(mivObjectStack& stack, mivObject& out) {
     }
 }
 
-mivResult PushInt(mivObjectStack& stack, int32_t value) {
-    if (mivObject* pushed = stack.TryPushNew()) {
-        pushed->SetInt(value);
-        return mivRC::SUCCESS;
-    }
-    mivObject object;
-    object.SetInt(value);
-    return stack.Push(object);
-}
-
-mivResult PushMark(mivInterpreter& in) {
-    if (mivObject* pushed = in.GetObjectStack().TryPushNew()) {
-        pushed->SetMark(0);
-        return mivRC::SUCCESS;
-    }
-    mivObject mark;
-    mark.SetMark(0);
-    return in.GetObjectStack().Push(mark);
-}
-
 // The code of a loop body: BREAK ends the loop with SUCCESS.
 inline bool EndsLoop(mivResult result, mivResult& out) {
     if (result == mivRC::SUCCESS) return false;
@@ -97,7 +45,7 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
 
 // --- 101, 103 END_SEQ, END_PROC ---
 
-mivResult EndSequence(mivInterpreter& in, bool procedure) {
+[[nodiscard]] mivResult EndSequence(mivInterpreter& in, bool procedure) {
     mivObjectStack& stack = in.GetObjectStack();
     const int32_t depth = stack.FindMark(0);
     if (depth == 0) {
@@ -123,13 +71,13 @@ mivResult EndSequence(mivInterpreter& in, bool procedure) {
 
 // --- 106, 107 ASN_DICT_ITEM, NEW_DICT_ITEM ---
 
-mivResult DictItem(mivInterpreter& in, bool assign) {
+[[nodiscard]] mivResult DictItem(mivInterpreter& in, bool assign) {
     mivObjectStack& stack = in.GetObjectStack();
     mivObject name;
-    mivResult result = PopType(stack, name, mivType::STR);
+    mivResult result = mivPopTyped(stack, name, mivType::STR);
     if (result != mivRC::SUCCESS) return result;
     mivObject value;
-    result = PopAny(stack, value);
+    result = stack.Pop(value);
     if (result != mivRC::SUCCESS) return result;
     mivDictStack& dicts = in.GetDictStack();
     if (assign) {
@@ -148,13 +96,13 @@ mivResult DictItem(mivInterpreter& in, bool assign) {
 
 // --- 108 NEW_DICT ---
 
-mivResult NewDict(mivInterpreter& in) {
+[[nodiscard]] mivResult NewDict(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     mivObject name;
-    mivResult result = PopType(stack, name, mivType::STR);
+    mivResult result = mivPopTyped(stack, name, mivType::STR);
     if (result != mivRC::SUCCESS) return result;
     int32_t capacity = 0;
-    result = PopCount(stack, capacity);
+    result = mivPopCount(stack, capacity);
     if (result != mivRC::SUCCESS) return result;
     mivObject dict;
     dict.Set(mivCreate::DICT, mivValue(static_cast<uint32_t>(capacity)));
@@ -164,7 +112,7 @@ mivResult NewDict(mivInterpreter& in) {
 
 // --- 109 NEG, 137 NOT ---
 
-mivResult Negate(mivInterpreter& in) {
+[[nodiscard]] mivResult Negate(mivInterpreter& in) {
     mivObject* top = in.GetObjectStack().Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
     if (top->GetType() == mivType::INT) {
@@ -178,7 +126,7 @@ mivResult Negate(mivInterpreter& in) {
     return mivRC::BAD_OBJ_TYPE;
 }
 
-mivResult Not(mivInterpreter& in) {
+[[nodiscard]] mivResult Not(mivInterpreter& in) {
     mivObject* top = in.GetObjectStack().Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
     if (top->GetType() != mivType::INT) return mivRC::BAD_OBJ_TYPE;
@@ -188,7 +136,7 @@ mivResult Not(mivInterpreter& in) {
 
 // --- 113 COPY_TOP ---
 
-mivResult CopyTopToObjects(mivInterpreter& in) {
+[[nodiscard]] mivResult CopyTopToObjects(mivInterpreter& in) {
     const mivObject* top = in.GetCurrentStack().Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
     mivObject copy;
@@ -198,40 +146,41 @@ mivResult CopyTopToObjects(mivInterpreter& in) {
 
 // --- 114, 115, 117, 119 COPY, COPY_ANY, ROLL, CLEAR ---
 
-mivResult CopyN(mivInterpreter& in, bool any) {
+[[nodiscard]] mivResult CopyN(mivInterpreter& in, bool any) {
     int32_t n = 0;
-    const mivResult result = PopCount(in.GetObjectStack(), n);
+    const mivResult result = mivPopCount(in.GetObjectStack(), n);
     if (result != mivRC::SUCCESS) return result;
     return any ? in.GetCurrentStack().CopyAt(n) : in.GetCurrentStack().CopyTop(n);
 }
 
-mivResult Roll(mivInterpreter& in) {
+[[nodiscard]] mivResult Roll(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     int32_t k = 0;
     int32_t n = 0;
-    mivResult result = PopInt(stack, k);
+    mivResult result = mivPopInt(stack, k);
     if (result != mivRC::SUCCESS) return result;
-    result = PopCount(stack, n);
+    result = mivPopCount(stack, n);
     if (result != mivRC::SUCCESS) return result;
     return in.GetCurrentStack().Roll(n, k);
 }
 
-mivResult ClearN(mivInterpreter& in) {
+[[nodiscard]] mivResult ClearN(mivInterpreter& in) {
     int32_t n = 0;
-    const mivResult result = PopCount(in.GetObjectStack(), n);
+    const mivResult result = mivPopCount(in.GetObjectStack(), n);
     if (result != mivRC::SUCCESS) return result;
-    return in.GetCurrentStack().Truncate(n);
+    in.GetCurrentStack().Truncate(n);
+    return mivRC::SUCCESS;
 }
 
 // --- 116 COPY_REL ---
 
-mivResult CopyRelative(mivInterpreter& in) {
+[[nodiscard]] mivResult CopyRelative(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     int32_t m = 0;
     int32_t k = 0;
-    mivResult result = PopInt(stack, m);
+    mivResult result = mivPopInt(stack, m);
     if (result != mivRC::SUCCESS) return result;
-    result = PopInt(stack, k);
+    result = mivPopInt(stack, k);
     if (result != mivRC::SUCCESS) return result;
     if (m < -1) return mivRC::BAD_OBJ_VAL;
     const int64_t base = m >= 0 ? stack.FindMark(static_cast<uint32_t>(m)) : stack.GetCount();
@@ -244,59 +193,59 @@ mivResult CopyRelative(mivInterpreter& in) {
 
 // --- 120 CNT_TO_MARK ---
 
-mivResult CountToMark(mivInterpreter& in) {
+[[nodiscard]] mivResult CountToMark(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     int32_t v = 0;
-    const mivResult result = PopInt(stack, v);
+    const mivResult result = mivPopInt(stack, v);
     if (result != mivRC::SUCCESS) return result;
     if (v < 0 || v > 7) return mivRC::BAD_OBJ_VAL;
-    return PushInt(stack, stack.FindMark(static_cast<uint32_t>(v)));
+    return mivPushInt(stack, stack.FindMark(static_cast<uint32_t>(v)));
 }
 
 // --- 121, 147 GET_TYPE, GET_CUR_ACT ---
 
-mivResult PushTopByte(mivInterpreter& in, bool action) {
+[[nodiscard]] mivResult PushTopByte(mivInterpreter& in, bool action) {
     const mivObject* top = in.GetCurrentStack().Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
-    return PushInt(in.GetObjectStack(), action ? top->QueryAction() : top->GetType());
+    return mivPushInt(in.GetObjectStack(), action ? top->QueryAction() : top->GetType());
 }
 
 // --- 122 CUSTOM, 124 SET_STACK, 125 EXEC ---
 
-mivResult Custom(mivInterpreter& in) {
+[[nodiscard]] mivResult Custom(mivInterpreter& in) {
     int32_t code = 0;
-    const mivResult result = PopInt(in.GetObjectStack(), code);
+    const mivResult result = mivPopInt(in.GetObjectStack(), code);
     if (result != mivRC::SUCCESS) return result;
     return in.ExecuteCustom(static_cast<uint32_t>(code));
 }
 
-mivResult SetStack(mivInterpreter& in) {
+[[nodiscard]] mivResult SetStack(mivInterpreter& in) {
     int32_t id = 0;
-    const mivResult result = PopInt(in.GetObjectStack(), id);
+    const mivResult result = mivPopInt(in.GetObjectStack(), id);
     if (result != mivRC::SUCCESS) return result;
     return in.SetCurrentStack(id) ? mivRC::SUCCESS : mivRC::BAD_OBJ_VAL;
 }
 
-mivResult Exec(mivInterpreter& in) {
+[[nodiscard]] mivResult Exec(mivInterpreter& in) {
     mivObject object;
-    const mivResult result = PopAny(in.GetObjectStack(), object);
+    const mivResult result = in.GetObjectStack().Pop(object);
     if (result != mivRC::SUCCESS) return result;
     return object.Execute(in);
 }
 
 // Pops an INT condition answer.
-mivResult PopTruth(mivInterpreter& in, bool& truth) {
+[[nodiscard]] mivResult PopTruth(mivInterpreter& in, bool& truth) {
     int32_t value = 0;
-    const mivResult result = PopInt(in.GetObjectStack(), value);
+    const mivResult result = mivPopInt(in.GetObjectStack(), value);
     truth = value != 0;
     return result;
 }
 
 // --- 126 IF_THEN ---
 
-mivResult IfThen(mivInterpreter& in) {
+[[nodiscard]] mivResult IfThen(mivInterpreter& in) {
     mivObject list;
-    mivResult result = PopType(in.GetObjectStack(), list, mivType::SEQ);
+    mivResult result = mivPopTyped(in.GetObjectStack(), list, mivType::SEQ);
     if (result != mivRC::SUCCESS) return result;
     mivSequence& s = *list.GetSequence();  // held by `list`
     s.Compact();
@@ -317,13 +266,13 @@ mivResult IfThen(mivInterpreter& in) {
 
 // --- 127 SWITCH ---
 
-mivResult Switch(mivInterpreter& in) {
+[[nodiscard]] mivResult Switch(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     mivObject key;
-    mivResult result = PopAny(stack, key);
+    mivResult result = stack.Pop(key);
     if (result != mivRC::SUCCESS) return result;
     mivObject compare;
-    result = PopAny(stack, compare);
+    result = stack.Pop(compare);
     if (result != mivRC::SUCCESS) return result;
     bool isOperator = false;
     switch (compare.GetType()) {
@@ -336,7 +285,7 @@ mivResult Switch(mivInterpreter& in) {
     default: return mivRC::BAD_OBJ_TYPE;
     }
     mivObject list;
-    result = PopType(stack, list, mivType::SEQ);
+    result = mivPopTyped(stack, list, mivType::SEQ);
     if (result != mivRC::SUCCESS) return result;
     mivSequence& s = *list.GetSequence();
     s.Compact();
@@ -345,7 +294,7 @@ mivResult Switch(mivInterpreter& in) {
     for (int32_t i = 0; i < pairs; i += 2) {
         if (i >= s.GetCount()) return mivRC::SUCCESS;
         if (isOperator) {
-            result = PushMark(in);
+            result = mivPushMark(in.GetObjectStack(), 0);
             if (result != mivRC::SUCCESS) return result;
         }
         result = mivExecuteElement(s, i, in);
@@ -372,7 +321,7 @@ mivResult Switch(mivInterpreter& in) {
 
 // --- 128..133 loops ---
 
-mivResult DoFor(mivInterpreter& in) {
+[[nodiscard]] mivResult DoFor(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     mivObject body;
     mivResult result = PopRunnable(stack, body);
@@ -380,14 +329,14 @@ mivResult DoFor(mivInterpreter& in) {
     int32_t step = 0;
     int32_t start = 0;
     int32_t end = 0;
-    if ((result = PopInt(stack, step)) != mivRC::SUCCESS) return result;
-    if ((result = PopInt(stack, start)) != mivRC::SUCCESS) return result;
-    if ((result = PopInt(stack, end)) != mivRC::SUCCESS) return result;
+    if ((result = mivPopInt(stack, step)) != mivRC::SUCCESS) return result;
+    if ((result = mivPopInt(stack, start)) != mivRC::SUCCESS) return result;
+    if ((result = mivPopInt(stack, end)) != mivRC::SUCCESS) return result;
     // The counter runs in 64 bits, so that a range ending at either end of
     // the 32-bit range stops instead of wrapping round for ever.
     int64_t i = start;
     while ((step >= 0 && i <= end) || (step < 0 && i >= end)) {
-        result = PushInt(stack, static_cast<int32_t>(i));
+        result = mivPushInt(stack, static_cast<int32_t>(i));
         if (result != mivRC::SUCCESS) return result;
         mivResult out;
         if (EndsLoop(body.Execute(in), out)) return out;
@@ -397,7 +346,7 @@ mivResult DoFor(mivInterpreter& in) {
     return mivRC::SUCCESS;
 }
 
-mivResult DoRepeat(mivInterpreter& in) {
+[[nodiscard]] mivResult DoRepeat(mivInterpreter& in) {
     mivObject body;
     const mivResult result = PopRunnable(in.GetObjectStack(), body);
     if (result != mivRC::SUCCESS) return result;
@@ -407,13 +356,13 @@ mivResult DoRepeat(mivInterpreter& in) {
     }
 }
 
-mivResult DoLoops(mivInterpreter& in) {
+[[nodiscard]] mivResult DoLoops(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     mivObject body;
-    mivResult result = PopAny(stack, body);
+    mivResult result = stack.Pop(body);
     if (result != mivRC::SUCCESS) return result;
     int32_t n = 0;
-    if ((result = PopCount(stack, n)) != mivRC::SUCCESS) return result;
+    if ((result = mivPopCount(stack, n)) != mivRC::SUCCESS) return result;
     for (int32_t i = 0; i < n; ++i) {
         mivResult out;
         if (EndsLoop(body.Execute(in), out)) return out;
@@ -421,13 +370,13 @@ mivResult DoLoops(mivInterpreter& in) {
     return mivRC::SUCCESS;
 }
 
-mivResult DoWith(mivInterpreter& in) {
+[[nodiscard]] mivResult DoWith(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     mivObject body;
     mivResult result = PopRunnable(stack, body);
     if (result != mivRC::SUCCESS) return result;
     mivObject list;
-    if ((result = PopType(stack, list, mivType::SEQ)) != mivRC::SUCCESS) return result;
+    if ((result = mivPopTyped(stack, list, mivType::SEQ)) != mivRC::SUCCESS) return result;
     mivSequence& s = *list.GetSequence();  // held by `list`
     s.Compact();
     const int32_t count = s.GetCount();
@@ -443,7 +392,7 @@ mivResult DoWith(mivInterpreter& in) {
     return mivRC::SUCCESS;
 }
 
-mivResult DoWhileUntil(mivInterpreter& in, bool until) {
+[[nodiscard]] mivResult DoWhileUntil(mivInterpreter& in, bool until) {
     mivObjectStack& stack = in.GetObjectStack();
     mivObject body;
     mivResult result = PopRunnable(stack, body);
@@ -463,17 +412,17 @@ mivResult DoWhileUntil(mivInterpreter& in, bool until) {
 
 // --- 138..141 attached procedures ---
 
-mivResult NewAttachedProc(mivInterpreter& in, mivSequence& table) {
+[[nodiscard]] mivResult NewAttachedProc(mivInterpreter& in, mivSequence& table) {
     mivObject x;
-    const mivResult result = PopAny(in.GetObjectStack(), x);
+    const mivResult result = in.GetObjectStack().Pop(x);
     if (result != mivRC::SUCCESS) return result;
     table.MoveIn(x);
-    return PushInt(in.GetObjectStack(), table.GetCount());
+    return mivPushInt(in.GetObjectStack(), table.GetCount());
 }
 
-mivResult SetAttachedProc(mivInterpreter& in, bool tableB) {
+[[nodiscard]] mivResult SetAttachedProc(mivInterpreter& in, bool tableB) {
     int32_t n = 0;
-    const mivResult result = PopInt(in.GetObjectStack(), n);
+    const mivResult result = mivPopInt(in.GetObjectStack(), n);
     if (result != mivRC::SUCCESS) return result;
     mivObject* top = in.GetObjectStack().Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
@@ -486,13 +435,13 @@ mivResult SetAttachedProc(mivInterpreter& in, bool tableB) {
 
 // --- 142, 143 GET, PUT ---
 
-mivResult Get(mivInterpreter& in) {
+[[nodiscard]] mivResult Get(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     int32_t i = 0;
-    mivResult result = PopInt(stack, i);
+    mivResult result = mivPopInt(stack, i);
     if (result != mivRC::SUCCESS) return result;
     mivSequence* sequence = nullptr;
-    if ((result = PeekSequence(stack, sequence)) != mivRC::SUCCESS) return result;
+    if ((result = mivPeekSequence(stack, sequence)) != mivRC::SUCCESS) return result;
     const mivSequence& s = *sequence;
     mivObject value;
     if (i >= 1 && i <= s.GetCount())
@@ -502,15 +451,15 @@ mivResult Get(mivInterpreter& in) {
     return stack.Push(value);
 }
 
-mivResult Put(mivInterpreter& in) {
+[[nodiscard]] mivResult Put(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     int32_t i = 0;
-    mivResult result = PopInt(stack, i);
+    mivResult result = mivPopInt(stack, i);
     if (result != mivRC::SUCCESS) return result;
     mivObject value;
-    if ((result = PopAny(stack, value)) != mivRC::SUCCESS) return result;
+    if ((result = stack.Pop(value)) != mivRC::SUCCESS) return result;
     mivSequence* sequence = nullptr;
-    if ((result = PeekSequence(stack, sequence)) != mivRC::SUCCESS) return result;
+    if ((result = mivPeekSequence(stack, sequence)) != mivRC::SUCCESS) return result;
     mivSequence& s = *sequence;
     if (i >= 1 && i <= s.GetCount()) s.At(i - 1)->TakeFrom(value);
     return mivRC::SUCCESS;
@@ -518,7 +467,7 @@ mivResult Put(mivInterpreter& in) {
 
 // --- 144 SIZE ---
 
-mivResult Size(mivInterpreter& in) {
+[[nodiscard]] mivResult Size(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     const mivObject* top = stack.Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
@@ -531,12 +480,12 @@ mivResult Size(mivInterpreter& in) {
     case mivType::MEM: size = top->GetTextBuffer()->GetLength(); break;
     default: return mivRC::BAD_OBJ_TYPE;
     }
-    return PushInt(stack, static_cast<int32_t>(static_cast<uint32_t>(size)));
+    return mivPushInt(stack, static_cast<int32_t>(static_cast<uint32_t>(size)));
 }
 
 // --- 145 TRUNC ---
 
-mivResult Trunc(mivInterpreter& in) {
+[[nodiscard]] mivResult Trunc(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     mivObject* top = stack.Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
@@ -570,9 +519,9 @@ mivResult Trunc(mivInterpreter& in) {
 
 // --- 146 SET_CUR_ACT ---
 
-mivResult SetCurrentAction(mivInterpreter& in) {
+[[nodiscard]] mivResult SetCurrentAction(mivInterpreter& in) {
     int32_t a = 0;
-    const mivResult result = PopInt(in.GetObjectStack(), a);
+    const mivResult result = mivPopInt(in.GetObjectStack(), a);
     if (result != mivRC::SUCCESS) return result;
     mivObject* top = in.GetCurrentStack().Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
@@ -584,7 +533,7 @@ mivResult SetCurrentAction(mivInterpreter& in) {
 
 }  // namespace
 
-mivResult mivCheckAction(uint8_t action, uint8_t type) {
+[[nodiscard]] mivResult mivCheckAction(uint8_t action, uint8_t type) {
     using namespace mivAction;
     if (type == mivType::NIL || type > mivType::LAST_BUILTIN)
         return mivGetCustomTypeHandler().CheckAction(action, type) == mivRC::SUCCESS
@@ -613,11 +562,11 @@ mivResult mivCheckAction(uint8_t action, uint8_t type) {
     return (allowed & bit(action)) != 0 ? mivRC::SUCCESS : mivRC::BAD_OBJ_VAL;
 }
 
-mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& in) {
+[[nodiscard]] mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& in) {
     switch (code) {
     case START_SEQ:
     case START_PROC:
-    case START_OP: return PushMark(in);
+    case START_OP: return mivPushMark(in.GetObjectStack(), 0);
     case END_SEQ: return EndSequence(in, false);
     case END_PROC: return EndSequence(in, true);
     case END_OP: {
@@ -638,12 +587,12 @@ mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& in) {
     case COPY_ANY: return CopyN(in, true);
     case COPY_REL: return CopyRelative(in);
     case ROLL: return Roll(in);
-    case COUNT: return PushInt(in.GetObjectStack(), in.GetCurrentStack().GetCount());
+    case COUNT: return mivPushInt(in.GetObjectStack(), in.GetCurrentStack().GetCount());
     case CLEAR: return ClearN(in);
     case CNT_TO_MARK: return CountToMark(in);
     case GET_TYPE: return PushTopByte(in, false);
     case CUSTOM: return Custom(in);
-    case ASK_STACK: return PushInt(in.GetObjectStack(), in.GetCurrentStackId());
+    case ASK_STACK: return mivPushInt(in.GetObjectStack(), in.GetCurrentStackId());
     case SET_STACK: return SetStack(in);
     case EXEC: return Exec(in);
     case IF_THEN: return IfThen(in);

@@ -44,7 +44,7 @@ public:
     // Executes a copy (operator=) of the entry's object, with the debugger's
     // call depth raised meanwhile; NO_DICT_ITEM when the link does not
     // resolve.
-    mivResult Execute(uint32_t link, mivInterpreter& interpreter);
+    [[nodiscard]] mivResult Execute(uint32_t link, mivInterpreter& interpreter);
     // The dictionary at a table position, or null.
     mivDictionary* At(int32_t position) const;
     // The dictionary of a link's dictionary field, or null.

@@ -152,13 +152,12 @@ mivResult mivObjectStack::Roll(int32_t n, int32_t k) {
     return mivRC::SUCCESS;
 }
 
-mivResult mivObjectStack::Truncate(int32_t n) {
+void mivObjectStack::Truncate(int32_t n) {
     const int32_t count = GetCount();
-    if (n <= 0 || count == 0) return mivRC::SUCCESS;
+    if (n <= 0 || count == 0) return;
     const int32_t removed = n < count ? n : count;
     for (int32_t i = count - 1; i >= count - removed; --i) Slot(i)->Clear();
     SetCount(count - removed);
-    return mivRC::SUCCESS;
 }
 
 int32_t mivObjectStack::FindMark(uint32_t value) const noexcept {
@@ -298,7 +297,8 @@ void mivObjectStack::DestroyElement(void* element) { static_cast<mivObject*>(ele
 const void* mivObjectStack::CopySource(const void* element) {
     scratch_.SetType(mivType::NIL);  // the previous copy belongs to an element
     scratch_.ResetPosition();
-    scratch_.DeepCopy(*static_cast<const mivObject*>(element));
+    // A source nested too deep to copy leaves the copy NIL.
+    static_cast<void>(scratch_.DeepCopy(*static_cast<const mivObject*>(element)));
     return &scratch_;
 }
 

@@ -43,7 +43,7 @@ public:
     // --- basic operations ---
     // Moves the object onto the stack; it is left NIL with position
     // 0, 0, -1. ABORT (object untouched) while the debugger aborts.
-    mivResult Push(mivObject& object) {
+    [[nodiscard]] mivResult Push(mivObject& object) {
         if (mivDebugSlot == nullptr) {
             if (uint8_t* slot = chain_.TryAppendSlot()) {
                 new (slot) mivObject(std::move(object));
@@ -54,7 +54,7 @@ public:
     }
     // Moves the top object into target (whose old payload is released).
     // EMPTY_STACK (target untouched) or ABORT (top stays).
-    mivResult Pop(mivObject& target) {
+    [[nodiscard]] mivResult Pop(mivObject& target) {
         if (mivDebugSlot == nullptr && !target.HasPayload()) {
             if (uint8_t* slot = chain_.TryRemoveLast()) {
                 // The removed slot's bytes go to target as they are; the
@@ -68,12 +68,12 @@ public:
         return PopReported(target);
     }
     // Pops the top object and destroys it; codes as Pop.
-    mivResult Drop() {
+    [[nodiscard]] mivResult Drop() {
         mivObject dropped;
         return Pop(dropped);
     }
     // Exchanges the two top objects; FEW_STACK_ARGS below 2 objects.
-    mivResult Swap() {
+    [[nodiscard]] mivResult Swap() {
         if (mivObject* run = TopRun(2)) {
             alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
             std::memcpy(bytes, static_cast<void*>(&run[0]), sizeof bytes);
@@ -85,16 +85,16 @@ public:
     }
     // Pushes a deep copy of the top object; EMPTY_STACK when empty, the
     // deep copy's error for data nested too deeply, else the push's code.
-    mivResult DupTop();
+    [[nodiscard]] mivResult DupTop();
     // Pushes copies (operator=) of the n top objects, deepest first, so they
     // stand on the stack twice in the same order. n = 0 does nothing;
     // FEW_STACK_ARGS with fewer than n objects; BAD_OBJ_VAL for n < 0.
     // Stops at the first failing push.
-    mivResult CopyTop(int32_t n);
+    [[nodiscard]] mivResult CopyTop(int32_t n);
     // Pushes a copy (operator=) of the n-th object from the top (1 = top);
     // n = 0 does nothing; FEW_STACK_ARGS with fewer than n objects;
     // BAD_OBJ_VAL for n < 0.
-    mivResult CopyAt(int32_t n) {
+    [[nodiscard]] mivResult CopyAt(int32_t n) {
         if (n > 0 && n <= GetCount()) {
             const mivObject* source = At(n - 1);
             if (!source->HasPayload() && TryPushPlainCopy(*source) != nullptr)
@@ -106,12 +106,12 @@ public:
     // the bottom of the group k times, k < 0 the bottom object to the top
     // -k times; k is taken modulo n. n of 0 or 1 changes nothing;
     // FEW_STACK_ARGS with fewer than n objects; BAD_OBJ_VAL for n < 0.
-    mivResult Roll(int32_t n, int32_t k);
+    [[nodiscard]] mivResult Roll(int32_t n, int32_t k);
     // Number of objects.
     int32_t GetCount() const noexcept { return qelChunkArray::GetCount(); }
     // Removes and destroys the n top objects (all when n >= count; nothing
-    // for n <= 0). Always SUCCESS. A cursor above the new top moves down.
-    mivResult Truncate(int32_t n);
+    // for n <= 0). A cursor above the new top moves down.
+    void Truncate(int32_t n);
     // Depth of the topmost MARK with that value; 0 when there is none (the
     // same answer as for a matching MARK on top).
     int32_t FindMark(uint32_t value) const noexcept;
@@ -192,21 +192,21 @@ public:
     // Executes a copy (operator=) of FindDictEntry(name)'s object with the
     // debugger's call depth raised by one meanwhile; NO_DICT_ITEM when no
     // dictionary has the name.
-    mivResult ExecuteDictEntry(std::u16string_view name, mivInterpreter& interpreter);
+    [[nodiscard]] mivResult ExecuteDictEntry(std::u16string_view name, mivInterpreter& interpreter);
     // Adds an entry (a copy of the object) to the dictionary of the top
     // object. EMPTY_STACK when the stack is empty, BAD_OBJ_TYPE when the top
     // is not a DICT.
-    mivResult AddToTopDict(std::u16string_view name, const mivObject& object);
+    [[nodiscard]] mivResult AddToTopDict(std::u16string_view name, const mivObject& object);
 
     // --- linking of stacked objects ---
     // Links the n top objects (all for n = -1 or n >= count), deepest first,
     // going on over SUCCESS, BAD_OBJ_TYPE and NO_DICT_ITEM; answers the last
     // code (SUCCESS when none).
-    mivResult LinkTop(mivObjectStack& dictStack, mivDictLinkTable& table, int32_t n);
+    [[nodiscard]] mivResult LinkTop(mivObjectStack& dictStack, mivDictLinkTable& table, int32_t n);
     // The same with Unlink, going on over SUCCESS and BAD_OBJ_TYPE.
-    mivResult UnlinkTop(mivDictLinkTable& table, int32_t n);
-    mivResult LinkTop(mivInterpreter& interpreter, int32_t n);
-    mivResult UnlinkTop(mivInterpreter& interpreter, int32_t n);
+    [[nodiscard]] mivResult UnlinkTop(mivDictLinkTable& table, int32_t n);
+    [[nodiscard]] mivResult LinkTop(mivInterpreter& interpreter, int32_t n);
+    [[nodiscard]] mivResult UnlinkTop(mivInterpreter& interpreter, int32_t n);
 
     // --- chunked-array element operations ---
     void DestroyElement(void* element) override;
@@ -216,10 +216,10 @@ public:
 private:
     // Push and Pop with the debugger's reports and abort check, and where
     // the fast way does not apply.
-    mivResult PushReported(mivObject& object);
-    mivResult CopyAtGeneral(int32_t n);
-    mivResult SwapGeneral();
-    mivResult PopReported(mivObject& target);
+    [[nodiscard]] mivResult PushReported(mivObject& object);
+    [[nodiscard]] mivResult CopyAtGeneral(int32_t n);
+    [[nodiscard]] mivResult SwapGeneral();
+    [[nodiscard]] mivResult PopReported(mivObject& target);
     // The object at a position counted from the bottom (0 = bottom).
     mivObject* Slot(int32_t position) const noexcept {
         return static_cast<mivObject*>(GetAt(position));

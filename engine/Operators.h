@@ -19,10 +19,6 @@
 
 class mivObjectStack;
 
-// Nesting bound of the comparisons: sequences nested deeper than this (and
-// sequences that contain themselves) make a comparison fail.
-inline constexpr int kMivMaxCompareDepth = 256;
-
 // --- 32-bit script integers: wrap-around, never undefined ---
 inline int32_t mivWrapAdd(int32_t a, int32_t b) noexcept {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -70,13 +66,14 @@ bool mivObjectText(const mivObject& object, plat::String& out);
 // this := a op b for the operator codes 1..5 and 12..14 (ADD, SUB, DIV,
 // MULT, POWER, AND, OR, COMBINE); result goes into `a`. Comparison codes
 // and unknown codes answer SUCCESS and change nothing.
-mivResult mivApplyOperator(uint32_t op, mivObject& a, mivObject& b);
+[[nodiscard]] mivResult mivApplyOperator(uint32_t op, mivObject& a, mivObject& b);
 
 // Truth of a op b for the comparison codes 6..11 (EQUAL, N_EQUAL, LESS,
 // GREAT, LESS_EQ, GREAT_EQ). SUCCESS, or BAD_OBJ_VAL when the operands are
-// nested deeper than kMivMaxCompareDepth (truth is then false). Other codes
+// nested deeper than mivObject::kMaxNesting (truth is then false; so for a
+// sequence that contains itself). Other codes
 // answer SUCCESS with truth false.
-mivResult mivCompareObjects(uint32_t op, const mivObject& a, const mivObject& b, bool& truth);
+[[nodiscard]] mivResult mivCompareObjects(uint32_t op, const mivObject& a, const mivObject& b, bool& truth);
 
 // Whether the operator code is one of the six comparisons.
 inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; }
@@ -89,4 +86,4 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
 // FEW_STACK_ARGS (stack unchanged) with fewer than two operands or no MARK;
 // an operator error ends the fold with its code, the objects popped so far
 // released and the MARK and the remaining operands left on the stack.
-mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op);
+[[nodiscard]] mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op);

@@ -195,7 +195,7 @@ mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
 
 // ------------------------------------------------------------ token objects
 
-mivResult mivTokenObject(const mivParseNode& node, uint32_t& code, mivValue& value) {
+[[nodiscard]] mivResult mivTokenObject(const mivParseNode& node, uint32_t& code, mivValue& value) {
     const intptr_t v = node.GetValue();
     value = mivValue();
     switch (node.GetType()) {

@@ -143,7 +143,7 @@ protected:
     // is set already.
     void NoteError() const;
     // Emits one object at this node's position.
-    mivResult EmitAt(uint32_t code, mivValue value) const;
+    [[nodiscard]] mivResult EmitAt(uint32_t code, mivValue value) const;
 };
 
 class mivTypedTokenNode : public mivParseNode {
@@ -187,13 +187,13 @@ static_assert(sizeof(mivTypedTokenNode) == sizeof(mivParseNode) &&
 // creation code and value, or the error of a name that is the wrong kind
 // (NOT_A_CMD, NOT_A_CMD_LBL, NOT_AN_OPR, NOT_AN_OPR_LBL). Code 13 answers
 // SUCCESS with creation code 0 (nothing to emit).
-mivResult mivTokenObject(const mivParseNode& node, uint32_t& code, mivValue& value);
+[[nodiscard]] mivResult mivTokenObject(const mivParseNode& node, uint32_t& code, mivValue& value);
 
 // Emits a text object as mivCompileContext::Emit does (the hooks get the
 // code and the text's characters), but hands the interpreter the text with
 // its length (mivInterpreter::RunText), so that a string holding zero units
 // (the escape \0) runs whole (engine/CompileDriver.cpp).
-mivResult mivEmitText(mivCompileContext& context, uint32_t code, const plat::String& text);
+[[nodiscard]] mivResult mivEmitText(mivCompileContext& context, uint32_t code, const plat::String& text);
 
 class mivParseList : public qelNodeList {
 public:
@@ -219,5 +219,5 @@ public:
 private:
     // The structure checks and the reordering of assignments; the failing
     // node is returned through failNode.
-    mivResult Prepare(mivParseNode*& failNode);
+    [[nodiscard]] mivResult Prepare(mivParseNode*& failNode);
 };

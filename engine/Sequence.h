@@ -46,11 +46,6 @@ public:
     }
     uint32_t GetRefCount() const noexcept { return refCount_; }
 
-    // A new sequence (count 1, block capacity = this count) holding a deep
-    // copy of every element. A nesting deeper than mivObject::kMaxCopyDepth
-    // stops the copy early; mivObject::DeepCopy then discards the result.
-    mivSequence* DeepClone() const;
-
     // --- elements ---
     // Element at index (0-based), or null outside 0..count-1.
     mivObject* At(int32_t index) const noexcept { return static_cast<mivObject*>(GetAt(index)); }
@@ -68,11 +63,11 @@ public:
     // Gathers the blocks, then links every element in index order; SUCCESS,
     // BAD_OBJ_TYPE and NO_DICT_ITEM let the walk go on, any other code stops
     // it. Answers the code of the last element linked (SUCCESS when empty).
-    mivResult LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table);
+    [[nodiscard]] mivResult LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table);
     // The same walk with Unlink, going on over SUCCESS and BAD_OBJ_TYPE.
-    mivResult UnlinkAll(mivDictLinkTable& table);
-    mivResult LinkAll(mivInterpreter& interpreter);
-    mivResult UnlinkAll(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult UnlinkAll(mivDictLinkTable& table);
+    [[nodiscard]] mivResult LinkAll(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult UnlinkAll(mivInterpreter& interpreter);
 
     // --- chunked-array element operations ---
     int32_t Compare(const void* a, const void* b) override;

@@ -59,29 +59,29 @@ public:
 
     // Slot 0: normalise, wrap, preprocess, translate; then the tree is run
     // (see Compile in Translator.cpp).
-    mivResult Compile(const char16_t* text) override;
+    [[nodiscard]] mivResult Compile(const char16_t* text) override;
     // Slot 1: the base preprocessor, then the language flag of the text
     // that was wrapped last is popped.
-    mivResult Preprocess(qelByteBuffer& output, mivDefinitions& definitions,
+    [[nodiscard]] mivResult Preprocess(qelByteBuffer& output, mivDefinitions& definitions,
                          mivInclusionTable& inclusions, const char16_t* text) override;
     // Slot 5: finds, reads and wraps one "::include" file.
-    mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
+    [[nodiscard]] mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
                             int32_t nameLength) override;
     // Slot 6: the line of an offset, not counting the language marker lines.
     int32_t LineAt(const char16_t* text, uint32_t offset) override;
     // Slot 2: mivTranslator::Translate.
-    mivResult CompileText(mivParseList* list, const char16_t* text,
+    [[nodiscard]] mivResult CompileText(mivParseList* list, const char16_t* text,
                           mivDefinitions& definitions) override {
         return Translate(list, text, definitions);
     }
     // Slot 8: called after pass 26 when option bit 1 is set. Returns 0.
-    virtual mivResult CheckHook(qelNodeList& tree);
+    [[nodiscard]] virtual mivResult CheckHook(qelNodeList& tree);
 
     // ---- translation ----
 
     // Slot 2's work: tokenize (unless kTreeFilled), check brackets, run the
     // 29 passes and the clean-up walks. Sets the error position on failure.
-    mivResult Translate(mivParseList* tree, const char16_t* text, mivDefinitions& definitions);
+    [[nodiscard]] mivResult Translate(mivParseList* tree, const char16_t* text, mivDefinitions& definitions);
     // Replaces the buffer's contents with the wrapped form of text (followed
     // by a zero unit that is part of the buffer's length) and pushes the
     // text's language.
@@ -89,7 +89,7 @@ public:
     // Normalises, wraps, preprocesses and translates text into tree, as the
     // compile driver does, without running anything. Clears the definitions
     // first and defines the predefined names.
-    mivResult TranslateText(const char16_t* text, mivParseList& tree);
+    [[nodiscard]] mivResult TranslateText(const char16_t* text, mivParseList& tree);
     // The tree written out as MIV text, one blank between tokens; with
     // skipMarkers the language marker statements are left out. Markers are
     // written "((" and "))", keyword nodes "¤" and their code.
@@ -161,7 +161,7 @@ private:
 
     // One pass over the tree; the node returned by the pass is where the walk
     // goes on. Sets failNode and returns the error code on failure.
-    mivResult RunPass(qelNodeList& tree, int32_t pass, qelNode*& failNode);
+    [[nodiscard]] mivResult RunPass(qelNodeList& tree, int32_t pass, qelNode*& failNode);
     qelNode* ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node, mivResult& result,
                        qelNode*& failNode);
     qelNode* CheckArguments(qelNode* keyword, mivResult& result, qelNode*& failNode);
@@ -180,7 +180,7 @@ private:
     qelNode* PrepareItemAt(qelNode* node, int32_t depth);
 
     // Pairs the brackets of the tree and checks their nesting depth.
-    mivResult CheckBrackets(qelNodeList& tree, qelNode*& failNode);
+    [[nodiscard]] mivResult CheckBrackets(qelNodeList& tree, qelNode*& failNode);
     void CleanUp(qelNodeList& tree);
 
     // Destroys the nodes that RemoveNode kept.

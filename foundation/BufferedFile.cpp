@@ -237,10 +237,25 @@ uint32_t qelBufferedFile::AppendOutput() {
 
 uint32_t qelBufferedFile::ReplaceWithContent(const qelFilePath& target, uint32_t permissions,
                                              bool keepOpen) {
-    const qelFilePath temp = TempNameOf(target);
+    // The content goes to the file that the target's symbolic links lead
+    // to, so a link stays a link and its file gets the content. A file with
+    // more than one name is written where it is, so every name sees it.
+    String resolved;
+    if (!plat::ResolveFileLinks(target.Text(), &resolved)) {
+        SharedFileError().Set(plat::GetLastError(), plat::FullFilePath(target.Text()));
+        Raise(qelErrFileOpen, target.Text(), &SharedFileError());
+    }
+    const qelFilePath real(resolved);
+    const uint32_t attributes = plat::GetFileAttributes(real.Text());
+    if (attributes != plat::INVALID_FILE_ATTRIBUTES &&
+        (attributes & plat::FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        plat::GetFileLinkCount(real.Text()) > 1)
+        return UpdateInPlace(target, real, keepOpen);
+
+    const qelFilePath temp = TempNameOf(real);
     RemoveQuietly(temp.Text());
     CloseOutput();
-    qelFilePath(target).CreateFolders(-1);
+    qelFilePath(real).CreateFolders(-1);
     const uint32_t flags = (outputFlags & 0x70) | File::modeCreate | File::modeWrite;
     if (!outputFile.Open(temp.Text(), flags, &SharedFileError(), permissions ? permissions : 0666))
         Raise(qelErrFileOpen, target.Text(), &SharedFileError());
@@ -266,7 +281,7 @@ uint32_t qelBufferedFile::ReplaceWithContent(const qelFilePath& target, uint32_t
             } catch (plat::Exception* e) {
                 Raise(qelErrFileWrite, target.Text(), e);
             }
-            if (!plat::MoveFileReplace(temp.Text(), target.Text()))
+            if (!plat::MoveFileReplace(temp.Text(), real.Text()))
                 Raise(qelErrFileWrite, target.Text(),
                       new FileError(plat::GetLastError(), target.Text()));
         }
@@ -279,7 +294,69 @@ uint32_t qelBufferedFile::ReplaceWithContent(const qelFilePath& target, uint32_t
         return shortfall;
     }
     outputPath = savedOutput;
-    if (keepOpen) outputFile.SetFilePath(target.Text());
+    if (keepOpen) outputFile.SetFilePath(real.Text());
+    return 0;
+}
+
+uint32_t qelBufferedFile::UpdateInPlace(const qelFilePath& target, const qelFilePath& real,
+                                        bool keepOpen) {
+    // The previous content first: nothing is touched when it cannot be
+    // read, and a failed write puts it back.
+    qelBufferedFile previous;
+    previous.inputPath = real;
+    previous.ReadInput();
+    CloseOutput();
+    const uint32_t flags = (outputFlags & 0x70) | File::modeWrite;
+    if (!outputFile.Open(real.Text(), flags, &SharedFileError()))
+        Raise(qelErrFileOpen, target.Text(), &SharedFileError());
+
+    const uint32_t oldLength = previous.GetLength();
+    const uint32_t newLength = GetLength();
+    const uint32_t head = newLength < oldLength ? newLength : oldLength;
+    bool headTouched = false;
+    auto restore = [&] {
+        try {
+            outputFile.SetLength(oldLength);
+            if (headTouched) {
+                outputFile.SeekToBegin();
+                outputFile.Write(previous.GetBytes(), oldLength);
+            }
+            outputFile.Flush();
+        } catch (plat::Exception* e) {
+            e->Delete();
+        }
+        outputFile.Abort();
+    };
+    try {
+        try {
+            // What grows the file goes first, behind the previous content:
+            // when the disk is full, cutting it off again loses nothing.
+            if (newLength > oldLength) {
+                outputFile.Seek(oldLength, File::begin);
+                try {
+                    outputFile.Write(GetBytes() + oldLength, newLength - oldLength);
+                } catch (FileError* e) {
+                    if (e->GetCause() != FileError::diskFull) throw;
+                    e->Delete();
+                    restore();
+                    return newLength - oldLength;
+                }
+            }
+            // Then the bytes that take the place of the previous ones, which
+            // need no more room.
+            outputFile.SeekToBegin();
+            headTouched = true;
+            outputFile.Write(GetBytes(), head);
+            outputFile.SetLength(newLength);
+            outputFile.Flush();
+            if (!keepOpen) outputFile.Close();
+        } catch (plat::Exception* e) {
+            Raise(qelErrFileWrite, target.Text(), e);
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
     return 0;
 }
 
@@ -327,6 +404,8 @@ int32_t qelBufferedFile::SafeSave(bool keepBackup, bool rethrow) {
         failure = err;
     } catch (plat::Exception* e) {
         failure = new qelFatalError(qelErrPlatformException, 0, String(), e);
+    } catch (const qelMemoryRefused&) {
+        failure = new qelFatalError(qelErrMemoryRefused);
     } catch (...) {
         failure = new qelFatalError(qelErrForeignException);
     }

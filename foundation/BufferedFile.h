@@ -4,7 +4,10 @@
 // existing file, saves safely (the new content is written to a temporary
 // file beside the target, made durable, and only then put in the target's
 // place, so a failure at any step leaves the previous file as it was) and
-// copies files.
+// copies files. Saves and copies write to the file that a symbolic link
+// leads to, so the link stays; a file with several hard links is written in
+// place (its previous content put back when that fails), so that every name
+// sees the new content.
 //
 // Failures raise qelFatalError: 10 a file cannot be opened, 12 a write
 // fails, 13 a read fails or ends short, 21 the safe save cannot make its
@@ -137,10 +140,15 @@ private:
     // Writes the content at the open output file's position (full-disk
     // handling included); returns the shortfall.
     uint32_t WriteOpenOutput();
-    // Writes the content to "<target>.~temp", makes it durable and renames
-    // it over target. keepOpen leaves the output file open under target's
-    // name. Returns the shortfall (nothing replaced when not 0).
+    // Writes the content to "<file>.~temp" beside the file that target's
+    // symbolic links lead to, makes it durable and renames it over that
+    // file; a file with more than one name is updated in place instead.
+    // keepOpen leaves the output file open. Returns the shortfall (nothing
+    // replaced when not 0).
     uint32_t ReplaceWithContent(const qelFilePath& target, uint32_t permissions, bool keepOpen);
+    // Writes the content over the file real (a name of which is target)
+    // where it is; a failure puts the previous content back.
+    uint32_t UpdateInPlace(const qelFilePath& target, const qelFilePath& real, bool keepOpen);
 };
 
 // A bitmap file: loads a file and checks that it is a Windows bitmap.

@@ -16,6 +16,7 @@
 
 #include "foundation/FieldString.h"
 #include "foundation/FilePath.h"
+#include "foundation/Memory.h"
 #include "platform/Exception.h"
 #include "platform/String.h"
 
@@ -120,6 +121,12 @@ bool qelGuardedEntry(Body&& body, OnError&& onError) noexcept {
                 repeat = true;
             } else if (platformError != nullptr) {
                 platformError->Delete();
+            }
+        } catch (const qelMemoryRefused&) {
+            // operator new after the user cancelled the Memory Alert.
+            if (pendingCode == 0) {
+                pendingCode = qelErrMemoryRefused;
+                repeat = true;
             }
         } catch (...) {
             if (pendingCode == 0) {

@@ -76,5 +76,6 @@ void qelMemory::NewHandler() {
         Flag() { g_inNewHandler = true; }
         ~Flag() { g_inNewHandler = false; }
     } flag;
-    RetryOrThrow();
+    qelMemoryAlert alert;
+    if (!alert.AskRetry()) throw qelMemoryRefused();
 }

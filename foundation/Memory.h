@@ -3,12 +3,21 @@
 // give up with a fatal error (code 1). Exhausted memory is never reported as
 // a null result.
 //
-// The same rule covers the standard library's allocations: a new-handler
-// shows the same prompt, so operator new retries after the wait, or ends
-// with the fatal error.
+// The same rule covers operator new: a new-handler shows the same prompt,
+// so operator new retries after the wait; on Cancel it throws
+// qelMemoryRefused, a std::bad_alloc, as the standard asks of a new-handler
+// (new (std::nothrow) then answers null). The guarded entries of the system
+// turn a qelMemoryRefused into the fatal error code 1.
 #pragma once
 
 #include <cstddef>
+#include <new>
+
+// The exception of an operator new whose failure the user did not retry.
+class qelMemoryRefused : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "memory refused"; }
+};
 
 // A guard that every allocation loop constructs before its first attempt;
 // AskRetry shows the prompt.
@@ -49,7 +58,7 @@ public:
     // also installed during static construction of the library).
     static void InstallNewHandler() noexcept;
     // The new-handler: the prompt; Retry returns so operator new tries
-    // again, Cancel throws qelFatalError code 1. A failure while the prompt
+    // again, Cancel throws qelMemoryRefused. A failure while the prompt
     // itself is being shown throws std::bad_alloc instead of recursing.
     static void NewHandler();
 };

@@ -25,7 +25,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
 #include "engine/ParseList.h"

@@ -353,7 +353,29 @@ uint32_t SystemFileSystem::GetInfo(const String& path, FileInfo* info) {
     info->attributes = attributes;
     info->size = static_cast<uint64_t>(st.st_size);
     info->permissions = static_cast<uint32_t>(st.st_mode & 07777);
+    info->links = static_cast<uint32_t>(st.st_nlink);
     return ERROR_SUCCESS;
+}
+
+uint32_t SystemFileSystem::ResolveLinks(const String& path, String* finalPath) {
+    std::string native = Native(path);
+    // The system's own bound on links followed in one lookup.
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st;
+        if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *finalPath = FullFilePath(PathFromNative(native));
+            return ERROR_SUCCESS;
+        }
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
+        if (n < 0) return ErrnoResult();
+        if (static_cast<size_t>(n) >= target.size()) return ERROR_CANT_RESOLVE_FILENAME;
+        target.resize(static_cast<size_t>(n));
+        // A relative link is read from the folder that holds the link.
+        native = !target.empty() && target[0] == '/' ? target
+                                                     : NativeFolderOf(native) + "/" + target;
+    }
+    return ERROR_CANT_RESOLVE_FILENAME;
 }
 
 uint32_t SystemFileSystem::SetPermissions(const String& path, uint32_t permissions) {
@@ -509,6 +531,11 @@ uint32_t FaultInjectingFileSystem::GetInfo(const String& path, FileInfo* info) {
 uint32_t FaultInjectingFileSystem::SetPermissions(const String& path, uint32_t permissions) {
     if (uint32_t e = Check(Op::SetPermissions, path)) return e;
     return inner_->SetPermissions(path, permissions);
+}
+
+uint32_t FaultInjectingFileSystem::ResolveLinks(const String& path, String* finalPath) {
+    if (uint32_t e = Check(Op::ResolveLinks, path)) return e;
+    return inner_->ResolveLinks(path, finalPath);
 }
 
 uint32_t FaultInjectingFileSystem::GetFreeSpace(const String& path, uint64_t* freeBytes) {
@@ -793,6 +820,19 @@ bool GetDiskFreeSpace(const String& path, uint64_t* freeBytes) {
     if (!Result(Files().GetFreeSpace(FullFilePath(path), &bytes))) return false;
     if (freeBytes) *freeBytes = bytes;
     return true;
+}
+
+bool ResolveFileLinks(const String& path, String* finalPath) {
+    String resolved;
+    if (!Result(Files().ResolveLinks(FullFilePath(path), &resolved))) return false;
+    *finalPath = resolved;
+    return true;
+}
+
+uint32_t GetFileLinkCount(const String& path) {
+    FileInfo info;
+    if (!Result(Files().GetInfo(FullFilePath(path), &info))) return 0;
+    return info.links;
 }
 
 }  // namespace plat

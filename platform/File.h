@@ -89,6 +89,7 @@ struct FileInfo {
     uint32_t attributes = INVALID_FILE_ATTRIBUTES;
     uint64_t size = 0;
     uint32_t permissions = 0;  // the POSIX permission bits (07777)
+    uint32_t links = 1;        // names the file has (hard links)
 };
 
 // The operating system's file calls. Every operation answers a Windows error
@@ -124,6 +125,10 @@ public:
     virtual uint32_t SetPermissions(const String& path, uint32_t permissions) = 0;
     // Bytes free for this user on the volume holding the path.
     virtual uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) = 0;
+    // The full path that a chain of symbolic links ends at (the path itself
+    // when its last name is no link; the end need not exist). A loop or a
+    // chain too long answers ERROR_CANT_RESOLVE_FILENAME.
+    virtual uint32_t ResolveLinks(const String& path, String* finalPath) = 0;
 };
 
 // The overrides of every FileSystem operation, declared once for the
@@ -143,7 +148,8 @@ public:
     uint32_t Remove(const String& path) override;                                               \
     uint32_t GetInfo(const String& path, FileInfo* info) override;                              \
     uint32_t SetPermissions(const String& path, uint32_t permissions) override;                 \
-    uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) override;
+    uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) override;                 \
+    uint32_t ResolveLinks(const String& path, String* finalPath) override;
 
 // The real file service of the operating system.
 class SystemFileSystem : public FileSystem {
@@ -156,7 +162,7 @@ public:
 class FaultInjectingFileSystem : public FileSystem {
 public:
     enum class Op { Open, Read, Write, Seek, Length, SetLength, Flush, Close, Rename, Remove,
-                    GetInfo, SetPermissions, FreeSpace, kCount };
+                    GetInfo, SetPermissions, FreeSpace, ResolveLinks, kCount };
     struct Fault {
         Op op;
         uint32_t error;           // the Windows error the call answers
@@ -313,5 +319,10 @@ bool SetFilePermissions(const String& path, uint32_t permissions);
 // Bytes free for this user on the volume holding the path (the nearest
 // existing folder of it).
 bool GetDiskFreeSpace(const String& path, uint64_t* freeBytes);
+// The full path that the path's symbolic links lead to (the full path itself
+// when its last name is no link).
+bool ResolveFileLinks(const String& path, String* finalPath);
+// The number of names (hard links) of a file; 0 when it does not exist.
+uint32_t GetFileLinkCount(const String& path);
 
 }  // namespace plat

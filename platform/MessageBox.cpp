@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/Chars.h"
+#include "platform/Desktop.h"
 
 namespace plat {
 
@@ -131,6 +133,81 @@ int BatchMessageBox::Show(const String& text, const String& caption, uint32_t st
     return answer;
 }
 
+namespace {
+
+// Reads one line from standard input without its line end; false at the
+// end of input. The bytes are taken as UTF-8, stray bytes kept losslessly.
+bool ReadTerminalLine(String& line) {
+    std::string bytes;
+    char buffer[512];
+    bool any = false;
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        any = true;
+        bytes += buffer;
+        if (!bytes.empty() && bytes.back() == '\n') break;
+    }
+    if (!any) return false;
+    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+    line = String::FromUtf8(bytes);
+    return true;
+}
+
+void WriteUtf8(const String& text) {
+    const std::string out = text.ToUtf8();
+    std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
+}  // namespace
+
+int TerminalMessageBox::RunFileDialog(FileDialog& dialog) {
+    dialog.Open();
+    for (;;) {
+        std::fputs("[", stderr);
+        WriteUtf8(dialog.DisplayTitle());
+        std::fputs("]\n  Folder: ", stderr);
+        WriteUtf8(dialog.GetFolderPath());
+        std::fputs("\n", stderr);
+        const auto types = dialog.FilterPairs();
+        if (!types.empty()) {
+            std::fputs("  Types: ", stderr);
+            for (size_t i = 0; i < types.size(); ++i) {
+                if (i) std::fputs("; ", stderr);
+                WriteUtf8(types[i].first);
+            }
+            std::fputs("\n", stderr);
+        }
+        String shown = dialog.GetNameText();
+        if (shown.IsEmpty() && dialog.pickFolder) shown = dialog.GetFolderPath();
+        std::fputs(dialog.pickFolder ? "Folder path" : "File name", stderr);
+        if (!shown.IsEmpty()) {
+            std::fputs(" [", stderr);
+            WriteUtf8(shown);
+            std::fputs("]", stderr);
+        }
+        std::fputs(" (end of input: ", stderr);
+        WriteUtf8(FileDialog::PlainLabel(dialog.CancelText()));
+        std::fputs("): ", stderr);
+        std::fflush(stderr);
+        String line;
+        if (!ReadTerminalLine(line)) return IDCANCEL;
+        if (line.IsEmpty()) line = shown;
+        if (line.IsEmpty()) continue;
+        dialog.Select(line);
+        // A folder picker follows the selection itself and is ended with
+        // its cancel button, as a person using it would.
+        if (dialog.pickFolder) return IDCANCEL;
+        if (dialog.PressOk()) return IDOK;
+    }
+}
+
+int BatchMessageBox::RunFileDialog(FileDialog& dialog) {
+    std::fputs("[", stderr);
+    WriteUtf8(dialog.DisplayTitle());
+    std::fputs("] (file dialog: answered Cancel)\n", stderr);
+    std::fflush(stderr);
+    return IDCANCEL;
+}
+
 RecordingMessageBox::RecordingMessageBox(std::vector<int> answers)
     : answers_(answers.begin(), answers.end()) {}
 
@@ -147,6 +224,63 @@ int RecordingMessageBox::Show(const String& text, const String& caption, uint32_
     return answer;
 }
 
+int RecordingMessageBox::RunFileDialog(FileDialog& dialog) {
+    DialogShown shown;
+    shown.open = dialog.open;
+    shown.pickFolder = dialog.pickFolder;
+    shown.title = dialog.DisplayTitle();
+    shown.filter = dialog.filter;
+    shown.flags = dialog.flags;
+    shown.defaultExtension = dialog.defaultExtension;
+    shown.fileName = dialog.fileName;
+    int answer = IDCANCEL;
+    if (!steps_.empty() && steps_.front().kind == FileDialogStep::kFail) {
+        steps_.pop_front();
+        answer = 0;
+    } else {
+        dialog.Open();
+        shown.startFolder = dialog.GetFolderPath();
+        shown.okText = dialog.OkText();
+        shown.cancelText = dialog.CancelText();
+        for (bool running = true; running;) {
+            if (steps_.empty()) {
+                ++overruns_;
+                answer = IDCANCEL;
+                break;
+            }
+            const FileDialogStep step = steps_.front();
+            steps_.pop_front();
+            switch (step.kind) {
+                case FileDialogStep::kSelect: dialog.Select(step.text); break;
+                case FileDialogStep::kType: dialog.SetNameText(step.text); break;
+                case FileDialogStep::kGoTo: dialog.GoToFolder(step.text); break;
+                case FileDialogStep::kOk:
+                    if (dialog.PressOk()) {
+                        answer = IDOK;
+                        running = false;
+                    }
+                    break;
+                case FileDialogStep::kCancel:
+                    answer = IDCANCEL;
+                    running = false;
+                    break;
+                case FileDialogStep::kFail:
+                    answer = 0;
+                    running = false;
+                    break;
+            }
+        }
+    }
+    if (!shown.startFolder.IsEmpty()) {
+        shown.trail = dialog.Trail();
+        shown.nameText = dialog.GetNameText();
+    }
+    shown.answer = answer;
+    if (answer == IDOK) shown.pathName = dialog.GetPathName();
+    dialogs_.push_back(std::move(shown));
+    return answer;
+}
+
 namespace {
 MessageBoxService* g_installed = nullptr;
 }
@@ -155,8 +289,12 @@ MessageBoxService& MessageBoxes() {
     if (g_installed) return *g_installed;
     static TerminalMessageBox terminal;
     static BatchMessageBox batch;
+    static const UiChoice choice = ChooseUi();
+    if (choice == UiChoice::Desktop) {
+        if (const DesktopModule* m = Desktop(); m && m->messageBoxes) return *m->messageBoxes;
+    }
     static const bool interactive = isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
-    if (interactive) return terminal;
+    if (choice == UiChoice::Terminal || (choice == UiChoice::Desktop && interactive)) return terminal;
     return batch;
 }
 
@@ -168,6 +306,10 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
 
 int ShowMessageBox(const String& text, const String& caption, uint32_t style) {
     return MessageBoxes().Show(text, caption, style);
+}
+
+int RunFileDialog(FileDialog& dialog) {
+    return MessageBoxes().RunFileDialog(dialog);
 }
 
 }  // namespace plat

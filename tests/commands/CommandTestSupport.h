@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
 #include "engine/ObjectStack.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/Commands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "tests/commands/CommandTestSupport.h"
 

@@ -92,6 +92,38 @@ TEST_F(FileOpCommandsTest, CopyWithBackupKeepsTheOldTarget) {
     EXPECT_EQ(temp.Get("b.txt"), "second");
 }
 
+TEST_F(FileOpCommandsTest, CopyOntoALinkWritesWhereTheLinkLeads) {
+    auto isLink = [&](const std::string& name) {
+        struct stat st {};
+        return ::lstat(temp.Native(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    };
+    auto inode = [&](const std::string& name) {
+        struct stat st {};
+        return ::stat(temp.Native(name).c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    temp.Put("a.txt", "source");
+    temp.Put("real.txt", "old");
+    ASSERT_EQ(::symlink("real.txt", temp.Native("link.txt").c_str()), 0);
+    temp.Put("one.txt", "old");
+    ASSERT_EQ(::link(temp.Native("one.txt").c_str(), temp.Native("two.txt").c_str()), 0);
+    const auto shared = inode("one.txt");
+    for (int32_t options : {0, 1}) {
+        SCOPED_TRACE(options);
+        temp.Put("a.txt", options ? "second" : "first");
+        EXPECT_EQ(Copy("a.txt", U("link.txt"), options), u"");
+        EXPECT_TRUE(isLink("link.txt"));
+        EXPECT_EQ(temp.Get("real.txt"), options ? "second" : "first");
+        EXPECT_EQ(Copy("a.txt", U("two.txt"), options), u"");
+        EXPECT_EQ(temp.Get("one.txt"), options ? "second" : "first");
+        EXPECT_EQ(inode("two.txt"), shared);
+    }
+    // The backups hold what the names showed before.
+    EXPECT_EQ(temp.Get("link~backup.txt"), "first");
+    EXPECT_FALSE(isLink("link~backup.txt"));
+    EXPECT_EQ(temp.Get("two~backup.txt"), "first");
+    EXPECT_NE(inode("two~backup.txt"), shared);
+}
+
 TEST_F(FileOpCommandsTest, CopyFromAMissingSourceOrAFolderNamesTheSource) {
     temp.Put("t.txt", "untouched");
     std::filesystem::create_directory(temp.Native("dir"));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/Commands.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/Dictionary.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"

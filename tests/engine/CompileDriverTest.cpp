@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"

@@ -394,16 +394,27 @@ TEST_F(MivLinking, SelfContainingAndDeepContainersEnd) {
     EXPECT_EQ(seq.GetSequence()->At(0)->GetType(), mivType::CMD);
     seq.GetSequence()->At(1)->Clear();  // break the cycle
 
-    // Nesting beyond the bound ends with an error, not a stack overflow.
+    // Nesting up to the bound links all the way down; beyond it the walk
+    // ends with an error, not a stack overflow.
     mivObject deep;
     deep.Set(mivCreate::SEQ, mivValue(0u));
-    for (int i = 0; i < 400; ++i) {
+    mivObject inner = Named(mivCreate::CMD, u"a");
+    deep.GetSequence()->MoveIn(inner);
+    const mivSequence* innermost = deep.GetSequence();
+    for (int levels = 1; levels <= mivObject::kMaxNesting + 10; ++levels) {
+        if (levels == mivObject::kMaxNesting) {
+            EXPECT_EQ(deep.Link(stack, table), mivRC::SUCCESS);
+            EXPECT_EQ(innermost->At(0)->GetType(), mivType::CMDL);
+            EXPECT_EQ(deep.Unlink(table), mivRC::SUCCESS);
+            EXPECT_EQ(innermost->At(0)->GetType(), mivType::CMD);
+        }
         mivObject outer;
         outer.Set(mivCreate::SEQ, mivValue(0u));
         outer.GetSequence()->MoveIn(deep);
         deep.TakeFrom(outer);
     }
     EXPECT_EQ(deep.Link(stack, table), mivRC::BAD_OBJ_VAL);
+    EXPECT_EQ(innermost->At(0)->GetType(), mivType::CMD);
     EXPECT_EQ(deep.Unlink(table), mivRC::BAD_OBJ_VAL);
 }
 
@@ -480,10 +491,10 @@ TEST_F(MivLinking, LinkTopLinksFromTheDeepestAndCompactsTheTable) {
     mivObjectStack objects;
     mivObject o1 = Named(mivCreate::CMD, u"a"), o2 = Named(mivCreate::CMD, u"zz"), o3 = Int(3),
               o4 = Named(mivCreate::CMD, u"a");
-    objects.Push(o1);
-    objects.Push(o2);
-    objects.Push(o3);
-    objects.Push(o4);
+    EXPECT_EQ(objects.Push(o1), mivRC::SUCCESS);
+    EXPECT_EQ(objects.Push(o2), mivRC::SUCCESS);
+    EXPECT_EQ(objects.Push(o3), mivRC::SUCCESS);
+    EXPECT_EQ(objects.Push(o4), mivRC::SUCCESS);
     // The two top objects: INT (BAD_OBJ_TYPE, go on), then CMD a.
     EXPECT_EQ(objects.LinkTop(stack, table, 2), mivRC::SUCCESS);
     EXPECT_EQ(objects.Top()->GetType(), mivType::CMDL);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
@@ -256,7 +256,7 @@ TEST(MivExecute, UnknownNameIsFatalInTheBaseInterpreter) {
     mivInterpreter in;
     mivObject cmd = Cmd(u"nowhere");
     try {
-        cmd.Execute(in);
+        static_cast<void>(cmd.Execute(in));
         FAIL() << "no fatal error";
     } catch (qelFatalError* error) {
         EXPECT_EQ(error->code, 18);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
@@ -121,7 +121,7 @@ TEST_P(MivFatalUnwind, ReleasesWhatTheExecutionHeldAndKeepsTheInterpreterUsable)
 
     int32_t code = 0;
     plat::String text;
-    const bool completed = qelGuardedEntry([&] { program.Execute(in); },
+    const bool completed = qelGuardedEntry([&] { static_cast<void>(program.Execute(in)); },
                                            [&](qelFatalError& error) {
                                                code = error.code;
                                                text = error.messageText;
@@ -140,7 +140,7 @@ TEST_P(MivFatalUnwind, ReleasesWhatTheExecutionHeldAndKeepsTheInterpreterUsable)
     EXPECT_EQ(in.GetObjectStack().At(1)->GetType(), mivType::PROC);
 
     // The interpreter goes on working.
-    ASSERT_EQ(in.GetObjectStack().Truncate(2), mivRC::SUCCESS);
+    in.GetObjectStack().Truncate(2);
     EXPECT_EQ(in.GetObjectStack().GetCount(), 0);
     mivObject next = Proc(Int(2), Body(Cmdi(mivIntrinsic::START_SEQ), Int(5),
                                        Cmdi(mivIntrinsic::END_SEQ)),
@@ -177,7 +177,7 @@ TEST_P(MivFatalUnwind, EveryLoopIntrinsicUnwindsCleanly) {
         mivObject program = programs[i]();
         const uint32_t refs = program.GetSequence()->GetRefCount();
         int32_t code = 0;
-        EXPECT_FALSE(qelGuardedEntry([&] { program.Execute(in); },
+        EXPECT_FALSE(qelGuardedEntry([&] { static_cast<void>(program.Execute(in)); },
                                      [&](qelFatalError& error) { code = error.code; }))
             << i;
         EXPECT_EQ(code, 18) << i;

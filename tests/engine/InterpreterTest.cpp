@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "commands/LibraryInvoker.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/DebugSlot.h"
-#include "engine/InlineCommands.h"
+#include "commands/InlineCommands.h"
 #include "engine/Interpreter.h"
 #include "foundation/FatalError.h"
 #include "foundation/StringList.h"

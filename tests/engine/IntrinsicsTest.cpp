@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"

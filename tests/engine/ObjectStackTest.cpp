@@ -95,7 +95,7 @@ TEST(MivObjectStack, ErrorsOnTooFewObjects) {
         {"CopyAt 0", [](mivObjectStack& s) { return s.CopyAt(0); }, mivRC::SUCCESS},
         {"Roll 0 3", [](mivObjectStack& s) { return s.Roll(0, 3); }, mivRC::SUCCESS},
         {"Roll 1 5", [](mivObjectStack& s) { return s.Roll(1, 5); }, mivRC::SUCCESS},
-        {"Truncate -3", [](mivObjectStack& s) { return s.Truncate(-3); }, mivRC::SUCCESS},
+        {"Truncate -3", [](mivObjectStack& s) { s.Truncate(-3); return mivRC::SUCCESS; }, mivRC::SUCCESS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,23 +191,23 @@ TEST(MivObjectStack, TruncateAndFindMark) {
     mivObjectStack stack;
     PushInts(stack, {1, 2, 3});
     stack.SetCursor(2);
-    EXPECT_EQ(stack.Truncate(1), mivRC::SUCCESS);
+    stack.Truncate(1);
     EXPECT_EQ(Ints(stack), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(stack.GetCursor(), 1);
-    EXPECT_EQ(stack.Truncate(5), mivRC::SUCCESS);
+    stack.Truncate(5);
     EXPECT_EQ(stack.GetCount(), 0);
-    EXPECT_EQ(stack.Truncate(1), mivRC::SUCCESS);
+    stack.Truncate(1);
 
     EXPECT_EQ(stack.FindMark(0), 0);
     mivObject m0 = Mark(0), m3 = Mark(3), m0b = Mark(0);
-    stack.Push(m0);
+    EXPECT_EQ(stack.Push(m0), mivRC::SUCCESS);
     PushInts(stack, {7});
-    stack.Push(m3);
+    EXPECT_EQ(stack.Push(m3), mivRC::SUCCESS);
     PushInts(stack, {8, 9});
     EXPECT_EQ(stack.FindMark(3), 2);
     EXPECT_EQ(stack.FindMark(0), 4);
     EXPECT_EQ(stack.FindMark(5), 0);
-    stack.Push(m0b);
+    EXPECT_EQ(stack.Push(m0b), mivRC::SUCCESS);
     EXPECT_EQ(stack.FindMark(0), 0);  // a mark on top gives the same as none
 
     uint8_t type = 99;
@@ -224,7 +224,7 @@ TEST(MivObjectStack, TruncateReleasesPayloads) {
     mivObjectStack stack;
     mivObject s = Str(u"payload");
     const plat::String keep = s.GetString();
-    stack.Push(s);
+    EXPECT_EQ(stack.Push(s), mivRC::SUCCESS);
     EXPECT_EQ(keep.RefCount(), 2u);
     stack.Truncate(1);
     EXPECT_EQ(keep.RefCount(), 1u);
@@ -234,7 +234,7 @@ TEST(MivObjectStack, ArrayLevelCopyIsDeep) {
     mivObjectStack a, b;
     mivObject seq;
     seq.Set(mivCreate::SEQ, mivValue(0u));
-    a.Push(seq);
+    EXPECT_EQ(a.Push(seq), mivRC::SUCCESS);
     b.AppendCopy(a);
     ASSERT_EQ(b.GetCount(), 1);
     EXPECT_NE(b.Top()->GetSequence(), a.Top()->GetSequence());
@@ -250,10 +250,10 @@ TEST(MivObjectStack, PushAndPopAreReported) {
     mivScopedDebugSlot slot(&hooks);
     mivObjectStack stack;
     mivObject o = Int(1);
-    stack.Push(o);
-    stack.Swap();  // not reported
+    EXPECT_EQ(stack.Push(o), mivRC::SUCCESS);
+    static_cast<void>(stack.Swap());  // not reported
     mivObject target;
-    stack.Pop(target);
+    static_cast<void>(stack.Pop(target));
     EXPECT_EQ(hooks.actions, (std::vector<int32_t>{mivDebugAction::CREA, mivDebugAction::PUSH,
                                                    mivDebugAction::PULL}));
 }
@@ -378,7 +378,7 @@ TEST_F(MivDictStackLookup, AddToTopDict) {
 TEST_F(MivDictStackLookup, NonDictionaryObjectsArePassedOver) {
     Push(u"", {{u"x", 1}});
     mivObject stray = Int(3);
-    stack.Push(stray);
+    EXPECT_EQ(stack.Push(stray), mivRC::SUCCESS);
     EXPECT_EQ(Value(stack.FindDictEntry(u"x")), 1);
     int32_t depth = 0;
     EXPECT_NE(stack.FindNthDictWith(u"x", 1, &depth), nullptr);

@@ -313,15 +313,15 @@ TEST_F(ObjectTextTest, DumpStackOfEmptyStackAppendsNothing) {
 TEST_F(ObjectTextTest, DumpStackListsTopFirstWithSeparators) {
     mivObjectStack stack;
     mivObject a = Int(5);
-    stack.Push(a);
+    EXPECT_EQ(stack.Push(a), mivRC::SUCCESS);
     mivObject separator;
     separator.Set(mivCreate::NUL, mivValue(-1));
-    stack.Push(separator);
+    EXPECT_EQ(stack.Push(separator), mivRC::SUCCESS);
     mivObject other;
     other.Set(mivCreate::NUL, mivValue(0));
-    stack.Push(other);
+    EXPECT_EQ(stack.Push(other), mivRC::SUCCESS);
     mivObject proc = Seq(mivCreate::PROC, Text(mivCreate::STR, u"x"));
-    stack.Push(proc);
+    EXPECT_EQ(stack.Push(proc), mivRC::SUCCESS);
     qelByteBuffer buffer;
     buffer.AppendText(u"before|");
     mivDumpStack(interpreter, buffer, stack);
@@ -342,7 +342,7 @@ TEST_F(ObjectTextTest, DumpStackGivesEachLineAFreshBudget) {
             mivObject n = Int(7);
             seq.GetSequence()->MoveIn(n);
         }
-        stack.Push(seq);
+        EXPECT_EQ(stack.Push(seq), mivRC::SUCCESS);
     }
     qelByteBuffer buffer;
     mivDumpStack(interpreter, buffer, stack);

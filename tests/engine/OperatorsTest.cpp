@@ -589,11 +589,11 @@ protected:
     // Pushes MARK 0 and then the values (the last on top), over a floor.
     void Operands(const std::vector<int32_t>& values) {
         mivObject floor = Int(100), mark = Plain(mivCreate::MARK, 0);
-        stack.Push(floor);
-        stack.Push(mark);
+        EXPECT_EQ(stack.Push(floor), mivRC::SUCCESS);
+        EXPECT_EQ(stack.Push(mark), mivRC::SUCCESS);
         for (int32_t v : values) {
             mivObject o = Int(v);
-            stack.Push(o);
+            EXPECT_EQ(stack.Push(o), mivRC::SUCCESS);
         }
     }
     std::vector<std::string> Dump() {
@@ -644,8 +644,8 @@ TEST_F(MivFold, ArithmeticAndComparisons) {
 
 TEST_F(MivFold, MissingMarkAndDecimalResult) {
     mivObject a = Int(1), b = Int(2);
-    stack.Push(a);
-    stack.Push(b);
+    EXPECT_EQ(stack.Push(a), mivRC::SUCCESS);
+    EXPECT_EQ(stack.Push(b), mivRC::SUCCESS);
     EXPECT_EQ(mivFoldOperator(stack, mivOp::ADD), mivRC::FEW_STACK_ARGS);
     EXPECT_EQ(stack.GetCount(), 2);
     stack.Truncate(2);
@@ -662,9 +662,9 @@ TEST_F(MivFold, SelfContainingComparisonFails) {
     mivObject other;
     other = seq;
     mivObject mark = Plain(mivCreate::MARK, 0);
-    stack.Push(mark);
-    stack.Push(seq);
-    stack.Push(other);
+    EXPECT_EQ(stack.Push(mark), mivRC::SUCCESS);
+    EXPECT_EQ(stack.Push(seq), mivRC::SUCCESS);
+    EXPECT_EQ(stack.Push(other), mivRC::SUCCESS);
     EXPECT_EQ(mivFoldOperator(stack, mivOp::EQUAL), mivRC::BAD_OBJ_VAL);
     EXPECT_EQ(stack.GetCount(), 1);  // the MARK stays
     // The comparison member alone answers false; a fresh comparison works.

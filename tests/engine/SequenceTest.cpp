@@ -233,7 +233,7 @@ TEST(MivCopy, StringsShareTextDecimalsHaveTheirOwnValue) {
     copy = s;
     EXPECT_EQ(s.GetString().RefCount(), 2u);
     mivObject deep;
-    deep.DeepCopy(s);
+    static_cast<void>(deep.DeepCopy(s));
     EXPECT_EQ(deep.GetString().View(), u"text");
 
     mivObject d = Dec(1.5);
@@ -334,7 +334,7 @@ TEST(MivSequenceNesting, DeepButFiniteNestingComparesUpToTheBound) {
     bool truth = false;
     EXPECT_EQ(mivCompareObjects(mivOp::EQUAL, a, b, truth), mivRC::SUCCESS);
     EXPECT_TRUE(truth);
-    mivObject c = nest(kMivMaxCompareDepth + 5), d = nest(kMivMaxCompareDepth + 5);
+    mivObject c = nest(mivObject::kMaxNesting + 5), d = nest(mivObject::kMaxNesting + 5);
     EXPECT_EQ(mivCompareObjects(mivOp::EQUAL, c, d, truth), mivRC::BAD_OBJ_VAL);
 }
 

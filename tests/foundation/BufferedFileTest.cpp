@@ -437,6 +437,136 @@ TEST_F(BufferedFileTest, SafeSaveWithAShortWriteKeepsThePreviousFile) {
     EXPECT_FALSE(f.outputFile.IsOpen());
 }
 
+// Saves and copies through symbolic and hard links
+
+bool IsLink(const std::string& native) {
+    struct stat st;
+    return ::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+ino_t Inode(const std::string& native) {
+    struct stat st;
+    return ::stat(native.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(BufferedFileTest, SafeSaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
+    ASSERT_EQ(::mkdir(Native("sub").c_str(), 0777), 0);
+    struct Case {
+        const char* link;    // the name saved to
+        const char* target;  // what the link holds
+        const char* real;    // the file that gets the content
+    } cases[] = {
+        {"link.txt", "real.txt", "real.txt"},          // relative, same folder
+        {"up.txt", "sub/deep.txt", "sub/deep.txt"},    // relative, another folder
+        {"chain.txt", "link.txt", "real.txt"},         // a link to a link
+        {"dangling.txt", "sub/new.txt", "sub/new.txt"},  // the target does not exist yet
+    };
+    Put("real.txt", "old");
+    Put("sub/deep.txt", "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_EQ(::symlink(c.target, Native(c.link).c_str()), 0);
+        for (bool keep : {false, true}) {
+            qelBufferedFile f;
+            SetContent(f, std::string("new ") + (keep ? "kept" : "plain"));
+            f.outputPath = Path(c.link);
+            EXPECT_EQ(f.SafeSave(keep, false), 0);
+            f.CloseOutput();
+            EXPECT_TRUE(IsLink(Native(c.link)));
+            EXPECT_EQ(Get(c.real), std::string("new ") + (keep ? "kept" : "plain"));
+        }
+        // The backup holds what the link showed before the second save.
+        const std::string base = std::string(c.link).substr(0, std::string(c.link).find('.'));
+        EXPECT_EQ(Get(base + "~backup.txt"), "new plain");
+    }
+    // No temporary file is left anywhere.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Native("")))
+        EXPECT_EQ(entry.path().string().find("~temp"), std::string::npos) << entry.path();
+    // An absolute link and a copy through one.
+    ASSERT_EQ(::symlink(Native("real.txt").c_str(), Native("abs.txt").c_str()), 0);
+    Put("source.txt", "copied");
+    qelBufferedFile copier;
+    EXPECT_TRUE(copier.CopyFile(Path("abs.txt"), Path("source.txt"), false));
+    EXPECT_TRUE(IsLink(Native("abs.txt")));
+    EXPECT_EQ(Get("real.txt"), "copied");
+}
+
+TEST_F(BufferedFileTest, SafeSaveThroughALinkLoopFailsAndTouchesNothing) {
+    ASSERT_EQ(::symlink("loop2", Native("loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", Native("loop2").c_str()), 0);
+    qelBufferedFile f;
+    SetContent(f, "new");
+    f.outputPath = Path("loop1");
+    EXPECT_EQ(f.SafeSave(false, false), 10);
+    EXPECT_TRUE(IsLink(Native("loop1")));
+    EXPECT_TRUE(IsLink(Native("loop2")));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"loop1", "loop2"}));
+}
+
+TEST_F(BufferedFileTest, SafeSaveOfAFileWithHardLinksUpdatesEveryName) {
+    Put("a.txt", "old content");
+    ASSERT_EQ(::link(Native("a.txt").c_str(), Native("b.txt").c_str()), 0);
+    const ino_t inode = Inode(Native("a.txt"));
+    qelBufferedFile f;
+    SetContent(f, "new");
+    f.outputPath = Path("a.txt");
+    EXPECT_EQ(f.SafeSave(true, false), 0);
+    f.CloseOutput();
+    EXPECT_EQ(Get("a.txt"), "new");  // shorter: the rest is cut off
+    EXPECT_EQ(Get("b.txt"), "new");
+    EXPECT_EQ(Inode(Native("a.txt")), inode);
+    EXPECT_EQ(Inode(Native("b.txt")), inode);
+    EXPECT_EQ(Get("a~backup.txt"), "old content");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "a~backup.txt", "b.txt"}));
+    // A copy onto one of the names too.
+    Put("source.txt", "copied, and longer than before");
+    qelBufferedFile copier;
+    EXPECT_TRUE(copier.CopyFile(Path("b.txt"), Path("source.txt"), false));
+    EXPECT_EQ(Get("a.txt"), "copied, and longer than before");
+    EXPECT_EQ(Inode(Native("b.txt")), inode);
+}
+
+TEST_F(BufferedFileTest, AFailedInPlaceUpdatePutsThePreviousContentBack) {
+    Put("a.txt", "old content");
+    ASSERT_EQ(::link(Native("a.txt").c_str(), Native("b.txt").c_str()), 0);
+    struct Case {
+        const char* name;
+        Faults::Fault fault;
+        int32_t code;
+    } cases[] = {
+        {"write fails", {Op::Write, plat::ERROR_WRITE_FAULT, 0, 1, u"a.txt", 4}, 12},
+        {"flush fails", {Op::Flush, plat::ERROR_WRITE_FAULT, 0, 1, u"a.txt"}, 12},
+        {"length fails", {Op::SetLength, plat::ERROR_WRITE_FAULT, 0, 1, u"a.txt"}, 12},
+        {"open fails", {Op::Open, plat::ERROR_ACCESS_DENIED, 1, 1, u"a.txt"}, 10},
+        {"read fails", {Op::Read, plat::ERROR_READ_FAULT, 0, 1, u"a.txt"}, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults faults;
+        plat::ScopedFileSystem scope(&faults);
+        faults.AddFault(c.fault);
+        qelBufferedFile f;
+        SetContent(f, "new and much longer content");
+        f.outputPath = Path("a.txt");
+        EXPECT_EQ(f.SafeSave(false, false), c.code);
+        EXPECT_EQ(faults.Failures(), 1);
+        EXPECT_EQ(Get("a.txt"), "old content");
+        EXPECT_EQ(Get("b.txt"), "old content");
+        EXPECT_FALSE(f.outputFile.IsOpen());
+    }
+    // A full disk leaves the previous content too.
+    Faults faults;
+    plat::ScopedFileSystem scope(&faults);
+    faults.SetDiskSpace(5);
+    qelBufferedFile f;
+    SetContent(f, "new and much longer content");
+    f.outputPath = Path("b.txt");
+    EXPECT_EQ(f.SafeSave(false, false), 12);
+    EXPECT_EQ(Get("a.txt"), "old content");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// ---------------------------------------------------------------------------
 // Every call of the file service that a save or a copy makes, failed in
 // turn: the previous file is intact unless the operation reports success,
 // and then the new content is complete.

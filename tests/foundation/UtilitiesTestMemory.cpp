@@ -153,10 +153,96 @@ TEST_F(UtilitiesMemory, NewHandlerCoversTheStandardLibrary) {
     qelMemory::NewHandler();  // Retry: waits and returns so operator new retries
     EXPECT_EQ(clock_.TotalSlept(), 10000u);
 
+    // Cancel: the standard's contract, a std::bad_alloc.
     rec_.AddAnswer(plat::IDCANCEL);
-    ExpectRefused([] { qelMemory::NewHandler(); });
-    ASSERT_EQ(rec_.Boxes().size(), 2u);
+    EXPECT_THROW(qelMemory::NewHandler(), std::bad_alloc);
+    rec_.AddAnswer(plat::IDCANCEL);
+    EXPECT_THROW(qelMemory::NewHandler(), qelMemoryRefused);
+    ASSERT_EQ(rec_.Boxes().size(), 3u);
     ExpectMemoryAlert(rec_.Boxes()[0]);
+}
+
+TEST_F(UtilitiesMemory, GuardedEntriesTurnARefusedOperatorNewIntoCode1) {
+    int32_t code = 0;
+    EXPECT_FALSE(qelGuardedEntry([] { throw qelMemoryRefused(); },
+                                 [&](qelFatalError& err) { code = err.code; }));
+    EXPECT_EQ(code, 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define XMIV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XMIV_ASAN 1
+#endif
+#endif
+
+char* volatile g_sink = nullptr;
+
+// The forms of operator new, refused by the allocator for real: a request
+// larger than any address space.
+TEST_F(UtilitiesMemory, OperatorNewFormsFollowTheRetryCancelRule) {
+#ifdef XMIV_ASAN
+    GTEST_SKIP() << "the sanitizer's allocator ends the program instead of calling the new-handler";
+#else
+    qelMemory::InstallNewHandler();
+    volatile size_t huge = static_cast<size_t>(-1) / 2;
+    struct Case {
+        const char* name;
+        bool (*attempt)(size_t);  // true when it threw std::bad_alloc
+    } cases[] = {
+        {"plain", [](size_t n) {
+             try {
+                 ::operator delete(::operator new(n));
+             } catch (const std::bad_alloc&) {
+                 return true;
+             }
+             return false;
+         }},
+        {"array", [](size_t n) {
+             try {
+                 g_sink = new char[n];  // kept, so the pair is not optimised away
+                 delete[] g_sink;
+             } catch (const std::bad_alloc&) {
+                 return true;
+             }
+             return false;
+         }},
+        {"aligned", [](size_t n) {
+             try {
+                 ::operator delete(::operator new(n, std::align_val_t{64}), std::align_val_t{64});
+             } catch (const std::bad_alloc&) {
+                 return true;
+             }
+             return false;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = rec_.Boxes().size();
+        // Retry twice (each waits), then Cancel: three prompts, one exception.
+        rec_.AddAnswer(plat::IDRETRY);
+        rec_.AddAnswer(plat::IDRETRY);
+        rec_.AddAnswer(plat::IDCANCEL);
+        const uint64_t slept = clock_.TotalSlept();
+        EXPECT_TRUE(c.attempt(huge));
+        EXPECT_EQ(rec_.Boxes().size() - boxes, 3u);
+        EXPECT_EQ(clock_.TotalSlept() - slept, 20000u);
+    }
+    // nothrow: the same prompt, then null, and nothing is leaked.
+    const size_t boxes = rec_.Boxes().size();
+    rec_.AddAnswer(plat::IDCANCEL);
+    EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
+    rec_.AddAnswer(plat::IDRETRY);
+    rec_.AddAnswer(plat::IDCANCEL);
+    g_sink = new (std::nothrow) char[huge];
+    EXPECT_EQ(g_sink, nullptr);
+    EXPECT_EQ(rec_.Boxes().size() - boxes, 3u);
+    // A request that can be met is unaffected.
+    char* some = new (std::nothrow) char[16];
+    EXPECT_NE(some, nullptr);
+    delete[] some;
+#endif
 }
 
 TEST_F(UtilitiesMemory, StringDuplicateCopiesWithTerminator) {

@@ -313,6 +313,47 @@ TEST(FileErrorTest, CausesAndTexts) {
 // ---------------------------------------------------------------------------
 // Fault injection
 
+TEST_F(FileTest, LinksResolveToTheirFinalTargetAndNamesAreCounted) {
+    Put("real", "x");
+    ASSERT_EQ(::mkdir(Native("sub").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink("real", Native("l1").c_str()), 0);
+    ASSERT_EQ(::symlink("../l1", Native("sub/l2").c_str()), 0);
+    ASSERT_EQ(::symlink(Native("missing").c_str(), Native("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loopB", Native("loopA").c_str()), 0);
+    ASSERT_EQ(::symlink("loopA", Native("loopB").c_str()), 0);
+    struct Case {
+        const char* name;
+        const char* resolved;  // null: refused
+    } cases[] = {
+        {"real", "real"},         {"l1", "real"},           {"sub/l2", "real"},
+        {"dangling", "missing"},  {"none", "none"},         {"loopA", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        String resolved;
+        const bool ok = plat::ResolveFileLinks(Path(c.name), &resolved);
+        if (c.resolved == nullptr) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(plat::GetLastError(), plat::ERROR_CANT_RESOLVE_FILENAME);
+        } else {
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(resolved, Path(c.resolved));
+        }
+    }
+    EXPECT_EQ(plat::GetFileLinkCount(Path("real")), 1u);
+    ASSERT_EQ(::link(Native("real").c_str(), Native("second").c_str()), 0);
+    EXPECT_EQ(plat::GetFileLinkCount(Path("real")), 2u);
+    EXPECT_EQ(plat::GetFileLinkCount(Path("l1")), 2u);
+    EXPECT_EQ(plat::GetFileLinkCount(Path("none")), 0u);
+    // The fault-injecting service can refuse the look-up.
+    plat::FaultInjectingFileSystem faults;
+    plat::ScopedFileSystem scope(&faults);
+    faults.FailNth(Op::ResolveLinks, 0, plat::ERROR_ACCESS_DENIED);
+    String resolved;
+    EXPECT_FALSE(plat::ResolveFileLinks(Path("l1"), &resolved));
+    EXPECT_EQ(plat::GetLastError(), plat::ERROR_ACCESS_DENIED);
+}
+
 TEST_F(FileTest, InjectedOpenFailureReachesTheCaller) {
     plat::FaultInjectingFileSystem faults;
     plat::ScopedFileSystem scope(&faults);

@@ -1,11 +1,11 @@
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 
 #include <cstring>
 
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
 #include "engine/Dictionary.h"
-#include "engine/InlineCommands.h"
+#include "commands/InlineCommands.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
 
@@ -89,7 +89,7 @@ bool mivAppInterpreter::UnknownCommand(mivObject& object, mivResult& result) {
 namespace {
 
 // Pops a CMD: the name of a variable.
-mivResult PopName(mivObjectStack& stack, plat::String& name) {
+[[nodiscard]] mivResult PopName(mivObjectStack& stack, plat::String& name) {
     mivObject object;
     const mivResult result = mivPopTyped(stack, object, mivType::CMD);
     if (result == mivRC::SUCCESS) name = object.GetString();
@@ -175,62 +175,5 @@ bool mivAppInterpreter::GetIntVariable(std::u16string_view name, mivObject& out)
 
 mivResult mivAppInterpreter::DeepCopy(mivObject& destination, const mivObject& source) {
     if (&destination == &source) return mivRC::SUCCESS;
-    mivObject copy;
-    const mivResult result = DeepCopyLevel(copy, source, 0);
-    if (result != mivRC::SUCCESS) return result;
-    destination.TakeFrom(copy);
-    return mivRC::SUCCESS;
-}
-
-mivResult mivAppInterpreter::DeepCopyLevel(mivObject& destination, const mivObject& source,
-                                           int depth) {
-    if (depth > mivObject::kMaxCopyDepth) return mivObject::kCopyTooDeep;
-    switch (source.GetType()) {
-    case mivType::SEQ: {
-        const mivSequence& from = *source.GetSequence();
-        const int32_t count = from.GetCount();
-        mivObject made;
-        made.Set(mivCreate::SEQ, mivValue(static_cast<uint32_t>(count)));
-        mivSequence& to = *made.GetSequence();
-        for (int32_t i = 0; i < count; ++i) {
-            mivObject element;
-            const mivResult result = DeepCopyLevel(element, *from.At(i), depth + 1);
-            if (result != mivRC::SUCCESS) return result;
-            to.MoveIn(element);
-        }
-        // The copy keeps the source's action, attached pair and position.
-        made.StoreAction(source.QueryAction());
-        made.SetAttachedProcs(source.GetAttachedProcs());
-        made.SetPosition(source.GetTextOffset(), source.GetTokenLength(), source.GetSourceIndex());
-        destination.TakeFrom(made);
-        return mivRC::SUCCESS;
-    }
-    case mivType::DICT: {
-        const mivDictionary& from = *source.GetDictionary();
-        const int32_t count = from.GetCount();
-        mivObject made;
-        made.Set(mivCreate::DICT, mivValue(static_cast<uint32_t>(count)));
-        mivDictionary& to = *made.GetDictionary();
-        to.name = from.name;
-        for (int32_t i = 0; i < count; ++i) {
-            const mivDictEntry& entry = *from.EntryAt(i);
-            mivObject value;
-            const mivResult result = DeepCopyLevel(value, entry.object, depth + 1);
-            if (result != mivRC::SUCCESS) return result;
-            to.AddMoved(entry.name.View(), value);
-        }
-        made.StoreAction(source.QueryAction());
-        made.SetAttachedProcs(source.GetAttachedProcs());
-        made.SetPosition(source.GetTextOffset(), source.GetTokenLength(), source.GetSourceIndex());
-        destination.TakeFrom(made);
-        return mivRC::SUCCESS;
-    }
-    case mivType::MEM:
-        return destination.DeepCopy(source);
-    default:
-        // Procedures are shared; strings are copy-on-write, so a shared
-        // text is as good as a new one; the rest are plain values.
-        destination = source;
-        return mivRC::SUCCESS;
-    }
+    return destination.DeepCopy(source, mivObject::CopyMode::kData);
 }

@@ -1,7 +1,7 @@
 // The inline built-in commands, run through the application interpreter's
 // dispatcher: host callback, do loop, deep copy, characters, elements by
 // path, size and drop.
-#include "engine/InlineCommands.h"
+#include "commands/InlineCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/Dictionary.h"
 #include "engine/ObjectStack.h"
 #include "engine/ObjectText.h"
@@ -310,18 +310,18 @@ TEST_F(InlineCommandsTest, ForLoopSetsTheTopmostVariable) {
     SetVar(u"i", Int(-7));
     mivObject upper;
     upper.Set(mivCreate::DICT, mivValue(0));
-    interpreter.GetDictStack().Push(upper);
+    EXPECT_EQ(interpreter.GetDictStack().Push(upper), mivRC::SUCCESS);
     Push(Proc(Hook()), Int(1), Int(2), Int(1), Cmd(u"i"), Int(1));
     EXPECT_EQ(Run(10274), mivRC::SUCCESS);
     EXPECT_EQ(Dict().Find(u"i"), nullptr);  // not added to the top one
     mivObject lower;
-    interpreter.GetDictStack().Pop(lower);
+    static_cast<void>(interpreter.GetDictStack().Pop(lower));
     EXPECT_EQ(Var(u"i"), "3");
 }
 
 TEST_F(InlineCommandsTest, ForLoopWithoutAnyDictionaryFails) {
     mivObject dict;
-    interpreter.GetDictStack().Pop(dict);
+    static_cast<void>(interpreter.GetDictStack().Pop(dict));
     Push(Proc(Hook()), Int(1), Int(2), Int(1), Cmd(u"i"), Int(1));
     EXPECT_EQ(Run(10274), mivRC::EMPTY_STACK);
     EXPECT_EQ(calls, 0);

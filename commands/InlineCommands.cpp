@@ -7,14 +7,14 @@
 // looks at the top (EMPTY_STACK when there is none, BAD_OBJ_TYPE leaves it
 // there). The first non-zero code ends the command; nothing popped is put
 // back.
-#include "engine/InlineCommands.h"
+#include "commands/InlineCommands.h"
 
 #include <new>
 #include <vector>
 
 #include "commands/Chars.h"
 #include "commands/CommandFrame.h"
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/Dictionary.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
@@ -27,7 +27,7 @@ constexpr std::u16string_view kLibErrorCommand = u"_@LIB@_ERRCMD";
 constexpr uint32_t kNoLimit = 0x7FFFFFFFu;
 
 // Peeks: the top must be a SEQ or PROC; then pops it.
-mivResult PopContainer(mivObjectStack& stack, mivObject& out) {
+[[nodiscard]] mivResult PopContainer(mivObjectStack& stack, mivObject& out) {
     const mivObject* top = stack.Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
     if (!top->IsSequence()) return mivRC::BAD_OBJ_TYPE;
@@ -36,7 +36,7 @@ mivResult PopContainer(mivObjectStack& stack, mivObject& out) {
 
 // Peeks: an INT is popped as a character position, a NULL is popped and
 // means -1; anything else is BAD_OBJ_TYPE.
-mivResult PopCharPosition(mivObjectStack& stack, int32_t& position) {
+[[nodiscard]] mivResult PopCharPosition(mivObjectStack& stack, int32_t& position) {
     const mivObject* top = stack.Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
     const uint8_t type = top->GetType();
@@ -50,14 +50,14 @@ mivResult PopCharPosition(mivObjectStack& stack, int32_t& position) {
 
 // The operands of the character commands: an object of the given type,
 // then a character position (as PopCharPosition takes it).
-mivResult PopTypedAndPosition(mivObjectStack& stack, mivObject& out, uint8_t type,
+[[nodiscard]] mivResult PopTypedAndPosition(mivObjectStack& stack, mivObject& out, uint8_t type,
                               int32_t& position) {
     const mivResult rc = mivPopTyped(stack, out, type);
     if (rc != mivRC::SUCCESS) return rc;
     return PopCharPosition(stack, position);
 }
 
-mivResult PushNull(mivObjectStack& stack) {
+[[nodiscard]] mivResult PushNull(mivObjectStack& stack) {
     mivObject object;
     object.Set(mivCreate::NUL, mivValue(0));
     return stack.Push(object);
@@ -80,7 +80,7 @@ struct PathSlot {
 
 // Walks a path of 1-based INT positions over a container. Only the types of
 // the entries walked are checked (BAD_OBJ_TYPE for one that is no INT).
-mivResult WalkPath(mivSequence& container, const mivSequence& path, PathSlot& slot) {
+[[nodiscard]] mivResult WalkPath(mivSequence& container, const mivSequence& path, PathSlot& slot) {
     const int32_t count = path.GetCount();
     slot = PathSlot{};
     if (count == 0) {
@@ -111,7 +111,7 @@ mivResult WalkPath(mivSequence& container, const mivSequence& path, PathSlot& sl
 
 // Pops the container (peeked SEQ or PROC) and the path (a SEQ) and walks it.
 // The two objects keep the container and the path alive for the caller.
-mivResult PopAndWalk(mivObjectStack& stack, mivObject& container, mivObject& path,
+[[nodiscard]] mivResult PopAndWalk(mivObjectStack& stack, mivObject& container, mivObject& path,
                      PathSlot& slot) {
     mivResult rc = PopContainer(stack, container);
     if (rc != mivRC::SUCCESS) return rc;
@@ -123,7 +123,7 @@ mivResult PopAndWalk(mivObjectStack& stack, mivObject& container, mivObject& pat
 
 // The operands of the element insert and put: as PopAndWalk, then the
 // value (any object).
-mivResult PopAndWalkThenValue(mivObjectStack& stack, mivObject& container, mivObject& path,
+[[nodiscard]] mivResult PopAndWalkThenValue(mivObjectStack& stack, mivObject& container, mivObject& path,
                               PathSlot& slot, mivObject& value) {
     const mivResult rc = PopAndWalk(stack, container, path, slot);
     if (rc != mivRC::SUCCESS) return rc;
@@ -159,7 +159,7 @@ void InsertObjects(mivSequence& sequence, int32_t index, mivObject* objects, int
 // 165: host callback
 // ---------------------------------------------------------------------------
 
-mivResult mivInlineHostCallback(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivInlineHostCallback(mivAppInterpreter& interpreter) {
     const mivHostCallback callback = interpreter.GetHostCallback();
     if (callback == nullptr) return mivRC::NO_APP_FNT;
     const mivResult rc = static_cast<mivResult>(callback(interpreter.GetHostArgument()));
@@ -177,7 +177,7 @@ mivResult mivInlineHostCallback(mivAppInterpreter& interpreter) {
 // 10274: do loop
 // ---------------------------------------------------------------------------
 
-mivResult mivInlineDoLoop(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivInlineDoLoop(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject flagsObject;
     mivResult rc = mivPopTyped(stack, flagsObject, mivType::INT);
@@ -256,7 +256,7 @@ mivResult mivInlineDoLoop(mivAppInterpreter& interpreter) {
 // 10277: deep copy
 // ---------------------------------------------------------------------------
 
-mivResult mivInlineDeepCopy(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivInlineDeepCopy(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject source;
     mivResult rc = stack.Pop(source);
@@ -270,7 +270,7 @@ mivResult mivInlineDeepCopy(mivAppInterpreter& interpreter) {
 // 10279 and 10289: character get and put
 // ---------------------------------------------------------------------------
 
-mivResult mivInlineCharGet(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivInlineCharGet(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject text;
     int32_t position = -1;
@@ -282,7 +282,7 @@ mivResult mivInlineCharGet(mivAppInterpreter& interpreter) {
     return mivPushString(stack, character);
 }
 
-mivResult mivInlineCharPut(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivInlineCharPut(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject name;
     int32_t position = -1;
@@ -312,7 +312,7 @@ mivResult mivInlineCharPut(mivAppInterpreter& interpreter) {
 // 10280, 10286, 10287, 10290: elements by path
 // ---------------------------------------------------------------------------
 
-mivResult mivInlineElementGet(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivInlineElementGet(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject container, path;
     PathSlot slot;
@@ -331,7 +331,7 @@ mivResult mivInlineElementGet(mivAppInterpreter& interpreter) {
     return stack.Push(result);
 }
 
-mivResult mivInlineElementInsert(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivInlineElementInsert(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject container, path, value;
     PathSlot slot;
@@ -342,7 +342,7 @@ mivResult mivInlineElementInsert(mivAppInterpreter& interpreter) {
     return mivRC::SUCCESS;
 }
 
-mivResult mivInlineSequenceInsert(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivInlineSequenceInsert(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject container, path;
     PathSlot slot;
@@ -362,7 +362,7 @@ mivResult mivInlineSequenceInsert(mivAppInterpreter& interpreter) {
     return mivRC::SUCCESS;
 }
 
-mivResult mivInlineElementPut(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivInlineElementPut(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject container, path, value;
     PathSlot slot;
@@ -385,7 +385,7 @@ mivResult mivInlineElementPut(mivAppInterpreter& interpreter) {
 // 10291: size; 10300: drop
 // ---------------------------------------------------------------------------
 
-mivResult mivInlineSize(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivInlineSize(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     const mivObject* top = stack.Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
@@ -402,6 +402,6 @@ mivResult mivInlineSize(mivAppInterpreter& interpreter) {
     return mivPushInt(stack, size);
 }
 
-mivResult mivInlineDrop(mivAppInterpreter& interpreter) {
+[[nodiscard]] mivResult mivInlineDrop(mivAppInterpreter& interpreter) {
     return interpreter.GetObjectStack().Drop();
 }

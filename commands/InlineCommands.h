@@ -6,7 +6,7 @@
 //
 // The helpers they share (PopAndExecute, the do loop's operand readers,
 // SetVariable, GetIntVariable, DeepCopy) are members of mivAppInterpreter
-// (engine/AppInterpreter.h).
+// (commands/AppInterpreter.h).
 #pragma once
 
 #include "engine/ResultCodes.h"
@@ -27,14 +27,14 @@ inline constexpr uint32_t SIZE = 10291;
 inline constexpr uint32_t DROP = 10300;
 }  // namespace mivInlineCode
 
-mivResult mivInlineHostCallback(mivAppInterpreter& interpreter);   // 165
-mivResult mivInlineDoLoop(mivAppInterpreter& interpreter);         // 10274
-mivResult mivInlineDeepCopy(mivAppInterpreter& interpreter);       // 10277
-mivResult mivInlineCharGet(mivAppInterpreter& interpreter);        // 10279
-mivResult mivInlineElementGet(mivAppInterpreter& interpreter);     // 10280
-mivResult mivInlineElementInsert(mivAppInterpreter& interpreter);  // 10286
-mivResult mivInlineSequenceInsert(mivAppInterpreter& interpreter); // 10287
-mivResult mivInlineCharPut(mivAppInterpreter& interpreter);        // 10289
-mivResult mivInlineElementPut(mivAppInterpreter& interpreter);     // 10290
-mivResult mivInlineSize(mivAppInterpreter& interpreter);           // 10291
-mivResult mivInlineDrop(mivAppInterpreter& interpreter);           // 10300
+[[nodiscard]] mivResult mivInlineHostCallback(mivAppInterpreter& interpreter);   // 165
+[[nodiscard]] mivResult mivInlineDoLoop(mivAppInterpreter& interpreter);         // 10274
+[[nodiscard]] mivResult mivInlineDeepCopy(mivAppInterpreter& interpreter);       // 10277
+[[nodiscard]] mivResult mivInlineCharGet(mivAppInterpreter& interpreter);        // 10279
+[[nodiscard]] mivResult mivInlineElementGet(mivAppInterpreter& interpreter);     // 10280
+[[nodiscard]] mivResult mivInlineElementInsert(mivAppInterpreter& interpreter);  // 10286
+[[nodiscard]] mivResult mivInlineSequenceInsert(mivAppInterpreter& interpreter); // 10287
+[[nodiscard]] mivResult mivInlineCharPut(mivAppInterpreter& interpreter);        // 10289
+[[nodiscard]] mivResult mivInlineElementPut(mivAppInterpreter& interpreter);     // 10290
+[[nodiscard]] mivResult mivInlineSize(mivAppInterpreter& interpreter);           // 10291
+[[nodiscard]] mivResult mivInlineDrop(mivAppInterpreter& interpreter);           // 10300

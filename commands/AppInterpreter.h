@@ -47,7 +47,7 @@ public:
     void SetCommandState(uint32_t code, void* state) override;
     // The dispatcher: built-in commands and inline commands by code, codes
     // with bit 31 set to the library invoker, UNDEFINED_CUST for the rest.
-    mivResult ExecuteCustom(uint32_t code) override;
+    [[nodiscard]] mivResult ExecuteCustom(uint32_t code) override;
     // Accepts the two marker commands (result SUCCESS, true); any other
     // name keeps NO_DICT_ITEM (false).
     bool UnknownCommand(mivObject& object, mivResult& result) override;
@@ -69,33 +69,31 @@ public:
 
     // --- helpers of the inline commands ---
     // Pops the top of the object stack and executes it.
-    mivResult PopAndExecute();
+    [[nodiscard]] mivResult PopAndExecute();
     // Repeat clause of the do loop: executes the next object (it leaves the
     // count), then pops an INT limit, or a NULL for no limit (0x7FFFFFFF).
-    mivResult PopRepeatCount(uint32_t& limit);
+    [[nodiscard]] mivResult PopRepeatCount(uint32_t& limit);
     // For clause: pops the CMD naming the loop variable, then three times
     // executes the next object and pops an INT: from, to, step.
-    mivResult PopForRange(plat::String& name, int32_t& from, int32_t& to, int32_t& step);
+    [[nodiscard]] mivResult PopForRange(plat::String& name, int32_t& from, int32_t& to, int32_t& step);
     // With clause: pops the CMD naming the element variable, then a SEQ or
     // PROC; a PROC is executed and the SEQ or PROC it leaves is popped
     // instead. `holder` keeps the walked sequence alive for the loop.
-    mivResult PopWithSequence(plat::String& name, mivObject& holder);
+    [[nodiscard]] mivResult PopWithSequence(plat::String& name, mivObject& holder);
     // While clause: pops the condition object.
-    mivResult PopWhileCondition(mivObject& condition);
+    [[nodiscard]] mivResult PopWhileCondition(mivObject& condition);
     // The topmost entry with the name takes a copy of the object; without
     // one, an entry is added to the top dictionary (EMPTY_STACK when the
     // dictionary stack has no dictionary).
-    mivResult SetVariable(std::u16string_view name, const mivObject& value);
+    [[nodiscard]] mivResult SetVariable(std::u16string_view name, const mivObject& value);
     // Copies the topmost entry with the name out when it holds an INT.
     bool GetIntVariable(std::u16string_view name, mivObject& out);
     // The inline commands' deep copy: containers, strings and buffers are
     // duplicated, procedures shared. Data nested deeper than
-    // mivObject::kMaxCopyDepth gives BAD_OBJ_VAL (destination unchanged).
-    mivResult DeepCopy(mivObject& destination, const mivObject& source);
+    // mivObject::kMaxNesting gives BAD_OBJ_VAL (destination unchanged).
+    [[nodiscard]] mivResult DeepCopy(mivObject& destination, const mivObject& source);
 
 private:
-    mivResult DeepCopyLevel(mivObject& destination, const mivObject& source, int depth);
-
     plat::String fieldDelimiters_{u" "};
     mivDateRecord baseDate_;
     uint8_t timeRecord_[16] = {};

@@ -1,0 +1,219 @@
+#include "compiler/BinaryWriter.h"
+
+#include <cstring>
+
+#include "engine/Object.h"
+
+namespace {
+
+// Item kinds of the code bytes with bit 7 clear.
+enum : uint8_t {
+    kItemInt = 1,
+    kItemDec = 2,
+    kItemStr = 3,
+    kItemCmdLabel = 4,
+    kItemOprLabel = 5,
+    kItemCmd = 6,
+    kItemOpr = 7,
+    kItemMark = 8,
+    kItemMem = 9,
+    kItemMemBytes = 10,
+    kItemNull = 11,
+    kItemExe = 12,
+};
+
+// Bytes a 32-bit value needs when its high zero bytes are left out (at
+// least one).
+inline uint32_t CountBytes(uint32_t value) noexcept {
+    if (value >> 24) return 4;
+    if (value >> 16) return 3;
+    if (value >> 8) return 2;
+    return 1;
+}
+
+}  // namespace
+
+aBinaryWriter::aBinaryWriter() = default;
+
+aBinaryWriter::~aBinaryWriter() {
+    if (ownerFlags & 1) delete m_pOutput;
+}
+
+bool aBinaryWriter::IsStorableName(const char16_t* name) noexcept {
+    if (name == nullptr || *name == 0) return false;
+    for (const char16_t* p = name; *p != 0; ++p)
+        if (*p > 0xFF || *p == u'\n') return false;
+    return true;
+}
+
+void aBinaryWriter::BeginModule() {
+    codeFlags = kUtf16Strings;
+    if (m_pOutput == nullptr) {
+        m_pOutput = new qelRecordStream();
+        ownerFlags |= 1;
+        m_pOutput->SetCapacity(kBufferStep);
+        m_pOutput->growStep = kBufferStep;
+    } else {
+        m_pOutput->SetLength(0);
+    }
+    m_pOutput->BeginRecord(1, moduleId, 0);
+    m_modulePos = m_pOutput->GetLength();
+    m_pOutput->BeginRecord(1, codeHeaderId, 0);
+    m_codeHeaderPos = m_pOutput->GetLength();
+    m_pOutput->PutShort(codeFlags).PutShort(reserved);
+    m_pOutput->EndRecord(m_codeHeaderPos);
+
+    m_names.clear();
+    m_nameIndex.clear();
+    m_code.SetLength(0);
+    if (m_code.GetCapacity() < kBufferStep) m_code.SetCapacity(kBufferStep);
+    m_code.growStep = kBufferStep;
+    m_refused = false;
+    m_refusedName.Empty();
+}
+
+uint32_t aBinaryWriter::NameIndex(const char16_t* name) {
+    std::u16string key(name);
+    auto [it, added] = m_nameIndex.try_emplace(std::move(key), static_cast<uint32_t>(m_names.size()));
+    if (added) m_names.push_back(it->first);
+    return it->second;
+}
+
+void aBinaryWriter::PutCounted(uint8_t kind, uint32_t value) {
+    const uint32_t n = CountBytes(value);
+    const uint32_t at = m_code.GetLength();
+    uint8_t* p = m_code.GetBytes() + at;
+    p[0] = static_cast<uint8_t>(kind | ((n - 1) << 5));
+    for (uint32_t i = 0; i < n; ++i) p[1 + i] = static_cast<uint8_t>(value >> (8 * i));
+    m_code.SetLength(at + 1 + n);
+}
+
+void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
+    // Room for the code byte and the longest value (a DEC's 8 bytes).
+    m_code.Reserve(9);
+    const uint32_t at = m_code.GetLength();
+    uint8_t* p = m_code.GetBytes() + at;
+    switch (code) {
+        case mivCreate::INT:
+            PutCounted(kItemInt, value.AsUInt());
+            return;
+        case mivCreate::MEM:
+            PutCounted(kItemMem, value.AsUInt());
+            return;
+        case mivCreate::EXE:
+            PutCounted(kItemExe, value.AsUInt());
+            return;
+        case mivCreate::DEC: {
+            double d = 0.0;
+            if (const auto* number = value.As<const double>()) d = *number;
+            uint8_t bytes[8];
+            std::memcpy(bytes, &d, sizeof bytes);
+            uint32_t words = 4;
+            while (words > 1 && bytes[2 * words - 1] == 0 && bytes[2 * words - 2] == 0) --words;
+            p[0] = static_cast<uint8_t>(kItemDec | ((words - 1) << 5));
+            std::memcpy(p + 1, bytes, 2 * words);
+            m_code.SetLength(at + 1 + 2 * words);
+            return;
+        }
+        case mivCreate::STR: {
+            const auto* text = value.As<const char16_t>();
+            const uint32_t units =
+                text == nullptr ? 0 : static_cast<uint32_t>(std::char_traits<char16_t>::length(text));
+            PutCounted(kItemStr, units);
+            if (units != 0) {
+                // Little-endian UTF-16, as the code flags say.
+                m_code.Reserve(2 * units);
+                uint8_t* q = m_code.GetBytes() + m_code.GetLength();
+                for (uint32_t i = 0; i < units; ++i) {
+                    q[2 * i] = static_cast<uint8_t>(text[i]);
+                    q[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+                }
+                m_code.SetLength(m_code.GetLength() + 2 * units);
+            }
+            return;
+        }
+        case mivCreate::CMD:
+        case mivCreate::OPR:
+        case mivCreate::CMD_LABEL:
+        case mivCreate::OPR_LABEL: {
+            const auto* name = value.As<const char16_t>();
+            if (!IsStorableName(name)) {
+                if (!m_refused) {
+                    m_refused = true;
+                    m_refusedName = plat::String(name != nullptr ? name : u"");
+                }
+                return;
+            }
+            const uint8_t kind = code == mivCreate::CMD         ? kItemCmd
+                                 : code == mivCreate::OPR       ? kItemOpr
+                                 : code == mivCreate::CMD_LABEL ? kItemCmdLabel
+                                                                : kItemOprLabel;
+            PutCounted(kind, NameIndex(name));
+            return;
+        }
+        case mivCreate::CMDI:
+        case mivCreate::CMDI_LABEL:
+            p[0] = static_cast<uint8_t>(0x80 | (code == mivCreate::CMDI_LABEL ? 0x40 : 0) |
+                                        IntrinsicIndex(value.AsUInt()));
+            m_code.SetLength(at + 1);
+            return;
+        case mivCreate::OPRI:
+        case mivCreate::OPRI_LABEL:
+            p[0] = static_cast<uint8_t>(0x80 | (code == mivCreate::OPRI_LABEL ? 0x40 : 0) |
+                                        OperatorIndex(value.AsUInt()));
+            m_code.SetLength(at + 1);
+            return;
+        case mivCreate::MARK:
+            p[0] = static_cast<uint8_t>(kItemMark + ((value.AsUInt() * 16) & 0x70));
+            m_code.SetLength(at + 1);
+            return;
+        case mivCreate::NUL:
+            p[0] = kItemNull;
+            m_code.SetLength(at + 1);
+            return;
+        case mivCreate::MEM_TAKEOVER: {
+            const auto* bytes = value.As<const qelByteBuffer>();
+            const uint32_t count = bytes == nullptr ? 0 : bytes->GetLength();
+            PutCounted(kItemMemBytes, count);
+            if (count != 0) {
+                m_code.Reserve(count);
+                std::memcpy(m_code.GetBytes() + m_code.GetLength(), bytes->GetBytes(), count);
+                m_code.SetLength(m_code.GetLength() + count);
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void aBinaryWriter::EndModule() {
+    if (m_pOutput == nullptr) BeginModule();
+    qelRecordStream& out = *m_pOutput;
+
+    out.BeginRecord(1, nameTableId, 0);
+    m_nameTablePos = out.GetLength();
+    uint64_t nameBytes = 0;
+    for (const auto& name : m_names) nameBytes += name.size() + 1;
+    out.PutInt(static_cast<uint32_t>(nameBytes));
+    out.Reserve(static_cast<uint32_t>(nameBytes));
+    uint8_t* p = out.GetBytes() + out.GetLength();
+    for (const auto& name : m_names) {
+        for (char16_t c : name) *p++ = static_cast<uint8_t>(c);
+        *p++ = 0x0A;
+    }
+    out.SetLength(out.GetLength() + static_cast<uint32_t>(nameBytes));
+    out.EndRecord(m_nameTablePos);
+
+    out.BeginRecord(1, codeId, 0);
+    m_codePos = out.GetLength();
+    out.PutBlock(m_code);
+    out.EndRecord(m_codePos);
+
+    out.Align(4, true);
+    out.EndRecord(m_modulePos);
+
+    m_names.clear();
+    m_nameIndex.clear();
+    m_code.Free();
+}

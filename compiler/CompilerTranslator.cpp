@@ -1,0 +1,13 @@
+#include "compiler/CompilerTranslator.h"
+
+aCompilerBinaryWriter::~aCompilerBinaryWriter() = default;
+
+aCompilerTranslator::aCompilerTranslator() = default;
+
+aCompilerTranslator::~aCompilerTranslator() = default;
+
+void aCompilerTranslator::TokenHook(uint32_t code, mivValue value) {
+    if (tokenSink != nullptr) tokenSink->PutToken(code, value);
+}
+
+void aCompilerTranslator::TextHook(const plat::String& tokenText) { (void)tokenText; }

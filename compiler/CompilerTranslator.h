@@ -1,0 +1,37 @@
+// The compiler's translator and writer: a translator that never executes and
+// hands every token it emits to a binary code writer instead.
+//
+// aCompilerTranslator::Compile (inherited) runs the whole XMIV/MIV pipeline
+// (normalise, wrap, preprocess, translate, walk); with execution off and
+// hooks on, every emitted (creation code, value) pair reaches TokenHook,
+// which forwards it to the sink. With no sink the tokens are dropped.
+#pragma once
+
+#include "compiler/BinaryWriter.h"
+#include "engine/Translator.h"
+
+// The writer the conversion driver uses; it adds nothing to the base.
+class aCompilerBinaryWriter : public aBinaryWriter {
+public:
+    ~aCompilerBinaryWriter() override;
+};
+
+class aCompilerTranslator : public mivTranslator {
+public:
+    aCompilerTranslator();
+    ~aCompilerTranslator() override;
+
+    // Clears execution, turns the token hook on and makes the writer the
+    // sink (not owned).
+    void ForwardTo(aBinaryWriter* writer) noexcept {
+        execute = 0;
+        hooks = 1;
+        tokenSink = writer;
+    }
+
+    void TokenHook(uint32_t code, mivValue value) override;
+    // Token texts are not needed: the writer takes the pairs.
+    void TextHook(const plat::String& tokenText) override;
+
+    aBinaryWriter* tokenSink = nullptr;
+};

@@ -1,0 +1,50 @@
+// The desktop back end's module: libxmiv_desktop.so, found beside the binary
+// that holds this code and loaded with dlopen the first time a window or a
+// box must be shown, so a program that shows none never loads Qt.
+//
+// The choice: XMIV_UI=desktop|terminal|batch decides when set; otherwise the
+// desktop serves when a graphical session is there ($WAYLAND_DISPLAY or
+// $DISPLAY names a display whose socket exists) and standard input is not
+// redirected from a file or a pipe. When the module or the display is
+// missing, the terminal or batch back end serves and the run goes on.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/String.h"
+
+namespace plat {
+
+class MessageBoxService;
+class WindowService;
+
+// What the module hands out. The services live as long as the process.
+struct DesktopModule {
+    uint32_t version;
+    MessageBoxService* messageBoxes;
+    WindowService* windows;
+};
+
+constexpr uint32_t kDesktopModuleVersion = 1;
+// The module's one export: extern "C" const DesktopModule* xmivDesktopModule(uint32_t version);
+// null when it cannot serve (no display).
+using DesktopModuleEntry = const DesktopModule* (*)(uint32_t version);
+constexpr const char* kDesktopModuleEntry = "xmivDesktopModule";
+constexpr const char* kDesktopModuleName = "libxmiv_desktop.so";
+
+enum class UiChoice { Desktop, Terminal, Batch };
+// The back end asked for by XMIV_UI, the session and the standard streams.
+UiChoice ChooseUi();
+// Whether a graphical session is reachable.
+bool GraphicalSessionPresent();
+
+// Loads the module once (later calls answer the first result); null when
+// it cannot be loaded or cannot serve.
+const DesktopModule* Desktop();
+// Whether the module has been loaded (tests: nothing loads it before a
+// window is needed).
+bool DesktopLoaded();
+// The path the module is looked for at.
+String DesktopModulePath();
+
+}  // namespace plat

@@ -1,0 +1,114 @@
+// Runs a piece of code in a child process whose standard input, output and
+// error are a new pseudo-terminal, so a test can talk to it as a person at
+// a terminal would: wait for a prompt, type an answer, read what it shows.
+// The child's exit status carries its result. A child still running when
+// the object goes is killed, so no test leaves one behind; every wait for
+// output is bounded, so a missing prompt fails the test instead of hanging.
+#pragma once
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace xmivtest {
+
+class PtyChild {
+public:
+    explicit PtyChild(const std::function<int()>& body) {
+        std::fflush(nullptr);
+        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            int rc = 0;
+            try {
+                rc = body();
+            } catch (...) {
+                rc = 125;
+            }
+            std::fflush(nullptr);
+            _exit(rc);
+        }
+    }
+    ~PtyChild() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+    PtyChild(const PtyChild&) = delete;
+    PtyChild& operator=(const PtyChild&) = delete;
+
+    bool Started() const { return pid_ > 0 && master_ >= 0; }
+
+    // Reads the child's output until it holds `text` after what earlier
+    // waits consumed; false when the child ends or nothing more comes for
+    // timeoutMs milliseconds.
+    bool WaitFor(const std::string& text, int timeoutMs = 20000) {
+        for (;;) {
+            const size_t at = output_.find(text, consumed_);
+            if (at != std::string::npos) {
+                consumed_ = at + text.size();
+                return true;
+            }
+            if (!ReadSome(timeoutMs)) return false;
+        }
+    }
+
+    // Types text as keys at the terminal.
+    void Type(const std::string& text) {
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(master_, text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+    }
+    // The end-of-input key (Ctrl-D at the start of a line).
+    void EndInput() {
+        struct termios tio;
+        char eof = 4;
+        if (tcgetattr(master_, &tio) == 0) eof = static_cast<char>(tio.c_cc[VEOF]);
+        Type(std::string(1, eof));
+    }
+
+    // Waits for the child to end, reading its last output; its exit status,
+    // or -1 when it did not end normally.
+    int Wait() {
+        while (ReadSome(20000)) {
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return -1;
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Everything the child has shown so far.
+    const std::string& Output() const { return output_; }
+
+private:
+    bool ReadSome(int timeoutMs) {
+        struct pollfd pfd = {master_, POLLIN, 0};
+        if (poll(&pfd, 1, timeoutMs) <= 0) return false;
+        char buf[512];
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) return false;  // EIO: the child closed the terminal
+        output_.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    bool reaped_ = false;
+    std::string output_;
+    size_t consumed_ = 0;
+};
+
+}  // namespace xmivtest
