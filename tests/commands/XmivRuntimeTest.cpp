@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/AppInterpreter.h"
+#include "commands/AppInterpreter.h"
 #include "engine/ObjectStack.h"
 #include "engine/ObjectText.h"
 #include "engine/ResultCodes.h"
