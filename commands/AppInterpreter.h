@@ -90,12 +90,10 @@ public:
     bool GetIntVariable(std::u16string_view name, mivObject& out);
     // The inline commands' deep copy: containers, strings and buffers are
     // duplicated, procedures shared. Data nested deeper than
-    // mivObject::kMaxCopyDepth gives BAD_OBJ_VAL (destination unchanged).
+    // mivObject::kMaxNesting gives BAD_OBJ_VAL (destination unchanged).
     [[nodiscard]] mivResult DeepCopy(mivObject& destination, const mivObject& source);
 
 private:
-    [[nodiscard]] mivResult DeepCopyLevel(mivObject& destination, const mivObject& source, int depth);
-
     plat::String fieldDelimiters_{u" "};
     mivDateRecord baseDate_;
     uint8_t timeRecord_[16] = {};

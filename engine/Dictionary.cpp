@@ -71,22 +71,6 @@ void mivDictionary::Release() noexcept {
     if (--refCount_ == 0) delete this;
 }
 
-mivDictionary* mivDictionary::DeepClone() const {
-    const int32_t count = GetCount();
-    auto* copy = new mivDictionary(static_cast<uint32_t>(count));
-    copy->name = name;
-    for (int32_t i = 0; i < count; ++i) {
-        const mivDictEntry& from = *EntryAt(i);
-        mivDictEntry* to = copy->NewEntrySlot();
-        to->name = from.name;
-        to->hash = from.hash;
-        to->mixHash = from.mixHash;
-        // Past the nesting bound the caller discards the copy: stop at once.
-        if (to->object.DeepCopy(from.object) != mivRC::SUCCESS) break;
-    }
-    return copy;
-}
-
 // ---------------------------------------------------------------------------
 // Entries
 // ---------------------------------------------------------------------------
@@ -96,6 +80,14 @@ mivDictEntry* mivDictionary::NewEntrySlot() {
     // at the indexed positions: notice it before the count grows back.
     if (static_cast<uint32_t>(GetCount()) < indexed_) indexValid_ = false;
     return new (AppendNew()) mivDictEntry();
+}
+
+mivObject* mivDictionary::AppendEntryLike(const mivDictEntry& like) {
+    mivDictEntry* entry = NewEntrySlot();
+    entry->name = like.name;
+    entry->hash = like.hash;
+    entry->mixHash = like.mixHash;
+    return &entry->object;
 }
 
 mivDictEntry* mivDictionary::Add(std::u16string_view entryName, const mivObject& object) {
@@ -335,32 +327,6 @@ int32_t mivDictionary::CountName(const mivNameKey& key) {
     }
     for (int32_t i = Newest(key); i >= 0; i = older_[static_cast<size_t>(i)]) ++found;
     return found;
-}
-
-// ---------------------------------------------------------------------------
-// Linking walks
-// ---------------------------------------------------------------------------
-
-mivResult mivDictionary::LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table) {
-    Compact();
-    mivResult result = mivRC::SUCCESS;
-    for (int32_t i = 0; i < GetCount(); ++i) {
-        result = EntryAt(i)->object.Link(dictStack, table);
-        if (result != mivRC::SUCCESS && result != mivRC::BAD_OBJ_TYPE &&
-            result != mivRC::NO_DICT_ITEM)
-            break;
-    }
-    return result;
-}
-
-mivResult mivDictionary::UnlinkAll(mivDictLinkTable& table) {
-    Compact();
-    mivResult result = mivRC::SUCCESS;
-    for (int32_t i = 0; i < GetCount(); ++i) {
-        result = EntryAt(i)->object.Unlink(table);
-        if (result != mivRC::SUCCESS && result != mivRC::BAD_OBJ_TYPE) break;
-    }
-    return result;
 }
 
 // ---------------------------------------------------------------------------

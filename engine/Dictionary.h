@@ -84,9 +84,6 @@ public:
     void Release() noexcept;
     uint32_t GetRefCount() const noexcept { return refCount_; }
 
-    // A new dictionary (count 1, flags 0, block capacity = this count) with
-    // this name and every entry's name, hash and a deep copy of its object.
-    mivDictionary* DeepClone() const;
 
     // --- entries ---
     mivDictEntry* EntryAt(int32_t index) const noexcept {
@@ -97,6 +94,9 @@ public:
     mivDictEntry* Add(std::u16string_view name, const mivObject& object);
     // Appends an entry and moves the object into it (the object is left NIL).
     mivDictEntry* AddMoved(std::u16string_view name, mivObject& object);
+    // Appends an entry with the name and hashes of `like` and a NIL object
+    // (deep copies fill it); returns that object.
+    mivObject* AppendEntryLike(const mivDictEntry& like);
     // Inserts such an entry at index position (0 = first, count = append);
     // false, and nothing inserted, for a position outside 0..count.
     bool InsertAt(std::u16string_view name, const mivObject& object, int32_t position);

@@ -109,71 +109,131 @@ void mivDictLinkTable::Assign(const mivDictLinkTable* other) {
 
 namespace {
 
-// Containers whose elements are being linked or unlinked, outermost first.
-// A container met again inside its own walk (a sequence that contains
-// itself) is already being handled and is passed over; nesting deeper than
-// the bound ends the walk with BAD_OBJ_VAL instead of exhausting the stack.
-constexpr size_t kMaxLinkDepth = 256;
-std::vector<const void*> g_linkPath;
-
-class LinkPathGuard {
-public:
-    // SUCCESS to go on; otherwise the code to answer at once (through
-    // `stop`: 1 already on the path, 2 too deep).
-    explicit LinkPathGuard(const void* container) {
-        for (const void* at : g_linkPath) {
-            if (at == container) {
-                state_ = kOnPath;
-                return;
-            }
-        }
-        if (g_linkPath.size() >= kMaxLinkDepth) {
-            state_ = kTooDeep;
-            return;
-        }
-        g_linkPath.push_back(container);
-        state_ = kEntered;
-    }
-    ~LinkPathGuard() {
-        if (state_ == kEntered) g_linkPath.pop_back();
-    }
-    LinkPathGuard(const LinkPathGuard&) = delete;
-    LinkPathGuard& operator=(const LinkPathGuard&) = delete;
-
-    bool Entered() const noexcept { return state_ == kEntered; }
-    [[nodiscard]] mivResult Refusal() const noexcept {
-        return state_ == kTooDeep ? mivRC::BAD_OBJ_VAL : mivRC::SUCCESS;
-    }
-
-private:
-    enum State { kEntered, kOnPath, kTooDeep };
-    State state_ = kEntered;
+// One container whose elements are being linked or unlinked: the next
+// element and the code of the last one handled. The container is held
+// meanwhile: handling an element may drop other references to it.
+struct LinkFrame {
+    qelChunkArray* container;
+    bool dictionary;
+    int32_t next;
+    mivResult last;
 };
 
-// Runs `walk` over a container's elements (linking or unlinking them)
-// unless the container is already on the path or too deep. The container
-// is held meanwhile: handling an element may drop other references to it.
-template <class Container, class Walk>
-[[nodiscard]] mivResult WalkContainer(Container* container, Walk&& walk) {
-    if (container == nullptr) return mivRC::SUCCESS;
-    LinkPathGuard guard(container);
-    if (!guard.Entered()) return guard.Refusal();
-    container->AddRef();
-    const mivResult result = walk(*container);
-    container->Release();
+mivObject* ElementAt(const LinkFrame& frame, int32_t index) {
+    if (frame.dictionary) return &static_cast<mivDictionary*>(frame.container)->EntryAt(index)->object;
+    return static_cast<mivSequence*>(frame.container)->At(index);
+}
+
+// The container an object holds, or null.
+qelChunkArray* ContainerOf(const mivObject& object, bool& dictionary) {
+    dictionary = object.GetType() == mivType::DICT;
+    if (dictionary) return object.GetDictionary();
+    return object.IsSequence() ? object.GetSequence() : nullptr;
+}
+
+// Links (dictStack not null) or unlinks every element of the container and,
+// level by level, of the containers inside it, in index order. Linking goes
+// on over SUCCESS, BAD_OBJ_TYPE and NO_DICT_ITEM, unlinking over SUCCESS and
+// BAD_OBJ_TYPE; any other code stops the container's walk and is its
+// answer, else the code of its last element (SUCCESS when empty). A
+// container met again inside its own walk (a sequence that contains itself)
+// is already being handled and answers SUCCESS; nesting deeper than
+// mivObject::kMaxNesting answers BAD_OBJ_VAL. The nesting is walked with a
+// list of its own, never with native recursion.
+mivResult WalkLinks(qelChunkArray* root, bool rootIsDictionary, mivObjectStack* dictStack,
+                    mivDictLinkTable& table) {
+    const auto goesOn = [dictStack](mivResult code) {
+        return code == mivRC::SUCCESS || code == mivRC::BAD_OBJ_TYPE ||
+               (dictStack != nullptr && code == mivRC::NO_DICT_ITEM);
+    };
+    std::vector<LinkFrame> path;
+    const auto enter = [&](qelChunkArray* container, bool dictionary) {
+        if (dictionary)
+            static_cast<mivDictionary*>(container)->AddRef();
+        else
+            static_cast<mivSequence*>(container)->AddRef();
+        container->Compact();
+        path.push_back({container, dictionary, 0, mivRC::SUCCESS});
+    };
+    const auto leave = [&]() {
+        LinkFrame frame = path.back();
+        path.pop_back();
+        if (frame.dictionary)
+            static_cast<mivDictionary*>(frame.container)->Release();
+        else
+            static_cast<mivSequence*>(frame.container)->Release();
+        return frame.last;
+    };
+    enter(root, rootIsDictionary);
+    mivResult result = mivRC::SUCCESS;
+    bool fromChild = false;  // result holds the code of a finished element
+    while (!path.empty()) {
+        LinkFrame& frame = path.back();
+        if (fromChild) {
+            frame.last = result;
+            fromChild = false;
+            if (!goesOn(result)) {
+                result = leave();
+                fromChild = true;
+                continue;
+            }
+        }
+        // An element's link never changes the count; it is re-read all the
+        // same so that a change can never lead past the end.
+        if (frame.next >= frame.container->GetCount()) {
+            result = leave();
+            fromChild = true;
+            continue;
+        }
+        mivObject& element = *ElementAt(frame, frame.next++);
+        bool dictionary = false;
+        qelChunkArray* inner = ContainerOf(element, dictionary);
+        fromChild = true;
+        if (inner == nullptr) {
+            result = dictStack != nullptr ? element.Link(*dictStack, table) : element.Unlink(table);
+            continue;
+        }
+        bool onPath = false;
+        for (const LinkFrame& at : path) onPath = onPath || at.container == inner;
+        if (onPath) {
+            result = mivRC::SUCCESS;
+        } else if (static_cast<int>(path.size()) >= mivObject::kMaxNesting) {
+            result = mivRC::BAD_OBJ_VAL;
+        } else {
+            enter(inner, dictionary);  // (frame is not used after)
+            fromChild = false;
+        }
+    }
     return result;
 }
 
 }  // namespace
 
+mivResult mivSequence::LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table) {
+    return WalkLinks(this, false, &dictStack, table);
+}
+
+mivResult mivSequence::UnlinkAll(mivDictLinkTable& table) {
+    return WalkLinks(this, false, nullptr, table);
+}
+
+mivResult mivDictionary::LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table) {
+    return WalkLinks(this, true, &dictStack, table);
+}
+
+mivResult mivDictionary::UnlinkAll(mivDictLinkTable& table) {
+    return WalkLinks(this, true, nullptr, table);
+}
+
 mivResult mivObject::Link(mivObjectStack& dictStack, mivDictLinkTable& table) {
-    const auto linkAll = [&](auto& container) { return container.LinkAll(dictStack, table); };
     switch (type_) {
     case mivType::SEQ:
     case mivType::PROC:
-        return WalkContainer(GetSequence(), linkAll);
+        return GetSequence() != nullptr ? GetSequence()->LinkAll(dictStack, table)
+                                        : mivRC::SUCCESS;
     case mivType::DICT:
-        return WalkContainer(GetDictionary(), linkAll);
+        return GetDictionary() != nullptr ? GetDictionary()->LinkAll(dictStack, table)
+                                          : mivRC::SUCCESS;
     case mivType::CMD:
     case mivType::OPR: {
         int32_t entryIndex = -1;
@@ -204,13 +264,12 @@ mivResult mivObject::Link(mivObjectStack& dictStack, mivDictLinkTable& table) {
 }
 
 mivResult mivObject::Unlink(mivDictLinkTable& table) {
-    const auto unlinkAll = [&](auto& container) { return container.UnlinkAll(table); };
     switch (type_) {
     case mivType::SEQ:
     case mivType::PROC:
-        return WalkContainer(GetSequence(), unlinkAll);
+        return GetSequence() != nullptr ? GetSequence()->UnlinkAll(table) : mivRC::SUCCESS;
     case mivType::DICT:
-        return WalkContainer(GetDictionary(), unlinkAll);
+        return GetDictionary() != nullptr ? GetDictionary()->UnlinkAll(table) : mivRC::SUCCESS;
     case mivType::CMDL:
     case mivType::OPRL: {
         const mivDictEntry* entry = table.Resolve(GetUInt());

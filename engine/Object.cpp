@@ -55,11 +55,6 @@ std::vector<DetachedBytes>& DeferredReleases() {
 int g_copyDepth = 0;
 bool g_copyTooDeep = false;
 
-struct CopyDepthGuard {
-    CopyDepthGuard() noexcept { ++g_copyDepth; }
-    ~CopyDepthGuard() { --g_copyDepth; }
-};
-
 inline void ReportCreation(const mivObject& object) {
     if (mivDebugHooks* debug = mivDebugSlot) debug->OnAction(object, mivDebugAction::CREA);
 }
@@ -204,19 +199,13 @@ mivObject& mivObject::CopyFrom(const mivObject& source) {
 }
 
 void mivObject::DuplicatePayload(const mivObject& source) {
-    // As SharePayload, but containers and buffers are duplicated.
+    // As SharePayload, but buffers and custom payloads are duplicated
+    // (containers are CopyTree's).
     switch (source.type_) {
     case mivType::STR:
     case mivType::CMD:
     case mivType::OPR:
         new (&str_) plat::String(source.str_);
-        break;
-    case mivType::SEQ:
-    case mivType::PROC:
-        ptr_ = source.GetSequence() ? source.GetSequence()->DeepClone() : nullptr;
-        break;
-    case mivType::DICT:
-        ptr_ = source.GetDictionary() ? source.GetDictionary()->DeepClone() : nullptr;
         break;
     case mivType::MEM:
         if (const qelTextBuffer* from = source.GetTextBuffer()) {
@@ -235,25 +224,114 @@ void mivObject::DuplicatePayload(const mivObject& source) {
     type_ = source.type_;
 }
 
-mivResult mivObject::DeepCopy(const mivObject& source) {
-    if (g_copyDepth == 0) g_copyTooDeep = false;
-    if (g_copyDepth >= kMaxCopyDepth) {
-        g_copyTooDeep = true;
-        return kCopyTooDeep;
-    }
-    mivObject temp;
-    {
-        CopyDepthGuard guard;
-        std::memcpy(static_cast<void*>(&temp), static_cast<const void*>(&source), sizeof(mivObject));
-        if (HasPayload(source.type_)) {
-            temp.type_ = mivType::NIL;
-            temp.DuplicatePayload(source);
+namespace {
+
+// One container of a deep copy: the source, the copy being filled and the
+// next element to copy.
+struct CopyFrame {
+    const void* source;
+    void* copy;
+    int32_t next;
+    int32_t count;
+    bool dictionary;
+};
+
+}  // namespace
+
+bool mivObject::CopyTree(mivObject& out, const mivObject& source, CopyMode mode) {
+    // The walk keeps its own list of the containers being copied, so the
+    // depth of the data never becomes depth of the native stack.
+    std::vector<CopyFrame> path;
+    const auto descends = [mode](const mivObject& from) {
+        switch (from.type_) {
+        case mivType::SEQ: return from.GetSequence() != nullptr;
+        case mivType::PROC: return mode == CopyMode::kAll && from.GetSequence() != nullptr;
+        case mivType::DICT: return from.GetDictionary() != nullptr;
+        default: return false;
         }
+    };
+    // Makes `to` (NIL) a copy of `from`: at once for a value, as an empty
+    // container (its elements to follow) for a container. False past the
+    // bound.
+    const auto start = [&](mivObject& to, const mivObject& from) -> bool {
+        if (!descends(from)) {
+            if (mode == CopyMode::kData && from.type_ != mivType::MEM) {
+                to = from;
+                return true;
+            }
+            std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(mivObject));
+            if (!HasPayload(from.type_)) return true;
+            to.type_ = mivType::NIL;
+            // A custom payload's own deep copy may copy objects in turn: it
+            // counts the levels above it.
+            if (from.type_ > mivType::LAST_BUILTIN &&
+                g_copyDepth + static_cast<int>(path.size()) >= kMaxNesting) {
+                g_copyTooDeep = true;
+                return false;
+            }
+            const int saved = g_copyDepth;
+            g_copyDepth += static_cast<int>(path.size()) + 1;
+            to.DuplicatePayload(from);
+            g_copyDepth = saved;
+            return !g_copyTooDeep;
+        }
+        if (g_copyDepth + static_cast<int>(path.size()) >= kMaxNesting) {
+            g_copyTooDeep = true;
+            return false;
+        }
+        std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(mivObject));
+        to.type_ = mivType::NIL;
+        if (from.type_ == mivType::DICT) {
+            const mivDictionary* dictionary = from.GetDictionary();
+            const int32_t count = dictionary->GetCount();
+            auto* copy = new mivDictionary(static_cast<uint32_t>(count));
+            to.ptr_ = copy;
+            to.type_ = from.type_;
+            copy->name = dictionary->name;
+            path.push_back({dictionary, copy, 0, count, true});
+        } else {
+            const mivSequence* sequence = from.GetSequence();
+            const int32_t count = sequence->GetCount();
+            auto* copy = new mivSequence(static_cast<uint32_t>(count));
+            to.ptr_ = copy;
+            to.type_ = from.type_;
+            path.push_back({sequence, copy, 0, count, false});
+        }
+        if (mode == CopyMode::kData) ReportCreation(to);
+        return true;
+    };
+
+    bool ok = start(out, source);
+    while (ok && !path.empty()) {
+        CopyFrame& frame = path.back();
+        if (frame.next >= frame.count) {
+            path.pop_back();
+            continue;
+        }
+        const int32_t i = frame.next++;
+        const mivObject* from;
+        mivObject* to;
+        if (frame.dictionary) {
+            const mivDictEntry& entry = *static_cast<const mivDictionary*>(frame.source)->EntryAt(i);
+            from = &entry.object;
+            to = static_cast<mivDictionary*>(frame.copy)->AppendEntryLike(entry);
+        } else {
+            from = static_cast<const mivSequence*>(frame.source)->At(i);
+            to = static_cast<mivSequence*>(frame.copy)->AppendNil();
+        }
+        ok = start(*to, *from);  // (may add to the path: frame is not used after)
     }
-    if (g_copyTooDeep) {
-        // Something below ran past the bound: the copy is incomplete.
+    if (!ok) out.Clear();
+    return ok;
+}
+
+mivResult mivObject::DeepCopy(const mivObject& source, CopyMode mode) {
+    if (g_copyDepth == 0) g_copyTooDeep = false;
+    mivObject temp;
+    if (!CopyTree(temp, source, mode) || g_copyTooDeep) {
+        // Somewhere below the copy ran past the bound: it is incomplete.
         temp.Clear();
-        if (g_copyDepth == 0) g_copyTooDeep = false;
+        g_copyTooDeep = g_copyDepth != 0;
         return kCopyTooDeep;
     }
     TakeFrom(temp);

@@ -28,22 +28,25 @@
 // SetType(NIL) without Clear disowns the payload: whoever copied the bytes
 // before owns it now.
 //
-// Deep copies are bounded: data nested more than mivObject::kMaxCopyDepth
-// levels deep (in particular a sequence that contains itself) is not copied
-// and DeepCopy answers BAD_OBJ_VAL, leaving the target unchanged. Releasing
-// deeply nested data does not recurse without bound either: past a depth
-// the release is deferred and finished iteratively by the outermost Clear.
+// Walks over nested data share one bound, mivObject::kMaxNesting: deep
+// copies, equality and linking walk their containers with a list of their
+// own (no native recursion) and stop with BAD_OBJ_VAL past that many levels
+// (in particular at a sequence that contains itself); a deep copy leaves the
+// target unchanged then. The bound lies above the block nesting the compiler
+// accepts, so whatever compiles can be copied, compared and linked.
+// Releasing deeply nested data does not recurse without bound either: past
+// a depth the release is deferred and finished iteratively by the outermost
+// Clear.
 //
 // What Object.cpp uses of the payload classes (engine/Sequence.h,
 // engine/Dictionary.h, foundation/TextBuffer.h):
 //   mivSequence(uint32_t capacity)     new empty sequence, count 1 (0 = default)
 //   mivDictionary(uint32_t capacity)   new empty unnamed dictionary, count 1
 //   AddRef(), Release()                32-bit counts; Release destroys at 0
-//   DeepClone() -> new container       count 1, block capacity = source count,
-//                                      every element / entry object copied with
-//                                      mivObject::DeepCopy (a dictionary also
-//                                      copies entry names, hashes and its own
-//                                      name; linked flag clear)
+//   mivSequence::At, AppendNil         the elements of a sequence
+//   mivDictionary::EntryAt, AppendEntryLike, name
+//                                      a dictionary's entries (names and
+//                                      hashes copied, objects NIL)
 //   qelTextBuffer(capacity), Assign(const qelTextBuffer&),
 //   TakeOver(qelByteBuffer*, bool release), AddRef(), Release()
 #pragma once
@@ -163,10 +166,17 @@ mivCustomTypeHandler* mivSetCustomTypeHandler(mivCustomTypeHandler* handler) noe
 
 class mivObject {
 public:
-    // Nesting bound of DeepCopy (see the file comment).
-    static constexpr int kMaxCopyDepth = 256;
+    // Nesting bound of deep copies, comparisons and link walks (see the
+    // file comment): above the compiler's 1000 levels of blocks.
+    static constexpr int kMaxNesting = 1100;
     // The code DeepCopy answers past the bound.
     static constexpr mivResult kCopyTooDeep = mivRC::BAD_OBJ_VAL;
+    // What a deep copy duplicates. kAll: sequences, procedures,
+    // dictionaries, buffers and custom payloads. kData (the inline
+    // commands' copy): sequences, dictionaries and buffers; procedures and
+    // custom payloads are shared, and the containers made are reported to
+    // the debugger as created.
+    enum class CopyMode : uint8_t { kAll, kData };
 
     // NIL, text offset 0, token length 0, source index -1.
     mivObject() noexcept : raw_(0) {}
@@ -197,10 +207,10 @@ public:
         return CopyFrom(source);
     }
 
-    // Copy that duplicates containers and buffers (recursively). Answers
-    // SUCCESS, or kCopyTooDeep when the source nests deeper than
-    // kMaxCopyDepth (this object is then unchanged).
-    [[nodiscard]] mivResult DeepCopy(const mivObject& source);
+    // Copy that duplicates containers and buffers (all levels; see
+    // CopyMode). Answers SUCCESS, or kCopyTooDeep when the source nests
+    // deeper than kMaxNesting (this object is then unchanged).
+    [[nodiscard]] mivResult DeepCopy(const mivObject& source, CopyMode mode = CopyMode::kAll);
 
     // Move: the source's five fields come here and the source becomes NIL
     // with position 0, 0, -1; no count changes. The source may live inside
@@ -415,8 +425,12 @@ private:
     // Takes a new reference to the payload this object's bytes point to
     // (they were copied from source).
     void SharePayload(const mivObject& source);
-    // Gives this object (holding source's bytes) its own deep payload.
+    // Gives this object (holding source's bytes) its own payload where the
+    // source's cannot nest (text, buffer, custom payload).
     void DuplicatePayload(const mivObject& source);
+    // The walk of DeepCopy into `out` (NIL); false past the bound (out is
+    // then NIL again).
+    static bool CopyTree(mivObject& out, const mivObject& source, CopyMode mode);
     // Releases a payload held by a detached copy of the bytes.
     static void ReleasePayload(mivObject& detached) noexcept;
     void StoreText(plat::String&& text) noexcept;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
@@ -57,65 +58,11 @@ plat::String TextOf(const mivObject& o) {
 // Comparison with a nesting bound
 // ---------------------------------------------------------------------------
 
-int g_compareDepth = 0;
 bool g_compareTooDeep = false;
 
-bool Equal(const mivObject& a, const mivObject& b);
-
-// Enters one level of sequence nesting; false (and the overflow noted) past
-// the bound.
-class CompareLevel {
-public:
-    CompareLevel() noexcept {
-        if (g_compareDepth >= kMivMaxCompareDepth) {
-            g_compareTooDeep = true;
-            entered_ = false;
-            return;
-        }
-        ++g_compareDepth;
-    }
-    ~CompareLevel() {
-        if (entered_) --g_compareDepth;
-    }
-    CompareLevel(const CompareLevel&) = delete;
-    CompareLevel& operator=(const CompareLevel&) = delete;
-    bool Entered() const noexcept { return entered_; }
-
-private:
-    bool entered_ = true;
-};
-
-// Some element of the sequence is EQUAL to the value (element on the left).
-bool SequenceHas(const mivObject& sequenceObject, const mivObject& value) {
-    const mivSequence* sequence = sequenceObject.GetSequence();
-    if (sequence == nullptr) return false;
-    CompareLevel level;
-    if (!level.Entered()) return false;
-    const int32_t count = sequence->GetCount();
-    for (int32_t i = 0; i < count && !g_compareTooDeep; ++i)
-        if (Equal(*sequence->At(i), value)) return true;
-    return false;
-}
-
-bool SequencesEqual(const mivObject& a, const mivObject& b) {
-    const mivSequence* x = a.GetSequence();
-    const mivSequence* y = b.GetSequence();
-    if (x == nullptr || y == nullptr) return x == y;
-    const int32_t count = x->GetCount();
-    if (count != y->GetCount()) return false;
-    CompareLevel level;
-    if (!level.Entered()) return false;
-    for (int32_t i = 0; i < count; ++i) {
-        if (g_compareTooDeep || !Equal(*x->At(i), *y->At(i))) return false;
-    }
-    return true;
-}
-
-bool Equal(const mivObject& a, const mivObject& b) {
-    if (g_compareTooDeep) return false;
+// Equality of two objects of which neither is a sequence.
+bool EqualValues(const mivObject& a, const mivObject& b) {
     const T ta = a.GetType(), tb = b.GetType();
-    if (IsSeq(ta)) return IsSeq(tb) ? SequencesEqual(a, b) : SequenceHas(a, b);
-    if (IsSeq(tb)) return SequenceHas(b, a);
     switch (Pair(ta, tb)) {
     case Pair(INT, INT): return a.GetInt() == b.GetInt();
     case Pair(INT, DEC):
@@ -153,6 +100,97 @@ bool Equal(const mivObject& a, const mivObject& b) {
     }
 }
 
+// One sequence level of an equality: either two sequences compared element
+// by element (all pairs must be EQUAL), or a sequence searched for a value
+// (some element, on the left, must be EQUAL to it).
+struct CompareFrame {
+    const mivSequence* left;
+    const mivSequence* right;  // null: search `value`
+    const mivObject* value;
+    int32_t next;
+    int32_t count;
+};
+
+// Equality with sequences: two sequences are EQUAL when they have the same
+// count and EQUAL elements pair by pair; a sequence and another object are
+// EQUAL when some element is. The nesting is walked with a list of its own,
+// at most mivObject::kMaxNesting levels (g_compareTooDeep, false past it).
+bool Equal(const mivObject& a, const mivObject& b) {
+    if (!IsSeq(a.GetType()) && !IsSeq(b.GetType())) return EqualValues(a, b);
+    static std::vector<CompareFrame> path;  // kept: its room is reused
+    path.clear();
+    bool result = false;
+    // Starts comparing x with y: kAnswered (in result), kLevel (a new
+    // level on the path) or kTooDeep.
+    enum Start { kAnswered, kLevel, kTooDeep };
+    const auto begin = [&](const mivObject& x, const mivObject& y) -> Start {
+        const bool seqX = IsSeq(x.GetType()), seqY = IsSeq(y.GetType());
+        if (!seqX && !seqY) {
+            result = EqualValues(x, y);
+            return kAnswered;
+        }
+        CompareFrame frame{};
+        if (seqX && seqY) {
+            frame.left = x.GetSequence();
+            frame.right = y.GetSequence();
+            if (frame.left == nullptr || frame.right == nullptr) {
+                result = frame.left == frame.right;
+                return kAnswered;
+            }
+            frame.count = frame.left->GetCount();
+            if (frame.count != frame.right->GetCount()) {
+                result = false;
+                return kAnswered;
+            }
+        } else {
+            frame.left = seqX ? x.GetSequence() : y.GetSequence();
+            frame.value = seqX ? &y : &x;
+            if (frame.left == nullptr) {
+                result = false;
+                return kAnswered;
+            }
+            frame.count = frame.left->GetCount();
+        }
+        if (static_cast<int>(path.size()) >= mivObject::kMaxNesting) {
+            g_compareTooDeep = true;
+            return kTooDeep;
+        }
+        path.push_back(frame);
+        return kLevel;
+    };
+    Start started = begin(a, b);
+    if (started == kTooDeep) return false;
+    bool fromChild = false;  // result holds the answer of a finished level
+    while (!path.empty()) {
+        CompareFrame& frame = path.back();
+        if (fromChild) {
+            // All pairs: one unequal pair decides; a search: one hit does.
+            const bool decided = frame.right != nullptr ? !result : result;
+            if (decided) {
+                path.pop_back();
+                continue;
+            }
+            fromChild = false;
+        }
+        if (frame.next >= frame.count) {
+            result = frame.right != nullptr;  // all pairs equal / nothing found
+            path.pop_back();
+            fromChild = true;
+            continue;
+        }
+        const int32_t i = frame.next++;
+        const mivObject& element = *frame.left->At(i);
+        const mivObject& other = frame.right != nullptr ? *frame.right->At(i) : *frame.value;
+        started = begin(element, other);
+        if (started == kTooDeep) {
+            path.clear();
+            return false;
+        }
+        fromChild = started == kAnswered;
+    }
+    return result;
+}
+
 bool Less(const mivObject& a, const mivObject& b) {
     const T ta = a.GetType(), tb = b.GetType();
     switch (Pair(ta, tb)) {
@@ -179,10 +217,8 @@ bool Less(const mivObject& a, const mivObject& b) {
     }
 }
 
-// A top-level comparison starts with a clear overflow note.
-inline void StartComparison() noexcept {
-    if (g_compareDepth == 0) g_compareTooDeep = false;
-}
+// A comparison starts with a clear overflow note.
+inline void StartComparison() noexcept { g_compareTooDeep = false; }
 
 // ---------------------------------------------------------------------------
 // MEM helpers

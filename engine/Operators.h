@@ -19,10 +19,6 @@
 
 class mivObjectStack;
 
-// Nesting bound of the comparisons: sequences nested deeper than this (and
-// sequences that contain themselves) make a comparison fail.
-inline constexpr int kMivMaxCompareDepth = 256;
-
 // --- 32-bit script integers: wrap-around, never undefined ---
 inline int32_t mivWrapAdd(int32_t a, int32_t b) noexcept {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -74,7 +70,8 @@ bool mivObjectText(const mivObject& object, plat::String& out);
 
 // Truth of a op b for the comparison codes 6..11 (EQUAL, N_EQUAL, LESS,
 // GREAT, LESS_EQ, GREAT_EQ). SUCCESS, or BAD_OBJ_VAL when the operands are
-// nested deeper than kMivMaxCompareDepth (truth is then false). Other codes
+// nested deeper than mivObject::kMaxNesting (truth is then false; so for a
+// sequence that contains itself). Other codes
 // answer SUCCESS with truth false.
 [[nodiscard]] mivResult mivCompareObjects(uint32_t op, const mivObject& a, const mivObject& b, bool& truth);
 

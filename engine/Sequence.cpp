@@ -20,18 +20,6 @@ mivSequence::~mivSequence() {
     scratch_.SetType(mivType::NIL);
 }
 
-mivSequence* mivSequence::DeepClone() const {
-    const int32_t count = GetCount();
-    auto* copy = new mivSequence(static_cast<uint32_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        mivObject* element = copy->AppendNil();
-        // Past the nesting bound the copy is incomplete; the caller's
-        // DeepCopy sees that and discards it, so stop at once.
-        if (element->DeepCopy(*At(i)) != mivRC::SUCCESS) break;
-    }
-    return copy;
-}
-
 void* mivSequence::NewSlot() {
     // The element is made in full right away, so the slot needs no
     // zero-fill: the block of the last element takes it when it has room.
@@ -80,32 +68,4 @@ void mivSequence::CreateNew(qelChunkArray*& result) {
     auto* sequence = new mivSequence(GetBlockCapacity());
     sequence->Reset(0);
     result = sequence;
-}
-
-// ---------------------------------------------------------------------------
-// Linking walks
-// ---------------------------------------------------------------------------
-
-mivResult mivSequence::LinkAll(mivObjectStack& dictStack, mivDictLinkTable& table) {
-    Compact();
-    mivResult result = mivRC::SUCCESS;
-    // An element's link never changes the count; re-read it all the same
-    // so that a change can never lead past the end.
-    for (int32_t i = 0; i < GetCount(); ++i) {
-        result = At(i)->Link(dictStack, table);
-        if (result != mivRC::SUCCESS && result != mivRC::BAD_OBJ_TYPE &&
-            result != mivRC::NO_DICT_ITEM)
-            break;
-    }
-    return result;
-}
-
-mivResult mivSequence::UnlinkAll(mivDictLinkTable& table) {
-    Compact();
-    mivResult result = mivRC::SUCCESS;
-    for (int32_t i = 0; i < GetCount(); ++i) {
-        result = At(i)->Unlink(table);
-        if (result != mivRC::SUCCESS && result != mivRC::BAD_OBJ_TYPE) break;
-    }
-    return result;
 }

@@ -46,11 +46,6 @@ public:
     }
     uint32_t GetRefCount() const noexcept { return refCount_; }
 
-    // A new sequence (count 1, block capacity = this count) holding a deep
-    // copy of every element. A nesting deeper than mivObject::kMaxCopyDepth
-    // stops the copy early; mivObject::DeepCopy then discards the result.
-    mivSequence* DeepClone() const;
-
     // --- elements ---
     // Element at index (0-based), or null outside 0..count-1.
     mivObject* At(int32_t index) const noexcept { return static_cast<mivObject*>(GetAt(index)); }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/CompileContext.h"
@@ -186,6 +187,11 @@ private:
     // Destroys the nodes that RemoveNode kept.
     void FreeRemoved();
 
+    // Fills lastError (file and line of the failure) before the position
+    // and the inclusions of a compilation are cleared.
+    void RecordFailure(mivResult result);
+    // The wrapped main text of the last translation.
+    std::u16string lastText_;
     qelNodeList* currentTree_ = nullptr;
     std::vector<qelNode*> removed_;
 };

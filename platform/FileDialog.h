@@ -110,7 +110,7 @@ public:
     // The path name the user accepted (set by PressOk).
     const String& GetPathName() const noexcept { return pathName_; }
     const String& GetNameText() const noexcept { return nameText_; }
-    // Sets the file-name box text (no notification).
+    // Sets the file-name box text, as typing does (no notification).
     void SetNameText(const String& text) { nameText_ = text; }
     // Sets a control's text: the file-name box, or a button (1 OK,
     // 2 Cancel); other identifiers are ignored.

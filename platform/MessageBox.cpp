@@ -252,6 +252,7 @@ int RecordingMessageBox::RunFileDialog(FileDialog& dialog) {
             steps_.pop_front();
             switch (step.kind) {
                 case FileDialogStep::kSelect: dialog.Select(step.text); break;
+                case FileDialogStep::kType: dialog.SetNameText(step.text); break;
                 case FileDialogStep::kGoTo: dialog.GoToFolder(step.text); break;
                 case FileDialogStep::kOk:
                     if (dialog.PressOk()) {
@@ -270,7 +271,10 @@ int RecordingMessageBox::RunFileDialog(FileDialog& dialog) {
             }
         }
     }
-    if (!shown.startFolder.IsEmpty()) shown.trail = dialog.Trail();
+    if (!shown.startFolder.IsEmpty()) {
+        shown.trail = dialog.Trail();
+        shown.nameText = dialog.GetNameText();
+    }
     shown.answer = answer;
     if (answer == IDOK) shown.pathName = dialog.GetPathName();
     dialogs_.push_back(std::move(shown));

@@ -105,7 +105,8 @@ public:
 // One user step of a recorded file dialog.
 struct FileDialogStep {
     enum Kind {
-        kSelect,  // select (or type) a name: FileDialog::Select
+        kSelect,  // select a name in the listing: FileDialog::Select
+        kType,    // type a name into the file-name box (no notification)
         kGoTo,    // go into a folder: FileDialog::GoToFolder
         kOk,      // press OK: ends the dialog when the name is accepted
         kCancel,  // press the cancel button: ends the dialog with IDCANCEL
@@ -115,6 +116,7 @@ struct FileDialogStep {
     String text;
 
     static FileDialogStep Select(const String& name) { return {kSelect, name}; }
+    static FileDialogStep Type(const String& name) { return {kType, name}; }
     static FileDialogStep GoTo(const String& folder) { return {kGoTo, folder}; }
     static FileDialogStep Ok() { return {kOk, String()}; }
     static FileDialogStep Cancel() { return {kCancel, String()}; }
@@ -145,6 +147,7 @@ public:
         String defaultExtension;
         String fileName;       // the initial name
         String startFolder;    // the folder it opened on (empty when not opened)
+        String nameText;       // the file-name box when it ended
         std::vector<String> trail;  // FileDialog::Trail()
         int answer = 0;
         String pathName;       // the accepted path name (IDOK)

@@ -394,16 +394,27 @@ TEST_F(MivLinking, SelfContainingAndDeepContainersEnd) {
     EXPECT_EQ(seq.GetSequence()->At(0)->GetType(), mivType::CMD);
     seq.GetSequence()->At(1)->Clear();  // break the cycle
 
-    // Nesting beyond the bound ends with an error, not a stack overflow.
+    // Nesting up to the bound links all the way down; beyond it the walk
+    // ends with an error, not a stack overflow.
     mivObject deep;
     deep.Set(mivCreate::SEQ, mivValue(0u));
-    for (int i = 0; i < 400; ++i) {
+    mivObject inner = Named(mivCreate::CMD, u"a");
+    deep.GetSequence()->MoveIn(inner);
+    const mivSequence* innermost = deep.GetSequence();
+    for (int levels = 1; levels <= mivObject::kMaxNesting + 10; ++levels) {
+        if (levels == mivObject::kMaxNesting) {
+            EXPECT_EQ(deep.Link(stack, table), mivRC::SUCCESS);
+            EXPECT_EQ(innermost->At(0)->GetType(), mivType::CMDL);
+            EXPECT_EQ(deep.Unlink(table), mivRC::SUCCESS);
+            EXPECT_EQ(innermost->At(0)->GetType(), mivType::CMD);
+        }
         mivObject outer;
         outer.Set(mivCreate::SEQ, mivValue(0u));
         outer.GetSequence()->MoveIn(deep);
         deep.TakeFrom(outer);
     }
     EXPECT_EQ(deep.Link(stack, table), mivRC::BAD_OBJ_VAL);
+    EXPECT_EQ(innermost->At(0)->GetType(), mivType::CMD);
     EXPECT_EQ(deep.Unlink(table), mivRC::BAD_OBJ_VAL);
 }
 

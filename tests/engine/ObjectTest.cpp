@@ -571,18 +571,18 @@ TEST_F(MivObjectCustom, DeepCopyOfSelfContainingDataEndsWithError) {
 
 TEST_F(MivObjectCustom, DeepCopyDepthBound) {
     mivObject shallow;
-    MakeChain(shallow, mivObject::kMaxCopyDepth - 1);
+    MakeChain(shallow, mivObject::kMaxNesting - 1);
     mivObject copy;
     EXPECT_EQ(copy.DeepCopy(shallow), mivRC::SUCCESS);
-    EXPECT_EQ(Node::alive, 2 * (mivObject::kMaxCopyDepth - 1));
+    EXPECT_EQ(Node::alive, 2 * (mivObject::kMaxNesting - 1));
     copy.Clear();
     shallow.Clear();
 
     mivObject deep;
-    MakeChain(deep, mivObject::kMaxCopyDepth + 10);
+    MakeChain(deep, mivObject::kMaxNesting + 10);
     EXPECT_EQ(copy.DeepCopy(deep), mivObject::kCopyTooDeep);
     EXPECT_EQ(copy.GetType(), mivType::NIL);
-    EXPECT_EQ(Node::alive, mivObject::kMaxCopyDepth + 10);
+    EXPECT_EQ(Node::alive, mivObject::kMaxNesting + 10);
 }
 
 TEST_F(MivObjectCustom, ReleasingVeryDeepNestingDoesNotOverflowTheStack) {

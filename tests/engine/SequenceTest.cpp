@@ -334,7 +334,7 @@ TEST(MivSequenceNesting, DeepButFiniteNestingComparesUpToTheBound) {
     bool truth = false;
     EXPECT_EQ(mivCompareObjects(mivOp::EQUAL, a, b, truth), mivRC::SUCCESS);
     EXPECT_TRUE(truth);
-    mivObject c = nest(kMivMaxCompareDepth + 5), d = nest(kMivMaxCompareDepth + 5);
+    mivObject c = nest(mivObject::kMaxNesting + 5), d = nest(mivObject::kMaxNesting + 5);
     EXPECT_EQ(mivCompareObjects(mivOp::EQUAL, c, d, truth), mivRC::BAD_OBJ_VAL);
 }
 
