@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/Interpreter.h"
 #include "engine/SourceFile.h"
 #include "foundation/FatalError.h"
 #include "foundation/FilePath.h"
@@ -230,11 +231,16 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
     WrapSourceText(wrapped, normalized.GetText());
     const char16_t* previous = currentText;
     currentText = wrapped.GetText();
+    // Kept so that a failure found later, while the tree runs, still maps
+    // to a line of the main text.
+    lastText_.assign(currentText);
     qelByteBuffer output;
     mivResult result = Preprocess(output, definitions, inclusions, currentText);
     if (result == 0) {
         if (output.GetLength() == 0) output.AppendBytes(u"", sizeof(char16_t));
-        result = Translate(&tree, output.GetText(), definitions);
+        // Through the virtual tokenizer slot, so that a subclass can put
+        // its own steps around the translation.
+        result = CompileText(&tree, output.GetText(), definitions);
     }
     currentText = previous;
     return result;
@@ -245,6 +251,7 @@ mivResult mivTranslator::Compile(const char16_t* text) {
     // inclusions and parse list.
     mivInclusionTable saved;
     saved.TakeAll(inclusions);
+    std::u16string savedText = std::move(lastText_);
     mivParseList* previousList = currentParseList;
     auto* list = new mivParseList();
     currentParseList = list;
@@ -258,6 +265,7 @@ mivResult mivTranslator::Compile(const char16_t* text) {
             result != 0x80030004u)
             result = 0;
     }
+    if (mivIsError(result)) RecordFailure(result);
     if (result != mivRC::ABORT && interpreter != nullptr) {
         errorOffset = 0;
         errorLength = 0;
@@ -266,7 +274,28 @@ mivResult mivTranslator::Compile(const char16_t* text) {
     currentParseList = previousList;
     inclusions.RemoveAll();
     inclusions.TakeAll(saved);
+    lastText_ = std::move(savedText);
     return result;
+}
+
+void mivTranslator::RecordFailure(mivResult result) {
+    // A translation error has its token position; a failure while the tree
+    // ran is where the interpreter was.
+    uint32_t offset = errorOffset;
+    uint32_t length = errorLength;
+    if (errorFlag == 0 && interpreter != nullptr) {
+        offset = static_cast<uint32_t>(interpreter->GetTextOffset());
+        length = static_cast<uint32_t>(interpreter->GetTokenLength());
+    }
+    lastError.code = result;
+    lastError.offset = offset;
+    lastError.length = length;
+    const SourceLocation location = LocateInInclusions(offset, inclusions);
+    lastError.fileName = location.fileName;
+    lastError.fileOffset = location.offset;
+    const char16_t* text = location.entry >= 0 ? inclusions.EntryAt(location.entry)->GetText()
+                                               : lastText_.c_str();
+    lastError.line = LineAt(text, location.offset);
 }
 
 // ------------------------------------------------------------ written form

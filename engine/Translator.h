@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/CompileContext.h"
@@ -69,7 +70,8 @@ public:
                             int32_t nameLength) override;
     // Slot 6: the line of an offset, not counting the language marker lines.
     int32_t LineAt(const char16_t* text, uint32_t offset) override;
-    // Slot 2: mivTranslator::Translate.
+    // Slot 2: mivTranslator::Translate; TranslateText calls it through this
+    // slot, so a subclass may replace the translation step.
     [[nodiscard]] mivResult CompileText(mivParseList* list, const char16_t* text,
                           mivDefinitions& definitions) override {
         return Translate(list, text, definitions);
@@ -186,6 +188,11 @@ private:
     // Destroys the nodes that RemoveNode kept.
     void FreeRemoved();
 
+    // Fills lastError (file and line of the failure) before the position
+    // and the inclusions of a compilation are cleared.
+    void RecordFailure(mivResult result);
+    // The wrapped main text of the last translation.
+    std::u16string lastText_;
     qelNodeList* currentTree_ = nullptr;
     std::vector<qelNode*> removed_;
 };

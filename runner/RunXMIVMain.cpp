@@ -1,0 +1,15 @@
+// RunXMIV: runs the loader script and the scripts named on the command
+// line. The exit status is 0 when every script ran without an error and 1
+// otherwise.
+#include <vector>
+
+#include "applib/ShellCore.h"
+#include "runner/RunnerApp.h"
+
+int main(int argc, char** argv) {
+    aRegisterVersionRecord(plat::String(), u"Run XMIV Scripts", u"RunXMIV");
+    std::vector<plat::String> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(plat::String::FromUtf8(argv[i]));
+    aRunnerApp app;
+    return app.Run(arguments);
+}
