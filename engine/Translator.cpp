@@ -238,7 +238,9 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
     mivResult result = Preprocess(output, definitions, inclusions, currentText);
     if (result == 0) {
         if (output.GetLength() == 0) output.AppendBytes(u"", sizeof(char16_t));
-        result = Translate(&tree, output.GetText(), definitions);
+        // Through the virtual tokenizer slot, so that a subclass can put
+        // its own steps around the translation.
+        result = CompileText(&tree, output.GetText(), definitions);
     }
     currentText = previous;
     return result;

@@ -70,7 +70,8 @@ public:
                             int32_t nameLength) override;
     // Slot 6: the line of an offset, not counting the language marker lines.
     int32_t LineAt(const char16_t* text, uint32_t offset) override;
-    // Slot 2: mivTranslator::Translate.
+    // Slot 2: mivTranslator::Translate; TranslateText calls it through this
+    // slot, so a subclass may replace the translation step.
     [[nodiscard]] mivResult CompileText(mivParseList* list, const char16_t* text,
                           mivDefinitions& definitions) override {
         return Translate(list, text, definitions);

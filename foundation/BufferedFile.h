@@ -151,10 +151,28 @@ private:
     uint32_t UpdateInPlace(const qelFilePath& target, const qelFilePath& real, bool keepOpen);
 };
 
+class qelPalette;
+
 // A bitmap file: loads a file and checks that it is a Windows bitmap.
 class qelBitmapFile : public qelBufferedFile {
 public:
     // Reads the file; the byte count, or 0 when it is not a bitmap with a
     // 40-byte information header (fewer than 58 bytes, no "BM").
     uint32_t Load(const plat::String& path);
+
+    // Accessors into the loaded bytes (foundation/DrawingHelpers.cpp). Each
+    // answers null when the loaded bytes do not reach that far, so a cut or
+    // lying file is never read beyond its end.
+    const uint8_t* InfoHeader() const;
+    const uint8_t* ColorTable() const;
+    const uint8_t* Bits() const;
+    // Bytes from each address to the end of the loaded file (0 for null).
+    uint32_t InfoBytes() const;
+    uint32_t BitsBytes() const;
+    // The used-colour count of the header, else 2, 16 or 256 for 1, 4 or 8
+    // bits a pixel, else 0.
+    uint32_t ColorCount() const;
+    // Makes the palette from the colour table; false without colours, when
+    // the table does not fit in the file or holds more than 256 entries.
+    bool MakePalette(qelPalette& palette) const;
 };

@@ -20,6 +20,7 @@
 
 namespace plat {
 class MessageWindow;
+class Window;
 }
 
 // A zero-terminated copy of the string's text in a block from
@@ -129,6 +130,14 @@ public:
     static void ConsoleFree();
 
     static constexpr int kConsoleLineLimit = 5000;
+
+    // ---- Palette (foundation/DrawingHelpers.cpp) ----
+    // On a display with a palette (SIZEPALETTE not 0): realises a palette of
+    // 255 black entries marked not to collapse in the window's context (the
+    // screen's stands in for it) and selects the previous palette back, as a
+    // background palette or realised again in the foreground. Nothing on a
+    // display without a palette, as every display of today.
+    static void FlushSystemPalette(plat::Window* window, bool background);
 };
 
 // The process-wide settings that the library's start-up fills and the

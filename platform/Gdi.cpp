@@ -788,4 +788,17 @@ TextMetrics RecordingDC::PrimTextMetrics() {
     return tm;
 }
 
+namespace {
+ScreenDCFactory g_screenFactory = nullptr;
+}
+
+std::unique_ptr<DeviceContext> GetScreenDC() {
+    if (g_screenFactory) return g_screenFactory();
+    return std::make_unique<RecordingDC>();
+}
+
+ScreenDCFactory SetScreenDCFactory(ScreenDCFactory factory) {
+    return std::exchange(g_screenFactory, factory);
+}
+
 }  // namespace plat

@@ -412,6 +412,13 @@ private:
     Bitmap* bitmap_ = nullptr;
 };
 
+// The screen's device context (to read the display's properties and to
+// measure): the desktop back end's when it has installed one, else a
+// recording context with the fixed metrics. Null when none can be made.
+using ScreenDCFactory = std::unique_ptr<DeviceContext> (*)();
+std::unique_ptr<DeviceContext> GetScreenDC();
+ScreenDCFactory SetScreenDCFactory(ScreenDCFactory factory);
+
 // The recording back end: keeps every public call with its arguments in
 // order (colours, coordinates, formats, texts as given) and answers fixed
 // text metrics: each character 7 units wide (a font's own width when set),

@@ -44,6 +44,8 @@ constexpr uint32_t ODT_BUTTON = 4;
 constexpr uint32_t ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4;
 constexpr uint32_t ODS_SELECTED = 0x1, ODS_GRAYED = 0x2, ODS_DISABLED = 0x4, ODS_CHECKED = 0x8,
                    ODS_FOCUS = 0x10, ODS_DEFAULT = 0x20, ODS_HOTLIGHT = 0x40;
+// Colour query kinds.
+constexpr int CTLCOLOR_EDIT = 1, CTLCOLOR_STATIC = 6;
 // Check states.
 constexpr int BST_UNCHECKED = 0, BST_CHECKED = 1;
 
@@ -170,6 +172,11 @@ public:
     // (painted labels); an owner-draw handler draws buttons with BS_OWNERDRAW.
     std::function<void(Window&, DeviceContext&)> onPaint;
     std::function<void(DrawItem&)> onDrawItem;
+    // The colour query of an edit or static control before it is painted
+    // (kind CTLCOLOR_EDIT, or CTLCOLOR_STATIC for a read-only or disabled
+    // edit): the handler sets the context's text colour, background mode and
+    // colour and answers the brush for the background, or null.
+    std::function<const LogBrush*(Window&, DeviceContext&, int kind)> onCtlColor;
 
     // Children by id.
     Window* Item(int id) const;
