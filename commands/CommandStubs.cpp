@@ -9,12 +9,6 @@ namespace {
 constexpr mivResult kNotBuilt = mivRC::UNDEFINED_CUST;
 }  // namespace
 
-[[nodiscard]] mivResult mivCmdStartProgram(mivAppInterpreter&) { return kNotBuilt; }  // 160
-[[nodiscard]] mivResult mivCmdRunProgram(mivAppInterpreter&) { return kNotBuilt; }  // 161
-[[nodiscard]] mivResult mivCmdRunCode(mivAppInterpreter&) { return kNotBuilt; }  // 162
 [[nodiscard]] mivResult mivCmdDialogSetHandlers(mivAppInterpreter&) { return kNotBuilt; }  // 170
 [[nodiscard]] mivResult mivCmdDialogOperate(mivAppInterpreter&) { return kNotBuilt; }  // 171
 [[nodiscard]] mivResult mivCmdDialogControl(mivAppInterpreter&) { return kNotBuilt; }  // 172
-[[nodiscard]] mivResult mivCmdMessageBox(mivAppInterpreter&) { return kNotBuilt; }  // 180
-[[nodiscard]] mivResult mivCmdFileDialog(mivAppInterpreter&) { return kNotBuilt; }  // 181
-[[nodiscard]] mivResult mivCmdParseArguments(mivAppInterpreter&) { return kNotBuilt; }  // 190

@@ -21,7 +21,8 @@
 // its functions in its own file and removes their placeholders there.
 //
 // The dispatcher's own commands (165 and 10274..10300) are served by the
-// engine's inline commands; the functions here forward to them.
+// inline commands (commands/InlineCommands.h); the functions here forward to
+// them.
 #pragma once
 
 #include <cstdint>
@@ -33,216 +34,6 @@ class mivAppInterpreter;
 // The signature of every command function.
 using mivCommandFunction = mivResult (*)(mivAppInterpreter&);
 
-
-// --- Debugging (ControlCommands.cpp) ---
-[[nodiscard]] mivResult mivCmdDebugBreak(mivAppInterpreter& interpreter);  // 1
-
-// --- Sequence splicing and name linking ---
-[[nodiscard]] mivResult mivCmdSeqInsertSeq(mivAppInterpreter& interpreter);  // 2
-[[nodiscard]] mivResult mivCmdSeqExtract(mivAppInterpreter& interpreter);  // 3
-[[nodiscard]] mivResult mivCmdLinkNames(mivAppInterpreter& interpreter);  // 4
-[[nodiscard]] mivResult mivCmdUnlinkNames(mivAppInterpreter& interpreter);  // 5
-
-// --- System (ControlCommands.cpp) ---
-[[nodiscard]] mivResult mivCmdSleep(mivAppInterpreter& interpreter);  // 6
-[[nodiscard]] mivResult mivCmdRandom(mivAppInterpreter& interpreter);  // 7
-
-// --- MEM values ---
-[[nodiscard]] mivResult mivCmdMemGetChar(mivAppInterpreter& interpreter);  // 8
-[[nodiscard]] mivResult mivCmdMemSetChar(mivAppInterpreter& interpreter);  // 9
-[[nodiscard]] mivResult mivCmdMemGetByte(mivAppInterpreter& interpreter);  // 10
-[[nodiscard]] mivResult mivCmdMemSetByte(mivAppInterpreter& interpreter);  // 11
-[[nodiscard]] mivResult mivCmdMemGetInt16(mivAppInterpreter& interpreter);  // 12
-[[nodiscard]] mivResult mivCmdMemSetInt16(mivAppInterpreter& interpreter);  // 13
-[[nodiscard]] mivResult mivCmdMemGetInt32(mivAppInterpreter& interpreter);  // 14
-[[nodiscard]] mivResult mivCmdMemSetInt32(mivAppInterpreter& interpreter);  // 15
-
-// --- Name linking ---
-[[nodiscard]] mivResult mivCmdListUndefinedNames(mivAppInterpreter& interpreter);  // 16
-
-// --- Control and system (ControlCommands.cpp) ---
-[[nodiscard]] mivResult mivCmdReturnCode(mivAppInterpreter& interpreter);  // 17
-[[nodiscard]] mivResult mivCmdBeep(mivAppInterpreter& interpreter);  // 18
-[[nodiscard]] mivResult mivCmdRandomize(mivAppInterpreter& interpreter);  // 19
-[[nodiscard]] mivResult mivCmdRunProcBreakable(mivAppInterpreter& interpreter);  // 20
-[[nodiscard]] mivResult mivCmdRunProcCatch(mivAppInterpreter& interpreter);  // 21
-[[nodiscard]] mivResult mivCmdShift(mivAppInterpreter& interpreter);  // 22
-
-// --- MEM values ---
-[[nodiscard]] mivResult mivCmdMemGetFloat(mivAppInterpreter& interpreter);  // 23
-[[nodiscard]] mivResult mivCmdMemSetFloat(mivAppInterpreter& interpreter);  // 24
-[[nodiscard]] mivResult mivCmdMemGetDouble(mivAppInterpreter& interpreter);  // 25
-[[nodiscard]] mivResult mivCmdMemSetDouble(mivAppInterpreter& interpreter);  // 26
-
-// --- Values (MathCommands.cpp) ---
-[[nodiscard]] mivResult mivCmdAbs(mivAppInterpreter& interpreter);  // 30
-[[nodiscard]] mivResult mivCmdMin(mivAppInterpreter& interpreter);  // 31
-[[nodiscard]] mivResult mivCmdMax(mivAppInterpreter& interpreter);  // 32
-[[nodiscard]] mivResult mivCmdSeqSum(mivAppInterpreter& interpreter);  // 33
-[[nodiscard]] mivResult mivCmdSeqProduct(mivAppInterpreter& interpreter);  // 34
-[[nodiscard]] mivResult mivCmdSeqAverage(mivAppInterpreter& interpreter);  // 35
-[[nodiscard]] mivResult mivCmdModulo(mivAppInterpreter& interpreter);  // 36
-
-// --- Math functions (MathCommands.cpp) ---
-[[nodiscard]] mivResult mivCmdSin(mivAppInterpreter& interpreter);  // 40
-[[nodiscard]] mivResult mivCmdCos(mivAppInterpreter& interpreter);  // 41
-[[nodiscard]] mivResult mivCmdTan(mivAppInterpreter& interpreter);  // 42
-[[nodiscard]] mivResult mivCmdSinh(mivAppInterpreter& interpreter);  // 43
-[[nodiscard]] mivResult mivCmdCosh(mivAppInterpreter& interpreter);  // 44
-[[nodiscard]] mivResult mivCmdTanh(mivAppInterpreter& interpreter);  // 45
-[[nodiscard]] mivResult mivCmdAsin(mivAppInterpreter& interpreter);  // 46
-[[nodiscard]] mivResult mivCmdAcos(mivAppInterpreter& interpreter);  // 47
-[[nodiscard]] mivResult mivCmdAtan(mivAppInterpreter& interpreter);  // 48
-[[nodiscard]] mivResult mivCmdLog(mivAppInterpreter& interpreter);  // 49
-[[nodiscard]] mivResult mivCmdLog10(mivAppInterpreter& interpreter);  // 50
-[[nodiscard]] mivResult mivCmdSqrt(mivAppInterpreter& interpreter);  // 51
-
-// --- Time and date (TimeCommands.cpp) ---
-[[nodiscard]] mivResult mivCmdSecondsOfDay(mivAppInterpreter& interpreter);  // 60
-[[nodiscard]] mivResult mivCmdDaysSinceBaseDate(mivAppInterpreter& interpreter);  // 61
-[[nodiscard]] mivResult mivCmdTimeRecordDate(mivAppInterpreter& interpreter);  // 62
-[[nodiscard]] mivResult mivCmdSetBaseDate(mivAppInterpreter& interpreter);  // 63
-[[nodiscard]] mivResult mivCmdTimeRecord(mivAppInterpreter& interpreter);  // 64
-[[nodiscard]] mivResult mivCmdTimeRecordTime(mivAppInterpreter& interpreter);  // 65
-[[nodiscard]] mivResult mivCmdTickCount(mivAppInterpreter& interpreter);  // 66
-
-// --- Sequence functions ---
-[[nodiscard]] mivResult mivCmdSeqPushRange(mivAppInterpreter& interpreter);  // 70
-[[nodiscard]] mivResult mivCmdSeqMap(mivAppInterpreter& interpreter);  // 71
-[[nodiscard]] mivResult mivCmdSeqMapPairs(mivAppInterpreter& interpreter);  // 72
-[[nodiscard]] mivResult mivCmdSeqFilter(mivAppInterpreter& interpreter);  // 73
-[[nodiscard]] mivResult mivCmdSeqReduce(mivAppInterpreter& interpreter);  // 80
-[[nodiscard]] mivResult mivCmdSeqCombineAll(mivAppInterpreter& interpreter);  // 81
-[[nodiscard]] mivResult mivCmdSeqExpandTree(mivAppInterpreter& interpreter);  // 82
-[[nodiscard]] mivResult mivCmdSeqFindRow(mivAppInterpreter& interpreter);  // 83
-[[nodiscard]] mivResult mivCmdSeqZipApply(mivAppInterpreter& interpreter);  // 84
-[[nodiscard]] mivResult mivCmdSeqSelectRows(mivAppInterpreter& interpreter);  // 85
-
-// --- Comparisons (MathCommands.cpp) ---
-[[nodiscard]] mivResult mivCmdIsEqual(mivAppInterpreter& interpreter);  // 90
-[[nodiscard]] mivResult mivCmdIsNotEqual(mivAppInterpreter& interpreter);  // 91
-[[nodiscard]] mivResult mivCmdIsLess(mivAppInterpreter& interpreter);  // 92
-[[nodiscard]] mivResult mivCmdIsLessEqual(mivAppInterpreter& interpreter);  // 93
-[[nodiscard]] mivResult mivCmdIsGreater(mivAppInterpreter& interpreter);  // 94
-[[nodiscard]] mivResult mivCmdIsGreaterEqual(mivAppInterpreter& interpreter);  // 95
-
-// --- Arithmetic (MathCommands.cpp) ---
-[[nodiscard]] mivResult mivCmdAdd(mivAppInterpreter& interpreter);  // 100
-[[nodiscard]] mivResult mivCmdSub(mivAppInterpreter& interpreter);  // 101
-[[nodiscard]] mivResult mivCmdMult(mivAppInterpreter& interpreter);  // 102
-[[nodiscard]] mivResult mivCmdDiv(mivAppInterpreter& interpreter);  // 103
-[[nodiscard]] mivResult mivCmdPower(mivAppInterpreter& interpreter);  // 104
-[[nodiscard]] mivResult mivCmdCombine(mivAppInterpreter& interpreter);  // 105
-
-// --- Strings ---
-[[nodiscard]] mivResult mivCmdStrSubstring(mivAppInterpreter& interpreter);  // 110
-[[nodiscard]] mivResult mivCmdStrOverwrite(mivAppInterpreter& interpreter);  // 111
-[[nodiscard]] mivResult mivCmdPatternFind(mivAppInterpreter& interpreter);  // 112
-[[nodiscard]] mivResult mivCmdPatternCaptures(mivAppInterpreter& interpreter);  // 113
-[[nodiscard]] mivResult mivCmdStrInsert(mivAppInterpreter& interpreter);  // 114
-[[nodiscard]] mivResult mivCmdStrCut(mivAppInterpreter& interpreter);  // 115
-[[nodiscard]] mivResult mivCmdStrLength(mivAppInterpreter& interpreter);  // 116
-[[nodiscard]] mivResult mivCmdStrTrim(mivAppInterpreter& interpreter);  // 117
-[[nodiscard]] mivResult mivCmdStrLower(mivAppInterpreter& interpreter);  // 118
-[[nodiscard]] mivResult mivCmdStrUpper(mivAppInterpreter& interpreter);  // 119
-[[nodiscard]] mivResult mivCmdStrFind(mivAppInterpreter& interpreter);  // 120
-
-// --- Fields of a string ---
-[[nodiscard]] mivResult mivCmdFieldCount(mivAppInterpreter& interpreter);  // 121
-[[nodiscard]] mivResult mivCmdFieldReplace(mivAppInterpreter& interpreter);  // 122
-[[nodiscard]] mivResult mivCmdFieldGet(mivAppInterpreter& interpreter);  // 123
-[[nodiscard]] mivResult mivCmdFieldFind(mivAppInterpreter& interpreter);  // 124
-[[nodiscard]] mivResult mivCmdFieldPosition(mivAppInterpreter& interpreter);  // 125
-[[nodiscard]] mivResult mivCmdFieldDelete(mivAppInterpreter& interpreter);  // 126
-[[nodiscard]] mivResult mivCmdSetFieldDelimiters(mivAppInterpreter& interpreter);  // 127
-
-// --- String conversions and characters ---
-[[nodiscard]] mivResult mivCmdMemToStr(mivAppInterpreter& interpreter);  // 128
-[[nodiscard]] mivResult mivCmdStrToInt(mivAppInterpreter& interpreter);  // 129
-[[nodiscard]] mivResult mivCmdObjectName(mivAppInterpreter& interpreter);  // 130
-[[nodiscard]] mivResult mivCmdStrToDec(mivAppInterpreter& interpreter);  // 131
-[[nodiscard]] mivResult mivCmdStrUnescape(mivAppInterpreter& interpreter);  // 132
-[[nodiscard]] mivResult mivCmdStrCharSpan(mivAppInterpreter& interpreter);  // 133
-[[nodiscard]] mivResult mivCmdStrCharCount(mivAppInterpreter& interpreter);  // 134
-
-// --- Dictionaries (DictCommands.cpp) ---
-[[nodiscard]] mivResult mivCmdDictFindByName(mivAppInterpreter& interpreter);  // 140
-[[nodiscard]] mivResult mivCmdDictGetByName(mivAppInterpreter& interpreter);  // 141
-[[nodiscard]] mivResult mivCmdDictListNames(mivAppInterpreter& interpreter);  // 142
-
-// --- Files, folders, console ---
-[[nodiscard]] mivResult mivCmdReadFile(mivAppInterpreter& interpreter);  // 150
-[[nodiscard]] mivResult mivCmdWriteFile(mivAppInterpreter& interpreter);  // 151
-[[nodiscard]] mivResult mivCmdGetCurrentFolder(mivAppInterpreter& interpreter);  // 152
-[[nodiscard]] mivResult mivCmdSetCurrentFolder(mivAppInterpreter& interpreter);  // 153
-[[nodiscard]] mivResult mivCmdGetSpecialFolder(mivAppInterpreter& interpreter);  // 154
-[[nodiscard]] mivResult mivCmdPathExists(mivAppInterpreter& interpreter);  // 155
-[[nodiscard]] mivResult mivCmdConsoleReadLine(mivAppInterpreter& interpreter);  // 156
-[[nodiscard]] mivResult mivCmdConsoleOpen(mivAppInterpreter& interpreter);  // 157
-[[nodiscard]] mivResult mivCmdConsoleClose(mivAppInterpreter& interpreter);  // 158
-[[nodiscard]] mivResult mivCmdListFolder(mivAppInterpreter& interpreter);  // 159
-
-// --- Programs and code ---
-[[nodiscard]] mivResult mivCmdStartProgram(mivAppInterpreter& interpreter);  // 160
-[[nodiscard]] mivResult mivCmdRunProgram(mivAppInterpreter& interpreter);  // 161
-[[nodiscard]] mivResult mivCmdRunCode(mivAppInterpreter& interpreter);  // 162
-
-// --- Custom-command libraries ---
-[[nodiscard]] mivResult mivCmdLoadLibrary(mivAppInterpreter& interpreter);  // 163
-[[nodiscard]] mivResult mivCmdFreeLibrary(mivAppInterpreter& interpreter);  // 164
-
-// --- Script dialogs ---
-[[nodiscard]] mivResult mivCmdDialogSetHandlers(mivAppInterpreter& interpreter);  // 170
-[[nodiscard]] mivResult mivCmdDialogOperate(mivAppInterpreter& interpreter);  // 171
-[[nodiscard]] mivResult mivCmdDialogControl(mivAppInterpreter& interpreter);  // 172
-
-// --- Message box and file dialog ---
-[[nodiscard]] mivResult mivCmdMessageBox(mivAppInterpreter& interpreter);  // 180
-[[nodiscard]] mivResult mivCmdFileDialog(mivAppInterpreter& interpreter);  // 181
-
-// --- Argument parsing ---
-[[nodiscard]] mivResult mivCmdParseArguments(mivAppInterpreter& interpreter);  // 190
-
-// --- Paths and folders ---
-[[nodiscard]] mivResult mivCmdCreateFolder(mivAppInterpreter& interpreter);  // 200
-[[nodiscard]] mivResult mivCmdGetTempFolder(mivAppInterpreter& interpreter);  // 201
-[[nodiscard]] mivResult mivCmdGetLongPath(mivAppInterpreter& interpreter);  // 202
-[[nodiscard]] mivResult mivCmdMakeUniqueFileName(mivAppInterpreter& interpreter);  // 203
-[[nodiscard]] mivResult mivCmdCombinePath(mivAppInterpreter& interpreter);  // 204
-[[nodiscard]] mivResult mivCmdSetExtension(mivAppInterpreter& interpreter);  // 205
-[[nodiscard]] mivResult mivCmdGetFolderPart(mivAppInterpreter& interpreter);  // 206
-[[nodiscard]] mivResult mivCmdGetExtension(mivAppInterpreter& interpreter);  // 207
-[[nodiscard]] mivResult mivCmdGetFileName(mivAppInterpreter& interpreter);  // 208
-[[nodiscard]] mivResult mivCmdGetBaseName(mivAppInterpreter& interpreter);  // 209
-[[nodiscard]] mivResult mivCmdGetDrive(mivAppInterpreter& interpreter);  // 210
-[[nodiscard]] mivResult mivCmdGetModuleFolder(mivAppInterpreter& interpreter);  // 211
-
-// --- File operations ---
-[[nodiscard]] mivResult mivCmdCopyFile(mivAppInterpreter& interpreter);  // 220
-[[nodiscard]] mivResult mivCmdRenameFile(mivAppInterpreter& interpreter);  // 221
-[[nodiscard]] mivResult mivCmdDeleteFile(mivAppInterpreter& interpreter);  // 222
-[[nodiscard]] mivResult mivCmdFileInfo(mivAppInterpreter& interpreter);  // 223
-
-// --- MEM text encodings ---
-[[nodiscard]] mivResult mivCmdMemEncodeKind0(mivAppInterpreter& interpreter);  // 230
-[[nodiscard]] mivResult mivCmdMemEncodeKind1(mivAppInterpreter& interpreter);  // 231
-[[nodiscard]] mivResult mivCmdMemEncodeKind2(mivAppInterpreter& interpreter);  // 232
-[[nodiscard]] mivResult mivCmdMemEncodeKind3(mivAppInterpreter& interpreter);  // 233
-[[nodiscard]] mivResult mivCmdMemEncodeKind4(mivAppInterpreter& interpreter);  // 234
-[[nodiscard]] mivResult mivCmdMemConvertText(mivAppInterpreter& interpreter);  // 235
-[[nodiscard]] mivResult mivCmdMemTextQuery(mivAppInterpreter& interpreter);  // 236
-[[nodiscard]] mivResult mivCmdMemPathText1(mivAppInterpreter& interpreter);  // 237
-[[nodiscard]] mivResult mivCmdMemPathText2(mivAppInterpreter& interpreter);  // 238
-
-// --- MEM characters and strings ---
-[[nodiscard]] mivResult mivCmdMemReadChar(mivAppInterpreter& interpreter);  // 240
-[[nodiscard]] mivResult mivCmdMemWriteChar(mivAppInterpreter& interpreter);  // 241
-[[nodiscard]] mivResult mivCmdMemReadCodePoint(mivAppInterpreter& interpreter);  // 242
-[[nodiscard]] mivResult mivCmdMemWriteCodePoint(mivAppInterpreter& interpreter);  // 243
-[[nodiscard]] mivResult mivCmdMemReadWideString(mivAppInterpreter& interpreter);  // 244
-[[nodiscard]] mivResult mivCmdMemWriteWideString(mivAppInterpreter& interpreter);  // 245
-[[nodiscard]] mivResult mivCmdMemReadAnsiString(mivAppInterpreter& interpreter);  // 246
-[[nodiscard]] mivResult mivCmdMemWriteAnsiString(mivAppInterpreter& interpreter);  // 247
 
 // --- Carried out by the dispatcher (commands/InlineCommands.cpp) ---
 [[nodiscard]] inline mivResult mivCmdCallHost(mivAppInterpreter& interpreter) {  // 165
@@ -457,3 +248,10 @@ inline constexpr int kMivBuiltinCommandCount = 0
     MIV_BUILTIN_COMMANDS(MIV_COUNT_COMMAND);
 #undef MIV_COUNT_COMMAND
 static_assert(kMivBuiltinCommandCount == 167, "the code table has 167 commands");
+
+// One function per built-in command, declared from the table. A command
+// family defines its functions in its own file (ControlCommands.cpp,
+// MathCommands.cpp, ...).
+#define MIV_DECLARE_COMMAND(code, function) [[nodiscard]] mivResult function(mivAppInterpreter& interpreter);
+MIV_BUILTIN_COMMANDS(MIV_DECLARE_COMMAND)
+#undef MIV_DECLARE_COMMAND

@@ -97,7 +97,12 @@ void aErrorDetails::LoadFilterLines() {
     if (text == nullptr) return;  // an empty file
     const uint32_t units = file.GetLength() / sizeof(char16_t);
     const View all(text, units);
-    if (all.find(u'\0') != View::npos) {
+    // A filter file is plain text: control characters other than TAB and
+    // line ends mean some other kind of file.
+    bool control = false;
+    for (const char16_t c : all)
+        if (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') control = true;
+    if (control) {
         filterUnusable = true;
         if (reportFilterProblem)
             reportFilterProblem(plat::String::Format(

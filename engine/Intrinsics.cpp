@@ -7,6 +7,7 @@
 // the wrong type with BAD_OBJ_TYPE. Nothing popped is put back.
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
@@ -562,61 +563,172 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
     return (allowed & bit(action)) != 0 ? mivRC::SUCCESS : mivRC::BAD_OBJ_VAL;
 }
 
-[[nodiscard]] mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& in) {
-    switch (code) {
-    case START_SEQ:
-    case START_PROC:
-    case START_OP: return mivPushMark(in.GetObjectStack(), 0);
-    case END_SEQ: return EndSequence(in, false);
-    case END_PROC: return EndSequence(in, true);
-    case END_OP: {
-        mivObject op;
-        const mivResult result = in.GetOperatorStack().Pop(op);
-        if (result != mivRC::SUCCESS) return result;
-        return op.Execute(in);
-    }
-    case ASN_DICT_ITEM: return DictItem(in, true);
-    case NEW_DICT_ITEM: return DictItem(in, false);
-    case NEW_DICT: return NewDict(in);
-    case NEG: return Negate(in);
-    case POP: return in.GetCurrentStack().Drop();
-    case SWAP: return in.GetCurrentStack().Swap();
-    case DUP_TOP: return in.GetCurrentStack().DupTop();
-    case COPY_TOP: return CopyTopToObjects(in);
-    case COPY: return CopyN(in, false);
-    case COPY_ANY: return CopyN(in, true);
-    case COPY_REL: return CopyRelative(in);
-    case ROLL: return Roll(in);
-    case COUNT: return mivPushInt(in.GetObjectStack(), in.GetCurrentStack().GetCount());
-    case CLEAR: return ClearN(in);
-    case CNT_TO_MARK: return CountToMark(in);
-    case GET_TYPE: return PushTopByte(in, false);
-    case CUSTOM: return Custom(in);
-    case ASK_STACK: return mivPushInt(in.GetObjectStack(), in.GetCurrentStackId());
-    case SET_STACK: return SetStack(in);
-    case EXEC: return Exec(in);
-    case IF_THEN: return IfThen(in);
-    case SWITCH: return Switch(in);
-    case DO_FOR: return DoFor(in);
-    case DO_REPEAT: return DoRepeat(in);
-    case DO_LOOPS: return DoLoops(in);
-    case DO_WITH: return DoWith(in);
-    case DO_WHILE: return DoWhileUntil(in, false);
-    case DO_UNTIL: return DoWhileUntil(in, true);
-    case mivIntrinsic::BREAK: return mivRC::BREAK;
-    case mivIntrinsic::GO_END: return mivRC::GO_END;
-    case mivIntrinsic::END: return mivRC::END;
-    case NOT: return Not(in);
-    case NEW_APROC_A: return NewAttachedProc(in, in.GetAttachedProcsA());
-    case SET_APROC_A: return SetAttachedProc(in, false);
-    case NEW_APROC_B: return NewAttachedProc(in, in.GetAttachedProcsB());
-    case SET_APROC_B: return SetAttachedProc(in, true);
-    case GET: return Get(in);
-    case PUT: return Put(in);
-    case SIZE: return Size(in);
-    case TRUNC: return Trunc(in);
-    case SET_CUR_ACT: return SetCurrentAction(in);
-    case GET_CUR_ACT: return PushTopByte(in, true);
-    default: return mivRC::SUCCESS;
-    }
+namespace {
+
+// --- one handler per intrinsic, named after it ---
+
+[[nodiscard]] mivResult Intrinsic_START_SEQ(mivInterpreter& in) {
+    return mivPushMark(in.GetObjectStack(), 0);
+}
+[[nodiscard]] mivResult Intrinsic_END_SEQ(mivInterpreter& in) {
+    return EndSequence(in, false);
+}
+[[nodiscard]] mivResult Intrinsic_START_PROC(mivInterpreter& in) {
+    return mivPushMark(in.GetObjectStack(), 0);
+}
+[[nodiscard]] mivResult Intrinsic_END_PROC(mivInterpreter& in) {
+    return EndSequence(in, true);
+}
+[[nodiscard]] mivResult Intrinsic_START_OP(mivInterpreter& in) {
+    return mivPushMark(in.GetObjectStack(), 0);
+}
+[[nodiscard]] mivResult Intrinsic_END_OP(mivInterpreter& in) {
+    mivObject op;
+    const mivResult result = in.GetOperatorStack().Pop(op);
+    if (result != mivRC::SUCCESS) return result;
+    return op.Execute(in);
+}
+[[nodiscard]] mivResult Intrinsic_ASN_DICT_ITEM(mivInterpreter& in) {
+    return DictItem(in, true);
+}
+[[nodiscard]] mivResult Intrinsic_NEW_DICT_ITEM(mivInterpreter& in) {
+    return DictItem(in, false);
+}
+[[nodiscard]] mivResult Intrinsic_NEW_DICT(mivInterpreter& in) {
+    return NewDict(in);
+}
+[[nodiscard]] mivResult Intrinsic_NEG(mivInterpreter& in) {
+    return Negate(in);
+}
+[[nodiscard]] mivResult Intrinsic_POP(mivInterpreter& in) {
+    return in.GetCurrentStack().Drop();
+}
+[[nodiscard]] mivResult Intrinsic_SWAP(mivInterpreter& in) {
+    return in.GetCurrentStack().Swap();
+}
+[[nodiscard]] mivResult Intrinsic_DUP_TOP(mivInterpreter& in) {
+    return in.GetCurrentStack().DupTop();
+}
+[[nodiscard]] mivResult Intrinsic_COPY_TOP(mivInterpreter& in) {
+    return CopyTopToObjects(in);
+}
+[[nodiscard]] mivResult Intrinsic_COPY(mivInterpreter& in) {
+    return CopyN(in, false);
+}
+[[nodiscard]] mivResult Intrinsic_COPY_ANY(mivInterpreter& in) {
+    return CopyN(in, true);
+}
+[[nodiscard]] mivResult Intrinsic_COPY_REL(mivInterpreter& in) {
+    return CopyRelative(in);
+}
+[[nodiscard]] mivResult Intrinsic_ROLL(mivInterpreter& in) {
+    return Roll(in);
+}
+[[nodiscard]] mivResult Intrinsic_COUNT(mivInterpreter& in) {
+    return mivPushInt(in.GetObjectStack(), in.GetCurrentStack().GetCount());
+}
+[[nodiscard]] mivResult Intrinsic_CLEAR(mivInterpreter& in) {
+    return ClearN(in);
+}
+[[nodiscard]] mivResult Intrinsic_CNT_TO_MARK(mivInterpreter& in) {
+    return CountToMark(in);
+}
+[[nodiscard]] mivResult Intrinsic_GET_TYPE(mivInterpreter& in) {
+    return PushTopByte(in, false);
+}
+[[nodiscard]] mivResult Intrinsic_CUSTOM(mivInterpreter& in) {
+    return Custom(in);
+}
+[[nodiscard]] mivResult Intrinsic_ASK_STACK(mivInterpreter& in) {
+    return mivPushInt(in.GetObjectStack(), in.GetCurrentStackId());
+}
+[[nodiscard]] mivResult Intrinsic_SET_STACK(mivInterpreter& in) {
+    return SetStack(in);
+}
+[[nodiscard]] mivResult Intrinsic_EXEC(mivInterpreter& in) {
+    return Exec(in);
+}
+[[nodiscard]] mivResult Intrinsic_IF_THEN(mivInterpreter& in) {
+    return IfThen(in);
+}
+[[nodiscard]] mivResult Intrinsic_SWITCH(mivInterpreter& in) {
+    return Switch(in);
+}
+[[nodiscard]] mivResult Intrinsic_DO_FOR(mivInterpreter& in) {
+    return DoFor(in);
+}
+[[nodiscard]] mivResult Intrinsic_DO_REPEAT(mivInterpreter& in) {
+    return DoRepeat(in);
+}
+[[nodiscard]] mivResult Intrinsic_DO_LOOPS(mivInterpreter& in) {
+    return DoLoops(in);
+}
+[[nodiscard]] mivResult Intrinsic_DO_WITH(mivInterpreter& in) {
+    return DoWith(in);
+}
+[[nodiscard]] mivResult Intrinsic_DO_WHILE(mivInterpreter& in) {
+    return DoWhileUntil(in, false);
+}
+[[nodiscard]] mivResult Intrinsic_DO_UNTIL(mivInterpreter& in) {
+    return DoWhileUntil(in, true);
+}
+[[nodiscard]] mivResult Intrinsic_BREAK(mivInterpreter&) {
+    return mivRC::BREAK;
+}
+[[nodiscard]] mivResult Intrinsic_GO_END(mivInterpreter&) {
+    return mivRC::GO_END;
+}
+[[nodiscard]] mivResult Intrinsic_END(mivInterpreter&) {
+    return mivRC::END;
+}
+[[nodiscard]] mivResult Intrinsic_NOT(mivInterpreter& in) {
+    return Not(in);
+}
+[[nodiscard]] mivResult Intrinsic_NEW_APROC_A(mivInterpreter& in) {
+    return NewAttachedProc(in, in.GetAttachedProcsA());
+}
+[[nodiscard]] mivResult Intrinsic_SET_APROC_A(mivInterpreter& in) {
+    return SetAttachedProc(in, false);
+}
+[[nodiscard]] mivResult Intrinsic_NEW_APROC_B(mivInterpreter& in) {
+    return NewAttachedProc(in, in.GetAttachedProcsB());
+}
+[[nodiscard]] mivResult Intrinsic_SET_APROC_B(mivInterpreter& in) {
+    return SetAttachedProc(in, true);
+}
+[[nodiscard]] mivResult Intrinsic_GET(mivInterpreter& in) {
+    return Get(in);
+}
+[[nodiscard]] mivResult Intrinsic_PUT(mivInterpreter& in) {
+    return Put(in);
+}
+[[nodiscard]] mivResult Intrinsic_SIZE(mivInterpreter& in) {
+    return Size(in);
+}
+[[nodiscard]] mivResult Intrinsic_TRUNC(mivInterpreter& in) {
+    return Trunc(in);
+}
+[[nodiscard]] mivResult Intrinsic_SET_CUR_ACT(mivInterpreter& in) {
+    return SetCurrentAction(in);
+}
+[[nodiscard]] mivResult Intrinsic_GET_CUR_ACT(mivInterpreter& in) {
+    return PushTopByte(in, true);
+}
+
+using IntrinsicHandler = mivResult (*)(mivInterpreter&);
+
+// The dispatch table, indexed by code - mivIntrinsic::FIRST.
+constexpr IntrinsicHandler kIntrinsicHandlers[] = {
+#define MIV_INTRINSIC_HANDLER(name, code) &Intrinsic_##name,
+    MIV_INTRINSICS(MIV_INTRINSIC_HANDLER)
+#undef MIV_INTRINSIC_HANDLER
+};
+static_assert(std::size(kIntrinsicHandlers) == mivIntrinsic::LAST - mivIntrinsic::FIRST + 1);
+
+}  // namespace
+
+mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& in) {
+    const uint32_t index = code - mivIntrinsic::FIRST;
+    if (index >= std::size(kIntrinsicHandlers)) return mivRC::SUCCESS;
+    return kIntrinsicHandlers[index](in);
 }

@@ -5,112 +5,61 @@
 
 #include <cstdint>
 
-// Type byte of a mivObject.
-namespace mivType {
-inline constexpr uint8_t NIL = 0;
-inline constexpr uint8_t INT = 1;
-inline constexpr uint8_t DEC = 2;
-inline constexpr uint8_t STR = 3;
-inline constexpr uint8_t SEQ = 4;
-inline constexpr uint8_t PROC = 5;
-inline constexpr uint8_t CMD = 6;
-inline constexpr uint8_t CMDL = 7;
-inline constexpr uint8_t CMDI = 8;
-inline constexpr uint8_t OPR = 9;
-inline constexpr uint8_t OPRL = 10;
-inline constexpr uint8_t OPRI = 11;
-inline constexpr uint8_t DICT = 12;
-inline constexpr uint8_t MARK = 13;
-inline constexpr uint8_t MEM = 14;
-inline constexpr uint8_t NUL = 15;  // the type named "NULL" (NULL itself is a C macro)
-inline constexpr uint8_t EXE = 16;
-inline constexpr uint8_t LAST_BUILTIN = 16;  // types above are the custom-type handler's
-}  // namespace mivType
+// Each vocabulary is one list, written once: X(NAME, code). The lists are
+// expanded into the enums below, into the name tables (the names are the
+// identifiers as written) and into the dispatch tables of the engine.
+
+// Type byte of a mivObject. NUL is the type named "NULL" (NULL itself is a
+// C macro); types above EXE belong to the custom-type handler.
+#define MIV_TYPES(X) \
+    X(NIL, 0) X(INT, 1) X(DEC, 2) X(STR, 3) X(SEQ, 4) X(PROC, 5) X(CMD, 6) X(CMDL, 7) \
+    X(CMDI, 8) X(OPR, 9) X(OPRL, 10) X(OPRI, 11) X(DICT, 12) X(MARK, 13) X(MEM, 14) \
+    X(NUL, 15) X(EXE, 16)
 
 // Action byte of a mivObject: what executing it does.
-namespace mivAction {
-inline constexpr uint8_t NOMACT = 0;
-inline constexpr uint8_t EXINTR = 1;
-inline constexpr uint8_t EXDICT = 2;
-inline constexpr uint8_t EXMEBS = 3;
-inline constexpr uint8_t POBSTK = 4;
-inline constexpr uint8_t POPSTK = 5;
-inline constexpr uint8_t PDKSTK = 6;
-inline constexpr uint8_t DESTRY = 7;
-inline constexpr uint8_t EXCUST = 8;
-}  // namespace mivAction
+#define MIV_ACTIONS(X) \
+    X(NOMACT, 0) X(EXINTR, 1) X(EXDICT, 2) X(EXMEBS, 3) X(POBSTK, 4) X(POPSTK, 5) \
+    X(PDKSTK, 6) X(DESTRY, 7) X(EXCUST, 8)
 
 // Operator codes (value of an OPRI object).
+#define MIV_OPERATORS(X) \
+    X(ADD, 1) X(SUB, 2) X(DIV, 3) X(MULT, 4) X(POWER, 5) X(EQUAL, 6) X(N_EQUAL, 7) \
+    X(LESS, 8) X(GREAT, 9) X(LESS_EQ, 10) X(GREAT_EQ, 11) X(AND, 12) X(OR, 13) \
+    X(COMBINE, 14)
+
+// Intrinsic command codes (value of a CMDI object), dense from 100.
+#define MIV_INTRINSICS(X) \
+    X(START_SEQ, 100) X(END_SEQ, 101) X(START_PROC, 102) X(END_PROC, 103) \
+    X(START_OP, 104) X(END_OP, 105) X(ASN_DICT_ITEM, 106) X(NEW_DICT_ITEM, 107) \
+    X(NEW_DICT, 108) X(NEG, 109) X(POP, 110) X(SWAP, 111) X(DUP_TOP, 112) \
+    X(COPY_TOP, 113) X(COPY, 114) X(COPY_ANY, 115) X(COPY_REL, 116) X(ROLL, 117) \
+    X(COUNT, 118) X(CLEAR, 119) X(CNT_TO_MARK, 120) X(GET_TYPE, 121) X(CUSTOM, 122) \
+    X(ASK_STACK, 123) X(SET_STACK, 124) X(EXEC, 125) X(IF_THEN, 126) X(SWITCH, 127) \
+    X(DO_FOR, 128) X(DO_REPEAT, 129) X(DO_LOOPS, 130) X(DO_WITH, 131) X(DO_WHILE, 132) \
+    X(DO_UNTIL, 133) X(BREAK, 134) X(GO_END, 135) X(END, 136) X(NOT, 137) \
+    X(NEW_APROC_A, 138) X(SET_APROC_A, 139) X(NEW_APROC_B, 140) X(SET_APROC_B, 141) \
+    X(GET, 142) X(PUT, 143) X(SIZE, 144) X(TRUNC, 145) X(SET_CUR_ACT, 146) \
+    X(GET_CUR_ACT, 147)
+
+#define MIV_VOCABULARY_ENUMERATOR(name, code) name = code,
+
+namespace mivType {
+enum Code : uint8_t { MIV_TYPES(MIV_VOCABULARY_ENUMERATOR) LAST_BUILTIN = EXE };
+}  // namespace mivType
+
+namespace mivAction {
+enum Code : uint8_t { MIV_ACTIONS(MIV_VOCABULARY_ENUMERATOR) };
+}  // namespace mivAction
+
 namespace mivOp {
-inline constexpr uint32_t ADD = 1;
-inline constexpr uint32_t SUB = 2;
-inline constexpr uint32_t DIV = 3;
-inline constexpr uint32_t MULT = 4;
-inline constexpr uint32_t POWER = 5;
-inline constexpr uint32_t EQUAL = 6;
-inline constexpr uint32_t N_EQUAL = 7;
-inline constexpr uint32_t LESS = 8;
-inline constexpr uint32_t GREAT = 9;
-inline constexpr uint32_t LESS_EQ = 10;
-inline constexpr uint32_t GREAT_EQ = 11;
-inline constexpr uint32_t AND = 12;
-inline constexpr uint32_t OR = 13;
-inline constexpr uint32_t COMBINE = 14;
+enum Code : uint32_t { MIV_OPERATORS(MIV_VOCABULARY_ENUMERATOR) };
 }  // namespace mivOp
 
-// Intrinsic command codes (value of a CMDI object).
 namespace mivIntrinsic {
-inline constexpr uint32_t START_SEQ = 100;
-inline constexpr uint32_t END_SEQ = 101;
-inline constexpr uint32_t START_PROC = 102;
-inline constexpr uint32_t END_PROC = 103;
-inline constexpr uint32_t START_OP = 104;
-inline constexpr uint32_t END_OP = 105;
-inline constexpr uint32_t ASN_DICT_ITEM = 106;
-inline constexpr uint32_t NEW_DICT_ITEM = 107;
-inline constexpr uint32_t NEW_DICT = 108;
-inline constexpr uint32_t NEG = 109;
-inline constexpr uint32_t POP = 110;
-inline constexpr uint32_t SWAP = 111;
-inline constexpr uint32_t DUP_TOP = 112;
-inline constexpr uint32_t COPY_TOP = 113;
-inline constexpr uint32_t COPY = 114;
-inline constexpr uint32_t COPY_ANY = 115;
-inline constexpr uint32_t COPY_REL = 116;
-inline constexpr uint32_t ROLL = 117;
-inline constexpr uint32_t COUNT = 118;
-inline constexpr uint32_t CLEAR = 119;
-inline constexpr uint32_t CNT_TO_MARK = 120;
-inline constexpr uint32_t GET_TYPE = 121;
-inline constexpr uint32_t CUSTOM = 122;
-inline constexpr uint32_t ASK_STACK = 123;
-inline constexpr uint32_t SET_STACK = 124;
-inline constexpr uint32_t EXEC = 125;
-inline constexpr uint32_t IF_THEN = 126;
-inline constexpr uint32_t SWITCH = 127;
-inline constexpr uint32_t DO_FOR = 128;
-inline constexpr uint32_t DO_REPEAT = 129;
-inline constexpr uint32_t DO_LOOPS = 130;
-inline constexpr uint32_t DO_WITH = 131;
-inline constexpr uint32_t DO_WHILE = 132;
-inline constexpr uint32_t DO_UNTIL = 133;
-inline constexpr uint32_t BREAK = 134;
-inline constexpr uint32_t GO_END = 135;
-inline constexpr uint32_t END = 136;
-inline constexpr uint32_t NOT = 137;
-inline constexpr uint32_t NEW_APROC_A = 138;
-inline constexpr uint32_t SET_APROC_A = 139;
-inline constexpr uint32_t NEW_APROC_B = 140;
-inline constexpr uint32_t SET_APROC_B = 141;
-inline constexpr uint32_t GET = 142;
-inline constexpr uint32_t PUT = 143;
-inline constexpr uint32_t SIZE = 144;
-inline constexpr uint32_t TRUNC = 145;
-inline constexpr uint32_t SET_CUR_ACT = 146;
-inline constexpr uint32_t GET_CUR_ACT = 147;
-inline constexpr uint32_t FIRST = START_SEQ;
-inline constexpr uint32_t LAST = GET_CUR_ACT;
+enum Code : uint32_t { MIV_INTRINSICS(MIV_VOCABULARY_ENUMERATOR) FIRST = START_SEQ, LAST = GET_CUR_ACT };
 }  // namespace mivIntrinsic
+
+#undef MIV_VOCABULARY_ENUMERATOR
 
 // Name of an operator (1..14) or intrinsic command (100..147); null for any
 // other code. Callers storing it take null as an empty text.
