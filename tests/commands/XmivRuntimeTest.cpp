@@ -107,6 +107,23 @@ TEST(XmivRuntime, LibraryLeavesTwoDictionariesAndAnEmptyStack) {
     EXPECT_NE(rt.interpreter.GetDictStack().At(0)->GetDictionary()->Find(u"x"), nullptr);
 }
 
+// A script may bring the library in itself, through an inclusion folder.
+TEST(XmivRuntime, LibraryWorksAsAnInclusion) {
+    plat::MemoryConsole console;
+    plat::ScopedConsoleService scope(&console);
+    mivAppInterpreter interpreter;
+    mivTranslator translator;
+    translator.SetInterpreter(&interpreter);
+    interpreter.SetCompiler(&translator);
+    const char* root = std::getenv("XMIV_SOURCE_DIR");
+    const plat::String folder = plat::String::FromUtf8(std::string(root != nullptr ? root : ".") + "/lib");
+    translator.inclusionDirectories.Append(folder.c_str());
+    EXPECT_EQ(translator.Compile(u"[*::10XMIV-SOURCE-V1::*]\n::include \"xmiv-runtime.miv\"\n"
+                                 u"x := 1 ; x += 2 ; custom 157 (\"\" + x) ;"),
+              0u);
+    EXPECT_EQ(console.Output(), u"3");
+}
+
 TEST(XmivRuntime, AssignmentsAndCompoundAssignments) {
     ExpectCases({
         {"x := 5 ; x ;", "5"},
