@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/DebugSlot.h"
@@ -372,7 +373,15 @@ mivResult mivObject::Add(mivObject& a, mivObject& b) {
     default: return mivRC::BAD_OBJ_TYPE;
     }
 
-    plat::String text = TextOf(a);
+    plat::String text;
+    if (ta == STR && &a != &b && a.str_.RefCount() == 1) {
+        // Nothing else holds the left string: it takes the right text in
+        // place (its buffer grows geometrically), so text built by repeated
+        // appends costs linear time instead of a whole copy per append.
+        text = std::move(a.str_);
+    } else {
+        text = TextOf(a);
+    }
     text += TextOf(b);
     SetString(textCode, text);
     return mivRC::SUCCESS;

@@ -433,3 +433,22 @@ TEST(InfoWindow, OffsetsMapToInclusionAndPlacement) {
 }
 
 }  // namespace
+
+#include "compiler/SyntaxListing.h"
+
+namespace {
+
+TEST(Listing, EntriesInEditorFormThenCounts) {
+    std::vector<plat::String> lines;
+    aSyntaxListingPresenter batch(false, [&](const plat::String& l) { lines.push_back(l); });
+    const auto r = RunChecker(u"x := {1, 2};\ny := ||;\n", u"test.xmiv", plat::String(), &batch);
+    EXPECT_EQ(r.result, aSyntaxChecker::kFound);
+    EXPECT_EQ(lines, (std::vector<plat::String>{
+                         u"test.xmiv:3: error XMIV:1001: Missing size expression \u2039|\u2026|\u203a argument.",
+                         u"test.xmiv:2: warning XMIV:2004: Procedure with commas \u2039,\u203a.",
+                         u"test.xmiv:2: warning XMIV:2005: No last semicolon \u2039;\u203a in procedure.",
+                         u"Errors: 1   Warnings: 2",
+                     }));
+}
+
+}  // namespace

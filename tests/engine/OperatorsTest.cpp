@@ -255,6 +255,40 @@ TEST(MivOperators, AddNumbersAndTexts) {
     }
 }
 
+// A left string that nothing else holds takes the right text in place; one
+// that is shared is copied, and its other holders keep their text.
+TEST(MivOperators, AddAppendsToUnsharedTextInPlace) {
+    mivObject a = Str(u"ab");
+    a.GetString().Reserve(64);
+    const char16_t* before = a.GetString().c_str();
+    mivObject b = Str(u"cd");
+    ASSERT_EQ(a.Add(a, b), mivRC::SUCCESS);
+    EXPECT_EQ(a.GetType(), mivType::STR);
+    EXPECT_EQ(a.GetString().View(), u"abcd");
+    EXPECT_EQ(a.GetString().c_str(), before);  // the same buffer
+    EXPECT_EQ(b.GetString().View(), u"cd");
+
+    mivObject shared = Str(u"xy");
+    mivObject holder;
+    holder = shared;  // shares the text
+    ASSERT_EQ(shared.GetString().RefCount(), 2u);
+    mivObject tail = Int(5);
+    ASSERT_EQ(shared.Add(shared, tail), mivRC::SUCCESS);
+    EXPECT_EQ(shared.GetString().View(), u"xy5");
+    EXPECT_EQ(holder.GetString().View(), u"xy");
+
+    // One object on both sides.
+    mivObject twice = Str(u"ha");
+    ASSERT_EQ(twice.Add(twice, twice), mivRC::SUCCESS);
+    EXPECT_EQ(twice.GetString().View(), u"haha");
+
+    // Into another result object: the left operand gives its text up.
+    mivObject left = Str(u"l"), right = Str(u"r"), result;
+    ASSERT_EQ(result.Add(left, right), mivRC::SUCCESS);
+    EXPECT_EQ(result.GetString().View(), u"lr");
+    EXPECT_EQ(result.GetType(), mivType::STR);
+}
+
 TEST(MivOperators, IntegerArithmeticWraps) {
     struct Case {
         uint32_t op;
@@ -671,6 +705,26 @@ TEST_F(MivFold, SelfContainingComparisonFails) {
     mivObject one = Int(1), again = Int(1);
     EXPECT_TRUE(one.IsEqual(again));
     cycle->At(1)->Clear();  // break the cycle: frees the sequence
+}
+
+// Many appends to a string that only the stack holds stay linear: the
+// string grows in place.
+TEST_F(MivFold, RepeatedAppendsToAStackedString) {
+    mivObject text = Str(u"");
+    EXPECT_EQ(stack.Push(text), mivRC::SUCCESS);
+    std::u16string expected;
+    for (int i = 0; i < 2000; ++i) {
+        mivObject mark = Plain(mivCreate::MARK, 0), piece = Str(u"0123456789");
+        mivObject top;
+        ASSERT_EQ(stack.Pop(top), mivRC::SUCCESS);
+        EXPECT_EQ(stack.Push(mark), mivRC::SUCCESS);
+        EXPECT_EQ(stack.Push(piece), mivRC::SUCCESS);
+        EXPECT_EQ(stack.Push(top), mivRC::SUCCESS);
+        ASSERT_EQ(mivFoldOperator(stack, mivOp::ADD), mivRC::SUCCESS);
+        expected += u"0123456789";
+    }
+    ASSERT_EQ(stack.GetCount(), 1);
+    EXPECT_EQ(stack.Top()->GetString().View(), expected);
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// MivRun: compiles and runs one MIV text file with an application
+// interpreter and prints what the bench script needs:
+//
+//   MivRun FILE            prints the INT left on top of the stack;
+//   MivRun --count FILE    runs with a counting debugger attached (every
+//                          action goes through the general path) and prints
+//                          the number of executed objects as well.
+//
+// The exit status is 0 when the run succeeded and left an INT on top.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "commands/AppInterpreter.h"
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/ObjectStack.h"
+#include "platform/String.h"
+
+namespace {
+
+// Counts the execution reports and nothing else.
+class ExecutionCounter : public mivDebugHooks {
+public:
+    void OnAction(const mivObject&, int32_t action) override {
+        if (action == mivDebugAction::EXEC) ++executed;
+    }
+    bool IsRunningSilently() const override { return true; }
+    uint64_t executed = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool count = false;
+    int arg = 1;
+    if (arg < argc && std::strcmp(argv[arg], "--count") == 0) {
+        count = true;
+        ++arg;
+    }
+    if (arg >= argc) {
+        std::fprintf(stderr, "usage: MivRun [--count] FILE\n");
+        return 2;
+    }
+    std::ifstream file(argv[arg], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", argv[arg]);
+        return 2;
+    }
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    const plat::String text = plat::String::FromUtf8(buffer.str());
+
+    ExecutionCounter counter;
+    mivScopedDebugSlot slot(count ? &counter : nullptr);
+    mivAppInterpreter interpreter;
+    mivCompileContext context;
+    context.SetInterpreter(&interpreter);
+    const mivResult result = context.Compile(text.c_str());
+    const mivObject* top = interpreter.GetObjectStack().Top();
+    if (result != mivRC::SUCCESS || top == nullptr || top->GetType() != mivType::INT) {
+        std::fprintf(stderr, "run failed: result 0x%08X\n", static_cast<unsigned>(result));
+        return 1;
+    }
+    std::printf("%d\n", top->GetInt());
+    if (count) std::printf("%llu\n", static_cast<unsigned long long>(counter.executed));
+    return 0;
+}
