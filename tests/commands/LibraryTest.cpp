@@ -4,6 +4,8 @@
 #include <string>
 
 #include "commands/CommandTestSupport.h"
+#include "engine/Translator.h"
+#include "tests/TempDir.h"
 #include "commands/LibraryApi.h"
 #include "commands/LibraryInvoker.h"
 #include "commands/Params.h"
@@ -636,6 +638,55 @@ TEST_F(ParamTest, MemBuffers) {
     EXPECT_EQ(m->InputPath(mem, &path, nullptr), mivRC::SUCCESS);
     EXPECT_EQ(std::u16string(path->ops->GetText(path)), u"/tmp/in.txt");
     ops->DeleteString(api, &path);
+}
+
+// --- RunMem and RunFile (slots 4 and 5) from a C library ---
+
+class LibraryRunTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (IsSkipped()) return;
+        interpreter.SetCompiler(&translator);
+        PushDict(u"main");
+        slot = Load(u"").slot;
+        ASSERT_GT(slot, 0);
+    }
+    mivTranslator translator;
+    int32_t slot = 0;
+};
+
+TEST_F(LibraryRunTest, RunMemRunsTextAndTakesTheBufferOver) {
+    Push(Int(1), Str(u"x := 5; x; ( x * 3 );"));
+    ASSERT_EQ(Run(CodeOf(slot, 10)), mivRC::SUCCESS);
+    // The run's results, then the parameter's length afterwards.
+    EXPECT_EQ(StackText(), "1|5|15|0");
+    // Errors of the run come back as its result code.
+    Clear();
+    Push(Str(u"pop;"));
+    EXPECT_EQ(Run(CodeOf(slot, 10)), mivRC::EMPTY_STACK);
+}
+
+TEST_F(LibraryRunTest, RunFileRunsAScriptFile) {
+    xmivtest::TempDir temp;
+    temp.Put("lib.miv", "y := 7; y; custom 17 -2147287036;");
+    Push(Str(temp.Path("lib.miv").View()));
+    EXPECT_EQ(Run(CodeOf(slot, 11)), mivRC::EXIT_APP);
+    EXPECT_EQ(StackText(), "7");
+    Clear();
+    // Null and empty arguments run nothing.
+    Push(Int(0));
+    EXPECT_EQ(Run(CodeOf(slot, 11)), mivRC::SUCCESS);
+    EXPECT_EQ(Depth(), 0);
+}
+
+TEST_F(LibraryRunTest, RunFileReportsAMissingFileOnceAndAnswersGeneralErr) {
+    xmivtest::TempDir temp;
+    Push(Str(temp.Path("none.miv").View()));
+    EXPECT_EQ(Run(CodeOf(slot, 11)), mivRC::GENERAL_ERR);
+    ASSERT_EQ(messageBoxes.Boxes().size(), 1u);
+    EXPECT_NE(messageBoxes.Boxes()[0].text.Find(u"(10)"), -1)
+        << messageBoxes.Boxes()[0].text.ToUtf8();
 }
 
 }  // namespace
