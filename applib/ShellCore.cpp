@@ -137,6 +137,17 @@ int aShellApp::ShowBox(const plat::String& text, uint32_t style) {
     return plat::ShowMessageBox(text, settings_.applicationName, style);
 }
 
+bool aShellApp::SystemAccepted(aShellSettings::SystemTable table, uint16_t major, uint16_t minor,
+                               uint16_t third, int kind) {
+    if (table == aShellSettings::kLibraryTable) {
+        if (third == 6 && minor == 0 && major >= 1 && major <= 3) return kind == 0 || kind >= 6;
+        return true;
+    }
+    if (major == 1 && minor == 0 && third == 3) return kind == 0 || kind >= 3;
+    if ((major == 2 || major == 3) && minor == 0 && third == 6) return kind == 0 || kind >= 6;
+    return true;
+}
+
 bool aShellApp::CheckVersionBlock() {
     qelVersionInfo info;
     const char16_t* module =
@@ -147,18 +158,8 @@ bool aShellApp::CheckVersionBlock() {
         ShowBox(settings_.versionMissing, aBoxStyle::kError);
         return false;
     }
-    const uint16_t major = info.fileVersion[0];
-    const uint16_t minor = info.fileVersion[1];
-    const uint16_t third = info.fileVersion[2];
-    bool accepted = true;
-    if (settings_.systemTable == aShellSettings::kLibraryTable) {
-        if (third == 6 && minor == 0 && major >= 1 && major <= 3) accepted = kind == 0 || kind >= 6;
-    } else {
-        if (major == 1 && minor == 0 && third == 3) accepted = kind == 0 || kind >= 3;
-        else if ((major == 2 || major == 3) && minor == 0 && third == 6)
-            accepted = kind == 0 || kind >= 6;
-    }
-    if (!accepted) {
+    if (!SystemAccepted(settings_.systemTable, info.fileVersion[0], info.fileVersion[1],
+                        info.fileVersion[2], kind)) {
         ShowBox(settings_.wrongSystem, aBoxStyle::kError);
         return false;
     }

@@ -133,6 +133,10 @@ public:
     // ---- start-up ----
     // The version record's check: false after the message box.
     bool CheckVersionBlock();
+    // Whether a file version (major.minor.third) runs on a system kind of
+    // the Windows-version probe (-1, 0, 1..9).
+    static bool SystemAccepted(aShellSettings::SystemTable table, uint16_t major, uint16_t minor,
+                               uint16_t third, int kind);
     // True when the record's language is the code ("ena" without a record).
     bool CheckLanguage(const plat::String& code);
     // -1 takes the numbers from the record (3 and 0 without one). False

@@ -54,7 +54,7 @@ void mivDictEntry::Set(std::u16string_view newName, const mivObject& value) {
 // Construction and sharing
 // ---------------------------------------------------------------------------
 
-mivDictionary::mivDictionary(uint32_t capacity) {
+mivDictionary::mivDictionary(uint32_t capacity) : mivCollectable(true) {
     SetElementSize(sizeof(mivDictEntry));
     if (capacity > kMaxBlockCapacity) capacity = kMaxBlockCapacity;
     SetBlockCapacity(capacity);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/CycleCollector.h"
 #include "engine/Object.h"
 #include "foundation/ChunkArray.h"
 #include "platform/String.h"
@@ -66,7 +67,7 @@ public:
 };
 static_assert(sizeof(mivDictEntry) == 40);
 
-class mivDictionary : public qelChunkArray {
+class mivDictionary : public qelChunkArray, public mivCollectable {
 public:
     // Set in flags when a link is made to one of the entries; never cleared.
     static constexpr uint32_t kLinkedFlag = 0x00010000;

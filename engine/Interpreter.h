@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/CycleCollector.h"
 #include "engine/Dictionary.h"
 #include "engine/LinkTable.h"
 #include "engine/Object.h"
@@ -184,6 +185,16 @@ private:
 
     // NameKeyOf for a name not in its cache slot: hashes it and fills the slot.
     const mivNameKey& NameKeyMiss(const plat::String& name, NameCacheSlot& slot);
+
+    // Destroyed after every other member (it comes first): once the stacks
+    // and tables have let go of what they held, the reference cycles left
+    // behind are reclaimed.
+    struct CycleReclaimer {
+        CycleReclaimer() = default;
+        CycleReclaimer(const CycleReclaimer&) = delete;
+        CycleReclaimer& operator=(const CycleReclaimer&) = delete;
+        ~CycleReclaimer() { mivCollectCycles(); }
+    } cycleReclaimer_;
 
     // Fields in the order of the design.
     uint32_t flags_ = 0;

@@ -5,7 +5,7 @@
 
 #include "engine/LinkTable.h"
 
-mivSequence::mivSequence(uint32_t capacity) {
+mivSequence::mivSequence(uint32_t capacity) : mivCollectable(false) {
     SetElementSize(sizeof(mivObject));
     if (capacity > kMaxBlockCapacity) capacity = kMaxBlockCapacity;
     SetBlockCapacity(capacity);

@@ -20,13 +20,14 @@
 
 #include <cstdint>
 
+#include "engine/CycleCollector.h"
 #include "engine/Object.h"
 #include "foundation/ChunkArray.h"
 
 class mivObjectStack;
 class mivDictLinkTable;
 
-class mivSequence : public qelChunkArray {
+class mivSequence : public qelChunkArray, public mivCollectable {
 public:
     // Largest block capacity taken from a request; larger requests (a
     // script's capacity argument) only size blocks, so they are cut here.

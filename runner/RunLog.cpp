@@ -74,10 +74,13 @@ plat::String aRunLog::AskLogPath() {
 
 bool aRunLog::AppendText(const plat::String& path, const plat::String& text) {
     qelTextFile file;
-    file.inputPath = path;
-    file.ReadInput();
-    file.CloseInput();
-    uint32_t length = file.GetLength();
+    const bool exists = qelFilePath(path).Exists(1);
+    if (exists) {
+        file.inputPath = path;
+        file.ReadInput();
+        file.CloseInput();
+    }
+    const uint32_t length = file.GetLength();
     int32_t kind = qelTextKindUtf8;
     int32_t order = qelByteOrderNone;
     bool ascii = true;
@@ -111,7 +114,7 @@ bool aRunLog::AppendText(const plat::String& path, const plat::String& text) {
         converted = out.ConvertToUtf32(order != qelByteOrderBig) != nullptr;
     }
     if (!converted) out.ConvertToUtf8();
-    if (length == 0 && !qelFilePath(path).Exists(1)) {
+    if (!exists) {
         out.outputPath = path;
         out.WriteOutput();
         out.CloseOutput();

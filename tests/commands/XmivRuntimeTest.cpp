@@ -107,6 +107,23 @@ TEST(XmivRuntime, LibraryLeavesTwoDictionariesAndAnEmptyStack) {
     EXPECT_NE(rt.interpreter.GetDictStack().At(0)->GetDictionary()->Find(u"x"), nullptr);
 }
 
+// A script may bring the library in itself, through an inclusion folder.
+TEST(XmivRuntime, LibraryWorksAsAnInclusion) {
+    plat::MemoryConsole console;
+    plat::ScopedConsoleService scope(&console);
+    mivAppInterpreter interpreter;
+    mivTranslator translator;
+    translator.SetInterpreter(&interpreter);
+    interpreter.SetCompiler(&translator);
+    const char* root = std::getenv("XMIV_SOURCE_DIR");
+    const plat::String folder = plat::String::FromUtf8(std::string(root != nullptr ? root : ".") + "/lib");
+    translator.inclusionDirectories.Append(folder.c_str());
+    EXPECT_EQ(translator.Compile(u"[*::10XMIV-SOURCE-V1::*]\n::include \"xmiv-runtime.miv\"\n"
+                                 u"x := 1 ; x += 2 ; custom 157 (\"\" + x) ;"),
+              0u);
+    EXPECT_EQ(console.Output(), u"3");
+}
+
 TEST(XmivRuntime, AssignmentsAndCompoundAssignments) {
     ExpectCases({
         {"x := 5 ; x ;", "5"},
@@ -334,6 +351,14 @@ TEST(XmivRuntime, DataAndPaths) {
         {"getx := fnt: (d) { d.x ; } ; p := data: { x := 6 ; } ; getx(p) ;", "6"},
         // A data block sees the names around it.
         {"k := 5 ; p := data: { x := (k + 1) ; } ; p.x ;", "6"},
+        // Fields that hold sequences and texts, with the other forms.
+        {"p := data: { s := [ 1 ] ; } ; p.s +:= 2 ; i := 2 ; p.s%i ; p.s%i := 5 ; p.s ; |p.s| ;",
+         "2 | [1, 5] | 2"},
+        {"p := data: { q := data: { s := [ 4 , 5 ] ; } ; } ; i := 1 ; p.q.s%i ; p.q.s ++:= [ 6 ] ; p.q.s ;",
+         "4 | [4, 5, 6]"},
+        {"p := data: { t := \"xyz\" ; n := 3 ; } ; p.t#0 ; ~ p.n ; c := @ p.t ; c ;", "«x» | -3 | «xyz»"},
+        {"p := data: { s := [ 1 , 2 ] ; } ; n := 0 ; do with v of p.s { n += v ; } ; n ;", "3"},
+        {"mk := fnt: () { data: { f := fnt: (a) { (a + 1) ; } ; } ; } ; mk().f(1) ;", "2"},
     });
     ExpectErrors({
         {"x := 5 ; x.y ;", mivRC::BAD_OBJ_TYPE},

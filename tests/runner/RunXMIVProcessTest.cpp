@@ -1,0 +1,314 @@
+// RunXMIV end to end: the built program started as a process, with its exit
+// status, standard output, standard error and run log checked.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "RunProcess.h"
+#include "TempDir.h"
+#include "foundation/ByteBuffer.h"
+#include "foundation/PackedText.h"
+#include "foundation/RecordStream.h"
+
+using xmivtest::ProcessResult;
+using xmivtest::TempDirTest;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A compiled-code file: one code module whose items push 196611 and 17 and
+// run intrinsic CUSTOM, so command 17 answers FEW_STACK_ARGS (0x30003).
+std::string CompiledScript() {
+    qelRecordStream s;
+    auto block = [&](const void* data, size_t size) {
+        qelByteBuffer b;
+        b.AppendBytes(data, static_cast<uint32_t>(size));
+        s.PutBlock(b);
+    };
+    s.BeginRecord(1, 1);
+    const uint32_t moduleStart = s.GetLength();
+    s.BeginRecord(1, 1);
+    uint32_t start = s.GetLength();
+    s.PutShort(uint16_t{0}).PutShort(uint16_t{7});
+    s.Align(4, true);
+    s.EndRecord(start);
+    s.BeginRecord(1, 1);
+    start = s.GetLength();
+    block("", 0);
+    s.Align(4, true);
+    s.EndRecord(start);
+    s.BeginRecord(1, 1);
+    start = s.GetLength();
+    const uint8_t code[] = {0x41, 0x03, 0x00, 0x03, 0x01, 0x11, 0xA4};
+    block(code, sizeof code);
+    s.Align(4, true);
+    s.EndRecord(start);
+    s.Align(4, true);
+    s.EndRecord(moduleStart);
+    // Compiled code is stored packed.
+    qelPackedText::Pack(s);
+    return std::string(static_cast<const char*>(s.GetData()), s.GetLength());
+}
+
+class RunXMIV : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        for (const char* d : {"home", "state", "run", "config", "work"})
+            ASSERT_EQ(mkdir(Native(d).c_str(), 0700), 0);
+        program_ = xmivtest::BinDir() + "/RunXMIV";
+        env_ = {{"HOME", Native("home")},         {"XDG_STATE_HOME", Native("state")},
+                {"XDG_RUNTIME_DIR", Native("run")}, {"XDG_CONFIG_HOME", Native("config")},
+                {"DISPLAY", ""},                   {"WAYLAND_DISPLAY", ""},
+                {"XMIV_UI", "batch"}};
+        Put("work/hello.miv", "custom 157 \"hello\\n\";\n");
+        Put("work/after.miv", "custom 157 \"after\\n\";\n");
+        Put("work/exit.miv", "custom 17 -2147287036;\n");    // EXIT_APP
+        Put("work/abort.miv", "custom 17 -2147287024;\n");   // ABORT
+        Put("work/runtime.miv", "custom 17 196611;\n");      // FEW_STACK_ARGS
+        Put("work/hello.xmiv", "[*::10XMIV-SOURCE-V1::*]\ncustom 157 \"xmiv\\n\";\n");
+        Put("work/syntax.xmiv", "[*::10XMIV-SOURCE-V1::*]\n\n\nx = (1;\n");
+        Put("work/code.bmiv", CompiledScript());
+    }
+    ProcessResult Run(const std::vector<std::string>& args) {
+        return xmivtest::RunProgram(program_, args, Native("work"), env_);
+    }
+    std::string DefaultLog() { return Get("state/RunXMIV/RunXMIV.log"); }
+    // A copy of the program in a folder of its own (its program folder holds
+    // only what the test puts there).
+    std::string CopyProgram(const std::string& folder) {
+        std::filesystem::create_directories(Native(folder));
+        const std::string copy = Native(folder + "/RunXMIV");
+        std::filesystem::copy_file(program_, copy);
+        return copy;
+    }
+
+    std::string program_;
+    std::map<std::string, std::string> env_;
+};
+
+}  // namespace
+
+TEST_F(RunXMIV, ScriptsOfEveryFormRun) {
+    ProcessResult r = Run({"NO_LOADER", "SCRIPTS=hello.miv,hello.xmiv,after.miv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hello\nxmiv\nafter\n");
+    // The end-of-run report goes to standard error and waits for nobody.
+    EXPECT_TRUE(Contains(r.err, "has finished with no errors")) << r.err;
+    EXPECT_FALSE(Has("state/RunXMIV/RunXMIV.log"));
+
+    // A name without extension is completed (.bmiv first, then .xmiv).
+    r = Run({"NO_LOADER", "NO_EXIT_MSG", "SCRIPTS=hello"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "xmiv\n");
+    EXPECT_EQ(r.err, "");
+
+    // Compiled code runs too: its failure is the code the module makes.
+    r = Run({"NO_LOADER", "SCRIPTS=code.bmiv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "FEW_STACK_ARGS")) << r.err;
+}
+
+TEST_F(RunXMIV, SyntaxErrorReportsFileLineAndCode) {
+    const ProcessResult r = Run({"NO_LOADER", "SCRIPTS=hello.miv,syntax.xmiv,after.miv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "hello\n");
+    EXPECT_TRUE(Contains(r.err, "Syntax error (MIV:102): MISMATCHED_BRAKS")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "File: syntax.xmiv, line 4")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "has encountered errors")) << r.err;
+    const std::string log = DefaultLog();
+    EXPECT_TRUE(Contains(log, "] Syntax error (MIV:102): MISMATCHED_BRAKS\r\nFile: syntax.xmiv, line 4\r\n\r\n")) << log;
+    EXPECT_EQ(log[0], '[');
+}
+
+TEST_F(RunXMIV, RunTimeErrorCodeAndText) {
+    const ProcessResult r = Run({"NO_LOADER", "SCRIPTS=runtime.miv,after.miv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Contains(r.err, "XMIV error (MIV:3): FEW_STACK_ARGS")) << r.err;
+    EXPECT_TRUE(Contains(DefaultLog(), "XMIV error (MIV:3): FEW_STACK_ARGS"));
+}
+
+TEST_F(RunXMIV, ExitAppAndAbortEndTheList) {
+    ProcessResult r = Run({"NO_LOADER", "SCRIPTS=hello.miv,exit.miv,after.miv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hello\n");
+    EXPECT_TRUE(Contains(r.err, "has finished with no errors")) << r.err;
+    EXPECT_FALSE(Has("state/RunXMIV/RunXMIV.log"));
+
+    // With an error in the log before it: the log is written, status 1.
+    Put("work/dirs.txt", Native("work/hello.miv") + "\n");
+    r = Run({"NO_LOADER", "INC_DIRS=dirs.txt", "SCRIPTS=exit.miv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(DefaultLog(), "is not a directory path specification"));
+
+    r = Run({"NO_LOADER", "SCRIPTS=hello.miv,abort.miv,after.miv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "hello\n");
+}
+
+TEST_F(RunXMIV, MissingScript) {
+    const ProcessResult r = Run({"NO_LOADER", "SCRIPTS=hello.miv,missing.xmiv,after.miv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "hello\n");
+    EXPECT_TRUE(Contains(r.err, "missing.xmiv")) << r.err;
+    EXPECT_TRUE(Contains(DefaultLog(), "missing.xmiv"));
+}
+
+TEST_F(RunXMIV, BadCommandLine) {
+    const ProcessResult r = Run({"NO_LOADER", "SCRIPTS="});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "Application Error (APP:10): The specified keyword-arguments "
+                                "(NO_LOADER SCRIPTS=) on the command line are invalid"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "Insufficient arguments for keyword: SCRIPTS=")) << r.err;
+    // Nothing ran and no log was written.
+    EXPECT_FALSE(Has("state/RunXMIV/RunXMIV.log"));
+    EXPECT_FALSE(Contains(r.err, "encountered errors"));
+}
+
+TEST_F(RunXMIV, LoaderScriptInTheProgramFolder) {
+    const std::string copy = CopyProgram("bin");
+    // The loader prints its argument (on top of the stack when it begins).
+    Put("bin/RunXMIV.xmiv", "custom 157;\ncustom 157 \"|loader\\n\";\n");
+    ProcessResult r = xmivtest::RunProgram(copy, {"FIRST", "NO_EXIT_MSG", "SCRIPTS=hello.miv"},
+                                           Native("work"), env_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "FIRST|loader\nhello\n");
+    // An argument with a blank is quoted by the joining rule.
+    r = xmivtest::RunProgram(copy, {"two words", "NO_EXIT_MSG"}, Native("work"), env_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "two words|loader\n");
+    // NO_LOADER: the loader does not run.
+    r = xmivtest::RunProgram(copy, {"NO_LOADER", "NO_EXIT_MSG", "SCRIPTS=hello.miv"},
+                             Native("work"), env_);
+    EXPECT_EQ(r.out, "hello\n");
+    // A failing loader stops the listed scripts.
+    Put("bin/RunXMIV.xmiv", "custom 17 196611;\n");
+    r = xmivtest::RunProgram(copy, {"SCRIPTS=hello.miv"}, Native("work"), env_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(RunXMIV, MissingLoaderScript) {
+    const std::string copy = CopyProgram("empty");
+    const ProcessResult r = xmivtest::RunProgram(copy, {"NO_EXIT_MSG", "SCRIPTS=hello.miv"},
+                                                 Native("work"), env_);
+    // The main dialog is shown and cancelled (nobody is there); the listed
+    // scripts still run.
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "[Run XMIV Scripts]")) << r.err;
+    EXPECT_EQ(r.out, "hello\n");
+}
+
+TEST_F(RunXMIV, SoloTwiceAtOnce) {
+    Put("work/wait.miv", "custom 6 3000;\n");
+    const std::string log = Native("first.log");
+    std::vector<std::string> argText{program_, "NO_LOADER", "NO_EXIT_MSG", "SOLO", "SCRIPTS=wait.miv"};
+    std::vector<char*> argv;
+    for (auto& a : argText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string key = entry.substr(0, entry.find('='));
+        if (!env_.count(key)) envText.push_back(entry);
+    }
+    for (const auto& [k, v] : env_)
+        if (!v.empty()) envText.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, Native("work").c_str());
+    pid_t first = 0;
+    ASSERT_EQ(posix_spawn(&first, program_.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Wait until the first one holds its lock.
+    for (int i = 0; i < 200 && !Has("run/RUNXMIV.lock"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    ProcessResult second = Run({"NO_LOADER", "SOLO", "SCRIPTS=hello.miv"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.out, "");
+    EXPECT_TRUE(Contains(second.err, "has already been started.")) << second.err;
+    // Without SOLO another one runs beside it.
+    ProcessResult third = Run({"NO_LOADER", "NO_EXIT_MSG", "SCRIPTS=hello.miv"});
+    EXPECT_EQ(third.status, 0);
+    EXPECT_EQ(third.out, "hello\n");
+
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Once the first one has ended, SOLO runs again.
+    second = Run({"NO_LOADER", "NO_EXIT_MSG", "SOLO", "SCRIPTS=hello.miv"});
+    EXPECT_EQ(second.status, 0) << second.err;
+}
+
+TEST_F(RunXMIV, LogEncodings) {
+    // UTF-8 stays UTF-8; nothing of the file is rewritten.
+    const std::string utf8 = "caf\xC3\xA9 earlier\r\n";
+    Put("work/u.log", utf8);
+    ProcessResult r = Run({"NO_LOADER", "LOG_FILE=u.log", "SCRIPTS=runtime.miv"});
+    EXPECT_EQ(r.status, 1);
+    std::string log = Get("work/u.log");
+    EXPECT_EQ(log.substr(0, utf8.size()), utf8);
+    EXPECT_TRUE(Contains(log, "FEW_STACK_ARGS"));
+    EXPECT_FALSE(Has("state/RunXMIV/RunXMIV.log"));
+
+    // Code page 1252 stays code page 1252 while the entries fit it.
+    const std::string ansi = "caf\xE9 earlier\r\n";
+    Put("work/a.log", ansi);
+    Put("work/\xCE\xB1.miv", "custom 17 196611;\n");  // a Greek name: not in 1252
+    r = Run({"NO_LOADER", "LOG_FILE=a.log", "SCRIPTS=runtime.miv"});
+    log = Get("work/a.log");
+    EXPECT_EQ(log.substr(0, ansi.size()), ansi);
+    EXPECT_FALSE(Contains(log.substr(ansi.size()), "\xC3"));
+    r = Run({"NO_LOADER", "LOG_FILE=a.log", "SCRIPTS=\xCE\xB1.miv"});
+    log = Get("work/a.log");
+    EXPECT_EQ(log.substr(0, ansi.size()), ansi);
+    EXPECT_TRUE(Contains(log, "File: \xCE\xB1.miv")) << log;
+
+    // A file that is not text is refused and left as it was: error 11,
+    // the entries go to the default place.
+    const std::string binary("\x81\x8D\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 10);
+    Put("work/b.log", binary);
+    r = Run({"NO_LOADER", "LOG_FILE=b.log", "SCRIPTS=runtime.miv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Get("work/b.log"), binary);
+    EXPECT_TRUE(Contains(r.err, "Application Error (APP:11): The log file path (" +
+                                    Native("work/b.log") + ")"))
+        << r.err;
+    log = DefaultLog();
+    EXPECT_TRUE(Contains(log, "FEW_STACK_ARGS"));
+    EXPECT_TRUE(Contains(log, "APP:11"));
+}
+
+TEST_F(RunXMIV, LogInAFolderThatDoesNotExist) {
+    const ProcessResult r = Run({"NO_LOADER", "LOG_FILE=no/such/dir/x.log", "SCRIPTS=runtime.miv"});
+    EXPECT_EQ(r.status, 1);
+    // The folders are made (the log path can be created).
+    EXPECT_TRUE(Contains(Get("work/no/such/dir/x.log"), "FEW_STACK_ARGS"));
+}
+
+TEST_F(RunXMIV, AboutEndsQuietly) {
+    const ProcessResult r = Run({"ABOUT", "START"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(Contains(r.err, "About: RunXMIV")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "3.0.6.3081")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "[Run XMIV Scripts]"));
+    EXPECT_FALSE(Contains(r.err, "finished"));
+}
