@@ -354,9 +354,9 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
         case kSuccess: text = u"*** SUCCESS ***"; break;
         case kSyntaxFailure:
             text = plat::String::Format(u"*** SYNTAX FAILURE *** (Errors: %i   Warnings: %i)", n0, n1);
-            // A failed check is an error of the run (end-of-run report,
-            // exit status).
-            error = true;
+            // A check that found errors is an error of the run (end-of-run
+            // report, exit status); warnings alone are not.
+            error = n0 > 0;
             break;
         case kNoIncDirsFile:
             text = plat::String::Format(u"Cannot open the inclusion directories file (%s) specified "

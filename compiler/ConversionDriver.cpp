@@ -406,6 +406,8 @@ mivResult aCompilerApp::CheckSyntax(mivSourceFile& source) {
     syntaxWarnings = request.warnings;
     if (result != 0) {
         WriteLogRecord(aLogRecord::kSyntaxFailure, {}, {request.errors, request.warnings});
+        // Record 40 is an error record when the check found errors;
+        // warnings alone are no error of the run (exit status 0).
         return kLogged;
     }
     return 0;
