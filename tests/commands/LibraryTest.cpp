@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/CommandTestSupport.h"
+#include "commands/FileCommands.h"
 #include "engine/Translator.h"
 #include "tests/TempDir.h"
 #include "commands/LibraryApi.h"
@@ -225,6 +226,51 @@ TEST_F(LibraryTest, LoadFailures) {
     EXPECT_EQ(Run(kLoad), mivRC::EMPTY_STACK);  // the file name was left; now one STR pops
     Push(Int(1), Str(u""));
     EXPECT_EQ(Run(kLoad), mivRC::BAD_OBJ_TYPE);
+}
+
+TEST_F(LibraryTest, LoadFailuresLeaveTheLoadersReasonForScripts) {
+    xmivtest::TempDir temp;
+    ASSERT_TRUE(temp.Made());
+    temp.Put("text.so", "this is no shared object\n");
+    struct Case {
+        const char* name;
+        std::string file;
+        const char16_t* words;
+        mivResult rc;
+        int32_t slot;  // when rc is SUCCESS
+        std::u16string reason;  // a part of the text left for scripts
+    } cases[] = {
+        {"missing file", "/nonexistent/xmiv-no-such-library.so", u"", mivRC::SUCCESS, -1,
+         u"No such file or directory"},
+        {"not a shared object", temp.Native("text.so"), u"", mivRC::SUCCESS, -1, u"text.so"},
+        {"unresolved symbol", XMIV_TESTLIB_UNRESOLVED, u"", mivRC::SUCCESS, -1,
+         u"undefined symbol: xmivTestSymbolNobodyDefines"},
+        {"no mapping function", "libm.so.6", u"", mivRC::NOT_LIB, 0,
+         u"undefined symbol: mivGetCCMapping"},
+        {"interface too new", path, u"version=7", mivRC::SUCCESS, -3,
+         u"interface version 7 is not supported (at most 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mivLastFileErrorText = u"left over";
+        Loaded l = Load(c.file, c.words);
+        ASSERT_EQ(l.rc, c.rc);
+        if (c.rc == mivRC::SUCCESS) {
+            EXPECT_EQ(l.slot, c.slot);
+        }
+        const std::u16string text(mivLastFileErrorText.View());
+        EXPECT_NE(text.find(c.reason), std::u16string::npos) << plat::String(text).ToUtf8();
+    }
+    // The "not a shared object" text is the loader's, not only the name.
+    mivLastFileErrorText.Empty();
+    Load(temp.Native("text.so"), u"");
+    EXPECT_GT(mivLastFileErrorText.GetLength(), static_cast<int32_t>(temp.Native("text.so").size()));
+    // A load that works empties it.
+    mivLastFileErrorText = u"left over";
+    Loaded good = Load(u"");
+    ASSERT_EQ(good.rc, mivRC::SUCCESS);
+    EXPECT_GE(good.slot, 1);
+    EXPECT_TRUE(mivLastFileErrorText.IsEmpty());
 }
 
 TEST_F(LibraryTest, FullTableRefusesTheLibrary) {
