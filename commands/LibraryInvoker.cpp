@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/CommandFrame.h"
+#include "commands/FileCommands.h"
 #include "commands/Commands.h"
 #include "commands/AppInterpreter.h"
 #include "engine/Dictionary.h"
@@ -119,7 +120,10 @@ void mivFreeLibrarySlots(mivLibrarySlotTable& slots) noexcept {
     int32_t takenSlot = 0;  // a slot given to a new library by this command
     bool isNew = false;
 
+    // The reason of a failed load is left where file commands leave theirs.
+    mivLastFileErrorText.Empty();
     void* handle = plat::LoadLibrary(fileName.GetString());
+    if (handle == nullptr) mivLastFileErrorText = plat::GetLibraryError();
     // Releases the library when this command loaded it.
     auto release = [&] {
         if (isNew && handle != nullptr) plat::FreeLibrary(handle);
@@ -149,6 +153,7 @@ void mivFreeLibrarySlots(mivLibrarySlotTable& slots) noexcept {
         auto mapping = reinterpret_cast<mivGetCCMappingFn>(
             plat::FindLibrarySymbol(handle, "mivGetCCMapping"));
         if (mapping == nullptr) {
+            mivLastFileErrorText = plat::GetLibraryError();
             release();
             return mivRC::NOT_LIB;
         }
@@ -185,6 +190,9 @@ void mivFreeLibrarySlots(mivLibrarySlotTable& slots) noexcept {
         if (version > MIVLIB_INTERFACE_VERSION) {
             release();
             slotResult = -3;
+            mivLastFileErrorText = plat::String::Format(
+                u"%s: interface version %d is not supported (at most %d)",
+                fileName.GetString(), version, MIVLIB_INTERFACE_VERSION);
         } else {
             // The names up to the null and the ordinals up to the 0; a name
             // whose ordinal is outside 1..65535 is left out.

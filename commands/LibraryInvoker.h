@@ -50,6 +50,15 @@ inline constexpr char16_t kMivLibraryErrorHook[] = u"_@LIB@_ERRCMD";
 [[nodiscard]] mivResult mivInvokeLibraryCommand(mivInterpreter& interpreter, uint32_t code,
                                   mivLibrarySlotTable& slots);
 
+// Command 163 leaves the reason why a library could not be used in
+// mivLastFileErrorText (commands/FileCommands.h), where file commands leave
+// theirs, and empties it when the library loads: the loader's own text for
+// a missing file, a file that is no shared object or a symbol the library
+// needs that nothing defines (slot result -1), for a library without
+// "mivGetCCMapping" (NOT_LIB), and a note of the interface version for a
+// library newer than this system (slot result -3). A shell copies it into
+// its run log.
+
 // Unloads every library of slots 1..127 and empties the slots.
 void mivFreeLibrarySlots(mivLibrarySlotTable& slots) noexcept;
 

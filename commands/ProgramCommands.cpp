@@ -118,6 +118,7 @@ private:
         case mivSourceFile::kCompiledCode: {
             mivBinaryReader reader;
             reader.SetInterpreter(&interpreter);
+            image.SetReadOffset(0);
             return reader.ReadAndRun(image);
         }
         default: return mivRC::GENERAL_ERR;

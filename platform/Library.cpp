@@ -6,20 +6,51 @@
 
 namespace plat {
 
-void* LoadLibrary(const String& path) noexcept {
-    if (path.IsEmpty()) return nullptr;
+namespace {
+
+// The loader's text of the last failure (UTF-8, as the system gives it).
+std::string& LastError() {
+    static std::string text;
+    return text;
+}
+
+// Keeps the loader's text after a failed call, else empties it.
+void NoteResult(const void* result) noexcept {
     try {
+        const char* reason = result == nullptr ? dlerror() : nullptr;
+        LastError() = reason != nullptr ? reason : "";
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void* LoadLibrary(const String& path) noexcept {
+    void* handle = nullptr;
+    try {
+        if (path.IsEmpty()) {
+            LastError() = "empty library file name";
+            return nullptr;
+        }
         const std::string name = path.ToUtf8();
-        return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        dlerror();
+        handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     } catch (...) {
         return nullptr;
     }
+    NoteResult(handle);
+    return handle;
 }
 
 void* FindLibrarySymbol(void* handle, const char* name) noexcept {
     if (handle == nullptr || name == nullptr) return nullptr;
-    return dlsym(handle, name);
+    dlerror();
+    void* symbol = dlsym(handle, name);
+    NoteResult(symbol);
+    return symbol;
 }
+
+String GetLibraryError() { return String::FromUtf8(LastError()); }
 
 void FreeLibrary(void* handle) noexcept {
     if (handle != nullptr) dlclose(handle);

@@ -18,4 +18,9 @@ void* FindLibrarySymbol(void* handle, const char* name) noexcept;
 // Drops one reference to the library; unloads it at the last.
 void FreeLibrary(void* handle) noexcept;
 
+// The loader's own text for the last LoadLibrary or FindLibrarySymbol that
+// failed (a missing file, not a shared object, an unresolved symbol, ...);
+// empty after one that succeeded.
+String GetLibraryError();
+
 }  // namespace plat

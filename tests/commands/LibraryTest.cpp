@@ -4,6 +4,9 @@
 #include <string>
 
 #include "commands/CommandTestSupport.h"
+#include "commands/FileCommands.h"
+#include "engine/Translator.h"
+#include "tests/TempDir.h"
 #include "commands/LibraryApi.h"
 #include "commands/LibraryInvoker.h"
 #include "commands/Params.h"
@@ -223,6 +226,51 @@ TEST_F(LibraryTest, LoadFailures) {
     EXPECT_EQ(Run(kLoad), mivRC::EMPTY_STACK);  // the file name was left; now one STR pops
     Push(Int(1), Str(u""));
     EXPECT_EQ(Run(kLoad), mivRC::BAD_OBJ_TYPE);
+}
+
+TEST_F(LibraryTest, LoadFailuresLeaveTheLoadersReasonForScripts) {
+    xmivtest::TempDir temp;
+    ASSERT_TRUE(temp.Made());
+    temp.Put("text.so", "this is no shared object\n");
+    struct Case {
+        const char* name;
+        std::string file;
+        const char16_t* words;
+        mivResult rc;
+        int32_t slot;  // when rc is SUCCESS
+        std::u16string reason;  // a part of the text left for scripts
+    } cases[] = {
+        {"missing file", "/nonexistent/xmiv-no-such-library.so", u"", mivRC::SUCCESS, -1,
+         u"No such file or directory"},
+        {"not a shared object", temp.Native("text.so"), u"", mivRC::SUCCESS, -1, u"text.so"},
+        {"unresolved symbol", XMIV_TESTLIB_UNRESOLVED, u"", mivRC::SUCCESS, -1,
+         u"undefined symbol: xmivTestSymbolNobodyDefines"},
+        {"no mapping function", "libm.so.6", u"", mivRC::NOT_LIB, 0,
+         u"undefined symbol: mivGetCCMapping"},
+        {"interface too new", path, u"version=7", mivRC::SUCCESS, -3,
+         u"interface version 7 is not supported (at most 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mivLastFileErrorText = u"left over";
+        Loaded l = Load(c.file, c.words);
+        ASSERT_EQ(l.rc, c.rc);
+        if (c.rc == mivRC::SUCCESS) {
+            EXPECT_EQ(l.slot, c.slot);
+        }
+        const std::u16string text(mivLastFileErrorText.View());
+        EXPECT_NE(text.find(c.reason), std::u16string::npos) << plat::String(text).ToUtf8();
+    }
+    // The "not a shared object" text is the loader's, not only the name.
+    mivLastFileErrorText.Empty();
+    Load(temp.Native("text.so"), u"");
+    EXPECT_GT(mivLastFileErrorText.GetLength(), static_cast<int32_t>(temp.Native("text.so").size()));
+    // A load that works empties it.
+    mivLastFileErrorText = u"left over";
+    Loaded good = Load(u"");
+    ASSERT_EQ(good.rc, mivRC::SUCCESS);
+    EXPECT_GE(good.slot, 1);
+    EXPECT_TRUE(mivLastFileErrorText.IsEmpty());
 }
 
 TEST_F(LibraryTest, FullTableRefusesTheLibrary) {
@@ -636,6 +684,55 @@ TEST_F(ParamTest, MemBuffers) {
     EXPECT_EQ(m->InputPath(mem, &path, nullptr), mivRC::SUCCESS);
     EXPECT_EQ(std::u16string(path->ops->GetText(path)), u"/tmp/in.txt");
     ops->DeleteString(api, &path);
+}
+
+// --- RunMem and RunFile (slots 4 and 5) from a C library ---
+
+class LibraryRunTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        if (IsSkipped()) return;
+        interpreter.SetCompiler(&translator);
+        PushDict(u"main");
+        slot = Load(u"").slot;
+        ASSERT_GT(slot, 0);
+    }
+    mivTranslator translator;
+    int32_t slot = 0;
+};
+
+TEST_F(LibraryRunTest, RunMemRunsTextAndTakesTheBufferOver) {
+    Push(Int(1), Str(u"x := 5; x; ( x * 3 );"));
+    ASSERT_EQ(Run(CodeOf(slot, 10)), mivRC::SUCCESS);
+    // The run's results, then the parameter's length afterwards.
+    EXPECT_EQ(StackText(), "1|5|15|0");
+    // Errors of the run come back as its result code.
+    Clear();
+    Push(Str(u"pop;"));
+    EXPECT_EQ(Run(CodeOf(slot, 10)), mivRC::EMPTY_STACK);
+}
+
+TEST_F(LibraryRunTest, RunFileRunsAScriptFile) {
+    xmivtest::TempDir temp;
+    temp.Put("lib.miv", "y := 7; y; custom 17 -2147287036;");
+    Push(Str(temp.Path("lib.miv").View()));
+    EXPECT_EQ(Run(CodeOf(slot, 11)), mivRC::EXIT_APP);
+    EXPECT_EQ(StackText(), "7");
+    Clear();
+    // Null and empty arguments run nothing.
+    Push(Int(0));
+    EXPECT_EQ(Run(CodeOf(slot, 11)), mivRC::SUCCESS);
+    EXPECT_EQ(Depth(), 0);
+}
+
+TEST_F(LibraryRunTest, RunFileReportsAMissingFileOnceAndAnswersGeneralErr) {
+    xmivtest::TempDir temp;
+    Push(Str(temp.Path("none.miv").View()));
+    EXPECT_EQ(Run(CodeOf(slot, 11)), mivRC::GENERAL_ERR);
+    ASSERT_EQ(messageBoxes.Boxes().size(), 1u);
+    EXPECT_NE(messageBoxes.Boxes()[0].text.Find(u"(10)"), -1)
+        << messageBoxes.Boxes()[0].text.ToUtf8();
 }
 
 }  // namespace

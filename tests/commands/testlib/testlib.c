@@ -15,6 +15,11 @@
  *   7 "Params"     pops a STR, appends "!" through a string parameter,
  *                  pushes it back
  *   9 "Missing"    is named but not exported
+ * Commands reached by their code only (not in the mapping):
+ *  10  pops a STR of script text, runs it through RunMem from a new MEM
+ *      parameter (UTF-16 bytes), then pushes the parameter's length
+ *  11  pops a STR path and runs that script file through RunFile; with an
+ *      INT 0 on top instead, calls RunFile and RunMem with null arguments
  */
 #include <stddef.h>
 #include <stdlib.h>
@@ -138,3 +143,37 @@ EXPORT mivResultCode mivOrdinal_7(mivLibraryApi* api) {
     return rc;
 }
 
+
+EXPORT mivResultCode mivOrdinal_10(mivLibraryApi* api) {
+    mivStringParam* text = NULL;
+    mivMemParam* mem = NULL;
+    mivResultCode rc = api->ops->PopString(api, &text, MIVLIB_STR);
+    if (rc == MIVLIB_SUCCESS) {
+        api->ops->NewMemParam(api, &mem);
+        mem->ops->SetBytes(mem, text->ops->GetText(text), text->ops->GetLength(text) * 2);
+        rc = api->ops->RunMem(api, mem);
+        if (rc == MIVLIB_SUCCESS) rc = api->ops->PushInt(api, mem->ops->GetLength(mem), MIVLIB_INT);
+    }
+    api->ops->DeleteMem(api, &mem);
+    api->ops->DeleteString(api, &text);
+    return rc;
+}
+
+EXPORT mivResultCode mivOrdinal_11(mivLibraryApi* api) {
+    uint8_t type = 0;
+    mivResultCode rc = api->ops->TopType(api, &type);
+    if (rc != MIVLIB_SUCCESS) return rc;
+    if (type == MIVLIB_INT) {
+        int32_t ignored = 0;
+        rc = api->ops->PopInt(api, &ignored, MIVLIB_INT);
+        if (rc == MIVLIB_SUCCESS) rc = api->ops->RunFile(api, NULL);
+        if (rc == MIVLIB_SUCCESS) rc = api->ops->RunFile(api, u"");
+        if (rc == MIVLIB_SUCCESS) rc = api->ops->RunMem(api, NULL);
+        return rc;
+    }
+    mivStringParam* path = NULL;
+    rc = api->ops->PopString(api, &path, MIVLIB_STR);
+    if (rc == MIVLIB_SUCCESS) rc = api->ops->RunFile(api, path->ops->GetText(path));
+    api->ops->DeleteString(api, &path);
+    return rc;
+}

@@ -1,0 +1,454 @@
+// The conversion driver: one argument set's sources converted in its mode
+// (BINARY, PACK, EXPACK, INSTR, PPROC, SYNTAX), outputs named after
+// OUT_FILE and written by safe save, log records as it goes.
+#include <memory>
+
+#include "compiler/CompilerApp.h"
+#include "compiler/CompilerTranslator.h"
+#include "engine/BinaryReader.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "engine/ParseList.h"
+#include "foundation/FatalError.h"
+#include "foundation/FieldString.h"
+#include "foundation/PackedText.h"
+#include "foundation/TextCodec.h"
+#include "foundation/TextFile.h"
+#include "platform/Chars.h"
+
+namespace {
+
+// Turns compiled code back into MIV text: one token per line, each ended by
+// ";" and CR LF; the language marker commands are left out.
+class aTextSink : public mivBinaryReader {
+public:
+    explicit aTextSink(mivSourceFile& output) : output_(output) {}
+    void TraceText(const plat::String& text) override {
+        if (text == u"CMD:@@XMIV-V1@@" || text == u"CMD:@@MIV-V1@@") return;
+        output_.AppendText(text.c_str(), text.GetLength());
+        output_.AppendText(u";\r\n", 3);
+    }
+
+private:
+    mivSourceFile& output_;
+};
+
+// The PPROC trailer: a comment that the source loader removes again.
+constexpr char16_t kTrailer[] = {u'[', u'*', 0xFFFD, u'*', u']', 0};
+
+bool SamePath(const qelFilePath& a, const qelFilePath& b) {
+    return a.GetFullPath().Text() == b.GetFullPath().Text();
+}
+
+}  // namespace
+
+plat::String aCompilerApp::DefaultExtension(int32_t mode, const qelFilePath& source) {
+    switch (mode) {
+        case aCompilerOptions::kBinary: return u"bmiv";
+        case aCompilerOptions::kPack:
+        case aCompilerOptions::kExpack: return u"pmiv";
+        case aCompilerOptions::kInstr: return u"miv";
+        case aCompilerOptions::kPproc: return source.GetExtension() == u"bmiv" ? u"miv" : u"xmiv";
+        default: return plat::String();
+    }
+}
+
+mivResult aCompilerApp::ConvertArgSet() {
+    qelFilePath remembered;
+    remembered.SetToCurrentFolder();
+    const int32_t mode = options.mode;
+
+    WriteLogRecord(aLogRecord::kBanner);
+    if (options.badSyntaxOption)
+        WriteLogRecord(aLogRecord::kBadSyntaxOption, {options.badSyntaxOptionText});
+    WriteLogRecord(aLogRecord::kCurrentFolder, {remembered.Text()});
+
+    if (!options.cdirPath.IsEmpty() && !options.cdirPath.MakeCurrent(false)) {
+        WriteLogRecord(aLogRecord::kBadCdir, {options.cdirPath.Text()});
+        return kLogged;
+    }
+    struct Restore {
+        qelFilePath& folder;
+        ~Restore() { folder.MakeCurrent(false); }
+    } restore{remembered};
+
+    if (!ReadInclusionDirs()) return 0;
+
+    mivResult result = 0;
+    int answer = 0;
+    bool combine = false;
+    qelFilePath outputPath;
+    mivSourceFile combined;
+    for (int index = 0;; ++index) {
+        qelFilePath sourcePath;
+        answer = NextSource(sourcePath, outputPath, combine, index);
+        if (answer != 0) break;
+
+        WriteLogRecord(aLogRecord::kModeHeading + mode - 1, {}, {index + 1});
+        WriteLogRecord(aLogRecord::kInput, {sourcePath.Text()});
+        if (mode != aCompilerOptions::kSyntax)
+            WriteLogRecord(aLogRecord::kOutput, {outputPath.Text()});
+
+        // An output that would replace a source of this set is refused
+        // before anything is written.
+        if (mode != aCompilerOptions::kSyntax) {
+            bool clash = false;
+            for (const auto& src : options.srcFiles) clash = clash || SamePath(src, outputPath);
+            if (clash) {
+                WriteLogRecord(aLogRecord::kOutputIsSource, {outputPath.Text()});
+                result = kLogged;
+                break;
+            }
+        }
+
+        currentSourcePath = sourcePath;
+        mivSourceFile input;
+        ReadSource(input, sourcePath);
+        DetectSourceKind(input);
+        if (input.kind == mivSourceFile::kNotAScript) {
+            WriteLogRecord(aLogRecord::kNotAScript, {sourcePath.Text()});
+            result = kLogged;
+            if (mode == aCompilerOptions::kSyntax) continue;
+            break;
+        }
+
+        mivSourceFile output;
+        if (combine) output.flags |= mivSourceFile::kNoPack;
+        result = ConvertSource(mode, output, input);
+        if (mode != aCompilerOptions::kSyntax) {
+            if (result != 0) break;
+            if (combine) {
+                combined.AppendBuffer(output);
+                combined.kind = output.kind;
+            } else {
+                WriteOutput(output, outputPath);
+            }
+        }
+        if (options.listIncFiles) LogInclusionFiles();
+        if (result == 0) WriteLogRecord(aLogRecord::kSuccess);
+    }
+
+    if (result == 0 && answer != 1 && combine) {
+        if (mode >= aCompilerOptions::kBinary && mode <= aCompilerOptions::kExpack) {
+            if (PackOutput(combined, true)) WriteOutput(combined, outputPath);
+        } else if (mode == aCompilerOptions::kInstr || mode == aCompilerOptions::kPproc) {
+            WriteOutput(combined, outputPath);
+        }
+    }
+    return result;
+}
+
+bool aCompilerApp::ReadInclusionDirs() {
+    if (options.incDirsPath.IsEmpty()) options.incDirsPath = iniIncDirsPath;
+    if (options.incDirsPath.IsEmpty()) return true;
+    const plat::String path = options.incDirsPath.Text();
+    if (!options.incDirsPath.Exists(1)) {
+        WriteLogRecord(aLogRecord::kNoIncDirsFile, {path});
+        return false;
+    }
+    qelTextFile file;
+    file.inputPath = path;
+    file.ReadInput();
+    file.DetectEncoding(true, false);
+    if (file.GetKind() == qelTextKindUnknown || file.GetWideText() == nullptr) {
+        WriteLogRecord(aLogRecord::kBinaryIncDirs, {path});
+        return false;
+    }
+    const plat::String text(file.GetText(), static_cast<int>(file.GetLength() / 2));
+    qelStringList dirs;
+    int start = 0;
+    while (start <= text.GetLength()) {
+        int end = text.Find(u'\n', start);
+        if (end < 0) end = text.GetLength();
+        plat::String line = text.Mid(start, end - start);
+        if (line.GetLength() > 0 && line[line.GetLength() - 1] == u'\r')
+            line = line.Left(line.GetLength() - 1);
+        line.TrimLeft();
+        start = end + 1;
+        if (line.IsEmpty() || line[0] == u'*') continue;
+        if (qelFilePath(line).Exists(1)) {
+            WriteLogRecord(aLogRecord::kIncDirsNamesFile, {line, path});
+            return false;
+        }
+        dirs.Append(line.c_str(), line.GetLength());
+    }
+    inclusionDirs.CopyAll(dirs);
+    return true;
+}
+
+int aCompilerApp::NextSource(qelFilePath& sourcePath, qelFilePath& outputPath, bool& combine,
+                             int index) {
+    if (index < 0 || static_cast<size_t>(index) >= options.srcFiles.size()) return 2;
+    const plat::String entry = options.srcFiles[static_cast<size_t>(index)];
+    sourcePath = entry;
+    if (!sourcePath.Exists(1)) {
+        WriteLogRecord(aLogRecord::kNoSource, {entry});
+        return 1;
+    }
+    sourcePath = sourcePath.GetFullPath();
+    const plat::String base = sourcePath.GetBaseName();
+
+    qelFilePath folder;
+    plat::String name;
+    plat::String extension;
+    if (!options.outFile.IsEmpty()) {
+        folder = options.outFile.GetFolder(true);
+        name = options.outFile.GetBaseName();
+        extension = options.outFile.GetExtension();
+        // A name that ends with the folder separator names no file.
+        if (options.outFile.GetFileName().IsEmpty()) name.Empty(), extension.Empty();
+    }
+    if (folder.IsEmpty()) folder.SetToCurrentFolder();
+    if (name.IsEmpty()) name = u"*";
+    if (extension.IsEmpty()) extension = DefaultExtension(options.mode, sourcePath);
+    else if (extension == u"?") extension.Empty();
+    combine = name.Find(u'*') < 0;
+    name.Replace(u"*", base.View());
+    outputPath = folder;
+    outputPath.Append(name);
+    if (!extension.IsEmpty()) outputPath.AddExtension(extension);
+    outputPath = outputPath.GetFullPath();
+    return 0;
+}
+
+void aCompilerApp::ReadSource(mivSourceFile& buffer, const qelFilePath& path) {
+    buffer.inputPath = path;
+    buffer.ReadInput();
+}
+
+int aCompilerApp::DetectSourceKind(mivSourceFile& buffer) {
+    buffer.SetReadOffset(0);
+    return buffer.DetectKind();
+}
+
+mivResult aCompilerApp::ConvertSource(int32_t mode, mivSourceFile& output, mivSourceFile& source) {
+    inclusionTable.RemoveAll();
+    const bool text = source.kind == mivSourceFile::kText;
+    const bool code = source.kind == mivSourceFile::kCompiledCode;
+    mivResult result = 0;
+    switch (mode) {
+        case aCompilerOptions::kBinary:
+            if (text) result = CompileToBinary(output, source);
+            else if (code) output.AppendBuffer(source);
+            if (result != 0) return result;
+            output.kind = mivSourceFile::kCompiledCode;
+            PackOutput(output, false);
+            return 0;
+        case aCompilerOptions::kPack:
+            if (text) {
+                result = PreprocessSource(output, source, true);
+                if (result == 0) output.AppendText(u"\r\n", 2);
+            } else if (code) {
+                result = DecodeToText(output, source);
+            }
+            if (result != 0) return result;
+            output.kind = mivSourceFile::kText;
+            PackOutput(output, false);
+            return 0;
+        case aCompilerOptions::kExpack:
+            if (text) {
+                output.AppendBuffer(source);
+                output.kind = mivSourceFile::kText;
+                output.inclusionDirectories.CopyAll(inclusionDirs);
+                if (!PackOutput(output, false)) return kGeneralError;
+            } else if (code) {
+                result = DecodeToText(output, source);
+                if (result == 0) {
+                    output.kind = mivSourceFile::kText;
+                    PackOutput(output, false);
+                }
+            }
+            return result;
+        case aCompilerOptions::kInstr:
+            if (text) {
+                result = CompileToBinary(output, source);
+                if (result == 0) {
+                    mivSourceFile compiled;
+                    MoveBuffer(compiled, output);
+                    result = DecodeToText(output, compiled);
+                }
+            } else if (code) {
+                result = DecodeToText(output, source);
+            }
+            if (result == 0) output.kind = mivSourceFile::kText;
+            return result;
+        case aCompilerOptions::kPproc:
+            if (text) {
+                result = PreprocessSource(output, source, true);
+                if (result == 0) {
+                    const uint32_t flags = output.flags;
+                    output.flags |= mivSourceFile::kNoPack;
+                    output.kind = mivSourceFile::kText;
+                    PackOutput(output, false);
+                    output.AppendText(kTrailer, 5);
+                    output.flags = flags;
+                }
+            } else if (code) {
+                result = DecodeToText(output, source);
+            }
+            if (result == 0) output.kind = mivSourceFile::kText;
+            return result;
+        case aCompilerOptions::kSyntax:
+            if (text) return CheckSyntax(source);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+bool aCompilerApp::PackOutput(mivSourceFile& buffer, bool whole) {
+    if (whole) {
+        if (qelPackedText::Pack(buffer) < 0) return false;
+        buffer.kind = mivSourceFile::kNotAScript;
+        return true;
+    }
+    if (buffer.kind == mivSourceFile::kText) {
+        buffer.flags |= mivSourceFile::kCompactWhiteSpace | mivSourceFile::kStripComments;
+        const bool ok = buffer.ExpandAndPack();
+        if (ok && (buffer.flags & mivSourceFile::kNoPack) == 0) buffer.kind = mivSourceFile::kNotAScript;
+        return ok;
+    }
+    if (buffer.kind == mivSourceFile::kCompiledCode) {
+        const bool ok = buffer.Pack();
+        if (ok && (buffer.flags & mivSourceFile::kNoPack) == 0) buffer.kind = mivSourceFile::kNotAScript;
+        return ok;
+    }
+    return false;
+}
+
+void aCompilerApp::WriteOutput(mivSourceFile& buffer, const qelFilePath& path) {
+    buffer.outputPath = path;
+    if (buffer.kind != mivSourceFile::kText) {
+        buffer.SafeSave(false, true);
+        return;
+    }
+    const plat::String text(buffer.GetSourceText(), static_cast<int>(buffer.GetSourceLength()));
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(text.GetLength()));
+    bool single = true;
+    for (char16_t c : text.View()) {
+        const int b = plat::UnicodeToCp1252(c);
+        if (b < 0) {
+            single = false;
+            break;
+        }
+        bytes.push_back(static_cast<char>(b));
+    }
+    if (!single) bytes = "\xEF\xBB\xBF" + text.ToUtf8();
+    qelBufferedFile file;
+    file.AppendBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file.outputPath = path;
+    file.SafeSave(false, true);
+}
+
+void aCompilerApp::MoveBuffer(mivSourceFile& target, mivSourceFile& from) {
+    const uint32_t length = from.GetLength();
+    void* block = from.TakeBlock();
+    target.Assign(block, length, false);
+}
+
+mivResult aCompilerApp::CompileToBinary(mivSourceFile& output, mivSourceFile& source) {
+    aCompilerTranslator translator;
+    aCompilerBinaryWriter writer;
+    translator.inclusionDirectories.CopyAll(inclusionDirs);
+    translator.predefinedNames = u" " + options.ppDefs;
+    translator.ForwardTo(&writer);
+
+    writer.BeginModule();
+    mivParseList tree;
+    mivResult result = translator.TranslateText(source.GetSourceText(), tree);
+    if (result == 0) {
+        result = translator.RunParseList(&tree, nullptr);
+        result = mivCompileContext::FilterDriverResult(result);
+    }
+    writer.EndModule();
+    if (result != 0) return result;
+    if (writer.HasRefusedName()) {
+        WriteLogRecord(aLogRecord::kNameNotStorable,
+                       {writer.RefusedName(), currentSourcePath.Text()});
+        return kLogged;
+    }
+    const qelRecordStream* stream = writer.GetOutput();
+    output.SetLength(0);
+    output.AppendBytes(stream->GetBytes(), stream->GetLength());
+    inclusionTable.Assign(translator.inclusions);
+    return 0;
+}
+
+mivResult aCompilerApp::DecodeToText(mivSourceFile& output, mivSourceFile& source) {
+    aTextSink sink(output);
+    mivInterpreter interpreter;
+    sink.SetInterpreter(&interpreter);
+    sink.traceFlag = 1;
+    sink.runFlag = 0;
+    mivScopedDebugSlot noDebugger(nullptr);
+    source.SetReadOffset(0);
+    const mivResult result = sink.ReadAndRun(source);
+    // The text ends with a zero unit, as every text buffer does.
+    output.AppendBytes(nullptr, 0);
+    return result;
+}
+
+mivResult aCompilerApp::PreprocessSource(mivSourceFile& output, mivSourceFile& source,
+                                         bool withDefinitions) {
+    aCompilerTranslator translator;
+    translator.inclusionDirectories.CopyAll(inclusionDirs);
+    qelFieldString names;
+    names = u" " + options.ppDefs;
+    const int32_t n = names.CountFields();
+    translator.definitions.Clear();
+    for (int32_t i = 1; i <= n; ++i)
+        translator.definitions.Define(names.GetFields(i, 1).View(), std::u16string_view(), 0);
+    const int32_t predefined = translator.definitions.GetCount();
+
+    mivLanguageStackGuard guard(translator.languageFlags);
+    qelByteBuffer normalized;
+    mivCompileContext::AppendNormalizedText(normalized, source.GetSourceText());
+    qelByteBuffer wrapped;
+    translator.WrapSourceText(wrapped, normalized.GetText());
+    translator.currentText = wrapped.GetText();
+    const mivResult result = translator.Preprocess(output, translator.definitions,
+                                                   translator.inclusions, translator.currentText);
+    translator.currentText = nullptr;
+    if (result != 0) return result;
+    inclusionTable.Assign(translator.inclusions);
+    if (withDefinitions) {
+        plat::String defines;
+        for (int32_t i = predefined; i < translator.definitions.GetCount(); ++i) {
+            const mivDefinitionEntry* e = translator.definitions.EntryAt(i);
+            defines += plat::String::Format(u"::define %s %s\r\n", e->name, e->value);
+        }
+        if (!defines.IsEmpty()) {
+            qelByteBuffer front;
+            front.AppendText(defines.c_str(), defines.GetLength());
+            output.InsertFrom(front, 0, 0, static_cast<int32_t>(front.GetLength()));
+        }
+    }
+    return 0;
+}
+
+mivResult aCompilerApp::CheckSyntax(mivSourceFile& source) {
+    aSyntaxCheckRequest request{*this,          source.GetSourceText(), currentSourcePath,
+                                options.ppDefs, inclusionDirs,          options.warningFilterPath,
+                                inclusionTable};
+    inclusionTable.RemoveAll();
+    const mivResult result = aRunSyntaxCheck(request);
+    syntaxErrors = request.errors;
+    syntaxWarnings = request.warnings;
+    if (result != 0) {
+        WriteLogRecord(aLogRecord::kSyntaxFailure, {}, {request.errors, request.warnings});
+        // A failed check is an error of the run.
+        errorsSeen = true;
+        log.AddEntry(plat::String::Format(u"The source file (%s) failed the syntax check.",
+                                          currentSourcePath.Text()),
+                     true, true, true);
+        return kLogged;
+    }
+    return 0;
+}
+
+void aCompilerApp::LogInclusionFiles() {
+    for (int32_t i = 0; i < inclusionTable.GetCount(); ++i)
+        if (const mivInclusionEntry* e = inclusionTable.EntryAt(i))
+            WriteLogRecord(aLogRecord::kInclusion, {e->fileName});
+}
