@@ -258,6 +258,15 @@ public:
     // The id of the default push button (the one Enter presses), 0 none.
     int DefaultId() const;
 
+    // Objects that live as long as the dialog: the painted controls the
+    // model attaches to its controls. They go before the controls do.
+    std::vector<std::shared_ptr<void>> parts;
+    template <class T>
+    T& AddPart(std::shared_ptr<T> part) {
+        parts.push_back(part);
+        return *part;
+    }
+
 private:
     DialogTemplate template_;
     bool ended_ = false;
