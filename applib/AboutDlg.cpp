@@ -1,6 +1,8 @@
 #include "applib/AboutDlg.h"
 
 #include "applib/ShellCore.h"
+#include "applib/ThemedButton.h"
+#include "foundation/PaintedControls.h"
 #include "foundation/FieldString.h"
 #include "foundation/FilePath.h"
 #include "foundation/VersionInfo.h"
@@ -109,6 +111,32 @@ plat::DialogTemplate aAboutDlg::Template(bool withLicence) {
 
 std::unique_ptr<plat::Dialog> aAboutDlg::MakeDialog() {
     auto dialog = std::make_unique<plat::Dialog>(Template(withLicence_));
+    // Close green, the licence button purple; the programs draw them themed,
+    // the library plain.
+    const struct {
+        int id;
+        plat::COLORREF color;
+    } buttons[] = {{kClose, plat::PALETTERGB(0, 128, 0)}, {kLicence, plat::PALETTERGB(102, 0, 153)}};
+    for (const auto& b : buttons) {
+        plat::Window* w = dialog->Item(b.id);
+        if (!w) continue;
+        qelOwnerDrawButton& drawn = withLicence_ ? dialog->AddPart(std::make_shared<aThemedButton>())
+                                                 : dialog->AddPart(std::make_shared<qelOwnerDrawButton>());
+        drawn.textColor = b.color;
+        drawn.Attach(*w);
+    }
+    // The nine labels: bold, variable-pitch Swiss "MS Sans Serif".
+    for (int id : {1032, 1031, 1036, 1035, 1033, 1034, 1030, 1028, 1027}) {
+        plat::Window* w = dialog->Item(id);
+        if (!w) continue;
+        qelColorLabel& label = dialog->AddPart(std::make_shared<qelColorLabel>());
+        label.logFont = plat::LogFont{};
+        label.logFont.height = id == 1027 ? -13 : -11;
+        label.logFont.weight = 700;
+        label.logFont.pitchAndFamily = 0x22;
+        label.logFont.SetFaceName(u"MS Sans Serif");
+        label.Attach(*w);
+    }
     dialog->onInit = [this](plat::Dialog& d) {
         if (plat::Window* cancel = d.Item(kCancel)) cancel->Show((flags & kShowCancel) != 0);
         if (plat::Window* close = d.Item(kClose)) close->textColor = plat::PALETTERGB(0, 128, 0);

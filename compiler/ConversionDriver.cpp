@@ -437,11 +437,13 @@ mivResult aCompilerApp::CheckSyntax(mivSourceFile& source) {
     syntaxWarnings = request.warnings;
     if (result != 0) {
         WriteLogRecord(aLogRecord::kSyntaxFailure, {}, {request.errors, request.warnings});
-        // A failed check is an error of the run.
-        errorsSeen = true;
+        // A check that found errors is an error of the run; warnings
+        // alone are not (the exit status then stays 0).
+        const bool errors = request.errors > 0;
+        if (errors) errorsSeen = true;
         log.AddEntry(plat::String::Format(u"The source file (%s) failed the syntax check.",
                                           currentSourcePath.Text()),
-                     true, true, true);
+                     errors, true, true);
         return kLogged;
     }
     return 0;

@@ -127,8 +127,11 @@ public:
     void DescribeEntry(int32_t row, plat::String& message, plat::String& description) const;
     // The plain one-line description of a code for terminals and logs.
     plat::String PlainDescription(int32_t code) const;
-    // Export button: the path comes from askExportPath; RTF when its
-    // extension is exactly "rtf".
+    // The save dialog of the export: the chosen path, or empty when
+    // cancelled.
+    static plat::String AskExportPath();
+    // Export button: the path comes from askExportPath (by default
+    // AskExportPath); RTF when its extension is exactly "rtf".
     void OnExport();
     void Export(const plat::String& path, bool asRtf);
     plat::String BuildRtfReport(const std::tm& now) const;

@@ -8,6 +8,8 @@
 #include "foundation/FatalError.h"
 #include "foundation/FilePath.h"
 #include "platform/Clock.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -76,8 +78,19 @@ plat::String aErrorDetails::BuildTextReport() const {
     return out;
 }
 
+plat::String aErrorDetails::AskExportPath() {
+    plat::FileDialog dialog;
+    dialog.open = false;
+    dialog.defaultExtension = u"rtf";
+    dialog.fileName = u"XMIVSyntaxEW.rtf";
+    dialog.flags = plat::OFN_HIDEREADONLY | plat::OFN_NOCHANGEDIR | plat::OFN_OVERWRITEPROMPT;
+    dialog.filter = u"RTF Files (*.rtf)|*.rtf|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
+    if (plat::RunFileDialog(dialog) != plat::IDOK) return plat::String();
+    return dialog.GetPathName();
+}
+
 void aErrorDetails::OnExport() {
-    const plat::String path = askExportPath ? askExportPath() : plat::String();
+    const plat::String path = askExportPath ? askExportPath() : AskExportPath();
     if (path.IsEmpty()) return;
     Export(path, qelFilePath(path).GetExtension() == u"rtf");
 }

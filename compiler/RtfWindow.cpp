@@ -4,6 +4,8 @@
 
 #include "compiler/RichText.h"
 #include "foundation/FatalError.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 
 bool aRTFWindow::Create(const plat::String* text) {
     if (created) {
@@ -50,7 +52,7 @@ void aRTFWindow::EditDocument(const plat::String& text) {
 }
 
 bool aRTFWindow::SaveAs() {
-    const plat::String path = askPath ? askPath() : plat::String();
+    const plat::String path = askPath ? askPath() : AskSavePath();
     if (path.IsEmpty()) return false;
     bool written = false;
     qelGuardedEntry([&] {
@@ -81,4 +83,14 @@ aRTFWindow::SysAction aRTFWindow::OnSysCommand(int32_t id) {
 
 std::vector<plat::String> aRTFWindow::ExtraSystemMenu() {
     return {plat::String(), plat::String(u"Save As..."), plat::String(u"Find...")};
+}
+
+plat::String aRTFWindow::AskSavePath() {
+    plat::FileDialog dialog;
+    dialog.open = false;
+    dialog.defaultExtension = u"txt";
+    dialog.flags = plat::OFN_HIDEREADONLY | plat::OFN_NOCHANGEDIR | plat::OFN_OVERWRITEPROMPT;
+    dialog.filter = u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
+    if (plat::RunFileDialog(dialog) != plat::IDOK) return plat::String();
+    return dialog.GetPathName();
 }

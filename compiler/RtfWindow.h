@@ -16,6 +16,7 @@
 class aRTFWindow {
 public:
     // The file dialog of Save As: the chosen path, or empty when cancelled.
+    // Not set: AskSavePath.
     using AskPath = std::function<plat::String()>;
     static constexpr uint32_t kBackground = 0x00E7FFFFu;  // RGB(255,255,231)
     static constexpr int32_t kSaveAsCommand = 32;
@@ -47,6 +48,8 @@ public:
     // The entries the system menu gets after the standard ones ("" is the
     // separator).
     static std::vector<plat::String> ExtraSystemMenu();
+    // The save dialog of Save As (used when askPath is not set).
+    static plat::String AskSavePath();
 
     AskPath askPath;
     bool created = false;

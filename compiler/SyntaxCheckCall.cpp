@@ -1,19 +1,39 @@
-// The call point of the syntax checker. Until the full checker answers
-// here, the check translates the source (preprocessing and XMIV rewriting,
-// nothing executed) and counts a failure as one error.
+// The call point of the syntax checker: one aSyntaxChecker per source,
+// with the error and warning viewer presented as a listing on the
+// program's console ("FILE:LINE: error XMIV:CODE: message", then the
+// counts; in colour on a terminal). The viewer's filter rules apply when
+// the SYNTAX option F: names a warning-filter file, and the file is
+// rewritten after the listing. Warnings alone do not count as a failure of
+// the run; a check that failed without an entry counts as one error.
 #include "compiler/CompilerApp.h"
-#include "compiler/CompilerTranslator.h"
-#include "engine/ParseList.h"
+#include "compiler/SyntaxChecker.h"
+#include "compiler/SyntaxListing.h"
+#include "foundation/FatalError.h"
+#include "foundation/Utilities.h"
+#include "platform/Desktop.h"
 
 mivResult aRunSyntaxCheck(aSyntaxCheckRequest& request) {
-    aCompilerTranslator translator;
-    translator.inclusionDirectories.CopyAll(request.inclusionDirs);
-    translator.predefinedNames = u" " + request.ppDefs;
-    translator.ForwardTo(nullptr);
-    mivParseList tree;
-    const mivResult result = translator.TranslateText(request.text, tree);
-    request.inclusions.Assign(translator.inclusions);
-    request.errors = result != 0 ? 1 : 0;
-    request.warnings = 0;
+    aCompilerApp& app = request.app;
+    aSyntaxChecker checker;
+    const plat::String sourcePath = request.sourcePath.Text();
+    checker.sourcePath = &sourcePath;
+    checker.viewer.filterPath = request.warningFilterPath.Text();
+    checker.viewer.reportMissingFilter = [&app](const plat::String& path) {
+        app.WriteLogRecord(aLogRecord::kBadWarningFilter, {path});
+    };
+    checker.viewer.reportFilterProblem = [&app](const plat::String& message) {
+        app.log.AddEntry(message, true, false, true);
+        app.Echo(message + u"\r\n");
+    };
+    const bool colour = plat::ChooseUi() == plat::UiChoice::Terminal;
+    aSyntaxListingPresenter listing(colour, [](const plat::String& line) {
+        qelGuardedEntry([&] { qelUtilities::ConsoleWrite(line + u"\n"); });
+    });
+    checker.viewer.presenter = &listing;
+    const mivResult result = checker.Check(request.text, request.ppDefs, request.inclusionDirs);
+    request.errors = checker.errorCount;
+    request.warnings = checker.warningCount;
+    if (result != 0 && request.errors == 0 && request.warnings == 0) request.errors = 1;
+    if (result == 0) request.inclusions.Assign(checker.inclusionTable);
     return result;
 }

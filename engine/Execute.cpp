@@ -24,7 +24,22 @@ struct LevelHold {
 // Executes a copy (sharing its payload) of a dictionary entry's object with
 // the debugger's call depth raised meanwhile. A copy runs, so that the run
 // may change the dictionary without pulling the object from under itself.
+bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjectStack& stack);
+
 [[nodiscard]] mivResult ExecuteEntry(const mivDictEntry& entry, mivInterpreter& interpreter) {
+    if (mivDebugSlot == nullptr) {
+        // An entry that holds data is pushed straight from the entry: the
+        // push of the copy would push a copy of the same bytes and payload,
+        // and a push runs nothing else, so nothing can change the entry.
+        const mivObject& source = entry.object;
+        const uint8_t action = source.QueryAction();
+        if (action == mivAction::POBSTK &&
+            PushInPlace(source, source.GetType(), action, interpreter.GetObjectStack()))
+            return mivRC::SUCCESS;
+        if (action == mivAction::POPSTK &&
+            PushInPlace(source, source.GetType(), action, interpreter.GetOperatorStack()))
+            return mivRC::SUCCESS;
+    }
     mivObject copy;
     copy = entry.object;
     if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(1);
@@ -241,8 +256,7 @@ inline bool KeepsActionOnPush(uint8_t type) noexcept {
 // A push action of an object of a built-in type, done in place on the
 // stack (a copy, then the action step, as PushCopy does): false where the
 // general path must run.
-inline bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action,
-                        mivObjectStack& stack) {
+bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjectStack& stack) {
     if (type == mivType::NIL || type > mivType::LAST_BUILTIN) return false;
     mivObject* pushed;
     if (!mivObject::HasPayload(type)) {

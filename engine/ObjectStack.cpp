@@ -28,8 +28,16 @@ mivResult mivObjectStack::PushReported(mivObject& object) {
         // The report may pause and set the abort flag meanwhile.
         if (mivDebugAbortRequested()) return mivRC::ABORT;
     }
-    EnsureBlock();
-    new (chain_.AppendSlot()) mivObject(std::move(object));
+    uint8_t* slot = chain_.TryAppendSlot();
+    if (slot == nullptr) {
+        // Flat storage: one block that doubles when it is full.
+        const uint32_t count = chain_.Count();
+        uint32_t capacity = count < 0x3FFFFFFFu ? count * 2 : 0x7FFFFFFFu;
+        if (capacity < GetBlockCapacity()) capacity = GetBlockCapacity();
+        chain_.GrowFlat(capacity);
+        slot = chain_.AppendSlot();
+    }
+    new (slot) mivObject(std::move(object));
     return mivRC::SUCCESS;
 }
 

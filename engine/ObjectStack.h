@@ -1,7 +1,11 @@
 // mivObjectStack: the stacks of MIV objects the interpreter works on.
 //
-// A chunked array of mivObject whose last element is the top. Depth 0 is the
-// top; "the n-th object from the top" counts from 1. Pushes and pops move the
+// An array of mivObject whose last element is the top. Depth 0 is the top;
+// "the n-th object from the top" counts from 1. The objects lie in one flat
+// block that doubles when a push finds it full (the chunked array's
+// interface stays, so cursor and position operations work as on any chunked
+// array; an operation of that interface that adds a block leaves the chain
+// chunked until the next growth gathers it again). Pushes and pops move the
 // objects' bytes (no reference count changes). Every push and pop is
 // reported to the debugger in the debug slot, and while its abort flag is set
 // both answer ABORT without changing anything; with an empty slot that costs

@@ -149,6 +149,29 @@ void qelChunkChain::Gather(size_t extraBytes, bool force) {
     uniform_ = 0;
 }
 
+void qelChunkChain::GrowFlat(uint32_t capacity) {
+    if (capacity < count_) capacity = count_;
+    if (capacity == 0) capacity = 1;
+    if (blockCount_ == 1) {
+        if (dir_[0].capacity >= capacity) return;
+        const uint64_t bytes = static_cast<uint64_t>(capacity) * elementSize;
+        if (bytes > (static_cast<uint64_t>(1) << 48)) qelFatalError::Raise(qelErrMemoryRefused);
+        // Elements are plain bytes: the block may move as a whole.
+        dir_[0].data = static_cast<uint8_t*>(qelUtilities::Realloc(dir_[0].data, static_cast<size_t>(bytes)));
+        dir_[0].capacity = capacity;
+        last_ = 0;
+        uniform_ = 0;
+        return;
+    }
+    uint8_t* data = AllocBlock(capacity, 0);
+    CopyOut(data);
+    for (uint32_t i = 0; i < blockCount_; ++i) std::free(dir_[i].data);
+    dir_[0] = Block{data, capacity, 0};
+    blockCount_ = 1;
+    last_ = 0;
+    uniform_ = 0;
+}
+
 void qelChunkChain::ShrinkSingle(size_t extraBytes) {
     if (blockCount_ != 1) return;
     size_t bytes = static_cast<size_t>(count_) * elementSize + extraBytes;

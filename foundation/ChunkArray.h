@@ -120,6 +120,10 @@ public:
     void Gather(size_t extraBytes, bool force);
     // Shrinks a single-block chain's block to exactly count slots + extra.
     void ShrinkSingle(size_t extraBytes);
+    // Makes the chain one block of at least capacity slots (at least the
+    // count) holding the elements in order; spare blocks are freed. Flat
+    // storage that the caller grows geometrically.
+    void GrowFlat(uint32_t capacity);
     // Copies the elements in order into dest (count * elementSize bytes).
     void CopyOut(uint8_t* dest) const noexcept;
     // Links the blocks of other behind this chain's last block, which must be

@@ -21,21 +21,7 @@ void qelColorLabel::Detach() {
     window_ = nullptr;
 }
 
-uint32_t qelColorLabel::FormatFor(uint32_t style, uint32_t exStyle) {
-    uint32_t format = 0;
-    switch (style & SS_TYPEMASK) {
-        case SS_LEFT: format = DT_WORDBREAK; break;
-        case SS_CENTER: format = DT_CENTER | DT_WORDBREAK; break;
-        case SS_RIGHT: format = DT_RIGHT | DT_WORDBREAK; break;
-        case SS_SIMPLE: format = DT_SINGLELINE; break;
-        default: break;
-    }
-    if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
-    if (style & SS_CENTERIMAGE) format |= DT_VCENTER | DT_SINGLELINE;
-    if (exStyle & WS_EX_RIGHT) format |= DT_RIGHT;
-    if (exStyle & WS_EX_RTLREADING) format |= DT_RTLREADING;
-    return format;
-}
+uint32_t qelColorLabel::FormatFor(uint32_t style, uint32_t exStyle) { return StaticTextFormat(style, exStyle); }
 
 void qelColorLabel::OnPaint(DeviceContext& dc) {
     if (!window_) return;

@@ -13,8 +13,27 @@ Rect DialogUnitsToPixels(int x, int y, int cx, int cy, Size base) {
 
 Size DialogBaseUnits() { return Size{7, 16}; }
 
+uint32_t StaticTextFormat(uint32_t style, uint32_t exStyle) {
+    uint32_t format = 0;
+    switch (style & SS_TYPEMASK) {
+        case SS_LEFT: format = DT_WORDBREAK; break;
+        case SS_CENTER: format = DT_CENTER | DT_WORDBREAK; break;
+        case SS_RIGHT: format = DT_RIGHT | DT_WORDBREAK; break;
+        case SS_SIMPLE: format = DT_SINGLELINE; break;
+        default: break;
+    }
+    if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+    if (style & SS_CENTERIMAGE) format |= DT_VCENTER | DT_SINGLELINE;
+    if (exStyle & WS_EX_RIGHT) format |= DT_RIGHT;
+    if (exStyle & WS_EX_RTLREADING) format |= DT_RTLREADING;
+    return format;
+}
+
 Window::Window(int id, ControlKind kind) : id_(id), kind_(kind) {}
-Window::~Window() = default;
+
+Window::~Window() {
+    if (onDestroy) onDestroy(*this);
+}
 
 void Window::Changed() {
     if (observer) observer(*this);

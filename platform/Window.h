@@ -26,6 +26,8 @@ constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_DISABLED =
                    WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000, WS_CAPTION = 0x00C00000,
                    WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000, WS_POPUP = 0x80000000u;
 constexpr uint32_t WS_EX_RIGHT = 0x1000, WS_EX_RTLREADING = 0x2000, WS_EX_CLIENTEDGE = 0x200;
+// List views: rows with check boxes (in the extended style).
+constexpr uint32_t LVS_EX_CHECKBOXES = 0x4;
 // Button styles.
 constexpr uint32_t BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3,
                    BS_RADIOBUTTON = 0x4, BS_AUTORADIOBUTTON = 0x9, BS_GROUPBOX = 0x7, BS_OWNERDRAW = 0xB,
@@ -96,6 +98,11 @@ struct DrawItem {
     DeviceContext* dc = nullptr;
     Rect rcItem;
 };
+
+// The DrawText format of a static control's styles: SS_LEFT, SS_CENTER and
+// SS_RIGHT break words, SS_SIMPLE is one line; SS_NOPREFIX, SS_CENTERIMAGE
+// (one vertically centred line), WS_EX_RIGHT and WS_EX_RTLREADING add theirs.
+uint32_t StaticTextFormat(uint32_t style, uint32_t exStyle);
 
 // Dialog units to pixels from the font's base units (average character
 // width and height): x * baseX / 4 and y * baseY / 8, rounded.
@@ -187,6 +194,8 @@ public:
     // state made through the setters.
     std::function<void(Window&)> observer;
     void Changed();
+    // Called when the window model is destroyed (a presenter lets go of it).
+    std::function<void(Window&)> onDestroy;
 
 private:
     int id_;
@@ -248,6 +257,15 @@ public:
     std::function<void(Dialog&)> onEnded;
     // The id of the default push button (the one Enter presses), 0 none.
     int DefaultId() const;
+
+    // Objects that live as long as the dialog: the painted controls the
+    // model attaches to its controls. They go before the controls do.
+    std::vector<std::shared_ptr<void>> parts;
+    template <class T>
+    T& AddPart(std::shared_ptr<T> part) {
+        parts.push_back(part);
+        return *part;
+    }
 
 private:
     DialogTemplate template_;

@@ -1,5 +1,8 @@
 #include "runner/RunXMIVDlg.h"
 
+#include "applib/ThemedButton.h"
+#include "foundation/PaintedControls.h"
+
 plat::DialogTemplate aRunXMIVDlg::Template() {
     using K = plat::ControlKind;
     plat::DialogTemplate t;
@@ -34,6 +37,12 @@ plat::DialogTemplate aRunXMIVDlg::Template() {
 
 std::unique_ptr<plat::Dialog> aRunXMIVDlg::MakeDialog(std::function<void()> onAbout) {
     auto dialog = std::make_unique<plat::Dialog>(Template());
+    // About is a plain owner-drawn button; Start, Cancel and Help are themed.
+    if (plat::Window* about = dialog->Item(kAbout))
+        dialog->AddPart(std::make_shared<qelOwnerDrawButton>()).Attach(*about);
+    for (int id : {kStart, kCancel, kHelp}) {
+        if (plat::Window* w = dialog->Item(id)) dialog->AddPart(std::make_shared<aThemedButton>()).Attach(*w);
+    }
     dialog->onInit = [](plat::Dialog& d) {
         const struct {
             int id;

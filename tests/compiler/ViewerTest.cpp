@@ -452,3 +452,36 @@ TEST(Listing, EntriesInEditorFormThenCounts) {
 }
 
 }  // namespace
+
+#include "platform/MessageBox.h"
+
+namespace {
+
+TEST(Export, SaveDialogThroughTheUserInterfaceService) {
+    xmivtest::TempDir dir;
+    ASSERT_TRUE(dir.Made());
+    plat::RecordingMessageBox boxes;
+    plat::MessageBoxService* previous = plat::SetMessageBoxService(&boxes);
+    boxes.AddSteps({plat::FileDialogStep::Type(dir.Path("out.rtf")), plat::FileDialogStep::Ok()});
+    aSyntaxEntryArray entries;
+    entries.Add(aSyntaxEntry{2007, 0, 1, 4, u"a.xmiv"});
+    aErrorDetails v;
+    v.entries = &entries;
+    v.LoadResources();
+    v.InitDialog();
+    v.OnExport();
+    // Cancelling exports nothing.
+    boxes.AddSteps({plat::FileDialogStep::Cancel()});
+    v.OnExport();
+    plat::SetMessageBoxService(previous);
+    ASSERT_EQ(boxes.Dialogs().size(), 2u);
+    const auto& shown = boxes.Dialogs()[0];
+    EXPECT_FALSE(shown.open);
+    EXPECT_EQ(shown.defaultExtension, u"rtf");
+    EXPECT_EQ(shown.fileName, u"XMIVSyntaxEW.rtf");
+    EXPECT_EQ(shown.filter, u"RTF Files (*.rtf)|*.rtf|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");
+    EXPECT_EQ(ReadAll(dir.Native("out.rtf")).rfind("{\\rtf1", 0), 0u);
+    EXPECT_EQ(boxes.Overruns(), 0);
+}
+
+}  // namespace

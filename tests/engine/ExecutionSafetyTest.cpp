@@ -241,12 +241,76 @@ struct Outcome {
     int32_t depth = 0;
 };
 
+// The hooks that programs call as EXE commands (codes kHook...): they
+// change what runs while it runs.
+constexpr uint32_t kHookAppend = 9001;     // appends INT 77 and a failing POP to the program
+constexpr uint32_t kHookCut = 9002;        // removes the program's last two elements
+constexpr uint32_t kHookReplace = 9003;    // the program's last element becomes INT 55
+constexpr uint32_t kHookRedefine = 9004;   // "five" becomes the STR "V" in its entry
+constexpr uint32_t kHookDebugger = 9005;   // a silent debugger is attached from here on
+constexpr uint32_t kHookUndefine = 9006;   // the top dictionary loses its newest "five"
+
+mivObject Hook(uint32_t code) {
+    return WithAction(Make(mivCreate::EXE, mivValue(code)), mivAction::EXINTR);
+}
+
+class HookInterpreter : public mivAppInterpreter {
+public:
+    mivResult ExecuteCustom(uint32_t code) override {
+        switch (code) {
+        case kHookAppend: {
+            mivObject seven = Int(77);
+            program->MoveIn(seven);
+            mivObject pop = At(Cmdi(mivIntrinsic::POP), 31);
+            program->MoveIn(pop);
+            return mivRC::SUCCESS;
+        }
+        case kHookCut:
+            if (program->GetCount() >= 2) {
+                program->SetCursor(program->GetCount() - 2);
+                program->RemoveAtCursor(2);
+                program->SetCursor(-1);
+            }
+            return mivRC::SUCCESS;
+        case kHookReplace:
+            if (program->GetCount() > 0) *program->At(program->GetCount() - 1) = Int(55);
+            return mivRC::SUCCESS;
+        case kHookRedefine:
+            if (mivDictEntry* entry = GetDictStack().FindDictEntry(std::u16string_view(u"five")))
+                entry->object = Str(u"V");
+            return mivRC::SUCCESS;
+        case kHookDebugger: {
+            // Outlives the interpreter: the run's slot scope empties the
+            // slot only after the interpreter is gone.
+            static SilentDebugger attached;
+            mivDebugSlot = &attached;
+            return mivRC::SUCCESS;
+        }
+        case kHookUndefine: {
+            mivObject* top = GetDictStack().Top();
+            if (top != nullptr && top->GetType() == mivType::DICT) {
+                mivDictionary& d = *top->GetDictionary();
+                const int32_t index = d.FindIndex(mivNameKey(u"five"), 1);
+                if (index >= 0) {
+                    d.SetCursor(index);
+                    d.RemoveAtCursor(1);
+                    d.SetCursor(-1);
+                }
+            }
+            return mivRC::SUCCESS;
+        }
+        default: return mivAppInterpreter::ExecuteCustom(code);
+        }
+    }
+    mivSequence* program = nullptr;
+};
+
 // Runs a freshly built program in a fresh interpreter: as one procedure
 // body, or element by element (each a standalone execution).
 Outcome RunProgram(const std::function<mivObject()>& build, bool debugger, bool asBody) {
     SilentDebugger silent;
     mivScopedDebugSlot slot(debugger ? &silent : nullptr);
-    mivAppInterpreter in;
+    HookInterpreter in;
     Define(in, u"five", Int(5));
     Define(in, u"pair", Proc(Int(1), Int(2)));
     Define(in, u"drain", Proc(Cmdi(mivIntrinsic::POP), At(Cmdi(mivIntrinsic::POP), 3),
@@ -254,6 +318,7 @@ Outcome RunProgram(const std::function<mivObject()>& build, bool debugger, bool 
     Define(in, u"plus", WithAction(Opri(mivOp::ADD), mivAction::EXINTR));
     Outcome out;
     mivObject program = build();
+    in.program = program.GetSequence();
     if (asBody) {
         out.codes.push_back(program.Execute(in));
     } else {
@@ -412,4 +477,136 @@ TEST(MivFastAndGeneralPaths, ProgramsOfEveryKind) {
         {"attached procs", [] { return Proc(Body(Int(1)), Cmdi(NEW_APROC_A), Int(1), Cmdi(SET_APROC_A), Cmdi(GET_CUR_ACT)); }},
     };
     for (const auto& c : cases) ExpectSameOnBothPaths(c.name, c.build);
+}
+
+// ---------------------------------------------------------------------------
+// Names, bodies that change while they run, a debugger attached midway, and
+// an error at every position of a body: the fast paths and the general
+// paths agree.
+// ---------------------------------------------------------------------------
+
+TEST(MivFastAndGeneralPaths, NamesRedefinedBetweenCalls) {
+    using namespace mivIntrinsic;
+    const auto assign = [](mivObject value) {
+        return Proc(std::move(value), Str(u"five"), Cmdi(ASN_DICT_ITEM));
+    };
+    const struct {
+        const char* name;
+        std::function<mivObject()> build;
+    } cases[] = {
+        {"int then int", [&] { return Proc(Cmd(u"five"), assign(Int(6)), Cmd(u"five")); }},
+        {"int then text", [&] { return Proc(Cmd(u"five"), assign(Str(u"t")), Cmd(u"five"), Cmd(u"five")); }},
+        {"text then body", [&] { return Proc(assign(Str(u"t")), Cmd(u"five"), assign(Body(Int(1), Int(2))), Cmd(u"five"), Cmdi(EXEC), Cmd(u"five")); }},
+        {"to a procedure", [&] { return Proc(Cmd(u"five"), assign(Proc(Int(8), Int(9))), Cmd(u"five"), Cmd(u"five")); }},
+        {"to an operator", [&] { return Proc(assign(WithAction(Opri(mivOp::ADD), mivAction::POPSTK)), Cmdi(START_OP), Cmd(u"five"), Int(2), Int(3), Cmdi(END_OP)); }},
+        {"to a name", [&] { return Proc(assign(WithAction(Cmd(u"pair"), mivAction::EXDICT)), Cmd(u"five"), Cmd(u"five")); }},
+        {"to a failing body", [&] { return Proc(assign(Proc(At(Cmdi(POP), 12))), Int(1), At(Cmd(u"five"), 13), Int(2)); }},
+        {"shadowed", [&] { return Proc(Cmd(u"five"), Int(50), Str(u"five"), Cmdi(NEW_DICT_ITEM), Cmd(u"five"), Int(8), Str(u"ten"), Int(1), Cmdi(NEW_DICT), Cmdi(POP), Cmd(u"five")); }},
+        {"entry changed by a hook", [] { return Proc(Cmd(u"five"), Hook(kHookRedefine), Cmd(u"five"), Cmd(u"five")); }},
+        {"entry removed by a hook", [] { return Proc(Cmd(u"five"), Hook(kHookUndefine), Int(1), At(Cmd(u"five"), 14), Int(2)); }},
+        {"repeated in a loop", [&] { return Proc(Int(4), Body(Cmd(u"five"), Mark(), Cmd(u"five"), Int(1), WithAction(Opri(mivOp::ADD), mivAction::EXINTR), Str(u"five"), Cmdi(ASN_DICT_ITEM)), Cmdi(DO_LOOPS), Cmd(u"five")); }},
+    };
+    for (const auto& c : cases) ExpectSameOnBothPaths(c.name, c.build);
+}
+
+TEST(MivFastAndGeneralPaths, BodiesThatChangeWhileTheyRun) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> build;
+    } cases[] = {
+        // The count is taken once: appended elements do not run.
+        {"append", [] { return Proc(Int(1), Hook(kHookAppend), Int(2)); }},
+        {"cut ahead", [] { return Proc(Int(1), Hook(kHookCut), Int(2), Int(3)); }},
+        {"cut itself", [] { return Proc(Int(1), Hook(kHookCut)); }},
+        {"replace ahead", [] { return Proc(Int(1), Hook(kHookReplace), Int(2), At(Cmdi(POP), 21)); }},
+        {"replace then fail", [] { return Proc(Int(1), Hook(kHookReplace), Cmdi(POP), Cmdi(POP), At(Cmdi(POP), 22)); }},
+        {"in a loop", [] { return Proc(Int(3), Body(Int(1), Hook(kHookAppend)), Cmdi(DO_LOOPS), Hook(kHookCut), Int(4)); }},
+        {"nested body", [] { return Proc(Proc(Int(1), Hook(kHookCut), Int(2)), Int(3), Int(4)); }},
+    };
+    for (const auto& c : cases) ExpectSameOnBothPaths(c.name, c.build);
+}
+
+TEST(MivFastAndGeneralPaths, DebuggerAttachedMidway) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> build;
+    } cases[] = {
+        {"flat", [] { return Proc(Int(1), Cmd(u"five"), Hook(kHookDebugger), Cmd(u"five"), Int(2), Cmdi(SWAP)); }},
+        {"in a loop", [] { return Proc(Int(3), Body(Cmd(u"five"), Hook(kHookDebugger), Cmd(u"pair")), Cmdi(DO_LOOPS)); }},
+        {"in a called body", [] { return Proc(Proc(Int(1), Hook(kHookDebugger), Int(2)), Cmd(u"pair"), Mark(), Int(3), Int(4), WithAction(Opri(mivOp::ADD), mivAction::EXINTR)); }},
+        {"then an error", [] { return Proc(Int(1), Hook(kHookDebugger), Int(2), At(Cmd(u"drain"), 23)); }},
+    };
+    for (const auto& c : cases) ExpectSameOnBothPaths(c.name, c.build);
+}
+
+TEST(MivFastAndGeneralPaths, AnErrorAtEveryPositionOfABody) {
+    using namespace mivIntrinsic;
+    // A body of every kind of element; each position in turn is replaced
+    // by a failing element, in the body itself and in a loop body.
+    const std::function<mivObject()> elements[] = {
+        [] { return Int(1); },
+        [] { return Str(u"s"); },
+        [] { return Cmd(u"five"); },
+        [] { return Cmd(u"pair"); },
+        [] { return Mark(); },
+        [] { return Int(2); },
+        [] { return Int(3); },
+        [] { return WithAction(Opri(mivOp::ADD), mivAction::EXINTR); },
+        [] { return Cmdi(START_OP); },
+        [] { return At(Opri(mivOp::MULT), 4); },
+        [] { return Int(6); },
+        [] { return Cmd(u"five"); },
+        [] { return Cmdi(END_OP); },
+        [] { return Proc(Int(7), Cmdi(DUP_TOP)); },
+        [] { return Cmdi(SWAP); },
+        [] { return Cmdi(POP); },
+    };
+    const std::function<mivObject(int)> failures[] = {
+        [](int p) { return At(Cmd(u"nowhere"), 100 + p); },
+        [](int p) { return At(Cmdi(END_SEQ), 200 + p); },
+        [](int p) { return Proc(Int(1), At(Cmdi(CLEAR), 300 + p), At(Cmdi(POP), 400 + p)); },
+    };
+    const int n = static_cast<int>(std::size(elements));
+    for (int failure = 0; failure < static_cast<int>(std::size(failures)); ++failure) {
+        for (int position = 0; position < n; ++position) {
+            const auto body = [&, position, failure] {
+                mivObject p = Make(mivCreate::PROC, mivValue(0u));
+                for (int i = 0; i < n; ++i) {
+                    mivObject e = i == position ? failures[failure](position) : elements[i]();
+                    p.GetSequence()->MoveIn(e);
+                }
+                return p;
+            };
+            const std::string where =
+                "failure " + std::to_string(failure) + " at " + std::to_string(position);
+            ExpectSameOnBothPaths(where, body);
+            ExpectSameOnBothPaths(where + " in a loop", [&] {
+                mivObject loopBody = body();
+                loopBody.StoreAction(mivAction::POBSTK);
+                return Proc(Int(2), std::move(loopBody), Cmdi(DO_LOOPS));
+            });
+        }
+    }
+}
+
+// The hooks do what the cases above rely on.
+TEST(MivFastAndGeneralPaths, TheHooksChangeTheRun) {
+    const Outcome redefined = RunProgram(
+        [] { return Proc(Cmd(u"five"), Hook(kHookRedefine), Cmd(u"five")); }, false, true);
+    EXPECT_EQ(redefined.codes, (std::vector<mivResult>{mivRC::SUCCESS}));
+    EXPECT_NE(redefined.stack.find("\"86 \""), std::string::npos) << redefined.stack;  // "V"
+    const Outcome appended =
+        RunProgram([] { return Proc(Int(1), Hook(kHookAppend), Int(2)); }, false, true);
+    EXPECT_EQ(appended.stack.find(":77"), std::string::npos) << appended.stack;
+    const Outcome replaced = RunProgram(
+        [] { return Proc(Int(1), Hook(kHookReplace), Int(2), Cmdi(mivIntrinsic::POP)); }, false,
+        true);
+    EXPECT_NE(replaced.stack.find(":55"), std::string::npos) << replaced.stack;
+    EXPECT_EQ(mivDebugSlot, nullptr);  // the attached debugger went with the run
+    const Outcome attached = RunProgram(
+        [] { return Proc(Hook(kHookDebugger), Cmd(u"five")); }, false, true);
+    EXPECT_EQ(attached.codes, (std::vector<mivResult>{mivRC::SUCCESS}));
+    EXPECT_EQ(mivDebugSlot, nullptr);
 }

@@ -169,14 +169,16 @@ TEST(MivObjectStack, Roll) {
     }
 }
 
-TEST(MivObjectStack, RollAcrossBlocksKeepsTheCursor) {
+TEST(MivObjectStack, RollKeepsTheCursor) {
     mivObjectStack stack;
     std::vector<int32_t> expected;
     for (int32_t i = 0; i < 35; ++i) {
         PushInts(stack, {i});
         expected.push_back(i);
     }
-    ASSERT_GT(stack.GetUsedBlockCount(), 1u);
+    // The objects lie in one flat block that grew as the pushes needed.
+    EXPECT_EQ(stack.GetUsedBlockCount(), 1u);
+    EXPECT_GE(stack.GetBlockCapacityAt(0), 35u);
     stack.SetCursor(3);
     ASSERT_EQ(stack.Roll(30, 7), mivRC::SUCCESS);
     // The 7 top objects go to the bottom of the group of 30.
@@ -185,6 +187,31 @@ TEST(MivObjectStack, RollAcrossBlocksKeepsTheCursor) {
     rolled.insert(rolled.end(), expected.begin() + 5, expected.end() - 7);
     EXPECT_EQ(Ints(stack), rolled);
     EXPECT_EQ(stack.GetCursor(), 3);
+}
+
+// The flat block grows as pushes need it, keeps every object in its place
+// and keeps its room when objects are removed.
+TEST(MivObjectStack, FlatStorageGrowsAndKeepsItsRoom) {
+    mivObjectStack stack;
+    PushInts(stack, {0, 1, 2});
+    std::vector<int32_t> expected = {0, 1, 2};
+    for (int32_t i = 3; i < 200; ++i) {
+        PushInts(stack, {i});
+        expected.push_back(i);
+    }
+    EXPECT_EQ(stack.GetUsedBlockCount(), 1u);
+    EXPECT_EQ(Ints(stack), expected);
+    stack.Truncate(150);
+    expected.resize(50);
+    EXPECT_EQ(Ints(stack), expected);
+    // The block keeps its room: pushes up to it do not grow it again.
+    const uint32_t room = stack.GetBlockCapacityAt(0);
+    for (int32_t i = 50; i < 150; ++i) {
+        PushInts(stack, {i});
+        expected.push_back(i);
+    }
+    EXPECT_EQ(stack.GetBlockCapacityAt(0), room);
+    EXPECT_EQ(Ints(stack), expected);
 }
 
 TEST(MivObjectStack, TruncateAndFindMark) {

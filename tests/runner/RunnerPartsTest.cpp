@@ -10,7 +10,7 @@
 #include "platform/Clock.h"
 #include "runner/RunLog.h"
 #include "runner/RunOptions.h"
-#include "runner/ThemedButton.h"
+#include "applib/ThemedButton.h"
 
 namespace plat {
 void PrintTo(const String& text, std::ostream* out) { *out << '"' << text.ToUtf8() << '"'; }
@@ -99,36 +99,36 @@ TEST_F(RunLogAppend, KeepsTheFileEncoding) {
 }
 
 TEST(ThemedButton, StateChoice) {
-    using namespace aThemedButton;
+    using B = aThemedButton;
     struct Case {
         uint32_t action, state;
         bool enabled;
         int expected;
     } cases[] = {
-        {kActionDrawEntire, 0, true, kNormal},
-        {kActionDrawEntire, kStateDisabled, true, kDisabled},
-        {kActionSelect, kStateSelected, true, kPressed},
-        {kActionSelect, 0, true, kNormal},
-        {kActionDrawEntire, kStateHot, true, kHot},
-        {kActionFocus, 0, true, kDefaulted},
-        {kActionDrawEntire, kStateFocus, true, kDefaulted},
-        {kActionSelect, kStateSelected | kStateFocus, true, kPressed},
-        {kActionDrawEntire, kStateHot | kStateFocus, true, kHot},
-        {kActionSelect, kStateSelected, false, kDisabled},
-        {0, kStateFocus, true, 0},  // nothing to draw
+        {B::kActionDrawEntire, 0, true, B::kNormal},
+        {B::kActionDrawEntire, B::kStateDisabled, true, B::kDisabled},
+        {B::kActionSelect, B::kStateSelected, true, B::kPressed},
+        {B::kActionSelect, 0, true, B::kNormal},
+        {B::kActionDrawEntire, B::kStateHot, true, B::kHot},
+        {B::kActionFocus, 0, true, B::kDefaulted},
+        {B::kActionDrawEntire, B::kStateFocus, true, B::kDefaulted},
+        {B::kActionSelect, B::kStateSelected | B::kStateFocus, true, B::kPressed},
+        {B::kActionDrawEntire, B::kStateHot | B::kStateFocus, true, B::kHot},
+        {B::kActionSelect, B::kStateSelected, false, B::kDisabled},
+        {0, B::kStateFocus, true, 0},  // nothing to draw
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChooseState(c.action, c.state, c.enabled), c.expected)
+        EXPECT_EQ(B::ChooseState(c.action, c.state, c.enabled), c.expected)
             << c.action << "/" << c.state << "/" << c.enabled;
-    EXPECT_EQ(PlainState(kStateFocus | kStateHot | kStateSelected, false),
-              kStateDisabled | kStateSelected);
-    EXPECT_EQ(PlainState(kStateFocus, true), kStateFocus);
-    EXPECT_TRUE(TextLooksDisabled(kActionDrawEntire, 0, false));
-    EXPECT_FALSE(TextLooksDisabled(kActionSelect, kStateDisabled, true));
+    EXPECT_EQ(B::PlainState(B::kStateFocus | B::kStateHot | B::kStateSelected, false),
+              B::kStateDisabled | B::kStateSelected);
+    EXPECT_EQ(B::PlainState(B::kStateFocus, true), B::kStateFocus);
+    EXPECT_TRUE(B::TextLooksDisabled(B::kActionDrawEntire, 0, false));
+    EXPECT_FALSE(B::TextLooksDisabled(B::kActionSelect, B::kStateDisabled, true));
     // "&Help" is centred by the width of "Help".
-    EXPECT_EQ(MeasuringText(std::u16string(u"&Help")), u"Help");
-    EXPECT_EQ(MeasuringText(std::u16string(u"A&&B")), u"A&B");
-    const Point p = TextOrigin(80, 24, 30, 14);
+    EXPECT_EQ(B::MeasuringText(std::u16string(u"&Help")), u"Help");
+    EXPECT_EQ(B::MeasuringText(std::u16string(u"A&&B")), u"A&B");
+    const B::Point p = B::TextOrigin(80, 24, 30, 14);
     EXPECT_EQ(p.x, 25);
     EXPECT_EQ(p.y, 4);
 }

@@ -1,0 +1,537 @@
+// The dialog presenter.
+#include "desktop/DialogWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include "desktop/QtDC.h"
+#include "desktop/RtfReader.h"
+#include "platform/MessageBox.h"
+
+namespace desk {
+
+using namespace plat;
+
+namespace {
+
+// A static control: the model's paint handler draws it, else its text in
+// the control's colours.
+class LabelWidget : public QWidget {
+public:
+    LabelWidget(Window& w, QWidget* parent) : QWidget(parent), w_(w) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QtDC dc(p);
+        dc.SetStyleWidget(this);
+        if (w_.onPaint) {
+            w_.onPaint(w_, dc);
+            return;
+        }
+        Rect client = w_.ClientRect();
+        if (w_.backColor != CLR_INVALID) dc.FillSolidRect(client, w_.backColor);
+        if (w_.Kind() == ControlKind::Icon) {
+            QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxInformation);
+            p.drawPixmap(0, 0, icon.pixmap(std::min(width(), height())));
+            return;
+        }
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(w_.textColor != CLR_INVALID ? w_.textColor
+                                                    : SysColor(w_.IsEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        if (w_.font.height != 0) dc.SelectFont(w_.font);
+        dc.DrawText(w_.GetText().View(), client, StaticTextFormat(w_.Style(), w_.ExStyle()));
+    }
+
+private:
+    Window& w_;
+};
+
+// An owner-drawn push button: the model's owner-draw handler paints it.
+class OwnerButton : public QAbstractButton {
+public:
+    OwnerButton(Window& w, QWidget* parent) : QAbstractButton(parent), w_(w) {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QtDC dc(p);
+        dc.SetStyleWidget(this);
+        DrawItem item;
+        item.ctlType = ODT_BUTTON;
+        item.ctlId = w_.Id();
+        item.window = &w_;
+        item.dc = &dc;
+        item.rcItem = w_.ClientRect();
+        item.itemAction = isDown() ? ODA_SELECT : ODA_DRAWENTIRE;
+        item.itemState = (isDown() ? ODS_SELECTED : 0) | (isEnabled() ? 0 : ODS_DISABLED) |
+                         (hasFocus() ? ODS_FOCUS : 0) | (underMouse() ? ODS_HOTLIGHT : 0);
+        if (w_.onDrawItem) {
+            w_.onDrawItem(item);
+            return;
+        }
+        // No drawing of the model's own: the style's push button.
+        QStyleOptionButton opt;
+        opt.initFrom(this);
+        opt.text = text();
+        if (isDown()) opt.state |= QStyle::State_Sunken;
+        style()->drawControl(QStyle::CE_PushButton, &opt, &p, this);
+    }
+    QSize sizeHint() const override { return size(); }
+
+private:
+    Window& w_;
+};
+
+QString Text(const Window& w) { return ToQString(w.GetText().View()); }
+
+void ShowRich(QTextBrowser* view, const Window& w) {
+    std::u16string_view text = w.GetText().View();
+    if (LooksLikeRtf(text)) ReadRtf(text, *view->document());
+    else view->setPlainText(ToQString(text));
+}
+
+}  // namespace
+
+DialogWindow::DialogWindow(Dialog& model, QWidget* parent) : QDialog(parent), model_(&model) {
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    Build();
+    previousEnded_ = model.onEnded;
+    model.onEnded = [this](Dialog& d) {
+        if (previousEnded_) previousEnded_(d);
+        OnEnded();
+    };
+    model.onDestroy = [this](Window&) { model_ = nullptr; };
+    if (model.Ended()) ended_ = true;
+}
+
+DialogWindow::~DialogWindow() { Detach(); }
+
+void DialogWindow::Detach() {
+    if (!model_) return;
+    for (const auto& c : model_->Children()) c->observer = nullptr;
+    model_->observer = nullptr;
+    model_->onDestroy = nullptr;
+    model_->onEnded = previousEnded_;
+    model_ = nullptr;
+}
+
+QWidget* DialogWindow::Control(int id) const {
+    auto it = widgets_.find(id);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+void DialogWindow::Build() {
+    Dialog& d = *model_;
+    setWindowTitle(Text(d));
+    setFixedSize(d.GetRect().Width(), d.GetRect().Height());
+    QFont dialogFont = ToQFont(DialogFont());
+    setFont(dialogFont);
+    std::vector<QWidget*> groups;
+    for (const auto& child : d.Children()) {
+        Window& w = *child;
+        QWidget* widget = nullptr;
+        const int id = w.Id();
+        switch (w.Kind()) {
+            case ControlKind::Button:
+                if (w.IsOwnerDraw()) {
+                    auto* b = new OwnerButton(w, this);
+                    b->setText(Text(w));
+                    QObject::connect(b, &QAbstractButton::clicked, this, [this, id] {
+                        if (!syncing_ && model_) model_->Command(id);
+                    });
+                    widget = b;
+                } else {
+                    auto* b = new QPushButton(Text(w), this);
+                    b->setAutoDefault(false);
+                    b->setDefault((w.Style() & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+                    QObject::connect(b, &QPushButton::clicked, this, [this, id] {
+                        if (!syncing_ && model_) model_->Command(id);
+                    });
+                    widget = b;
+                }
+                break;
+            case ControlKind::CheckBox:
+            case ControlKind::RadioButton: {
+                QAbstractButton* b = w.Kind() == ControlKind::CheckBox ? static_cast<QAbstractButton*>(new QCheckBox(Text(w), this))
+                                                                      : new QRadioButton(Text(w), this);
+                b->setAutoExclusive(false);
+                QObject::connect(b, &QAbstractButton::clicked, this, [this, id, b](bool checked) {
+                    if (syncing_ || !model_) return;
+                    Window* m = model_->Item(id);
+                    if (!m) return;
+                    if (m->Kind() == ControlKind::RadioButton && (m->Style() & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
+                        // The automatic radio button clears the others of its kind.
+                        for (const auto& o : model_->Children())
+                            if (o.get() != m && o->Kind() == ControlKind::RadioButton) o->SetCheck(BST_UNCHECKED);
+                        checked = true;
+                    }
+                    m->SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
+                    (void)b;
+                    model_->Command(id);
+                });
+                widget = b;
+                break;
+            }
+            case ControlKind::GroupBox: {
+                auto* g = new QGroupBox(Text(w), this);
+                groups.push_back(g);
+                widget = g;
+                break;
+            }
+            case ControlKind::Static:
+            case ControlKind::Icon:
+                widget = new LabelWidget(w, this);
+                break;
+            case ControlKind::Edit:
+                if (w.Style() & ES_MULTILINE) {
+                    auto* e = new QPlainTextEdit(this);
+                    e->setReadOnly((w.Style() & ES_READONLY) != 0);
+                    QObject::connect(e, &QPlainTextEdit::textChanged, this, [this, id, e] {
+                        if (syncing_ || !model_) return;
+                        if (Window* m = model_->Item(id)) {
+                            syncing_ = true;
+                            m->SetText(FromQString(e->toPlainText()));
+                            syncing_ = false;
+                            model_->Notify(id, EN_CHANGE);
+                        }
+                    });
+                    widget = e;
+                } else {
+                    auto* e = new QLineEdit(this);
+                    e->setReadOnly((w.Style() & ES_READONLY) != 0);
+                    QObject::connect(e, &QLineEdit::textChanged, this, [this, id](const QString& t) {
+                        if (syncing_ || !model_) return;
+                        if (Window* m = model_->Item(id)) {
+                            syncing_ = true;
+                            m->SetText(FromQString(t));
+                            syncing_ = false;
+                            model_->Notify(id, EN_CHANGE);
+                        }
+                    });
+                    widget = e;
+                }
+                break;
+            case ControlKind::ListBox: {
+                auto* l = new QListWidget(this);
+                QObject::connect(l, &QListWidget::currentRowChanged, this, [this, id](int row) {
+                    if (syncing_ || !model_) return;
+                    if (Window* m = model_->Item(id)) {
+                        syncing_ = true;
+                        m->SetSelection(row);
+                        syncing_ = false;
+                        model_->Notify(id, LBN_SELCHANGE);
+                    }
+                });
+                QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this, id] {
+                    if (!syncing_ && model_) model_->Notify(id, LBN_DBLCLK);
+                });
+                widget = l;
+                break;
+            }
+            case ControlKind::ComboBox: {
+                auto* c = new QComboBox(this);
+                QObject::connect(c, &QComboBox::currentIndexChanged, this, [this, id](int row) {
+                    if (syncing_ || !model_) return;
+                    if (Window* m = model_->Item(id)) {
+                        syncing_ = true;
+                        m->SetSelection(row);
+                        syncing_ = false;
+                        model_->Notify(id, CBN_SELCHANGE);
+                    }
+                });
+                widget = c;
+                break;
+            }
+            case ControlKind::ListView: {
+                auto* t = new QTreeWidget(this);
+                t->setRootIsDecorated(false);
+                t->setUniformRowHeights(true);
+                t->setAllColumnsShowFocus(true);
+                QObject::connect(t, &QTreeWidget::currentItemChanged, this, [this, id, t](QTreeWidgetItem* item) {
+                    if (syncing_ || !model_) return;
+                    if (Window* m = model_->Item(id)) {
+                        syncing_ = true;
+                        m->SetSelection(item ? t->indexOfTopLevelItem(item) : -1);
+                        syncing_ = false;
+                        model_->Notify(id, LVN_ITEMCHANGED);
+                    }
+                });
+                QObject::connect(t, &QTreeWidget::itemChanged, this, [this, id, t](QTreeWidgetItem* item, int column) {
+                    if (syncing_ || !model_ || column != 0) return;
+                    if (Window* m = model_->Item(id)) {
+                        int row = t->indexOfTopLevelItem(item);
+                        bool checked = item->checkState(0) == Qt::Checked;
+                        if (row < 0 || row >= static_cast<int>(m->Rows().size()) || m->Rows()[row].checked == checked) return;
+                        syncing_ = true;
+                        m->SetRowChecked(row, checked);
+                        syncing_ = false;
+                        model_->Notify(id, LVN_ITEMCHECKED);
+                    }
+                });
+                QObject::connect(t, &QTreeWidget::itemDoubleClicked, this, [this, id] {
+                    if (!syncing_ && model_) model_->Notify(id, NM_DBLCLK);
+                });
+                widget = t;
+                break;
+            }
+            case ControlKind::RichEdit: {
+                auto* r = new QTextBrowser(this);
+                r->setOpenLinks(false);
+                widget = r;
+                break;
+            }
+            case ControlKind::Trackbar: {
+                auto* s = new QSlider(Qt::Horizontal, this);
+                QObject::connect(s, &QSlider::valueChanged, this, [this, id](int v) {
+                    if (syncing_ || !model_) return;
+                    if (Window* m = model_->Item(id)) {
+                        syncing_ = true;
+                        m->SetPosition(v);
+                        syncing_ = false;
+                        model_->Notify(id, 0);
+                    }
+                });
+                widget = s;
+                break;
+            }
+        }
+        const Rect& r = w.GetRect();
+        widget->setGeometry(r.left, r.top, r.Width(), r.Height());
+        widget->setObjectName(QString::number(id));
+        widgets_[id] = widget;
+        w.observer = [this](Window& changed) {
+            if (!syncing_) Sync(changed);
+        };
+        Sync(w);
+    }
+    for (QWidget* g : groups) g->lower();
+    d.observer = [this](Window& changed) { setWindowTitle(Text(changed)); };
+}
+
+void DialogWindow::SyncAll() {
+    if (!model_) return;
+    for (const auto& c : model_->Children()) Sync(*c);
+    setWindowTitle(Text(*model_));
+}
+
+void DialogWindow::Sync(Window& w) {
+    QWidget* widget = Control(w.Id());
+    if (!widget) return;
+    bool was = syncing_;
+    syncing_ = true;
+    widget->setEnabled(w.IsEnabled());
+    widget->setVisible(w.IsVisible());
+    widget->setToolTip(ToQString(w.Tooltip().View()));
+    if (w.font.height != 0 && w.Kind() != ControlKind::Static) widget->setFont(ToQFont(w.font));
+    QString text = Text(w);
+    switch (w.Kind()) {
+        case ControlKind::Button:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton: {
+            auto* b = static_cast<QAbstractButton*>(widget);
+            if (b->text() != text) b->setText(text);
+            if (w.Kind() != ControlKind::Button) b->setChecked(w.GetCheck() == BST_CHECKED);
+            if (w.textColor != CLR_INVALID && !w.IsOwnerDraw()) {
+                QPalette pal = b->palette();
+                pal.setColor(QPalette::ButtonText, ToQColor(w.textColor));
+                pal.setColor(QPalette::WindowText, ToQColor(w.textColor));
+                b->setPalette(pal);
+            }
+            b->update();
+            break;
+        }
+        case ControlKind::GroupBox: static_cast<QGroupBox*>(widget)->setTitle(text); break;
+        case ControlKind::Static:
+        case ControlKind::Icon: widget->update(); break;
+        case ControlKind::Edit: {
+            if (auto* e = dynamic_cast<QLineEdit*>(widget)) {
+                if (e->text() != text) e->setText(text);
+            } else if (auto* m = dynamic_cast<QPlainTextEdit*>(widget)) {
+                if (m->toPlainText() != text) m->setPlainText(text);
+            }
+            QPalette pal = widget->palette();
+            if (w.onCtlColor) {
+                // The model answers the colours as for a painted edit.
+                RecordingDC probe;
+                const LogBrush* brush = w.onCtlColor(w, probe, (w.Style() & ES_READONLY) || !w.IsEnabled() ? CTLCOLOR_STATIC : CTLCOLOR_EDIT);
+                pal.setColor(QPalette::Text, ToQColor(probe.GetTextColor()));
+                if (brush && brush->style == BS_SOLID) pal.setColor(QPalette::Base, ToQColor(brush->color));
+                else if (probe.GetBkMode() == OPAQUE) pal.setColor(QPalette::Base, ToQColor(probe.GetBkColor()));
+            } else {
+                if (w.textColor != CLR_INVALID) pal.setColor(QPalette::Text, ToQColor(w.textColor));
+                if (w.backColor != CLR_INVALID) pal.setColor(QPalette::Base, ToQColor(w.backColor));
+            }
+            widget->setPalette(pal);
+            break;
+        }
+        case ControlKind::ListBox: {
+            auto* l = static_cast<QListWidget*>(widget);
+            l->clear();
+            for (const auto& row : w.Rows()) {
+                auto* item = new QListWidgetItem(row.cells.empty() ? QString() : ToQString(row.cells[0].View()), l);
+                if (row.color != CLR_INVALID) item->setForeground(ToQColor(row.color));
+            }
+            l->setCurrentRow(w.Selection());
+            break;
+        }
+        case ControlKind::ComboBox: {
+            auto* c = static_cast<QComboBox*>(widget);
+            c->clear();
+            for (const auto& row : w.Rows()) c->addItem(row.cells.empty() ? QString() : ToQString(row.cells[0].View()));
+            c->setCurrentIndex(w.Selection());
+            break;
+        }
+        case ControlKind::ListView: {
+            auto* t = static_cast<QTreeWidget*>(widget);
+            t->clear();
+            QStringList headers;
+            for (const String& c : w.Columns()) headers << ToQString(c.View());
+            t->setColumnCount(std::max<qsizetype>(1, headers.size()));
+            t->setHeaderLabels(headers);
+            t->setHeaderHidden(headers.isEmpty());
+            bool checks = (w.ExStyle() & LVS_EX_CHECKBOXES) != 0;
+            for (const auto& row : w.Rows()) {
+                auto* item = new QTreeWidgetItem(t);
+                for (size_t i = 0; i < row.cells.size(); ++i) {
+                    item->setText(static_cast<int>(i), ToQString(row.cells[i].View()));
+                    if (row.color != CLR_INVALID) item->setForeground(static_cast<int>(i), ToQColor(row.color));
+                }
+                if (checks) item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
+            }
+            for (int i = 0; i < t->columnCount(); ++i) t->resizeColumnToContents(i);
+            if (w.Selection() >= 0) t->setCurrentItem(t->topLevelItem(w.Selection()));
+            break;
+        }
+        case ControlKind::RichEdit: ShowRich(static_cast<QTextBrowser*>(widget), w); break;
+        case ControlKind::Trackbar: {
+            auto* s = static_cast<QSlider*>(widget);
+            s->setRange(w.RangeLow(), w.RangeHigh());
+            s->setValue(w.Position());
+            break;
+        }
+    }
+    syncing_ = was;
+}
+
+void DialogWindow::OnEnded() {
+    ended_ = true;
+    hide();
+    if (loop_) loop_->quit();
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+    if (!model_) return;
+    if (event->key() == Qt::Key_Escape) {
+        model_->Close();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !qobject_cast<QPlainTextEdit*>(focusWidget())) {
+        // Enter presses the focused push button, else the default one.
+        if (auto* b = qobject_cast<QAbstractButton*>(focusWidget());
+            b && !qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b)) {
+            b->click();
+        } else if (int id = model_->DefaultId()) {
+            if (auto* def = qobject_cast<QAbstractButton*>(Control(id))) def->click();
+            else model_->Command(id);
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+    if (model_ && !model_->Ended()) model_->Close();
+    if (model_ && !model_->Ended()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void DialogWindow::reject() {
+    if (model_ && !model_->Ended()) model_->Close();
+}
+
+bool DialogWindow::Perform(const Step& step) {
+    if (!model_) return false;
+    QWidget* w = Control(step.id);
+    if (step.verb == QLatin1String("click")) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->click();
+        else model_->Command(step.id);
+        return true;
+    }
+    if (step.verb == QLatin1String("text")) {
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(step.value);
+        else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(step.value);
+        else return false;
+        return true;
+    }
+    if (step.verb == QLatin1String("select")) {
+        int row = step.value.toInt();
+        if (auto* l = qobject_cast<QListWidget*>(w)) l->setCurrentRow(row);
+        else if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentIndex(row);
+        else if (auto* t = qobject_cast<QTreeWidget*>(w)) t->setCurrentItem(t->topLevelItem(row));
+        else return false;
+        return true;
+    }
+    if (step.verb == QLatin1String("check")) {
+        auto* t = qobject_cast<QTreeWidget*>(w);
+        QTreeWidgetItem* item = t ? t->topLevelItem(step.value.toInt()) : nullptr;
+        if (!item) return false;
+        item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return true;
+    }
+    if (step.verb == QLatin1String("close")) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+int DialogWindow::RunModal() {
+    if (!model_) return IDCANCEL;
+    if (model_->Ended()) return model_->Result();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    QEventLoop loop;
+    loop_ = &loop;
+    RunStepsLater(
+        this, [this](const Step& s) { return Perform(s); }, [this] { return !model_ || model_->Ended(); },
+        [this] {
+            // Out of steps: the window is closed, and ended even if the
+            // model keeps it open, so the run goes on.
+            if (!model_) return;
+            model_->Close();
+            if (!model_->Ended()) model_->EndDialog(IDCANCEL);
+        });
+    if (!model_->Ended()) loop.exec();
+    loop_ = nullptr;
+    hide();
+    return model_ ? model_->Result() : IDCANCEL;
+}
+
+}  // namespace desk

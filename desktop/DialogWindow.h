@@ -1,0 +1,53 @@
+// The desktop presenter of a dialog model: a QDialog laid out from the
+// model's controls (pixel rectangles from the template's dialog units), one
+// widget per control. What the person does becomes the model's Command and
+// Notify calls; every change of the model reaches the widgets through the
+// observers. Owner-drawn buttons and painted labels are drawn by the model's
+// own handlers through a QtDC.
+#pragma once
+
+#include <QDialog>
+#include <QEventLoop>
+#include <QPointer>
+
+#include <map>
+
+#include "desktop/Autopilot.h"
+#include "platform/Window.h"
+
+namespace desk {
+
+class DialogWindow : public QDialog {
+public:
+    explicit DialogWindow(plat::Dialog& model, QWidget* parent = nullptr);
+    ~DialogWindow() override;
+
+    plat::Dialog* Model() const { return model_; }
+    QWidget* Control(int id) const;
+    // Carries out one autopilot step (or a test's action) on this window.
+    bool Perform(const Step& step);
+    // Runs the model modally in this window; its result.
+    int RunModal();
+    // Pushes every model state into the widgets.
+    void SyncAll();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void Build();
+    void Sync(plat::Window& w);
+    void OnEnded();
+    void Detach();
+
+    plat::Dialog* model_;
+    std::map<int, QWidget*> widgets_;
+    std::function<void(plat::Dialog&)> previousEnded_;
+    QPointer<QEventLoop> loop_;
+    bool syncing_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace desk

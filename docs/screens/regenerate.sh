@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Regenerates the pictures of the windows in this folder: builds, then opens
+# each window with Qt's offscreen platform and grabs it.
+# Usage: bash docs/screens/regenerate.sh [build-dir]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+out="$root/docs/screens"
+build="${1:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j3 --target desktop_tests RunXMIV xmiv_desktop >/dev/null
+export QT_QPA_PLATFORM=offscreen XMIV_UI=desktop
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+# Windows the module's tests open (message box, file dialog, drawn controls).
+XMIV_SCREENS_DIR="$out" XMIV_BIN_DIR="$build/bin" "$build/tests/desktop_tests" \
+    --gtest_filter='*KeptAsPicture*:*OwnerDrawnButtonDiffers*:*PicksAFileThroughTheListing*:Screens.*' >/dev/null 2>&1
+# The runner's main dialog and about box, as the program shows them.
+XMIV_DESKTOP_STEPS="grab=$out/runner-main-dialog.png;click=1019;grab=$out/about-box.png;click=1;click=2" \
+    "$build/bin/RunXMIV" START NO_LOADER </dev/null >/dev/null 2>&1
+# The compiler's windows, when the program is built.
+if [ -x "$build/bin/XMIVCompiler" ]; then
+    XMIV_DESKTOP_STEPS="grab=$out/argument-file-editor.png;close;close;close" \
+        "$build/bin/XMIVCompiler" </dev/null >/dev/null 2>&1 || true
+fi
+ls "$out"/*.png

@@ -1,0 +1,98 @@
+// The programs with real windows: started as processes with Qt's offscreen
+// platform, driven by the desktop module's steps, their windows grabbed.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TempDir.h"
+
+namespace {
+
+std::string BinDir() {
+    const char* d = std::getenv("XMIV_BIN_DIR");
+    return d ? d : "";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+class ProgramWindowsTest : public xmivtest::TempDirTest {
+protected:
+    // Runs a program of bin/ (or another folder) with the desktop chosen and
+    // the steps given; standard input is not redirected from a file.
+    Outcome Run(const std::string& program, const std::string& args, const std::string& steps,
+                const std::string& extraEnv = "") {
+        std::string cmd = "XMIV_UI=desktop QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + Dir() + "' " + extraEnv +
+                          " XMIV_DESKTOP_STEPS='" + steps + "' timeout 60 '" + program + "' " + args +
+                          " </dev/null 2>'" + Native("stderr.txt") + "' >/dev/null";
+        int raw = std::system(cmd.c_str());
+        Outcome o;
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.err = Get("stderr.txt");
+        return o;
+    }
+    std::string RunXMIV() const { return BinDir() + "/RunXMIV"; }
+};
+
+}  // namespace
+
+TEST_F(ProgramWindowsTest, StartRunsTheScripts) {
+    Put("bad.xmiv", "x = 1\n");  // an error the report shows
+    Outcome o = Run(RunXMIV(), "START SCRIPTS='" + Native("bad.xmiv") + "'",
+                    "grab=" + Native("main.png") + ";click=1;grab=" + Native("report.png") + ";click=1;click=7");
+    EXPECT_EQ(o.status, 1) << o.err;
+    QImage main(QString::fromStdString(Native("main.png")));
+    QImage report(QString::fromStdString(Native("report.png")));
+    ASSERT_FALSE(main.isNull()) << o.err;
+    EXPECT_FALSE(report.isNull()) << "the script's error report did not appear";
+    EXPECT_GT(main.width(), 200);
+}
+
+TEST_F(ProgramWindowsTest, CancelEndsWithoutRunning) {
+    Put("bad.xmiv", "x = 1\n");
+    Outcome o = Run(RunXMIV(), "START SCRIPTS='" + Native("bad.xmiv") + "'", "click=2;grab=" + Native("after.png"));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(Has("after.png"));  // no report window: the script never ran
+}
+
+TEST_F(ProgramWindowsTest, AboutShowsTheAboutBoxAndTheMainDialogStays) {
+    Outcome o = Run(RunXMIV(), "START NO_LOADER",
+                    "click=1019;grab=" + Native("about.png") + ";click=1;click=1019;click=1;grab=" +
+                        Native("main.png") + ";click=2");
+    EXPECT_EQ(o.status, 0) << o.err;
+    QImage about(QString::fromStdString(Native("about.png")));
+    QImage main(QString::fromStdString(Native("main.png")));
+    ASSERT_FALSE(about.isNull());
+    ASSERT_FALSE(main.isNull());
+    EXPECT_GT(about.height(), main.height());
+}
+
+TEST_F(ProgramWindowsTest, NoWindowNoQt) {
+    Put("empty.xmiv", "");
+    Outcome o = Run(RunXMIV(), "NO_EXIT_MSG SCRIPTS='" + Native("empty.xmiv") + "'", "", "LD_DEBUG=files");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err.find("libxmiv_desktop"), std::string::npos);
+    EXPECT_EQ(o.err.find("libQt6"), std::string::npos);
+}
+
+TEST_F(ProgramWindowsTest, WithoutTheModuleTheRunGoesOn) {
+    // The program alone in a folder: no module beside it.
+    namespace fs = std::filesystem;
+    ASSERT_EQ(::mkdir(Native("bin").c_str(), 0700), 0);
+    fs::copy_file(RunXMIV(), Native("bin/RunXMIV"));
+    fs::permissions(Native("bin/RunXMIV"), fs::perms::owner_all);
+    Put("bad.xmiv", "x = 1\n");
+    Outcome o = Run(Native("bin/RunXMIV"), "NO_LOADER SCRIPTS='" + Native("bad.xmiv") + "'", "");
+    EXPECT_EQ(o.status, 1);
+    // The batch back end answered the report on standard error.
+    EXPECT_NE(o.err.find("NO_DICT_ITEM"), std::string::npos) << o.err;
+}
