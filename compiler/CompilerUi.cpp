@@ -3,8 +3,10 @@
 #include "compiler/ArgEdit.h"
 #include "compiler/CompilerApp.h"
 #include "compiler/CompilerDlg.h"
+#include "compiler/CompilerWindows.h"
 #include "platform/MessageBox.h"
 #include "platform/Program.h"
+#include "platform/WindowService.h"
 
 namespace {
 
@@ -67,7 +69,14 @@ int aCompilerUi::RunArgEditor(aArgEdit& editor) {
     }
 }
 
-aCompilerUi& aCompilerUiInForce() { return g_ui != nullptr ? *g_ui : g_defaultUi; }
+aCompilerUi& aCompilerUiInForce() {
+    if (g_ui != nullptr) return *g_ui;
+    // Real windows when the desktop serves (asked only when a dialog is
+    // about to be shown, so a run without dialogs never loads it).
+    static aCompilerWindowUi windows;
+    if (plat::WindowsAreDesktop()) return windows;
+    return g_defaultUi;
+}
 
 aCompilerUi* aSetCompilerUi(aCompilerUi* ui) {
     aCompilerUi* previous = g_ui;
