@@ -1,10 +1,7 @@
 // The compiler's dialogs as windows.
 #include "compiler/CompilerWindows.h"
 
-#include "applib/AboutDlg.h"
 #include "applib/ThemedButton.h"
-#include "compiler/ArgEdit.h"
-#include "compiler/CompilerDlg.h"
 #include "compiler/ErrorDetails.h"
 #include "foundation/PaintedControls.h"
 #include "platform/MessageBox.h"
@@ -17,9 +14,6 @@ namespace {
 
 constexpr uint32_t kVisible = WS_CHILD | WS_VISIBLE;
 constexpr uint32_t kOwnerDrawn = kVisible | WS_TABSTOP | BS_OWNERDRAW;
-constexpr COLORREF kRed = PALETTERGB(255, 0, 0);
-constexpr COLORREF kPurple = PALETTERGB(102, 0, 153);
-constexpr COLORREF kGreen = PALETTERGB(0, 128, 0);
 constexpr COLORREF kNavy = PALETTERGB(0, 0, 128);
 
 void Add(DialogTemplate& t, int id, ControlKind kind, const char16_t* text, int16_t x, int16_t y, int16_t cx,
@@ -37,7 +31,9 @@ void Add(DialogTemplate& t, int id, ControlKind kind, const char16_t* text, int1
     t.controls.push_back(c);
 }
 
-void Themed(Dialog& d, int id, COLORREF color) {
+}  // namespace
+
+void aAttachThemedButton(Dialog& d, int id, COLORREF color) {
     Window* w = d.Item(id);
     if (!w) return;
     aThemedButton& b = d.AddPart(std::make_shared<aThemedButton>());
@@ -45,147 +41,18 @@ void Themed(Dialog& d, int id, COLORREF color) {
     b.Attach(*w);
 }
 
-// A title label: centred, dark blue and underlined.
-void TitleLabel(Dialog& d, int id) {
+void aAttachTitleLabel(Dialog& d, int id, bool bold) {
     Window* w = d.Item(id);
     if (!w) return;
     qelColorLabel& label = d.AddPart(std::make_shared<qelColorLabel>());
     label.textColor = kNavy;
     label.logFont = LogFont{};
     label.logFont.height = -11;
-    label.logFont.weight = FW_BOLD;
+    label.logFont.weight = bold ? FW_BOLD : FW_NORMAL;
     label.logFont.underline = 1;
     label.logFont.SetFaceName(u"MS Shell Dlg");
     label.Attach(*w);
 }
-
-}  // namespace
-
-// ---------------------------------------------------------------- main dialog
-
-DialogTemplate aCompilerDlgTemplate() {
-    DialogTemplate t;
-    t.id = 102;
-    t.caption = aCompilerDlg::kCaption;
-    t.cx = 220;
-    t.cy = 80;
-    Add(t, 1000, ControlKind::Static, aCompilerDlg::kDescription, 40, 10, 170, 10);
-    Add(t, 1001, ControlKind::Static, u"", 40, 24, 170, 20);
-    Add(t, aCompilerDlg::kIdAbout, ControlKind::Button, u"About", 8, 8, 24, 24, kVisible | WS_TABSTOP);
-    Add(t, aCompilerDlg::kIdStart, ControlKind::Button, u"Start", 8, 56, 60, 16, kOwnerDrawn);
-    Add(t, aCompilerDlg::kIdCancel, ControlKind::Button, u"Cancel", 80, 56, 60, 16, kOwnerDrawn);
-    Add(t, aCompilerDlg::kIdHelp, ControlKind::Button, u"&Help", 152, 56, 60, 16, kOwnerDrawn);
-    return t;
-}
-
-std::unique_ptr<Dialog> aMakeCompilerDialog(aCompilerDlg& model) {
-    auto d = std::make_unique<Dialog>(aCompilerDlgTemplate());
-    Themed(*d, aCompilerDlg::kIdStart, aCompilerDlg::kStartColor);
-    Themed(*d, aCompilerDlg::kIdCancel, aCompilerDlg::kCancelColor);
-    Themed(*d, aCompilerDlg::kIdHelp, aCompilerDlg::kHelpColor);
-    d->onInit = [&model](Dialog& dlg) {
-        dlg.SetItemText(1001, model.IdentificationLine());
-        for (int id : {aCompilerDlg::kIdStart, aCompilerDlg::kIdCancel, aCompilerDlg::kIdHelp, aCompilerDlg::kIdAbout})
-            if (Window* w = dlg.Item(id)) w->SetTooltip(aCompilerDlg::TooltipOf(id));
-        return true;
-    };
-    d->onCommand = [&model](Dialog& dlg, int id, int) {
-        if (int result = model.Click(id)) dlg.EndDialog(result);
-        return true;
-    };
-    return d;
-}
-
-int aCompilerWindowUi::RunMainDialog(aCompilerDlg& dialog) { return aMakeCompilerDialog(dialog)->DoModal(); }
-
-int aCompilerWindowUi::RunAboutBox(bool withCancel) {
-    aAboutDlg about(GetApplicationName(), String(), true);
-    if (withCancel) about.flags |= aAboutDlg::kShowCancel;
-    return about.Run() == 2 && withCancel ? 2 : 1;
-}
-
-// ---------------------------------------------------------------- argument-file editor
-
-DialogTemplate aArgEditTemplate() {
-    DialogTemplate t;
-    t.id = 103;
-    t.caption = aArgEdit::kCaption;
-    t.style = WS_POPUP | WS_CAPTION;  // a modal frame without system menu
-    t.cx = 438;
-    t.cy = 194;
-    Add(t, 1062, ControlKind::GroupBox, u"", 4, 2, 430, 168);
-    Add(t, 1061, ControlKind::Static, u"Keyword Arguments", 10, 10, 418, 10, kVisible | SS_CENTER);
-    Add(t, 1060, ControlKind::Static, u"Arguments File:", 10, 24, 60, 8, kVisible | SS_RIGHT);
-    Add(t, aArgEdit::kIdFile, ControlKind::Edit, u"", 74, 22, 354, 12, kVisible | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL);
-    Add(t, aArgEdit::kIdText, ControlKind::Edit, u"", 10, 38, 418, 110,
-        kVisible | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL);
-    Add(t, aArgEdit::kIdClear, ControlKind::Button, u"Clear", 10, 152, 40, 14, kVisible | WS_TABSTOP);
-    Add(t, 1059, ControlKind::Static, u"", 4, 172, 430, 20, WS_CHILD | WS_VISIBLE | WS_DISABLED);
-    const struct {
-        int id;
-        const char16_t* text;
-    } buttons[] = {{aArgEdit::kIdProcess, u"&Process"}, {aArgEdit::kIdOpen, u"&Open"},   {aArgEdit::kIdSave, u"&Save"},
-                   {aArgEdit::kIdSaveAs, u"Save &As"},  {aArgEdit::kIdHelp, u"&Help"},   {aArgEdit::kIdClose, u"&Close"},
-                   {aArgEdit::kIdQuit, u"&Quit"}};
-    int16_t x = 10;
-    for (const auto& b : buttons) {
-        Add(t, b.id, ControlKind::Button, b.text, x, 175, 54, 14, kOwnerDrawn);
-        x += 60;
-    }
-    return t;
-}
-
-std::unique_ptr<Dialog> aMakeArgEditDialog(aArgEdit& model) {
-    auto d = std::make_unique<Dialog>(aArgEditTemplate());
-    const struct {
-        int id;
-        COLORREF color;
-    } colours[] = {{aArgEdit::kIdProcess, kRed},  {aArgEdit::kIdOpen, kPurple}, {aArgEdit::kIdSave, kRed},
-                   {aArgEdit::kIdSaveAs, kPurple}, {aArgEdit::kIdHelp, kPurple}, {aArgEdit::kIdClose, kGreen},
-                   {aArgEdit::kIdQuit, kGreen}};
-    for (const auto& c : colours) Themed(*d, c.id, c.color);
-    if (Window* label = d->Item(1061)) {
-        qelColorLabel& l = d->AddPart(std::make_shared<qelColorLabel>());
-        l.textColor = kNavy;
-        l.logFont = LogFont{};
-        l.logFont.height = -11;
-        l.logFont.underline = 1;
-        l.logFont.SetFaceName(u"MS Shell Dlg");
-        l.Attach(*label);
-    }
-    if (Window* text = d->Item(aArgEdit::kIdText)) {
-        text->font = LogFont{};
-        text->font.height = -13;  // 10 points
-        text->font.SetFaceName(u"Courier New");
-    }
-    auto show = [&model](Dialog& dlg) {
-        dlg.SetItemText(aArgEdit::kIdText, model.GetText());
-        dlg.SetItemText(aArgEdit::kIdFile, model.fileDisplay);
-        if (Window* file = dlg.Item(aArgEdit::kIdFile)) file->SetTooltip(model.fileDisplay);
-    };
-    d->onInit = [&model, show](Dialog& dlg) {
-        for (const auto& c : dlg.Children()) {
-            String tip = model.TooltipOf(c->Id());
-            if (!tip.IsEmpty()) c->SetTooltip(tip);
-        }
-        show(dlg);
-        return true;
-    };
-    d->onNotify = [&model](Dialog& dlg, int id, int code) {
-        if (id == aArgEdit::kIdText && code == EN_CHANGE) model.TypeText(dlg.ItemText(aArgEdit::kIdText));
-    };
-    d->onCommand = [&model, show](Dialog& dlg, int id, int) {
-        // Escape does nothing: the editor ends only through its buttons.
-        if (id == IDCANCEL) return true;
-        int result = model.Click(id);
-        show(dlg);
-        if (result) dlg.EndDialog(result);
-        return true;
-    };
-    return d;
-}
-
-int aCompilerWindowUi::RunArgEditor(aArgEdit& editor) { return aMakeArgEditDialog(editor)->DoModal(); }
 
 // ---------------------------------------------------------------- error and warning viewer
 
@@ -239,11 +106,11 @@ aSyntaxViewerDialogs::aSyntaxViewerDialogs(aErrorDetails& viewer) : viewer_(view
     using E = aErrorDetails;
     main_ = std::make_unique<Dialog>(aErrorDetailsTemplate());
     Dialog& d = *main_;
-    Themed(d, E::kExport, PALETTERGB(0x66, 0, 0x99));
-    Themed(d, E::kInfo, PALETTERGB(0x66, 0, 0x99));
-    Themed(d, E::kHelp, PALETTERGB(0x66, 0, 0x99));
-    Themed(d, E::kClose, PALETTERGB(0, 0x80, 0));
-    TitleLabel(d, E::kTitle);
+    aAttachThemedButton(d, E::kExport, PALETTERGB(0x66, 0, 0x99));
+    aAttachThemedButton(d, E::kInfo, PALETTERGB(0x66, 0, 0x99));
+    aAttachThemedButton(d, E::kHelp, PALETTERGB(0x66, 0, 0x99));
+    aAttachThemedButton(d, E::kClose, PALETTERGB(0, 0x80, 0));
+    aAttachTitleLabel(d, E::kTitle, true);
     if (Window* list = d.Item(E::kList)) list->SetColumns({u"Type", u"Code", u"Line", u"File"});
     d.onInit = [this](Dialog&) {
         Sync();

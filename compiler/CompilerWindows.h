@@ -1,30 +1,17 @@
-// The compiler's dialogs as windows: the main dialog (102), the about box,
-// the argument-file editor (103), the error and warning viewer (104) with
-// its detail window (RTF viewer) and information window (the source with
-// the entry's token marked). Each is a dialog model of the window layer
-// built from its template, whose handlers call the compiler's own models
-// (aCompilerDlg, aArgEdit, aErrorDetails) and show their state again after
-// every step. They run through the window service in force: the desktop
-// shows them, tests run them with the recording service.
+// The error and warning viewer (104) as a window, with its detail window
+// (the RTF viewer) and its information window (the source with the entry's
+// token marked): dialog models of the window layer built from their
+// templates, whose handlers call the viewer's model (aErrorDetails) and show
+// its state again after every step. They run through the window service in
+// force: the desktop shows them, tests run them with the recording service.
 #pragma once
 
 #include <memory>
 
-#include "compiler/CompilerUi.h"
 #include "compiler/SyntaxChecker.h"
 #include "platform/Window.h"
 
-class aArgEdit;
-class aCompilerDlg;
 class aErrorDetails;
-
-// The presenter of the main dialog, the about box and the editor as windows.
-class aCompilerWindowUi : public aCompilerUi {
-public:
-    int RunMainDialog(aCompilerDlg& dialog) override;
-    int RunAboutBox(bool withCancel) override;
-    int RunArgEditor(aArgEdit& editor) override;
-};
 
 // The viewer as a window.
 class aSyntaxViewerWindow : public aSyntaxViewerPresenter {
@@ -32,12 +19,12 @@ public:
     void Run(aErrorDetails& viewer) override;
 };
 
-// The dialogs, for presenters and tests.
-plat::DialogTemplate aCompilerDlgTemplate();
-std::unique_ptr<plat::Dialog> aMakeCompilerDialog(aCompilerDlg& model);
-plat::DialogTemplate aArgEditTemplate();
-std::unique_ptr<plat::Dialog> aMakeArgEditDialog(aArgEdit& model);
 plat::DialogTemplate aErrorDetailsTemplate();
+
+// Attaches the painted controls of the programs' dialogs: a themed button
+// in its text colour, a title label (navy, underlined).
+void aAttachThemedButton(plat::Dialog& dialog, int id, plat::COLORREF color);
+void aAttachTitleLabel(plat::Dialog& dialog, int id, bool bold);
 
 // The viewer's window with its two companion windows; Sync shows the
 // model's state in all three.

@@ -69,6 +69,76 @@ const plat::String& aErrorDetails::SourcePathText() const {
     return sourcePath != nullptr ? *sourcePath : empty;
 }
 
+// -------------------------------------------------------------- template
+
+plat::DialogTemplate aErrorDetails::Template() {
+    using plat::ControlKind;
+    constexpr uint32_t kChild = plat::WS_CHILD | plat::WS_VISIBLE;
+    constexpr uint32_t kEtchedFrame = 0x12;  // static frame styles
+    constexpr uint32_t kGrayFrame = 0x8;
+    constexpr uint32_t kListStyles = 0x1 | 0x4 | 0x8 | 0x8000;  // report, single, show selection, no sort header
+    plat::DialogTemplate t;
+    t.id = 104;
+    t.caption = kCaption;
+    t.cx = 284;
+    t.cy = 202;
+    t.style = plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU | 0x00020000 /* minimise box */;
+    auto add = [&](int id, ControlKind kind, const char16_t* text, int16_t x, int16_t y, int16_t cx, int16_t cy,
+                   uint32_t style, uint32_t exStyle = 0) {
+        plat::ControlTemplate c;
+        c.id = id;
+        c.kind = kind;
+        c.text = text;
+        c.x = x;
+        c.y = y;
+        c.cx = cx;
+        c.cy = cy;
+        c.style = style;
+        c.exStyle = exStyle;
+        t.controls.push_back(c);
+    };
+    add(-1, ControlKind::Static, u"", 4, 4, 276, 177, kChild | kEtchedFrame);
+    add(kTitle, ControlKind::Static, u"XMIV Source File Syntax Errors and Warnings", 12, 11, 261, 15,
+        kChild | plat::SS_CENTER);
+    add(1072, ControlKind::Static, u"Source:", 9, 27, 26, 8, kChild | plat::SS_RIGHT);
+    add(kSourceField, ControlKind::Edit, u"", 37, 26, 236, 12,
+        kChild | plat::ES_READONLY | plat::ES_AUTOHSCROLL | plat::WS_BORDER);
+    add(kList, ControlKind::ListView, u"", 10, 41, 264, 74, kChild | plat::WS_BORDER | plat::WS_TABSTOP | kListStyles,
+        plat::LVS_EX_CHECKBOXES);
+    add(1073, ControlKind::Static, u"Error or warning message:", 11, 118, 94, 8, kChild);
+    add(kNewWarnings, ControlKind::CheckBox, u"New warnings", 216, 117, 56, 10,
+        (kChild & ~plat::WS_VISIBLE) | plat::BS_AUTOCHECKBOX | plat::WS_TABSTOP);
+    add(kPane, ControlKind::RichEdit, u"", 10, 128, 263, 46,
+        kChild | plat::ES_READONLY | plat::ES_MULTILINE | plat::WS_VSCROLL | plat::WS_BORDER);
+    add(-1, ControlKind::Static, u"", 4, 184, 276, 16, kChild | kGrayFrame | plat::SS_SUNKEN);
+    add(kExport, ControlKind::Button, u"&Export", 6, 186, 29, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
+    add(kFirst, ControlKind::Button, u"First", 36, 186, 23, 12, kChild | plat::WS_TABSTOP);
+    add(kPrevious, ControlKind::Button, u"Previous", 60, 186, 36, 12, kChild | plat::WS_TABSTOP);
+    add(kNext, ControlKind::Button, u"Next", 96, 186, 23, 12, kChild | plat::WS_TABSTOP);
+    add(kLast, ControlKind::Button, u"Last", 120, 186, 22, 12, kChild | plat::WS_TABSTOP);
+    add(kInfo, ControlKind::Button, u"&Info", 142, 186, 21, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
+    add(1070, ControlKind::Button, u"[Process]", 170, 186, 32, 12, plat::WS_CHILD | plat::WS_DISABLED);
+    add(1, ControlKind::Button, u"[OK]", 204, 186, 17, 12, plat::WS_CHILD | plat::WS_DISABLED | plat::BS_DEFPUSHBUTTON);
+    add(kHelp, ControlKind::Button, u"&Help", 228, 186, 23, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
+    add(kClose, ControlKind::Button, u"&Close", 252, 186, 26, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
+    return t;
+}
+
+const char16_t* aErrorDetails::ToolTip(int32_t id) {
+    switch (id) {
+    case kNewWarnings: return u"Shows new (if checked) or all (if unchecked) warning messages.";
+    case kExport: return u"Exports error and warning lines to an RTF or text file.";
+    case kFirst: return u"Selects first error or warning.";
+    case kPrevious: return u"Moves selection one position up.";
+    case kNext: return u"Moves selection one position down.";
+    case kLast: return u"Selects last error or warning.";
+    case kInfo: return u"Presents detailed information on the currently selected error or warning.";
+    case kHelp: return u"Displays information about this dialog box.";
+    case kClose: return u"Closes this dialog box.";
+    default: return nullptr;
+    }
+}
+
 // -------------------------------------------------------------- resources
 
 void aErrorDetails::LoadResources() {

@@ -27,6 +27,7 @@
 #include "compiler/TraceViewer.h"
 #include "engine/SourceFile.h"
 #include "platform/String.h"
+#include "platform/Window.h"
 
 class aSyntaxChecker;
 
@@ -66,6 +67,23 @@ public:
     };
 
     aErrorDetails();
+
+    // ---- the dialog's template (resource 104), for the presenters ----
+    static constexpr const char16_t* kCaption = u"XMIV Compiler [Syntax Errors/Warnings]";
+    static plat::DialogTemplate Template();
+    // The tool tip of a control, or null.
+    static const char16_t* ToolTip(int32_t id);
+    static constexpr int32_t kToolTipMilliseconds = 30000;
+    // The list columns: title and width in dialog units.
+    struct Column {
+        const char16_t* title;
+        int16_t width;
+    };
+    static constexpr Column kColumns[] = {{u"", 22}, {u"EW", 28}, {u"Code", 40}, {u"Line", 36}, {u"File", 248}};
+    // Text colours of the owner-drawn buttons and the title label.
+    static constexpr uint32_t kButtonTextColour = 0x00990066u;  // RGB(0x66,0,0x99)
+    static constexpr uint32_t kCloseTextColour = 0x00008000u;   // RGB(0,0x80,0)
+    static constexpr uint32_t kTitleColour = 0x00800000u;       // RGB(0,0,128)
 
     // ---- resources ----
     // Loads 107, 108 and 109 from the program's resources.

@@ -107,8 +107,12 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
 // The action EXDICT of a text object: the newest dictionary entry of its
 // name runs (a copy of it), or the interpreter hears of an unknown name.
 [[nodiscard]] mivResult RunName(mivObject& object, mivInterpreter& interpreter) {
+    // Without a debugger the name's bound entry serves; the debugger's runs
+    // search the dictionary stack every time.
     const mivDictEntry* entry =
-        interpreter.GetDictStack().FindDictEntry(interpreter.NameKeyOf(object.GetString()));
+        mivDebugSlot == nullptr
+            ? interpreter.FindNameEntry(object.GetString())
+            : interpreter.GetDictStack().FindDictEntry(interpreter.NameKeyOf(object.GetString()));
     if (entry != nullptr) return ExecuteEntry(*entry, interpreter);
     mivResult result = mivRC::NO_DICT_ITEM;
     interpreter.UnknownCommand(object, result);

@@ -485,3 +485,30 @@ TEST(Export, SaveDialogThroughTheUserInterfaceService) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Viewer, DialogTemplateAndToolTips) {
+    const plat::DialogTemplate t = aErrorDetails::Template();
+    EXPECT_EQ(t.id, 104);
+    EXPECT_EQ(t.caption, u"XMIV Compiler [Syntax Errors/Warnings]");
+    EXPECT_EQ(t.cx, 284);
+    EXPECT_EQ(t.cy, 202);
+    int buttons = 0;
+    for (const plat::ControlTemplate& c : t.controls) {
+        if (c.kind == plat::ControlKind::Button) ++buttons;
+        if (c.id == 1070 || c.id == 1) {
+            EXPECT_FALSE(c.style & plat::WS_VISIBLE);
+            EXPECT_TRUE(c.style & plat::WS_DISABLED);
+        }
+        if (c.id == aErrorDetails::kNewWarnings) {
+            EXPECT_FALSE(c.style & plat::WS_VISIBLE);
+        }
+    }
+    EXPECT_EQ(buttons, 10);
+    EXPECT_EQ(plat::String(aErrorDetails::ToolTip(aErrorDetails::kClose)), u"Closes this dialog box.");
+    EXPECT_EQ(aErrorDetails::ToolTip(1072), nullptr);
+    EXPECT_EQ(plat::String(aErrorDetails::kColumns[2].title), u"Code");
+}
+
+}  // namespace
