@@ -24,7 +24,7 @@ struct LevelHold {
 // Executes a copy (sharing its payload) of a dictionary entry's object with
 // the debugger's call depth raised meanwhile. A copy runs, so that the run
 // may change the dictionary without pulling the object from under itself.
-bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjectStack& stack);
+inline bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjectStack& stack);
 
 [[nodiscard]] mivResult ExecuteEntry(const mivDictEntry& entry, mivInterpreter& interpreter) {
     if (mivDebugSlot == nullptr) {
@@ -260,7 +260,7 @@ inline bool KeepsActionOnPush(uint8_t type) noexcept {
 // A push action of an object of a built-in type, done in place on the
 // stack (a copy, then the action step, as PushCopy does): false where the
 // general path must run.
-bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjectStack& stack) {
+[[gnu::always_inline]] inline bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjectStack& stack) {
     if (type == mivType::NIL || type > mivType::LAST_BUILTIN) return false;
     mivObject* pushed;
     if (!mivObject::HasPayload(type)) {
@@ -281,7 +281,7 @@ bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjec
 // command names. Every case here has an empty action step, so after
 // the action only a reported code needs the general steps. Anything else
 // (including an execution past the nesting bound) takes the general path.
-[[nodiscard]] inline mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
+[[nodiscard]] [[gnu::always_inline]] inline mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
                                int32_t index) {
     if (mivDebugSlot == nullptr) {
         const uint8_t type = object->GetType();
