@@ -3,7 +3,7 @@
 #include <string>
 
 #include "compiler/CompilerApp.h"
-#include "compiler/CompilerUi.h"
+#include "platform/WindowService.h"
 #include "foundation/BufferedFile.h"
 #include "foundation/FatalError.h"
 #include "foundation/TextCodec.h"
@@ -105,9 +105,88 @@ void aArgEdit::SetCurrentFile(const plat::String& path) {
     fileDisplay = qelFilePath(path).GetFullPath().Text();
 }
 
+plat::DialogTemplate aArgEdit::Template() {
+    using K = plat::ControlKind;
+    plat::DialogTemplate t;
+    t.id = 103;
+    t.caption = kCaption;
+    t.cx = 438;
+    t.cy = 194;
+    t.style = plat::WS_POPUP | plat::WS_CAPTION;  // no system menu, no close box
+    auto add = [&](int id, K kind, const char16_t* text, int16_t x, int16_t y, int16_t cx,
+                   int16_t cy, uint32_t style) {
+        plat::ControlTemplate c;
+        c.id = id;
+        c.kind = kind;
+        c.text = text;
+        c.x = x;
+        c.y = y;
+        c.cx = cx;
+        c.cy = cy;
+        c.style = style;
+        t.controls.push_back(c);
+    };
+    const uint32_t visible = plat::WS_CHILD | plat::WS_VISIBLE;
+    const uint32_t button = visible | plat::WS_TABSTOP | plat::BS_OWNERDRAW;
+    add(1062, K::Static, u"", 4, 4, 430, 160, visible);
+    add(1061, K::Static, u"Keyword Arguments", 160, 8, 118, 10, visible | plat::SS_CENTER);
+    add(1060, K::Static, u"Arguments File:", 8, 22, 60, 10, visible | plat::SS_RIGHT);
+    add(kIdFile, K::Edit, u"", 72, 20, 356, 12, visible | plat::ES_READONLY | plat::ES_AUTOHSCROLL);
+    add(kIdText, K::Edit, u"", 8, 36, 420, 110,
+        visible | plat::WS_TABSTOP | plat::WS_VSCROLL | plat::ES_MULTILINE | plat::ES_AUTOVSCROLL |
+            plat::ES_WANTRETURN);
+    add(kIdClear, K::Button, u"Clear", 378, 148, 50, 12, visible | plat::WS_TABSTOP);
+    add(1059, K::Static, u"", 4, 166, 430, 24, visible | plat::WS_DISABLED);
+    add(kIdProcess, K::Button, u"&Process", 8, 172, 52, 14, button);
+    add(kIdOpen, K::Button, u"&Open", 68, 172, 52, 14, button);
+    add(kIdSave, K::Button, u"&Save", 128, 172, 52, 14, button);
+    add(kIdSaveAs, K::Button, u"Save &As", 188, 172, 52, 14, button);
+    add(kIdHelp, K::Button, u"&Help", 248, 172, 52, 14, button);
+    add(kIdClose, K::Button, u"&Close", 308, 172, 52, 14, button);
+    add(kIdQuit, K::Button, u"&Quit", 368, 172, 52, 14, button);
+    return t;
+}
+
+std::unique_ptr<plat::Dialog> aArgEdit::MakeDialog() {
+    auto dialog = std::make_unique<plat::Dialog>(Template());
+    dialog->onInit = [this](plat::Dialog& d) {
+        dialog_ = &d;
+        ShowInControls();
+        for (int id : {kIdProcess, kIdSave, kIdSaveAs, kIdOpen, kIdClose, kIdClear, kIdQuit, kIdHelp})
+            if (plat::Window* w = d.Item(id)) w->SetTooltip(TooltipOf(id));
+        return true;
+    };
+    dialog->onCommand = [this](plat::Dialog& d, int id, int) {
+        // Enter outside the text processes; Esc does nothing.
+        if (id == 2) return true;
+        const int result = Click(id == 1 ? kIdProcess : id);
+        if (result != 0) d.EndDialog(result);
+        return true;
+    };
+    dialog->onNotify = [this](plat::Dialog&, int id, int code) {
+        if (id == kIdText && code == plat::EN_CHANGE) modified = true;
+    };
+    return dialog;
+}
+
+void aArgEdit::TakeFromControls() {
+    if (dialog_ != nullptr) argumentText = dialog_->ItemText(kIdText);
+}
+
+void aArgEdit::ShowInControls() {
+    if (dialog_ == nullptr) return;
+    dialog_->SetItemText(kIdText, argumentText);
+    dialog_->SetItemText(kIdFile, fileDisplay);
+    if (plat::Window* w = dialog_->Item(kIdFile)) w->SetTooltip(fileDisplay);
+}
+
 int aArgEdit::DoModal() {
     modified = false;
-    return aCompilerUiInForce().RunArgEditor(*this);
+    auto dialog = MakeDialog();
+    const int result = dialog->DoModal();
+    TakeFromControls();
+    dialog_ = nullptr;
+    return result;
 }
 
 int aArgEdit::Click(int id) {
@@ -124,6 +203,7 @@ int aArgEdit::Click(int id) {
 }
 
 int aArgEdit::RunCommand(int command) {
+    TakeFromControls();
     int result = 0;
     bool succeeded = false;
     qelGuardedEntry([&] {
@@ -158,6 +238,7 @@ int aArgEdit::RunCommand(int command) {
     });
     if (result == kAbandoned) return 0;
     if (succeeded && command >= 1 && command <= 3) modified = false;
+    ShowInControls();
     return result;
 }
 

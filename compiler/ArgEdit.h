@@ -22,8 +22,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <memory>
+#include <string>
+
 #include "foundation/FilePath.h"
 #include "platform/String.h"
+#include "platform/Window.h"
 
 class aArgEdit {
 public:
@@ -78,9 +82,12 @@ public:
     // The button commands (1 Save, 2 Save As, 3 Open, 4 Close, 5 Process,
     // 6 Quit, 20 Clear); answers as Click.
     int RunCommand(int command);
-    // Shows the editor modally through the presenter in force; the
+    // Shows the editor modally through the window service in force; the
     // modification flag starts clear.
     int DoModal();
+    // The editor's template (dialog 103) and the dialog with its handlers.
+    static plat::DialogTemplate Template();
+    std::unique_ptr<plat::Dialog> MakeDialog();
 
     // The tooltip of a control (empty for controls without one).
     plat::String TooltipOf(int id) const;
@@ -100,4 +107,9 @@ private:
     // A file dialog; false when cancelled.
     bool ChooseFile(bool open, plat::String& path);
     void SetCurrentFile(const plat::String& path);
+    // Data exchange with the dialog being shown (none: nothing).
+    void TakeFromControls();
+    void ShowInControls();
+
+    plat::Dialog* dialog_ = nullptr;
 };

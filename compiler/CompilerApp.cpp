@@ -1,7 +1,10 @@
 #include "compiler/CompilerApp.h"
 
 #include "compiler/CompilerDlg.h"
-#include "compiler/CompilerUi.h"
+#include "applib/AboutDlg.h"
+#include "foundation/VersionInfo.h"
+#include "platform/Resources.h"
+#include "platform/Viewer.h"
 #include "engine/VersionLevel.h"
 #include "foundation/FatalError.h"
 #include "foundation/Utilities.h"
@@ -27,7 +30,56 @@ plat::String At(const std::vector<plat::String>& list, size_t i) {
 
 aCompilerApp* aTheCompilerApp() { return g_app; }
 
-aCompilerApp::aCompilerApp() : options(*this), log(*this) {
+
+// ---------------------------------------------------------------- start-up
+
+aShellSettings aCompilerApp::ShellSettings() {
+    aShellSettings s;
+    s.applicationName = kAppName;
+    s.versionModule = plat::String();
+    s.profileName = u"XMIVCompiler.INI";
+    s.lockName = u"XMIVCOMPILER";
+    s.systemTable = aShellSettings::kProgramTable;
+    s.versionMissing =
+        u"The version information block of the XMIV Compiler program (XMIVCompiler.exe) is "
+        u"missing or damaged. The program will not be started.";
+    s.wrongSystem =
+        u"The XMIV Compiler program (XMIVCompiler.exe) cannot run with the current operating "
+        u"system.";
+    s.alreadyRunning = u"The XMIV Compiler program (XMIVCompiler.exe) has already been started.";
+    s.cannotStart =
+        u"The XMIV Compiler program (XMIVCompiler.exe) cannot be started. Reason unknown. Try "
+        u"again after closing other applications.";
+    s.incOpenFailed =
+        u"Cannot open the inclusion directories file (%s) specified on the command line "
+        u"(INC_DIRS=%s).";
+    s.incBinary =
+        u"The inclusion directories file (%s) specified on the command line (INC_DIRS=%s) appears "
+        u"to be a binary file (it should be a text file).";
+    s.incNotFolder =
+        u"The file path (%s) specified inside the inclusion directories file (INC_DIRS=%s) is not "
+        u"a directory path specification.";
+    s.errorTag = u"APP";
+    s.debugWaitsForIdle = false;
+    return s;
+}
+
+void aCompilerApp::RegisterVersionRecord() {
+    // The shared record of the programs, with the compiler's file version.
+    aRegisterVersionRecord(plat::String(), u"XMIV Compiler", u"XMIVCompiler");
+    uint32_t error = 0;
+    static plat::VersionRecord record;
+    if (const plat::VersionRecord* shared = plat::FindVersionRecord(plat::String(), error)) {
+        if (shared != &record) record = *shared;
+    }
+    record.fileVersion[0] = 2;
+    record.fileVersion[1] = 0;
+    record.fileVersion[2] = 6;
+    record.texts[3] = u"2-0-6-ena";
+    plat::RegisterVersionRecord(plat::String(), &record);
+}
+
+aCompilerApp::aCompilerApp() : aShellApp(ShellSettings()), options(*this), log(*this) {
     if (g_app == nullptr) g_app = this;
 }
 
@@ -35,69 +87,50 @@ aCompilerApp::~aCompilerApp() {
     if (g_app == this) g_app = nullptr;
 }
 
-// ---------------------------------------------------------------- start-up
-
 int aCompilerApp::Run(const plat::String& commandLine) {
-    aCompilerDlg dialog;
-    try {
-        qelGuardedEntry([&] {
+    int status = -1;
+    qelGuardedEntry([&] {
+        try {
             plat::SetApplicationName(kAppName);
-            if (!CheckSingleInstance()) throw aProcessExit{1};
-            if (!InitEnginePaths(commandLine)) {
-                ReportEndOfRun();
+            if (!CheckSingleInstance(true)) {
+                errorsSeen = true;
                 return;
             }
-            if (!CheckVersionBlock() || !CheckLanguage() || !SetVersionLevel(-1, -1)) {
+            aLoadStringTables();
+            options.rawCommandLine = commandLine;
+            InitEnginePaths();
+            if (!CheckVersionBlock() || !CheckLanguage(u"ena") || !SetVersionLevel(-1, -1)) {
                 errorsSeen = true;
                 return;
             }
             options.ReadStartMode(commandLine);
-            if (RunStartMode(options.startMode, dialog) != 1) return;
+            if (RunStartMode(options.startMode) != 1) return;
             const mivResult r = RunArgSets(commandLine);
             if (r != 0 && ReportAppError(r) == 5) return;
             ReportEndOfRun();
-        }, [&](qelFatalError& err) {
-            errorsSeen = true;
-            err.Report();
-        });
-    } catch (const aProcessExit& exit) {
-        qelUtilities::ConsoleFree();
-        return exit.status;
-    }
-    qelUtilities::ConsoleFree();
+        } catch (const aProcessExit& exit) {
+            // The program ends here (Quit, application error 20, a log
+            // that cannot be appended to).
+            status = exit.status;
+        }
+    }, [&](qelFatalError& err) {
+        errorsSeen = true;
+        err.Report();
+    });
+    qelGuardedEntry([] { qelUtilities::ConsoleFree(); }, [](qelFatalError&) {});
+    if (status >= 0) return status;
     return errorsSeen ? 1 : 0;
 }
 
-bool aCompilerApp::CheckSingleInstance() {
-    // Until the shell core's instance lock is shared, every start runs.
-    return true;
-}
-
-bool aCompilerApp::InitEnginePaths(const plat::String& commandLine) {
-    options.rawCommandLine = commandLine;
-    qelFilePath folder;
-    folder.SetToModuleFolder();
-    if (!folder.IsEmpty()) {
-        qelFilePath messages = folder;
-        messages.Append(u"../System/MsgTexts.txt");
-        qelFatalError::SetMessageLibraryPath(messages.Text());
-        settingsPath = folder;
-        settingsPath.Append(u"XMIVCompiler.INI");
-    }
-    return true;
-}
-
-bool aCompilerApp::CheckVersionBlock() {
-    // The version record comes from the build; this platform's version
-    // probe answers 0 (not recognised), which every version accepts.
-    return true;
-}
-
-bool aCompilerApp::CheckLanguage() { return true; }
-
 bool aCompilerApp::SetVersionLevel(int32_t level, int32_t subLevel) {
-    versionLevel = level == -1 ? fileVersion[0] : level;
-    versionSubLevel = subLevel == -1 ? fileVersion[1] : subLevel;
+    if (level == -1 || subLevel == -1) {
+        qelVersionInfo info;
+        const bool read = info.Read(nullptr) == 0 && (info.flags & qelVersionInfo::kFixedRead) != 0;
+        if (level == -1) level = read ? info.fileVersion[0] : 2;
+        if (subLevel == -1) subLevel = read ? info.fileVersion[1] : 0;
+    }
+    versionLevel = level;
+    versionSubLevel = subLevel;
     bool ok = true;
     if (versionLevel != 2 || versionSubLevel != 0) {
         versionLevel = 2;
@@ -109,24 +142,43 @@ bool aCompilerApp::SetVersionLevel(int32_t level, int32_t subLevel) {
     return ok;
 }
 
-int aCompilerApp::RunStartMode(int32_t startMode, aCompilerDlg& dialog) {
+plat::String aCompilerApp::Identification() {
+    qelVersionInfo info;
+    if (info.Read(nullptr) != 0 || (info.flags & qelVersionInfo::kFixedRead) == 0)
+        return u"XMIVCompiler";
+    return plat::String::Format(u"XMIVCompiler %u-%u-%u %s", uint32_t{info.fileVersion[0]},
+                                uint32_t{info.fileVersion[1]}, uint32_t{info.fileVersion[2]},
+                                info.languageCode.IsEmpty() ? plat::String(u"ena") : info.languageCode);
+}
+
+void aCompilerApp::ShowAbout(bool withCancel, int* result) {
+    aAboutDlg about(Settings().applicationName, Settings().versionModule, true);
+    if (withCancel) about.flags |= aAboutDlg::kShowCancel;
+    const int r = about.Run();
+    if (result != nullptr) *result = r;
+}
+
+int aCompilerApp::RunStartMode(int32_t startMode) {
     if (startMode == aCompilerOptions::kAbout) {
-        if (aCompilerUiInForce().RunAboutBox(true) == 2) return 2;
+        int result = 1;
+        ShowAbout(true, &result);
+        if (result == 2) return 2;
         startMode = aCompilerOptions::kStart;
     }
-    if (startMode == aCompilerOptions::kStart) return dialog.DoModal();
+    if (startMode == aCompilerOptions::kStart) {
+        auto dialog = aCompilerDlg::MakeDialog(Identification(), [this] { ShowAbout(false); });
+        return dialog->DoModal() == aCompilerDlg::kStart ? 1 : 2;
+    }
     return 1;
 }
 
-plat::String aCompilerApp::GetSetting(const plat::String& section, const plat::String& key) {
-    (void)section;
-    (void)key;
-    return plat::String();
+void aCompilerApp::LogMessage(const plat::String& text) {
+    errorsSeen = true;
+    Echo(text + u"\r\n");
+    log.AddEntry(text, true, true, true);
 }
 
 mivResult aCompilerApp::RunArgSets(const plat::String& commandLine) {
-    const plat::String incDirs = GetSetting(u"Settings", u"IncDirs");
-    if (!incDirs.IsEmpty()) iniIncDirsPath = qelFilePath(incDirs).GetFullPath();
     plat::String text = commandLine;
     mivResult r = 0;
     for (;;) {
@@ -145,127 +197,109 @@ void aCompilerApp::Echo(const plat::String& text) {
     qelGuardedEntry([&] { qelUtilities::ConsoleWrite(text); });
 }
 
+bool aCompilerApp::OwnErrorText(int n, plat::String& text) {
+    const plat::String a0 = At(appErrorList, 0);
+    const plat::String a1 = At(appErrorList, 1);
+    switch (n) {
+        case 10:
+            text = plat::String::Format(
+                u"Application Error (APP:%ld): The argument file path (%s) specified in the "
+                u"command line or in an argument file (ARGS_PATH=%s) does not exist. You need "
+                u"to specify an existing argument file path. The program will continue "
+                u"processing after you click the OK button.",
+                int32_t{n}, a0, a0);
+            return true;
+        case 11:
+            text = plat::String::Format(
+                u"Application Error (APP:%ld): The argument file path (%s) specified in the "
+                u"command line or in an argument file (ARGS_PATH=%s) contains invalid "
+                u"keyword-arguments as shown below. The program will continue processing "
+                u"after you click the OK button.\r\n\r\n%s",
+                int32_t{n}, a0, a0, a1);
+            return true;
+        case 12:
+            text = plat::String::Format(
+                u"Application Error (APP:%ld): The specified keyword-arguments on the command "
+                u"line or in an argument file are invalid as shown below.\r\n\r\n%s",
+                int32_t{n}, a0);
+            return true;
+        case 13:
+            text = plat::String::Format(
+                u"Application Error (APP:%ld): The log file path (%s) specified in the command "
+                u"line or in an argument file (LOG_FILE=%s) cannot be created. You need to "
+                u"specify a valid log file path. Log entries will be appended to file "
+                u"\"XMIVCompiler.log\" on the Desktop (if possible). The program will "
+                u"continue processing after you click the OK button.",
+                int32_t{n}, a0, a0);
+            return true;
+        case 14:
+            text = plat::String::Format(
+                u"Application Error (APP:%ld): Unable to access the Desktop to create a log "
+                u"file. The program will continue processing after you click the OK button.",
+                int32_t{n});
+            return true;
+        case 20:
+            text = plat::String::Format(
+                u"Application Error (APP:%ld): Quote character is invalid within the following "
+                u"string in the command line: %s",
+                int32_t{n}, a0);
+            return true;
+        default:
+            return false;
+    }
+}
+
 int aCompilerApp::ReportAppError(mivResult code) {
-    plat::String text;
-    bool shownOnly = false;
-    int answer = 0;
-    if ((code >> 28) == 0x8) {
-        if ((code & 0xFFFF) == 0xFFFF) {
+    if ((code & 0xF0000000u) == 0x80000000u) {
+        // A quiet stop ends the run without a word; "already logged" says
+        // nothing more.
+        if ((code & 0xFFFF) == 0xFFFF || (code & 0xFFFF) == 0xFFFE) {
             appErrorList.clear();
-            return 5;
-        }
-        if ((code & 0xFFFF) == 0xFFFE) {
-            appErrorList.clear();
-            return 0;
+            return (code & 0xFFFF) == 0xFFFF ? 5 : 0;
         }
     }
-    const int16_t low = static_cast<int16_t>(code & 0xFFFF);
-    bool general = false;
-    if (code <= 0xFFFF && low < 0) {
-        const int32_t n = -low;
-        const plat::String a0 = At(appErrorList, 0);
-        const plat::String a1 = At(appErrorList, 1);
-        switch (n) {
-            case 10:
-                text = plat::String::Format(
-                    u"Application Error (APP:%ld): The argument file path (%s) specified in the "
-                    u"command line or in an argument file (ARGS_PATH=%s) does not exist. You need "
-                    u"to specify an existing argument file path. The program will continue "
-                    u"processing after you click the OK button.",
-                    n, a0, a0);
-                break;
-            case 11:
-                text = plat::String::Format(
-                    u"Application Error (APP:%ld): The argument file path (%s) specified in the "
-                    u"command line or in an argument file (ARGS_PATH=%s) contains invalid "
-                    u"keyword-arguments as shown below. The program will continue processing "
-                    u"after you click the OK button.\r\n\r\n%s",
-                    n, a0, a0, a1);
-                break;
-            case 12:
-                text = plat::String::Format(
-                    u"Application Error (APP:%ld): The specified keyword-arguments on the command "
-                    u"line or in an argument file are invalid as shown below.\r\n\r\n%s",
-                    n, a0);
-                break;
-            case 13:
-                text = plat::String::Format(
-                    u"Application Error (APP:%ld): The log file path (%s) specified in the command "
-                    u"line or in an argument file (LOG_FILE=%s) cannot be created. You need to "
-                    u"specify a valid log file path. Log entries will be appended to file "
-                    u"\"XMIVCompiler.log\" on the Desktop (if possible). The program will "
-                    u"continue processing after you click the OK button.",
-                    n, a0, a0);
-                break;
-            case 14:
-                text = plat::String::Format(
-                    u"Application Error (APP:%ld): Unable to access the Desktop to create a log "
-                    u"file. The program will continue processing after you click the OK button.",
-                    n);
-                shownOnly = true;
-                break;
-            case 20:
-                text = plat::String::Format(
-                    u"Application Error (APP:%ld): Quote character is invalid within the following "
-                    u"string in the command line: %s",
-                    n, a0);
-                break;
-            default:
-                general = true;
-                break;
-        }
-    } else if (!mivFormatErrorMessage(text, code)) {
-        general = code != 0;
-    }
-    if (general) {
-        qelFatalError err(-(1000 + static_cast<int32_t>((code >> 16) & 0x0FFF)), 0,
-                          plat::String::Format(u"%ld", static_cast<int32_t>(code & 0xFFFF)));
-        if (err.GetMessageText()) text = err.displayText;
-    }
+    bool exitMark = false;
+    bool quiet = false;
+    const plat::String text = ErrorText(code, exitMark, quiet);
     appErrorList.clear();
-    if (text.IsEmpty()) return answer;
+    if (text.IsEmpty()) return 0;
     errorsSeen = true;
-    if (shownOnly) {
-        plat::ShowMessageBox(text, plat::GetApplicationName(), kErrorStyle);
-        return answer;
+    const int number = AppErrorNumber(code);
+    if (number == 14) {
+        // Shown once; neither logged nor echoed.
+        ShowBox(text, kErrorStyle);
+        return 0;
     }
     log.AddEntry(text, true, true, true);
     Echo(text + u"\r\n\r\n");
-    plat::ShowMessageBox(text, plat::GetApplicationName(), kErrorStyle);
-    if (code == 0x10000 - 20) {
-        qelUtilities::ConsoleFree();
+    ShowBox(text, kErrorStyle);
+    if (number == 20) {
+        qelGuardedEntry([] { qelUtilities::ConsoleFree(); }, [](qelFatalError&) {});
         ReportEndOfRun();
         throw aProcessExit{1};
     }
-    return answer;
+    return 0;
 }
 
 void aCompilerApp::ReportEndOfRun() {
     bool failedToShow = false;
     if (!log.errorLogs.empty()) {
-        const int answer = plat::ShowMessageBox(
+        const int answer = ShowBox(
             u"The XMIV Compiler program has encountered errors.\r\n\r\nDo you want to view the "
             u"error messages?\r\n\r\nYES - View the error messages.\r\nNO - Do not view the error "
             u"messages and exit the program.",
-            plat::GetApplicationName(), kQuestionStyle);
+            kQuestionStyle);
         if (answer == plat::IDYES) {
-            for (const auto& path : log.errorLogs) {
-                bool shown = false;
-                qelGuardedEntry([&] {
-                    qelUtilities::ConsoleWrite(u"Log file: " + path + u"\r\n");
-                    shown = true;
-                }, [](qelFatalError&) {});
-                failedToShow = failedToShow || !shown;
-            }
+            // The viewer rule: the desktop's viewer, else the path printed.
+            for (const auto& path : log.errorLogs)
+                failedToShow = !plat::ShowFileInViewer(path) || failedToShow;
         }
     } else if (!options.noExitMsg && !errorsSeen) {
         // (Errors without a log to show get no "no errors" message.)
-        plat::ShowMessageBox(u"The XMIV Compiler program has finished with no errors.",
-                             plat::GetApplicationName(), kInfoStyle);
+        ShowBox(u"The XMIV Compiler program has finished with no errors.", kInfoStyle);
     }
     if (failedToShow)
-        plat::ShowMessageBox(u"Some errors could not be displayed.", plat::GetApplicationName(),
-                             kWarningStyle);
+        ShowBox(u"Some errors could not be displayed.", kWarningStyle);
 }
 
 void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& texts,
@@ -320,6 +354,9 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
         case kSuccess: text = u"*** SUCCESS ***"; break;
         case kSyntaxFailure:
             text = plat::String::Format(u"*** SYNTAX FAILURE *** (Errors: %i   Warnings: %i)", n0, n1);
+            // A check that found errors is an error of the run (end-of-run
+            // report, exit status); warnings alone are not.
+            error = n0 > 0;
             break;
         case kNoIncDirsFile:
             text = plat::String::Format(u"Cannot open the inclusion directories file (%s) specified "

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "applib/ShellCore.h"
 #include "compiler/CompilerLog.h"
 #include "compiler/CompilerOptions.h"
 #include "engine/ResultCodes.h"
@@ -30,8 +31,6 @@
 #include "foundation/FilePath.h"
 #include "foundation/StringList.h"
 #include "platform/String.h"
-
-class aCompilerDlg;
 
 // Unwinds to aCompilerApp::Run, which ends the program with the status.
 struct aProcessExit {
@@ -62,7 +61,7 @@ inline constexpr int kNotAScript = 68;         // source neither text nor compil
 inline constexpr int kNameNotStorable = 69;    // a name compiled code cannot hold
 }  // namespace aLogRecord
 
-class aCompilerApp {
+class aCompilerApp : public aShellApp {
 public:
     static constexpr const char16_t* kAppName = u"XMIV Compiler";
     // The driver's "already logged" code and the quiet stop.
@@ -71,7 +70,7 @@ public:
     static constexpr mivResult kGeneralError = 0x00030008u;
 
     aCompilerApp();
-    virtual ~aCompilerApp();
+    ~aCompilerApp() override;
     aCompilerApp(const aCompilerApp&) = delete;
     aCompilerApp& operator=(const aCompilerApp&) = delete;
 
@@ -79,14 +78,20 @@ public:
     // blanks). Returns the exit status.
     int Run(const plat::String& commandLine);
 
-    // ---- start-up ----
-    bool CheckSingleInstance();
-    bool InitEnginePaths(const plat::String& commandLine);
-    bool CheckVersionBlock();
-    bool CheckLanguage();
+    // The shell settings of the compiler program.
+    static aShellSettings ShellSettings();
+    // Registers the program's version record (file version 2.0.6).
+    static void RegisterVersionRecord();
+
+    // ---- start-up (the checks themselves are the shell core's) ----
+    // -1 takes the numbers from the version record; false unless the level
+    // is 2.0 (the numbers then become 2 and 0).
     bool SetVersionLevel(int32_t level, int32_t subLevel);
-    int RunStartMode(int32_t startMode, aCompilerDlg& dialog);
-    plat::String GetSetting(const plat::String& section, const plat::String& key);
+    // 2 ABOUT, 1 START, 0 none: answers 1 when the run goes on.
+    int RunStartMode(int32_t startMode);
+    void ShowAbout(bool withCancel, int* result = nullptr);
+    // The identification line of the main dialog ("XMIVCompiler 2-0-6 ena").
+    plat::String Identification();
 
     // ---- argument sets ----
     mivResult RunArgSets(const plat::String& commandLine);
@@ -100,6 +105,11 @@ public:
                         const std::vector<int32_t>& numbers = {});
     // Echoes a text to the console unless QUIET_RUN.
     void Echo(const plat::String& text);
+    // The shell core's messages (inclusion-directories file): error records.
+    void LogMessage(const plat::String& text) override;
+    // The texts of the compiler's own application errors (10 to 14, 20),
+    // from the strings on the application-error list.
+    bool OwnErrorText(int number, plat::String& text) override;
 
     // ---- conversion ----
     mivResult ConvertArgSet();
@@ -120,21 +130,16 @@ public:
     // The default output extension of a mode for a source path.
     static plat::String DefaultExtension(int32_t mode, const qelFilePath& source);
 
-    // ---- state ----
+    // ---- state (the inclusion folders are the shell core's incDirs) ----
     int32_t versionLevel = 2;
     int32_t versionSubLevel = 0;
     std::vector<plat::String> appErrorList;
     mivInclusionTable inclusionTable;
-    qelStringList inclusionDirs;
-    qelFilePath iniIncDirsPath;
-    qelFilePath settingsPath;
     aCompilerOptions options;
     aCompilerLog log;
     qelFilePath currentSourcePath;
     // An error was reported or logged: the exit status is 1.
     bool errorsSeen = false;
-    // The program's file version (from the build).
-    uint16_t fileVersion[4] = {2, 0, 6, 0};
     // What the syntax checker answered for the last source: counts.
     int32_t syntaxErrors = 0;
     int32_t syntaxWarnings = 0;

@@ -1,47 +1,60 @@
 #include "compiler/CompilerDlg.h"
 
-#include "compiler/CompilerUi.h"
-
-aCompilerDlg::aCompilerDlg() = default;
-
-aCompilerDlg::~aCompilerDlg() = default;
-
-int aCompilerDlg::DoModal() { return aCompilerUiInForce().RunMainDialog(*this); }
-
-int aCompilerDlg::Click(int id) {
-    switch (id) {
-        case kIdStart:
-            return 1;
-        case kIdCancel:
-            return 2;
-        case kIdAbout:
-            ++aboutShown;
-            aCompilerUiInForce().RunAboutBox(false);
-            return 0;
-        default:
-            // Help goes to the program's help command, which has nothing to
-            // show here.
-            return 0;
-    }
+plat::DialogTemplate aCompilerDlg::Template(const plat::String& identification) {
+    using K = plat::ControlKind;
+    plat::DialogTemplate t;
+    t.id = 102;
+    t.caption = u"XMIV Compiler";
+    t.cx = 220;
+    t.cy = 80;
+    auto add = [&](int id, K kind, const plat::String& text, int16_t x, int16_t y, int16_t cx,
+                   int16_t cy, uint32_t style) {
+        plat::ControlTemplate c;
+        c.id = id;
+        c.kind = kind;
+        c.text = text;
+        c.x = x;
+        c.y = y;
+        c.cx = cx;
+        c.cy = cy;
+        c.style = style;
+        t.controls.push_back(c);
+    };
+    const uint32_t visible = plat::WS_CHILD | plat::WS_VISIBLE;
+    const uint32_t button = visible | plat::WS_TABSTOP | plat::BS_OWNERDRAW;
+    add(kDescription, K::Static, u"Checks and converts XMIV code files.", 40, 10, 170, 10, visible);
+    add(kIdentification, K::Static, identification, 40, 24, 170, 20, visible);
+    add(kAbout, K::Button, u"About", 8, 8, 24, 24, visible | plat::WS_TABSTOP);
+    add(kStart, K::Button, u"Start", 8, 56, 60, 16, button | plat::BS_DEFPUSHBUTTON);
+    add(kCancel, K::Button, u"Cancel", 80, 56, 60, 16, button);
+    add(kHelp, K::Button, u"&Help", 152, 56, 60, 16, button);
+    return t;
 }
 
-plat::String aCompilerDlg::TooltipOf(int id) {
-    switch (id) {
-        case kIdStart: return u"Starts the XMIV Compiler program.";
-        case kIdCancel: return u"Cancels the XMIV Compiler program.";
-        case kIdHelp: return u"Displays help for the XMIV Compiler program.";
-        case kIdAbout: return u"About: XMIV Compiler...";
-        default: return plat::String();
-    }
+std::unique_ptr<plat::Dialog> aCompilerDlg::MakeDialog(const plat::String& identification,
+                                                       std::function<void()> onAbout) {
+    auto dialog = std::make_unique<plat::Dialog>(Template(identification));
+    dialog->onInit = [](plat::Dialog& d) {
+        const struct {
+            int id;
+            const char16_t* tip;
+        } tips[] = {
+            {kStart, u"Starts the XMIV Compiler program."},
+            {kCancel, u"Cancels the XMIV Compiler program."},
+            {kHelp, u"Displays help for the XMIV Compiler program."},
+            {kAbout, u"About: XMIV Compiler..."},
+        };
+        for (const auto& t : tips)
+            if (plat::Window* w = d.Item(t.id)) w->SetTooltip(t.tip);
+        return true;
+    };
+    dialog->onCommand = [onAbout](plat::Dialog&, int id, int) {
+        if (id == kAbout) {
+            if (onAbout) onAbout();
+            return true;
+        }
+        // No help file here: the dialog stays.
+        return id == kHelp;
+    };
+    return dialog;
 }
-
-plat::String aCompilerDlg::ButtonText(int id) {
-    switch (id) {
-        case kIdStart: return u"Start";
-        case kIdCancel: return u"Cancel";
-        case kIdHelp: return u"&Help";
-        default: return plat::String();
-    }
-}
-
-plat::String aCompilerDlg::IdentificationLine() const { return aCompilerIdentification(); }

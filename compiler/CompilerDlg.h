@@ -1,43 +1,29 @@
-// aCompilerDlg: the compiler's main dialog as a model. It names the program
-// and lets the user start the run (1), cancel it (2, also the close box),
-// ask for help or open the about box (without its Cancel button; the main
-// dialog stays).
+// The compiler's main dialog (template 102): Start (1, the default), Cancel
+// (2), Help (57670) and About (1019), the program's description and its
+// identification line, with their tooltips. Start and Cancel end it (the
+// close box counts as Cancel); About shows the about box without its Cancel
+// button and the dialog stays; Help has no help file to show here and the
+// dialog stays.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
-#include "platform/String.h"
+#include "platform/Window.h"
 
 class aCompilerDlg {
 public:
-    // Control ids.
-    static constexpr int kIdStart = 1;
-    static constexpr int kIdCancel = 2;
-    static constexpr int kIdAbout = 1019;
-    static constexpr int kIdHelp = 57670;
-
-    static constexpr const char16_t* kCaption = u"XMIV Compiler";
-    static constexpr const char16_t* kDescription = u"Checks and converts XMIV code files.";
+    enum : int { kStart = 1, kCancel = 2, kHelp = 57670, kAbout = 1019, kDescription = 1000,
+                 kIdentification = 1001 };
     // Button text colours (palette-relative RGB).
     static constexpr uint32_t kStartColor = 0x020000FF;
     static constexpr uint32_t kCancelColor = 0x02008000;
     static constexpr uint32_t kHelpColor = 0x02990066;
-    static constexpr uint32_t kTooltipDelay = 30000;
 
-    aCompilerDlg();
-    virtual ~aCompilerDlg();
-
-    // Shows the dialog modally through the presenter in force.
-    int DoModal();
-    // The user presses a button (or the close box, as Cancel): 0 while the
-    // dialog stays open, else the result that ends it.
-    int Click(int id);
-
-    // The texts the dialog shows.
-    static plat::String TooltipOf(int id);
-    static plat::String ButtonText(int id);
-    plat::String IdentificationLine() const;
-
-    // How many times the about box was opened from the dialog.
-    int aboutShown = 0;
+    // identification: the program identification line.
+    static plat::DialogTemplate Template(const plat::String& identification);
+    // The dialog with its handlers; onAbout shows the about box.
+    static std::unique_ptr<plat::Dialog> MakeDialog(const plat::String& identification,
+                                                    std::function<void()> onAbout);
 };

@@ -139,41 +139,10 @@ mivResult aCompilerApp::ConvertArgSet() {
 }
 
 bool aCompilerApp::ReadInclusionDirs() {
-    if (options.incDirsPath.IsEmpty()) options.incDirsPath = iniIncDirsPath;
-    if (options.incDirsPath.IsEmpty()) return true;
-    const plat::String path = options.incDirsPath.Text();
-    if (!options.incDirsPath.Exists(1)) {
-        WriteLogRecord(aLogRecord::kNoIncDirsFile, {path});
-        return false;
-    }
-    qelTextFile file;
-    file.inputPath = path;
-    file.ReadInput();
-    file.DetectEncoding(true, false);
-    if (file.GetKind() == qelTextKindUnknown || file.GetWideText() == nullptr) {
-        WriteLogRecord(aLogRecord::kBinaryIncDirs, {path});
-        return false;
-    }
-    const plat::String text(file.GetText(), static_cast<int>(file.GetLength() / 2));
-    qelStringList dirs;
-    int start = 0;
-    while (start <= text.GetLength()) {
-        int end = text.Find(u'\n', start);
-        if (end < 0) end = text.GetLength();
-        plat::String line = text.Mid(start, end - start);
-        if (line.GetLength() > 0 && line[line.GetLength() - 1] == u'\r')
-            line = line.Left(line.GetLength() - 1);
-        line.TrimLeft();
-        start = end + 1;
-        if (line.IsEmpty() || line[0] == u'*') continue;
-        if (qelFilePath(line).Exists(1)) {
-            WriteLogRecord(aLogRecord::kIncDirsNamesFile, {line, path});
-            return false;
-        }
-        dirs.Append(line.c_str(), line.GetLength());
-    }
-    inclusionDirs.CopyAll(dirs);
-    return true;
+    // The set's file, else the settings file's (the shell core's reader:
+    // an empty path keeps the folders an earlier set loaded).
+    incDirsPath = options.incDirsPath.Text();
+    return ReadInclusionDirectories();
 }
 
 int aCompilerApp::NextSource(qelFilePath& sourcePath, qelFilePath& outputPath, bool& combine,
@@ -249,7 +218,7 @@ mivResult aCompilerApp::ConvertSource(int32_t mode, mivSourceFile& output, mivSo
             if (text) {
                 output.AppendBuffer(source);
                 output.kind = mivSourceFile::kText;
-                output.inclusionDirectories.CopyAll(inclusionDirs);
+                output.inclusionDirectories.CopyAll(incDirs);
                 if (!PackOutput(output, false)) return kGeneralError;
             } else if (code) {
                 result = DecodeToText(output, source);
@@ -350,7 +319,7 @@ void aCompilerApp::MoveBuffer(mivSourceFile& target, mivSourceFile& from) {
 mivResult aCompilerApp::CompileToBinary(mivSourceFile& output, mivSourceFile& source) {
     aCompilerTranslator translator;
     aCompilerBinaryWriter writer;
-    translator.inclusionDirectories.CopyAll(inclusionDirs);
+    translator.inclusionDirectories.CopyAll(incDirs);
     translator.predefinedNames = u" " + options.ppDefs;
     translator.ForwardTo(&writer);
 
@@ -392,7 +361,7 @@ mivResult aCompilerApp::DecodeToText(mivSourceFile& output, mivSourceFile& sourc
 mivResult aCompilerApp::PreprocessSource(mivSourceFile& output, mivSourceFile& source,
                                          bool withDefinitions) {
     aCompilerTranslator translator;
-    translator.inclusionDirectories.CopyAll(inclusionDirs);
+    translator.inclusionDirectories.CopyAll(incDirs);
     qelFieldString names;
     names = u" " + options.ppDefs;
     const int32_t n = names.CountFields();
@@ -429,7 +398,7 @@ mivResult aCompilerApp::PreprocessSource(mivSourceFile& output, mivSourceFile& s
 
 mivResult aCompilerApp::CheckSyntax(mivSourceFile& source) {
     aSyntaxCheckRequest request{*this,          source.GetSourceText(), currentSourcePath,
-                                options.ppDefs, inclusionDirs,          options.warningFilterPath,
+                                options.ppDefs, incDirs,          options.warningFilterPath,
                                 inclusionTable};
     inclusionTable.RemoveAll();
     const mivResult result = aRunSyntaxCheck(request);
@@ -437,13 +406,8 @@ mivResult aCompilerApp::CheckSyntax(mivSourceFile& source) {
     syntaxWarnings = request.warnings;
     if (result != 0) {
         WriteLogRecord(aLogRecord::kSyntaxFailure, {}, {request.errors, request.warnings});
-        // A check that found errors is an error of the run; warnings
-        // alone are not (the exit status then stays 0).
-        const bool errors = request.errors > 0;
-        if (errors) errorsSeen = true;
-        log.AddEntry(plat::String::Format(u"The source file (%s) failed the syntax check.",
-                                          currentSourcePath.Text()),
-                     errors, true, true);
+        // Record 40 is an error record when the check found errors;
+        // warnings alone are no error of the run (exit status 0).
         return kLogged;
     }
     return 0;

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += u" ";
         commandLine += plat::String::FromUtf8(argv[i]);
     }
+    aCompilerApp::RegisterVersionRecord();
     aCompilerApp app;
     return app.Run(commandLine);
 }

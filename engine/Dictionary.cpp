@@ -58,6 +58,7 @@ mivDictionary::mivDictionary(uint32_t capacity) : mivCollectable(true) {
     SetElementSize(sizeof(mivDictEntry));
     if (capacity > kMaxBlockCapacity) capacity = kMaxBlockCapacity;
     SetBlockCapacity(capacity);
+    version_ = ++mivDictionaryVersionSource;
 }
 
 mivDictionary::~mivDictionary() {
@@ -78,7 +79,9 @@ void mivDictionary::Release() noexcept {
 mivDictEntry* mivDictionary::NewEntrySlot() {
     // Entries gone through a bare truncation would be followed by new ones
     // at the indexed positions: notice it before the count grows back.
-    if (static_cast<uint32_t>(GetCount()) < indexed_) indexValid_ = false;
+    if (static_cast<uint32_t>(GetCount()) < indexed_) Forget();
+    // A new entry may hide an older one of its name.
+    version_ = ++mivDictionaryVersionSource;
     return new (AppendNew()) mivDictEntry();
 }
 
@@ -133,7 +136,7 @@ bool mivDictionary::InsertAt(std::u16string_view entryName, const mivObject& obj
     entry->hash = h.sum;
     entry->mixHash = h.mix;
     entry->object.TakeFrom(copy);
-    indexValid_ = false;
+    Forget();
     return true;
 }
 
@@ -146,7 +149,7 @@ bool mivDictionary::RemoveAt(int32_t index) {
     int32_t cursor = saved > index ? saved - 1 : saved;
     if (cursor >= count) cursor = count - 1;
     chain_.cursor = count == 0 ? -1 : cursor;
-    indexValid_ = false;
+    Forget();
     return true;
 }
 
@@ -161,7 +164,7 @@ void mivDictionary::RemoveAll() {
         std::memcpy(&bytes[static_cast<size_t>(i) * sizeof(mivDictEntry)], GetAt(i),
                     sizeof(mivDictEntry));
     SetCount(0);
-    indexValid_ = false;
+    Forget();
     for (int32_t i = count - 1; i >= 0; --i)
         reinterpret_cast<mivDictEntry*>(&bytes[static_cast<size_t>(i) * sizeof(mivDictEntry)])
             ->~mivDictEntry();
@@ -175,7 +178,7 @@ bool mivDictionary::RenameEntry(int32_t index, std::u16string_view newName) {
     entry->name = std::move(text);
     entry->hash = h.sum;
     entry->mixHash = h.mix;
-    indexValid_ = false;
+    Forget();
     return true;
 }
 
@@ -249,7 +252,7 @@ bool mivDictionary::UseIndex() {
     const uint32_t count = static_cast<uint32_t>(GetCount());
     // Fewer entries than indexed: entries went without the dictionary
     // noticing (a truncation of the bare array); the index is stale.
-    if (count < indexed_) indexValid_ = false;
+    if (count < indexed_) Forget();
     if (count <= static_cast<uint32_t>(kIndexThreshold)) return false;
     SyncIndex();
     return true;
@@ -335,7 +338,7 @@ int32_t mivDictionary::CountName(const mivNameKey& key) {
 
 void mivDictionary::DestroyElement(void* element) {
     static_cast<mivDictEntry*>(element)->~mivDictEntry();
-    indexValid_ = false;
+    Forget();
 }
 
 const void* mivDictionary::CopySource(const void* element) {
@@ -355,7 +358,7 @@ const void* mivDictionary::CopySource(const void* element) {
 
 void mivDictionary::Sort() {
     qelChunkArray::Sort();
-    indexValid_ = false;
+    Forget();
 }
 
 void mivDictionary::CreateNew(qelChunkArray*& result) {

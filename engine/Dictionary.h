@@ -67,6 +67,9 @@ public:
 };
 static_assert(sizeof(mivDictEntry) == 40);
 
+// The source of dictionary versions (mivDictionary::GetVersion).
+inline uint64_t mivDictionaryVersionSource = 0;
+
 class mivDictionary : public qelChunkArray, public mivCollectable {
 public:
     // Set in flags when a link is made to one of the entries; never cleared.
@@ -134,7 +137,12 @@ public:
 
     // Forgets the name index (after entries were changed through the bare
     // chunked-array operations); the next look-up rebuilds it.
-    void InvalidateIndex() noexcept { indexValid_ = false; }
+    void InvalidateIndex() noexcept { Forget(); }
+    // A number that changes whenever entries are added, removed, renamed
+    // or reordered (and on InvalidateIndex), unique over all dictionaries
+    // of the process: a name bound to an entry stays valid while the
+    // versions of the dictionaries it was found through stay the same.
+    uint64_t GetVersion() const noexcept { return version_; }
 
     // --- chunked-array element operations ---
     void DestroyElement(void* element) override;
@@ -163,6 +171,12 @@ private:
     // Newest index with the key, or -1 (index in sync).
     int32_t Newest(const mivNameKey& key) const;
     bool Matches(const mivDictEntry& entry, const mivNameKey& key) const noexcept;
+    // The entries changed: the index goes and the version moves on.
+    void Forget() noexcept {
+        indexValid_ = false;
+        version_ = ++mivDictionaryVersionSource;
+    }
+    uint64_t version_ = 0;
 
     uint32_t refCount_ = 1;
     mivDictEntry scratch_;  // never owns what it holds (see CopySource)

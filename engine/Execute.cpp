@@ -24,7 +24,7 @@ struct LevelHold {
 // Executes a copy (sharing its payload) of a dictionary entry's object with
 // the debugger's call depth raised meanwhile. A copy runs, so that the run
 // may change the dictionary without pulling the object from under itself.
-bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjectStack& stack);
+inline bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjectStack& stack);
 
 [[nodiscard]] mivResult ExecuteEntry(const mivDictEntry& entry, mivInterpreter& interpreter) {
     if (mivDebugSlot == nullptr) {
@@ -107,8 +107,12 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
 // The action EXDICT of a text object: the newest dictionary entry of its
 // name runs (a copy of it), or the interpreter hears of an unknown name.
 [[nodiscard]] mivResult RunName(mivObject& object, mivInterpreter& interpreter) {
+    // Without a debugger the name's bound entry serves; the debugger's runs
+    // search the dictionary stack every time.
     const mivDictEntry* entry =
-        interpreter.GetDictStack().FindDictEntry(interpreter.NameKeyOf(object.GetString()));
+        mivDebugSlot == nullptr
+            ? interpreter.FindNameEntry(object.GetString())
+            : interpreter.GetDictStack().FindDictEntry(interpreter.NameKeyOf(object.GetString()));
     if (entry != nullptr) return ExecuteEntry(*entry, interpreter);
     mivResult result = mivRC::NO_DICT_ITEM;
     interpreter.UnknownCommand(object, result);
@@ -256,7 +260,7 @@ inline bool KeepsActionOnPush(uint8_t type) noexcept {
 // A push action of an object of a built-in type, done in place on the
 // stack (a copy, then the action step, as PushCopy does): false where the
 // general path must run.
-bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjectStack& stack) {
+[[gnu::always_inline]] inline bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjectStack& stack) {
     if (type == mivType::NIL || type > mivType::LAST_BUILTIN) return false;
     mivObject* pushed;
     if (!mivObject::HasPayload(type)) {
@@ -277,7 +281,7 @@ bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjec
 // command names. Every case here has an empty action step, so after
 // the action only a reported code needs the general steps. Anything else
 // (including an execution past the nesting bound) takes the general path.
-[[nodiscard]] inline mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
+[[nodiscard]] [[gnu::always_inline]] inline mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
                                int32_t index) {
     if (mivDebugSlot == nullptr) {
         const uint8_t type = object->GetType();

@@ -80,12 +80,46 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCach
     const mivNameKey fresh(name.View());
     slot.text = name;
     slot.chars = chars;
+    slot.boundLevel = -1;
     slot.sum = fresh.sum;
     slot.mix = fresh.mix;
     scratchKey_.text = name.View();
     scratchKey_.sum = fresh.sum;
     scratchKey_.mix = fresh.mix;
     return scratchKey_;
+}
+
+mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
+    const mivNameKey& key = NameKeyOf(name);
+    NameCacheSlot& slot = nameCache_[SlotIndex(name.c_str())];
+    slot.boundLevel = -1;
+    const int32_t count = dictStack_.GetCount();
+    for (int32_t level = 0; level < count; ++level) {
+        const mivObject* object = dictStack_.At(level);
+        if (object->GetType() != mivType::DICT) continue;
+        mivDictionary* dictionary = object->GetDictionary();
+        if (dictionary == nullptr) continue;
+        const int32_t index = dictionary->FindIndex(key, 1);
+        if (index < 0) continue;
+        mivDictEntry* entry = dictionary->EntryAt(index);
+        if (level < kMaxBoundLevels && slot.chars == name.c_str()) {
+            // Bind: what each level down to the entry holds now (after the
+            // searches, which may have brought indexes up to date).
+            for (int32_t above = 0; above <= level; ++above) {
+                const mivObject* held = dictStack_.At(above);
+                mivDictionary* d = held->GetType() == mivType::DICT ? held->GetDictionary() : nullptr;
+                slot.dicts[above] = d;
+                slot.versions[above] = d != nullptr ? d->GetVersion() : 0;
+                slot.counts[above] = d != nullptr ? d->GetCount() : 0;
+            }
+            slot.stackCount = count;
+            slot.entryIndex = index;
+            slot.entryName = entry->name.c_str();
+            slot.boundLevel = level;
+        }
+        return entry;
+    }
+    return nullptr;
 }
 
 void mivInterpreter::KeepFailedObject(const mivObject& object) {

@@ -154,8 +154,7 @@ public:
     // is not hashed again. The key is valid until the next call.
     const mivNameKey& NameKeyOf(const plat::String& name) {
         const char16_t* chars = name.c_str();
-        const uintptr_t bits = reinterpret_cast<uintptr_t>(chars);
-        NameCacheSlot& slot = nameCache_[(bits >> 4 ^ bits >> 11) & (kNameCacheSize - 1)];
+        NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
         if (slot.chars != chars) return NameKeyMiss(name, slot);
         // The slot holds a reference to these very characters, so they
         // cannot have been freed and reused, and shared text is never
@@ -166,18 +165,69 @@ public:
         return scratchKey_;
     }
 
+    // The entry a name stands for on the dictionary stack: the newest entry
+    // of the name in the topmost dictionary that has one; null for none.
+    // The answer is kept per name (with the name's look-up key) and given
+    // again while the dictionary stack holds the same objects down to the
+    // dictionary of the entry and those dictionaries keep their versions
+    // and counts (mivDictionary::GetVersion); otherwise the stack is
+    // searched. Only for runs without a debugger: the general paths search
+    // every time.
+    mivDictEntry* FindNameEntry(const plat::String& name) {
+        const char16_t* chars = name.c_str();
+        NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
+        if (slot.chars == chars && slot.boundLevel >= 0 &&
+            slot.stackCount == dictStack_.GetCount()) {
+            if (mivDictEntry* entry = BoundEntry(slot)) return entry;
+        }
+        return FindNameEntrySlow(name);
+    }
+
     // Pushes a deep copy of a failed object onto the failed-objects stack,
     // dropping the oldest copy when the bound is reached.
     void KeepFailedObject(const mivObject& object);
 
 private:
+    // Dictionary levels (from the top) a bound name may be found at.
+    static constexpr int32_t kMaxBoundLevels = 4;
     struct NameCacheSlot {
         const char16_t* chars = nullptr;  // identity of the cached text
         plat::String text;                // holds the text, so it is not reused
         uint32_t sum = 0;
         uint32_t mix = 0;
+        // The bound entry (FindNameEntry): its level on the dictionary
+        // stack (-1: none), the stack's count, the entry's index and name
+        // text, and what each level down to it held.
+        int32_t boundLevel = -1;
+        int32_t stackCount = 0;
+        int32_t entryIndex = 0;
+        const char16_t* entryName = nullptr;
+        mivDictionary* dicts[kMaxBoundLevels] = {};
+        uint64_t versions[kMaxBoundLevels] = {};
+        int32_t counts[kMaxBoundLevels] = {};
     };
     static constexpr uint32_t kNameCacheSize = 128;
+    static uint32_t SlotIndex(const char16_t* chars) noexcept {
+        const uintptr_t bits = reinterpret_cast<uintptr_t>(chars);
+        return static_cast<uint32_t>((bits >> 4 ^ bits >> 11) & (kNameCacheSize - 1));
+    }
+    // The bound entry of a slot when every level down to it is unchanged;
+    // null otherwise.
+    mivDictEntry* BoundEntry(const NameCacheSlot& slot) const noexcept {
+        for (int32_t level = 0; level <= slot.boundLevel; ++level) {
+            const mivObject* object = dictStack_.At(level);
+            mivDictionary* dictionary =
+                object->GetType() == mivType::DICT ? object->GetDictionary() : nullptr;
+            if (dictionary != slot.dicts[level]) return nullptr;
+            if (dictionary != nullptr && (dictionary->GetVersion() != slot.versions[level] ||
+                                          dictionary->GetCount() != slot.counts[level]))
+                return nullptr;
+        }
+        mivDictEntry* entry = slot.dicts[slot.boundLevel]->EntryAt(slot.entryIndex);
+        return entry != nullptr && entry->name.c_str() == slot.entryName ? entry : nullptr;
+    }
+    // FindNameEntry when the slot holds no valid binding: searches and binds.
+    mivDictEntry* FindNameEntrySlow(const plat::String& name);
 
     // Executes an object built by a run entry and reports its code to the
     // debugger.

@@ -82,7 +82,10 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
     if (result != mivRC::SUCCESS) return result;
     mivDictStack& dicts = in.GetDictStack();
     if (assign) {
-        if (mivDictEntry* entry = dicts.FindDictEntry(in.NameKeyOf(name.GetString()))) {
+        mivDictEntry* entry = mivDebugSlot == nullptr
+                                  ? in.FindNameEntry(name.GetString())
+                                  : dicts.FindDictEntry(in.NameKeyOf(name.GetString()));
+        if (entry != nullptr) {
             entry->object.TakeFrom(value);
             return mivRC::SUCCESS;
         }

@@ -367,6 +367,32 @@ TEST(XmivRuntime, DataAndPaths) {
     });
 }
 
+// Forms nested in one another: calls, paths, elements and characters as
+// operands of the other forms.
+TEST(XmivRuntime, NestedForms) {
+    ExpectCases({
+        {"mk := fnt: (v) { data: { v := v ; g := fnt: (w) { data: { h := (v + w) ; } ; } ; } ; } ; "
+         "mk(1).g(2).h ;",
+         "3"},
+        {"a := data: { b := data: { c := data: { f := fnt: (x) { (x * 3) ; } ; } ; } ; } ; a.b.c.f(5) ;", "15"},
+        {"f := fnt: (x) { [ x , (x + 1) ] ; } ; n := 0 ; do with v of f(4) { n += v ; } ; n ;", "9"},
+        {"lim := fnt: (k) { (k < 3) ; } ; n := 0 ; do while lim(n) { n++ ; } ; n ;", "3"},
+        {"big := fnt: (k) { (k > 2) ; } ; n := 0 ; do repeat { n++ ; exitdo_if big(n) ; } ; n ;", "3"},
+        {"p := data: { skip := true ; } ; n := 0 ; do repeat 3 { donext_if p.skip ; n++ ; } ; n ;", "0"},
+        {"p := data: { x := true ; } ; if p.x then { 1 ; } endif ;", "1"},
+        {"s := [ 0 , -1 ] ; i := 2 ; if s%i then { 1 ; } else { 2 ; } endif ;", "1"},
+        {"f := fnt: () { 2 ; } ; when f() is 1 then { \"a\" ; } 2 then { \"b\" ; } endwhen ;", "«b»"},
+        {"f := fnt: (k) { (k * 10) ; } ; p := data: { x := 7 ; } ; s := [ 5 ] ; i := 1 ; "
+         "x := [ f(1) , p.x , s%i ] ; x ;",
+         "[10, 7, 5]"},
+        {"f := fnt: (k) { (k * 10) ; } ; y := { z := [ f(2) ] ; z ; } ; y ;", "[20]"},
+        {"p := data: { s := [ 1 , 2 ] ; } ; i := 2 ; p.s%i += 5 ; p.s ;", "[1, 7]"},
+        {"f := fnt: () { \"abc\" ; } ; |f()| ; ~ |f()| ;", "3 | -3"},
+        {"s := [ [ 1 , 2 ] , [ 3 , 4 ] ] ; i := 2 ; j := 1 ; s%i%j ; s%i%j := 9 ; s ;", "3 | [[1, 2], [9, 4]]"},
+        {"p := data: { t := \"abc\" ; } ; p.t#* ; p.t#0 := \"X\" ; p.t ;", "«c» | «Xbc»"},
+    });
+}
+
 TEST(XmivRuntime, ConsoleOutput) {
     Runtime rt;
     ASSERT_TRUE(rt.loaded);

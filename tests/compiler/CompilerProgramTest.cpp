@@ -16,6 +16,7 @@
 #include "engine/ObjectText.h"
 #include "engine/SourceFile.h"
 #include "engine/Translator.h"
+#include "platform/InstanceLock.h"
 
 namespace {
 
@@ -369,10 +370,12 @@ TEST_F(CompilerProgramTest, EditorWithNobodyToAnswerSkipsTheSet) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(dir_.Has("a.bmiv"));
     EXPECT_NE(r.err.find("XMIV Compiler [Arguments File Editor]"), std::string::npos) << r.err;
-    // No arguments at all: the empty editor, closed.
+    // No arguments at all: the empty editor; nobody answers, so it ends
+    // as Quit does, without the end-of-run report.
     r = Run({});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("finished with no errors"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("XMIV Compiler [Arguments File Editor]"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("finished with no errors"), std::string::npos) << r.err;
     // START: the main dialog, cancelled by batch: nothing runs.
     r = Run({"START"});
     EXPECT_EQ(r.status, 0);
@@ -430,6 +433,20 @@ TEST_F(CompilerProgramTest, NoLogAtAllEndsLoggingOnceAndTheRunGoesOn) {
          at = r.err.find("Application Error (APP:13)", at + 1))
         ++count;
     EXPECT_EQ(count, 1u) << r.err;
+}
+
+TEST_F(CompilerProgramTest, SecondInstanceIsRefused) {
+    // This test process holds the lock of the folder the program will use.
+    plat::SetInstanceLockFolder(dir_.Root());
+    ASSERT_EQ(plat::AcquireInstanceLock(u"XMIVCOMPILER"), plat::InstanceLockResult::kAcquired);
+    plat::SetInstanceLockFolder(plat::String());
+    const ProgramResult r = Run({"SRC_FILES=a.miv", "NO_EXIT_MSG"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The XMIV Compiler program (XMIVCompiler.exe) has already been started."),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(dir_.Has("a.bmiv"));
+    EXPECT_FALSE(dir_.Has("XMIVCompiler.log"));
 }
 
 }  // namespace

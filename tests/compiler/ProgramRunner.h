@@ -40,7 +40,9 @@ inline ProgramResult RunCompiler(const std::string& folder, const std::vector<st
     const std::string errPath = folder + "/.stderr";
     std::vector<std::string> envStrings = {"XMIV_UI=batch", "HOME=" + folder + "/.home",
                                            
-                                           "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+                                           "PATH=/usr/bin:/bin", "LANG=C.UTF-8",
+                                           // The single-instance lock of this folder only.
+                                           "XDG_RUNTIME_DIR=" + folder};
     for (const auto& e : env) {
         // An entry replaces the default of the same name.
         const std::string name = e.substr(0, e.find('=') + 1);

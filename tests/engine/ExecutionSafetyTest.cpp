@@ -501,7 +501,13 @@ TEST(MivFastAndGeneralPaths, NamesRedefinedBetweenCalls) {
         {"to an operator", [&] { return Proc(assign(WithAction(Opri(mivOp::ADD), mivAction::POPSTK)), Cmdi(START_OP), Cmd(u"five"), Int(2), Int(3), Cmdi(END_OP)); }},
         {"to a name", [&] { return Proc(assign(WithAction(Cmd(u"pair"), mivAction::EXDICT)), Cmd(u"five"), Cmd(u"five")); }},
         {"to a failing body", [&] { return Proc(assign(Proc(At(Cmdi(POP), 12))), Int(1), At(Cmd(u"five"), 13), Int(2)); }},
-        {"shadowed", [&] { return Proc(Cmd(u"five"), Int(50), Str(u"five"), Cmdi(NEW_DICT_ITEM), Cmd(u"five"), Int(8), Str(u"ten"), Int(1), Cmdi(NEW_DICT), Cmdi(POP), Cmd(u"five")); }},
+        {"shadowed", [&] { return Proc(Cmd(u"five"), Int(50), Str(u"five"), Cmdi(NEW_DICT_ITEM), Cmd(u"five"), Int(8), Str(u"ten"), Cmdi(NEW_DICT), Cmd(u"five"), Int(60), Str(u"five"), Cmdi(NEW_DICT_ITEM), Cmd(u"five")); }},
+        // The dictionary stack changes under a name: a dictionary pushed,
+        // popped, swapped, or popped and another pushed in its place.
+        {"dictionary pushed and popped", [&] { return Proc(Cmd(u"five"), Int(4), Str(u"d2"), Cmdi(NEW_DICT), Int(70), Str(u"five"), Cmdi(NEW_DICT_ITEM), Cmd(u"five"), Int(3), Cmdi(SET_STACK), Cmdi(POP), Int(1), Cmdi(SET_STACK), Cmd(u"five")); }},
+        {"dictionaries swapped", [&] { return Proc(Int(4), Str(u"d2"), Cmdi(NEW_DICT), Int(70), Str(u"five"), Cmdi(NEW_DICT_ITEM), Cmd(u"five"), Int(3), Cmdi(SET_STACK), Cmdi(SWAP), Int(1), Cmdi(SET_STACK), Cmd(u"five"), Int(3), Cmdi(SET_STACK), Cmdi(SWAP), Int(1), Cmdi(SET_STACK), Cmd(u"five")); }},
+        {"dictionary replaced", [&] { return Proc(Int(4), Str(u"d2"), Cmdi(NEW_DICT), Int(70), Str(u"five"), Cmdi(NEW_DICT_ITEM), Cmd(u"five"), Int(3), Cmdi(SET_STACK), Cmdi(POP), Int(1), Cmdi(SET_STACK), Int(4), Str(u"d3"), Cmdi(NEW_DICT), Cmd(u"five"), Int(80), Str(u"five"), Cmdi(NEW_DICT_ITEM), Cmd(u"five")); }},
+        {"assigned through a shadow", [&] { return Proc(Cmd(u"five"), Int(4), Str(u"d2"), Cmdi(NEW_DICT), Int(70), Str(u"five"), Cmdi(NEW_DICT_ITEM), Int(71), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five"), Int(3), Cmdi(SET_STACK), Cmdi(POP), Int(1), Cmdi(SET_STACK), Int(72), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); }},
         {"entry changed by a hook", [] { return Proc(Cmd(u"five"), Hook(kHookRedefine), Cmd(u"five"), Cmd(u"five")); }},
         {"entry removed by a hook", [] { return Proc(Cmd(u"five"), Hook(kHookUndefine), Int(1), At(Cmd(u"five"), 14), Int(2)); }},
         {"repeated in a loop", [&] { return Proc(Int(4), Body(Cmd(u"five"), Mark(), Cmd(u"five"), Int(1), WithAction(Opri(mivOp::ADD), mivAction::EXINTR), Str(u"five"), Cmdi(ASN_DICT_ITEM)), Cmdi(DO_LOOPS), Cmd(u"five")); }},
@@ -605,6 +611,17 @@ TEST(MivFastAndGeneralPaths, TheHooksChangeTheRun) {
         true);
     EXPECT_NE(replaced.stack.find(":55"), std::string::npos) << replaced.stack;
     EXPECT_EQ(mivDebugSlot, nullptr);  // the attached debugger went with the run
+    const Outcome swapped = RunProgram(
+        [] {
+            using namespace mivIntrinsic;
+            return Proc(Int(4), Str(u"d2"), Cmdi(NEW_DICT), Int(70), Str(u"five"),
+                        Cmdi(NEW_DICT_ITEM), Cmd(u"five"), Int(3), Cmdi(SET_STACK), Cmdi(SWAP),
+                        Int(1), Cmdi(SET_STACK), Cmd(u"five"));
+        },
+        false, true);
+    EXPECT_EQ(swapped.codes, (std::vector<mivResult>{mivRC::SUCCESS}));
+    EXPECT_NE(swapped.stack.find(":70\n"), std::string::npos) << swapped.stack;
+    EXPECT_NE(swapped.stack.find(":5\n"), std::string::npos) << swapped.stack;
     const Outcome attached = RunProgram(
         [] { return Proc(Hook(kHookDebugger), Cmd(u"five")); }, false, true);
     EXPECT_EQ(attached.codes, (std::vector<mivResult>{mivRC::SUCCESS}));
