@@ -96,3 +96,31 @@ TEST_F(ProgramWindowsTest, WithoutTheModuleTheRunGoesOn) {
     // The batch back end answered the report on standard error.
     EXPECT_NE(o.err.find("NO_DICT_ITEM"), std::string::npos) << o.err;
 }
+
+namespace {
+
+std::string Compiler() { return BinDir() + "/XMIVCompiler"; }
+
+}  // namespace
+
+TEST_F(ProgramWindowsTest, CompilerWithoutArgumentsOpensTheArgumentFileEditor) {
+    Outcome o = Run(Compiler(), "", "grab=" + Native("editor.png") + ";text=1057:SYNTAX;click=1053");
+    QImage editor(QString::fromStdString(Native("editor.png")));
+    ASSERT_FALSE(editor.isNull()) << o.err;
+    EXPECT_GT(editor.width(), 600);  // 438 dialog units wide
+}
+
+TEST_F(ProgramWindowsTest, SyntaxErrorsOpenTheViewerWithItsRows) {
+    Put("bad.xmiv", "x = 1\nif (\n");
+    Outcome o = Run(Compiler(), "SYNTAX SRC_FILES='" + Native("bad.xmiv") + "'",
+                    "grab=" + Native("viewer.png") + ";click=1080;click=2");
+    EXPECT_EQ(o.status, 1) << o.err;
+    QImage viewer(QString::fromStdString(Native("viewer.png")));
+    ASSERT_FALSE(viewer.isNull()) << o.err;
+    // The description pane shows the error in its colour.
+    int red = 0;
+    for (int y = 0; y < viewer.height(); ++y)
+        for (int x = 0; x < viewer.width(); ++x)
+            if (QColor(viewer.pixel(x, y)) == QColor(255, 0, 0)) ++red;
+    EXPECT_GT(red, 20);
+}
