@@ -2,6 +2,7 @@
 // texts, inclusion loading, line numbers and the written form of a tree.
 #include "engine/Translator.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/Interpreter.h"
@@ -248,16 +249,26 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
 
 mivResult mivTranslator::Compile(const char16_t* text) {
     // A compilation started from within another one keeps the outer one's
-    // inclusions and parse list.
-    mivInclusionTable saved;
-    saved.TakeAll(inclusions);
-    std::u16string savedText = std::move(lastText_);
-    mivParseList* previousList = currentParseList;
-    auto* list = new mivParseList();
-    currentParseList = list;
+    // inclusions and parse list. They are put back on every way out, a
+    // fatal error thrown by a command included, and the parse list freed.
+    struct Restore {
+        mivTranslator& self;
+        mivInclusionTable saved;
+        std::u16string savedText;
+        mivParseList* previousList;
+        ~Restore() {
+            self.currentParseList = previousList;
+            self.inclusions.RemoveAll();
+            self.inclusions.TakeAll(saved);
+            self.lastText_ = std::move(savedText);
+        }
+    } restore{*this, {}, std::move(lastText_), currentParseList};
+    restore.saved.TakeAll(inclusions);
+    std::unique_ptr<mivParseList> list(new mivParseList());
+    currentParseList = list.get();
     mivResult result = TranslateText(text, *list);
     if (result == 0) {
-        result = RunParseList(list, interpreter);
+        result = RunParseList(list.get(), interpreter);
         // Results that pass: success, errors, and the control codes that
         // concern the caller; ABORT ends everything at once.
         if ((result & 0x80000000u) != 0 && result != mivRC::ABORT && result != mivRC::BREAK &&
@@ -270,11 +281,6 @@ mivResult mivTranslator::Compile(const char16_t* text) {
         errorOffset = 0;
         errorLength = 0;
     }
-    delete list;
-    currentParseList = previousList;
-    inclusions.RemoveAll();
-    inclusions.TakeAll(saved);
-    lastText_ = std::move(savedText);
     return result;
 }
 
