@@ -230,7 +230,13 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
     AppendNormalizedText(normalized, text != nullptr ? text : u"");
     qelByteBuffer wrapped;
     WrapSourceText(wrapped, normalized.GetText());
-    const char16_t* previous = currentText;
+    // The text of the caller comes back also when a fatal error is thrown
+    // through here.
+    struct RestoreText {
+        const char16_t*& slot;
+        const char16_t* previous;
+        ~RestoreText() { slot = previous; }
+    } restoreText{currentText, currentText};
     currentText = wrapped.GetText();
     // Kept so that a failure found later, while the tree runs, still maps
     // to a line of the main text.
@@ -243,32 +249,34 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
         // its own steps around the translation.
         result = CompileText(&tree, output.GetText(), definitions);
     }
-    currentText = previous;
     return result;
 }
 
 mivResult mivTranslator::Compile(const char16_t* text) {
     // A compilation started from within another one keeps the outer one's
-    // inclusions and parse list. They are put back on every way out, a
-    // fatal error thrown by a command included, and the parse list freed.
-    struct Restore {
+    // inclusions, parse list and text; they come back, and this one's parse
+    // list is freed, also when a fatal error is thrown through here (a
+    // script file that a run-code command cannot read).
+    struct Outer {
         mivTranslator& self;
-        mivInclusionTable saved;
-        std::u16string savedText;
-        mivParseList* previousList;
-        ~Restore() {
-            self.currentParseList = previousList;
+        mivInclusionTable inclusions;
+        std::u16string text;
+        mivParseList* list;
+        std::unique_ptr<mivParseList> own;
+        ~Outer() {
+            self.currentParseList = list;
+            own.reset();
             self.inclusions.RemoveAll();
-            self.inclusions.TakeAll(saved);
-            self.lastText_ = std::move(savedText);
+            self.inclusions.TakeAll(inclusions);
+            self.lastText_ = std::move(text);
         }
-    } restore{*this, {}, std::move(lastText_), currentParseList};
-    restore.saved.TakeAll(inclusions);
-    std::unique_ptr<mivParseList> list(new mivParseList());
-    currentParseList = list.get();
+    } outer{*this, {}, std::move(lastText_), currentParseList, std::make_unique<mivParseList>()};
+    outer.inclusions.TakeAll(inclusions);
+    mivParseList* list = outer.own.get();
+    currentParseList = list;
     mivResult result = TranslateText(text, *list);
     if (result == 0) {
-        result = RunParseList(list.get(), interpreter);
+        result = RunParseList(list, interpreter);
         // Results that pass: success, errors, and the control codes that
         // concern the caller; ABORT ends everything at once.
         if ((result & 0x80000000u) != 0 && result != mivRC::ABORT && result != mivRC::BREAK &&
