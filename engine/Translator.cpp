@@ -2,6 +2,7 @@
 // texts, inclusion loading, line numbers and the written form of a tree.
 #include "engine/Translator.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/Interpreter.h"
@@ -229,7 +230,13 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
     AppendNormalizedText(normalized, text != nullptr ? text : u"");
     qelByteBuffer wrapped;
     WrapSourceText(wrapped, normalized.GetText());
-    const char16_t* previous = currentText;
+    // The text being compiled is the wrapped buffer until this returns or
+    // unwinds.
+    struct RestoreText {
+        const char16_t*& current;
+        const char16_t* previous;
+        ~RestoreText() { current = previous; }
+    } restore{currentText, currentText};
     currentText = wrapped.GetText();
     // Kept so that a failure found later, while the tree runs, still maps
     // to a line of the main text.
@@ -242,18 +249,31 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
         // its own steps around the translation.
         result = CompileText(&tree, output.GetText(), definitions);
     }
-    currentText = previous;
     return result;
 }
 
 mivResult mivTranslator::Compile(const char16_t* text) {
     // A compilation started from within another one keeps the outer one's
-    // inclusions and parse list.
-    mivInclusionTable saved;
-    saved.TakeAll(inclusions);
-    std::u16string savedText = std::move(lastText_);
-    mivParseList* previousList = currentParseList;
-    auto* list = new mivParseList();
+    // inclusions, parse list and text; they are put back and this
+    // compilation's parse list is freed on every way out, also when a fatal
+    // error thrown by a command unwinds through the run.
+    struct Saved {
+        mivTranslator& translator;
+        mivInclusionTable inclusions;
+        std::u16string lastText;
+        mivParseList* parseList;
+        std::unique_ptr<mivParseList> list;
+        ~Saved() {
+            list.reset();
+            translator.currentParseList = parseList;
+            translator.inclusions.RemoveAll();
+            translator.inclusions.TakeAll(inclusions);
+            translator.lastText_ = std::move(lastText);
+        }
+    } saved{*this, {}, std::move(lastText_), currentParseList, nullptr};
+    saved.inclusions.TakeAll(inclusions);
+    saved.list = std::make_unique<mivParseList>();
+    mivParseList* list = saved.list.get();
     currentParseList = list;
     mivResult result = TranslateText(text, *list);
     if (result == 0) {
@@ -270,11 +290,6 @@ mivResult mivTranslator::Compile(const char16_t* text) {
         errorOffset = 0;
         errorLength = 0;
     }
-    delete list;
-    currentParseList = previousList;
-    inclusions.RemoveAll();
-    inclusions.TakeAll(saved);
-    lastText_ = std::move(savedText);
     return result;
 }
 
