@@ -11,6 +11,7 @@
 #include "foundation/Utilities.h"
 #include "foundation/VersionInfo.h"
 #include "platform/Chars.h"
+#include "platform/Clock.h"
 #include "platform/FileDialog.h"
 #include "platform/FixedName.h"
 #include "platform/IniFile.h"
@@ -479,6 +480,14 @@ mivResult aShellApp::RunScriptFile(const plat::String& path, const plat::String*
         if (mivIsError(result)) failurePlace_ = plat::String::Format(u"File: %s", path);
     }
     return result;
+}
+
+plat::String aShellApp::FormatLogLine(const plat::String& text) {
+    const std::tm t = plat::LocalTime(plat::Clock().Now());
+    return plat::String::Format(u"[%02ld/%02ld/%04ld %02ld:%02ld:%02ld] ", int32_t{t.tm_mday},
+                                int32_t{t.tm_mon + 1}, int32_t{t.tm_year + 1900},
+                                int32_t{t.tm_hour}, int32_t{t.tm_min}, int32_t{t.tm_sec}) +
+           text + u"\r\n";
 }
 
 bool aShellApp::OwnErrorText(int number, plat::String& text) {

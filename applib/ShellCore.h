@@ -188,6 +188,8 @@ public:
     plat::String FailurePlace() const { return failurePlace_; }
 
     // ---- where messages go ----
+    // A log line: "[%d/%m/%Y %H:%M:%S] " in local time, the text, "\r\n".
+    static plat::String FormatLogLine(const plat::String& text);
     virtual void LogMessage(const plat::String& text) = 0;
     // The text of an own application error number; false: the general rule.
     virtual bool OwnErrorText(int number, plat::String& text);

@@ -12,46 +12,17 @@
 #include "engine/Interpreter.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
+#include "tests/engine/ObjectBuilders.h"
 
 namespace {
 
 using namespace mivIntrinsic;
-
-mivObject Make(uint8_t code, mivValue value) {
-    mivObject o;
-    o.Set(code, value);
-    return o;
-}
-mivObject Int(int32_t v) { return Make(mivCreate::INT, mivValue(v)); }
-mivObject Str(const char16_t* s) { return Make(mivCreate::STR, mivValue(s)); }
-mivObject Cmd(const char16_t* s) { return Make(mivCreate::CMD, mivValue(s)); }
-mivObject Cmdi(uint32_t code) { return Make(mivCreate::CMDI, mivValue(code)); }
-mivObject Opri(uint32_t code) { return Make(mivCreate::OPRI, mivValue(code)); }
-
-template <class... T>
-mivObject Build(uint8_t code, T&&... items) {
-    mivObject o = Make(code, mivValue(0u));
-    (o.GetSequence()->MoveIn(items), ...);
-    o.GetSequence()->Compact();
-    return o;
-}
-template <class... T>
-mivObject Proc(T&&... items) {
-    return Build(mivCreate::PROC, std::forward<T>(items)...);
-}
-template <class... T>
-mivObject Seq(T&&... items) {
-    return Build(mivCreate::SEQ, std::forward<T>(items)...);
-}
-mivObject AsData(mivObject o) {
-    o.StoreAction(mivAction::POBSTK);
-    return o;
-}
+using namespace enginetest;
 
 void Push(mivInterpreter& in, mivObject o) { static_cast<void>(in.GetObjectStack().Push(o)); }
 
 mivDictionary& NewDict(mivInterpreter& in) {
-    mivObject dict = Make(mivCreate::DICT, mivValue(0u));
+    mivObject dict = Dict();
     mivDictionary& d = *dict.GetDictionary();
     static_cast<void>(in.GetDictStack().Push(dict));
     return d;

@@ -1,5 +1,7 @@
 #include "compiler/ArgEdit.h"
 
+#include "compiler/CompilerWindows.h"
+
 #include <string>
 
 #include "compiler/CompilerApp.h"
@@ -149,6 +151,22 @@ plat::DialogTemplate aArgEdit::Template() {
 
 std::unique_ptr<plat::Dialog> aArgEdit::MakeDialog() {
     auto dialog = std::make_unique<plat::Dialog>(Template());
+    // Red, purple and green themed buttons, the navy underlined title and
+    // the text in 10-point Courier New.
+    const struct {
+        int id;
+        plat::COLORREF color;
+    } colours[] = {{kIdProcess, plat::PALETTERGB(255, 0, 0)},  {kIdOpen, plat::PALETTERGB(102, 0, 153)},
+                   {kIdSave, plat::PALETTERGB(255, 0, 0)},     {kIdSaveAs, plat::PALETTERGB(102, 0, 153)},
+                   {kIdHelp, plat::PALETTERGB(102, 0, 153)},   {kIdClose, plat::PALETTERGB(0, 128, 0)},
+                   {kIdQuit, plat::PALETTERGB(0, 128, 0)}};
+    for (const auto& c : colours) aAttachThemedButton(*dialog, c.id, c.color);
+    aAttachTitleLabel(*dialog, 1061, false);
+    if (plat::Window* text = dialog->Item(kIdText)) {
+        text->font = plat::LogFont{};
+        text->font.height = -13;
+        text->font.SetFaceName(u"Courier New");
+    }
     dialog->onInit = [this](plat::Dialog& d) {
         dialog_ = &d;
         ShowInControls();

@@ -1,5 +1,7 @@
 #include "compiler/CompilerDlg.h"
 
+#include "compiler/CompilerWindows.h"
+
 plat::DialogTemplate aCompilerDlg::Template(const plat::String& identification) {
     using K = plat::ControlKind;
     plat::DialogTemplate t;
@@ -34,6 +36,9 @@ plat::DialogTemplate aCompilerDlg::Template(const plat::String& identification) 
 std::unique_ptr<plat::Dialog> aCompilerDlg::MakeDialog(const plat::String& identification,
                                                        std::function<void()> onAbout) {
     auto dialog = std::make_unique<plat::Dialog>(Template(identification));
+    aAttachThemedButton(*dialog, kStart, kStartColor);
+    aAttachThemedButton(*dialog, kCancel, kCancelColor);
+    aAttachThemedButton(*dialog, kHelp, kHelpColor);
     dialog->onInit = [](plat::Dialog& d) {
         const struct {
             int id;

@@ -6,11 +6,13 @@
 // rewritten after the listing. Warnings alone do not count as a failure of
 // the run; a check that failed without an entry counts as one error.
 #include "compiler/CompilerApp.h"
+#include "compiler/CompilerWindows.h"
 #include "compiler/SyntaxChecker.h"
 #include "compiler/SyntaxListing.h"
 #include "foundation/FatalError.h"
 #include "foundation/Utilities.h"
 #include "platform/Desktop.h"
+#include "platform/WindowService.h"
 
 mivResult aRunSyntaxCheck(aSyntaxCheckRequest& request) {
     aCompilerApp& app = request.app;
@@ -29,7 +31,17 @@ mivResult aRunSyntaxCheck(aSyntaxCheckRequest& request) {
     aSyntaxListingPresenter listing(colour, [](const plat::String& line) {
         qelGuardedEntry([&] { qelUtilities::ConsoleWrite(line + u"\n"); });
     });
-    checker.viewer.presenter = &listing;
+    // The viewer is a window when the desktop serves, else the listing; the
+    // choice is made only when there is something to show.
+    struct Choosing : aSyntaxViewerPresenter {
+        aSyntaxViewerPresenter* listing;
+        void Run(aErrorDetails& viewer) override {
+            if (plat::WindowsAreDesktop()) aSyntaxViewerWindow().Run(viewer);
+            else listing->Run(viewer);
+        }
+    } choosing;
+    choosing.listing = &listing;
+    checker.viewer.presenter = &choosing;
     const mivResult result = checker.Check(request.text, request.ppDefs, request.inclusionDirs);
     request.errors = checker.errorCount;
     request.warnings = checker.warningCount;

@@ -425,7 +425,15 @@ void DialogWindow::Sync(Window& w) {
             if (w.Selection() >= 0) t->setCurrentItem(t->topLevelItem(w.Selection()));
             break;
         }
-        case ControlKind::RichEdit: ShowRich(static_cast<QTextBrowser*>(widget), w); break;
+        case ControlKind::RichEdit: {
+            ShowRich(static_cast<QTextBrowser*>(widget), w);
+            if (w.backColor != CLR_INVALID) {
+                QPalette pal = widget->palette();
+                pal.setColor(QPalette::Base, ToQColor(w.backColor));
+                widget->setPalette(pal);
+            }
+            break;
+        }
         case ControlKind::Trackbar: {
             auto* s = static_cast<QSlider*>(widget);
             s->setRange(w.RangeLow(), w.RangeHigh());

@@ -202,7 +202,8 @@ public:
     // minus the offset of the first quote that opens an unterminated string.
     static int64_t CheckQuotesAndComments(char16_t* text);
 
-    // ---- data, in the order of the design ----
+    // ---- data: the switches of a compilation, the error position, then
+    // the state of the compilation under way ----
 
     uint32_t flags = 0;
     // Hand emitted objects to the interpreter.

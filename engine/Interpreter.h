@@ -246,7 +246,9 @@ private:
         ~CycleReclaimer() { mivCollectCycles(); }
     } cycleReclaimer_;
 
-    // Fields in the order of the design.
+    // Fields. Members are destroyed in reverse order: the failed objects and
+    // the link table go before the stacks above them, whose objects may
+    // reach the link table's dictionaries when they are released.
     uint32_t flags_ = 0;
     mivObjectStack* currentStack_;
     mivOperandStack objectStack_;

@@ -7,8 +7,9 @@
 // safe to move as raw bytes (plat::String and the engine's object are). What
 // an element owns is released through DestroyElement.
 //
-// Blocks stay chained as the design has them (appending never moves existing
-// elements, and blocks behind the last one are kept as spare blocks), but a
+// Blocks stay chained so that appending never moves existing elements (a
+// pointer to an element stays good while the array grows), and blocks behind
+// the last one are kept as spare blocks for the next growth; a
 // directory of block pointers with their first positions makes indexed access
 // O(1) when the blocks behind the first share one capacity (the usual case)
 // and O(log blocks) otherwise.

@@ -300,9 +300,22 @@ int32_t qelDirLister::Scan(const char16_t* path, const char16_t* const* patterns
     const bool current = path == nullptr || *path == 0;
     const plat::String given = current ? plat::String(u".") : plat::String(path);
 
-    DirHandle dir(opendir(plat::PathToNative(given).c_str()));
+    // The folder is opened through the file service (so that tests can make
+    // it fail), then read through a descriptor of its own.
+    plat::FileSystem& files = plat::Files();
+    plat::FileSystem::Handle folder = plat::FileSystem::kNoHandle;
+    uint32_t err = files.OpenFolder(plat::FullFilePath(given), &folder);
+    DirHandle dir;
+    if (err == 0) {
+        const int own = dup(static_cast<int>(folder));
+        if (own >= 0) {
+            dir.reset(fdopendir(own));
+            if (!dir) ::close(own);
+        }
+        if (!dir) err = plat::LastWinError();
+        (void)files.Close(folder);
+    }
     if (!dir) {
-        const uint32_t err = plat::LastWinError();
         if (err == plat::ERROR_FILE_NOT_FOUND) return 0;
         plat::String name = current ? CurrentFolder() : given;
         if (name.IsEmpty()) name = given;

@@ -357,6 +357,14 @@ uint32_t SystemFileSystem::GetInfo(const String& path, FileInfo* info) {
     return ERROR_SUCCESS;
 }
 
+uint32_t SystemFileSystem::OpenFolder(const String& path, Handle* handle) {
+    *handle = kNoHandle;
+    const int fd = ::open(Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ErrnoResult();
+    *handle = fd;
+    return ERROR_SUCCESS;
+}
+
 uint32_t SystemFileSystem::ResolveLinks(const String& path, String* finalPath) {
     std::string native = Native(path);
     // The system's own bound on links followed in one lookup.
@@ -531,6 +539,14 @@ uint32_t FaultInjectingFileSystem::GetInfo(const String& path, FileInfo* info) {
 uint32_t FaultInjectingFileSystem::SetPermissions(const String& path, uint32_t permissions) {
     if (uint32_t e = Check(Op::SetPermissions, path)) return e;
     return inner_->SetPermissions(path, permissions);
+}
+
+uint32_t FaultInjectingFileSystem::OpenFolder(const String& path, Handle* handle) {
+    *handle = kNoHandle;
+    if (uint32_t e = Check(Op::OpenFolder, path)) return e;
+    const uint32_t r = inner_->OpenFolder(path, handle);
+    if (r == 0) paths_[*handle] = path;
+    return r;
 }
 
 uint32_t FaultInjectingFileSystem::ResolveLinks(const String& path, String* finalPath) {

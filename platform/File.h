@@ -125,6 +125,9 @@ public:
     virtual uint32_t SetPermissions(const String& path, uint32_t permissions) = 0;
     // Bytes free for this user on the volume holding the path.
     virtual uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) = 0;
+    // Opens a folder for reading its entries: the handle is a descriptor
+    // of the folder (closed with Close).
+    virtual uint32_t OpenFolder(const String& path, Handle* handle) = 0;
     // The full path that a chain of symbolic links ends at (the path itself
     // when its last name is no link; the end need not exist). A loop or a
     // chain too long answers ERROR_CANT_RESOLVE_FILENAME.
@@ -149,7 +152,8 @@ public:
     uint32_t GetInfo(const String& path, FileInfo* info) override;                              \
     uint32_t SetPermissions(const String& path, uint32_t permissions) override;                 \
     uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) override;                 \
-    uint32_t ResolveLinks(const String& path, String* finalPath) override;
+    uint32_t ResolveLinks(const String& path, String* finalPath) override;                   \
+    uint32_t OpenFolder(const String& path, Handle* handle) override;
 
 // The real file service of the operating system.
 class SystemFileSystem : public FileSystem {
@@ -162,7 +166,7 @@ public:
 class FaultInjectingFileSystem : public FileSystem {
 public:
     enum class Op { Open, Read, Write, Seek, Length, SetLength, Flush, Close, Rename, Remove,
-                    GetInfo, SetPermissions, FreeSpace, ResolveLinks, kCount };
+                    GetInfo, SetPermissions, FreeSpace, ResolveLinks, OpenFolder, kCount };
     struct Fault {
         Op op;
         uint32_t error;           // the Windows error the call answers

@@ -117,6 +117,13 @@ WindowService& Windows() {
     return batch;
 }
 
+bool WindowsAreDesktop() {
+    if (g_installed) return false;
+    if (ChooseUi() != UiChoice::Desktop) return false;
+    const DesktopModule* m = Desktop();
+    return m && m->windows;
+}
+
 WindowService* SetWindowService(WindowService* service) {
     WindowService* previous = g_installed;
     g_installed = service;

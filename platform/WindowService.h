@@ -66,6 +66,10 @@ private:
 // standard error are terminals, else batch.
 WindowService& Windows();
 WindowService* SetWindowService(WindowService* service);
+// Whether the service in force shows real windows (the desktop module's).
+// Loads the module when the desktop is chosen: ask only when a window is
+// about to be shown.
+bool WindowsAreDesktop();
 
 class ScopedWindowService {
 public:

@@ -10,11 +10,7 @@
 #include "runner/RunnerApp.h"
 
 plat::String aRunLog::FormatLine(const plat::String& text) {
-    const std::tm t = plat::LocalTime(plat::Clock().Now());
-    return plat::String::Format(u"[%02ld/%02ld/%04ld %02ld:%02ld:%02ld] ", int32_t{t.tm_mday},
-                                int32_t{t.tm_mon + 1}, int32_t{t.tm_year + 1900},
-                                int32_t{t.tm_hour}, int32_t{t.tm_min}, int32_t{t.tm_sec}) +
-           text + u"\r\n";
+    return aShellApp::FormatLogLine(text);
 }
 
 void aRunLog::AddEntry(const plat::String& text) {

@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$root/docs/screens"
 build="${1:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j3 --target desktop_tests RunXMIV xmiv_desktop >/dev/null
+cmake --build "$build" -j3 --target desktop_tests RunXMIV XMIVCompiler xmiv_desktop >/dev/null
 export QT_QPA_PLATFORM=offscreen XMIV_UI=desktop
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 # Windows the module's tests open (message box, file dialog, drawn controls).
@@ -16,9 +16,15 @@ XMIV_SCREENS_DIR="$out" XMIV_BIN_DIR="$build/bin" "$build/tests/desktop_tests" \
 # The runner's main dialog and about box, as the program shows them.
 XMIV_DESKTOP_STEPS="grab=$out/runner-main-dialog.png;click=1019;grab=$out/about-box.png;click=1;click=2" \
     "$build/bin/RunXMIV" START NO_LOADER </dev/null >/dev/null 2>&1
-# The compiler's windows, when the program is built.
+# The compiler's argument-file editor and its error and warning viewer.
 if [ -x "$build/bin/XMIVCompiler" ]; then
-    XMIV_DESKTOP_STEPS="grab=$out/argument-file-editor.png;close;close;close" \
-        "$build/bin/XMIVCompiler" </dev/null >/dev/null 2>&1 || true
+    work="$(mktemp -d)"
+    printf 'x = 1\nif (\n' > "$work/broken.xmiv"
+    (cd "$work" &&
+     XMIV_DESKTOP_STEPS="grab=$out/argument-file-editor.png;click=1053" \
+         "$build/bin/XMIVCompiler" </dev/null >/dev/null 2>&1 || true
+     XMIV_DESKTOP_STEPS="grab=$out/error-viewer.png;click=2" \
+         "$build/bin/XMIVCompiler" SYNTAX SRC_FILES="$work/broken.xmiv" </dev/null >/dev/null 2>&1 || true)
+    rm -rf "$work"
 fi
 ls "$out"/*.png

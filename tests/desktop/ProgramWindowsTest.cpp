@@ -96,3 +96,51 @@ TEST_F(ProgramWindowsTest, WithoutTheModuleTheRunGoesOn) {
     // The batch back end answered the report on standard error.
     EXPECT_NE(o.err.find("NO_DICT_ITEM"), std::string::npos) << o.err;
 }
+
+namespace {
+
+std::string Compiler() { return BinDir() + "/XMIVCompiler"; }
+
+}  // namespace
+
+TEST_F(ProgramWindowsTest, CompilerWithoutArgumentsOpensTheArgumentFileEditor) {
+    Outcome o = Run(Compiler(), "", "grab=" + Native("editor.png") + ";text=1057:SYNTAX;click=1053");
+    QImage editor(QString::fromStdString(Native("editor.png")));
+    ASSERT_FALSE(editor.isNull()) << o.err;
+    EXPECT_GT(editor.width(), 600);  // 438 dialog units wide
+}
+
+TEST_F(ProgramWindowsTest, SyntaxErrorsOpenTheViewerWithItsRows) {
+    Put("bad.xmiv", "x = 1\nif (\n");
+    Outcome o = Run(Compiler(), "SYNTAX SRC_FILES='" + Native("bad.xmiv") + "'",
+                    "grab=" + Native("viewer.png") + ";click=1080;click=2");
+    EXPECT_EQ(o.status, 1) << o.err;
+    QImage viewer(QString::fromStdString(Native("viewer.png")));
+    ASSERT_FALSE(viewer.isNull()) << o.err;
+    // The description pane shows the error in its colour.
+    int red = 0;
+    for (int y = 0; y < viewer.height(); ++y)
+        for (int x = 0; x < viewer.width(); ++x)
+            if (QColor(viewer.pixel(x, y)) == QColor(255, 0, 0)) ++red;
+    EXPECT_GT(red, 20);
+}
+
+TEST_F(ProgramWindowsTest, ScriptBoxesAndDialogsAreWindowsAndAnswerWhatWasChosen) {
+    Put("data.txt", "x");
+    Put("ask.miv",
+        "custom 180 \"Continue?\" \"Ask\" 4;\n"
+        "custom 157 custom 181 2 \"Pick\" \"\" \"\" 0 \"\" \"\" \"\";\n"
+        "custom 157 \"\\n\";\n"
+        "custom 157 custom 181 1 \"Pick a folder\" \"\" \"\" 0 \"\" \"\" \"\";\n"
+        "custom 157 \"\\n\";\n");
+    std::string cmd = "cd '" + Dir() + "' && XMIV_UI=desktop QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + Dir() +
+                      "' XMIV_DESKTOP_STEPS='grab=" + Native("box.png") + ";click=6;grab=" + Native("open.png") +
+                      ";text=1152:data.txt;click=1;grab=" + Native("picker.png") + ";click=2;click=6' timeout 60 '" +
+                      RunXMIV() + "' NO_EXIT_MSG NO_LOADER SCRIPTS='" + Native("ask.miv") + "' </dev/null >'" +
+                      Native("out.txt") + "' 2>'" + Native("err.txt") + "'";
+    int raw = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Get("err.txt");
+    EXPECT_EQ(Get("out.txt"), Native("data.txt") + "\n" + Dir() + "\n") << Get("err.txt");
+    for (const char* picture : {"box.png", "open.png", "picker.png"})
+        EXPECT_FALSE(QImage(QString::fromStdString(Native(picture))).isNull()) << picture;
+}

@@ -14,17 +14,12 @@
 
 namespace {
 
-using enginetest::Int;
+using namespace enginetest;
 
-mivObject Named(uint8_t code, const char16_t* name) {
-    mivObject o;
-    o.Set(code, mivValue(name));
-    return o;
-}
+mivObject Named(uint8_t code, const char16_t* name) { return Make(code, mivValue(name)); }
 
 mivObject NewDict(const char16_t* name = u"") {
-    mivObject o;
-    o.Set(mivCreate::DICT, mivValue(0u));
+    mivObject o = Dict();
     o.GetDictionary()->name = name;
     return o;
 }
@@ -188,8 +183,7 @@ TEST(MivDictionary, TruncationThroughTheArrayIsNoticed) {
 
 TEST(MivDictionary, ArrayLevelCopiesDeepCopyEntries) {
     mivObject a = NewDict(), b = NewDict();
-    mivObject seq;
-    seq.Set(mivCreate::SEQ, mivValue(0u));
+    mivObject seq = Seq();
     a.GetDictionary()->Add(u"s", seq);
     b.GetDictionary()->AppendCopy(*a.GetDictionary());
     ASSERT_EQ(b.GetDictionary()->GetCount(), 1);
@@ -202,8 +196,7 @@ TEST(MivDictionary, ArrayLevelCopiesDeepCopyEntries) {
 TEST(MivDictionary, AddCopiesAndAddMovedMoves) {
     mivObject holder = NewDict();
     mivDictionary& d = *holder.GetDictionary();
-    mivObject seq;
-    seq.Set(mivCreate::SEQ, mivValue(0u));
+    mivObject seq = Seq();
     d.Add(u"copy", seq);
     EXPECT_EQ(seq.GetSequence()->GetRefCount(), 2u);
     d.AddMoved(u"moved", seq);
@@ -216,8 +209,7 @@ TEST(MivDictionary, AddCopiesAndAddMovedMoves) {
 }
 
 TEST(MivDictionary, ReleaseDestroysEntries) {
-    mivObject seq;
-    seq.Set(mivCreate::SEQ, mivValue(0u));
+    mivObject seq = Seq();
     {
         mivObject holder = NewDict();
         holder.GetDictionary()->Add(u"s", seq);
@@ -315,35 +307,28 @@ TEST_F(MivLinking, ResultCodesByType) {
     cases.push_back({"NIL", mivObject(), mivRC::BAD_OBJ_TYPE, mivRC::BAD_OBJ_TYPE});
     cases.push_back({"unknown CMD", Named(mivCreate::CMD, u"unknown"), mivRC::NO_DICT_ITEM,
                      mivRC::SUCCESS});
-    mivObject cmdi;
-    cmdi.Set(mivCreate::CMDI, mivValue(110u));
+    mivObject cmdi = Cmdi(110u);
     cases.push_back({"CMDI", std::move(cmdi), mivRC::SUCCESS, mivRC::SUCCESS});
-    mivObject opri;
-    opri.Set(mivCreate::OPRI, mivValue(1u));
+    mivObject opri = Opri(1u);
     cases.push_back({"OPRI", std::move(opri), mivRC::SUCCESS, mivRC::SUCCESS});
-    mivObject mark;
-    mark.Set(mivCreate::MARK, mivValue(0u));
+    mivObject mark = Mark(0u);
     cases.push_back({"MARK", std::move(mark), mivRC::BAD_OBJ_TYPE, mivRC::BAD_OBJ_TYPE});
     // A sequence answers its last element's code.
-    mivObject seqUnknown;
-    seqUnknown.Set(mivCreate::SEQ, mivValue(0u));
+    mivObject seqUnknown = Seq();
     mivObject unknown = Named(mivCreate::CMD, u"unknown");
     seqUnknown.GetSequence()->MoveIn(unknown);
     cases.push_back({"SEQ [unknown]", std::move(seqUnknown), mivRC::NO_DICT_ITEM, mivRC::SUCCESS});
-    mivObject seqThenInt;
-    seqThenInt.Set(mivCreate::PROC, mivValue(0u));
+    mivObject seqThenInt = Proc();
     mivObject unknown2 = Named(mivCreate::CMD, u"unknown");
     mivObject five = Int(5);
     seqThenInt.GetSequence()->MoveIn(unknown2);
     seqThenInt.GetSequence()->MoveIn(five);
     cases.push_back({"PROC [unknown 5]", std::move(seqThenInt), mivRC::BAD_OBJ_TYPE,
                      mivRC::BAD_OBJ_TYPE});
-    mivObject empty;
-    empty.Set(mivCreate::SEQ, mivValue(0u));
+    mivObject empty = Seq();
     cases.push_back({"SEQ []", std::move(empty), mivRC::SUCCESS, mivRC::SUCCESS});
     // An unresolvable link.
-    mivObject badLink;
-    badLink.Set(mivCreate::CMDL, mivValue(0x05000001u));
+    mivObject badLink = Make(mivCreate::CMDL, mivValue(0x05000001u));
     cases.push_back({"bad CMDL", std::move(badLink), mivRC::SUCCESS, mivRC::NO_DICT_ITEM});
 
     for (Case& c : cases) {
@@ -361,12 +346,10 @@ TEST_F(MivLinking, ContainersLinkTheirElements) {
     dict.GetDictionary()->Add(u"b", Int(2));
     PushDict(dict);
 
-    mivObject inner;
-    inner.Set(mivCreate::SEQ, mivValue(0u));
+    mivObject inner = Seq();
     mivObject b = Named(mivCreate::OPR, u"b");
     inner.GetSequence()->MoveIn(b);
-    mivObject data;
-    data.Set(mivCreate::DICT, mivValue(0u));
+    mivObject data = Dict();
     data.GetDictionary()->Add(u"entry", Named(mivCreate::CMD, u"a"));
     data.GetDictionary()->Add(u"nested", inner);
 
@@ -383,8 +366,7 @@ TEST_F(MivLinking, SelfContainingAndDeepContainersEnd) {
     mivObject dict = NewDict();
     dict.GetDictionary()->Add(u"a", Int(1));
     PushDict(dict);
-    mivObject seq;
-    seq.Set(mivCreate::SEQ, mivValue(0u));
+    mivObject seq = Seq();
     mivObject a = Named(mivCreate::CMD, u"a");
     seq.GetSequence()->MoveIn(a);
     seq.GetSequence()->AppendShared(seq);  // holds itself
@@ -396,8 +378,7 @@ TEST_F(MivLinking, SelfContainingAndDeepContainersEnd) {
 
     // Nesting up to the bound links all the way down; beyond it the walk
     // ends with an error, not a stack overflow.
-    mivObject deep;
-    deep.Set(mivCreate::SEQ, mivValue(0u));
+    mivObject deep = Seq();
     mivObject inner = Named(mivCreate::CMD, u"a");
     deep.GetSequence()->MoveIn(inner);
     const mivSequence* innermost = deep.GetSequence();
@@ -408,8 +389,7 @@ TEST_F(MivLinking, SelfContainingAndDeepContainersEnd) {
             EXPECT_EQ(deep.Unlink(table), mivRC::SUCCESS);
             EXPECT_EQ(innermost->At(0)->GetType(), mivType::CMD);
         }
-        mivObject outer;
-        outer.Set(mivCreate::SEQ, mivValue(0u));
+        mivObject outer = Seq();
         outer.GetSequence()->MoveIn(deep);
         deep.TakeFrom(outer);
     }

@@ -13,8 +13,11 @@
 #include "engine/Interpreter.h"
 #include "foundation/FatalError.h"
 #include "foundation/StringList.h"
+#include "tests/engine/ObjectBuilders.h"
 
 namespace {
+
+using namespace enginetest;
 
 class RunHooks : public mivDebugHooks {
 public:
@@ -175,15 +178,12 @@ TEST(MivAppInterpreter, BuiltInCodesAnswerWithoutCrashing) {
 
 TEST(MivAppInterpreter, ExeObjectsAndCustomReachTheDispatcher) {
     mivAppInterpreter in;
-    mivObject exe;
-    exe.Set(mivCreate::EXE, mivValue(0x82000001u));
+    mivObject exe = Make(mivCreate::EXE, mivValue(0x82000001u));
     exe.StoreAction(mivAction::EXINTR);
     EXPECT_EQ(exe.Execute(in), mivRC::NO_LOADED_LIB);
-    mivObject code;
-    code.Set(mivCreate::INT, mivValue(27));
+    mivObject code = Int(27);
     ASSERT_EQ(in.GetObjectStack().Push(code), mivRC::SUCCESS);
-    mivObject custom;
-    custom.Set(mivCreate::CMDI, mivValue(mivIntrinsic::CUSTOM));
+    mivObject custom = Cmdi(mivIntrinsic::CUSTOM);
     EXPECT_EQ(custom.Execute(in), mivRC::UNDEFINED_CUST);
 }
 
@@ -211,8 +211,7 @@ TEST(MivAppInterpreter, MarkerCommandsOnly) {
 
 TEST(MivAppInterpreter, UnknownOperatorNameIsNoDictItem) {
     mivAppInterpreter in;
-    mivObject op;
-    op.Set(mivCreate::OPR, mivValue(u"nothing"));
+    mivObject op = Make(mivCreate::OPR, mivValue(u"nothing"));
     op.StoreAction(mivAction::EXDICT);
     EXPECT_EQ(op.Execute(in), mivRC::NO_DICT_ITEM);
 }
@@ -306,11 +305,9 @@ TEST(MivAppInterpreter, LoadedSlotWithoutTheCommand) {
 
 TEST(MivAppInterpreter, VariablesOnTheDictionaryStack) {
     mivAppInterpreter in;
-    mivObject value;
-    value.Set(mivCreate::INT, mivValue(3));
+    mivObject value = Int(3);
     EXPECT_EQ(in.SetVariable(u"v", value), mivRC::EMPTY_STACK);  // no dictionary
-    mivObject dict;
-    dict.Set(mivCreate::DICT, mivValue(0u));
+    mivObject dict = Dict();
     ASSERT_EQ(in.GetDictStack().Push(dict), mivRC::SUCCESS);
     EXPECT_EQ(in.SetVariable(u"v", value), mivRC::SUCCESS);
     mivObject out;
@@ -321,8 +318,7 @@ TEST(MivAppInterpreter, VariablesOnTheDictionaryStack) {
     EXPECT_EQ(in.GetDictStack().Top()->GetDictionary()->GetCount(), 1);  // replaced
     ASSERT_TRUE(in.GetIntVariable(u"v", out));
     EXPECT_EQ(out.GetInt(), 4);
-    mivObject text;
-    text.Set(mivCreate::STR, mivValue(u"t"));
+    mivObject text = Str(u"t");
     EXPECT_EQ(in.SetVariable(u"s", text), mivRC::SUCCESS);
     EXPECT_FALSE(in.GetIntVariable(u"s", out));
     EXPECT_FALSE(in.GetIntVariable(u"missing", out));
@@ -330,12 +326,9 @@ TEST(MivAppInterpreter, VariablesOnTheDictionaryStack) {
 
 TEST(MivAppInterpreter, DeepCopySharesProceduresOnly) {
     mivAppInterpreter in;
-    mivObject proc;
-    proc.Set(mivCreate::PROC, mivValue(0u));
-    mivObject inner;
-    inner.Set(mivCreate::SEQ, mivValue(0u));
-    mivObject seq;
-    seq.Set(mivCreate::SEQ, mivValue(0u));
+    mivObject proc = Proc();
+    mivObject inner = Seq();
+    mivObject seq = Seq();
     seq.GetSequence()->AppendShared(proc);
     seq.GetSequence()->AppendShared(inner);
     mivObject copy;
@@ -349,8 +342,7 @@ TEST(MivAppInterpreter, DeepCopySharesProceduresOnly) {
 
 TEST(MivAppInterpreter, DeepCopyOfASelfContainingSequenceIsRefused) {
     mivAppInterpreter in;
-    mivObject seq;
-    seq.Set(mivCreate::SEQ, mivValue(0u));
+    mivObject seq = Seq();
     seq.GetSequence()->AppendShared(seq);  // contains itself
     mivObject copy;
     EXPECT_EQ(in.DeepCopy(copy, seq), mivObject::kCopyTooDeep);
@@ -363,23 +355,19 @@ TEST(MivAppInterpreter, PopHelpers) {
     mivAppInterpreter in;
     mivObjectStack& stack = in.GetObjectStack();
     // Repeat count: an object that leaves the count, then the count.
-    mivObject null;
-    null.Set(mivCreate::NUL, mivValue(0u));
+    mivObject null = Make(mivCreate::NUL, mivValue(0u));
     ASSERT_EQ(stack.Push(null), mivRC::SUCCESS);
-    mivObject noop;
-    noop.Set(mivCreate::PROC, mivValue(0u));
+    mivObject noop = Proc();
     ASSERT_EQ(stack.Push(noop), mivRC::SUCCESS);
     uint32_t limit = 0;
     EXPECT_EQ(in.PopRepeatCount(limit), mivRC::SUCCESS);
     EXPECT_EQ(limit, 0x7FFFFFFFu);
     // For range: the name, then three objects each leaving an INT.
     for (int32_t v : {-1, 9, 1}) {  // step, to, from (from on top)
-        mivObject i;
-        i.Set(mivCreate::INT, mivValue(v));
+        mivObject i = Int(v);
         ASSERT_EQ(stack.Push(i), mivRC::SUCCESS);
     }
-    mivObject name;
-    name.Set(mivCreate::CMD, mivValue(u"i"));
+    mivObject name = Cmd(u"i");
     ASSERT_EQ(stack.Push(name), mivRC::SUCCESS);
     plat::String var;
     int32_t from = 0, to = 0, step = 0;

@@ -16,24 +16,17 @@
 #include "foundation/RecordStream.h"
 #include "foundation/Utilities.h"
 #include "platform/MessageBox.h"
+#include "tests/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder for the files of one test, removed at its end.
+// A fresh folder for the files of one test, removed at its end, with
+// writers that make the sub-folders a name needs.
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "xmiv-srcfile-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
+    TempFolder() : path_(temp_.Dir()) { EXPECT_TRUE(temp_.Made()); }
     std::string Write(const std::string& name, const std::string& bytes) const {
         const fs::path file = fs::path(path_) / name;
         fs::create_directories(file.parent_path());
@@ -50,6 +43,7 @@ public:
     plat::String U(const std::string& s) const { return plat::String::FromUtf8(s); }
 
 private:
+    xmivtest::TempDir temp_;
     std::string path_;
 };
 

@@ -19,6 +19,7 @@
 #include "foundation/FatalError.h"
 #include "platform/MessageBox.h"
 #include "platform/String.h"
+#include "tests/TempDir.h"
 
 namespace {
 
@@ -269,21 +270,12 @@ TEST(TranslatorLines, MarkerLinesAreNotCounted) {
 class TranslatorInclusion : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/xmiv-translator-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(temp_.Made());
+        dir_ = temp_.Dir();
     }
-    void TearDown() override {
-        for (const std::string& f : files_) std::remove(f.c_str());
-        rmdir(dir_.c_str());
-    }
-    void Write(const std::string& name, const std::string& utf8) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << utf8;
-        files_.push_back(path);
-    }
+    void Write(const std::string& name, const std::string& utf8) { temp_.Put(name, utf8); }
+    xmivtest::TempDir temp_;
     std::string dir_;
-    std::vector<std::string> files_;
 };
 
 TEST_F(TranslatorInclusion, MissingFileIsReportedOnce) {

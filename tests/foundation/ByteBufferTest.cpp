@@ -67,10 +67,24 @@ TEST(ByteBufferTest, RefCountReleaseAndAssignTo) {
 }
 
 TEST(ByteBufferTest, BufferIsReleasedThroughItsBase) {
-    qelRefCounted* r = new qelByteBuffer(10);  // the most derived destructor runs
+    // A buffer class below qelByteBuffer notes its destruction: the last
+    // Release through the counted base runs the most derived destructor,
+    // and only the last one.
+    struct Noted : qelByteBuffer {
+        explicit Noted(int& deaths) : qelByteBuffer(10), deaths_(deaths) {}
+        ~Noted() override { ++deaths_; }
+        int& deaths_;
+    };
+    int deaths = 0;
+    qelRefCounted* r = new Noted(deaths);
+    EXPECT_EQ(r->GetRefCount(), 1u);
     r->AddRef();
+    EXPECT_EQ(r->GetRefCount(), 2u);
     r->Release();
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(r->GetRefCount(), 1u);
     r->Release();
+    EXPECT_EQ(deaths, 1);
 }
 
 TEST(ByteBufferTest, NewBufferAndReserveZero) {

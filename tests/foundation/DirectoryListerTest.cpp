@@ -239,13 +239,17 @@ TEST_F(DirectoryListerTest, MissingFoldersAreEmptyAndUnreadableOnesAreReported) 
 }
 
 TEST_F(DirectoryListerTest, AnUnreadableSubfolderIsReportedWhileTheRestIsListed) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the super-user";
+    // The file service refuses the sub-folder, as the system does for a
+    // folder without read permission (for anyone but the super-user).
     MakeFolder("closed");
-    ASSERT_EQ(chmod(dir.Native("closed").c_str(), 0), 0);
+    plat::FaultInjectingFileSystem faults;
+    plat::ScopedFileSystem scope(&faults);
+    faults.AddFault({plat::FaultInjectingFileSystem::Op::OpenFolder, plat::ERROR_ACCESS_DENIED,
+                     0, -1, u"/closed"});
     int32_t result = 0;
     qelDirLister lister;
     result = lister.Scan(dir.Root(), nullptr, qelDirLister::kRecurse);
-    chmod(dir.Native("closed").c_str(), 0755);
+    EXPECT_EQ(faults.Failures(), 1);
     EXPECT_EQ(result, qelDirLister::kScanIncomplete);
     bool errorSeen = false;
     int32_t files = 0;

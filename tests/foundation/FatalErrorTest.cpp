@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageTexts.h"
 #include "platform/Program.h"
+#include "tests/TempDir.h"
 
 using plat::String;
 
@@ -43,16 +44,13 @@ class FatalErrorTexts : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = qelFatalError::GetMessageLibraryPath();
-        const char* tmp = getenv("TMPDIR");
-        path_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/fataltexts-XXXXXX";
-        int fd = mkstemp(path_.data());
-        ASSERT_GE(fd, 0);
-        close(fd);
+        ASSERT_TRUE(temp_.Made());
+        path_ = temp_.Native("MsgTexts.txt");
+        temp_.Put("MsgTexts.txt", "");
         qelFatalError::SetMessageLibraryPath(String::FromUtf8(path_));
         CountedException::live = 0;
     }
     void TearDown() override {
-        unlink(path_.c_str());
         qelFatalError::SetMessageLibraryPath(saved_);
         EXPECT_EQ(CountedException::live, 0);
     }
@@ -68,6 +66,7 @@ protected:
         return err.displayText;
     }
 
+    xmivtest::TempDir temp_;
     std::string path_;
     String saved_;
 };

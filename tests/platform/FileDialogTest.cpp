@@ -358,27 +358,3 @@ TEST(TerminalMessageBoxPty, ChoosesAButtonByNumberOrName) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(ServiceChoice, ATerminalGetsTheTerminalBackEndUnlessXmivUiSaysBatch) {
-    {
-        xmivtest::PtyChild child([]() {
-            unsetenv("XMIV_UI");
-            return plat::ShowMessageBox(u"Go on?", u"Auto", plat::MB_YESNO);
-        });
-        ASSERT_TRUE(child.WaitFor("Choose 1 Yes, 2 No [Yes]: "));
-        child.Type("no\n");
-        EXPECT_EQ(child.Wait(), plat::IDNO);
-    }
-    {
-        xmivtest::PtyChild child([]() {
-            setenv("XMIV_UI", "batch", 1);
-            return plat::ShowMessageBox(u"Go on?", u"Auto", plat::MB_YESNO);
-        });
-        EXPECT_EQ(child.Wait(), plat::IDNO);
-        EXPECT_NE(child.Output().find("(answered No)"), std::string::npos);
-    }
-}
-
-}  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/MessageTexts.h"
+#include "tests/TempDir.h"
 
 using plat::String;
 
@@ -15,13 +16,10 @@ namespace {
 class MessageTextFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = getenv("TMPDIR");
-        path_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/msgtexts-XXXXXX";
-        int fd = mkstemp(path_.data());
-        ASSERT_GE(fd, 0);
-        close(fd);
+        ASSERT_TRUE(temp_.Made());
+        path_ = temp_.Native("msgtexts.txt");
+        temp_.Put("msgtexts.txt", "");
     }
-    void TearDown() override { unlink(path_.c_str()); }
     void Write(const std::string& content) {
         std::FILE* f = std::fopen(path_.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -29,6 +27,7 @@ protected:
         std::fclose(f);
     }
     String Path() const { return String::FromUtf8(path_); }
+    xmivtest::TempDir temp_;
     std::string path_;
 };
 
