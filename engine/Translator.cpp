@@ -230,13 +230,13 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
     AppendNormalizedText(normalized, text != nullptr ? text : u"");
     qelByteBuffer wrapped;
     WrapSourceText(wrapped, normalized.GetText());
-    // The text being compiled is the wrapped buffer until this returns or
-    // unwinds.
+    // The text of the caller comes back also when a fatal error is thrown
+    // through here.
     struct RestoreText {
-        const char16_t*& current;
+        const char16_t*& slot;
         const char16_t* previous;
-        ~RestoreText() { current = previous; }
-    } restore{currentText, currentText};
+        ~RestoreText() { slot = previous; }
+    } restoreText{currentText, currentText};
     currentText = wrapped.GetText();
     // Kept so that a failure found later, while the tree runs, still maps
     // to a line of the main text.
@@ -254,26 +254,25 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
 
 mivResult mivTranslator::Compile(const char16_t* text) {
     // A compilation started from within another one keeps the outer one's
-    // inclusions, parse list and text; they are put back and this
-    // compilation's parse list is freed on every way out, also when a fatal
-    // error thrown by a command unwinds through the run.
-    struct Saved {
-        mivTranslator& translator;
+    // inclusions, parse list and text; they come back, and this one's parse
+    // list is freed, also when a fatal error is thrown through here (a
+    // script file that a run-code command cannot read).
+    struct Outer {
+        mivTranslator& self;
         mivInclusionTable inclusions;
-        std::u16string lastText;
-        mivParseList* parseList;
-        std::unique_ptr<mivParseList> list;
-        ~Saved() {
-            list.reset();
-            translator.currentParseList = parseList;
-            translator.inclusions.RemoveAll();
-            translator.inclusions.TakeAll(inclusions);
-            translator.lastText_ = std::move(lastText);
+        std::u16string text;
+        mivParseList* list;
+        std::unique_ptr<mivParseList> own;
+        ~Outer() {
+            self.currentParseList = list;
+            own.reset();
+            self.inclusions.RemoveAll();
+            self.inclusions.TakeAll(inclusions);
+            self.lastText_ = std::move(text);
         }
-    } saved{*this, {}, std::move(lastText_), currentParseList, nullptr};
-    saved.inclusions.TakeAll(inclusions);
-    saved.list = std::make_unique<mivParseList>();
-    mivParseList* list = saved.list.get();
+    } outer{*this, {}, std::move(lastText_), currentParseList, std::make_unique<mivParseList>()};
+    outer.inclusions.TakeAll(inclusions);
+    mivParseList* list = outer.own.get();
     currentParseList = list;
     mivResult result = TranslateText(text, *list);
     if (result == 0) {
