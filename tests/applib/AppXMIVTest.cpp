@@ -51,8 +51,11 @@ protected:
             "[*::10XMIV-SOURCE-V1::*]\n::ifdef _DEBUG ::then\ncustom 157 \"debug on\\n\";\n"
             "::else\ncustom 157 \"debug off\\n\";\n::endif\n");
         Put("work/binary.bin", std::string("\x81\x8D\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 10));
+        // The probe keeps the library loaded: unloading drops the process-wide
+        // objects of the platform layer (open-file table, file service) that
+        // live as long as the code does, which the leak checker would report.
         env_ = {{"XDG_RUNTIME_DIR", Native("run")}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
-                {"XMIV_UI", "batch"}};
+                {"XMIV_UI", "batch"}, {"XMIV_PROBE_KEEP", "1"}};
     }
     ProcessResult Probe(const std::string& scenario) {
         return xmivtest::RunProgram(BuildDir() + "/tests/applib/probe/appxmiv_probe",
@@ -197,7 +200,10 @@ TEST_F(AppXMIV, AboutBox) {
 TEST_F(AppXMIV, ExampleHostBuiltInTheTree) {
     const std::string host = BuildDir() + "/tests/applib/probe/appxmiv_example_host";
     const std::string folder = std::string(std::getenv("XMIV_SOURCE_DIR")) + "/examples/host";
-    const ProcessResult r = xmivtest::RunProgram(host, {LibraryPath()}, folder, env_);
+    // The example host unloads the library; see SetUp on what that drops.
+    auto env = env_;
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    const ProcessResult r = xmivtest::RunProgram(host, {LibraryPath()}, folder, env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "loader: from the host\nhello, world\nping -> pong from the host\nhost: 1 "
@@ -219,6 +225,14 @@ int Shell(const std::string& command, std::string& output) {
 
 }  // namespace
 
+// A host built outside this build loads a sanitized library only when it
+// is sanitized itself.
+#ifdef __SANITIZE_ADDRESS__
+const std::string kHostFlags = "-fsanitize=address,undefined";
+#else
+const std::string kHostFlags;
+#endif
+
 TEST_F(AppXMIV, ExampleHostAgainstTheInstalledPackage) {
     const std::string source = std::getenv("XMIV_SOURCE_DIR");
     const std::string prefix = Native("prefix");
@@ -237,19 +251,22 @@ TEST_F(AppXMIV, ExampleHostAgainstTheInstalledPackage) {
     // find_package(AppXMIV).
     log.clear();
     ASSERT_EQ(Shell("cmake -S '" + source + "/examples/host' -B '" + Native("hostbuild") +
-                        "' -DCMAKE_PREFIX_PATH='" + prefix + "' && cmake --build '" +
+                        "' -DCMAKE_PREFIX_PATH='" + prefix + "' -DCMAKE_C_FLAGS='" + kHostFlags +
+                        "' && cmake --build '" +
                         Native("hostbuild") + "'",
                     log),
               0)
         << log;
+    auto env = env_;
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
     ProcessResult r = xmivtest::RunProgram(Native("hostbuild/host"), {installed},
-                                           source + "/examples/host", env_);
+                                           source + "/examples/host", env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "ping -> pong from the host\n")) << r.out;
 
     // pkg-config.
     log.clear();
-    ASSERT_EQ(Shell("PKG_CONFIG_PATH='" + prefix + "/lib/pkgconfig' cc -std=c11 -Wall -Werror -o '" +
+    ASSERT_EQ(Shell("PKG_CONFIG_PATH='" + prefix + "/lib/pkgconfig' cc -std=c11 -Wall -Werror " + kHostFlags + " -o '" +
                         Native("host2") + "' '" + source +
                         "/examples/host/host.c' $(PKG_CONFIG_PATH='" + prefix +
                         "/lib/pkgconfig' pkg-config --cflags --libs appxmiv) -ldl",
@@ -259,7 +276,7 @@ TEST_F(AppXMIV, ExampleHostAgainstTheInstalledPackage) {
     // Linked with -lAppXMIV too, the host finds the library by its name.
     r = xmivtest::RunProgram(Native("host2"), {}, source + "/examples/host",
                              {{"LD_LIBRARY_PATH", prefix + "/lib"}, {"XMIV_UI", "batch"},
-                              {"XDG_RUNTIME_DIR", Native("run")}});
+                              {"XDG_RUNTIME_DIR", Native("run")}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "hello, world\n")) << r.out;
 }

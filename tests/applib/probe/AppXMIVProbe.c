@@ -4,6 +4,7 @@
  * the loader script come from the working folder. */
 #include <dlfcn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "xmiv/appxmiv.h"
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
         return 4;
     }
     release();
-    dlclose(library);
+    /* XMIV_PROBE_KEEP keeps the library loaded (leak reports name its code). */
+    if (getenv("XMIV_PROBE_KEEP") == NULL) dlclose(library);
     printf("done\n");
     return 0;
 }
