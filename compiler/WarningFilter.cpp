@@ -63,7 +63,6 @@ int32_t LeadingNumber(View t) {
 void aErrorDetails::LoadFilterLines() {
     filterLoaded = true;
     filterUnusable = false;
-    filterLines.clear();
     const qelFilePath path(filterPath);
     if (!path.Exists(1)) {
         if (path.Exists(2)) {
@@ -74,6 +73,7 @@ void aErrorDetails::LoadFilterLines() {
                     u"The syntax warning filter (SYNTAX F: %s) is a folder; it is not used.", filterPath));
             return;
         }
+        // The lines stay as they are; the file is made when they are saved.
         if (reportMissingFilter) reportMissingFilter(filterPath);
         return;
     }
@@ -94,6 +94,7 @@ void aErrorDetails::LoadFilterLines() {
                 filterPath));
         return;
     }
+    filterLines.clear();
     if (text == nullptr) return;  // an empty file
     const uint32_t units = file.GetLength() / sizeof(char16_t);
     const View all(text, units);

@@ -2,6 +2,7 @@
 // texts, inclusion loading, line numbers and the written form of a tree.
 #include "engine/Translator.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/Interpreter.h"
@@ -229,7 +230,13 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
     AppendNormalizedText(normalized, text != nullptr ? text : u"");
     qelByteBuffer wrapped;
     WrapSourceText(wrapped, normalized.GetText());
-    const char16_t* previous = currentText;
+    // The text of the caller comes back also when a fatal error is thrown
+    // through here.
+    struct RestoreText {
+        const char16_t*& slot;
+        const char16_t* previous;
+        ~RestoreText() { slot = previous; }
+    } restoreText{currentText, currentText};
     currentText = wrapped.GetText();
     // Kept so that a failure found later, while the tree runs, still maps
     // to a line of the main text.
@@ -242,18 +249,30 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
         // its own steps around the translation.
         result = CompileText(&tree, output.GetText(), definitions);
     }
-    currentText = previous;
     return result;
 }
 
 mivResult mivTranslator::Compile(const char16_t* text) {
     // A compilation started from within another one keeps the outer one's
-    // inclusions and parse list.
-    mivInclusionTable saved;
-    saved.TakeAll(inclusions);
-    std::u16string savedText = std::move(lastText_);
-    mivParseList* previousList = currentParseList;
-    auto* list = new mivParseList();
+    // inclusions, parse list and text; they come back, and this one's parse
+    // list is freed, also when a fatal error is thrown through here (a
+    // script file that a run-code command cannot read).
+    struct Outer {
+        mivTranslator& self;
+        mivInclusionTable inclusions;
+        std::u16string text;
+        mivParseList* list;
+        std::unique_ptr<mivParseList> own;
+        ~Outer() {
+            self.currentParseList = list;
+            own.reset();
+            self.inclusions.RemoveAll();
+            self.inclusions.TakeAll(inclusions);
+            self.lastText_ = std::move(text);
+        }
+    } outer{*this, {}, std::move(lastText_), currentParseList, std::make_unique<mivParseList>()};
+    outer.inclusions.TakeAll(inclusions);
+    mivParseList* list = outer.own.get();
     currentParseList = list;
     mivResult result = TranslateText(text, *list);
     if (result == 0) {
@@ -270,11 +289,6 @@ mivResult mivTranslator::Compile(const char16_t* text) {
         errorOffset = 0;
         errorLength = 0;
     }
-    delete list;
-    currentParseList = previousList;
-    inclusions.RemoveAll();
-    inclusions.TakeAll(saved);
-    lastText_ = std::move(savedText);
     return result;
 }
 

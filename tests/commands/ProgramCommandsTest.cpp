@@ -257,6 +257,26 @@ TEST_F(RunCodeTest, AMissingFileThrowsTheFileErrorOutOfTheCommand) {
     EXPECT_EQ(Depth(), 0);
 }
 
+TEST_F(RunCodeTest, AFileErrorThrownThroughARunningScriptLosesNothing) {
+    // The fatal error leaves through the translator that runs the calling
+    // script; the translator is whole afterwards and frees what it held.
+    Push(Mem(Utf8("1; custom 162 \"" + temp.Native("missing.miv") + "\"; 2;")));
+    int32_t code = 0;
+    try {
+        (void)interpreter.ExecuteCustom(kRunCode);
+    } catch (qelFatalError* error) {
+        code = error->code;
+        error->Delete();
+    }
+    EXPECT_EQ(code, qelErrFileOpen);
+    EXPECT_EQ(StackText(), "1");
+    Clear();
+    temp.Put("after.miv", "3;");
+    Push(Str(temp.Path("after.miv").View()));
+    ASSERT_EQ(Run(kRunCode), mivRC::SUCCESS);
+    EXPECT_EQ(StackText(), "3");
+}
+
 TEST_F(RunCodeTest, ErrorsAndExitAppPassUpward) {
     Push(Mem(Utf8("1; custom 17 -2147287036; 2;")));
     EXPECT_EQ(Run(kRunCode), mivRC::EXIT_APP);
