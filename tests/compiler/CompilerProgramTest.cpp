@@ -473,6 +473,33 @@ TEST_F(CompilerProgramTest, SetRecordsForBadOptions) {
     EXPECT_TRUE(dir_.Has("u.bmiv"));
 }
 
+TEST_F(CompilerProgramTest, ExampleScriptsRunTheSameFromCompiledCode) {
+    // Every example script, compiled to .bmiv, runs in RunXMIV with the same
+    // output and exit status as its text.
+    const char* source = std::getenv("XMIV_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    int seen = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(source) / "examples")) {
+        const std::string name = e.path().filename().string();
+        const std::string ext = e.path().extension().string();
+        if ((ext != ".xmiv" && ext != ".miv") || name.rfind("bench_", 0) == 0) continue;
+        std::filesystem::copy_file(e.path(), dir_.Native(name),
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::string code = e.path().stem().string() + "-compiled.bmiv";
+        const ProgramResult c = Run({"BINARY", "SRC_FILES=" + name, "OUT_FILE=" + code, "NO_EXIT_MSG"});
+        ASSERT_EQ(c.status, 0) << name << c.err;
+        const ProgramResult text =
+            compilertest::RunProgram("RunXMIV", dir_.Dir(), {"SCRIPTS=" + name, "NO_EXIT_MSG"});
+        const ProgramResult compiled =
+            compilertest::RunProgram("RunXMIV", dir_.Dir(), {"SCRIPTS=" + code, "NO_EXIT_MSG"});
+        EXPECT_EQ(compiled.status, text.status) << name << compiled.err;
+        EXPECT_EQ(compiled.out, text.out) << name;
+        EXPECT_FALSE(text.out.empty()) << name;
+        ++seen;
+    }
+    EXPECT_GE(seen, 4);
+}
+
 TEST_F(CompilerProgramTest, SecondInstanceIsRefused) {
     // This test process holds the lock of the folder the program will use.
     plat::SetInstanceLockFolder(dir_.Root());
