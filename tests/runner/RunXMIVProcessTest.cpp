@@ -130,6 +130,17 @@ TEST_F(RunXMIV, SyntaxErrorReportsFileLineAndCode) {
     EXPECT_EQ(log[0], '[');
 }
 
+TEST_F(RunXMIV, MissingInclusionFileIsLogged) {
+    Put("work/inc.xmiv", "[*::10XMIV-SOURCE-V1::*]\n::include \"nothere.miv\"\ncustom 157 \"x\\n\";\n");
+    const ProcessResult r = Run({"NO_LOADER", "NO_EXIT_MSG", "SCRIPTS=inc.xmiv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    const std::string log = DefaultLog();
+    // The translator's own message, then the error with its place.
+    EXPECT_TRUE(Contains(log, "nothere.miv\"' not found.\r\n\r\n")) << log;
+    EXPECT_TRUE(Contains(log, "NO_INCL_FILE\r\nFile: inc.xmiv, line 2\r\n")) << log;
+}
+
 TEST_F(RunXMIV, RunTimeErrorCodeAndText) {
     const ProcessResult r = Run({"NO_LOADER", "SCRIPTS=runtime.miv,after.miv"});
     EXPECT_EQ(r.status, 1);
