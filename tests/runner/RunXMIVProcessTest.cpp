@@ -210,6 +210,30 @@ TEST_F(RunXMIV, LoaderScriptInTheProgramFolder) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST_F(RunXMIV, LoaderSearchOrder) {
+    const std::string copy = CopyProgram("bin");
+    // The compiled loader in the program folder comes before a source loader
+    // in the current folder (it fails with its own code here).
+    Put("bin/RunXMIV.bmiv", CompiledScript());
+    Put("work/RunXMIV.xmiv", "pop;\ncustom 157 \"current folder\\n\";\n");
+    ProcessResult r = xmivtest::RunProgram(copy, {"NO_EXIT_MSG"}, Native("work"), env_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "FEW_STACK_ARGS")) << r.err;
+    // Source and compiled form side by side: the source.
+    Put("bin/RunXMIV.xmiv", "pop;\ncustom 157 \"program folder\\n\";\n");
+    r = xmivtest::RunProgram(copy, {"NO_EXIT_MSG"}, Native("work"), env_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "program folder\n");
+}
+
+TEST_F(RunXMIV, StartCancelledEndsQuietly) {
+    const ProcessResult r = Run({"NO_LOADER", "START", "SCRIPTS=hello.miv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Contains(r.err, "[Run XMIV Scripts]")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "finished")) << r.err;
+}
+
 TEST_F(RunXMIV, MissingLoaderScript) {
     const std::string copy = CopyProgram("empty");
     const ProcessResult r = xmivtest::RunProgram(copy, {"NO_EXIT_MSG", "SCRIPTS=hello.miv"},
