@@ -6,11 +6,12 @@
 //
 // Contract: the owning dialog constructs the control, sets the public
 // colour and font fields, then attaches it to the template's control before
-// the dialog is shown; the control must outlive the attachment (Detach, or
-// the window's end).
+// the dialog is shown. Either may go first: a control whose window is gone
+// lets go of it without touching it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/Gdi.h"
 #include "platform/Window.h"
@@ -42,6 +43,7 @@ public:
 
 private:
     plat::Window* window_ = nullptr;
+    std::weak_ptr<const void> life_;
 };
 
 class qelOwnerDrawButton {
@@ -66,6 +68,7 @@ protected:
 
 private:
     plat::Window* window_ = nullptr;
+    std::weak_ptr<const void> life_;
 };
 
 class qelColorEdit {
@@ -92,4 +95,5 @@ private:
     plat::LogBrush brush_;
     bool hasBrush_ = false;
     plat::Window* window_ = nullptr;
+    std::weak_ptr<const void> life_;
 };

@@ -196,6 +196,9 @@ public:
     void Changed();
     // Called when the window model is destroyed (a presenter lets go of it).
     std::function<void(Window&)> onDestroy;
+    // Expires when the window model is destroyed: what attaches itself to a
+    // window and may outlive it keeps this, and never touches a window gone.
+    std::weak_ptr<const void> Life() const { return life_; }
 
 private:
     int id_;
@@ -214,6 +217,7 @@ private:
     int high_ = 100;
     Window* parent_ = nullptr;
     std::vector<std::unique_ptr<Window>> children_;
+    std::shared_ptr<const void> life_ = std::make_shared<int>(0);
 };
 
 // A dialog made from its template. Command and Notify are what a person's

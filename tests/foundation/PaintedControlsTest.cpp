@@ -224,3 +224,21 @@ TEST(ColorEdit, AnswersItsColoursAndBrush) {
     EXPECT_EQ(b->style, BS_SOLID);
     EXPECT_EQ(w->onCtlColor(*w, dc, 3)->style, BS_SOLID);
 }
+
+TEST(PaintedControls, AControlMayOutliveItsWindow) {
+    qelColorLabel label;
+    qelOwnerDrawButton button;
+    qelColorEdit edit;
+    {
+        auto w = Control(ControlKind::Static, u"x", 0, {0, 0, 1, 1});
+        label.Attach(*w);
+        button.Attach(*w);
+        edit.Attach(*w);
+    }
+    // The window is gone: detaching must not touch it (the sanitizer build
+    // sees any access).
+    label.Detach();
+    button.Detach();
+    edit.Detach();
+    EXPECT_EQ(label.GetWindow(), nullptr);
+}
