@@ -13,12 +13,11 @@ qelColorLabel::~qelColorLabel() { Detach(); }
 void qelColorLabel::Attach(Window& window) {
     Detach();
     window_ = &window;
-    life_ = window.Life();
     window.onPaint = [this](Window&, DeviceContext& dc) { OnPaint(dc); };
 }
 
 void qelColorLabel::Detach() {
-    if (window_ && !life_.expired()) window_->onPaint = nullptr;
+    if (window_) window_->onPaint = nullptr;
     window_ = nullptr;
 }
 
@@ -49,12 +48,11 @@ qelOwnerDrawButton::~qelOwnerDrawButton() { Detach(); }
 void qelOwnerDrawButton::Attach(Window& window) {
     Detach();
     window_ = &window;
-    life_ = window.Life();
     window.onDrawItem = [this](plat::DrawItem& item) { DrawItem(item); };
 }
 
 void qelOwnerDrawButton::Detach() {
-    if (window_ && !life_.expired()) window_->onDrawItem = nullptr;
+    if (window_) window_->onDrawItem = nullptr;
     window_ = nullptr;
 }
 
@@ -119,12 +117,11 @@ qelColorEdit::~qelColorEdit() { Detach(); }
 void qelColorEdit::Attach(Window& window) {
     Detach();
     window_ = &window;
-    life_ = window.Life();
     window.onCtlColor = [this](Window&, DeviceContext& dc, int kind) { return CtlColor(dc, kind); };
 }
 
 void qelColorEdit::Detach() {
-    if (window_ && !life_.expired()) window_->onCtlColor = nullptr;
+    if (window_) window_->onCtlColor = nullptr;
     window_ = nullptr;
 }
 

@@ -6,12 +6,11 @@
 //
 // Contract: the owning dialog constructs the control, sets the public
 // colour and font fields, then attaches it to the template's control before
-// the dialog is shown. Either may go first: a control whose window is gone
-// lets go of it without touching it.
+// the dialog is shown; the control must outlive the attachment (Detach, or
+// the window's end).
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/Gdi.h"
 #include "platform/Window.h"
@@ -25,7 +24,7 @@ public:
 
     void Attach(plat::Window& window);
     void Detach();
-    plat::Window* GetWindow() const { return window_; }
+    plat::Window* GetWindow() const { return window_.Get(); }
 
     // Paints the attached window's client area.
     virtual void OnPaint(plat::DeviceContext& dc);
@@ -42,8 +41,7 @@ public:
     plat::LogBrush logBrush{plat::BS_HOLLOW, 0, plat::HS_DIAGCROSS};
 
 private:
-    plat::Window* window_ = nullptr;
-    std::weak_ptr<const void> life_;
+    plat::WindowRef window_;
 };
 
 class qelOwnerDrawButton {
@@ -55,7 +53,7 @@ public:
 
     void Attach(plat::Window& window);
     void Detach();
-    plat::Window* GetWindow() const { return window_; }
+    plat::Window* GetWindow() const { return window_.Get(); }
 
     // The owner-draw record's handler.
     virtual void DrawItem(plat::DrawItem& item);
@@ -67,8 +65,7 @@ protected:
     plat::String ButtonText(int maxChars) const;
 
 private:
-    plat::Window* window_ = nullptr;
-    std::weak_ptr<const void> life_;
+    plat::WindowRef window_;
 };
 
 class qelColorEdit {
@@ -94,6 +91,5 @@ public:
 private:
     plat::LogBrush brush_;
     bool hasBrush_ = false;
-    plat::Window* window_ = nullptr;
-    std::weak_ptr<const void> life_;
+    plat::WindowRef window_;
 };

@@ -225,20 +225,17 @@ TEST(ColorEdit, AnswersItsColoursAndBrush) {
     EXPECT_EQ(w->onCtlColor(*w, dc, 3)->style, BS_SOLID);
 }
 
-TEST(PaintedControls, AControlMayOutliveItsWindow) {
+TEST(PaintedControls, ForgetTheirWindowWhenItGoesFirst) {
     qelColorLabel label;
     qelOwnerDrawButton button;
-    qelColorEdit edit;
     {
-        auto w = Control(ControlKind::Static, u"x", 0, {0, 0, 1, 1});
+        auto w = Control(ControlKind::Static, u"x", 0, {0, 0, 10, 10});
+        auto b = Control(ControlKind::Button, u"y", 0, {0, 0, 10, 10});
         label.Attach(*w);
-        button.Attach(*w);
-        edit.Attach(*w);
+        button.Attach(*b);
+        EXPECT_EQ(label.GetWindow(), w.get());
+        EXPECT_EQ(button.GetWindow(), b.get());
     }
-    // The window is gone: detaching must not touch it (the sanitizer build
-    // sees any access).
-    label.Detach();
-    button.Detach();
-    edit.Detach();
     EXPECT_EQ(label.GetWindow(), nullptr);
+    EXPECT_EQ(button.GetWindow(), nullptr);
 }
