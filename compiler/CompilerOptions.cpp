@@ -95,7 +95,9 @@ int aCompilerOptions::ProcessArgSet(const plat::String& text) {
             queue.push_front((editorFlag ? plat::String(u"E") : plat::String(u" ")) + path);
         }
         plat::String fileText;
-        editor.ReadFile(fileText, argsPath.Text());
+        // A file that cannot be read was reported; processing stops (the
+        // previous set's text is not run again in its place).
+        if (!editor.ReadFile(fileText, argsPath.Text())) return 1;
         argumentText = fileText;
         if (editorFlag) {
             editor.SetText(argumentText);

@@ -23,27 +23,6 @@ size_t SkipLineEnd(View t, size_t i) {
 
 bool StartsAt(View t, size_t i, View what) { return t.substr(i, what.size()) == what; }
 
-// Every "%1%".."%6%" of a text replaced by its value in one pass, so that
-// a value holding a placeholder is never replaced again.
-plat::String Fill(View text, std::initializer_list<View> values) {
-    std::u16string out;
-    out.reserve(text.size() + 64);
-    const View* v = values.begin();
-    const size_t count = values.size();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'%' && i + 2 < text.size() && text[i + 2] == u'%' && text[i + 1] >= u'1' &&
-            text[i + 1] <= u'6') {
-            const size_t n = static_cast<size_t>(text[i + 1] - u'1');
-            if (n < count) {
-                out += v[n];
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return plat::String(View(out));
-}
 
 plat::String TextOfResource(int32_t id) {
     const aResourceData data = aFindCustomResource(id);
@@ -329,12 +308,12 @@ void aErrorDetails::ShowDetails(int32_t row) {
     const int32_t block = FindDescription(aSyntaxCodeName(e.code));
     if (block < 0) return;
     const plat::String escaped = aRtfEscape(message.View());
-    pane.SetText(descriptionHeader + Fill(shortForms[static_cast<size_t>(block)].View(), {escaped.View()}) + u"}",
+    pane.SetText(descriptionHeader + aFillPlaceholders(shortForms[static_cast<size_t>(block)].View(), {escaped.View()}) + u"}",
                  aRichTextCtrl::kRtf);
     pane.background = IsError(e.code) ? kErrorPaneColour : kWarningPaneColour;
     const plat::String& longForm = longForms[static_cast<size_t>(block)];
     const plat::String document =
-        Fill((descriptionHeader + longForm + descriptionTail).View(), {escaped.View()});
+        aFillPlaceholders((descriptionHeader + longForm + descriptionTail).View(), {escaped.View()});
     detailDocument = aRichTextCtrl::ScaleRtfSizes(document.View(), kDetailScale);
     Control(kInfo).enabled = !longForm.IsEmpty();
     if (detailWindow.created && !detailWindow.minimised) {
@@ -442,13 +421,13 @@ void aErrorDetails::DescribeEntry(int32_t row, plat::String& message, plat::Stri
     if (!aFormatSyntaxMessage(message, code)) return;
     const plat::String escaped = aRtfEscape(message.View());
     const int32_t block = FindDescription(aSyntaxCodeName(code));
-    description = block >= 0 ? Fill(shortForms[static_cast<size_t>(block)].View(), {escaped.View()}) : escaped;
+    description = block >= 0 ? aFillPlaceholders(shortForms[static_cast<size_t>(block)].View(), {escaped.View()}) : escaped;
 }
 
 plat::String aErrorDetails::PlainDescription(int32_t code) const {
     const int32_t block = FindDescription(aSyntaxCodeName(code));
     if (block >= 0) {
-        plat::String plain = aRtfToPlainText(Fill(shortForms[static_cast<size_t>(block)].View(), {u""}).View());
+        plat::String plain = aRtfToPlainText(aFillPlaceholders(shortForms[static_cast<size_t>(block)].View(), {u""}).View());
         plain.Replace(u'\n', u' ');
         plain.Replace(u'\t', u' ');
         while (plain.Replace(u"  ", u" ") > 0) {

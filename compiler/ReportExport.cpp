@@ -15,24 +15,6 @@ namespace {
 
 using View = std::u16string_view;
 
-plat::String FillOnce(View text, std::initializer_list<View> values) {
-    std::u16string out;
-    out.reserve(text.size() + 64);
-    const View* v = values.begin();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'%' && i + 2 < text.size() && text[i + 2] == u'%' && text[i + 1] >= u'1' &&
-            text[i + 1] <= u'6') {
-            const size_t n = static_cast<size_t>(text[i + 1] - u'1');
-            if (n < values.size()) {
-                out += v[n];
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return plat::String(View(out));
-}
 
 plat::String FullPath(const plat::String& path) {
     if (path.IsEmpty()) return path;
@@ -47,7 +29,7 @@ plat::String aErrorDetails::BuildRtfReport(const std::tm& now) const {
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &now);
     const plat::String date = plat::String::FromUtf8(stamp);
     const plat::String source = aRtfEscape(FullPath(sourceField).View());
-    plat::String out = FillOnce(reportHeader.View(), {date.View(), source.View()});
+    plat::String out = aFillPlaceholders(reportHeader.View(), {date.View(), source.View()});
     for (size_t r = 0; r < rows.size(); ++r) {
         const Row& row = rows[r];
         plat::String message, description;
@@ -56,7 +38,7 @@ plat::String aErrorDetails::BuildRtfReport(const std::tm& now) const {
         const plat::String line = plat::String::Format(u"%u", static_cast<uint32_t>(row.line));
         const plat::String file = aRtfEscape(row.file.View());
         const plat::String kind = aRtfEscape(row.kind.View());
-        out += FillOnce((row.kind == u"E" ? reportErrorLine : reportWarningLine).View(),
+        out += aFillPlaceholders((row.kind == u"E" ? reportErrorLine : reportWarningLine).View(),
                         {row.checked ? View(u"*") : View(u""), kind.View(), code.View(), line.View(),
                          file.View(), description.View()});
     }

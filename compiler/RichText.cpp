@@ -8,6 +8,25 @@
 #include "foundation/TextFile.h"
 #include "platform/Chars.h"
 
+plat::String aFillPlaceholders(std::u16string_view text, std::initializer_list<std::u16string_view> values) {
+    std::u16string out;
+    out.reserve(text.size() + 64);
+    const std::u16string_view* v = values.begin();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'%' && i + 2 < text.size() && text[i + 2] == u'%' && text[i + 1] >= u'1' &&
+            text[i + 1] <= u'6') {
+            const size_t n = static_cast<size_t>(text[i + 1] - u'1');
+            if (n < values.size()) {
+                out += v[n];
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return plat::String(std::u16string_view(out));
+}
+
 plat::String aRtfEscape(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size() + 16);

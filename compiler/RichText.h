@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/String.h"
@@ -17,6 +18,11 @@
 // of a surrogate pair is written on its own). Line feeds become \line. The
 // result is plain ASCII, so no text can change a document's structure.
 plat::String aRtfEscape(std::u16string_view text);
+
+// Every "%1%".."%6%" of a template replaced by the value of that number
+// (placeholders without a value stay), in one pass, so that a value that
+// itself holds a placeholder is never replaced again.
+plat::String aFillPlaceholders(std::u16string_view text, std::initializer_list<std::u16string_view> values);
 
 // The text of an RTF piece: control words and groups dropped, \par and
 // \line as line feeds, \tab as TAB, the escapes \\ \{ \} \'hh \uN read back;

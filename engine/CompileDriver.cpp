@@ -125,12 +125,16 @@ mivResult mivCompileContext::Compile(const char16_t* text) {
     AppendNormalizedText(normalized, text);
     currentText = normalized.GetText();
 
-    // 6. Preprocess and tokenize.
-    qelByteBuffer output;
-    mivResult result = Preprocess(output, definitions, inclusions, currentText);
-    if (result == mivRC::SUCCESS) {
-        const char16_t* expanded = output.GetText();
-        result = CompileText(currentParseList, expanded != nullptr ? expanded : u"", definitions);
+    // 6. Preprocess and tokenize. The expanded text goes once it is
+    // tokenized (the nodes keep what they need), before the parse list runs.
+    mivResult result;
+    {
+        qelByteBuffer output;
+        result = Preprocess(output, definitions, inclusions, currentText);
+        if (result == mivRC::SUCCESS) {
+            const char16_t* expanded = output.GetText();
+            result = CompileText(currentParseList, expanded != nullptr ? expanded : u"", definitions);
+        }
     }
 
     // 7. The debugger learns the inclusions and the text.

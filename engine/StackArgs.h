@@ -27,7 +27,7 @@
 }
 
 // Pops an INT.
-[[nodiscard]] inline mivResult mivPopInt(mivObjectStack& stack, int32_t& value) {
+[[nodiscard]] [[gnu::always_inline]] inline mivResult mivPopInt(mivObjectStack& stack, int32_t& value) {
     if (stack.TryPopInt(value)) return mivRC::SUCCESS;
     mivObject object;
     const mivResult rc = mivPopTyped(stack, object, mivType::INT);
@@ -70,7 +70,7 @@
     return mivPopInt(stack, value);
 }
 
-[[nodiscard]] inline mivResult mivPushInt(mivObjectStack& stack, int32_t value) {
+[[nodiscard]] [[gnu::always_inline]] inline mivResult mivPushInt(mivObjectStack& stack, int32_t value) {
     if (mivObject* pushed = stack.TryPushNew()) {
         pushed->SetInt(value);
         return mivRC::SUCCESS;
@@ -81,7 +81,7 @@
 }
 
 // Pushes a MARK with the value.
-[[nodiscard]] inline mivResult mivPushMark(mivObjectStack& stack, uint32_t value) {
+[[nodiscard]] [[gnu::always_inline]] inline mivResult mivPushMark(mivObjectStack& stack, uint32_t value) {
     if (mivObject* pushed = stack.TryPushNew()) {
         pushed->SetMark(value);
         return mivRC::SUCCESS;

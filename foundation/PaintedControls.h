@@ -24,7 +24,7 @@ public:
 
     void Attach(plat::Window& window);
     void Detach();
-    plat::Window* GetWindow() const { return window_; }
+    plat::Window* GetWindow() const { return window_.Get(); }
 
     // Paints the attached window's client area.
     virtual void OnPaint(plat::DeviceContext& dc);
@@ -41,7 +41,7 @@ public:
     plat::LogBrush logBrush{plat::BS_HOLLOW, 0, plat::HS_DIAGCROSS};
 
 private:
-    plat::Window* window_ = nullptr;
+    plat::WindowRef window_;
 };
 
 class qelOwnerDrawButton {
@@ -53,7 +53,7 @@ public:
 
     void Attach(plat::Window& window);
     void Detach();
-    plat::Window* GetWindow() const { return window_; }
+    plat::Window* GetWindow() const { return window_.Get(); }
 
     // The owner-draw record's handler.
     virtual void DrawItem(plat::DrawItem& item);
@@ -65,7 +65,7 @@ protected:
     plat::String ButtonText(int maxChars) const;
 
 private:
-    plat::Window* window_ = nullptr;
+    plat::WindowRef window_;
 };
 
 class qelColorEdit {
@@ -91,5 +91,5 @@ public:
 private:
     plat::LogBrush brush_;
     bool hasBrush_ = false;
-    plat::Window* window_ = nullptr;
+    plat::WindowRef window_;
 };

@@ -12,9 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sanitizer/allocator_interface.h>
-
 #include "engine/BinaryReader.h"
+#include "fuzz/FuzzSupport.h"
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
 #include "foundation/ByteBuffer.h"

@@ -196,8 +196,12 @@ public:
     void Changed();
     // Called when the window model is destroyed (a presenter lets go of it).
     std::function<void(Window&)> onDestroy;
+    // A token that expires with the window, so objects that hold the window
+    // by pointer (painted controls) can tell whether it is still there.
+    std::weak_ptr<const void> Life() const { return life_; }
 
 private:
+    std::shared_ptr<const void> life_ = std::make_shared<char>(0);
     int id_;
     ControlKind kind_;
     String text_;
@@ -214,6 +218,23 @@ private:
     int high_ = 100;
     Window* parent_ = nullptr;
     std::vector<std::unique_ptr<Window>> children_;
+};
+
+// A window held by pointer that reads as null once the window is gone.
+class WindowRef {
+public:
+    WindowRef& operator=(Window* window) {
+        window_ = window;
+        life_ = window ? window->Life() : std::weak_ptr<const void>();
+        return *this;
+    }
+    Window* Get() const { return life_.expired() ? nullptr : window_; }
+    Window* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+private:
+    Window* window_ = nullptr;
+    std::weak_ptr<const void> life_;
 };
 
 // A dialog made from its template. Command and Notify are what a person's

@@ -13,6 +13,7 @@
 #include "../runner/RunProcess.h"
 #include "TempDir.h"
 #include "include/xmiv/appxmiv.h"
+#include "platform/InstanceLock.h"
 
 using xmivtest::ProcessResult;
 using xmivtest::TempDirTest;
@@ -51,8 +52,11 @@ protected:
             "[*::10XMIV-SOURCE-V1::*]\n::ifdef _DEBUG ::then\ncustom 157 \"debug on\\n\";\n"
             "::else\ncustom 157 \"debug off\\n\";\n::endif\n");
         Put("work/binary.bin", std::string("\x81\x8D\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 10));
+        // The probe keeps the library loaded: unloading drops the process-wide
+        // objects of the platform layer (open-file table, file service) that
+        // live as long as the code does, which the leak checker would report.
         env_ = {{"XDG_RUNTIME_DIR", Native("run")}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
-                {"XMIV_UI", "batch"}};
+                {"XMIV_UI", "batch"}, {"XMIV_PROBE_KEEP", "1"}};
     }
     ProcessResult Probe(const std::string& scenario) {
         return xmivtest::RunProgram(BuildDir() + "/tests/applib/probe/appxmiv_probe",
@@ -140,6 +144,47 @@ TEST_F(AppXMIV, ExclusiveInstance) {
     EXPECT_EQ(r.out, "plain: api yes, result 0x00000000\ndone\n");
 }
 
+TEST_F(AppXMIV, ExclusiveInstanceRefusesAnotherProcess) {
+    // The first host holds the exclusive instance until told to let go.
+    const std::string probe = BuildDir() + "/tests/applib/probe/appxmiv_probe";
+    std::vector<std::string> argText{probe, LibraryPath(), "hold"};
+    std::vector<char*> argv;
+    for (auto& a : argText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (!env_.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
+    }
+    for (const auto& [k, v] : env_)
+        if (!v.empty()) envText.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, Native("work").c_str());
+    pid_t holder = 0;
+    ASSERT_EQ(posix_spawn(&holder, probe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    plat::SetInstanceLockFolder(Root() + u"/run");
+    for (int i = 0; i < 500 && !plat::IsInstanceLockHeld(u"APPXMIV"); ++i) usleep(10000);
+    EXPECT_TRUE(plat::IsInstanceLockHeld(u"APPXMIV"));
+    plat::SetInstanceLockFolder(plat::String());
+
+    const ProcessResult r = Probe("plain");
+    EXPECT_EQ(r.out, "plain: api null, result 0x00000000\ndone\n");
+    EXPECT_TRUE(Contains(r.err, "is already running.")) << r.err;
+
+    Put("work/release.now", "");
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Probe("plain").out, "plain: api yes, result 0x00000000\ndone\n");
+}
+
 TEST_F(AppXMIV, FailingScriptStopsTheList) {
     const ProcessResult r = Probe("fail");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -197,7 +242,10 @@ TEST_F(AppXMIV, AboutBox) {
 TEST_F(AppXMIV, ExampleHostBuiltInTheTree) {
     const std::string host = BuildDir() + "/tests/applib/probe/appxmiv_example_host";
     const std::string folder = std::string(std::getenv("XMIV_SOURCE_DIR")) + "/examples/host";
-    const ProcessResult r = xmivtest::RunProgram(host, {LibraryPath()}, folder, env_);
+    // The example host unloads the library; see SetUp on what that drops.
+    auto env = env_;
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    const ProcessResult r = xmivtest::RunProgram(host, {LibraryPath()}, folder, env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "loader: from the host\nhello, world\nping -> pong from the host\nhost: 1 "
@@ -219,6 +267,14 @@ int Shell(const std::string& command, std::string& output) {
 
 }  // namespace
 
+// A host built outside this build loads a sanitized library only when it
+// is sanitized itself.
+#ifdef __SANITIZE_ADDRESS__
+const std::string kHostFlags = "-fsanitize=address,undefined";
+#else
+const std::string kHostFlags;
+#endif
+
 TEST_F(AppXMIV, ExampleHostAgainstTheInstalledPackage) {
     const std::string source = std::getenv("XMIV_SOURCE_DIR");
     const std::string prefix = Native("prefix");
@@ -237,19 +293,22 @@ TEST_F(AppXMIV, ExampleHostAgainstTheInstalledPackage) {
     // find_package(AppXMIV).
     log.clear();
     ASSERT_EQ(Shell("cmake -S '" + source + "/examples/host' -B '" + Native("hostbuild") +
-                        "' -DCMAKE_PREFIX_PATH='" + prefix + "' && cmake --build '" +
+                        "' -DCMAKE_PREFIX_PATH='" + prefix + "' -DCMAKE_C_FLAGS='" + kHostFlags +
+                        "' && cmake --build '" +
                         Native("hostbuild") + "'",
                     log),
               0)
         << log;
+    auto env = env_;
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
     ProcessResult r = xmivtest::RunProgram(Native("hostbuild/host"), {installed},
-                                           source + "/examples/host", env_);
+                                           source + "/examples/host", env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "ping -> pong from the host\n")) << r.out;
 
     // pkg-config.
     log.clear();
-    ASSERT_EQ(Shell("PKG_CONFIG_PATH='" + prefix + "/lib/pkgconfig' cc -std=c11 -Wall -Werror -o '" +
+    ASSERT_EQ(Shell("PKG_CONFIG_PATH='" + prefix + "/lib/pkgconfig' cc -std=c11 -Wall -Werror " + kHostFlags + " -o '" +
                         Native("host2") + "' '" + source +
                         "/examples/host/host.c' $(PKG_CONFIG_PATH='" + prefix +
                         "/lib/pkgconfig' pkg-config --cflags --libs appxmiv) -ldl",
@@ -259,7 +318,7 @@ TEST_F(AppXMIV, ExampleHostAgainstTheInstalledPackage) {
     // Linked with -lAppXMIV too, the host finds the library by its name.
     r = xmivtest::RunProgram(Native("host2"), {}, source + "/examples/host",
                              {{"LD_LIBRARY_PATH", prefix + "/lib"}, {"XMIV_UI", "batch"},
-                              {"XDG_RUNTIME_DIR", Native("run")}});
+                              {"XDG_RUNTIME_DIR", Native("run")}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "hello, world\n")) << r.out;
 }

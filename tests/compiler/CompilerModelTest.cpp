@@ -179,6 +179,16 @@ TEST_F(CompilerModelTest, MainDialogAndStartModes) {
     EXPECT_EQ(windows_.Overruns(), 0);
 }
 
+TEST_F(CompilerModelTest, OnlyVersionLevelTwoStarts) {
+    aCompilerApp::RegisterVersionRecord();
+    EXPECT_TRUE(app_.SetVersionLevel(-1, -1));
+    EXPECT_EQ(app_.Identification(), plat::String(u"XMIVCompiler 2-0-6 ena"));
+    EXPECT_FALSE(app_.SetVersionLevel(3, 0));
+    EXPECT_EQ(app_.versionLevel, 2);
+    EXPECT_EQ(app_.versionSubLevel, 0);
+    EXPECT_TRUE(boxes_.Boxes().empty()) << "no message";
+}
+
 TEST_F(CompilerModelTest, MainDialogTexts) {
     auto d = aCompilerDlg::MakeDialog(u"XMIVCompiler 2-0-6 ena", nullptr);
     d->Init();

@@ -435,6 +435,71 @@ TEST_F(CompilerProgramTest, NoLogAtAllEndsLoggingOnceAndTheRunGoesOn) {
     EXPECT_EQ(count, 1u) << r.err;
 }
 
+TEST_F(CompilerProgramTest, SetRecordsForBadOptions) {
+    // A SYNTAX option that is not "F: path": record 65; with OUT_FILE
+    // nothing is written and no OUT= line is logged.
+    ProgramResult r = Run({"SYNTAX", "bogus", "SRC_FILES=a.miv", "OUT_FILE=x.out", "NO_EXIT_MSG"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(dir_.Has("x.out"));
+    std::string log = Log();
+    EXPECT_NE(log.find("Warning: The option (bogus) specified for the syntax warning filter file "
+                       "(SYNTAX bogus) is invalid."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("OUT=\""), std::string::npos);
+    // A CDIR that cannot be used: record 63, and no further set runs.
+    dir_.Put("cdir.xcarg", "CDIR=nowhere SRC_FILES=a.miv NO_EXIT_MSG");
+    dir_.Put("next.xcarg", "SRC_FILES=b.miv NO_EXIT_MSG");
+    r = Run({"ARGS_PATH=cdir.xcarg,next.xcarg", "NO_ED_ARGS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(Log().find("The directory (nowhere) specified for the current directory (CDIR=nowhere)"),
+              std::string::npos);
+    EXPECT_FALSE(dir_.Has("b.bmiv"));
+    // A missing inclusion-directories file: record 60, the set is skipped
+    // and the next set runs.
+    dir_.Put("inc.xcarg", "INC_DIRS=none.txt SRC_FILES=a.miv NO_EXIT_MSG");
+    r = Run({"ARGS_PATH=inc.xcarg,next.xcarg", "NO_ED_ARGS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(Log().find("Cannot open the inclusion directories file (none.txt)"), std::string::npos);
+    EXPECT_FALSE(dir_.Has("a.bmiv"));
+    EXPECT_TRUE(dir_.Has("b.bmiv"));
+    // An inclusion-directories file naming a folder: the inclusion is found.
+    std::filesystem::create_directories(dir_.Native("lib"));
+    dir_.Put("lib/libinc.xmiv", kInclusion);
+    dir_.Put("dirs.txt", "* the folders\r\n  lib\r\n");
+    dir_.Put("u.xmiv", "[*::10XMIV-SOURCE-V1::*]\n::include \"libinc.xmiv\"\n");
+    r = Run({"SRC_FILES=u.xmiv", "INC_DIRS=dirs.txt", "NO_EXIT_MSG"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dir_.Has("u.bmiv"));
+}
+
+TEST_F(CompilerProgramTest, ExampleScriptsRunTheSameFromCompiledCode) {
+    // Every example script, compiled to .bmiv, runs in RunXMIV with the same
+    // output and exit status as its text.
+    const char* source = std::getenv("XMIV_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    int seen = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(source) / "examples")) {
+        const std::string name = e.path().filename().string();
+        const std::string ext = e.path().extension().string();
+        if ((ext != ".xmiv" && ext != ".miv") || name.rfind("bench_", 0) == 0) continue;
+        std::filesystem::copy_file(e.path(), dir_.Native(name),
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::string code = e.path().stem().string() + "-compiled.bmiv";
+        const ProgramResult c = Run({"BINARY", "SRC_FILES=" + name, "OUT_FILE=" + code, "NO_EXIT_MSG"});
+        ASSERT_EQ(c.status, 0) << name << c.err;
+        const ProgramResult text =
+            compilertest::RunProgram("RunXMIV", dir_.Dir(), {"SCRIPTS=" + name, "NO_EXIT_MSG"});
+        const ProgramResult compiled =
+            compilertest::RunProgram("RunXMIV", dir_.Dir(), {"SCRIPTS=" + code, "NO_EXIT_MSG"});
+        EXPECT_EQ(compiled.status, text.status) << name << compiled.err;
+        EXPECT_EQ(compiled.out, text.out) << name;
+        EXPECT_FALSE(text.out.empty()) << name;
+        ++seen;
+    }
+    EXPECT_GE(seen, 4);
+}
+
 TEST_F(CompilerProgramTest, SecondInstanceIsRefused) {
     // This test process holds the lock of the folder the program will use.
     plat::SetInstanceLockFolder(dir_.Root());

@@ -26,16 +26,17 @@ inline std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline std::string CompilerPath() {
+inline std::string ProgramPath(const std::string& name) {
     const char* bin = std::getenv("XMIV_BIN_DIR");
-    return std::string(bin ? bin : ".") + "/XMIVCompiler";
+    return std::string(bin ? bin : ".") + "/" + name;
 }
 
-// Runs the compiler in folder with the arguments; extra environment
-// entries ("NAME=value") are added.
-inline ProgramResult RunCompiler(const std::string& folder, const std::vector<std::string>& args,
-                                 const std::vector<std::string>& env = {}) {
-    const std::string program = CompilerPath();
+// Runs a program of bin/ in folder with the arguments; extra environment
+// entries ("NAME=value") replace or add to the defaults.
+inline ProgramResult RunProgram(const std::string& name, const std::string& folder,
+                                const std::vector<std::string>& args,
+                                const std::vector<std::string>& env = {}) {
+    const std::string program = ProgramPath(name);
     const std::string outPath = folder + "/.stdout";
     const std::string errPath = folder + "/.stderr";
     std::vector<std::string> envStrings = {"XMIV_UI=batch", "HOME=" + folder + "/.home",
@@ -78,6 +79,11 @@ inline ProgramResult RunCompiler(const std::string& folder, const std::vector<st
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     return r;
+}
+
+inline ProgramResult RunCompiler(const std::string& folder, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& env = {}) {
+    return RunProgram("XMIVCompiler", folder, args, env);
 }
 
 }  // namespace compilertest

@@ -195,3 +195,21 @@ TEST(SyntaxChecker, EntryInInclusionShowsThatFileAndItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SyntaxChecker, PredefinedNamesChooseTheBranchChecked) {
+    const std::u16string text =
+        checker_test::kMarker + u"::ifdef A ::then\nx := ||;\n::else\ny := 1;\n::endif\n";
+    for (const bool defined : {true, false}) {
+        aSyntaxChecker checker;
+        const plat::String path(u"d.xmiv");
+        checker.sourcePath = &path;
+        qelStringList folders;
+        const mivResult r = checker.Check(text.c_str(), defined ? plat::String(u"A B") : plat::String(), folders);
+        EXPECT_EQ(r, defined ? aSyntaxChecker::kFound : 0u);
+        EXPECT_EQ(checker.errorCount, defined ? 1 : 0);
+    }
+}
+
+}  // namespace

@@ -512,3 +512,12 @@ TEST(Viewer, DialogTemplateAndToolTips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Export, PlaceholderInAFileNameStaysText) {
+    EXPECT_EQ(aFillPlaceholders(u"%5%|%6%", {u"a", u"b", u"c", u"d", u"x%6%", u"DESC"}), u"x%6%|DESC");
+    EXPECT_EQ(aFillPlaceholders(u"%1%%2%%9%", {u"%2%"}), u"%2%%2%%9%");
+}
+
+}  // namespace

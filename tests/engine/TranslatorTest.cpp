@@ -9,11 +9,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/Interpreter.h"
 #include "engine/Object.h"
+#include "engine/ObjectStack.h"
 #include "engine/ParseList.h"
 #include "engine/ResultCodes.h"
 #include "engine/Translator.h"
 #include "engine/TranslatorPatterns.h"
+#include "foundation/FatalError.h"
 #include "platform/MessageBox.h"
 #include "platform/String.h"
 #include "tests/TempDir.h"
@@ -370,6 +373,44 @@ TEST(TranslatorCompile, HooksSeeTheTranslatedObjects) {
     EXPECT_EQ(r.seen, expected);
     EXPECT_EQ(r.languageFlags.GetCount(), 1);
     EXPECT_EQ(r.currentParseList, nullptr);
+}
+
+// A fatal error thrown by a command while the tree runs unwinds through
+// the driver: its parse list is freed (the sanitizer build finds a leak)
+// and the state of an enclosing compilation is put back, so the translator
+// compiles again afterwards.
+TEST(TranslatorCompile, FatalErrorWhileRunningLeavesTheTranslatorAsBefore) {
+    // The language markers run as nothing; any other unknown name is a
+    // fatal error, as in the base interpreter.
+    struct MarkerInterpreter : mivInterpreter {
+        bool UnknownCommand(mivObject& object, mivResult& result) override {
+            const std::u16string_view name = object.GetString().View();
+            if (name == u"@@XMIV-V1@@" || name == u"@@MIV-V1@@") {
+                result = mivRC::SUCCESS;
+                return true;
+            }
+            return mivInterpreter::UnknownCommand(object, result);
+        }
+    } interpreter;
+    mivTranslator t;
+    t.SetInterpreter(&interpreter);
+    const std::u16string text = kMarker + u"5 ; nowhere ;";
+    bool thrown = false;
+    try {
+        static_cast<void>(t.Compile(text.c_str()));
+    } catch (qelFatalError* error) {
+        thrown = true;
+        EXPECT_EQ(error->code, 18);
+        error->Delete();
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(t.currentParseList, nullptr);
+    EXPECT_EQ(t.currentText, nullptr);
+    EXPECT_EQ(t.languageFlags.GetCount(), 1);
+    EXPECT_EQ(t.inclusions.GetCount(), 0);
+    interpreter.GetObjectStack().Truncate(100);
+    EXPECT_EQ(t.Compile(u"5 ;"), 0u);
+    EXPECT_EQ(interpreter.GetObjectStack().GetCount(), 1);
 }
 
 TEST(TranslatorCompile, ErrorsKeepTheirPosition) {

@@ -224,3 +224,18 @@ TEST(ColorEdit, AnswersItsColoursAndBrush) {
     EXPECT_EQ(b->style, BS_SOLID);
     EXPECT_EQ(w->onCtlColor(*w, dc, 3)->style, BS_SOLID);
 }
+
+TEST(PaintedControls, ForgetTheirWindowWhenItGoesFirst) {
+    qelColorLabel label;
+    qelOwnerDrawButton button;
+    {
+        auto w = Control(ControlKind::Static, u"x", 0, {0, 0, 10, 10});
+        auto b = Control(ControlKind::Button, u"y", 0, {0, 0, 10, 10});
+        label.Attach(*w);
+        button.Attach(*b);
+        EXPECT_EQ(label.GetWindow(), w.get());
+        EXPECT_EQ(button.GetWindow(), b.get());
+    }
+    EXPECT_EQ(label.GetWindow(), nullptr);
+    EXPECT_EQ(button.GetWindow(), nullptr);
+}

@@ -130,6 +130,17 @@ TEST_F(RunXMIV, SyntaxErrorReportsFileLineAndCode) {
     EXPECT_EQ(log[0], '[');
 }
 
+TEST_F(RunXMIV, MissingInclusionFileIsLogged) {
+    Put("work/inc.xmiv", "[*::10XMIV-SOURCE-V1::*]\n::include \"nothere.miv\"\ncustom 157 \"x\\n\";\n");
+    const ProcessResult r = Run({"NO_LOADER", "NO_EXIT_MSG", "SCRIPTS=inc.xmiv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    const std::string log = DefaultLog();
+    // The translator's own message, then the error with its place.
+    EXPECT_TRUE(Contains(log, "nothere.miv\"' not found.\r\n\r\n")) << log;
+    EXPECT_TRUE(Contains(log, "NO_INCL_FILE\r\nFile: inc.xmiv, line 2\r\n")) << log;
+}
+
 TEST_F(RunXMIV, RunTimeErrorCodeAndText) {
     const ProcessResult r = Run({"NO_LOADER", "SCRIPTS=runtime.miv,after.miv"});
     EXPECT_EQ(r.status, 1);
@@ -197,6 +208,30 @@ TEST_F(RunXMIV, LoaderScriptInTheProgramFolder) {
     r = xmivtest::RunProgram(copy, {"SCRIPTS=hello.miv"}, Native("work"), env_);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
+}
+
+TEST_F(RunXMIV, LoaderSearchOrder) {
+    const std::string copy = CopyProgram("bin");
+    // The compiled loader in the program folder comes before a source loader
+    // in the current folder (it fails with its own code here).
+    Put("bin/RunXMIV.bmiv", CompiledScript());
+    Put("work/RunXMIV.xmiv", "pop;\ncustom 157 \"current folder\\n\";\n");
+    ProcessResult r = xmivtest::RunProgram(copy, {"NO_EXIT_MSG"}, Native("work"), env_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "FEW_STACK_ARGS")) << r.err;
+    // Source and compiled form side by side: the source.
+    Put("bin/RunXMIV.xmiv", "pop;\ncustom 157 \"program folder\\n\";\n");
+    r = xmivtest::RunProgram(copy, {"NO_EXIT_MSG"}, Native("work"), env_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "program folder\n");
+}
+
+TEST_F(RunXMIV, StartCancelledEndsQuietly) {
+    const ProcessResult r = Run({"NO_LOADER", "START", "SCRIPTS=hello.miv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Contains(r.err, "[Run XMIV Scripts]")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "finished")) << r.err;
 }
 
 TEST_F(RunXMIV, MissingLoaderScript) {

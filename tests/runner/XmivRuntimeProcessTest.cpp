@@ -74,6 +74,12 @@ TEST_F(XmivRuntimeProcess, FileWrittenReadAndDeleted) {
     EXPECT_TRUE(std::filesystem::is_empty(Native("tmp")));
 }
 
+TEST_F(XmivRuntimeProcess, MivExample) {
+    const ProcessResult r = RunExample("countdown.miv");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Counting down: 3 2 1 lift-off!\n");
+}
+
 TEST_F(XmivRuntimeProcess, RunTimeErrorIsReported) {
     const ProcessResult r = RunExample("error.xmiv");
     EXPECT_EQ(r.status, 1);

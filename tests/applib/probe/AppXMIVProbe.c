@@ -1,10 +1,13 @@
+#define _DEFAULT_SOURCE
 /* A host for the tests of libAppXMIV.so: loads the library given as the
  * first argument with dlopen and plays the scenario named by the second,
  * printing what it sees on standard output, one fact a line. Scripts and
  * the loader script come from the working folder. */
 #include <dlfcn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "xmiv/appxmiv.h"
 
@@ -88,6 +91,18 @@ int main(int argc, char** argv) {
         Start(1, &s, "exclusive again");
         s.flags = XMIV_NO_LOADER;
         Start(1, &s, "plain");
+    } else if (strcmp(scenario, "hold") == 0) {
+        /* Holds the exclusive instance until the file "release.now" appears. */
+        s.flags = XMIV_NO_LOADER | XMIV_EXCLUSIVE;
+        Start(1, &s, "holding");
+        for (int i = 0; i < 2000; ++i) {
+            FILE* f = fopen("release.now", "r");
+            if (f != NULL) {
+                fclose(f);
+                break;
+            }
+            usleep(10000);
+        }
     } else if (strcmp(scenario, "plain") == 0) {
         s.flags = XMIV_NO_LOADER;
         Start(1, &s, "plain");
@@ -125,7 +140,8 @@ int main(int argc, char** argv) {
         return 4;
     }
     release();
-    dlclose(library);
+    /* XMIV_PROBE_KEEP keeps the library loaded (leak reports name its code). */
+    if (getenv("XMIV_PROBE_KEEP") == NULL) dlclose(library);
     printf("done\n");
     return 0;
 }
