@@ -179,7 +179,7 @@ void DialogWindow::Build() {
                 QAbstractButton* b = w.Kind() == ControlKind::CheckBox ? static_cast<QAbstractButton*>(new QCheckBox(Text(w), this))
                                                                       : new QRadioButton(Text(w), this);
                 b->setAutoExclusive(false);
-                QObject::connect(b, &QAbstractButton::clicked, this, [this, id, b](bool checked) {
+                QObject::connect(b, &QAbstractButton::clicked, this, [this, id](bool checked) {
                     if (syncing_ || !model_) return;
                     Window* m = model_->Item(id);
                     if (!m) return;
@@ -190,7 +190,6 @@ void DialogWindow::Build() {
                         checked = true;
                     }
                     m->SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
-                    (void)b;
                     model_->Command(id);
                 });
                 widget = b;
