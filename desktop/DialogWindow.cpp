@@ -2,6 +2,7 @@
 #include "desktop/DialogWindow.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -178,7 +179,7 @@ void DialogWindow::Build() {
                 QAbstractButton* b = w.Kind() == ControlKind::CheckBox ? static_cast<QAbstractButton*>(new QCheckBox(Text(w), this))
                                                                       : new QRadioButton(Text(w), this);
                 b->setAutoExclusive(false);
-                QObject::connect(b, &QAbstractButton::clicked, this, [this, id, b](bool checked) {
+                QObject::connect(b, &QAbstractButton::clicked, this, [this, id](bool checked) {
                     if (syncing_ || !model_) return;
                     Window* m = model_->Item(id);
                     if (!m) return;
@@ -189,7 +190,6 @@ void DialogWindow::Build() {
                         checked = true;
                     }
                     m->SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
-                    (void)b;
                     model_->Command(id);
                 });
                 widget = b;
@@ -328,6 +328,21 @@ void DialogWindow::Build() {
         Sync(w);
     }
     for (QWidget* g : groups) g->lower();
+    // The model's system-menu entries: the window's context menu.
+    if (!d.systemMenu.empty()) {
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+        for (const auto& [id, text] : d.systemMenu) {
+            auto* action = new QAction(ToQString(text.View()), this);
+            action->setSeparator(text.IsEmpty());
+            action->setObjectName(QStringLiteral("menu") + QString::number(id));
+            QObject::connect(action, &QAction::triggered, this, [this, id = id] {
+                if (model_) model_->Command(id, Dialog::kSysCommand);
+            });
+            addAction(action);
+        }
+        // A click in a child asks the window for the menu.
+        for (auto& [id, widget] : widgets_) widget->setContextMenuPolicy(Qt::NoContextMenu);
+    }
     d.observer = [this](Window& changed) { setWindowTitle(Text(changed)); };
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -289,4 +290,23 @@ TEST_F(FileDialogWindowTest, CancelAndTypedNames) {
     EXPECT_EQ(boxes.RunFileDialog(model), IDOK);
     EXPECT_EQ(model.GetPathName(), Path("typed.txt"));
     desk::SetSteps(QString());
+}
+
+TEST(DialogWindow, SystemMenuEntriesBecomeTheWindowsMenu) {
+    desktest::EnsureApp();
+    Dialog model(TestTemplate());
+    model.systemMenu = {{0, String()}, {32, u"Save As..."}, {64, u"Find..."}};
+    std::vector<std::pair<int, int>> seen;
+    model.onCommand = [&](Dialog&, int id, int code) {
+        seen.push_back({id, code});
+        return true;
+    };
+    desk::DialogWindow window(model);
+    EXPECT_EQ(window.contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_EQ(window.actions().size(), 3);
+    EXPECT_TRUE(window.actions()[0]->isSeparator());
+    EXPECT_EQ(window.actions()[1]->text(), QStringLiteral("Save As..."));
+    window.actions()[2]->trigger();
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{64, Dialog::kSysCommand}}));
+    model.EndDialog(IDCANCEL);
 }
