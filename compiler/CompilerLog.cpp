@@ -7,6 +7,7 @@
 #include "foundation/FatalError.h"
 #include "platform/Chars.h"
 #include "platform/Clock.h"
+#include "platform/UserFolders.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Program.h"
@@ -99,18 +100,10 @@ qelFilePath aCompilerLog::GetDesktopLogPath() {
     bool have = folder.SetToSpecialFolder(qelShellFolder::kDesktopDirectory) == 0 && folder.Exists(2);
     if (!have) {
         // No desktop folder: the per-user state folder.
-        qelFilePath state;
-        if (state.SetToSpecialFolder(qelShellFolder::kProfile) == 0 && !state.IsEmpty()) {
-            state.Append(u".local/state/XMIVCompiler");
-            bool made = false;
-            qelGuardedEntry([&] {
-                state.CreateFolders(-2);
-                made = true;
-            }, [](qelFatalError&) {});
-            if (made && state.Exists(2)) {
-                folder = state;
-                have = true;
-            }
+        const plat::String state = plat::PrivateStateFolder(u"XMIVCompiler");
+        if (!state.IsEmpty()) {
+            folder = state;
+            have = true;
         }
     }
     if (have) {

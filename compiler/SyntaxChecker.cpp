@@ -191,10 +191,16 @@ mivResult aSyntaxChecker::CompileText(mivParseList* list, const char16_t* text,
     }
     if (unpaired) return kFound;
     // 3. The passes, with the hook after pass 26 in place of pass 27.
-    const uint32_t savedOptions = options;
-    options |= kSkipArgumentChecks | kCallCheckHook | kTreeFilled;
-    result = mivTranslator::Translate(list, text, defs);
-    options = savedOptions;
+    {
+        // The options go back on every way out, a fatal error included.
+        struct Restore {
+            uint32_t& options;
+            uint32_t saved;
+            ~Restore() { options = saved; }
+        } restore{options, options};
+        options |= kSkipArgumentChecks | kCallCheckHook | kTreeFilled;
+        result = mivTranslator::Translate(list, text, defs);
+    }
     // 4. A rejected "do": the first bad one in the text explains it.
     if (result == mivRC::BS_DO) {
         bool xmiv = false;
