@@ -162,11 +162,11 @@ bool ReadDialogTemplate(const uint8_t* data, size_t size, DialogTemplate& tmpl) 
     if (extended) {
         r.Dword();  // version and signature
         r.Dword();  // help id
-        t.exStyle = r.Dword();
+        r.Dword();  // extended style (the model has none for dialogs)
         t.style = r.Dword();
     } else {
         t.style = r.Dword();
-        t.exStyle = r.Dword();
+        r.Dword();  // extended style (the model has none for dialogs)
     }
     count = r.Word();
     t.x = r.Short();
