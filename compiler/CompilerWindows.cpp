@@ -153,9 +153,10 @@ aSyntaxViewerDialogs::aSyntaxViewerDialogs(aErrorDetails& viewer) : viewer_(view
 
     detail_ = std::make_unique<Dialog>(TextWindowTemplate(105, u"XMIV Compiler [Error/Warning Information]"));
     // The system menu's Save As... and Find... entries.
-    std::vector<String> extra = aRTFWindow::ExtraSystemMenu();
-    for (size_t i = 0; i < extra.size(); ++i)
-        detail_->systemMenu.push_back({extra[i].IsEmpty() ? 0 : (i == 1 ? aRTFWindow::kSaveAsCommand : aRTFWindow::kFindCommand), extra[i]});
+    // The model lists them as separator, Save As..., Find...
+    const std::vector<String> extra = aRTFWindow::ExtraSystemMenu();
+    const int commands[] = {0, aRTFWindow::kSaveAsCommand, aRTFWindow::kFindCommand};
+    for (size_t i = 0; i < extra.size() && i < 3; ++i) detail_->systemMenu.push_back({commands[i], extra[i]});
     detail_->onCommand = [this](Dialog& dlg, int id, int code) {
         if (code == Dialog::kSysCommand) {
             viewer_.detailWindow.OnSysCommand(id);

@@ -310,3 +310,37 @@ TEST(DialogWindow, SystemMenuEntriesBecomeTheWindowsMenu) {
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{64, Dialog::kSysCommand}}));
     model.EndDialog(IDCANCEL);
 }
+
+TEST(DialogWindow, AModelMayRebuildAListFromInsideItsSignals) {
+    desktest::EnsureApp();
+    Dialog model(TestTemplate());
+    Window* list = model.Item(12);
+    auto fill = [list](int marked) {
+        list->ClearRows();
+        for (int i = 0; i < 3; ++i) {
+            Window::Row row;
+            row.cells = {String::Format(u"row %ld", i), String::Format(u"%ld", marked)};
+            row.color = i == marked ? RGB(255, 0, 0) : CLR_INVALID;
+            list->AddRow(row);
+        }
+        list->SetSelection(marked);
+    };
+    fill(0);
+    // The model answers every selection and check by filling the list anew,
+    // as the error viewer does.
+    model.onNotify = [&](Dialog&, int id, int) {
+        if (id == 12) fill(std::max(0, list->Selection()));
+    };
+    desk::DialogWindow window(model);
+    window.show();
+    auto* tree = qobject_cast<QTreeWidget*>(window.Control(12));
+    ASSERT_NE(tree, nullptr);
+    tree->setCurrentItem(tree->topLevelItem(2));
+    tree->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+    EXPECT_EQ(list->Selection(), 2);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(0)->text(1), QStringLiteral("2"));  // the rows came back filled anew
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(2));
+    model.EndDialog(IDCANCEL);
+}
