@@ -84,7 +84,8 @@ aShellSettings aShellSettings::Runner() {
     aShellSettings s;
     s.applicationName = u"RunXMIV";
     s.versionModule = plat::String();
-    s.profileName = u"RunXMIV.INI";
+    // Empty: the program's own file name with ".INI".
+    s.profileName = plat::String();
     s.lockName = u"RUNXMIV";
     s.systemTable = kProgramTable;
     s.versionMissing =
@@ -251,7 +252,9 @@ bool aShellApp::InitEnginePaths() {
         texts.Append(plat::kMessageTextsFileName);
         qelFatalError::SetMessageLibraryPath(texts);
         qelFilePath profile(folder);
-        profile.Append(settings_.profileName);
+        profile.Append(settings_.profileName.IsEmpty()
+                           ? qelFilePath(plat::ProgramPath()).GetBaseName() + u".INI"
+                           : settings_.profileName);
         settingsPath = profile;
     }
     interpreter_->SetCompiler(translator_.get());

@@ -86,7 +86,7 @@ struct aShellSettings {
 
     plat::String applicationName;  // caption of every message box
     plat::String versionModule;    // version record read: "AppXMIV", or empty (the program)
-    plat::String profileName;      // settings file beside the module
+    plat::String profileName;      // settings file beside the module; empty: "<program>.INI"
     plat::String lockName;         // single-instance lock
     SystemTable systemTable = kLibraryTable;
     // Start-up messages.
