@@ -48,6 +48,12 @@ void mivDebugDialog::Attach(mivInterpreter* interpreter, mivDebugView* view) {
 // ------------------------------------------------------------ the hooks
 
 void mivDebugDialog::OnAction(const mivObject& object, int32_t action) {
+    if (interrupt_ != 0) {
+        interrupt_ = 0;
+        paused_ = true;
+        silent_ = false;
+        skipDepth_ = -1;
+    }
     if (IsRunningSilently() && action != mivDebugAction::BREAK) return;
     if (view_ == nullptr) return;  // detached: no trace, no pause
     const bool shown = action == mivDebugAction::EXEC || action == mivDebugAction::BREAK ||

@@ -28,6 +28,7 @@
 //     second argument points to a pair of pointer-sized values.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <deque>
 
@@ -118,6 +119,9 @@ public:
     // no pause loop is active any more (at once when none is).
     void RequestClose();
     bool IsCloseRequested() const noexcept { return closeRequested_; }
+    // Safe in a signal handler: the next action pauses (the terminal's
+    // Ctrl-C stops a silent or continuing run this way).
+    void RequestInterrupt() noexcept { interrupt_ = 1; }
 
     // ---- state for the presenters ----
     bool IsPaused() const noexcept { return paused_; }
@@ -166,6 +170,7 @@ private:
 
     mivInterpreter* interpreter_ = nullptr;
     mivDebugView* view_ = nullptr;
+    volatile std::sig_atomic_t interrupt_ = 0;
     int32_t pauseDepth_ = 0;
     bool silent_ = false;
     bool paused_ = true;

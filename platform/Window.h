@@ -157,6 +157,11 @@ public:
     void SetColumns(std::vector<String> columns);
     const std::vector<Row>& Rows() const { return rows_; }
     int AddRow(Row row);
+    // Inserts before index (-1 or past the end: appends); the row's index.
+    // The selection follows its row.
+    int InsertRow(int index, Row row);
+    // Removes the row; false for an index out of range.
+    bool RemoveRow(int index);
     void SetRow(int index, Row row);
     void ClearRows();
     int Selection() const { return selection_; }
