@@ -1,10 +1,15 @@
 #include "applib/DebugPresenter.h"
 
+#include "applib/DebugWindows.h"
+#include "platform/Desktop.h"
+#include "platform/WindowService.h"
+
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -31,10 +36,17 @@ const char* const kHelp =
 
 }  // namespace
 
-aTerminalDebugPresenter::aTerminalDebugPresenter(int inputFd, int outputFd)
-    : in_(inputFd), out_(outputFd) {
+aTerminalDebugPresenter::aTerminalDebugPresenter(int inputFd, int outputFd, bool batch)
+    : in_(inputFd), out_(outputFd), batch_(batch) {
     static_assert(sizeof(termios) <= sizeof(savedMode_));
-    terminal_ = isatty(in_) != 0;
+    terminal_ = !batch && isatty(in_) != 0;
+}
+
+std::unique_ptr<aDebugPresenter> aMakeDebugPresenter() {
+    if (plat::ChooseUi() == plat::UiChoice::Desktop && plat::WindowsAreDesktop())
+        return std::make_unique<aWindowDebugPresenter>();
+    const bool batch = plat::ChooseUi() == plat::UiChoice::Batch;
+    return std::make_unique<aTerminalDebugPresenter>(0, 2, batch);
 }
 
 aTerminalDebugPresenter::~aTerminalDebugPresenter() { Close(); }
@@ -48,7 +60,7 @@ void aTerminalDebugPresenter::Open(mivDebugDialog& dialog, mivTraceViewer& viewe
     handlerSet_ = sigaction(SIGINT, &action, &savedAction_) == 0;
     SetRawMode(true);
     WriteAscii("MIV Debug: ");
-    WriteAscii(kHelp);
+    WriteAscii(batch_ ? "batch, no keys are read\n" : kHelp);
 }
 
 void aTerminalDebugPresenter::Close() {
@@ -138,6 +150,10 @@ void aTerminalDebugPresenter::PausedChanged(mivDebugDialog& dialog, bool shown) 
     Write(dialog.GetReturnCodeText());
     if (dialog.IsLineShown())
         WriteAscii((std::string("  Line: ") + std::to_string(dialog.GetLine())).c_str());
+    if (batch_) {
+        WriteAscii("\nPAUSED (batch: continues)\n");
+        return;
+    }
     WriteAscii("\nPAUSED [s c k i a d o t ?]> ");
     prompted_ = true;
 }
@@ -194,6 +210,11 @@ void aTerminalDebugPresenter::HandleKey(mivDebugDialog& dialog, char key) {
 }
 
 void aTerminalDebugPresenter::Pump(mivDebugDialog& dialog, int milliseconds) {
+    if (batch_) {
+        // Nobody can answer: every pause continues at once.
+        if (dialog.IsPaused()) dialog.OnContinue();
+        return;
+    }
     pollfd fd = {in_, POLLIN, 0};
     const int ready = poll(&fd, 1, dialog.IsPaused() ? milliseconds : 0);
     if (ready <= 0) return;

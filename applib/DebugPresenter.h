@@ -14,7 +14,9 @@
 //   - while debugging is on, Ctrl-C (SIGINT) pauses the run at its next
 //     action instead of ending the program;
 //   - end of input at a pause continues (nobody can answer any more), so a
-//     run never hangs on a closed input.
+//     run never hangs on a closed input;
+//   - in batch form (no person: the batch user interface) it reads no key:
+//     it writes the trace and every pause continues at once.
 #pragma once
 
 #include <csignal>
@@ -22,6 +24,8 @@
 #include "engine/DebugDialog.h"
 #include "engine/TraceViewer.h"
 #include "platform/String.h"
+
+#include <memory>
 
 class aDebugPresenter : public mivDebugView, public mivTraceView {
 public:
@@ -33,9 +37,13 @@ public:
     virtual void Close() {}
 };
 
+// The presenter for the user interface the process uses (terminal, or batch
+// when nobody can answer; the desktop windows fall back to the terminal).
+std::unique_ptr<aDebugPresenter> aMakeDebugPresenter();
+
 class aTerminalDebugPresenter : public aDebugPresenter {
 public:
-    aTerminalDebugPresenter(int inputFd, int outputFd);
+    aTerminalDebugPresenter(int inputFd, int outputFd, bool batch = false);
     ~aTerminalDebugPresenter() override;
 
     void Open(mivDebugDialog& dialog, mivTraceViewer& viewer) override;
@@ -60,6 +68,7 @@ private:
 
     int in_;
     int out_;
+    bool batch_ = false;
     bool terminal_ = false;
     bool rawSaved_ = false;
     bool prompted_ = false;

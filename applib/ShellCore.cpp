@@ -482,7 +482,7 @@ mivResult aShellApp::RunListedScripts() {
 }
 
 std::unique_ptr<aDebugPresenter> aShellApp::CreateDebugPresenter() {
-    return std::make_unique<aTerminalDebugPresenter>(0, 2);
+    return aMakeDebugPresenter();
 }
 
 mivResult aShellApp::RunScriptFile(const plat::String& path, const plat::String* argument) {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../runner/RunProcess.h"
+#include "RunProcess.h"
 #include "TempDir.h"
 #include "include/xmiv/appxmiv.h"
 #include "platform/InstanceLock.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PtyChild.h"
+#include "RunProcess.h"
 #include "TempDir.h"
 
 namespace {
@@ -93,6 +94,25 @@ TEST(DebugTerminalTest, CtrlCPausesASilentRunAndAbortEndsIt) {
     const int status = child.Wait();
     EXPECT_EQ(child.Output().find("never"), std::string::npos) << child.Output();
     EXPECT_NE(status, -1) << child.Output();
+}
+
+// Without a person (the batch user interface) the debugger traces to
+// standard error and never waits; the script's output stays alone on
+// standard output.
+TEST(DebugTerminalTest, BatchDebuggingTracesAndNeverWaits) {
+    xmivtest::TempDir dir;
+    ASSERT_TRUE(dir.Made());
+    dir.Put("t.miv", "1; custom 157 \"out\\n\";\n");
+    const xmivtest::ProcessResult r = xmivtest::RunProgram(
+        xmivtest::BinDir() + "/RunXMIV", {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"},
+        dir.Dir(),
+        {{"XMIV_UI", "batch"}, {"HOME", dir.Dir()}, {"XDG_RUNTIME_DIR", dir.Dir()},
+         {"XDG_STATE_HOME", dir.Dir()}, {"XDG_CONFIG_HOME", dir.Dir()}, {"DISPLAY", ""},
+         {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "out\n");
+    EXPECT_NE(r.err.find("  0  EXEC: INT:1\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("*** BREAK: :*** FINISH ***"), std::string::npos) << r.err;
 }
 
 }  // namespace

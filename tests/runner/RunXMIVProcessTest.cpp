@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "CompiledCode.h"
 #include "RunProcess.h"
 #include "TempDir.h"
 #include "foundation/ByteBuffer.h"
@@ -29,31 +30,7 @@ bool Contains(const std::string& text, const std::string& part) {
 // run intrinsic CUSTOM, so command 17 answers FEW_STACK_ARGS (0x30003).
 std::string CompiledScript() {
     qelRecordStream s;
-    auto block = [&](const void* data, size_t size) {
-        qelByteBuffer b;
-        b.AppendBytes(data, static_cast<uint32_t>(size));
-        s.PutBlock(b);
-    };
-    s.BeginRecord(1, 1);
-    const uint32_t moduleStart = s.GetLength();
-    s.BeginRecord(1, 1);
-    uint32_t start = s.GetLength();
-    s.PutShort(uint16_t{0}).PutShort(uint16_t{7});
-    s.Align(4, true);
-    s.EndRecord(start);
-    s.BeginRecord(1, 1);
-    start = s.GetLength();
-    block("", 0);
-    s.Align(4, true);
-    s.EndRecord(start);
-    s.BeginRecord(1, 1);
-    start = s.GetLength();
-    const uint8_t code[] = {0x41, 0x03, 0x00, 0x03, 0x01, 0x11, 0xA4};
-    block(code, sizeof code);
-    s.Align(4, true);
-    s.EndRecord(start);
-    s.Align(4, true);
-    s.EndRecord(moduleStart);
+    xmivtest::AppendCodeModule(s, {0x41, 0x03, 0x00, 0x03, 0x01, 0x11, 0xA4});
     // Compiled code is stored packed.
     qelPackedText::Pack(s);
     return std::string(static_cast<const char*>(s.GetData()), s.GetLength());

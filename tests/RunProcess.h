@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -36,23 +37,13 @@ inline std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs program with the arguments in the folder; env entries replace (or,
-// with an empty value, remove) variables of this process's environment.
-inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& folder,
-                                const std::map<std::string, std::string>& env) {
-    std::map<std::string, std::string> vars;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const size_t eq = entry.find('=');
-        if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    for (const auto& [k, v] : env) {
-        if (v.empty()) vars.erase(k);
-        else vars[k] = v;
-    }
-    std::vector<std::string> envText;
-    for (const auto& [k, v] : vars) envText.push_back(k + "=" + v);
+// Runs program with the arguments in the folder and exactly the environment
+// entries given ("NAME=value"). Output goes through files in the folder,
+// which are removed afterwards.
+inline ProcessResult RunProgramWithEnvironment(const std::string& program,
+                                               const std::vector<std::string>& args,
+                                               const std::string& folder,
+                                               std::vector<std::string> envText) {
     std::vector<char*> envp;
     for (auto& s : envText) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -84,6 +75,26 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     return result;
+}
+
+// Runs program with the arguments in the folder; env entries replace (or,
+// with an empty value, remove) variables of this process's environment.
+inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& folder,
+                                const std::map<std::string, std::string>& env) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [k, v] : env) {
+        if (v.empty()) vars.erase(k);
+        else vars[k] = v;
+    }
+    std::vector<std::string> envText;
+    for (const auto& [k, v] : vars) envText.push_back(k + "=" + v);
+    return RunProgramWithEnvironment(program, args, folder, std::move(envText));
 }
 
 }  // namespace xmivtest
