@@ -37,51 +37,9 @@ inline std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs program with the arguments in the folder and exactly the environment
-// entries given ("NAME=value"). Output goes through files in the folder,
-// which are removed afterwards.
-inline ProcessResult RunProgramWithEnvironment(const std::string& program,
-                                               const std::vector<std::string>& args,
-                                               const std::string& folder,
-                                               std::vector<std::string> envText) {
-    std::vector<char*> envp;
-    for (auto& s : envText) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argText{program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argText) argv.push_back(s.data());
-    argv.push_back(nullptr);
-
-    const std::string outPath = folder + "/.stdout";
-    const std::string errPath = folder + "/.stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // The working folder: the child changes into it before the program runs.
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    ProcessResult result;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = ReadAll(outPath);
-    result.err = ReadAll(errPath);
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
-    return result;
-}
-
-// Runs program with the arguments in the folder; env entries replace (or,
-// with an empty value, remove) variables of this process's environment.
-inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& folder,
-                                const std::map<std::string, std::string>& env) {
+// This process's environment with env applied: an entry replaces a variable,
+// or removes it when its value is empty. Entries are "NAME=value".
+inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& env) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -94,7 +52,69 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
     }
     std::vector<std::string> envText;
     for (const auto& [k, v] : vars) envText.push_back(k + "=" + v);
-    return RunProgramWithEnvironment(program, args, folder, std::move(envText));
+    return envText;
+}
+
+// Starts program with the arguments in the folder and exactly the
+// environment entries given, without waiting for it. Standard input is
+// /dev/null; standard output and standard error go to the files named
+// (created or emptied), or stay this process's own when a name is empty.
+// Returns the child's process id, or 0 when it could not be started.
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& folder, std::vector<std::string> envText,
+                          const std::string& outPath = "", const std::string& errPath = "") {
+    std::vector<char*> envp;
+    for (auto& s : envText) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argText{program};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argText) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!outPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!errPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The working folder: the child changes into it before the program runs.
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs program with the arguments in the folder and exactly the environment
+// entries given ("NAME=value"). Output goes through files in the folder,
+// which are removed afterwards.
+inline ProcessResult RunProgramWithEnvironment(const std::string& program,
+                                               const std::vector<std::string>& args,
+                                               const std::string& folder,
+                                               std::vector<std::string> envText) {
+    const std::string outPath = folder + "/.stdout";
+    const std::string errPath = folder + "/.stderr";
+    ProcessResult result;
+    if (const pid_t pid = StartProgram(program, args, folder, std::move(envText), outPath, errPath)) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    result.out = ReadAll(outPath);
+    result.err = ReadAll(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return result;
+}
+
+// Runs program with the arguments in the folder; env entries replace (or,
+// with an empty value, remove) variables of this process's environment.
+inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& folder,
+                                const std::map<std::string, std::string>& env) {
+    return RunProgramWithEnvironment(program, args, folder, EnvironmentWith(env));
 }
 
 }  // namespace xmivtest
