@@ -159,6 +159,15 @@ qelNode* mivTranslator::GroupPathAssignment(qelNodeList& tree, qelNode* node) {
         if (!listed) return node;
     }
     if (!MatchPattern(node, X::AssignmentOperators)) return node;
+    // The target pattern's four shapes need the target to be "#*" or ")",
+    // or the node before the target to be "." or "#": any other assignment
+    // (the common a := ...) is refused without the pattern machine.
+    const qelNode* target = node->Prev();
+    if (target == nullptr) return node;
+    const qelNode* beforeTarget = target->Prev();
+    if (!IsName(target, u"#*") && !IsCode(target, 37, 2) && !IsName(beforeTarget, u".") &&
+        !IsName(beforeTarget, u"#"))
+        return node;
     bool ok = false;
     qelNode* r = MatchPattern(node, Text(X::PathTarget), ok);
     if (!ok || r->Next() == nullptr) return node;
