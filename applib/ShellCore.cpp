@@ -84,7 +84,8 @@ aShellSettings aShellSettings::Runner() {
     aShellSettings s;
     s.applicationName = u"RunXMIV";
     s.versionModule = plat::String();
-    s.profileName = u"RunXMIV.INI";
+    // Empty: the program's own file name with ".INI".
+    s.profileName = plat::String();
     s.lockName = u"RUNXMIV";
     s.systemTable = kProgramTable;
     s.versionMissing =
@@ -128,6 +129,11 @@ aShellApp::aShellApp(aShellSettings settings)
 }
 
 aShellApp::~aShellApp() {
+    if (mivDebugSlot == debugDialog_.get()) mivDebugSlot = nullptr;
+    if (debugPresenter_) debugPresenter_->Close();
+    traceViewer_.SetView(nullptr);
+    debugDialog_.reset();
+    debugPresenter_.reset();
     // The translator and the reader point at the interpreter: they go first.
     reader_.reset();
     translator_.reset();
@@ -246,7 +252,9 @@ bool aShellApp::InitEnginePaths() {
         texts.Append(plat::kMessageTextsFileName);
         qelFatalError::SetMessageLibraryPath(texts);
         qelFilePath profile(folder);
-        profile.Append(settings_.profileName);
+        profile.Append(settings_.profileName.IsEmpty()
+                           ? qelFilePath(plat::ProgramPath()).GetBaseName() + u".INI"
+                           : settings_.profileName);
         settingsPath = profile;
     }
     interpreter_->SetCompiler(translator_.get());
@@ -268,9 +276,29 @@ void aShellApp::SetDebug(bool on) {
         if (settings_.debugWaitsForIdle && interpreter_->GetSourceIndex() != -1) return;
         names.Text() += u" _DEBUG";
         debugOn_ = true;
+        debugDialog_ = std::make_unique<mivDebugDialog>();
+        debugPresenter_ = CreateDebugPresenter();
+        traceViewer_.SetCompileContext(translator_.get());
+        traceViewer_.SetView(debugPresenter_.get());
+        traceViewer_.CreateViewer(nullptr);
+        debugDialog_->notifyChannel.notifyTarget = traceViewer_.GetListener();
+        debugDialog_->Attach(interpreter_.get(), debugPresenter_.get());
+        debugDialog_->SetCompiler(translator_.get());
+        mivDebugSlot = debugDialog_.get();
+        if (debugPresenter_) debugPresenter_->Open(*debugDialog_, traceViewer_);
         return;
     }
     if (!debugOn_) return;
+    // Under the pause loop the dialog cannot go: the script is aborted.
+    if (debugDialog_ && debugDialog_->IsInPauseLoop()) {
+        debugDialog_->SetAbort(true);
+        return;
+    }
+    if (mivDebugSlot == debugDialog_.get()) mivDebugSlot = nullptr;
+    if (debugPresenter_) debugPresenter_->Close();
+    traceViewer_.SetView(nullptr);
+    debugDialog_.reset();
+    debugPresenter_.reset();
     // "_DEBUG" was added once, as the last field: the last such field goes.
     for (int n = names.CountFields(); n >= 1; --n) {
         if (names.GetFields(n, 1).Text() == u"_DEBUG") {
@@ -453,7 +481,19 @@ mivResult aShellApp::RunListedScripts() {
     return 0;
 }
 
+std::unique_ptr<aDebugPresenter> aShellApp::CreateDebugPresenter() {
+    return aMakeDebugPresenter();
+}
+
 mivResult aShellApp::RunScriptFile(const plat::String& path, const plat::String* argument) {
+    const bool outermost = interpreter_->GetSourceIndex() == -1;
+    const mivResult result = RunScriptFileInner(path, argument);
+    // An abort ends with the outermost script.
+    if (outermost && debugDialog_) debugDialog_->SetAbort(false);
+    return result;
+}
+
+mivResult aShellApp::RunScriptFileInner(const plat::String& path, const plat::String* argument) {
     failurePlace_.Empty();
     mivSourceFile file;
     file.inputPath = path;

@@ -20,15 +20,22 @@
 //     reports it);
 //   - application errors travel as result codes with high word 0 and the
 //     error number negated in the low word (AppErrorCode);
-//   - debugging only keeps its state here (no debug window exists yet):
-//     while it is on, "_DEBUG" is among the predefined symbols, once.
+//   - debugging on fills the debug slot with the debug dialog, connects it
+//     to the trace viewer and to the presenter that CreateDebugPresenter
+//     gives (the terminal by default); while it is on, "_DEBUG" is among
+//     the predefined symbols, once. Switching off while the dialog pauses
+//     only aborts the script; the abort flag is cleared when the outermost
+//     script returns, so the next one is not aborted too.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "applib/DebugPresenter.h"
 #include "commands/AppInterpreter.h"
+#include "engine/DebugDialog.h"
+#include "engine/TraceViewer.h"
 #include "engine/BinaryReader.h"
 #include "engine/ResultCodes.h"
 #include "engine/Translator.h"
@@ -79,7 +86,7 @@ struct aShellSettings {
 
     plat::String applicationName;  // caption of every message box
     plat::String versionModule;    // version record read: "AppXMIV", or empty (the program)
-    plat::String profileName;      // settings file beside the module
+    plat::String profileName;      // settings file beside the module; empty: "<program>.INI"
     plat::String lockName;         // single-instance lock
     SystemTable systemTable = kLibraryTable;
     // Start-up messages.
@@ -156,6 +163,13 @@ public:
     // Debugging on or off.
     void SetDebug(bool on);
     bool IsDebugOn() const { return debugOn_; }
+    // The debug dialog and trace viewer while debugging is on (null when off).
+    mivDebugDialog* GetDebugDialog() { return debugDialog_.get(); }
+    mivTraceViewer& GetTraceViewer() { return traceViewer_; }
+    // The presenter debugging uses; by default the terminal, keys from
+    // standard input and the debugger's output on standard error (the
+    // script's own output stays alone on standard output).
+    virtual std::unique_ptr<aDebugPresenter> CreateDebugPresenter();
 
     // ---- settings and inclusion folders ----
     // A value of the settings file ("" when missing or above 4096 units).
@@ -215,6 +229,7 @@ public:
     int ShowBox(const plat::String& text, uint32_t style);
 
 protected:
+    mivResult RunScriptFileInner(const plat::String& path, const plat::String* argument);
     // Releases every setting (the library's release).
     void ClearSettings();
 
@@ -225,6 +240,9 @@ private:
     std::unique_ptr<aRunInterpreter> interpreter_;
     std::unique_ptr<aRunTranslator> translator_;
     std::unique_ptr<aRunBinaryReader> reader_;
+    mivTraceViewer traceViewer_;
+    std::unique_ptr<aDebugPresenter> debugPresenter_;
+    std::unique_ptr<mivDebugDialog> debugDialog_;
 };
 
 // The message-box styles of the shells.

@@ -152,7 +152,17 @@ aSyntaxViewerDialogs::aSyntaxViewerDialogs(aErrorDetails& viewer) : viewer_(view
     };
 
     detail_ = std::make_unique<Dialog>(TextWindowTemplate(105, u"XMIV Compiler [Error/Warning Information]"));
-    detail_->onCommand = [this](Dialog& dlg, int id, int) {
+    // The system menu's Save As... and Find... entries.
+    // The model lists them as separator, Save As..., Find...
+    const std::vector<String> extra = aRTFWindow::ExtraSystemMenu();
+    const int commands[] = {0, aRTFWindow::kSaveAsCommand, aRTFWindow::kFindCommand};
+    for (size_t i = 0; i < extra.size() && i < 3; ++i) detail_->systemMenu.push_back({commands[i], extra[i]});
+    detail_->onCommand = [this](Dialog& dlg, int id, int code) {
+        if (code == Dialog::kSysCommand) {
+            viewer_.detailWindow.OnSysCommand(id);
+            Sync();
+            return true;
+        }
         if (id == IDCANCEL) {
             viewer_.detailWindow.OnClose();
             dlg.EndDialog(IDCANCEL);

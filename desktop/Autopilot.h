@@ -3,7 +3,8 @@
 // from XMIV_DESKTOP_STEPS, separated by ";":
 //   click=ID          presses the control (a message box: the button with that result)
 //   text=ID:VALUE     types the value into the edit (file dialogs: 1152 is the name box)
-//   select=ID:ROW     selects a row of a list
+//   select=ID:ROW     selects a row of a list (a file dialog's listing: ID 0)
+//   enter=ID:ROW      a file dialog: opens the row (enters a folder, takes a file)
 //   check=ID:ROW      toggles the check box of a list row
 //   grab=PATH         saves a picture of the window as PNG
 //   close             closes the window (its close box)

@@ -2,6 +2,7 @@
 #include "desktop/DialogWindow.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "desktop/QtDC.h"
@@ -32,6 +34,14 @@ namespace desk {
 using namespace plat;
 
 namespace {
+
+// Marks that the model is being told of a change from inside a widget's own
+// signal, where the widget's items must not be replaced.
+struct InSignal {
+    explicit InSignal(int& depth) : depth_(depth) { ++depth_; }
+    ~InSignal() { --depth_; }
+    int& depth_;
+};
 
 // A static control: the model's paint handler draws it, else its text in
 // the control's colours.
@@ -178,7 +188,7 @@ void DialogWindow::Build() {
                 QAbstractButton* b = w.Kind() == ControlKind::CheckBox ? static_cast<QAbstractButton*>(new QCheckBox(Text(w), this))
                                                                       : new QRadioButton(Text(w), this);
                 b->setAutoExclusive(false);
-                QObject::connect(b, &QAbstractButton::clicked, this, [this, id, b](bool checked) {
+                QObject::connect(b, &QAbstractButton::clicked, this, [this, id](bool checked) {
                     if (syncing_ || !model_) return;
                     Window* m = model_->Item(id);
                     if (!m) return;
@@ -189,7 +199,6 @@ void DialogWindow::Build() {
                         checked = true;
                     }
                     m->SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
-                    (void)b;
                     model_->Command(id);
                 });
                 widget = b;
@@ -242,11 +251,14 @@ void DialogWindow::Build() {
                         syncing_ = true;
                         m->SetSelection(row);
                         syncing_ = false;
+                        InSignal guard(inSignal_);
                         model_->Notify(id, LBN_SELCHANGE);
                     }
                 });
                 QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this, id] {
-                    if (!syncing_ && model_) model_->Notify(id, LBN_DBLCLK);
+                    if (syncing_ || !model_) return;
+                    InSignal guard(inSignal_);
+                    model_->Notify(id, LBN_DBLCLK);
                 });
                 widget = l;
                 break;
@@ -259,6 +271,7 @@ void DialogWindow::Build() {
                         syncing_ = true;
                         m->SetSelection(row);
                         syncing_ = false;
+                        InSignal guard(inSignal_);
                         model_->Notify(id, CBN_SELCHANGE);
                     }
                 });
@@ -276,6 +289,7 @@ void DialogWindow::Build() {
                         syncing_ = true;
                         m->SetSelection(item ? t->indexOfTopLevelItem(item) : -1);
                         syncing_ = false;
+                        InSignal guard(inSignal_);
                         model_->Notify(id, LVN_ITEMCHANGED);
                     }
                 });
@@ -288,11 +302,14 @@ void DialogWindow::Build() {
                         syncing_ = true;
                         m->SetRowChecked(row, checked);
                         syncing_ = false;
+                        InSignal guard(inSignal_);
                         model_->Notify(id, LVN_ITEMCHECKED);
                     }
                 });
                 QObject::connect(t, &QTreeWidget::itemDoubleClicked, this, [this, id] {
-                    if (!syncing_ && model_) model_->Notify(id, NM_DBLCLK);
+                    if (syncing_ || !model_) return;
+                    InSignal guard(inSignal_);
+                    model_->Notify(id, NM_DBLCLK);
                 });
                 widget = t;
                 break;
@@ -328,6 +345,21 @@ void DialogWindow::Build() {
         Sync(w);
     }
     for (QWidget* g : groups) g->lower();
+    // The model's system-menu entries: the window's context menu.
+    if (!d.systemMenu.empty()) {
+        setContextMenuPolicy(Qt::ActionsContextMenu);
+        for (const auto& [id, text] : d.systemMenu) {
+            auto* action = new QAction(ToQString(text.View()), this);
+            action->setSeparator(text.IsEmpty());
+            action->setObjectName(QStringLiteral("menu") + QString::number(id));
+            QObject::connect(action, &QAction::triggered, this, [this, id = id] {
+                if (model_) model_->Command(id, Dialog::kSysCommand);
+            });
+            addAction(action);
+        }
+        // A click in a child asks the window for the menu.
+        for (auto& [id, widget] : widgets_) widget->setContextMenuPolicy(Qt::NoContextMenu);
+    }
     d.observer = [this](Window& changed) { setWindowTitle(Text(changed)); };
 }
 
@@ -389,40 +421,83 @@ void DialogWindow::Sync(Window& w) {
         }
         case ControlKind::ListBox: {
             auto* l = static_cast<QListWidget*>(widget);
-            l->clear();
-            for (const auto& row : w.Rows()) {
-                auto* item = new QListWidgetItem(row.cells.empty() ? QString() : ToQString(row.cells[0].View()), l);
-                if (row.color != CLR_INVALID) item->setForeground(ToQColor(row.color));
+            // Rows are replaced only when their texts changed: a list is
+            // often told of a change from inside its own selection signal,
+            // and its items must not go away under it.
+            const auto& rows = w.Rows();
+            bool same = l->count() == static_cast<int>(rows.size());
+            for (int i = 0; same && i < l->count(); ++i)
+                same = l->item(i)->text() == (rows[i].cells.empty() ? QString() : ToQString(rows[i].cells[0].View()));
+            if (!same) {
+                if (inSignal_) {
+                    SyncLater(w.Id());
+                    break;
+                }
+                l->clear();
+                for (const auto& row : rows)
+                    new QListWidgetItem(row.cells.empty() ? QString() : ToQString(row.cells[0].View()), l);
             }
-            l->setCurrentRow(w.Selection());
+            for (int i = 0; i < l->count(); ++i)
+                l->item(i)->setForeground(rows[i].color != CLR_INVALID ? QBrush(ToQColor(rows[i].color)) : QBrush());
+            if (l->currentRow() != w.Selection()) l->setCurrentRow(w.Selection());
             break;
         }
         case ControlKind::ComboBox: {
             auto* c = static_cast<QComboBox*>(widget);
-            c->clear();
-            for (const auto& row : w.Rows()) c->addItem(row.cells.empty() ? QString() : ToQString(row.cells[0].View()));
-            c->setCurrentIndex(w.Selection());
+            const auto& rows = w.Rows();
+            bool same = c->count() == static_cast<int>(rows.size());
+            for (int i = 0; same && i < c->count(); ++i)
+                same = c->itemText(i) == (rows[i].cells.empty() ? QString() : ToQString(rows[i].cells[0].View()));
+            if (!same) {
+                if (inSignal_) {
+                    SyncLater(w.Id());
+                    break;
+                }
+                c->clear();
+                for (const auto& row : rows) c->addItem(row.cells.empty() ? QString() : ToQString(row.cells[0].View()));
+            }
+            if (c->currentIndex() != w.Selection()) c->setCurrentIndex(w.Selection());
             break;
         }
         case ControlKind::ListView: {
             auto* t = static_cast<QTreeWidget*>(widget);
-            t->clear();
             QStringList headers;
             for (const String& c : w.Columns()) headers << ToQString(c.View());
-            t->setColumnCount(std::max<qsizetype>(1, headers.size()));
-            t->setHeaderLabels(headers);
-            t->setHeaderHidden(headers.isEmpty());
-            bool checks = (w.ExStyle() & LVS_EX_CHECKBOXES) != 0;
-            for (const auto& row : w.Rows()) {
-                auto* item = new QTreeWidgetItem(t);
-                for (size_t i = 0; i < row.cells.size(); ++i) {
-                    item->setText(static_cast<int>(i), ToQString(row.cells[i].View()));
-                    if (row.color != CLR_INVALID) item->setForeground(static_cast<int>(i), ToQColor(row.color));
-                }
-                if (checks) item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
+            const auto& rows = w.Rows();
+            bool same = t->topLevelItemCount() == static_cast<int>(rows.size()) &&
+                        t->columnCount() == std::max<int>(1, static_cast<int>(headers.size()));
+            for (int i = 0; same && i < t->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = t->topLevelItem(i);
+                for (size_t k = 0; same && k < rows[i].cells.size(); ++k)
+                    same = item->text(static_cast<int>(k)) == ToQString(rows[i].cells[k].View());
             }
-            for (int i = 0; i < t->columnCount(); ++i) t->resizeColumnToContents(i);
-            if (w.Selection() >= 0) t->setCurrentItem(t->topLevelItem(w.Selection()));
+            bool checks = (w.ExStyle() & LVS_EX_CHECKBOXES) != 0;
+            if (!same) {
+                if (inSignal_) {
+                    SyncLater(w.Id());
+                    break;
+                }
+                t->clear();
+                t->setColumnCount(std::max<int>(1, static_cast<int>(headers.size())));
+                t->setHeaderLabels(headers);
+                t->setHeaderHidden(headers.isEmpty());
+                for (const auto& row : rows) {
+                    auto* item = new QTreeWidgetItem(t);
+                    for (size_t k = 0; k < row.cells.size(); ++k) item->setText(static_cast<int>(k), ToQString(row.cells[k].View()));
+                }
+                for (int i = 0; i < t->columnCount(); ++i) t->resizeColumnToContents(i);
+            }
+            for (int i = 0; i < t->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = t->topLevelItem(i);
+                for (int k = 0; k < t->columnCount(); ++k)
+                    item->setForeground(k, rows[i].color != CLR_INVALID ? QBrush(ToQColor(rows[i].color)) : QBrush());
+                if (checks) {
+                    Qt::CheckState want = rows[i].checked ? Qt::Checked : Qt::Unchecked;
+                    if (item->data(0, Qt::CheckStateRole).isNull() || item->checkState(0) != want) item->setCheckState(0, want);
+                }
+            }
+            QTreeWidgetItem* current = w.Selection() >= 0 ? t->topLevelItem(w.Selection()) : nullptr;
+            if (t->currentItem() != current) t->setCurrentItem(current);
             break;
         }
         case ControlKind::RichEdit: {
@@ -442,6 +517,14 @@ void DialogWindow::Sync(Window& w) {
         }
     }
     syncing_ = was;
+}
+
+void DialogWindow::SyncLater(int id) {
+    QPointer<DialogWindow> self(this);
+    QTimer::singleShot(0, this, [self, id] {
+        if (!self || !self->model_) return;
+        if (Window* w = self->model_->Item(id)) self->Sync(*w);
+    });
 }
 
 void DialogWindow::OnEnded() {

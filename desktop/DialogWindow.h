@@ -41,6 +41,8 @@ private:
     void Sync(plat::Window& w);
     void OnEnded();
     void Detach();
+    // Syncs a control once the event being handled is done.
+    void SyncLater(int id);
 
     plat::Dialog* model_;
     std::map<int, QWidget*> widgets_;
@@ -48,6 +50,7 @@ private:
     QPointer<QEventLoop> loop_;
     bool syncing_ = false;
     bool ended_ = false;
+    int inSignal_ = 0;  // depth of model calls made from a widget's signal
 };
 
 }  // namespace desk

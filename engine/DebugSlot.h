@@ -15,6 +15,8 @@
 #include "engine/ResultCodes.h"
 
 class mivObject;
+class mivCompileContext;
+class mivInclusionTable;
 
 // Action codes of the per-action report.
 namespace mivDebugAction {
@@ -58,9 +60,21 @@ public:
     virtual void SetSkipDepth(int32_t depth) { (void)depth; }
     // True when silent, not paused and no skip depth is set.
     virtual bool IsRunningSilently() const { return false; }
+    // A compilation starts a source: its inclusion table and its text, with
+    // the debug source index they get.
+    virtual void ReportInclusions(const mivInclusionTable* table, int32_t sourceIndex) {
+        (void)table;
+        (void)sourceIndex;
+    }
+    virtual void ReportSource(const char16_t* text, int32_t sourceIndex) {
+        (void)text;
+        (void)sourceIndex;
+    }
+    // The compile context used for line look-ups and typed commands.
+    virtual void SetCompiler(mivCompileContext* compiler) { (void)compiler; }
 
-    // While set, pushes, pops and executions answer ABORT. Once set it stays
-    // set until the debugger goes away.
+    // While set, pushes, pops and executions answer ABORT. The shell clears
+    // it when its outermost run returns, so the next script is not aborted.
     bool IsAborting() const noexcept { return abort_; }
     void SetAbort(bool abort) noexcept { abort_ = abort; }
 

@@ -22,9 +22,16 @@ void* mivInterpreter::GetCommandState(uint32_t) { return nullptr; }
 
 void mivInterpreter::SetCommandState(uint32_t, void*) {}
 
-void mivInterpreter::ReportInclusions(const void*) {}
+void mivInterpreter::ReportInclusions(const void* inclusionTable) {
+    if (mivDebugHooks* debug = mivDebugSlot)
+        debug->ReportInclusions(static_cast<const mivInclusionTable*>(inclusionTable),
+                                debugSourceIndex_);
+}
 
-void mivInterpreter::ReportSource(const plat::String*) {}
+void mivInterpreter::ReportSource(const plat::String* sourceText) {
+    if (mivDebugHooks* debug = mivDebugSlot)
+        debug->ReportSource(sourceText != nullptr ? sourceText->c_str() : nullptr, debugSourceIndex_);
+}
 
 mivResult mivInterpreter::ExecuteCustom(uint32_t) { return mivRC::UNDEFINED_CUST; }
 
@@ -58,7 +65,10 @@ mivResult mivInterpreter::RunObject(mivObject& object) {
     return result;
 }
 
-void mivInterpreter::SetCompiler(mivCompileContext* compiler) { SetCommandState(162, compiler); }
+void mivInterpreter::SetCompiler(mivCompileContext* compiler) {
+    SetCommandState(162, compiler);
+    if (mivDebugHooks* debug = mivDebugSlot) debug->SetCompiler(compiler);
+}
 
 mivInterpreter::StackId mivInterpreter::GetCurrentStackId() const noexcept {
     if (currentStack_ == &operatorStack_) return kOperatorStackId;

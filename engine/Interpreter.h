@@ -13,10 +13,9 @@
 // (commands/AppInterpreter.h) adds the built-in command dispatcher.
 //
 // Debugging: the interpreter reports to whatever the debug slot holds
-// (engine/DebugSlot.h). The constructor would create the debug dialog when
-// the slot is empty; the dialog class does not exist yet, so the slot is
-// left as it is (empty unless a shell or a test fills it). An empty slot
-// costs one pointer test per hook.
+// (engine/DebugSlot.h). The constructor leaves the slot as it is: a shell
+// fills it with the debug dialog (engine/DebugDialog.h) when debugging is
+// switched on. An empty slot costs one pointer test per hook.
 //
 // Bounds that keep scripts from taking the process down:
 //   - nesting of executions is limited (SetMaxDepth, kDefaultMaxDepth);
@@ -77,8 +76,7 @@ public:
     // Stores a command state; the base does nothing.
     virtual void SetCommandState(uint32_t code, void* state);
     // Hands the inclusion table / the source text being compiled to the
-    // debugger. The debug slot's interface has no such reports yet, so the
-    // base passes nothing on; the debug dialog will take them.
+    // debugger in the debug slot, with the debug source index.
     virtual void ReportInclusions(const void* inclusionTable);
     virtual void ReportSource(const plat::String* sourceText);
     // Runs the command with this code; the base answers UNDEFINED_CUST.

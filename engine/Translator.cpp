@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
+#include "engine/ParseList.h"
 #include "engine/SourceFile.h"
 #include "foundation/FatalError.h"
 #include "foundation/FilePath.h"
@@ -274,7 +276,23 @@ mivResult mivTranslator::Compile(const char16_t* text) {
     outer.inclusions.TakeAll(inclusions);
     mivParseList* list = outer.own.get();
     currentParseList = list;
+    // While a debugger is present, each source gets the next debug source
+    // index, and the debugger learns its inclusions and text.
+    mivInterpreter* const target = mivDebugSlot != nullptr ? interpreter : nullptr;
+    const int32_t savedContextIndex = sourceIndex;
+    const int32_t savedInterpreterIndex = target != nullptr ? target->GetSourceIndex() : -1;
+    if (target != nullptr) {
+        const int32_t index = target->GetDebugSourceIndex() + 1;
+        target->SetDebugSourceIndex(index);
+        target->SetSourceIndex(index);
+        sourceIndex = index;
+    }
     mivResult result = TranslateText(text, *list);
+    if (target != nullptr) {
+        target->ReportInclusions(&inclusions);
+        const plat::String source(lastText_.c_str());
+        target->ReportSource(&source);
+    }
     if (result == 0) {
         result = RunParseList(list, interpreter);
         // Results that pass: success, errors, and the control codes that
@@ -285,6 +303,13 @@ mivResult mivTranslator::Compile(const char16_t* text) {
             result = 0;
     }
     if (mivIsError(result)) RecordFailure(result);
+    if (target != nullptr) {
+        if (mivDebugHooks* debug = mivDebugSlot) debug->SetReturnCode(result);
+        target->SetSourceIndex(savedInterpreterIndex);
+        sourceIndex = savedContextIndex;
+        if (savedInterpreterIndex == -1 && mivDebugSlot != nullptr)
+            mivShowDebugPause(target, u"*** FINISH ***");
+    }
     if (result != mivRC::ABORT && interpreter != nullptr) {
         errorOffset = 0;
         errorLength = 0;

@@ -173,6 +173,13 @@ int TerminalMessageBox::RunFileDialog(FileDialog& dialog) {
             for (size_t i = 0; i < types.size(); ++i) {
                 if (i) std::fputs("; ", stderr);
                 WriteUtf8(types[i].first);
+                // The pattern too, unless the description shows it already
+                // (a folder picker's pattern is only there to match nothing).
+                if (!dialog.pickFolder && types[i].first.Find(types[i].second.View()) < 0) {
+                    std::fputs(" (", stderr);
+                    WriteUtf8(types[i].second);
+                    std::fputs(")", stderr);
+                }
             }
             std::fputs("\n", stderr);
         }

@@ -7,6 +7,10 @@ namespace plat {
 
 namespace {
 ProcessExitHook g_hook = nullptr;
+String& Reason() {
+    static String reason;
+    return reason;
+}
 }
 
 void ExitProcess(uint32_t exitCode) {
@@ -23,5 +27,8 @@ ProcessExitHook SetProcessExitHook(ProcessExitHook hook) {
     g_hook = hook;
     return previous;
 }
+
+void SetExitReason(const String& text) { Reason() = text; }
+const String& ExitReason() { return Reason(); }
 
 }  // namespace plat

@@ -75,6 +75,23 @@ int Window::AddRow(Row row) {
     return static_cast<int>(rows_.size()) - 1;
 }
 
+int Window::InsertRow(int index, Row row) {
+    if (index < 0 || index > static_cast<int>(rows_.size())) index = static_cast<int>(rows_.size());
+    rows_.insert(rows_.begin() + index, std::move(row));
+    if (selection_ >= index) ++selection_;
+    Changed();
+    return index;
+}
+
+bool Window::RemoveRow(int index) {
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return false;
+    rows_.erase(rows_.begin() + index);
+    if (selection_ == index) selection_ = -1;
+    else if (selection_ > index) --selection_;
+    Changed();
+    return true;
+}
+
 void Window::SetRow(int index, Row row) {
     if (index < 0 || index >= static_cast<int>(rows_.size())) return;
     rows_[index] = std::move(row);

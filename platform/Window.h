@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Gdi.h"
@@ -156,6 +157,11 @@ public:
     void SetColumns(std::vector<String> columns);
     const std::vector<Row>& Rows() const { return rows_; }
     int AddRow(Row row);
+    // Inserts before index (-1 or past the end: appends); the row's index.
+    // The selection follows its row.
+    int InsertRow(int index, Row row);
+    // Removes the row; false for an index out of range.
+    bool RemoveRow(int index);
     void SetRow(int index, Row row);
     void ClearRows();
     int Selection() const { return selection_; }
@@ -282,6 +288,11 @@ public:
     // Objects that live as long as the dialog: the painted controls the
     // model attaches to its controls. They go before the controls do.
     std::vector<std::shared_ptr<void>> parts;
+
+    // Entries added to the window's system menu: (command id, text); an
+    // empty text is a separator. Choosing one is Command(id, kSysCommand).
+    std::vector<std::pair<int, String>> systemMenu;
+    static constexpr int kSysCommand = 0x112;
     template <class T>
     T& AddPart(std::shared_ptr<T> part) {
         parts.push_back(part);

@@ -25,16 +25,22 @@ public:
     virtual bool ShowModeless(Dialog& dialog) { (void)dialog; return false; }
     // Handles what is pending for the windows shown (pump what is pending).
     virtual void Pump() {}
+    // Whether this back end makes windows that a script's own dialog can
+    // live in (the batch and terminal back ends cannot: such a dialog is
+    // never created).
+    virtual bool MakesWindows() const { return true; }
 };
 
 class BatchWindows : public WindowService {
 public:
     int RunModal(Dialog& dialog) override;
+    bool MakesWindows() const override { return false; }
 };
 
 class TerminalWindows : public WindowService {
 public:
     int RunModal(Dialog& dialog) override;
+    bool MakesWindows() const override { return false; }
 };
 
 class RecordingWindows : public WindowService {

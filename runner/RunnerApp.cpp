@@ -9,6 +9,48 @@
 #include "platform/Viewer.h"
 #include "runner/RunXMIVDlg.h"
 
+namespace {
+
+// While a run goes on, a process end asked for elsewhere (a script
+// dialog's failed handler) first puts its reason into the run log and
+// writes the log, so the log holds the error that ended the run.
+aRunnerApp* g_running = nullptr;
+plat::ProcessExitHook g_outerHook = nullptr;
+
+void ExitAfterLog(uint32_t exitCode) {
+    aRunnerApp* app = g_running;
+    g_running = nullptr;
+    if (app != nullptr) {
+        if (!plat::ExitReason().IsEmpty()) app->Log().AddEntry(plat::ExitReason());
+        app->Log().WriteLog();
+    }
+    const plat::ProcessExitHook outer = plat::SetProcessExitHook(g_outerHook);
+    plat::ExitProcess(exitCode);
+    plat::SetProcessExitHook(outer);
+    g_running = app;
+}
+
+class LogBeforeExit {
+public:
+    explicit LogBeforeExit(aRunnerApp& app) : previousApp_(g_running), previousOuter_(g_outerHook) {
+        g_running = &app;
+        g_outerHook = plat::SetProcessExitHook(&ExitAfterLog);
+    }
+    ~LogBeforeExit() {
+        plat::SetProcessExitHook(g_outerHook);
+        g_running = previousApp_;
+        g_outerHook = previousOuter_;
+    }
+    LogBeforeExit(const LogBeforeExit&) = delete;
+    LogBeforeExit& operator=(const LogBeforeExit&) = delete;
+
+private:
+    aRunnerApp* previousApp_;
+    plat::ProcessExitHook previousOuter_;
+};
+
+}  // namespace
+
 aRunnerApp::aRunnerApp() : aShellApp(aShellSettings::Runner()), log_(*this) {}
 
 aRunnerApp::~aRunnerApp() = default;
@@ -150,6 +192,7 @@ int aRunnerApp::Start(const plat::String& commandLine) {
     if (options_.debug) flags |= kDebug;
 
     mivResult result = 0;
+    LogBeforeExit logBeforeExit(*this);
     const bool ran = qelGuardedEntry([&] { result = RunSequence(); },
                                      [&](qelFatalError& error) {
                                          // The message also goes to the run log.

@@ -16,6 +16,14 @@ XMIV_SCREENS_DIR="$out" XMIV_BIN_DIR="$build/bin" "$build/tests/desktop_tests" \
 # The runner's main dialog and about box, as the program shows them.
 XMIV_DESKTOP_STEPS="grab=$out/runner-main-dialog.png;click=1019;grab=$out/about-box.png;click=1;click=2" \
     "$build/bin/RunXMIV" START NO_LOADER </dev/null >/dev/null 2>&1
+# A script's folder picker: the dialog in folder mode, then its question.
+pick="$(mktemp -d)"
+mkdir -p "$pick/scripts/tools" "$pick/scripts/tests"
+printf 'custom 157 custom 181 1 "Pick a folder" "" "" 0 "" "" "";\n' > "$pick/pick.miv"
+(cd "$pick/scripts" &&
+ XMIV_DESKTOP_STEPS="grab=$out/folder-picker.png;click=2;grab=$out/folder-question.png;click=6" \
+     "$build/bin/RunXMIV" NO_EXIT_MSG NO_LOADER SCRIPTS="$pick/pick.miv" </dev/null >/dev/null 2>&1 || true)
+rm -rf "$pick"
 # The compiler's argument-file editor and its error and warning viewer.
 if [ -x "$build/bin/XMIVCompiler" ]; then
     work="$(mktemp -d)"

@@ -3,6 +3,8 @@
 // running and the texts of the error report.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "applib/AboutDlg.h"
 #include "applib/ShellCore.h"
 #include "commands/FileCommands.h"
+#include "engine/DebugRecording.h"
 #include "engine/VersionLevel.h"
 #include "foundation/Utilities.h"
 #include "platform/InstanceLock.h"
@@ -344,6 +347,75 @@ TEST(ShellDebugging, DebugSymbolOnceWhileOn) {
     shell.SetDebug(false);
     shell.SetDebug(true);
     EXPECT_EQ(names(), u" ONE TWO _DEBUG");
+}
+
+namespace {
+
+// A shell whose debugger is driven by a recording presenter; `during` runs
+// at the first pause (before the queue is consulted).
+class DebugShell : public TestShell {
+public:
+    class Presenter : public aDebugPresenter {
+    public:
+        explicit Presenter(DebugShell& shell) : shell_(shell) {}
+        void Pump(mivDebugDialog& dialog, int milliseconds) override {
+            if (shell_.during && dialog.IsPaused()) {
+                auto once = std::move(shell_.during);
+                shell_.during = nullptr;
+                once();
+            }
+            shell_.recorder.Pump(dialog, milliseconds);
+        }
+        void PausedChanged(mivDebugDialog& dialog, bool shown) override {
+            shell_.recorder.PausedChanged(dialog, shown);
+        }
+
+    private:
+        DebugShell& shell_;
+    };
+    std::unique_ptr<aDebugPresenter> CreateDebugPresenter() override {
+        return std::make_unique<Presenter>(*this);
+    }
+    mivRecordingDebugView recorder;
+    std::function<void()> during;
+};
+
+}  // namespace
+
+TEST_F(ShellCore, DebuggingOnFillsTheSlotAndAnAbortEndsWithTheScript) {
+    DebugShell shell;
+    shell.ConnectEngine();
+    Put("a.miv", "1; 2; 3;\n");
+    shell.SetDebug(true);
+    ASSERT_NE(shell.GetDebugDialog(), nullptr);
+    EXPECT_EQ(mivDebugSlot, shell.GetDebugDialog());
+    shell.recorder.Push(mivRecordingDebugView::Key::Step);
+    shell.recorder.Push(mivRecordingDebugView::Key::Abort);
+    EXPECT_EQ(shell.RunScriptFile(Path("a.miv"), nullptr), mivRC::ABORT);
+    // The next script is not aborted too.
+    EXPECT_FALSE(shell.GetDebugDialog()->IsAborting());
+    shell.recorder.Push(mivRecordingDebugView::Key::SilentContinue);
+    EXPECT_EQ(shell.RunScriptFile(Path("a.miv"), nullptr), 0u);
+    // The trace viewer followed the script's tokens.
+    EXPECT_GE(shell.GetTraceViewer().CountTexts(), 2);
+    shell.SetDebug(false);
+    EXPECT_EQ(shell.GetDebugDialog(), nullptr);
+    EXPECT_EQ(mivDebugSlot, nullptr);
+}
+
+TEST_F(ShellCore, DebuggingOffDuringAPauseAbortsInstead) {
+    DebugShell shell;
+    shell.ConnectEngine();
+    Put("a.miv", "1; 2; 3;\n");
+    shell.SetDebug(true);
+    shell.during = [&] { shell.SetDebug(false); };
+    EXPECT_EQ(shell.RunScriptFile(Path("a.miv"), nullptr), mivRC::ABORT);
+    EXPECT_TRUE(shell.IsDebugOn());
+    shell.SetDebug(false);
+    EXPECT_FALSE(shell.IsDebugOn());
+    EXPECT_EQ(mivDebugSlot, nullptr);
+    // Without debugging the script runs through.
+    EXPECT_EQ(shell.RunScriptFile(Path("a.miv"), nullptr), 0u);
 }
 
 TEST(ShellAbout, IdentificationFromTheRecord) {

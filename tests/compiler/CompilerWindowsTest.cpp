@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "compiler/ArgEdit.h"
+#include "compiler/ErrorDetails.h"
 #include "compiler/CompilerDlg.h"
 #include "compiler/CompilerWindows.h"
 #include "platform/WindowService.h"
@@ -35,4 +38,23 @@ TEST(CompilerWindows, InformationWindowMarksTheTokenAndEscapes) {
     EXPECT_NE(s.find(u"a {\\cf1\\b \\{b\\}}\\\\ c\\par\n\\u233?x}"), std::u16string::npos) << rtf.ToUtf8();
     // A range outside the text marks nothing.
     EXPECT_EQ(aSyntaxViewerDialogs::SourceRtf(u"ab", 7, 9, 0).ToStd().find(u"\\cf1"), std::u16string::npos);
+}
+
+TEST(CompilerWindows, DetailWindowSavesThroughItsSystemMenu) {
+    char templ[] = "/tmp/xmiv-detail-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    const std::string path = std::string(templ) + "/detail.rtf";
+    aErrorDetails viewer;
+    viewer.detailWindow.askPath = [&] { return String::FromUtf8(path); };
+    viewer.detailWindow.document = u"{\\rtf1 saved}";
+    viewer.detailWindow.modified = true;
+    aSyntaxViewerDialogs dialogs(viewer);
+    ASSERT_EQ(dialogs.Detail().systemMenu.size(), 3u);
+    EXPECT_EQ(dialogs.Detail().systemMenu[1].second, u"Save As...");
+    dialogs.Detail().Command(dialogs.Detail().systemMenu[1].first, Dialog::kSysCommand);
+    EXPECT_FALSE(viewer.detailWindow.modified);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    dialogs.Detail().Command(dialogs.Detail().systemMenu[2].first, Dialog::kSysCommand);
+    EXPECT_EQ(viewer.detailWindow.findRequests, 1);
+    std::filesystem::remove_all(templ);
 }

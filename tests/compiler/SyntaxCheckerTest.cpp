@@ -213,3 +213,35 @@ TEST(SyntaxChecker, PredefinedNamesChooseTheBranchChecked) {
 }
 
 }  // namespace
+
+#include "engine/ParseList.h"
+
+namespace {
+
+// The checks whose statements the rewrite passes only form when the
+// assignment token is there (1045, 1048, 1063), run on a token list built
+// by hand: a statement marker put after the first word of "x y 5 ;".
+TEST(SyntaxChecker, AssignmentTokenChecksOnAHandBuiltList) {
+    struct Row {
+        intptr_t marker;
+        std::vector<int32_t> codes;
+    };
+    const Row rows[] = {{43, {1045}}, {46, {1048}}, {45, {1063}}, {33, {1042}}, {32, {1039}}};
+    for (const Row& row : rows) {
+        aSyntaxChecker checker;
+        mivParseList list;
+        const std::u16string text = u"CMD:@@XMIV-V1@@;\tx\ty\t5\t;";
+        ASSERT_EQ(checker.mivCompileContext::CompileText(&list, text.c_str(), checker.definitions), 0u);
+        qelNode* x = nullptr;
+        for (qelNode* n = list.First(); n != nullptr; n = n->Next())
+            if (n->GetType() == 24 && static_cast<mivParseNode*>(n)->text == u"x") x = n;
+        ASSERT_NE(x, nullptr) << mivTranslator::DumpTree(list).ToUtf8();
+        ASSERT_NE(checker.InsertToken(mivTranslator::kPlainKind, row.marker, 101, 0, 1, x), nullptr);
+        checker.CheckStatements(list);
+        std::vector<int32_t> codes;
+        for (const aSyntaxEntry& e : checker.entries) codes.push_back(e.code);
+        EXPECT_EQ(codes, row.codes) << row.marker << ": " << mivTranslator::DumpTree(list).ToUtf8();
+    }
+}
+
+}  // namespace

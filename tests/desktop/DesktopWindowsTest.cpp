@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -289,4 +290,57 @@ TEST_F(FileDialogWindowTest, CancelAndTypedNames) {
     EXPECT_EQ(boxes.RunFileDialog(model), IDOK);
     EXPECT_EQ(model.GetPathName(), Path("typed.txt"));
     desk::SetSteps(QString());
+}
+
+TEST(DialogWindow, SystemMenuEntriesBecomeTheWindowsMenu) {
+    desktest::EnsureApp();
+    Dialog model(TestTemplate());
+    model.systemMenu = {{0, String()}, {32, u"Save As..."}, {64, u"Find..."}};
+    std::vector<std::pair<int, int>> seen;
+    model.onCommand = [&](Dialog&, int id, int code) {
+        seen.push_back({id, code});
+        return true;
+    };
+    desk::DialogWindow window(model);
+    EXPECT_EQ(window.contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_EQ(window.actions().size(), 3);
+    EXPECT_TRUE(window.actions()[0]->isSeparator());
+    EXPECT_EQ(window.actions()[1]->text(), QStringLiteral("Save As..."));
+    window.actions()[2]->trigger();
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{64, Dialog::kSysCommand}}));
+    model.EndDialog(IDCANCEL);
+}
+
+TEST(DialogWindow, AModelMayRebuildAListFromInsideItsSignals) {
+    desktest::EnsureApp();
+    Dialog model(TestTemplate());
+    Window* list = model.Item(12);
+    auto fill = [list](int marked) {
+        list->ClearRows();
+        for (int i = 0; i < 3; ++i) {
+            Window::Row row;
+            row.cells = {String::Format(u"row %ld", i), String::Format(u"%ld", marked)};
+            row.color = i == marked ? RGB(255, 0, 0) : CLR_INVALID;
+            list->AddRow(row);
+        }
+        list->SetSelection(marked);
+    };
+    fill(0);
+    // The model answers every selection and check by filling the list anew,
+    // as the error viewer does.
+    model.onNotify = [&](Dialog&, int id, int) {
+        if (id == 12) fill(std::max(0, list->Selection()));
+    };
+    desk::DialogWindow window(model);
+    window.show();
+    auto* tree = qobject_cast<QTreeWidget*>(window.Control(12));
+    ASSERT_NE(tree, nullptr);
+    tree->setCurrentItem(tree->topLevelItem(2));
+    tree->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    QApplication::processEvents();
+    EXPECT_EQ(list->Selection(), 2);
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(0)->text(1), QStringLiteral("2"));  // the rows came back filled anew
+    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(2));
+    model.EndDialog(IDCANCEL);
 }

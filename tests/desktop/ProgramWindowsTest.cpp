@@ -113,7 +113,7 @@ TEST_F(ProgramWindowsTest, CompilerWithoutArgumentsOpensTheArgumentFileEditor) {
 TEST_F(ProgramWindowsTest, SyntaxErrorsOpenTheViewerWithItsRows) {
     Put("bad.xmiv", "x = 1\nif (\n");
     Outcome o = Run(Compiler(), "SYNTAX SRC_FILES='" + Native("bad.xmiv") + "'",
-                    "grab=" + Native("viewer.png") + ";click=1080;click=2");
+                    "select=1082:0;check=1082:0;grab=" + Native("viewer.png") + ";click=1080;click=2");
     EXPECT_EQ(o.status, 1) << o.err;
     QImage viewer(QString::fromStdString(Native("viewer.png")));
     ASSERT_FALSE(viewer.isNull()) << o.err;

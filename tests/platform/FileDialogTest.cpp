@@ -269,12 +269,12 @@ std::function<int()> DialogChild(const std::string& folder, const std::function<
 TEST_F(TerminalFileDialogTest, TypingANameAndEnterChoosesIt) {
     xmivtest::PtyChild child(DialogChild(Dir(), [](FileDialog& d) {
         d.title = u"Load Data";
-        d.filter = u"Text files|*.txt|All files|*.*|";
+        d.filter = u"Text files|*.txt|All files (*.*)|*.*|";
     }));
     ASSERT_TRUE(child.Started());
     ASSERT_TRUE(child.WaitFor("[Load Data]"));
     ASSERT_TRUE(child.WaitFor("Folder: " + Dir()));
-    ASSERT_TRUE(child.WaitFor("Types: Text files; All files"));
+    ASSERT_TRUE(child.WaitFor("Types: Text files (*.txt); All files (*.*)\r\n"));
     ASSERT_TRUE(child.WaitFor("File name (end of input: Cancel): "));
     child.Type("a.txt\n");
     EXPECT_EQ(child.Wait(), plat::IDOK);

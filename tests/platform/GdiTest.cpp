@@ -83,17 +83,16 @@ TEST(Gdi, DrawTextFormats) {
         uint32_t format;
         Rect calc;       // after DT_CALCRECT
         int height;      // answered height when drawn
-        std::vector<int64_t> firstText;  // not checked when empty
     };
     // Fixed metrics: 7 wide, 16 high.
     const Case cases[] = {
-        {u"abc", {0, 0, 100, 40}, DT_SINGLELINE, {0, 0, 21, 16}, 16, {}},
-        {u"one two three", {0, 0, 50, 100}, DT_WORDBREAK, {0, 0, 50, 32}, 32, {}},
-        {u"one two three", {0, 0, 40, 100}, DT_WORDBREAK, {0, 0, 40, 48}, 48, {}},
-        {u"a\nb", {0, 0, 100, 100}, 0, {0, 0, 7, 32}, 32, {}},
-        {u"&Help", {0, 0, 100, 100}, DT_SINGLELINE, {0, 0, 28, 16}, 16, {}},
-        {u"&Help", {0, 0, 100, 100}, DT_SINGLELINE | DT_NOPREFIX, {0, 0, 35, 16}, 16, {}},
-        {u"a\tb", {0, 0, 100, 100}, DT_EXPANDTABS, {0, 0, 63, 16}, 16, {}},
+        {u"abc", {0, 0, 100, 40}, DT_SINGLELINE, {0, 0, 21, 16}, 16},
+        {u"one two three", {0, 0, 50, 100}, DT_WORDBREAK, {0, 0, 50, 32}, 32},
+        {u"one two three", {0, 0, 40, 100}, DT_WORDBREAK, {0, 0, 40, 48}, 48},
+        {u"a\nb", {0, 0, 100, 100}, 0, {0, 0, 7, 32}, 32},
+        {u"&Help", {0, 0, 100, 100}, DT_SINGLELINE, {0, 0, 28, 16}, 16},
+        {u"&Help", {0, 0, 100, 100}, DT_SINGLELINE | DT_NOPREFIX, {0, 0, 35, 16}, 16},
+        {u"a\tb", {0, 0, 100, 100}, DT_EXPANDTABS, {0, 0, 63, 16}, 16},
     };
     for (const Case& c : cases) {
         RecordingDC dc;

@@ -226,6 +226,18 @@ TEST_F(RunXMIV, LoaderSearchOrder) {
     EXPECT_EQ(r.out, "program folder\n");
 }
 
+TEST_F(RunXMIV, SettingsFileNamesTheLoadFolder) {
+    // The settings file is the program's name with ".INI" beside it, found
+    // whatever the case of its name.
+    const std::string copy = CopyProgram("bin");
+    std::filesystem::create_directories(Native("loaders"));
+    Put("loaders/RunXMIV.xmiv", "pop;\ncustom 157 \"from LoadDir\\n\";\n");
+    Put("bin/RunXMIV.ini", "[Settings]\nLoadDir=" + Native("loaders") + "\n");
+    const ProcessResult r = xmivtest::RunProgram(copy, {"NO_EXIT_MSG"}, Native("work"), env_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "from LoadDir\n");
+}
+
 TEST_F(RunXMIV, StartCancelledEndsQuietly) {
     const ProcessResult r = Run({"NO_LOADER", "START", "SCRIPTS=hello.miv"});
     EXPECT_EQ(r.status, 0);
