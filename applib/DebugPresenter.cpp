@@ -1,6 +1,8 @@
 #include "applib/DebugPresenter.h"
 
+#include "applib/DebugWindows.h"
 #include "platform/Desktop.h"
+#include "platform/WindowService.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -41,6 +43,8 @@ aTerminalDebugPresenter::aTerminalDebugPresenter(int inputFd, int outputFd, bool
 }
 
 std::unique_ptr<aDebugPresenter> aMakeDebugPresenter() {
+    if (plat::ChooseUi() == plat::UiChoice::Desktop && plat::WindowsAreDesktop())
+        return std::make_unique<aWindowDebugPresenter>();
     const bool batch = plat::ChooseUi() == plat::UiChoice::Batch;
     return std::make_unique<aTerminalDebugPresenter>(0, 2, batch);
 }

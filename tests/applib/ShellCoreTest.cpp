@@ -3,6 +3,7 @@
 // running and the texts of the error report.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "TempDir.h"
 #include "applib/AboutDlg.h"
+#include "applib/DebugWindows.h"
 #include "applib/ShellCore.h"
 #include "commands/FileCommands.h"
 #include "engine/DebugRecording.h"
@@ -416,6 +418,86 @@ TEST_F(ShellCore, DebuggingOffDuringAPauseAbortsInstead) {
     EXPECT_EQ(mivDebugSlot, nullptr);
     // Without debugging the script runs through.
     EXPECT_EQ(shell.RunScriptFile(Path("a.miv"), nullptr), 0u);
+}
+
+namespace {
+
+// Modeless windows whose pump plays clicks and looks into the "MIV Debug"
+// window as a person would; a pause with nothing left to play presses
+// Continue, so the test never hangs.
+class PumpingWindows : public plat::RecordingWindows {
+public:
+    bool ShowModeless(plat::Dialog& dialog) override {
+        RecordingWindows::ShowModeless(dialog);
+        if (dialog.Id() == 101) debug = &dialog;
+        if (dialog.Id() == 102) viewer = &dialog;
+        return true;
+    }
+    void Pump() override {
+        ++pumps;
+        if (debug == nullptr || debug->Ended()) return;
+        const plat::Window* label = debug->Item(aWindowDebugPresenter::kPausedLabel);
+        if (label == nullptr || !label->IsVisible()) return;
+        if (clicks.empty()) {
+            debug->Command(aWindowDebugPresenter::kContinue);
+            return;
+        }
+        const std::function<void(plat::Dialog&)> step = std::move(clicks.front());
+        clicks.pop_front();
+        step(*debug);
+    }
+    std::deque<std::function<void(plat::Dialog&)>> clicks;
+    plat::Dialog* debug = nullptr;
+    plat::Dialog* viewer = nullptr;
+    int pumps = 0;
+};
+
+class WindowDebugShell : public TestShell {
+public:
+    std::unique_ptr<aDebugPresenter> CreateDebugPresenter() override {
+        return std::make_unique<aWindowDebugPresenter>();
+    }
+};
+
+}  // namespace
+
+TEST_F(ShellCore, DebugWindowsStepLookAtTheStackAndContinue) {
+    PumpingWindows windows;
+    plat::ScopedWindowService scopedWindows(&windows);
+    WindowDebugShell shell;
+    shell.ConnectEngine();
+    Put("a.miv", "1; 2;\n[* note *] 3; 4;\n");
+    shell.SetDebug(true);
+    ASSERT_NE(windows.debug, nullptr);
+    ASSERT_NE(windows.viewer, nullptr);
+    EXPECT_EQ(windows.debug->GetText(), u"MIV Debug");
+    std::vector<plat::String> stacks;
+    std::vector<plat::String> rtf;
+    auto step = [&](plat::Dialog& d) {
+        d.Command(aWindowDebugPresenter::kStep);
+        stacks.push_back(d.ItemText(aWindowDebugPresenter::kStack));
+        rtf.push_back(windows.viewer->ItemText(aWindowDebugPresenter::kSourceText));
+    };
+    for (int n = 0; n < 4; ++n) windows.clicks.push_back(step);
+    EXPECT_EQ(shell.RunScriptFile(Path("a.miv"), nullptr), 0u);
+    // Three steps reach the script's 1 (the viewer marks it in bold on
+    // grey); at the next pause it lies on the script's argument.
+    ASSERT_EQ(stacks.size(), 4u);
+    EXPECT_EQ(stacks[3].View(), u"1\r\n\u00AB\u00BB\r\n");
+    EXPECT_NE(rtf[2].View().find(u"{\\b\\cf3\\highlight4 1}"), std::u16string_view::npos)
+        << rtf[2].ToUtf8();
+    EXPECT_NE(rtf[2].View().find(u"{\\cf1\\highlight2 [* note *]}"), std::u16string_view::npos)
+        << rtf[2].ToUtf8();
+    EXPECT_EQ(windows.viewer->GetText(), u"SOURCE");
+    const plat::String actions = windows.debug->ItemText(aWindowDebugPresenter::kActions);
+    EXPECT_NE(actions.View().find(u"  0  EXEC: INT:4\r\n"), std::u16string_view::npos);
+    EXPECT_NE(actions.View().find(u"*** FINISH ***"), std::u16string_view::npos);
+    EXPECT_EQ(windows.debug->ItemText(aWindowDebugPresenter::kReturnCode), u"SUCCESS");
+    // Closing the viewer beeps and leaves it open.
+    windows.viewer->Command(2);
+    EXPECT_FALSE(windows.viewer->Ended());
+    shell.SetDebug(false);
+    EXPECT_EQ(mivDebugSlot, nullptr);
 }
 
 TEST(ShellAbout, IdentificationFromTheRecord) {

@@ -31,7 +31,12 @@ protected:
     // the steps given; standard input is not redirected from a file.
     Outcome Run(const std::string& program, const std::string& args, const std::string& steps,
                 const std::string& extraEnv = "") {
-        std::string cmd = "XMIV_UI=desktop QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + Dir() + "' " + extraEnv +
+        // Under the sanitizers the programs run without the leak check here:
+        // Qt keeps allocations for the life of the process, and which of
+        // them are still reachable at exit varies from run to run. The
+        // programs' own leak checks run in runner_tests and compiler_tests.
+        std::string cmd = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                          "XMIV_UI=desktop QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + Dir() + "' " + extraEnv +
                           " XMIV_DESKTOP_STEPS='" + steps + "' timeout 60 '" + program + "' " + args +
                           " </dev/null 2>'" + Native("stderr.txt") + "' >/dev/null";
         int raw = std::system(cmd.c_str());
@@ -133,7 +138,7 @@ TEST_F(ProgramWindowsTest, ScriptBoxesAndDialogsAreWindowsAndAnswerWhatWasChosen
         "custom 157 \"\\n\";\n"
         "custom 157 custom 181 1 \"Pick a folder\" \"\" \"\" 0 \"\" \"\" \"\";\n"
         "custom 157 \"\\n\";\n");
-    std::string cmd = "cd '" + Dir() + "' && XMIV_UI=desktop QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + Dir() +
+    std::string cmd = "cd '" + Dir() + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" XMIV_UI=desktop QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + Dir() +
                       "' XMIV_DESKTOP_STEPS='grab=" + Native("box.png") + ";click=6;grab=" + Native("open.png") +
                       ";text=1152:data.txt;click=1;grab=" + Native("picker.png") + ";click=2;click=6' timeout 60 '" +
                       RunXMIV() + "' NO_EXIT_MSG NO_LOADER SCRIPTS='" + Native("ask.miv") + "' </dev/null >'" +
