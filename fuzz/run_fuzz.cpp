@@ -26,10 +26,6 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
 // Commands that reach outside the process or wait.
 bool Refused(uint32_t code) {
     if ((code & 0x80000000u) != 0) return true;  // library commands
