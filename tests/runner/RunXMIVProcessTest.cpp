@@ -144,6 +144,16 @@ TEST_F(RunXMIV, ExitAppAndAbortEndTheList) {
     EXPECT_EQ(r.out, "hello\n");
 }
 
+TEST_F(RunXMIV, StandardErrorHasPlainLineEnds) {
+    // The texts are built with CR LF (the run log keeps them); on standard
+    // error every line ends with LF alone.
+    const ProcessResult r = Run({"NO_LOADER", "SCRIPTS=syntax.xmiv,missing.xmiv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "encountered errors.\n\nDo you want")) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+    EXPECT_TRUE(Contains(DefaultLog(), "MISMATCHED_BRAKS\r\nFile: syntax.xmiv, line 4\r\n"));
+}
+
 TEST_F(RunXMIV, MissingScript) {
     const ProcessResult r = Run({"NO_LOADER", "SCRIPTS=hello.miv,missing.xmiv,after.miv"});
     EXPECT_EQ(r.status, 1);
