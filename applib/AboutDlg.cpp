@@ -58,28 +58,15 @@ plat::DialogTemplate aAboutDlg::Template(bool withLicence) {
     t.caption = u"About";
     t.cx = 357;
     t.cy = 255;
-    auto add = [&](int id, K kind, const char16_t* text, int16_t x, int16_t y, int16_t cx,
-                   int16_t cy, uint32_t style = plat::WS_CHILD | plat::WS_VISIBLE) {
-        plat::ControlTemplate c;
-        c.id = id;
-        c.kind = kind;
-        c.text = text;
-        c.x = x;
-        c.y = y;
-        c.cx = cx;
-        c.cy = cy;
-        c.style = style;
-        t.controls.push_back(c);
-    };
     const uint32_t visible = plat::WS_CHILD | plat::WS_VISIBLE;
     const uint32_t button = visible | plat::WS_TABSTOP | plat::BS_OWNERDRAW;
-    add(1039, K::Icon, u"", 10, 10, 20, 20, visible | plat::SS_ICON);
-    add(kDescription, K::Static, kUnavailable, 40, 8, 240, 14, visible | plat::SS_CENTER);
-    add(kVersionLine, K::Static, kUnavailable, 40, 24, 240, 10);
-    add(kCopyright, K::Static, kUnavailable, 40, 36, 240, 10);
-    add(kClose, K::Button, u"Close", 295, 8, 52, 16, button | plat::BS_DEFPUSHBUTTON);
-    add(kCancel, K::Button, u"Cancel", 295, 28, 52, 16, plat::WS_CHILD | plat::BS_OWNERDRAW);
-    add(1023, K::GroupBox, u"Identification Details", 8, 52, 341, 96);
+    t.add(1039, K::Icon, u"", 10, 10, 20, 20, visible | plat::SS_ICON);
+    t.add(kDescription, K::Static, kUnavailable, 40, 8, 240, 14, visible | plat::SS_CENTER);
+    t.add(kVersionLine, K::Static, kUnavailable, 40, 24, 240, 10);
+    t.add(kCopyright, K::Static, kUnavailable, 40, 36, 240, 10);
+    t.add(kClose, K::Button, u"Close", 295, 8, 52, 16, button | plat::BS_DEFPUSHBUTTON);
+    t.add(kCancel, K::Button, u"Cancel", 295, 28, 52, 16, plat::WS_CHILD | plat::BS_OWNERDRAW);
+    t.add(1023, K::GroupBox, u"Identification Details", 8, 52, 341, 96);
     const struct {
         int label;
         const char16_t* text;
@@ -95,17 +82,17 @@ plat::DialogTemplate aAboutDlg::Template(bool withLicence) {
     };
     int16_t y = 64;
     for (const auto& row : rows) {
-        add(row.label, K::Static, row.text, 16, y, 100, 10);
-        add(row.value, K::Static, kUnavailable, 120, y, 220, 10);
+        t.add(row.label, K::Static, row.text, 16, y, 100, 10);
+        t.add(row.value, K::Static, kUnavailable, 120, y, 220, 10);
         y = static_cast<int16_t>(y + 12);
     }
-    add(1024, K::GroupBox, u"Legal Trademarks", 8, 152, 341, 30);
-    add(kTrademarks, K::Static, u"[NONE]", 16, 164, 325, 14);
-    add(1026, K::GroupBox, u"WARNING", 8, 186, 341, 30);
-    add(1047, K::Static, kWarning, 16, 198, 325, 14);
-    add(1048, K::Static, kOtherTrademarks, 8, 220, 341, 10);
-    add(kLicence, K::Button, u"&Licence Agreement", 128, 234, 100, 16,
-        withLicence ? button : plat::WS_CHILD | plat::BS_OWNERDRAW);
+    t.add(1024, K::GroupBox, u"Legal Trademarks", 8, 152, 341, 30);
+    t.add(kTrademarks, K::Static, u"[NONE]", 16, 164, 325, 14);
+    t.add(1026, K::GroupBox, u"WARNING", 8, 186, 341, 30);
+    t.add(1047, K::Static, kWarning, 16, 198, 325, 14);
+    t.add(1048, K::Static, kOtherTrademarks, 8, 220, 341, 10);
+    t.add(kLicence, K::Button, u"&Licence Agreement", 128, 234, 100, 16,
+          withLicence ? button : plat::WS_CHILD | plat::BS_OWNERDRAW);
     return t;
 }
 

@@ -13,20 +13,6 @@ namespace {
 using K = plat::ControlKind;
 using P = aWindowDebugPresenter;
 
-void Add(plat::DialogTemplate& t, int id, K kind, const char16_t* text, int16_t x, int16_t y,
-         int16_t cx, int16_t cy, uint32_t style) {
-    plat::ControlTemplate c;
-    c.id = id;
-    c.kind = kind;
-    c.text = text;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    c.style = style;
-    t.controls.push_back(c);
-}
-
 // RTF of a run of text: control characters escaped, line ends as \par,
 // characters beyond ASCII as \uN?.
 void AppendRtfText(std::string& out, std::u16string_view text) {
@@ -72,26 +58,26 @@ plat::DialogTemplate aWindowDebugPresenter::DebugTemplate() {
     const uint32_t v = plat::WS_CHILD | plat::WS_VISIBLE;
     const uint32_t button = v | plat::WS_TABSTOP;
     const uint32_t pane = v | plat::ES_MULTILINE | plat::ES_READONLY | plat::WS_VSCROLL | plat::WS_BORDER;
-    Add(t, 1002, K::Static, u"Actions", 3, 4, 24, 8, v);
-    Add(t, P::kPausedLabel, K::Static, u"PAUSED", 92, 3, 35, 10,
-        plat::WS_CHILD | plat::SS_CENTER | plat::SS_SUNKEN);
-    Add(t, 1003, K::Static, u"Stack", 135, 5, 20, 8, v);
-    Add(t, P::kActions, K::Edit, u"", 3, 14, 124, 96, pane);
-    Add(t, P::kStack, K::Edit, u"", 135, 14, 255, 96, pane);
-    Add(t, 1008, K::Static, u"Return Code:", 4, 115, 43, 8, v);
-    Add(t, P::kReturnCode, K::Edit, u"", 49, 113, 223, 12, v | plat::ES_READONLY | plat::WS_BORDER);
-    Add(t, P::kLineLabel, K::Static, u"Line:", 275, 115, 16, 8, plat::WS_CHILD);
-    Add(t, P::kLine, K::Edit, u"", 293, 115, 28, 12, plat::WS_CHILD | plat::WS_BORDER);
-    Add(t, P::kDo, K::Button, u"&Do", 2, 129, 20, 12, button);
-    Add(t, P::kCommand, K::Edit, u"", 23, 129, 367, 12,
-        v | plat::WS_TABSTOP | plat::ES_MULTILINE | plat::ES_WANTRETURN | plat::WS_BORDER);
-    Add(t, P::kContinue, K::Button, u"&Continue", 2, 146, 35, 14, button);
-    Add(t, P::kStep, K::Button, u"&Step", 38, 146, 35, 14, button);
-    Add(t, P::kSkip, K::Button, u"S&kip", 74, 146, 35, 14, button);
-    Add(t, P::kSilentContinue, K::Button, u"S&ilent Continue ", 110, 146, 60, 14, button);
-    Add(t, P::kShowOnlyExec, K::CheckBox, u"Show only EXEC actions.", 177, 148, 96, 10,
-        button | plat::BS_AUTOCHECKBOX);
-    Add(t, P::kAbort, K::Button, u"&Abort", 355, 146, 35, 14, button);
+    t.add(1002, K::Static, u"Actions", 3, 4, 24, 8, v);
+    t.add(P::kPausedLabel, K::Static, u"PAUSED", 92, 3, 35, 10,
+          plat::WS_CHILD | plat::SS_CENTER | plat::SS_SUNKEN);
+    t.add(1003, K::Static, u"Stack", 135, 5, 20, 8, v);
+    t.add(P::kActions, K::Edit, u"", 3, 14, 124, 96, pane);
+    t.add(P::kStack, K::Edit, u"", 135, 14, 255, 96, pane);
+    t.add(1008, K::Static, u"Return Code:", 4, 115, 43, 8, v);
+    t.add(P::kReturnCode, K::Edit, u"", 49, 113, 223, 12, v | plat::ES_READONLY | plat::WS_BORDER);
+    t.add(P::kLineLabel, K::Static, u"Line:", 275, 115, 16, 8, plat::WS_CHILD);
+    t.add(P::kLine, K::Edit, u"", 293, 115, 28, 12, plat::WS_CHILD | plat::WS_BORDER);
+    t.add(P::kDo, K::Button, u"&Do", 2, 129, 20, 12, button);
+    t.add(P::kCommand, K::Edit, u"", 23, 129, 367, 12,
+          v | plat::WS_TABSTOP | plat::ES_MULTILINE | plat::ES_WANTRETURN | plat::WS_BORDER);
+    t.add(P::kContinue, K::Button, u"&Continue", 2, 146, 35, 14, button);
+    t.add(P::kStep, K::Button, u"&Step", 38, 146, 35, 14, button);
+    t.add(P::kSkip, K::Button, u"S&kip", 74, 146, 35, 14, button);
+    t.add(P::kSilentContinue, K::Button, u"S&ilent Continue ", 110, 146, 60, 14, button);
+    t.add(P::kShowOnlyExec, K::CheckBox, u"Show only EXEC actions.", 177, 148, 96, 10,
+          button | plat::BS_AUTOCHECKBOX);
+    t.add(P::kAbort, K::Button, u"&Abort", 355, 146, 35, 14, button);
     return t;
 }
 
@@ -102,8 +88,8 @@ plat::DialogTemplate aWindowDebugPresenter::ViewerTemplate() {
     t.cx = 400;
     t.cy = 260;
     t.style = plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU;
-    Add(t, P::kSourceText, K::RichEdit, u"", 0, 0, 400, 260,
-        plat::WS_CHILD | plat::WS_VISIBLE | plat::ES_READONLY | plat::WS_VSCROLL);
+    t.add(P::kSourceText, K::RichEdit, u"", 0, 0, 400, 260,
+          plat::WS_CHILD | plat::WS_VISIBLE | plat::ES_READONLY | plat::WS_VSCROLL);
     return t;
 }
 

@@ -115,37 +115,24 @@ plat::DialogTemplate aArgEdit::Template() {
     t.cx = 438;
     t.cy = 194;
     t.style = plat::WS_POPUP | plat::WS_CAPTION;  // no system menu, no close box
-    auto add = [&](int id, K kind, const char16_t* text, int16_t x, int16_t y, int16_t cx,
-                   int16_t cy, uint32_t style) {
-        plat::ControlTemplate c;
-        c.id = id;
-        c.kind = kind;
-        c.text = text;
-        c.x = x;
-        c.y = y;
-        c.cx = cx;
-        c.cy = cy;
-        c.style = style;
-        t.controls.push_back(c);
-    };
     const uint32_t visible = plat::WS_CHILD | plat::WS_VISIBLE;
     const uint32_t button = visible | plat::WS_TABSTOP | plat::BS_OWNERDRAW;
-    add(1062, K::Static, u"", 4, 4, 430, 160, visible);
-    add(1061, K::Static, u"Keyword Arguments", 160, 8, 118, 10, visible | plat::SS_CENTER);
-    add(1060, K::Static, u"Arguments File:", 8, 22, 60, 10, visible | plat::SS_RIGHT);
-    add(kIdFile, K::Edit, u"", 72, 20, 356, 12, visible | plat::ES_READONLY | plat::ES_AUTOHSCROLL);
-    add(kIdText, K::Edit, u"", 8, 36, 420, 110,
-        visible | plat::WS_TABSTOP | plat::WS_VSCROLL | plat::ES_MULTILINE | plat::ES_AUTOVSCROLL |
-            plat::ES_WANTRETURN);
-    add(kIdClear, K::Button, u"Clear", 378, 148, 50, 12, visible | plat::WS_TABSTOP);
-    add(1059, K::Static, u"", 4, 166, 430, 24, visible | plat::WS_DISABLED);
-    add(kIdProcess, K::Button, u"&Process", 8, 172, 52, 14, button);
-    add(kIdOpen, K::Button, u"&Open", 68, 172, 52, 14, button);
-    add(kIdSave, K::Button, u"&Save", 128, 172, 52, 14, button);
-    add(kIdSaveAs, K::Button, u"Save &As", 188, 172, 52, 14, button);
-    add(kIdHelp, K::Button, u"&Help", 248, 172, 52, 14, button);
-    add(kIdClose, K::Button, u"&Close", 308, 172, 52, 14, button);
-    add(kIdQuit, K::Button, u"&Quit", 368, 172, 52, 14, button);
+    t.add(1062, K::Static, u"", 4, 4, 430, 160, visible);
+    t.add(1061, K::Static, u"Keyword Arguments", 160, 8, 118, 10, visible | plat::SS_CENTER);
+    t.add(1060, K::Static, u"Arguments File:", 8, 22, 60, 10, visible | plat::SS_RIGHT);
+    t.add(kIdFile, K::Edit, u"", 72, 20, 356, 12, visible | plat::ES_READONLY | plat::ES_AUTOHSCROLL);
+    t.add(kIdText, K::Edit, u"", 8, 36, 420, 110,
+          visible | plat::WS_TABSTOP | plat::WS_VSCROLL | plat::ES_MULTILINE | plat::ES_AUTOVSCROLL |
+              plat::ES_WANTRETURN);
+    t.add(kIdClear, K::Button, u"Clear", 378, 148, 50, 12, visible | plat::WS_TABSTOP);
+    t.add(1059, K::Static, u"", 4, 166, 430, 24, visible | plat::WS_DISABLED);
+    t.add(kIdProcess, K::Button, u"&Process", 8, 172, 52, 14, button);
+    t.add(kIdOpen, K::Button, u"&Open", 68, 172, 52, 14, button);
+    t.add(kIdSave, K::Button, u"&Save", 128, 172, 52, 14, button);
+    t.add(kIdSaveAs, K::Button, u"Save &As", 188, 172, 52, 14, button);
+    t.add(kIdHelp, K::Button, u"&Help", 248, 172, 52, 14, button);
+    t.add(kIdClose, K::Button, u"&Close", 308, 172, 52, 14, button);
+    t.add(kIdQuit, K::Button, u"&Quit", 368, 172, 52, 14, button);
     return t;
 }
 

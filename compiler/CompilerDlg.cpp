@@ -9,27 +9,14 @@ plat::DialogTemplate aCompilerDlg::Template(const plat::String& identification) 
     t.caption = u"XMIV Compiler";
     t.cx = 220;
     t.cy = 80;
-    auto add = [&](int id, K kind, const plat::String& text, int16_t x, int16_t y, int16_t cx,
-                   int16_t cy, uint32_t style) {
-        plat::ControlTemplate c;
-        c.id = id;
-        c.kind = kind;
-        c.text = text;
-        c.x = x;
-        c.y = y;
-        c.cx = cx;
-        c.cy = cy;
-        c.style = style;
-        t.controls.push_back(c);
-    };
     const uint32_t visible = plat::WS_CHILD | plat::WS_VISIBLE;
     const uint32_t button = visible | plat::WS_TABSTOP | plat::BS_OWNERDRAW;
-    add(kDescription, K::Static, u"Checks and converts XMIV code files.", 40, 10, 170, 10, visible);
-    add(kIdentification, K::Static, identification, 40, 24, 170, 20, visible);
-    add(kAbout, K::Button, u"About", 8, 8, 24, 24, visible | plat::WS_TABSTOP);
-    add(kStart, K::Button, u"Start", 8, 56, 60, 16, button | plat::BS_DEFPUSHBUTTON);
-    add(kCancel, K::Button, u"Cancel", 80, 56, 60, 16, button);
-    add(kHelp, K::Button, u"&Help", 152, 56, 60, 16, button);
+    t.add(kDescription, K::Static, u"Checks and converts XMIV code files.", 40, 10, 170, 10, visible);
+    t.add(kIdentification, K::Static, identification, 40, 24, 170, 20, visible);
+    t.add(kAbout, K::Button, u"About", 8, 8, 24, 24, visible | plat::WS_TABSTOP);
+    t.add(kStart, K::Button, u"Start", 8, 56, 60, 16, button | plat::BS_DEFPUSHBUTTON);
+    t.add(kCancel, K::Button, u"Cancel", 80, 56, 60, 16, button);
+    t.add(kHelp, K::Button, u"&Help", 152, 56, 60, 16, button);
     return t;
 }
 

@@ -16,21 +16,6 @@ constexpr uint32_t kVisible = WS_CHILD | WS_VISIBLE;
 constexpr uint32_t kOwnerDrawn = kVisible | WS_TABSTOP | BS_OWNERDRAW;
 constexpr COLORREF kNavy = PALETTERGB(0, 0, 128);
 
-void Add(DialogTemplate& t, int id, ControlKind kind, const char16_t* text, int16_t x, int16_t y, int16_t cx,
-         int16_t cy, uint32_t style = kVisible, uint32_t exStyle = 0) {
-    ControlTemplate c;
-    c.id = id;
-    c.kind = kind;
-    c.text = text;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    c.style = style;
-    c.exStyle = exStyle;
-    t.controls.push_back(c);
-}
-
 }  // namespace
 
 void aAttachThemedButton(Dialog& d, int id, COLORREF color) {
@@ -63,26 +48,26 @@ DialogTemplate aErrorDetailsTemplate() {
     t.caption = u"XMIV Compiler [Syntax Errors/Warnings]";
     t.cx = 284;
     t.cy = 202;
-    Add(t, E::kTitle, ControlKind::Static, u"XMIV Source File Syntax Errors and Warnings", 12, 11, 261, 15,
-        kVisible | SS_CENTER);
-    Add(t, 1072, ControlKind::Static, u"Source:", 9, 27, 26, 8, kVisible | SS_RIGHT);
-    Add(t, E::kSourceField, ControlKind::Edit, u"", 37, 26, 236, 12, kVisible | WS_BORDER | ES_READONLY);
-    Add(t, E::kList, ControlKind::ListView, u"", 10, 41, 264, 74, kVisible | WS_BORDER, LVS_EX_CHECKBOXES);
-    Add(t, 1073, ControlKind::Static, u"Error or warning message:", 11, 118, 94, 8);
-    Add(t, E::kNewWarnings, ControlKind::CheckBox, u"New warnings", 216, 117, 56, 10, kVisible | BS_AUTOCHECKBOX);
-    Add(t, E::kPane, ControlKind::RichEdit, u"", 10, 128, 263, 46,
-        kVisible | WS_BORDER | WS_VSCROLL | ES_READONLY | ES_MULTILINE);
-    Add(t, 1085, ControlKind::Static, u"", 4, 184, 276, 16, WS_CHILD | WS_VISIBLE | SS_SUNKEN);
-    Add(t, E::kExport, ControlKind::Button, u"&Export", 6, 186, 29, 12, kOwnerDrawn);
-    Add(t, E::kFirst, ControlKind::Button, u"First", 36, 186, 23, 12, kVisible | WS_TABSTOP);
-    Add(t, E::kPrevious, ControlKind::Button, u"Previous", 60, 186, 36, 12, kVisible | WS_TABSTOP);
-    Add(t, E::kNext, ControlKind::Button, u"Next", 96, 186, 23, 12, kVisible | WS_TABSTOP);
-    Add(t, E::kLast, ControlKind::Button, u"Last", 120, 186, 22, 12, kVisible | WS_TABSTOP);
-    Add(t, E::kInfo, ControlKind::Button, u"&Info", 142, 186, 21, 12, kOwnerDrawn);
-    Add(t, 1070, ControlKind::Button, u"[Process]", 170, 186, 32, 12, WS_CHILD | WS_DISABLED);
-    Add(t, 1, ControlKind::Button, u"[OK]", 204, 186, 17, 12, WS_CHILD | WS_DISABLED | BS_DEFPUSHBUTTON);
-    Add(t, E::kHelp, ControlKind::Button, u"&Help", 228, 186, 23, 12, kOwnerDrawn);
-    Add(t, E::kClose, ControlKind::Button, u"&Close", 252, 186, 26, 12, kOwnerDrawn);
+    t.add(E::kTitle, ControlKind::Static, u"XMIV Source File Syntax Errors and Warnings", 12, 11, 261, 15,
+          kVisible | SS_CENTER);
+    t.add(1072, ControlKind::Static, u"Source:", 9, 27, 26, 8, kVisible | SS_RIGHT);
+    t.add(E::kSourceField, ControlKind::Edit, u"", 37, 26, 236, 12, kVisible | WS_BORDER | ES_READONLY);
+    t.add(E::kList, ControlKind::ListView, u"", 10, 41, 264, 74, kVisible | WS_BORDER, LVS_EX_CHECKBOXES);
+    t.add(1073, ControlKind::Static, u"Error or warning message:", 11, 118, 94, 8);
+    t.add(E::kNewWarnings, ControlKind::CheckBox, u"New warnings", 216, 117, 56, 10, kVisible | BS_AUTOCHECKBOX);
+    t.add(E::kPane, ControlKind::RichEdit, u"", 10, 128, 263, 46,
+          kVisible | WS_BORDER | WS_VSCROLL | ES_READONLY | ES_MULTILINE);
+    t.add(1085, ControlKind::Static, u"", 4, 184, 276, 16, WS_CHILD | WS_VISIBLE | SS_SUNKEN);
+    t.add(E::kExport, ControlKind::Button, u"&Export", 6, 186, 29, 12, kOwnerDrawn);
+    t.add(E::kFirst, ControlKind::Button, u"First", 36, 186, 23, 12, kVisible | WS_TABSTOP);
+    t.add(E::kPrevious, ControlKind::Button, u"Previous", 60, 186, 36, 12, kVisible | WS_TABSTOP);
+    t.add(E::kNext, ControlKind::Button, u"Next", 96, 186, 23, 12, kVisible | WS_TABSTOP);
+    t.add(E::kLast, ControlKind::Button, u"Last", 120, 186, 22, 12, kVisible | WS_TABSTOP);
+    t.add(E::kInfo, ControlKind::Button, u"&Info", 142, 186, 21, 12, kOwnerDrawn);
+    t.add(1070, ControlKind::Button, u"[Process]", 170, 186, 32, 12, WS_CHILD | WS_DISABLED);
+    t.add(1, ControlKind::Button, u"[OK]", 204, 186, 17, 12, WS_CHILD | WS_DISABLED | BS_DEFPUSHBUTTON);
+    t.add(E::kHelp, ControlKind::Button, u"&Help", 228, 186, 23, 12, kOwnerDrawn);
+    t.add(E::kClose, ControlKind::Button, u"&Close", 252, 186, 26, 12, kOwnerDrawn);
     return t;
 }
 
@@ -95,8 +80,8 @@ DialogTemplate TextWindowTemplate(int id, const char16_t* caption) {
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
     t.cx = 300;
     t.cy = 220;
-    Add(t, aSyntaxViewerDialogs::kDetailText, ControlKind::RichEdit, u"", 0, 0, 300, 220,
-        kVisible | WS_VSCROLL | ES_MULTILINE | ES_READONLY);
+    t.add(aSyntaxViewerDialogs::kDetailText, ControlKind::RichEdit, u"", 0, 0, 300, 220,
+          kVisible | WS_VSCROLL | ES_MULTILINE | ES_READONLY);
     return t;
 }
 

@@ -62,44 +62,30 @@ plat::DialogTemplate aErrorDetails::Template() {
     t.cx = 284;
     t.cy = 202;
     t.style = plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU | 0x00020000 /* minimise box */;
-    auto add = [&](int id, ControlKind kind, const char16_t* text, int16_t x, int16_t y, int16_t cx, int16_t cy,
-                   uint32_t style, uint32_t exStyle = 0) {
-        plat::ControlTemplate c;
-        c.id = id;
-        c.kind = kind;
-        c.text = text;
-        c.x = x;
-        c.y = y;
-        c.cx = cx;
-        c.cy = cy;
-        c.style = style;
-        c.exStyle = exStyle;
-        t.controls.push_back(c);
-    };
-    add(-1, ControlKind::Static, u"", 4, 4, 276, 177, kChild | kEtchedFrame);
-    add(kTitle, ControlKind::Static, u"XMIV Source File Syntax Errors and Warnings", 12, 11, 261, 15,
-        kChild | plat::SS_CENTER);
-    add(1072, ControlKind::Static, u"Source:", 9, 27, 26, 8, kChild | plat::SS_RIGHT);
-    add(kSourceField, ControlKind::Edit, u"", 37, 26, 236, 12,
-        kChild | plat::ES_READONLY | plat::ES_AUTOHSCROLL | plat::WS_BORDER);
-    add(kList, ControlKind::ListView, u"", 10, 41, 264, 74, kChild | plat::WS_BORDER | plat::WS_TABSTOP | kListStyles,
-        plat::LVS_EX_CHECKBOXES);
-    add(1073, ControlKind::Static, u"Error or warning message:", 11, 118, 94, 8, kChild);
-    add(kNewWarnings, ControlKind::CheckBox, u"New warnings", 216, 117, 56, 10,
-        (kChild & ~plat::WS_VISIBLE) | plat::BS_AUTOCHECKBOX | plat::WS_TABSTOP);
-    add(kPane, ControlKind::RichEdit, u"", 10, 128, 263, 46,
-        kChild | plat::ES_READONLY | plat::ES_MULTILINE | plat::WS_VSCROLL | plat::WS_BORDER);
-    add(-1, ControlKind::Static, u"", 4, 184, 276, 16, kChild | kGrayFrame | plat::SS_SUNKEN);
-    add(kExport, ControlKind::Button, u"&Export", 6, 186, 29, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
-    add(kFirst, ControlKind::Button, u"First", 36, 186, 23, 12, kChild | plat::WS_TABSTOP);
-    add(kPrevious, ControlKind::Button, u"Previous", 60, 186, 36, 12, kChild | plat::WS_TABSTOP);
-    add(kNext, ControlKind::Button, u"Next", 96, 186, 23, 12, kChild | plat::WS_TABSTOP);
-    add(kLast, ControlKind::Button, u"Last", 120, 186, 22, 12, kChild | plat::WS_TABSTOP);
-    add(kInfo, ControlKind::Button, u"&Info", 142, 186, 21, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
-    add(1070, ControlKind::Button, u"[Process]", 170, 186, 32, 12, plat::WS_CHILD | plat::WS_DISABLED);
-    add(1, ControlKind::Button, u"[OK]", 204, 186, 17, 12, plat::WS_CHILD | plat::WS_DISABLED | plat::BS_DEFPUSHBUTTON);
-    add(kHelp, ControlKind::Button, u"&Help", 228, 186, 23, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
-    add(kClose, ControlKind::Button, u"&Close", 252, 186, 26, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
+    t.add(-1, ControlKind::Static, u"", 4, 4, 276, 177, kChild | kEtchedFrame);
+    t.add(kTitle, ControlKind::Static, u"XMIV Source File Syntax Errors and Warnings", 12, 11, 261, 15,
+          kChild | plat::SS_CENTER);
+    t.add(1072, ControlKind::Static, u"Source:", 9, 27, 26, 8, kChild | plat::SS_RIGHT);
+    t.add(kSourceField, ControlKind::Edit, u"", 37, 26, 236, 12,
+          kChild | plat::ES_READONLY | plat::ES_AUTOHSCROLL | plat::WS_BORDER);
+    t.add(kList, ControlKind::ListView, u"", 10, 41, 264, 74, kChild | plat::WS_BORDER | plat::WS_TABSTOP | kListStyles,
+          plat::LVS_EX_CHECKBOXES);
+    t.add(1073, ControlKind::Static, u"Error or warning message:", 11, 118, 94, 8, kChild);
+    t.add(kNewWarnings, ControlKind::CheckBox, u"New warnings", 216, 117, 56, 10,
+          (kChild & ~plat::WS_VISIBLE) | plat::BS_AUTOCHECKBOX | plat::WS_TABSTOP);
+    t.add(kPane, ControlKind::RichEdit, u"", 10, 128, 263, 46,
+          kChild | plat::ES_READONLY | plat::ES_MULTILINE | plat::WS_VSCROLL | plat::WS_BORDER);
+    t.add(-1, ControlKind::Static, u"", 4, 184, 276, 16, kChild | kGrayFrame | plat::SS_SUNKEN);
+    t.add(kExport, ControlKind::Button, u"&Export", 6, 186, 29, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
+    t.add(kFirst, ControlKind::Button, u"First", 36, 186, 23, 12, kChild | plat::WS_TABSTOP);
+    t.add(kPrevious, ControlKind::Button, u"Previous", 60, 186, 36, 12, kChild | plat::WS_TABSTOP);
+    t.add(kNext, ControlKind::Button, u"Next", 96, 186, 23, 12, kChild | plat::WS_TABSTOP);
+    t.add(kLast, ControlKind::Button, u"Last", 120, 186, 22, 12, kChild | plat::WS_TABSTOP);
+    t.add(kInfo, ControlKind::Button, u"&Info", 142, 186, 21, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
+    t.add(1070, ControlKind::Button, u"[Process]", 170, 186, 32, 12, plat::WS_CHILD | plat::WS_DISABLED);
+    t.add(1, ControlKind::Button, u"[OK]", 204, 186, 17, 12, plat::WS_CHILD | plat::WS_DISABLED | plat::BS_DEFPUSHBUTTON);
+    t.add(kHelp, ControlKind::Button, u"&Help", 228, 186, 23, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
+    t.add(kClose, ControlKind::Button, u"&Close", 252, 186, 26, 12, kChild | plat::BS_OWNERDRAW | plat::WS_TABSTOP);
     return t;
 }
 

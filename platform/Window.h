@@ -84,6 +84,22 @@ struct DialogTemplate {
     String fontName = u"MS Shell Dlg";
     int16_t fontSize = 8;
     std::vector<ControlTemplate> controls;
+
+    // Appends one control; position and size are in dialog units.
+    void add(int controlId, ControlKind controlKind, String controlText, int16_t left, int16_t top, int16_t width,
+             int16_t height, uint32_t controlStyle = WS_CHILD | WS_VISIBLE, uint32_t controlExStyle = 0) {
+        ControlTemplate c;
+        c.id = controlId;
+        c.kind = controlKind;
+        c.text = std::move(controlText);
+        c.x = left;
+        c.y = top;
+        c.cx = width;
+        c.cy = height;
+        c.style = controlStyle;
+        c.exStyle = controlExStyle;
+        controls.push_back(std::move(c));
+    }
 };
 
 class Window;
