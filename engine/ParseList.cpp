@@ -167,9 +167,14 @@ void mivParseNode::SetText(const plat::String& value) {
     m_nValue = reinterpret_cast<intptr_t>(text.c_str());
 }
 
-void mivParseNode::SetNumber(double value) noexcept {
-    number = value;
-    m_nValue = reinterpret_cast<intptr_t>(&number);
+void mivParseNode::SetNumber(double value) {
+    // The double's bytes as four text units: the text's characters are
+    // aligned for a double, and nodes need no field of their own for the
+    // few number tokens.
+    char16_t units[sizeof(double) / sizeof(char16_t)];
+    std::memcpy(units, &value, sizeof value);
+    text = plat::String(std::u16string_view(units, sizeof units / sizeof units[0]));
+    m_nValue = reinterpret_cast<intptr_t>(text.c_str());
 }
 
 mivParseList* mivParseNode::GetList() const noexcept {
@@ -207,7 +212,7 @@ mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
         case mivTok::T_DEC:
         case mivTok::NUMBER:
             code = mivCreate::DEC;
-            value = mivValue(static_cast<const void*>(&node.number));
+            value = mivValue(static_cast<const void*>(node.text.c_str()));
             return mivRC::SUCCESS;
         case mivTok::T_STR:
         case mivTok::STRING:

@@ -22,11 +22,13 @@
 // A node owns its value by token code: the string of codes 3..7, 13 and
 // 24..28 (kept in `text`; the value points at its characters), the byte
 // buffer of codes 10 and 33 until it is emitted (a reference), and the
-// double of codes 2 and 30 (kept in `number`; the value points at it).
+// double of codes 2 and 30 (its bytes kept in `text`; the value points at
+// it, Number() reads it).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/Object.h"
 #include "engine/ResultCodes.h"
@@ -123,19 +125,31 @@ public:
     // Stores the string of a string code; the value points at its text.
     void SetText(const plat::String& value);
     // Stores the double of a number code; the value points at it.
-    void SetNumber(double value) noexcept;
+    void SetNumber(double value);
 
     mivParseList* GetList() const noexcept;
     mivParseNode* PrevNode() const noexcept { return static_cast<mivParseNode*>(Prev()); }
     mivParseNode* NextNode() const noexcept { return static_cast<mivParseNode*>(Next()); }
 
-    uint32_t offset = 0;
-    uint32_t length = 0;
+    // The double of a number code (SetNumber); 0 for other codes.
+    double Number() const noexcept {
+        double value = 0.0;
+        if (OwnsDouble(m_nType) && text.GetLength() * sizeof(char16_t) == sizeof value)
+            std::memcpy(&value, text.c_str(), sizeof value);
+        return value;
+    }
+
+    // The fields are ordered so that the first three fill the padding after
+    // the base node's type: a node is 80 bytes (parse lists hold one node
+    // per token).
+    uint8_t kind = kPlain;
     // The offset was already moved to where a definition's value was
     // written.
     uint8_t positionFlag = 0;
-    uint8_t kind = kPlain;
-    double number = 0.0;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    // The string of a string code; for a number code, the double's bytes
+    // (SetNumber), which the value points at.
     plat::String text;
 
 protected:
@@ -179,6 +193,7 @@ public:
     int32_t Translate(int32_t mode, intptr_t argument) override;
 };
 class mivPlainNode : public mivParseNode {};
+static_assert(sizeof(mivParseNode) <= 80);
 static_assert(sizeof(mivTypedTokenNode) == sizeof(mivParseNode) &&
               sizeof(mivCloseBracketNode) == sizeof(mivParseNode) &&
               sizeof(mivPlainNode) == sizeof(mivParseNode));

@@ -364,7 +364,7 @@ plat::String mivTranslator::TokenText(const qelNode* node) {
     auto number = [&](double d) { return qelUtilities::FormatNumber(d, 15); };
     switch (node->GetType()) {
     case 1: return plat::String::Format(u"INT:%ld", static_cast<int32_t>(v));
-    case 2: return u"DEC:" + number(tok->number);
+    case 2: return u"DEC:" + number(tok->Number());
     case 3: return u"STR:" + quoted(tok->text);
     case 4: return u"CMD:" + tok->text;
     case 5: return u"OPR:" + tok->text;
@@ -397,7 +397,7 @@ plat::String mivTranslator::TokenText(const qelNode* node) {
     case 27: return u"`&" + tok->text;
     case 28: return quoted(tok->text);
     case 29: return plat::String::Format(u"%ld", static_cast<int32_t>(v));
-    case 30: return number(tok->number);
+    case 30: return number(tok->Number());
     case 31: return plat::String::Format(u"!%ld", static_cast<int32_t>(v));
     case 32: return plat::String::Format(u"&%ld", static_cast<int32_t>(v));
     case 33: return u"&0h";

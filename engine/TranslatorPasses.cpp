@@ -148,7 +148,26 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
 
 qelNode* mivTranslator::GroupPathAssignment(qelNodeList& tree, qelNode* node) {
     (void)tree;
+    // Most nodes are no assignment: refused without the pattern machine. The
+    // pattern's literals are ":-" and ":=" (assignment tokens, code 20) and
+    // the names below; a name with any other text cannot match it.
+    if (node->GetType() == 24) {
+        static constexpr std::u16string_view kWords[] = {u"+=", u"-=", u"*=", u"/=", u"and=", u"or=", u"@="};
+        const std::u16string_view w = Tok(node)->text.View();
+        bool listed = false;
+        for (const auto& word : kWords) listed = listed || w == word;
+        if (!listed) return node;
+    }
     if (!MatchPattern(node, X::AssignmentOperators)) return node;
+    // The target pattern's four shapes need the target to be "#*" or ")",
+    // or the node before the target to be "." or "#": any other assignment
+    // (the common a := ...) is refused without the pattern machine.
+    const qelNode* target = node->Prev();
+    if (target == nullptr) return node;
+    const qelNode* beforeTarget = target->Prev();
+    if (!IsName(target, u"#*") && !IsCode(target, 37, 2) && !IsName(beforeTarget, u".") &&
+        !IsName(beforeTarget, u"#"))
+        return node;
     bool ok = false;
     qelNode* r = MatchPattern(node, Text(X::PathTarget), ok);
     if (!ok || r->Next() == nullptr) return node;
@@ -702,6 +721,11 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             return mivRC::BAD_SYNTAX;
         }
         tree.SetSearchPosition(n);
+        // Passes 3 to 26 rewrite names only.
+        if (pass >= 3 && pass <= 26 && n->GetType() != 24) {
+            n = n->Next();
+            continue;
+        }
         qelNode* r = ApplyPass(tree, pass, n, result, failNode);
         if (result != 0) return result;
         if (r == nullptr) break;

@@ -29,23 +29,6 @@ void qelNode::ClearLinks() noexcept {
     m_pPrev = nullptr;
 }
 
-qelNode* qelNode::Next() const noexcept {
-    qelNodeBase* next = m_pNext;
-    // The tail sentinel is the one link part whose next link is null.
-    if (next == nullptr || next->m_pNext == nullptr) {
-        return nullptr;
-    }
-    return static_cast<qelNode*>(next);
-}
-
-qelNode* qelNode::Prev() const noexcept {
-    qelNodeBase* prev = m_pPrev;
-    if (prev == nullptr || prev->m_pPrev == nullptr) {
-        return nullptr;
-    }
-    return static_cast<qelNode*>(prev);
-}
-
 qelNode* qelNode::NextAfterPartner() const noexcept {
     return m_pForward->Next();
 }

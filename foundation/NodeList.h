@@ -47,8 +47,17 @@ public:
     void ClearLinks() noexcept;
 
     // Neighbours; null at either end of the list (or when not linked).
-    qelNode* Next() const noexcept;
-    qelNode* Prev() const noexcept;
+    qelNode* Next() const noexcept {
+        qelNodeBase* next = m_pNext;
+        // The tail sentinel is the one link part whose next link is null.
+        if (next == nullptr || next->m_pNext == nullptr) return nullptr;
+        return static_cast<qelNode*>(next);
+    }
+    qelNode* Prev() const noexcept {
+        qelNodeBase* prev = m_pPrev;
+        if (prev == nullptr || prev->m_pPrev == nullptr) return nullptr;
+        return static_cast<qelNode*>(prev);
+    }
     // The node after the whole block this node opens / before the whole
     // block this node closes; null at the end / start.
     qelNode* NextAfterPartner() const noexcept;
@@ -89,8 +98,10 @@ protected:
     qelNode* m_pForward;
     qelNode* m_pBackward;
     qelNodeList* m_pOwner = nullptr;
-    uint16_t m_nType = 0;
     intptr_t m_nValue = 0;
+    // Last, so that a derived node's small fields fill the padding after it
+    // (parse lists hold one node per token).
+    uint16_t m_nType = 0;
 };
 
 class qelNodeListBase : public qelObject {

@@ -31,6 +31,15 @@ inline void WriteLe32(uint8_t* p, uint32_t v) noexcept {
 constexpr uint32_t kChainSize = 8192;  // positions kept in the chain ring
 constexpr uint32_t kMaxMatch = 16;     // longest match looked for
 constexpr uint32_t kMaxCopy = 14;      // longest copy a token can carry
+constexpr uint32_t kHashBits = 13;     // the three-byte hash's table
+constexpr uint32_t kHashSize = 1u << kHashBits;
+constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
+
+inline uint32_t Hash3(const uint8_t* p) noexcept {
+    const uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                       (static_cast<uint32_t>(p[2]) << 16);
+    return (v * 2654435761u) >> (32 - kHashBits);
+}
 // The unpacked length must leave room for the two zero bytes behind it in a
 // buffer whose capacity is a 32-bit field.
 constexpr uint64_t kMaxUnpacked = 0xFFFFFFFFull - 2;
@@ -170,12 +179,21 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
     uint32_t literalLen = 0;
     uint32_t pending = 0;  // literal bytes not yet covered by a run token
 
-    // chain[q % 8192]: distance back from q to the previous position holding
-    // the same byte, 0 for none (or for one too far back to be used).
+    // A match is taken when it is at least three bytes long, or when it is
+    // two bytes repeating the two just before (distance 0). The longest
+    // match is the first strictly longest among the earlier positions in
+    // the window, the nearest first. Positions whose first three bytes
+    // differ from those here can never give three bytes, and among the ones
+    // that can, shorter candidates never change which one wins; so only
+    // positions with the same three bytes are walked (through a hash of the
+    // three bytes), and the two-byte repeat is checked directly.
+    //
+    // chain[q % 8192]: distance back from q to the previous position whose
+    // three bytes hash alike, 0 for none (or for one outside the window).
     uint16_t chain[kChainSize];
-    int64_t lastPos[256];
-    for (int64_t& entry : lastPos) {
-        entry = -1;
+    uint32_t lastPos[kHashSize];
+    for (uint32_t& entry : lastPos) {
+        entry = kNoPosition;
     }
     uint32_t recorded = 0;  // positions below this are in the tables
 
@@ -195,54 +213,65 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
 
     uint32_t p = 0;
     for (;;) {
-        while (recorded <= p && recorded < n) {
+        while (recorded <= p && n - recorded > 2) {
             const uint32_t q = recorded++;
-            const int64_t prev = lastPos[s[q]];
-            const int64_t distance = prev < 0 ? 0 : static_cast<int64_t>(q) - prev;
+            const uint32_t h = Hash3(s + q);
+            const uint32_t prev = lastPos[h];
+            const uint32_t distance = prev == kNoPosition ? 0 : q - prev;
             chain[q % kChainSize] = static_cast<uint16_t>(distance > kWindowSize ? 0 : distance);
-            lastPos[s[q]] = q;
+            lastPos[h] = q;
         }
         if (p >= n) {
             flushLiterals();
             break;
         }
 
-        // Longest match among the earlier positions with the same byte, the
-        // nearest first; only a strictly longer match replaces the best.
         const uint32_t windowStart = p - (p < kWindowSize ? p : kWindowSize);
         const uint32_t maxHere = n - p < kMaxMatch ? n - p : kMaxMatch;
         uint32_t bestLen = 0;
         uint32_t bestDistance = 0;
-        uint32_t q = p;
-        uint32_t step = chain[p % kChainSize];
-        while (step != 0 && step <= q - windowStart) {
-            q -= step;
-            step = chain[q % kChainSize];
-            uint32_t limit = p - q < maxHere ? p - q : maxHere;
-            // A candidate can only win with a longer match, which needs the
-            // byte just behind the present best to agree.
-            if (limit <= bestLen || s[q + bestLen] != s[p + bestLen]) {
-                continue;
-            }
-            uint32_t m = 0;
-            while (m < limit && s[q + m] == s[p + m]) {
-                ++m;
-            }
-            if (m <= bestLen) {
-                continue;
-            }
-            bestLen = m;
-            bestDistance = p - q - m;
-            if (bestDistance == 0) {
-                if (m == kMaxMatch) {
+        if (maxHere >= 3) {
+            uint32_t q = p;
+            uint32_t step = chain[p % kChainSize];
+            while (step != 0 && step <= q - windowStart) {
+                q -= step;
+                step = chain[q % kChainSize];
+                uint32_t limit = p - q < maxHere ? p - q : maxHere;
+                // A candidate can only win with a longer match, which needs
+                // the byte just behind the present best to agree.
+                if (limit <= bestLen || s[q + bestLen] != s[p + bestLen]) {
+                    continue;
+                }
+                uint32_t m = 0;
+                while (m < limit && s[q + m] == s[p + m]) {
+                    ++m;
+                }
+                if (m <= bestLen) {
+                    continue;
+                }
+                bestLen = m;
+                bestDistance = p - q - m;
+                if (bestDistance == 0) {
+                    if (m == kMaxMatch) {
+                        break;
+                    }
+                } else if (m > kMaxCopy) {
+                    bestLen = kMaxCopy;
+                    bestDistance = p - q - kMaxCopy;
+                    break;
+                } else if (m == kMaxCopy) {
                     break;
                 }
-            } else if (m > kMaxCopy) {
-                bestLen = kMaxCopy;
-                bestDistance = p - q - kMaxCopy;
-                break;
-            } else if (m == kMaxCopy) {
-                break;
+            }
+        }
+        if (bestLen < 3) {
+            // No three-byte match (a shorter best came from a hash
+            // collision): only the repeat of the two bytes just before
+            // counts, and it is the nearest two-byte match when there is one.
+            bestLen = 0;
+            bestDistance = 0;
+            if (p >= 2 && maxHere >= 2 && s[p - 2] == s[p] && s[p - 1] == s[p + 1]) {
+                bestLen = 2;
             }
         }
 

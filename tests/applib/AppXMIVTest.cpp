@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../runner/RunProcess.h"
+#include "RunProcess.h"
 #include "TempDir.h"
 #include "include/xmiv/appxmiv.h"
 #include "platform/InstanceLock.h"
@@ -147,28 +147,9 @@ TEST_F(AppXMIV, ExclusiveInstance) {
 TEST_F(AppXMIV, ExclusiveInstanceRefusesAnotherProcess) {
     // The first host holds the exclusive instance until told to let go.
     const std::string probe = BuildDir() + "/tests/applib/probe/appxmiv_probe";
-    std::vector<std::string> argText{probe, LibraryPath(), "hold"};
-    std::vector<char*> argv;
-    for (auto& a : argText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!env_.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
-    }
-    for (const auto& [k, v] : env_)
-        if (!v.empty()) envText.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, Native("work").c_str());
-    pid_t holder = 0;
-    ASSERT_EQ(posix_spawn(&holder, probe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t holder = xmivtest::StartProgram(probe, {LibraryPath(), "hold"}, Native("work"),
+                                                xmivtest::EnvironmentWith(env_), "/dev/null");
+    ASSERT_NE(holder, 0);
     plat::SetInstanceLockFolder(Root() + u"/run");
     for (int i = 0; i < 500 && !plat::IsInstanceLockHeld(u"APPXMIV"); ++i) usleep(10000);
     EXPECT_TRUE(plat::IsInstanceLockHeld(u"APPXMIV"));

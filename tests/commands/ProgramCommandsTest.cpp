@@ -17,6 +17,7 @@
 #include "foundation/RecordStream.h"
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
+#include "tests/CompiledCode.h"
 #include "tests/TempDir.h"
 
 namespace {
@@ -119,38 +120,10 @@ TEST_F(ProgramTest, ProgramArgumentErrors) {
 
 // --- 162 ---
 
-// One module of compiled code with the items given (each an item code and
-// its bytes), in the layout the binary code reader accepts.
-void AppendModule(qelRecordStream& s, const std::vector<uint8_t>& code) {
-    auto block = [&s](const void* data, size_t size) {
-        qelByteBuffer b;
-        b.AppendBytes(data, static_cast<uint32_t>(size));
-        s.PutBlock(b);
-    };
-    s.BeginRecord(1, 1);
-    const uint32_t moduleStart = s.GetLength();
-    s.BeginRecord(1, 1);
-    uint32_t start = s.GetLength();
-    s.PutShort(uint16_t{0}).PutShort(uint16_t{7});
-    s.Align(4, true);
-    s.EndRecord(start);
-    s.BeginRecord(1, 1);
-    start = s.GetLength();
-    block("", 0);
-    s.Align(4, true);
-    s.EndRecord(start);
-    s.BeginRecord(1, 1);
-    start = s.GetLength();
-    block(code.data(), code.size());
-    s.Align(4, true);
-    s.EndRecord(start);
-    s.EndRecord(moduleStart);
-}
-
 // Packed compiled code that pushes INT 4 and INT 2.
 std::vector<uint8_t> CompiledFourTwo() {
     mivSourceFile file;
-    AppendModule(file, {0x01, 4, 0x01, 2});
+    xmivtest::AppendCodeModule(file, {0x01, 4, 0x01, 2});
     EXPECT_GE(qelPackedText::Pack(file), 0);
     return std::vector<uint8_t>(file.GetBytes(), file.GetBytes() + file.GetLength());
 }

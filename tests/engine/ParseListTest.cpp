@@ -231,8 +231,9 @@ TEST_F(ParseListTest, MakeNode) {
     mivParseNode* n = ctx_.MakeNode(mivParseNode::kToken, reinterpret_cast<intptr_t>(&d),
                                     mivTok::NUMBER, 4, 7, &list);
     ASSERT_NE(n, nullptr);
-    EXPECT_EQ(n->number, 2.25);
-    EXPECT_EQ(reinterpret_cast<const double*>(n->GetValue()), &n->number);
+    EXPECT_EQ(n->Number(), 2.25);
+    EXPECT_EQ(*reinterpret_cast<const double*>(n->GetValue()), 2.25);
+    EXPECT_EQ(reinterpret_cast<const void*>(n->GetValue()), static_cast<const void*>(n->text.c_str()));
     EXPECT_EQ(n->offset, 7u);
     EXPECT_EQ(n->length, 4u);
     EXPECT_EQ(list.GetSearchPosition(), n);

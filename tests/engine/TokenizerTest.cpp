@@ -151,12 +151,12 @@ TEST_F(TokenizerTest, Numbers) {
         ASSERT_EQ(t.result, 0u);
         ASSERT_EQ(t.nodes.size(), 2u);
         EXPECT_EQ(t.nodes[0]->GetType(), c.code);
-        EXPECT_EQ(t.nodes[0]->number, c.value);
-        EXPECT_EQ(reinterpret_cast<const double*>(t.nodes[0]->GetValue()), &t.nodes[0]->number);
+        EXPECT_EQ(t.nodes[0]->Number(), c.value);
+        EXPECT_EQ(*reinterpret_cast<const double*>(t.nodes[0]->GetValue()), c.value);
     }
     Tokenized huge = Tokenize(u"1e999;");
     ASSERT_EQ(huge.result, 0u);
-    EXPECT_TRUE(std::isinf(huge.nodes[0]->number));
+    EXPECT_TRUE(std::isinf(huge.nodes[0]->Number()));
 }
 
 TEST_F(TokenizerTest, MemBytes) {

@@ -32,6 +32,127 @@ Bytes PackSpan(const Bytes& input, int headerKind = 2, uint32_t* controlPart = n
     return out;
 }
 
+// The packer's first form, which walked every earlier position holding the
+// same byte: the packer must keep producing exactly its bytes. Short header.
+Bytes ReferencePackShort(const Bytes& input) {
+    const uint8_t* s = input.data();
+    const uint32_t n = static_cast<uint32_t>(input.size());
+    Bytes buffer(static_cast<size_t>(n) * 2 + 16);
+    uint8_t* out = buffer.data();
+
+    const uint32_t headerSize = 2;
+    uint8_t* control = out + headerSize;
+    // Literals are staged behind the largest possible control area and moved
+    // down behind the real one at the end.
+    uint8_t* literals = out + headerSize + n + 4;
+    uint32_t controlLen = 0;
+    uint32_t literalLen = 0;
+    uint32_t pending = 0;  // literal bytes not yet covered by a run token
+
+    // chain[q % 8192]: distance back from q to the previous position holding
+    // the same byte, 0 for none (or for one too far back to be used).
+    uint16_t chain[8192u];
+    int64_t lastPos[256];
+    for (int64_t& entry : lastPos) {
+        entry = -1;
+    }
+    uint32_t recorded = 0;  // positions below this are in the tables
+
+    auto flushLiterals = [&]() noexcept {
+        if (pending == 0) {
+            return;
+        }
+        const uint32_t v = pending - 1;
+        if (pending <= 16) {
+            control[controlLen++] = static_cast<uint8_t>(0x10 | v);
+        } else {
+            control[controlLen++] = static_cast<uint8_t>(v >> 8);
+            control[controlLen++] = static_cast<uint8_t>(v & 0xFF);
+        }
+        pending = 0;
+    };
+
+    uint32_t p = 0;
+    for (;;) {
+        while (recorded <= p && recorded < n) {
+            const uint32_t q = recorded++;
+            const int64_t prev = lastPos[s[q]];
+            const int64_t distance = prev < 0 ? 0 : static_cast<int64_t>(q) - prev;
+            chain[q % 8192u] = static_cast<uint16_t>(distance > 4096u ? 0 : distance);
+            lastPos[s[q]] = q;
+        }
+        if (p >= n) {
+            flushLiterals();
+            break;
+        }
+
+        // Longest match among the earlier positions with the same byte, the
+        // nearest first; only a strictly longer match replaces the best.
+        const uint32_t windowStart = p - (p < 4096u ? p : 4096u);
+        const uint32_t maxHere = n - p < 16u ? n - p : 16u;
+        uint32_t bestLen = 0;
+        uint32_t bestDistance = 0;
+        uint32_t q = p;
+        uint32_t step = chain[p % 8192u];
+        while (step != 0 && step <= q - windowStart) {
+            q -= step;
+            step = chain[q % 8192u];
+            uint32_t limit = p - q < maxHere ? p - q : maxHere;
+            // A candidate can only win with a longer match, which needs the
+            // byte just behind the present best to agree.
+            if (limit <= bestLen || s[q + bestLen] != s[p + bestLen]) {
+                continue;
+            }
+            uint32_t m = 0;
+            while (m < limit && s[q + m] == s[p + m]) {
+                ++m;
+            }
+            if (m <= bestLen) {
+                continue;
+            }
+            bestLen = m;
+            bestDistance = p - q - m;
+            if (bestDistance == 0) {
+                if (m == 16u) {
+                    break;
+                }
+            } else if (m > 14u) {
+                bestLen = 14u;
+                bestDistance = p - q - 14u;
+                break;
+            } else if (m == 14u) {
+                break;
+            }
+        }
+
+        const bool accepted = bestLen > 2 || (bestLen == 2 && bestDistance == 0);
+        if (!accepted) {
+            literals[literalLen++] = s[p];
+            ++pending;
+            ++p;
+            if (pending >= 4096u) {
+                flushLiterals();
+            }
+            continue;
+        }
+        flushLiterals();
+        if (bestDistance == 0) {
+            control[controlLen++] = static_cast<uint8_t>(0x20 | (bestLen - 1));
+        } else {
+            const uint32_t d = bestDistance - 1;
+            control[controlLen++] = static_cast<uint8_t>(((bestLen + 1) << 4) | (d >> 8));
+            control[controlLen++] = static_cast<uint8_t>(d & 0xFF);
+        }
+        p += bestLen;
+    }
+
+    std::memmove(control + controlLen, literals, literalLen);
+    out[0] = static_cast<uint8_t>(controlLen);
+    out[1] = static_cast<uint8_t>(controlLen >> 8);
+    buffer.resize(headerSize + controlLen + literalLen);
+    return buffer;
+}
+
 // Expands a block; false when it is refused.
 bool UnpackSpan(const Bytes& block, Bytes& result, int headerKind = 2) {
     const int64_t n = qelPackedText::CheckBlock(block.data(), static_cast<uint32_t>(block.size()), headerKind);
@@ -509,3 +630,44 @@ TEST(PackedTextBuffer, LargeRoundTrip) {
 }
 
 }  // namespace
+
+// The packer's bytes agree with the first form's on texts of many kinds:
+// repeated lines, runs, UTF-16 text, few-valued and random bytes, and the
+// compiled code of a generated script shape.
+TEST(PackedTextTest, SameBytesAsFirstFormOnManyInputs) {
+    std::vector<Bytes> inputs;
+    uint32_t seed = 12345;
+    auto next = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int alphabet : {2, 3, 4, 16, 256}) {
+        for (size_t size : {0u, 1u, 2u, 3u, 5u, 17u, 300u, 5000u, 20000u}) {
+            Bytes b(size);
+            for (auto& c : b) c = static_cast<uint8_t>(next() % alphabet);
+            inputs.push_back(b);
+        }
+    }
+    std::string lines;
+    for (int i = 0; lines.size() < 60000; ++i)
+        lines += "v" + std::to_string(i % 100) + " := " + std::to_string(i) + " + w" +
+                 std::to_string(i % 50) + " * 3 ; s := \"text " + std::to_string(i) + "\" ;\n";
+    inputs.push_back(FromText(lines));
+    Bytes wide;
+    for (char c : lines.substr(0, 30000)) {
+        wide.push_back(static_cast<uint8_t>(c));
+        wide.push_back(0);
+    }
+    inputs.push_back(wide);
+    inputs.push_back(Bytes(10000, 'a'));
+    inputs.push_back(FromText(std::string(3000, 'a') + "ab" + std::string(5000, 'b') + "abababababab"));
+    Bytes periodic;
+    for (int i = 0; i < 20000; ++i) periodic.push_back(static_cast<uint8_t>((i % 7) * (i % 13)));
+    inputs.push_back(periodic);
+    for (const Bytes& input : inputs) {
+        const Bytes expected = ReferencePackShort(input);
+        const uint32_t controlLen = expected[0] | (expected[1] << 8);
+        if (expected.size() < 2 || controlLen > 0xFFFF) continue;
+        EXPECT_EQ(PackSpan(input, 1), expected) << "input of " << input.size() << " bytes";
+    }
+}

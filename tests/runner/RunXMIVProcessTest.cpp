@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "CompiledCode.h"
 #include "RunProcess.h"
 #include "TempDir.h"
 #include "foundation/ByteBuffer.h"
@@ -29,31 +30,7 @@ bool Contains(const std::string& text, const std::string& part) {
 // run intrinsic CUSTOM, so command 17 answers FEW_STACK_ARGS (0x30003).
 std::string CompiledScript() {
     qelRecordStream s;
-    auto block = [&](const void* data, size_t size) {
-        qelByteBuffer b;
-        b.AppendBytes(data, static_cast<uint32_t>(size));
-        s.PutBlock(b);
-    };
-    s.BeginRecord(1, 1);
-    const uint32_t moduleStart = s.GetLength();
-    s.BeginRecord(1, 1);
-    uint32_t start = s.GetLength();
-    s.PutShort(uint16_t{0}).PutShort(uint16_t{7});
-    s.Align(4, true);
-    s.EndRecord(start);
-    s.BeginRecord(1, 1);
-    start = s.GetLength();
-    block("", 0);
-    s.Align(4, true);
-    s.EndRecord(start);
-    s.BeginRecord(1, 1);
-    start = s.GetLength();
-    const uint8_t code[] = {0x41, 0x03, 0x00, 0x03, 0x01, 0x11, 0xA4};
-    block(code, sizeof code);
-    s.Align(4, true);
-    s.EndRecord(start);
-    s.Align(4, true);
-    s.EndRecord(moduleStart);
+    xmivtest::AppendCodeModule(s, {0x41, 0x03, 0x00, 0x03, 0x01, 0x11, 0xA4});
     // Compiled code is stored packed.
     qelPackedText::Pack(s);
     return std::string(static_cast<const char*>(s.GetData()), s.GetLength());
@@ -260,29 +237,10 @@ TEST_F(RunXMIV, MissingLoaderScript) {
 TEST_F(RunXMIV, SoloTwiceAtOnce) {
     Put("work/wait.miv", "custom 6 3000;\n");
     const std::string log = Native("first.log");
-    std::vector<std::string> argText{program_, "NO_LOADER", "NO_EXIT_MSG", "SOLO", "SCRIPTS=wait.miv"};
-    std::vector<char*> argv;
-    for (auto& a : argText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string key = entry.substr(0, entry.find('='));
-        if (!env_.count(key)) envText.push_back(entry);
-    }
-    for (const auto& [k, v] : env_)
-        if (!v.empty()) envText.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : envText) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, Native("work").c_str());
-    pid_t first = 0;
-    ASSERT_EQ(posix_spawn(&first, program_.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t first =
+        xmivtest::StartProgram(program_, {"NO_LOADER", "NO_EXIT_MSG", "SOLO", "SCRIPTS=wait.miv"},
+                               Native("work"), xmivtest::EnvironmentWith(env_), "", log);
+    ASSERT_NE(first, 0);
     // Wait until the first one holds its lock.
     for (int i = 0; i < 200 && !Has("run/RUNXMIV.lock"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

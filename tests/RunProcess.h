@@ -1,0 +1,120 @@
+// Starts a built program as a process for end-to-end tests: arguments,
+// working folder and environment given, standard output and standard error
+// captured, the exit status returned. Standard input is /dev/null, so the
+// programs take their batch back ends.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace xmivtest {
+
+struct ProcessResult {
+    int status = -1;  // the exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+inline std::string BinDir() {
+    const char* dir = std::getenv("XMIV_BIN_DIR");
+    return dir ? dir : "";
+}
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// This process's environment with env applied: an entry replaces a variable,
+// or removes it when its value is empty. Entries are "NAME=value".
+inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& env) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [k, v] : env) {
+        if (v.empty()) vars.erase(k);
+        else vars[k] = v;
+    }
+    std::vector<std::string> envText;
+    for (const auto& [k, v] : vars) envText.push_back(k + "=" + v);
+    return envText;
+}
+
+// Starts program with the arguments in the folder and exactly the
+// environment entries given, without waiting for it. Standard input is
+// /dev/null; standard output and standard error go to the files named
+// (created or emptied), or stay this process's own when a name is empty.
+// Returns the child's process id, or 0 when it could not be started.
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& folder, std::vector<std::string> envText,
+                          const std::string& outPath = "", const std::string& errPath = "") {
+    std::vector<char*> envp;
+    for (auto& s : envText) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argText{program};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argText) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!outPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!errPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The working folder: the child changes into it before the program runs.
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs program with the arguments in the folder and exactly the environment
+// entries given ("NAME=value"). Output goes through files in the folder,
+// which are removed afterwards.
+inline ProcessResult RunProgramWithEnvironment(const std::string& program,
+                                               const std::vector<std::string>& args,
+                                               const std::string& folder,
+                                               std::vector<std::string> envText) {
+    const std::string outPath = folder + "/.stdout";
+    const std::string errPath = folder + "/.stderr";
+    ProcessResult result;
+    if (const pid_t pid = StartProgram(program, args, folder, std::move(envText), outPath, errPath)) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    result.out = ReadAll(outPath);
+    result.err = ReadAll(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return result;
+}
+
+// Runs program with the arguments in the folder; env entries replace (or,
+// with an empty value, remove) variables of this process's environment.
+inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& folder,
+                                const std::map<std::string, std::string>& env) {
+    return RunProgramWithEnvironment(program, args, folder, EnvironmentWith(env));
+}
+
+}  // namespace xmivtest
