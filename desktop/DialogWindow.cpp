@@ -193,9 +193,19 @@ void DialogWindow::Build() {
                     Window* m = model_->Item(id);
                     if (!m) return;
                     if (m->Kind() == ControlKind::RadioButton && (m->Style() & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
-                        // The automatic radio button clears the others of its kind.
-                        for (const auto& o : model_->Children())
-                            if (o.get() != m && o->Kind() == ControlKind::RadioButton) o->SetCheck(BST_UNCHECKED);
+                        // The automatic radio button clears the other radio
+                        // buttons of its group: from the control with
+                        // WS_GROUP at or before it to the next one.
+                        const auto& all = model_->Children();
+                        size_t at = 0;
+                        while (at < all.size() && all[at].get() != m) ++at;
+                        size_t first = at;
+                        while (first > 0 && !(all[first]->Style() & WS_GROUP)) --first;
+                        for (size_t i = first; i < all.size(); ++i) {
+                            if (i > first && (all[i]->Style() & WS_GROUP)) break;
+                            if (all[i].get() != m && all[i]->Kind() == ControlKind::RadioButton)
+                                all[i]->SetCheck(BST_UNCHECKED);
+                        }
                         checked = true;
                     }
                     m->SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);

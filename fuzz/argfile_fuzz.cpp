@@ -15,12 +15,9 @@
 #include "compiler/ArgEdit.h"
 #include "compiler/CompilerOptions.h"
 #include "foundation/ArgParser.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 // Walks a result: one entry per group, each [keyword, values..., null].
 void Walk(qelArgEntry* result) {

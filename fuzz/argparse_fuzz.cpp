@@ -15,12 +15,9 @@
 #include "foundation/ArgParser.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/FatalError.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 char16_t Unit(uint8_t b) {
     if (b < 0x80) return b;

@@ -23,10 +23,6 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
 // Ends every run after a bounded number of actions, or once the heap has
 // grown past a bound: loops that scripts can build from the intrinsics would
 // otherwise run for ever, or double a string or buffer until memory runs

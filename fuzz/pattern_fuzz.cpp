@@ -12,12 +12,9 @@
 #include <vector>
 
 #include "foundation/PatternMatcher.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 char16_t Unit(uint8_t b) {
     if (b < 0x80) return b;

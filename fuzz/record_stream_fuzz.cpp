@@ -8,17 +8,8 @@
 #include "foundation/ByteBuffer.h"
 #include "foundation/PtrList.h"
 #include "foundation/RecordStream.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/String.h"
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 16)) {

@@ -8,36 +8,16 @@
 #include <string>
 
 #include "compiler/SyntaxChecker.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/String.h"
-
-namespace {
-
-// Message boxes (a missing inclusion file) are answered silently.
-class SilentMessageBox : public plat::MessageBoxService {
-public:
-    int Show(const plat::String&, const plat::String&, uint32_t style) override {
-        return plat::SafestAnswer(style);
-    }
-};
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SilentMessageBox silent;
     static plat::ScopedMessageBoxService scoped(&silent);
     if (size == 0 || size > 8192) return 0;
     // First byte: bit 0 adds the source marker.
-    const uint8_t flags = data[0];
-    std::string utf8(reinterpret_cast<const char*>(data + 1), size - 1);
-    for (char& c : utf8)
-        if (c == 0) c = ' ';
-    plat::String text = plat::String::FromUtf8(utf8);
-    if ((flags & 1) != 0) text = plat::String(u"[*::10XMIV-SOURCE-V1::*]\n") + text;
+    const plat::String text = ScriptText(data, size);
 
     aSyntaxChecker checker;
     const plat::String path(u"fuzz.xmiv");

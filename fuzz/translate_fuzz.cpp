@@ -10,24 +10,9 @@
 
 #include "engine/ParseList.h"
 #include "engine/Translator.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/String.h"
-
-namespace {
-
-// Message boxes (a missing inclusion file) are answered silently.
-class SilentMessageBox : public plat::MessageBoxService {
-public:
-    int Show(const plat::String&, const plat::String&, uint32_t style) override {
-        return plat::SafestAnswer(style);
-    }
-};
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SilentMessageBox silent;
@@ -36,11 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // First byte: bit 0 adds the source marker, bit 1 skips the argument
     // checks.
     const uint8_t flags = data[0];
-    std::string utf8(reinterpret_cast<const char*>(data + 1), size - 1);
-    for (char& c : utf8)
-        if (c == 0) c = ' ';
-    plat::String text = plat::String::FromUtf8(utf8);
-    if ((flags & 1) != 0) text = plat::String(u"[*::10XMIV-SOURCE-V1::*]\n") + text;
+    const plat::String text = ScriptText(data, size);
 
     mivTranslator translator;
     translator.execute = 0;

@@ -10,14 +10,9 @@
 #include "foundation/ByteBuffer.h"
 #include "foundation/PackedText.h"
 #include "foundation/Utilities.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // Packs bytes and unpacks the block again through the buffer operations.
 void RoundTrip(const uint8_t* data, uint32_t size, int32_t headerKind) {

@@ -31,6 +31,10 @@ dlgbytes::Dialog Form() {
         {0x50010000, 100, 10, 80, 20, 105, -1, u"msctls_trackbar32", u""},
         {0x50210003, 100, 35, 80, 50, 106, 0x85, u"", u""},
         {0x50A10001, 100, 60, 80, 30, 107, 0x83, u"", u""},
+        {0x50030009, 10, 70, 40, 10, 110, 0x80, u"", u"A1"},
+        {0x50010009, 10, 80, 40, 10, 111, 0x80, u"", u"A2"},
+        {0x50030009, 60, 70, 40, 10, 112, 0x80, u"", u"B1"},
+        {0x50010009, 60, 80, 40, 10, 113, 0x80, u"", u"B2"},
     };
     return d;
 }
@@ -102,6 +106,19 @@ TEST_F(ScriptDialogWindow, ModalDialogDrivenThroughItsControls) {
     ASSERT_EQ(Run(171), mivRC::SUCCESS);
     EXPECT_EQ(PopInt(), 1);
     EXPECT_EQ(Show(keep), "{{101, 1, 34}, {102, 3, 1}, {106, 6, 'Gamma'}, {107, 7, 1}, {105, 5, 40}}");
+}
+
+TEST_F(ScriptDialogWindow, RadioGroupsAreIndependent) {
+    mivObject bindings = Seq(Binding(110, 4, Int(0)), Binding(112, 4, Int(1)));
+    mivObject keep;
+    keep = bindings;
+    const int32_t handle = Create(std::move(bindings), true);
+    // A click in the second group leaves the first group's choice alone.
+    desk::SetSteps(QStringLiteral("click=111;click=112;click=1"));
+    Push(Seq(), Int(handle), Int(2));
+    ASSERT_EQ(Run(171), mivRC::SUCCESS);
+    EXPECT_EQ(PopInt(), 1);
+    EXPECT_EQ(Show(keep), "{{110, 4, 1}, {112, 4, 0}}");
 }
 
 TEST_F(ScriptDialogWindow, ModelessDialogReadBackAndEnded) {

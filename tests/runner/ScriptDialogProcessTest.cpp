@@ -44,6 +44,8 @@ protected:
         env_["XMIV_UI"] = "desktop";
         env_["QT_QPA_PLATFORM"] = "offscreen";
         env_["XMIV_DESKTOP_STEPS"] = steps;
+        // Qt's own allocations kept for the life of the process are not leaks.
+        env_["LSAN_OPTIONS"] = "suppressions=" + SourceDir() + "/tests/desktop/lsan.supp";
         return true;
     }
 
