@@ -239,13 +239,25 @@ mivResult mvDialog::CallCommandHandler(int id, int code, bool& handled) {
 void mvDialog::ReportHandlerError(mivResult code) {
     failed_ = true;
     plat::String text = errorText_;
-    if (text.IsEmpty() && !mivFormatErrorMessage(text, code)) {
-        // Codes without a message: the facility and the number.
-        text = plat::String::Format(u"Error %ld (code %ld)", static_cast<long>(-(1000 + ((code >> 16) & 0xFFF))),
-                                    static_cast<long>(code & 0xFFFF));
+    if (!text.IsEmpty() || mivFormatErrorMessage(text, code)) {
+        plat::ShowMessageBox(text, plat::GetApplicationName(),
+                             plat::MB_ICONERROR | plat::MB_TASKMODAL | plat::MB_TOPMOST);
+    } else {
+        // A code without a message (a control code such as EXIT_APP, or a
+        // library's own): a fatal error of code -(1000 + facility) with
+        // the low 16 bits as its text, reported once.
+        const int32_t facility = static_cast<int32_t>((code >> 16) & 0xFFF);
+        qelGuardedEntry(
+            [&] {
+                qelFatalError::Raise(-(1000 + facility), 0,
+                                     plat::String::Format(u"%ld", static_cast<long>(code & 0xFFFF)));
+            },
+            [&](qelFatalError& error) {
+                error.GetMessageText();
+                text = error.displayText;
+                error.Report();
+            });
     }
-    plat::ShowMessageBox(text, plat::GetApplicationName(),
-                         plat::MB_ICONERROR | plat::MB_TASKMODAL | plat::MB_TOPMOST);
     plat::SetExitReason(text);
     plat::ExitProcess(1);
     // Only an exit hook returns here: the dialog ends so nothing runs on.

@@ -9,7 +9,7 @@
 // The run is kept to the process: commands that touch files, folders,
 // processes, the console, dialogs, libraries or the host, or that sleep,
 // are refused (they answer GENERAL_ERR). It is kept short: after 20000
-// actions, or once more than 256 MiB are allocated, the debug slot's abort
+// actions, or once more than 64 MiB are allocated, the debug slot's abort
 // flag ends it. Executions nest at most 1000 deep.
 //
 // Input: the text, one byte one character (bytes 0x80..0xFF are Latin-1).
@@ -77,7 +77,7 @@ public:
 class Budget : public mivDebugHooks {
 public:
     void OnAction(const mivObject&, int32_t) override {
-        if (++actions_ > 20000 || __sanitizer_get_current_allocated_bytes() > (256u << 20))
+        if (++actions_ > 20000 || __sanitizer_get_current_allocated_bytes() > (64u << 20))
             SetAbort(true);
     }
 

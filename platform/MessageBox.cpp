@@ -59,7 +59,11 @@ void WriteBox(const String& text, const String& caption, uint32_t style) {
     }
     std::string out = "[" + head + "]";
     if (*kind) out += std::string(" (") + kind + ")";
-    out += "\n" + text.ToUtf8() + "\n";
+    // The texts break their lines with CR LF; a terminal or a log of
+    // standard error wants LF alone.
+    std::string body = text.ToUtf8();
+    std::erase(body, '\r');
+    out += "\n" + body + "\n";
     std::fwrite(out.data(), 1, out.size(), stderr);
     std::fflush(stderr);
 }

@@ -88,6 +88,7 @@ protected:
             t->inCommand = true;
             answer = t->onInit ? t->onInit(handle.GetInt()) : -1;
         }
+        if (t->hostResult != 0) return t->hostResult;
         if (t->leaveString) {
             mivObject text = Str(u"oops");
             return static_cast<int>(t->Stack().Push(text));
@@ -137,6 +138,7 @@ protected:
     std::vector<std::string> seen;
     bool inCommand = false;
     bool leaveString = false;
+    int hostResult = 0;
 
 private:
     plat::ScopedWindowService windows_;
@@ -604,6 +606,22 @@ TEST_F(DialogTest, AFailingHandlerIsReportedAndEndsTheProcess) {
     ASSERT_EQ(messageBoxes.Boxes().size(), 1u);
     EXPECT_FALSE(plat::ExitReason().IsEmpty());
     EXPECT_EQ(plat::ExitReason(), messageBoxes.Boxes()[0].text);
+    Clear();
+
+    // A control code has no message: it is reported as a fatal error.
+    Clear();
+    g_exits = 0;
+    ASSERT_EQ(Create(dlgbytes::Image(300, dlgbytes::Template(Form(false))), 300, Seq(), true, handle),
+              mivRC::SUCCESS);
+    onCommand = nullptr;
+    windows.AddStep([&](plat::Dialog&) { hostResult = static_cast<int>(mivRC::EXIT_APP); });
+    windows.AddClick(kLonely);
+    ASSERT_EQ(Operate(handle, 2, Seq()), mivRC::SUCCESS);
+    EXPECT_EQ(PopInt(), -1);
+    hostResult = 0;
+    EXPECT_EQ(g_exits, 1);
+    ASSERT_EQ(messageBoxes.Boxes().size(), 2u);
+    EXPECT_EQ(plat::ExitReason(), messageBoxes.Boxes()[1].text);
     Clear();
 
     // A binding that is not a SEQ, one that is too short, and a missing handler.

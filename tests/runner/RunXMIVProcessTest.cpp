@@ -142,6 +142,18 @@ TEST_F(RunXMIV, ExitAppAndAbortEndTheList) {
     r = Run({"NO_LOADER", "SCRIPTS=hello.miv,abort.miv,after.miv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "hello\n");
+    // A failed run never claims to have finished without errors.
+    EXPECT_FALSE(Contains(r.err, "finished with no errors")) << r.err;
+}
+
+TEST_F(RunXMIV, StandardErrorHasPlainLineEnds) {
+    // The texts are built with CR LF (the run log keeps them); on standard
+    // error every line ends with LF alone.
+    const ProcessResult r = Run({"NO_LOADER", "SCRIPTS=syntax.xmiv,missing.xmiv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "encountered errors.\n\nDo you want")) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+    EXPECT_TRUE(Contains(DefaultLog(), "MISMATCHED_BRAKS\r\nFile: syntax.xmiv, line 4\r\n"));
 }
 
 TEST_F(RunXMIV, MissingScript) {
