@@ -2,25 +2,12 @@
 
 #include <cstring>
 
+#include "engine/CodeItems.h"
 #include "engine/Object.h"
 
 namespace {
 
-// Item kinds of the code bytes with bit 7 clear.
-enum : uint8_t {
-    kItemInt = 1,
-    kItemDec = 2,
-    kItemStr = 3,
-    kItemCmdLabel = 4,
-    kItemOprLabel = 5,
-    kItemCmd = 6,
-    kItemOpr = 7,
-    kItemMark = 8,
-    kItemMem = 9,
-    kItemMemBytes = 10,
-    kItemNull = 11,
-    kItemExe = 12,
-};
+using namespace mivCodeItems;
 
 // Bytes a 32-bit value needs when its high zero bytes are left out (at
 // least one).

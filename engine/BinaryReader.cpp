@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/CodeItems.h"
 #include "engine/Interpreter.h"
 #include "engine/ObjectText.h"
 #include "foundation/ByteBuffer.h"
@@ -13,21 +14,7 @@ namespace {
 constexpr uint16_t kRecordType = 1;
 constexpr uint16_t kRecordId = 1;
 
-// Item types of the code bytes with bit 7 clear.
-enum : uint8_t {
-    kItemInt = 1,
-    kItemDec = 2,
-    kItemStr = 3,
-    kItemCmdLabel = 4,
-    kItemOprLabel = 5,
-    kItemCmd = 6,
-    kItemOpr = 7,
-    kItemMark = 8,
-    kItemMem = 9,
-    kItemMemBytes = 10,
-    kItemNull = 11,
-    kItemExe = 12,
-};
+using namespace mivCodeItems;
 
 // The unsigned little-endian number of n (1..4) bytes.
 uint32_t ReadNumber(const uint8_t* p, uint32_t n) noexcept {

@@ -228,10 +228,6 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
     for (int32_t n = 1; n <= count; ++n)
         definitions.Define(predefinedNames.GetFields(n, 1).View(), std::u16string_view(), 0);
     mivLanguageStackGuard guard(languageFlags);
-    qelByteBuffer normalized;
-    AppendNormalizedText(normalized, text != nullptr ? text : u"");
-    qelByteBuffer wrapped;
-    WrapSourceText(wrapped, normalized.GetText());
     // The text of the caller comes back also when a fatal error is thrown
     // through here.
     struct RestoreText {
@@ -239,10 +235,21 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
         const char16_t* previous;
         ~RestoreText() { slot = previous; }
     } restoreText{currentText, currentText};
-    currentText = wrapped.GetText();
-    // Kept so that a failure found later, while the tree runs, still maps
-    // to a line of the main text.
-    lastText_.assign(currentText);
+    {
+        // The normalised and the wrapped text go as soon as they are copied
+        // on: a large script would otherwise hold them through tokenizing.
+        qelByteBuffer wrapped;
+        {
+            qelByteBuffer normalized;
+            AppendNormalizedText(normalized, text != nullptr ? text : u"");
+            WrapSourceText(wrapped, normalized.GetText());
+        }
+        // Kept so that a failure found later, while the tree runs, still
+        // maps to a line of the main text; the passes below read it too
+        // (nothing changes it until this translation returns).
+        lastText_.assign(wrapped.GetText());
+    }
+    currentText = lastText_.c_str();
     qelByteBuffer output;
     mivResult result = Preprocess(output, definitions, inclusions, currentText);
     if (result == 0) {

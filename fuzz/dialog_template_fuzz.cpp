@@ -6,13 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/FuzzSupport.h"
 #include "platform/DialogResource.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
 
 void ReadInto(const uint8_t* data, size_t size) {
     plat::DialogTemplate tmpl;

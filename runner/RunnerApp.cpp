@@ -133,7 +133,8 @@ void aRunnerApp::ReportEndOfRun(bool endProcess) {
     const plat::String fixedPath = log_.Path();
     log_.WriteLog();
     if (fixedPath.IsEmpty()) {
-        if (!options_.noExitMsg)
+        // A run that failed without a log entry (ABORT) says nothing.
+        if (!options_.noExitMsg && ExitStatus() == 0)
             ShowBox(u"The Run XMIV Scripts program has finished with no errors.",
                     aBoxStyle::kInformation);
     } else {

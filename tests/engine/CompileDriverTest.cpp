@@ -15,28 +15,15 @@
 #include "engine/ParseList.h"
 #include "engine/Sequence.h"
 #include "foundation/ByteBuffer.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
-std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
-    return out;
-}
+using enginetest::Narrow;
 
 // A context whose inclusions come from a table of texts.
-class TestContext : public mivCompileContext {
+class TestContext : public enginetest::TableInclusionContext {
 public:
-    mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
-                            int32_t nameLength) override {
-        const std::u16string key(name, static_cast<size_t>(nameLength));
-        auto it = files.find(key);
-        if (it == files.end()) return mivRC::NO_INCL_FILE;
-        output.SetLength(0);
-        output.AppendText(it->second.c_str(), static_cast<int32_t>(it->second.size()));
-        output.AppendBytes(u"", sizeof(char16_t));
-        return 0;
-    }
     void TextHook(const plat::String& text) override { texts.push_back(Narrow(text.View())); }
     void TokenHook(uint32_t code, mivValue value) override {
         codes.push_back(code);
@@ -47,7 +34,6 @@ public:
         }
         (void)value;
     }
-    std::map<std::u16string, std::u16string> files;
     std::vector<std::string> texts;
     std::vector<uint32_t> codes;
     const char16_t* nestedText = nullptr;

@@ -14,31 +14,15 @@
 #include "engine/Object.h"
 #include "engine/TraceViewer.h"
 #include "foundation/ByteBuffer.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
 using Key = mivRecordingDebugView::Key;
 
-std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
-    return out;
-}
+using enginetest::Narrow;
 
-class IncludingContext : public mivCompileContext {
-public:
-    mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
-                            int32_t nameLength) override {
-        const std::u16string key(name, static_cast<size_t>(nameLength));
-        auto it = files.find(key);
-        if (it == files.end()) return mivRC::NO_INCL_FILE;
-        output.SetLength(0);
-        output.AppendText(it->second.c_str(), static_cast<int32_t>(it->second.size()));
-        output.AppendBytes(u"", sizeof(char16_t));
-        return 0;
-    }
-    std::map<std::u16string, std::u16string> files;
-};
+using IncludingContext = enginetest::TableInclusionContext;
 
 class DebugDialogTest : public ::testing::Test {
 protected:

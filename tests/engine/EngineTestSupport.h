@@ -1,10 +1,16 @@
 // Shared support of the engine tests: the object builders
-// (tests/engine/ObjectBuilders.h) and a helper that defines names in the
-// interpreter's top dictionary.
+// (tests/engine/ObjectBuilders.h), a helper that defines names in the
+// interpreter's top dictionary, a compile context whose inclusions come from
+// a table of texts, and ASCII text of a UTF-16 text.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "engine/CompileContext.h"
 #include "engine/Interpreter.h"
 #include "engine/ObjectStack.h"
 #include "tests/engine/ObjectBuilders.h"
@@ -20,5 +26,30 @@ inline void Define(mivInterpreter& in, const char16_t* name, mivObject value) {
     }
     in.GetDictStack().Top()->GetDictionary()->Add(name, value);
 }
+
+// ASCII text of a UTF-16 text; other characters read as '?'.
+inline std::string Narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// A compile context whose inclusions come from a table of texts (each
+// handed out with its terminating zero); a name not in the table answers
+// NO_INCL_FILE.
+class TableInclusionContext : public mivCompileContext {
+public:
+    mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
+                            int32_t nameLength) override {
+        const std::u16string key(name, static_cast<size_t>(nameLength));
+        auto it = files.find(key);
+        if (it == files.end()) return mivRC::NO_INCL_FILE;
+        output.SetLength(0);
+        output.AppendText(it->second.c_str(), static_cast<int32_t>(it->second.size()));
+        output.AppendBytes(u"", sizeof(char16_t));
+        return 0;
+    }
+    std::map<std::u16string, std::u16string> files;
+};
 
 }  // namespace enginetest

@@ -9,14 +9,11 @@
 #include "engine/CompileContext.h"
 #include "engine/ParseList.h"
 #include "foundation/ByteBuffer.h"
+#include "tests/engine/EngineTestSupport.h"
 
 namespace {
 
-std::string Narrow(std::u16string_view text) {
-    std::string out;
-    for (char16_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
-    return out;
-}
+using enginetest::Narrow;
 
 // Records every emitted object as "CODE value".
 class RecordingContext : public mivCompileContext {

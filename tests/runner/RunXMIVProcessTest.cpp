@@ -142,6 +142,8 @@ TEST_F(RunXMIV, ExitAppAndAbortEndTheList) {
     r = Run({"NO_LOADER", "SCRIPTS=hello.miv,abort.miv,after.miv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "hello\n");
+    // A failed run never claims to have finished without errors.
+    EXPECT_FALSE(Contains(r.err, "finished with no errors")) << r.err;
 }
 
 TEST_F(RunXMIV, StandardErrorHasPlainLineEnds) {
