@@ -169,8 +169,10 @@ void aWindowDebugPresenter::Open(mivDebugDialog& dialog, mivTraceViewer& viewer)
         }
         return false;
     };
-    plat::Windows().ShowModeless(*viewerWindow_);
+    // The dialog first: it is the window a person (or the desktop's
+    // autopilot) works in.
     plat::Windows().ShowModeless(*debugWindow_);
+    plat::Windows().ShowModeless(*viewerWindow_);
 }
 
 void aWindowDebugPresenter::Close() {

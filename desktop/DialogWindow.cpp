@@ -159,6 +159,23 @@ void DialogWindow::Build() {
     setFixedSize(d.GetRect().Width(), d.GetRect().Height());
     QFont dialogFont = ToQFont(DialogFont());
     setFont(dialogFont);
+    // A person changed a control: its model takes the change without it
+    // being shown back, then hears of it (counted as inside a widget's
+    // signal when `inSignal` is set).
+    auto fromWidget = [this](int id, int code, bool inSignal, const auto& apply) {
+        if (syncing_ || !model_) return;
+        if (Window* m = model_->Item(id)) {
+            syncing_ = true;
+            apply(*m);
+            syncing_ = false;
+            if (inSignal) {
+                InSignal guard(inSignal_);
+                model_->Notify(id, code);
+            } else {
+                model_->Notify(id, code);
+            }
+        }
+    };
     std::vector<QWidget*> groups;
     for (const auto& child : d.Children()) {
         Window& w = *child;
@@ -228,42 +245,24 @@ void DialogWindow::Build() {
                 if (w.Style() & ES_MULTILINE) {
                     auto* e = new QPlainTextEdit(this);
                     e->setReadOnly((w.Style() & ES_READONLY) != 0);
-                    QObject::connect(e, &QPlainTextEdit::textChanged, this, [this, id, e] {
-                        if (syncing_ || !model_) return;
-                        if (Window* m = model_->Item(id)) {
-                            syncing_ = true;
-                            m->SetText(FromQString(e->toPlainText()));
-                            syncing_ = false;
-                            model_->Notify(id, EN_CHANGE);
-                        }
+                    QObject::connect(e, &QPlainTextEdit::textChanged, this, [fromWidget, id, e] {
+                        fromWidget(id, EN_CHANGE, false,
+                                [e](Window& m) { m.SetText(FromQString(e->toPlainText())); });
                     });
                     widget = e;
                 } else {
                     auto* e = new QLineEdit(this);
                     e->setReadOnly((w.Style() & ES_READONLY) != 0);
-                    QObject::connect(e, &QLineEdit::textChanged, this, [this, id](const QString& t) {
-                        if (syncing_ || !model_) return;
-                        if (Window* m = model_->Item(id)) {
-                            syncing_ = true;
-                            m->SetText(FromQString(t));
-                            syncing_ = false;
-                            model_->Notify(id, EN_CHANGE);
-                        }
+                    QObject::connect(e, &QLineEdit::textChanged, this, [fromWidget, id](const QString& t) {
+                        fromWidget(id, EN_CHANGE, false, [&t](Window& m) { m.SetText(FromQString(t)); });
                     });
                     widget = e;
                 }
                 break;
             case ControlKind::ListBox: {
                 auto* l = new QListWidget(this);
-                QObject::connect(l, &QListWidget::currentRowChanged, this, [this, id](int row) {
-                    if (syncing_ || !model_) return;
-                    if (Window* m = model_->Item(id)) {
-                        syncing_ = true;
-                        m->SetSelection(row);
-                        syncing_ = false;
-                        InSignal guard(inSignal_);
-                        model_->Notify(id, LBN_SELCHANGE);
-                    }
+                QObject::connect(l, &QListWidget::currentRowChanged, this, [fromWidget, id](int row) {
+                    fromWidget(id, LBN_SELCHANGE, true, [row](Window& m) { m.SetSelection(row); });
                 });
                 QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this, id] {
                     if (syncing_ || !model_) return;
@@ -275,15 +274,8 @@ void DialogWindow::Build() {
             }
             case ControlKind::ComboBox: {
                 auto* c = new QComboBox(this);
-                QObject::connect(c, &QComboBox::currentIndexChanged, this, [this, id](int row) {
-                    if (syncing_ || !model_) return;
-                    if (Window* m = model_->Item(id)) {
-                        syncing_ = true;
-                        m->SetSelection(row);
-                        syncing_ = false;
-                        InSignal guard(inSignal_);
-                        model_->Notify(id, CBN_SELCHANGE);
-                    }
+                QObject::connect(c, &QComboBox::currentIndexChanged, this, [fromWidget, id](int row) {
+                    fromWidget(id, CBN_SELCHANGE, true, [row](Window& m) { m.SetSelection(row); });
                 });
                 widget = c;
                 break;
@@ -293,15 +285,10 @@ void DialogWindow::Build() {
                 t->setRootIsDecorated(false);
                 t->setUniformRowHeights(true);
                 t->setAllColumnsShowFocus(true);
-                QObject::connect(t, &QTreeWidget::currentItemChanged, this, [this, id, t](QTreeWidgetItem* item) {
-                    if (syncing_ || !model_) return;
-                    if (Window* m = model_->Item(id)) {
-                        syncing_ = true;
-                        m->SetSelection(item ? t->indexOfTopLevelItem(item) : -1);
-                        syncing_ = false;
-                        InSignal guard(inSignal_);
-                        model_->Notify(id, LVN_ITEMCHANGED);
-                    }
+                QObject::connect(t, &QTreeWidget::currentItemChanged, this, [fromWidget, id, t](QTreeWidgetItem* item) {
+                    fromWidget(id, LVN_ITEMCHANGED, true, [t, item](Window& m) {
+                        m.SetSelection(item ? t->indexOfTopLevelItem(item) : -1);
+                    });
                 });
                 QObject::connect(t, &QTreeWidget::itemChanged, this, [this, id, t](QTreeWidgetItem* item, int column) {
                     if (syncing_ || !model_ || column != 0) return;
@@ -332,14 +319,8 @@ void DialogWindow::Build() {
             }
             case ControlKind::Trackbar: {
                 auto* s = new QSlider(Qt::Horizontal, this);
-                QObject::connect(s, &QSlider::valueChanged, this, [this, id](int v) {
-                    if (syncing_ || !model_) return;
-                    if (Window* m = model_->Item(id)) {
-                        syncing_ = true;
-                        m->SetPosition(v);
-                        syncing_ = false;
-                        model_->Notify(id, 0);
-                    }
+                QObject::connect(s, &QSlider::valueChanged, this, [fromWidget, id](int v) {
+                    fromWidget(id, 0, false, [v](Window& m) { m.SetPosition(v); });
                 });
                 widget = s;
                 break;

@@ -14,10 +14,28 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace xmivtest {
+
+// For a child's body: enters folder and replaces the process with the built
+// program of that name (from XMIV_BIN_DIR) and the arguments. Returns 126
+// when the folder cannot be entered, 127 when the program cannot run.
+inline int ExecBuiltProgram(const std::string& name, const std::string& folder,
+                            const std::vector<std::string>& args) {
+    if (chdir(folder.c_str()) != 0) return 126;
+    const char* bin = std::getenv("XMIV_BIN_DIR");
+    const std::string program = std::string(bin ? bin : ".") + "/" + name;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    return 127;
+}
 
 class PtyChild {
 public:

@@ -16,20 +16,12 @@ namespace {
 
 // Starts XMIVCompiler in folder with the arguments on the terminal.
 int Exec(const std::string& folder, const std::vector<std::string>& args) {
-    if (chdir(folder.c_str()) != 0) return 126;
     setenv("XMIV_UI", "terminal", 1);
     setenv("HOME", (folder + "/.home").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    const char* bin = std::getenv("XMIV_BIN_DIR");
-    const std::string program = std::string(bin ? bin : ".") + "/XMIVCompiler";
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    return 127;
+    return xmivtest::ExecBuiltProgram("XMIVCompiler", folder, args);
 }
 
 // The number the terminal offers for a button ("2 Start").
