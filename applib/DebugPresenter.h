@@ -20,6 +20,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 
 #include "engine/DebugDialog.h"
 #include "engine/TraceViewer.h"
@@ -72,7 +73,7 @@ private:
     bool terminal_ = false;
     bool rawSaved_ = false;
     bool prompted_ = false;
-    unsigned char savedMode_[128] = {};
+    alignas(alignof(std::max_align_t)) unsigned char savedMode_[128] = {};
     mivTraceViewer* viewer_ = nullptr;
     struct sigaction savedAction_ = {};
     bool handlerSet_ = false;
