@@ -15,8 +15,9 @@
 //     action instead of ending the program;
 //   - end of input at a pause continues (nobody can answer any more), so a
 //     run never hangs on a closed input;
-//   - in batch form (no person: the batch user interface) it reads no key:
-//     it writes the trace and every pause continues at once.
+//   - in batch form (no person: the batch user interface) it reads no key
+//     and leaves Ctrl-C alone: it writes the trace and every pause
+//     continues at once.
 #pragma once
 
 #include <csignal>
