@@ -53,11 +53,15 @@ aTerminalDebugPresenter::~aTerminalDebugPresenter() { Close(); }
 
 void aTerminalDebugPresenter::Open(mivDebugDialog& dialog, mivTraceViewer& viewer) {
     viewer_ = &viewer;
-    gInterruptTarget = &dialog;
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    handlerSet_ = sigaction(SIGINT, &action, &savedAction_) == 0;
+    // Ctrl-C pauses only where a person can answer the pause; in batch
+    // form it keeps ending the program.
+    if (!batch_) {
+        gInterruptTarget = &dialog;
+        struct sigaction action = {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        handlerSet_ = sigaction(SIGINT, &action, &savedAction_) == 0;
+    }
     SetRawMode(true);
     WriteAscii("MIV Debug: ");
     WriteAscii(batch_ ? "batch, no keys are read\n" : kHelp);

@@ -15,11 +15,13 @@
 //     action instead of ending the program;
 //   - end of input at a pause continues (nobody can answer any more), so a
 //     run never hangs on a closed input;
-//   - in batch form (no person: the batch user interface) it reads no key:
-//     it writes the trace and every pause continues at once.
+//   - in batch form (no person: the batch user interface) it reads no key
+//     and leaves Ctrl-C alone: it writes the trace and every pause
+//     continues at once.
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 
 #include "engine/DebugDialog.h"
 #include "engine/TraceViewer.h"
@@ -72,7 +74,7 @@ private:
     bool terminal_ = false;
     bool rawSaved_ = false;
     bool prompted_ = false;
-    unsigned char savedMode_[128] = {};
+    alignas(alignof(std::max_align_t)) unsigned char savedMode_[128] = {};
     mivTraceViewer* viewer_ = nullptr;
     struct sigaction savedAction_ = {};
     bool handlerSet_ = false;

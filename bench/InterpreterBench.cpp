@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/DebugDialog.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
 #include "engine/ObjectStack.h"
@@ -75,6 +76,36 @@ void BM_CountedAdditionsOnStack(benchmark::State& state) {
     PerOp(state, n);
 }
 BENCHMARK(BM_CountedAdditionsOnStack)->Unit(benchmark::kMillisecond);
+
+// The same loop with a debugger present and running silently (the state a
+// debugged run is in after Silent Continue): the hooks' cost beyond the
+// empty slot of the benchmark above.
+class NoInputView : public mivDebugView {
+public:
+    void Pump(mivDebugDialog& dialog, int) override { dialog.OnSilentContinue(); }
+};
+
+void BM_CountedAdditionsOnStackSilentDebugger(benchmark::State& state) {
+    const int32_t n = 10'000'000;
+    mivInterpreter in;
+    NoInputView view;
+    mivDebugDialog dialog;
+    dialog.Attach(&in, &view);
+    dialog.OnSilentContinue();
+    mivScopedDebugSlot slot(&dialog);
+    for (auto _ : state) {
+        Push(in, Int(0));
+        Push(in, Int(n));
+        Push(in, Proc(Cmdi(START_OP), Opri(mivOp::ADD), Int(1), Int(3), Cmdi(COPY_ANY),
+                      Cmdi(END_OP), Cmdi(SWAP), Cmdi(POP)));
+        mivObject loop = Cmdi(DO_LOOPS);
+        Check(state, loop.Execute(in));
+        if (in.GetObjectStack().Top()->GetInt() != n) state.SkipWithError("wrong sum");
+        in.GetObjectStack().Truncate(1);
+    }
+    PerOp(state, n);
+}
+BENCHMARK(BM_CountedAdditionsOnStackSilentDebugger)->Unit(benchmark::kMillisecond);
 
 // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), through the name "fib".
 mivObject Fib() {

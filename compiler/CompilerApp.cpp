@@ -186,7 +186,11 @@ mivResult aCompilerApp::RunArgSets(const plat::String& commandLine) {
 
 void aCompilerApp::Echo(const plat::String& text) {
     if (options.quietRun) return;
-    qelGuardedEntry([&] { qelUtilities::ConsoleWrite(text); });
+    // The log's records break their lines with CR LF; standard output gets
+    // LF alone.
+    plat::String echoed = text;
+    echoed.Replace(u"\r\n", u"\n");
+    qelGuardedEntry([&] { qelUtilities::ConsoleWrite(echoed); });
 }
 
 bool aCompilerApp::OwnErrorText(int n, plat::String& text) {

@@ -93,6 +93,14 @@ public:
 
 }  // namespace
 
+// One allocation larger than 256 MiB fails (malloc answers null, which the
+// system's allocation loop turns into its fatal error 1 once the Memory
+// Alert is cancelled) instead of mapping that much between two budget
+// checks; the address sanitizer reads these options at start.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=256";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     std::u16string text;

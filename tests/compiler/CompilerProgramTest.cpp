@@ -300,6 +300,17 @@ TEST_F(CompilerProgramTest, SyntaxFailureCountsAsAnError) {
     EXPECT_NE(log.find("*** SUCCESS ***"), std::string::npos);
 }
 
+TEST_F(CompilerProgramTest, StandardOutputHasPlainLineEnds) {
+    // The log keeps CR LF; the same records echoed on standard output end
+    // their lines with LF alone.
+    dir_.Put("bad.miv", "1 2 ) ( ;\n");
+    const ProgramResult r = Run({"SYNTAX", "SRC_FILES=a.miv,bad.miv", "NO_EXIT_MSG"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("*** SUCCESS ***\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
+    EXPECT_NE(Log().find("*** SUCCESS ***\r\n"), std::string::npos);
+}
+
 TEST_F(CompilerProgramTest, ArgumentFiles) {
     dir_.Put("one.xcarg", "BINARY\r\n  SRC_FILES=a.miv [* the first set *]\r\n NO_EXIT_MSG");
     dir_.Put("two.xcarg", "PACK SRC_FILES=b.miv NO_EXIT_MSG");

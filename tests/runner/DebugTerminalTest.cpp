@@ -85,7 +85,8 @@ TEST(DebugTerminalTest, CtrlCPausesASilentRunAndAbortEndsIt) {
     child.Type("a");
     const int status = child.Wait();
     EXPECT_EQ(child.Output().find("never"), std::string::npos) << child.Output();
-    EXPECT_NE(status, -1) << child.Output();
+    // An aborted script is a failed run.
+    EXPECT_EQ(status, 1) << child.Output();
 }
 
 // Without a person (the batch user interface) the debugger traces to
