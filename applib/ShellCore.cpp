@@ -23,6 +23,10 @@
 // ------------------------------------------------------------ engine parts
 
 aRunInterpreter::~aRunInterpreter() = default;
+
+void aRunInterpreter::LibraryNotLoaded(const plat::String& reason) {
+    shell_.LogMessage(plat::String(u"Library not loaded: ") + reason);
+}
 aRunBinaryReader::~aRunBinaryReader() = default;
 aRunTranslator::~aRunTranslator() = default;
 
@@ -126,7 +130,7 @@ int aShellApp::AppErrorNumber(mivResult code) {
 
 aShellApp::aShellApp(aShellSettings settings)
     : settings_(std::move(settings)),
-      interpreter_(std::make_unique<aRunInterpreter>()),
+      interpreter_(std::make_unique<aRunInterpreter>(*this)),
       translator_(std::make_unique<aRunTranslator>(*this)),
       reader_(std::make_unique<aRunBinaryReader>()) {
     incDirs.tokenMode = true;

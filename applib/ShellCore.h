@@ -47,7 +47,14 @@ class aShellApp;
 // The shell's engine subclasses.
 class aRunInterpreter : public mivAppInterpreter {
 public:
+    explicit aRunInterpreter(aShellApp& shell) : shell_(shell) {}
     ~aRunInterpreter() override;
+    // The loader's reason for a library a script could not load goes to
+    // the shell's log.
+    void LibraryNotLoaded(const plat::String& reason) override;
+
+private:
+    aShellApp& shell_;
 };
 
 // Inclusion errors of the translator go to the shell's log as well.

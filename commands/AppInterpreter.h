@@ -61,6 +61,9 @@ public:
     mivHostCallback GetHostCallback() const noexcept { return libraries_.hostCallback; }
     void* GetHostArgument() const noexcept { return libraries_.hostArgument; }
     mivLibrarySlotTable& GetLibrarySlots() noexcept { return libraries_; }
+    // Called by command 163 with the reason when a library cannot be used;
+    // a shell writes it to its log. Nothing by default.
+    virtual void LibraryNotLoaded(const plat::String& reason) { static_cast<void>(reason); }
     mivLibraryApi& GetLibraryApi() noexcept { return libraries_.api; }
 
     // --- command state ---

@@ -155,6 +155,7 @@ void mivFreeLibrarySlots(mivLibrarySlotTable& slots) noexcept {
         if (mapping == nullptr) {
             mivLastFileErrorText = plat::GetLibraryError();
             release();
+            interpreter.LibraryNotLoaded(mivLastFileErrorText);
             return mivRC::NOT_LIB;
         }
         static const char16_t* const kNoNames[] = {nullptr};
@@ -251,6 +252,7 @@ void mivFreeLibrarySlots(mivLibrarySlotTable& slots) noexcept {
     if (rc == mivRC::SUCCESS) rc = stack.Push(nameSeq);
     if (rc == mivRC::SUCCESS) rc = mivPushInt(stack, slotResult);
     if (rc != mivRC::SUCCESS) release();
+    if (!mivLastFileErrorText.IsEmpty()) interpreter.LibraryNotLoaded(mivLastFileErrorText);
     return rc;
 }
 

@@ -76,7 +76,8 @@ public:
     // True when a name can be stored one byte per character.
     static bool IsStorableName(const char16_t* name) noexcept;
 
-    // Members in the order of the design.
+    // The writer's state: who owns the output, the ids of the module's records
+    // and the code flags.
     uint16_t ownerFlags = 0;  // bit 0: the writer made the output stream
     uint16_t moduleId = 1;
     uint16_t codeHeaderId = 1;

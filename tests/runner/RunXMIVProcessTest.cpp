@@ -329,3 +329,14 @@ TEST_F(RunXMIV, AboutEndsQuietly) {
     EXPECT_FALSE(Contains(r.err, "[Run XMIV Scripts]"));
     EXPECT_FALSE(Contains(r.err, "finished"));
 }
+
+TEST_F(RunXMIV, LibraryThatCannotBeLoadedLeavesItsReasonInTheLog) {
+    // Command 163 answers -1 and the script goes on; the loader's reason
+    // reaches the run log.
+    Put("work/lib.miv", "custom 163 \"\" \"no/such/libmissing.so\";\n");
+    const ProcessResult r = Run({"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=l.log", "SCRIPTS=lib.miv"});
+    const std::string log = Get("work/l.log");
+    EXPECT_TRUE(Contains(log, "Library not loaded: ")) << log;
+    EXPECT_TRUE(Contains(log, "libmissing.so")) << log;
+    EXPECT_EQ(r.status, 1);
+}
