@@ -80,6 +80,18 @@ aShellSettings aShellSettings::Library() {
     return s;
 }
 
+void aShellSettings::UseCommandLineInclusionTexts() {
+    incOpenFailed =
+        u"Cannot open the inclusion directories file (%s) specified on the command line "
+        u"(INC_DIRS=%s).";
+    incBinary =
+        u"The inclusion directories file (%s) specified on the command line (INC_DIRS=%s) appears "
+        u"to be a binary file (it should be a text file).";
+    incNotFolder =
+        u"The file path (%s) specified inside the inclusion directories file (INC_DIRS=%s) is not "
+        u"a directory path specification.";
+}
+
 aShellSettings aShellSettings::Runner() {
     aShellSettings s;
     s.applicationName = u"RunXMIV";
@@ -97,15 +109,7 @@ aShellSettings aShellSettings::Runner() {
     s.cannotStart =
         u"The Run XMIV Scripts program (RunXMIV.exe) cannot be started. Reason unknown. Try again "
         u"after closing other applications.";
-    s.incOpenFailed =
-        u"Cannot open the inclusion directories file (%s) specified on the command line "
-        u"(INC_DIRS=%s).";
-    s.incBinary =
-        u"The inclusion directories file (%s) specified on the command line (INC_DIRS=%s) appears "
-        u"to be a binary file (it should be a text file).";
-    s.incNotFolder =
-        u"The file path (%s) specified inside the inclusion directories file (INC_DIRS=%s) is not "
-        u"a directory path specification.";
+    s.UseCommandLineInclusionTexts();
     s.errorTag = u"APP";
     s.debugWaitsForIdle = false;
     s.runnerArgumentRule = true;

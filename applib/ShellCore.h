@@ -109,6 +109,9 @@ struct aShellSettings {
 
     static aShellSettings Library();
     static aShellSettings Runner();
+    // The inclusion-directories file messages of the programs, which name
+    // the file by its command-line argument (INC_DIRS=...).
+    void UseCommandLineInclusionTexts();
 };
 
 class aShellApp {

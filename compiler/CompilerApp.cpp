@@ -50,15 +50,7 @@ aShellSettings aCompilerApp::ShellSettings() {
     s.cannotStart =
         u"The XMIV Compiler program (XMIVCompiler.exe) cannot be started. Reason unknown. Try "
         u"again after closing other applications.";
-    s.incOpenFailed =
-        u"Cannot open the inclusion directories file (%s) specified on the command line "
-        u"(INC_DIRS=%s).";
-    s.incBinary =
-        u"The inclusion directories file (%s) specified on the command line (INC_DIRS=%s) appears "
-        u"to be a binary file (it should be a text file).";
-    s.incNotFolder =
-        u"The file path (%s) specified inside the inclusion directories file (INC_DIRS=%s) is not "
-        u"a directory path specification.";
+    s.UseCommandLineInclusionTexts();
     s.errorTag = u"APP";
     s.debugWaitsForIdle = false;
     return s;

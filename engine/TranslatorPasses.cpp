@@ -148,17 +148,21 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
 
 qelNode* mivTranslator::GroupPathAssignment(qelNodeList& tree, qelNode* node) {
     (void)tree;
-    // Most nodes are no assignment: refused without the pattern machine. The
-    // pattern's literals are ":-" and ":=" (assignment tokens, code 20) and
-    // the names below; a name with any other text cannot match it.
+    // Whether the node is an assignment (the pattern X::AssignmentOperators),
+    // decided without the pattern machine: its literals are ":-" and ":="
+    // (assignment tokens, code 20) and the names below.
     if (node->GetType() == 24) {
         static constexpr std::u16string_view kWords[] = {u"+=", u"-=", u"*=", u"/=", u"and=", u"or=", u"@="};
         const std::u16string_view w = Tok(node)->text.View();
         bool listed = false;
         for (const auto& word : kWords) listed = listed || w == word;
         if (!listed) return node;
+    } else if (node->GetType() == 20) {
+        // ":=" (value 1) and ":-" (value 2) are the pattern's token literals.
+        if (node->GetValue() != 1 && node->GetValue() != 2) return node;
+    } else if (!MatchPattern(node, X::AssignmentOperators)) {
+        return node;
     }
-    if (!MatchPattern(node, X::AssignmentOperators)) return node;
     // The target pattern's four shapes need the target to be "#*" or ")",
     // or the node before the target to be "." or "#": any other assignment
     // (the common a := ...) is refused without the pattern machine.
