@@ -152,7 +152,7 @@ void aWindowDebugPresenter::Open(mivDebugDialog& dialog, mivTraceViewer& viewer)
             return true;
         case kDo:
             dialog_->commandText = d.ItemText(kCommand);
-            dialog_->caretLine = 0;
+            if (plat::Window* command = d.Item(kCommand)) dialog_->caretLine = command->CaretLine();
             dialog_->OnDo();
             return true;
         case 2:  // Esc or the close box

@@ -249,6 +249,10 @@ void DialogWindow::Build() {
                         fromWidget(id, EN_CHANGE, false,
                                 [e](Window& m) { m.SetText(FromQString(e->toPlainText())); });
                     });
+                    QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, this, [this, id, e] {
+                        if (Window* m = model_ ? model_->Item(id) : nullptr)
+                            m->SetCaretLine(e->textCursor().blockNumber());
+                    });
                     widget = e;
                 } else {
                     auto* e = new QLineEdit(this);

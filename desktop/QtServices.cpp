@@ -293,9 +293,46 @@ bool QtWindows::ShowModeless(Dialog& dialog) {
         if (guard) guard->deleteLater();
     };
     window->show();
+    modeless_.push_back(guard);
     return true;
 }
 
-void QtWindows::Pump() { QApplication::processEvents(); }
+void QtWindows::Pump() {
+    QApplication::processEvents();
+    if (AutopilotActive()) PlayModelessStep();
+}
+
+void QtWindows::PlayModelessStep() {
+    std::vector<DialogWindow*> open;
+    for (const auto& w : modeless_)
+        if (w && w->Model() && !w->Model()->Ended()) open.push_back(w);
+    modeless_.erase(std::remove_if(modeless_.begin(), modeless_.end(),
+                                   [](const QPointer<DialogWindow>& w) { return w.isNull(); }),
+                    modeless_.end());
+    if (open.empty() || modelessClosed_) return;
+    Step step;
+    if (!NextStep(step)) {
+        modelessClosed_ = true;
+        for (const auto& w : modeless_)
+            if (w && w->Model() && !w->Model()->Ended()) w->Model()->Close();
+        return;
+    }
+    if (step.verb == QLatin1String("grab")) {
+        GrabTo(open.front(), step.value);
+        QString base = step.value;
+        if (base.endsWith(QLatin1String(".png"))) base.chop(4);
+        for (size_t i = 1; i < open.size(); ++i)
+            GrabTo(open[i], base + QLatin1Char('-') + QString::number(i + 1) + QLatin1String(".png"));
+        return;
+    }
+    DialogWindow* target = open.front();
+    if (step.id != 0)
+        for (DialogWindow* w : open)
+            if (w->Control(step.id)) {
+                target = w;
+                break;
+            }
+    target->Perform(step);
+}
 
 }  // namespace desk

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include <functional>
@@ -20,6 +21,8 @@
 #include "platform/WindowService.h"
 
 namespace desk {
+
+class DialogWindow;
 
 // Whether Qt can show windows here: a platform named by QT_QPA_PLATFORM,
 // or a graphical session.
@@ -38,7 +41,20 @@ class QtWindows : public plat::WindowService {
 public:
     int RunModal(plat::Dialog& dialog) override;
     bool ShowModeless(plat::Dialog& dialog) override;
+    // Handles waiting events; under the autopilot it then plays one step
+    // into the open modeless windows (see PlayModelessStep).
     void Pump() override;
+
+private:
+    // One autopilot step for the modeless windows, so a loop that pumps
+    // while it waits (the debugger's pause) is driven one step per pass. A
+    // step goes to the first window that has its control (grab, close and
+    // steps without a control to the first window; grab saves the other
+    // windows beside it as PATH-2.png, PATH-3.png, ...). When the steps run
+    // out, each window is closed once, so nothing waits for a person.
+    void PlayModelessStep();
+    std::vector<QPointer<DialogWindow>> modeless_;
+    bool modelessClosed_ = false;
 };
 
 // The window of a message box: the style's buttons, their results by id.

@@ -182,6 +182,10 @@ public:
     void ClearRows();
     int Selection() const { return selection_; }
     void SetSelection(int index);
+    // Edits: the line of the caret (0 is the first, blank lines counted),
+    // as the presenter reports it; the model only reads it.
+    int CaretLine() const { return caretLine_; }
+    void SetCaretLine(int line) { caretLine_ = line; }
     void SetRowChecked(int index, bool checked);
     // Trackbars: range and position.
     int Position() const { return position_; }
@@ -235,6 +239,7 @@ private:
     std::vector<String> columns_;
     std::vector<Row> rows_;
     int selection_ = -1;
+    int caretLine_ = 0;
     int position_ = 0;
     int low_ = 0;
     int high_ = 100;

@@ -500,6 +500,30 @@ TEST_F(ShellCore, DebugWindowsStepLookAtTheStackAndContinue) {
     EXPECT_EQ(mivDebugSlot, nullptr);
 }
 
+// Do runs the line of the command field that holds the caret (blank lines
+// counted), as the window reports it.
+TEST_F(ShellCore, DebugWindowsDoRunsTheCaretsLine) {
+    PumpingWindows windows;
+    plat::ScopedWindowService scopedWindows(&windows);
+    WindowDebugShell shell;
+    shell.ConnectEngine();
+    Put("a.miv", "1;\n");
+    shell.SetDebug(true);
+    ASSERT_NE(windows.debug, nullptr);
+    plat::String stack;
+    windows.clicks.push_back([&](plat::Dialog& d) {
+        d.SetItemText(aWindowDebugPresenter::kCommand, u"1111;\n\n2222;\n3333;");
+        d.Item(aWindowDebugPresenter::kCommand)->SetCaretLine(2);
+        d.Command(aWindowDebugPresenter::kDo);
+        stack = d.ItemText(aWindowDebugPresenter::kStack);
+    });
+    EXPECT_EQ(shell.RunScriptFile(Path("a.miv"), nullptr), 0u);
+    EXPECT_NE(stack.View().find(u"2222"), std::u16string_view::npos) << stack.ToUtf8();
+    EXPECT_EQ(stack.View().find(u"1111"), std::u16string_view::npos) << stack.ToUtf8();
+    EXPECT_EQ(stack.View().find(u"3333"), std::u16string_view::npos) << stack.ToUtf8();
+    shell.SetDebug(false);
+}
+
 TEST(ShellAbout, IdentificationFromTheRecord) {
     aLoadStringTables();
     aRegisterVersionRecord(u"AboutTest", u"About test program", u"AboutTest");

@@ -7,6 +7,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -130,6 +134,26 @@ TEST(DialogWindow, ControlsDriveTheModel) {
     window.close();
     EXPECT_TRUE(model.Ended());
     EXPECT_EQ(model.Result(), IDCANCEL);
+}
+
+TEST(DialogWindow, MultiLineEditReportsTheCaretsLine) {
+    desktest::EnsureApp();
+    DialogTemplate t;
+    t.caption = u"Caret";
+    t.cx = 120;
+    t.cy = 60;
+    t.controls = {{11, ControlKind::Edit, u"", 4, 4, 100, 40, WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0}};
+    Dialog model(t);
+    desk::DialogWindow window(model);
+    window.show();
+    auto* edit = qobject_cast<QPlainTextEdit*>(window.Control(11));
+    ASSERT_NE(edit, nullptr);
+    edit->setPlainText(QStringLiteral("first\n\nthird\nfourth"));
+    for (int line : {2, 0, 3}) {
+        QTextCursor cursor(edit->document()->findBlockByNumber(line));
+        edit->setTextCursor(cursor);
+        EXPECT_EQ(model.Item(11)->CaretLine(), line);
+    }
 }
 
 TEST(DialogWindow, OwnerDrawnButtonDiffersPressedAndReleased) {

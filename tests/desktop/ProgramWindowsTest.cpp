@@ -149,3 +149,35 @@ TEST_F(ProgramWindowsTest, ScriptBoxesAndDialogsAreWindowsAndAnswerWhatWasChosen
     for (const char* picture : {"box.png", "open.png", "picker.png"})
         EXPECT_FALSE(QImage(QString::fromStdString(Native(picture))).isNull()) << picture;
 }
+
+// The debugger's windows under the autopilot: each step is played into the
+// paused "MIV Debug" window on one pass of its pause loop, so three Step
+// clicks are three pauses; Continue runs on to the last pause, where the
+// steps run out and the window is closed, and the run ends normally.
+TEST_F(ProgramWindowsTest, DebugWindowsStepShowTheStackAndContinue) {
+    Put("t.miv", "1; 2;\n3; 4;\ncustom 157 \"out\\n\";\n");
+    Outcome o = Run(RunXMIV(), "NO_LOADER NO_EXIT_MSG DEBUG SCRIPTS='" + Native("t.miv") + "'",
+                    "click=1004;click=1004;click=1004;grab=" + Native("paused.png") + ";click=1005;grab=" +
+                        Native("finish.png"));
+    EXPECT_EQ(o.status, 0) << o.err;
+    QImage paused(QString::fromStdString(Native("paused.png")));
+    QImage source(QString::fromStdString(Native("paused-2.png")));
+    QImage finish(QString::fromStdString(Native("finish.png")));
+    ASSERT_FALSE(paused.isNull()) << "the paused debug window was not grabbed: " << o.err;
+    ASSERT_FALSE(source.isNull()) << "the source window was not grabbed beside it";
+    ASSERT_FALSE(finish.isNull()) << "the run did not pause again after Continue";
+    auto count = [](const QImage& image, auto wanted) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (wanted(QColor(image.pixel(x, y)))) ++n;
+        return n;
+    };
+    // The "PAUSED" label, black on red.
+    EXPECT_GT(count(paused, [](QColor c) { return c == QColor(255, 0, 0); }), 100);
+    // The source shows the marked token in a colour (bold, not black text).
+    EXPECT_GT(count(source, [](QColor c) { return c.blue() > 120 && c.red() < 80 && c.green() < 80; }), 5);
+    // The two pauses show different actions and stacks.
+    EXPECT_NE(paused, finish);
+    EXPECT_EQ(paused.size(), finish.size());
+}
