@@ -1,5 +1,6 @@
 #include "compiler/CompilerDlg.h"
 
+#include "applib/MainDialog.h"
 #include "compiler/CompilerWindows.h"
 
 plat::DialogTemplate aCompilerDlg::Template(const plat::String& identification) {
@@ -26,27 +27,13 @@ std::unique_ptr<plat::Dialog> aCompilerDlg::MakeDialog(const plat::String& ident
     aAttachThemedButton(*dialog, kStart, kStartColor);
     aAttachThemedButton(*dialog, kCancel, kCancelColor);
     aAttachThemedButton(*dialog, kHelp, kHelpColor);
-    dialog->onInit = [](plat::Dialog& d) {
-        const struct {
-            int id;
-            const char16_t* tip;
-        } tips[] = {
-            {kStart, u"Starts the XMIV Compiler program."},
-            {kCancel, u"Cancels the XMIV Compiler program."},
-            {kHelp, u"Displays help for the XMIV Compiler program."},
-            {kAbout, u"About: XMIV Compiler..."},
-        };
-        for (const auto& t : tips)
-            if (plat::Window* w = d.Item(t.id)) w->SetTooltip(t.tip);
-        return true;
-    };
-    dialog->onCommand = [onAbout](plat::Dialog&, int id, int) {
-        if (id == kAbout) {
-            if (onAbout) onAbout();
-            return true;
-        }
-        // No help file here: the dialog stays.
-        return id == kHelp;
-    };
+    aWireMainDialog(*dialog,
+                    {
+                        {kStart, u"Starts the XMIV Compiler program."},
+                        {kCancel, u"Cancels the XMIV Compiler program."},
+                        {kHelp, u"Displays help for the XMIV Compiler program."},
+                        {kAbout, u"About: XMIV Compiler..."},
+                    },
+                    kAbout, kHelp, std::move(onAbout));
     return dialog;
 }

@@ -1,5 +1,6 @@
 #include "runner/RunXMIVDlg.h"
 
+#include "applib/MainDialog.h"
 #include "applib/ThemedButton.h"
 #include "foundation/PaintedControls.h"
 
@@ -30,27 +31,13 @@ std::unique_ptr<plat::Dialog> aRunXMIVDlg::MakeDialog(std::function<void()> onAb
     for (int id : {kStart, kCancel, kHelp}) {
         if (plat::Window* w = dialog->Item(id)) dialog->AddPart(std::make_shared<aThemedButton>()).Attach(*w);
     }
-    dialog->onInit = [](plat::Dialog& d) {
-        const struct {
-            int id;
-            const char16_t* tip;
-        } tips[] = {
-            {kStart, u"Starts the loaded XMIV script files."},
-            {kCancel, u"Cancels the Run XMIV Scripts program."},
-            {kHelp, u"Displays help for the Run XMIV Scripts program."},
-            {kAbout, u"About: Run XMIV Scripts..."},
-        };
-        for (const auto& t : tips)
-            if (plat::Window* w = d.Item(t.id)) w->SetTooltip(t.tip);
-        return true;
-    };
-    dialog->onCommand = [onAbout](plat::Dialog&, int id, int) {
-        if (id == kAbout) {
-            if (onAbout) onAbout();
-            return true;
-        }
-        // No help file here: the dialog stays.
-        return id == kHelp;
-    };
+    aWireMainDialog(*dialog,
+                    {
+                        {kStart, u"Starts the loaded XMIV script files."},
+                        {kCancel, u"Cancels the Run XMIV Scripts program."},
+                        {kHelp, u"Displays help for the Run XMIV Scripts program."},
+                        {kAbout, u"About: Run XMIV Scripts..."},
+                    },
+                    kAbout, kHelp, std::move(onAbout));
     return dialog;
 }
