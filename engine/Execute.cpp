@@ -1,7 +1,9 @@
 // Execution of MIV objects: the debug hooks and abort check around an
 // execution, the nine actions, procedure bodies, the operator evaluation and
 // the failure report that travels upward once per level.
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
@@ -10,6 +12,7 @@
 #include "engine/ObjectStack.h"
 #include "engine/Operators.h"
 #include "engine/Sequence.h"
+#include "engine/ThreadedBody.h"
 
 namespace {
 
@@ -346,7 +349,11 @@ mivResult mivObject::Execute(mivInterpreter& interpreter) {
     return ExecuteObject(element, interpreter, &sequence, index);
 }
 
-[[nodiscard]] mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter) {
+namespace {
+
+// The body run of the general paths (a debugger is attached): each element
+// executed in turn through ExecuteObject.
+[[nodiscard]] mivResult RunSequenceGeneral(mivSequence& sequence, mivInterpreter& interpreter) {
     // Held for the whole run: the body may drop the last other reference.
     // Released however the run ends (a fatal error thrown by the body too).
     struct SequenceHold {
@@ -377,6 +384,282 @@ mivResult mivObject::Execute(mivInterpreter& interpreter) {
     return result;
 }
 
+// The step that running an element of this type and action comes to.
+mivThreadedStep DecodeStep(const mivObject& element) {
+    mivThreadedStep step;
+    const uint8_t type = element.GetType();
+    const uint8_t action = element.QueryAction();
+    step.tag = mivStepTag(type, action);
+    if (type == mivType::NIL) {
+        step.step = mivStep::kNothing;
+        return step;
+    }
+    if (type > mivType::LAST_BUILTIN) return step;  // the handler decides
+    switch (action) {
+    case mivAction::NOMACT: step.step = mivStep::kNothing; break;
+    case mivAction::POBSTK:
+        step.step = IsPlainData(type) ? mivStep::kPushPlain : mivStep::kPushObject;
+        break;
+    case mivAction::POPSTK: step.step = mivStep::kPushOperator; break;
+    case mivAction::EXINTR:
+        if (type == mivType::CMDI) {
+            step.code = element.GetUInt();
+            step.handler = mivIntrinsicHandlerOf(step.code);
+            if (step.handler != nullptr) step.step = mivStep::kIntrinsic;
+        } else if (type == mivType::OPRI) {
+            step.step = mivStep::kOperator;
+            step.code = element.GetUInt();
+        }
+        break;
+    case mivAction::EXMEBS:
+        if (type == mivType::PROC || type == mivType::SEQ) step.step = mivStep::kCall;
+        break;
+    case mivAction::EXDICT:
+        if (type == mivType::CMD) step.step = mivStep::kName;
+        break;
+    default: break;
+    }
+    return step;
+}
+
+// The threaded form of a sequence entered as a body: the valid one, a new
+// one, or null at the first run of a sequence that never had one.
+mivThreadedBody* ThreadedFormOf(mivSequence& sequence) {
+    if (mivThreadedBody* form = sequence.ValidThreadedForm()) return form;
+    std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
+    if (slot == nullptr && !sequence.HasRun()) {
+        sequence.MarkRun();
+        return nullptr;
+    }
+    int32_t count = sequence.GetCount();
+    if (slot == nullptr) slot = std::make_unique<mivThreadedBody>();
+    mivThreadedBody& form = *slot;
+    if (form.capacity < count) {
+        if (form.users == 0) {
+            form.steps = std::make_unique<mivThreadedStep[]>(static_cast<size_t>(count));
+            form.capacity = count;
+        } else {
+            // Frames still run with the steps: they stay where they are, and
+            // the elements beyond them run the general way.
+            count = form.capacity;
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) form.steps[static_cast<size_t>(i)] = DecodeStep(*sequence.At(i));
+    form.count = count;
+    form.changes = sequence.GetChangeCount();
+    form.stale = false;
+    return &form;
+}
+
+// Pushes the frame of a body; false (nothing pushed) past the nesting
+// bound. `entry`: the dictionary entry's object the body is run through.
+bool EnterBody(mivInterpreter& interpreter, std::vector<mivBodyFrame>& frames, mivSequence& sequence,
+               const mivObject* entry) {
+    if (!interpreter.EnterFrameLevel()) return false;
+    mivThreadedBody* form = ThreadedFormOf(sequence);
+    mivBodyFrame& frame = frames.emplace_back();
+    sequence.AddRef();
+    frame.sequence = &sequence;
+    frame.form = form;
+    frame.stepCount = 0;
+    if (form != nullptr) {
+        ++form->users;
+        frame.stepCount = form->count;
+    }
+    frame.index = 0;
+    frame.count = sequence.GetCount();
+    frame.viaEntry = entry != nullptr;
+    if (entry != nullptr) std::memcpy(frame.entry, static_cast<const void*>(entry), sizeof frame.entry);
+    return true;
+}
+
+// Pops the top frame.
+void LeaveBody(mivInterpreter& interpreter, std::vector<mivBodyFrame>& frames) noexcept {
+    mivSequence* sequence = frames.back().sequence;
+    if (mivThreadedBody* form = frames.back().form) --form->users;
+    frames.pop_back();
+    interpreter.LeaveFrameLevel();
+    sequence->Release();
+}
+
+// The failure report of the entry a failed body was run through: what the
+// run of the entry's copy reports (see ExecuteEntry).
+[[gnu::noinline]] void ReportEntryFailure(const mivBodyFrame& frame, mivResult result,
+                                          mivInterpreter& interpreter) {
+    // The bytes are borrowed (the frame holds the payload): the object is
+    // made NIL again before it is destroyed, so it releases nothing.
+    struct Borrowed {
+        mivObject object;
+        ~Borrowed() { object.SetType(mivType::NIL); }
+    } borrowed;
+    std::memcpy(static_cast<void*>(&borrowed.object), frame.entry, sizeof(mivObject));
+    ReportFailure(borrowed.object, result, interpreter);
+}
+
+// The execution loop of procedure bodies while no debugger is attached.
+// The body runs as the bottom frame; a body called from a running body
+// (an element run as a body, or a name whose entry holds a body) is pushed
+// as a new frame and runs in this same loop, and its end hands its result
+// to the element that called it. Everything else executes as
+// ExecuteObject does it. A debugger attached meanwhile is seen at the next
+// element: from there on every element runs through ExecuteObject, which
+// takes the general paths.
+[[nodiscard]] mivResult RunBodies(mivSequence& root, mivInterpreter& interpreter) {
+    std::vector<mivBodyFrame>& frames = interpreter.BodyFrames();
+    const size_t base = frames.size();
+    // The frames this run pushed go however it ends (a fatal error thrown
+    // through it too).
+    struct Unwind {
+        mivInterpreter& interpreter;
+        std::vector<mivBodyFrame>& frames;
+        size_t base;
+        ~Unwind() {
+            while (frames.size() > base) LeaveBody(interpreter, frames);
+        }
+    } unwind{interpreter, frames, base};
+    if (!EnterBody(interpreter, frames, root, nullptr)) return mivInterpreter::kTooDeep;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    mivResult result;
+    for (;;) {
+        {
+            mivBodyFrame& frame = frames.back();
+            mivSequence& sequence = *frame.sequence;
+            const int32_t index = frame.index;
+            mivObject* element = index < frame.count ? sequence.At(index) : nullptr;
+            if (element == nullptr) {
+                result = mivRC::SUCCESS;
+                goto body_done;
+            }
+            mivStep step = mivStep::kGeneral;
+            const mivThreadedStep* decoded = nullptr;
+            if (mivDebugSlot == nullptr && index < frame.stepCount) {
+                decoded = &frame.form->steps[static_cast<size_t>(index)];
+                // The steps that depend on the element's value check it too.
+                if (decoded->tag == mivStepTag(element->GetType(), element->QueryAction()) &&
+                    (decoded->code == 0 || decoded->code == element->GetUInt())) {
+                    step = decoded->step;
+                } else {
+                    frame.form->stale = true;
+                }
+            }
+            switch (step) {
+            case mivStep::kNothing:
+                ++frame.index;
+                continue;
+            case mivStep::kPushPlain:
+                if (objects.TryPushPlainCopy(*element) != nullptr) {
+                    ++frame.index;
+                    continue;
+                }
+                break;
+            case mivStep::kPushObject:
+                if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) {
+                    ++frame.index;
+                    continue;
+                }
+                break;
+            case mivStep::kPushOperator:
+                if (PushInPlace(*element, element->GetType(), mivAction::POPSTK,
+                                interpreter.GetOperatorStack())) {
+                    ++frame.index;
+                    continue;
+                }
+                break;
+            case mivStep::kIntrinsic:
+                if (!interpreter.EnterLevel()) break;
+                {
+                    LevelHold hold{interpreter};
+                    result = decoded->handler(interpreter);
+                }
+                if (mivIsReported(result)) {
+                    mivBodyFrame& now = frames.back();
+                    result = FinishReported(element, interpreter, now.sequence, now.index, result);
+                }
+                goto element_done;
+            case mivStep::kOperator:
+                if (!interpreter.EnterLevel()) break;
+                {
+                    LevelHold hold{interpreter};
+                    result = mivFoldOperator(objects, decoded->code);
+                }
+                if (mivIsReported(result)) {
+                    mivBodyFrame& now = frames.back();
+                    result = FinishReported(element, interpreter, now.sequence, now.index, result);
+                }
+                goto element_done;
+            case mivStep::kCall:
+                if (EnterBody(interpreter, frames, *element->GetSequence(), nullptr)) continue;
+                break;
+            case mivStep::kName: {
+                mivDictEntry* entry = interpreter.FindNameEntry(element->GetString());
+                if (entry == nullptr) break;
+                const mivObject& source = entry->object;
+                const uint8_t type = source.GetType();
+                const uint8_t action = source.QueryAction();
+                if (action == mivAction::POBSTK) {
+                    if (PushInPlace(source, type, action, objects)) {
+                        ++frame.index;
+                        continue;
+                    }
+                } else if (action == mivAction::POPSTK) {
+                    if (PushInPlace(source, type, action, interpreter.GetOperatorStack())) {
+                        ++frame.index;
+                        continue;
+                    }
+                } else if (action == mivAction::EXMEBS &&
+                           (type == mivType::PROC || type == mivType::SEQ)) {
+                    if (EnterBody(interpreter, frames, *source.GetSequence(), &source)) continue;
+                }
+                break;
+            }
+            case mivStep::kGeneral: break;
+            }
+            result = ExecuteObject(element, interpreter, &sequence, index);
+        }
+    element_done:
+        // The result of the element at the top frame's index.
+        if (result == mivRC::SUCCESS) {
+            ++frames.back().index;
+            continue;
+        }
+        if (result == mivRC::GO_END) {
+            // A conditional return; the flag decides.
+            mivObject flag;
+            result = objects.Pop(flag);
+            if (result == mivRC::SUCCESS) {
+                if (flag.GetType() != mivType::INT) {
+                    result = mivRC::BAD_OBJ_TYPE;
+                } else if (flag.GetInt() == 0) {
+                    ++frames.back().index;
+                    continue;
+                }
+            }
+        }
+    body_done:
+        // The top frame's body has ended with result.
+        if (frames.back().viaEntry) {
+            if (mivIsReported(result)) ReportEntryFailure(frames.back(), result, interpreter);
+            // The depth the general run of an entry lowers at its end.
+            if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
+        }
+        LeaveBody(interpreter, frames);
+        if (frames.size() == base) return result;
+        // The element that called the body ends with the body's result.
+        if (mivIsReported(result)) {
+            mivBodyFrame& caller = frames.back();
+            result = FinishReported(caller.sequence->At(caller.index), interpreter, caller.sequence,
+                                    caller.index, result);
+        }
+        goto element_done;
+    }
+}
+
+}  // namespace
+
+[[nodiscard]] mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter) {
+    if (mivDebugSlot != nullptr) return RunSequenceGeneral(sequence, interpreter);
+    return RunBodies(sequence, interpreter);
+}
 
 mivResult mivObject::EvaluateOperator(mivInterpreter& interpreter) {
     return mivFoldOperator(interpreter.GetObjectStack(), GetUInt());

@@ -20,13 +20,19 @@
 // Bounds that keep scripts from taking the process down:
 //   - nesting of executions is limited (SetMaxDepth, kDefaultMaxDepth);
 //     past it the execution answers kTooDeep (GENERAL_ERR) and the run ends
-//     with that error, instead of overflowing the native stack;
+//     with that error. Procedure bodies called from bodies run as frames of
+//     one execution loop (engine/ThreadedBody.h), so their nesting costs
+//     memory, not native stack; the executions that do nest in C++ (an
+//     intrinsic or command running further objects, a name naming a name)
+//     are limited further to kMaxNativeDepth, so they cannot overflow the
+//     native stack;
 //   - the failed-objects stack keeps at most kMaxFailedObjects copies; when
 //     it is full the oldest copy is dropped for each new one.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/CycleCollector.h"
 #include "engine/Dictionary.h"
@@ -34,6 +40,7 @@
 #include "engine/Object.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
+#include "engine/ThreadedBody.h"
 #include "foundation/Object.h"
 #include "platform/String.h"
 
@@ -52,8 +59,12 @@ public:
     static constexpr uint32_t kErrorReportedFlag = 0x00000001;
     // Nesting bound of executions (each nested procedure body, dictionary
     // entry, intrinsic or command that executes further objects is one
-    // level). A script's recursion goes about two to four levels per call.
-    static constexpr int32_t kDefaultMaxDepth = 6000;
+    // level). A body frame costs about 56 bytes, so the default bound keeps
+    // a runaway recursion below some tens of megabytes.
+    static constexpr int32_t kDefaultMaxDepth = 1000000;
+    // Bound of the levels that nest in C++ (see the file comment); a
+    // script's recursion through them goes two to four levels per call.
+    static constexpr int32_t kMaxNativeDepth = 6000;
     // What an execution answers past the nesting bound.
     static constexpr mivResult kTooDeep = mivRC::GENERAL_ERR;
     // Bound of the failed-objects stack between dumps.
@@ -139,13 +150,27 @@ public:
     void SetMaxDepth(int32_t depth) noexcept { maxDepth_ = depth < 16 ? 16 : depth; }
     int32_t GetMaxDepth() const noexcept { return maxDepth_; }
     int32_t GetDepth() const noexcept { return depth_; }
-    // Enters one nesting level; false (and nothing entered) past the bound.
+    // Enters one nesting level that nests in C++; false (and nothing
+    // entered) past either bound.
     bool EnterLevel() noexcept {
+        if (depth_ >= maxDepth_ || nativeDepth_ >= kMaxNativeDepth) return false;
+        ++depth_;
+        ++nativeDepth_;
+        return true;
+    }
+    void LeaveLevel() noexcept {
+        --depth_;
+        --nativeDepth_;
+    }
+    // Enters / leaves one level of a body frame of the execution loop.
+    bool EnterFrameLevel() noexcept {
         if (depth_ >= maxDepth_) return false;
         ++depth_;
         return true;
     }
-    void LeaveLevel() noexcept { --depth_; }
+    void LeaveFrameLevel() noexcept { --depth_; }
+    // The frames of the execution loop (engine/Execute.cpp).
+    std::vector<mivBodyFrame>& BodyFrames() noexcept { return frames_; }
 
     // The look-up key of a name: its hashes come from a small cache keyed
     // by the identity of the shared text, so a CMD executed again and again
@@ -263,7 +288,9 @@ private:
     int32_t debugSourceIndex_ = -1;
 
     int32_t depth_ = 0;
+    int32_t nativeDepth_ = 0;
     int32_t maxDepth_ = kDefaultMaxDepth;
+    std::vector<mivBodyFrame> frames_;
     NameCacheSlot nameCache_[kNameCacheSize];
     mivNameKey scratchKey_{std::u16string_view()};
 };

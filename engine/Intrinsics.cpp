@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/Control.h"
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
@@ -16,6 +17,7 @@
 #include "engine/Operators.h"
 #include "engine/Sequence.h"
 #include "engine/StackArgs.h"
+#include "engine/ThreadedBody.h"
 #include "foundation/TextBuffer.h"
 
 namespace {
@@ -24,18 +26,6 @@ using namespace mivIntrinsic;
 
 // --- argument helpers ---
 
-// A loop body or condition: PROC, CMD, CMDL or CMDI.
-[[nodiscard]] mivResult PopRunnable(mivObjectStack& stack, mivObject& out) {
-    const mivResult result = stack.Pop(out);
-    if (result != mivRC::SUCCESS) return result;
-    switch (out.GetType()) {
-    case mivType::PROC:
-    case mivType::CMD:
-    case mivType::CMDL:
-    case mivType::CMDI: return mivRC::SUCCESS;
-    default: return mivRC::BAD_OBJ_TYPE;
-    }
-}
 
 // The code of a loop body: BREAK ends the loop with SUCCESS.
 inline bool EndsLoop(mivResult result, mivResult& out) {
@@ -230,12 +220,6 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
     return in.SetCurrentStack(id) ? mivRC::SUCCESS : mivRC::BAD_OBJ_VAL;
 }
 
-[[nodiscard]] mivResult Exec(mivInterpreter& in) {
-    mivObject object;
-    const mivResult result = in.GetObjectStack().Pop(object);
-    if (result != mivRC::SUCCESS) return result;
-    return object.Execute(in);
-}
 
 // Pops an INT condition answer.
 [[nodiscard]] mivResult PopTruth(mivInterpreter& in, bool& truth) {
@@ -247,26 +231,6 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
 
 // --- 126 IF_THEN ---
 
-[[nodiscard]] mivResult IfThen(mivInterpreter& in) {
-    mivObject list;
-    mivResult result = mivPopTyped(in.GetObjectStack(), list, mivType::SEQ);
-    if (result != mivRC::SUCCESS) return result;
-    mivSequence& s = *list.GetSequence();  // held by `list`
-    s.Compact();
-    const int32_t count = s.GetCount();
-    const int32_t pairs = count & ~1;
-    for (int32_t i = 0; i < pairs; i += 2) {
-        if (i >= s.GetCount()) return mivRC::SUCCESS;  // the sequence shrank
-        result = mivExecuteElement(s, i, in);
-        if (result != mivRC::SUCCESS) return result;
-        bool truth = false;
-        result = PopTruth(in, truth);
-        if (result != mivRC::SUCCESS) return result;
-        if (truth) return mivExecuteElement(s, i + 1, in);
-    }
-    if (count & 1) return mivExecuteElement(s, count - 1, in);
-    return mivRC::SUCCESS;
-}
 
 // --- 127 SWITCH ---
 
@@ -325,94 +289,10 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
 
 // --- 128..133 loops ---
 
-[[nodiscard]] mivResult DoFor(mivInterpreter& in) {
-    mivObjectStack& stack = in.GetObjectStack();
-    mivObject body;
-    mivResult result = PopRunnable(stack, body);
-    if (result != mivRC::SUCCESS) return result;
-    int32_t step = 0;
-    int32_t start = 0;
-    int32_t end = 0;
-    if ((result = mivPopInt(stack, step)) != mivRC::SUCCESS) return result;
-    if ((result = mivPopInt(stack, start)) != mivRC::SUCCESS) return result;
-    if ((result = mivPopInt(stack, end)) != mivRC::SUCCESS) return result;
-    // The counter runs in 64 bits, so that a range ending at either end of
-    // the 32-bit range stops instead of wrapping round for ever.
-    int64_t i = start;
-    while ((step >= 0 && i <= end) || (step < 0 && i >= end)) {
-        result = mivPushInt(stack, static_cast<int32_t>(i));
-        if (result != mivRC::SUCCESS) return result;
-        mivResult out;
-        if (EndsLoop(body.Execute(in), out)) return out;
-        i += step;
-        if (i > INT32_MAX || i < INT32_MIN) break;
-    }
-    return mivRC::SUCCESS;
-}
 
-[[nodiscard]] mivResult DoRepeat(mivInterpreter& in) {
-    mivObject body;
-    const mivResult result = PopRunnable(in.GetObjectStack(), body);
-    if (result != mivRC::SUCCESS) return result;
-    for (;;) {
-        mivResult out;
-        if (EndsLoop(body.Execute(in), out)) return out;
-    }
-}
 
-[[nodiscard]] mivResult DoLoops(mivInterpreter& in) {
-    mivObjectStack& stack = in.GetObjectStack();
-    mivObject body;
-    mivResult result = stack.Pop(body);
-    if (result != mivRC::SUCCESS) return result;
-    int32_t n = 0;
-    if ((result = mivPopCount(stack, n)) != mivRC::SUCCESS) return result;
-    for (int32_t i = 0; i < n; ++i) {
-        mivResult out;
-        if (EndsLoop(body.Execute(in), out)) return out;
-    }
-    return mivRC::SUCCESS;
-}
 
-[[nodiscard]] mivResult DoWith(mivInterpreter& in) {
-    mivObjectStack& stack = in.GetObjectStack();
-    mivObject body;
-    mivResult result = PopRunnable(stack, body);
-    if (result != mivRC::SUCCESS) return result;
-    mivObject list;
-    if ((result = mivPopTyped(stack, list, mivType::SEQ)) != mivRC::SUCCESS) return result;
-    mivSequence& s = *list.GetSequence();  // held by `list`
-    s.Compact();
-    const int32_t count = s.GetCount();
-    for (int32_t i = 0; i < count; ++i) {
-        const mivObject* element = s.At(i);
-        if (element == nullptr) break;  // the body shortened the sequence
-        mivObject copy;
-        copy = *element;
-        if ((result = stack.Push(copy)) != mivRC::SUCCESS) return result;
-        mivResult out;
-        if (EndsLoop(body.Execute(in), out)) return out;
-    }
-    return mivRC::SUCCESS;
-}
 
-[[nodiscard]] mivResult DoWhileUntil(mivInterpreter& in, bool until) {
-    mivObjectStack& stack = in.GetObjectStack();
-    mivObject body;
-    mivResult result = PopRunnable(stack, body);
-    if (result != mivRC::SUCCESS) return result;
-    mivObject condition;
-    if ((result = PopRunnable(stack, condition)) != mivRC::SUCCESS) return result;
-    mivResult out;
-    if (until && EndsLoop(body.Execute(in), out)) return out;
-    for (;;) {
-        if ((result = condition.Execute(in)) != mivRC::SUCCESS) return result;
-        bool truth = false;
-        if ((result = PopTruth(in, truth)) != mivRC::SUCCESS) return result;
-        if (truth == until) return mivRC::SUCCESS;
-        if (EndsLoop(body.Execute(in), out)) return out;
-    }
-}
 
 // --- 138..141 attached procedures ---
 
@@ -649,31 +529,31 @@ namespace {
     return SetStack(in);
 }
 [[nodiscard]] mivResult Intrinsic_EXEC(mivInterpreter& in) {
-    return Exec(in);
+    return mivRunControl(EXEC, in);
 }
 [[nodiscard]] mivResult Intrinsic_IF_THEN(mivInterpreter& in) {
-    return IfThen(in);
+    return mivRunControl(IF_THEN, in);
 }
 [[nodiscard]] mivResult Intrinsic_SWITCH(mivInterpreter& in) {
     return Switch(in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_FOR(mivInterpreter& in) {
-    return DoFor(in);
+    return mivRunControl(DO_FOR, in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_REPEAT(mivInterpreter& in) {
-    return DoRepeat(in);
+    return mivRunControl(DO_REPEAT, in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_LOOPS(mivInterpreter& in) {
-    return DoLoops(in);
+    return mivRunControl(DO_LOOPS, in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_WITH(mivInterpreter& in) {
-    return DoWith(in);
+    return mivRunControl(DO_WITH, in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_WHILE(mivInterpreter& in) {
-    return DoWhileUntil(in, false);
+    return mivRunControl(DO_WHILE, in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_UNTIL(mivInterpreter& in) {
-    return DoWhileUntil(in, true);
+    return mivRunControl(DO_UNTIL, in);
 }
 [[nodiscard]] mivResult Intrinsic_BREAK(mivInterpreter&) {
     return mivRC::BREAK;
@@ -729,6 +609,11 @@ constexpr IntrinsicHandler kIntrinsicHandlers[] = {
 static_assert(std::size(kIntrinsicHandlers) == mivIntrinsic::LAST - mivIntrinsic::FIRST + 1);
 
 }  // namespace
+
+mivIntrinsicHandler mivIntrinsicHandlerOf(uint32_t code) noexcept {
+    const uint32_t index = code - mivIntrinsic::FIRST;
+    return index < std::size(kIntrinsicHandlers) ? kIntrinsicHandlers[index] : nullptr;
+}
 
 mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& in) {
     const uint32_t index = code - mivIntrinsic::FIRST;

@@ -22,6 +22,7 @@
 
 #include "engine/CycleCollector.h"
 #include "engine/Object.h"
+#include "engine/ThreadedBody.h"
 #include "foundation/ChunkArray.h"
 
 class mivObjectStack;
@@ -70,6 +71,21 @@ public:
     [[nodiscard]] mivResult LinkAll(mivInterpreter& interpreter);
     [[nodiscard]] mivResult UnlinkAll(mivInterpreter& interpreter);
 
+    // --- the threaded form (engine/ThreadedBody.h) ---
+    // The form when it is valid for the sequence as it stands; otherwise
+    // makes it again, except at the first run of a sequence that never had
+    // one (most sequences run once, as data or as a one-off body), which
+    // answers null. Made by the execution loop (engine/Execute.cpp).
+    mivThreadedBody* ValidThreadedForm() noexcept {
+        mivThreadedBody* form = threaded_.get();
+        if (form != nullptr && form->changes == GetChangeCount() && !form->stale) return form;
+        return nullptr;
+    }
+    std::unique_ptr<mivThreadedBody>& ThreadedForm() noexcept { return threaded_; }
+    // Whether the sequence has been run as a body before (set by the loop).
+    bool HasRun() const noexcept { return hasRun_; }
+    void MarkRun() noexcept { hasRun_ = true; }
+
     // --- chunked-array element operations ---
     int32_t Compare(const void* a, const void* b) override;
     void DestroyElement(void* element) override;
@@ -81,6 +97,8 @@ private:
     void* NewSlot();
 
     uint32_t refCount_ = 1;
+    bool hasRun_ = false;
+    std::unique_ptr<mivThreadedBody> threaded_;
     // Receives the deep copy that CopySource hands to the array; it never
     // owns what it holds (the new element does).
     mivObject scratch_;

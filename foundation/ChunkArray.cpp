@@ -41,6 +41,7 @@ uint32_t qelChunkChain::SearchBlock(uint32_t pos) const noexcept {
 }
 
 void qelChunkChain::PushBlock(uint8_t* data, uint32_t capacity) {
+    ++changes;
     uint64_t start = 0;
     if (blockCount_ != 0) {
         const Block& prev = dir_[blockCount_ - 1];
@@ -89,6 +90,7 @@ void qelChunkChain::AddBlock(uint32_t capacity) {
 }
 
 uint8_t* qelChunkChain::AppendSlot() {
+    ++changes;
     if (count_ >= kMaxCount) qelFatalError::Raise(qelErrMemoryRefused);
     if (blockCount_ == 0) AddBlock(blockCapacity ? blockCapacity : 10);
     while (count_ - dir_[last_].start >= dir_[last_].capacity) {
@@ -106,6 +108,7 @@ uint8_t* qelChunkChain::AppendSlot() {
 }
 
 uint8_t* qelChunkChain::DropLast() noexcept {
+    ++changes;
     uint8_t* slot = Slot(count_ - 1);
     --count_;
     while (last_ > 0 && count_ <= dir_[last_].start) --last_;
@@ -113,11 +116,13 @@ uint8_t* qelChunkChain::DropLast() noexcept {
 }
 
 void qelChunkChain::Truncate(uint32_t n) noexcept {
+    ++changes;
     count_ = n;
     while (last_ > 0 && count_ <= dir_[last_].start) --last_;
 }
 
 void qelChunkChain::FreeBlocks() noexcept {
+    ++changes;
     for (uint32_t i = 0; i < blockCount_; ++i) std::free(dir_[i].data);
     blockCount_ = 0;
     count_ = 0;
@@ -138,6 +143,7 @@ void qelChunkChain::CopyOut(uint8_t* dest) const noexcept {
 }
 
 void qelChunkChain::Gather(size_t extraBytes, bool force) {
+    ++changes;
     if (blockCount_ == 0) return;
     if (blockCount_ == 1 && !force) return;
     uint8_t* data = AllocBlock(count_, extraBytes);
@@ -150,6 +156,7 @@ void qelChunkChain::Gather(size_t extraBytes, bool force) {
 }
 
 void qelChunkChain::GrowFlat(uint32_t capacity) {
+    ++changes;
     if (capacity < count_) capacity = count_;
     if (capacity == 0) capacity = 1;
     if (blockCount_ == 1) {
@@ -173,6 +180,7 @@ void qelChunkChain::GrowFlat(uint32_t capacity) {
 }
 
 void qelChunkChain::ShrinkSingle(size_t extraBytes) {
+    ++changes;
     if (blockCount_ != 1) return;
     size_t bytes = static_cast<size_t>(count_) * elementSize + extraBytes;
     dir_[0].data = static_cast<uint8_t*>(qelUtilities::Realloc(dir_[0].data, bytes));
@@ -180,6 +188,7 @@ void qelChunkChain::ShrinkSingle(size_t extraBytes) {
 }
 
 void qelChunkChain::TakeBlocks(qelChunkChain& other) noexcept {
+    ++changes;
     if (other.blockCount_ == 0) return;
     // Spare blocks of this chain would sit between full blocks: release them.
     if (blockCount_ != 0) {
@@ -213,6 +222,7 @@ void qelChunkChain::LinkBlock(uint8_t* data, uint32_t capacity, uint32_t used) {
 }
 
 void qelChunkChain::Permute(const uint32_t* order) {
+    ++changes;
     const size_t es = elementSize;
     uint8_t* base = FirstData();
     std::vector<uint8_t> sorted(static_cast<size_t>(count_) * es);
@@ -272,6 +282,7 @@ uint8_t* qelChunkChain::CursorSlot(bool advance) noexcept {
 }
 
 void qelChunkChain::RotateInsertedAfterCursor(uint32_t oldCount, uint32_t added) noexcept {
+    ++changes;
     const size_t es = elementSize;
     const uint32_t from = static_cast<uint32_t>(ValidCursor() + 1);
     const uint32_t moving = oldCount - from;
@@ -282,6 +293,7 @@ void qelChunkChain::RotateInsertedAfterCursor(uint32_t oldCount, uint32_t added)
 }
 
 uint32_t qelChunkChain::RotateOutAtCursor(uint32_t count, uint32_t& first) noexcept {
+    ++changes;
     const size_t es = elementSize;
     const int32_t c0 = ValidCursor();
     const uint32_t c = c0 < 0 ? 0 : static_cast<uint32_t>(c0);
@@ -295,6 +307,7 @@ uint32_t qelChunkChain::RotateOutAtCursor(uint32_t count, uint32_t& first) noexc
 }
 
 void qelChunkChain::MoveRunFromCursor(int32_t position, int32_t count) noexcept {
+    ++changes;
     const int32_t c0 = ValidCursor();
     const uint32_t c = c0 < 0 ? 0 : static_cast<uint32_t>(c0);
     const uint32_t n = std::min(static_cast<uint32_t>(count), count_ - c);

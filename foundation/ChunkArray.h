@@ -40,6 +40,9 @@ public:
     bool HasBlocks() const noexcept { return blockCount_ != 0; }
     uint32_t Count() const noexcept { return count_; }
     int32_t cursor = -1;  // position of the cursor, -1 none
+    // Moves on with every change of the count, the blocks or the order of
+    // the elements (writes into an element's bytes are not seen).
+    uint32_t changes = 0;
 
     // Slot of position pos; pos must be below the count.
     uint8_t* Slot(uint32_t pos) const noexcept {
@@ -67,6 +70,7 @@ public:
         const uint32_t used = count_ - blk.start;
         if (used >= blk.capacity) return nullptr;
         ++count_;
+        ++changes;
         return blk.data + static_cast<size_t>(used) * elementSize;
     }
     // RemoveLast when there is no cursor (-1) and the chain is not empty;
@@ -76,6 +80,7 @@ public:
         const Block& blk = dir_[last_];
         uint8_t* slot = blk.data + static_cast<size_t>(count_ - 1 - blk.start) * elementSize;
         --count_;
+        ++changes;
         while (last_ > 0 && count_ <= dir_[last_].start) --last_;
         return slot;
     }
@@ -84,6 +89,7 @@ public:
     bool TryRemoveLastN(uint32_t n) noexcept {
         if (n > count_ || cursor != -1) return false;
         count_ -= n;
+        ++changes;
         while (last_ > 0 && count_ <= dir_[last_].start) --last_;
         return true;
     }
@@ -304,6 +310,10 @@ public:
 
     // --- access ---
     int32_t GetCount() const noexcept { return static_cast<int32_t>(chain_.Count()); }
+    // Moves on with every change of the count, the storage or the order of
+    // the elements made through the array (not with writes into elements
+    // through their addresses).
+    uint32_t GetChangeCount() const noexcept { return chain_.changes; }
     // Element at position, or null at or beyond the count (negative too).
     void* GetAt(int32_t position) const noexcept {
         uint32_t p = static_cast<uint32_t>(position);

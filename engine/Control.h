@@ -1,0 +1,54 @@
+// The control commands that run further objects (EXEC, IF_THEN, DO_FOR,
+// DO_REPEAT, DO_LOOPS, DO_WITH, DO_WHILE, DO_UNTIL), written once as
+// resumable steps: mivBeginControl pops the arguments, then each
+// mivControlStep says what to run next (or that the command has ended),
+// given the result of what it said to run before. The execution loop
+// (engine/Execute.cpp) drives them without recursing in C++: a procedure
+// body to run becomes a frame of the loop. mivRunControl drives them in
+// C++, for the general paths.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Object.h"
+#include "engine/ResultCodes.h"
+
+class mivInterpreter;
+class mivSequence;
+
+struct mivControl {
+    uint32_t code = 0;
+    bool started = false;
+    uint8_t phase = 0;
+    int32_t step = 0;      // DO_FOR's step
+    int64_t counter = 0;   // DO_FOR's counter, the position of the others
+    int64_t end = 0;       // DO_FOR's end, the count of the others
+    mivObject body;        // the object run each pass (EXEC: the object)
+    mivObject other;       // DO_WHILE/DO_UNTIL's condition, IF_THEN's and DO_WITH's list
+};
+
+// What a control command runs next: an object of its own (home null), or
+// element `index` of `home` executed in place.
+struct mivControlRun {
+    mivObject* object = nullptr;
+    mivSequence* home = nullptr;
+    int32_t index = 0;
+};
+
+// Whether the intrinsic code is one of the control commands above.
+constexpr bool mivIsControlCommand(uint32_t code) noexcept {
+    return code == 125 || code == 126 || (code >= 128 && code <= 133);
+}
+
+// Pops the command's arguments into the state; SUCCESS, or the code the
+// command ends with.
+[[nodiscard]] mivResult mivBeginControl(uint32_t code, mivInterpreter& interpreter, mivControl& control);
+
+// The next step of a begun command. `last` is the result of the run the
+// previous step asked for (unused at the first step). True: `run` is to be
+// run next; false: the command has ended with `result`.
+[[nodiscard]] bool mivControlStep(mivControl& control, mivInterpreter& interpreter, mivResult last,
+                                  mivControlRun& run, mivResult& result);
+
+// Runs a control command to its end in C++ (the general paths).
+[[nodiscard]] mivResult mivRunControl(uint32_t code, mivInterpreter& interpreter);
