@@ -52,3 +52,7 @@ constexpr bool mivIsControlCommand(uint32_t code) noexcept {
 
 // Runs a control command to its end in C++ (the general paths).
 [[nodiscard]] mivResult mivRunControl(uint32_t code, mivInterpreter& interpreter);
+
+// Runs a control command: in the execution loop while no debugger is
+// attached, else as mivRunControl (engine/Execute.cpp).
+[[nodiscard]] mivResult mivRunControlCommand(uint32_t code, mivInterpreter& interpreter);

@@ -2,9 +2,11 @@
 // execution, the nine actions, procedure bodies, the operator evaluation and
 // the failure report that travels upward once per level.
 #include <cstring>
+#include <deque>
 #include <utility>
 #include <vector>
 
+#include "engine/Control.h"
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
@@ -248,14 +250,14 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
 // The plain types: no payload, and the push actions leave their action as
 // it is (the other types without payload, CMDI, EXE, OPRI, CMDL and OPRL,
 // take the action step).
-inline bool IsPlainData(uint8_t type) noexcept {
+[[gnu::always_inline]] inline bool IsPlainData(uint8_t type) noexcept {
     return type == mivType::INT || type == mivType::DEC || type == mivType::MARK ||
            type == mivType::NUL;
 }
 
 // The data types whose push actions leave their action as it is (the
 // types PushCopy passes over).
-inline bool KeepsActionOnPush(uint8_t type) noexcept {
+[[gnu::always_inline]] inline bool KeepsActionOnPush(uint8_t type) noexcept {
     return IsPlainData(type) || type == mivType::STR || type == mivType::SEQ ||
            type == mivType::MEM;
 }
@@ -402,14 +404,10 @@ mivThreadedStep DecodeStep(const mivObject& element) {
         break;
     case mivAction::POPSTK: step.step = mivStep::kPushOperator; break;
     case mivAction::EXINTR:
-        if (type == mivType::CMDI) {
-            step.code = element.GetUInt();
-            step.handler = mivIntrinsicHandlerOf(step.code);
-            if (step.handler != nullptr) step.step = mivStep::kIntrinsic;
-        } else if (type == mivType::OPRI) {
+        if (type == mivType::CMDI)
+            step.step = mivStep::kCommand;
+        else if (type == mivType::OPRI)
             step.step = mivStep::kOperator;
-            step.code = element.GetUInt();
-        }
         break;
     case mivAction::EXMEBS:
         if (type == mivType::PROC || type == mivType::SEQ) step.step = mivStep::kCall;
@@ -422,10 +420,8 @@ mivThreadedStep DecodeStep(const mivObject& element) {
     return step;
 }
 
-// The threaded form of a sequence entered as a body: the valid one, a new
-// one, or null at the first run of a sequence that never had one.
-mivThreadedBody* ThreadedFormOf(mivSequence& sequence) {
-    if (mivThreadedBody* form = sequence.ValidThreadedForm()) return form;
+// ThreadedFormOf for a sequence without a valid form.
+[[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
     if (slot == nullptr && !sequence.HasRun()) {
         sequence.MarkRun();
@@ -451,170 +447,242 @@ mivThreadedBody* ThreadedFormOf(mivSequence& sequence) {
     return &form;
 }
 
+// The threaded form of a sequence entered as a body: the valid one, a new
+// one, or null at the first run of a sequence that never had one.
+[[gnu::always_inline]] inline mivThreadedBody* ThreadedFormOf(mivSequence& sequence) {
+    if (mivThreadedBody* form = sequence.ValidThreadedForm()) return form;
+    return MakeThreadedForm(sequence);
+}
+
+// Room for one more frame, made before anything changes (the one step of
+// a frame push that may fail for want of memory).
+[[gnu::always_inline]] inline void ReserveFrame(mivFrameStack& frames) {
+    if (frames.size() == frames.capacity()) [[unlikely]]
+        frames.reserve(frames.capacity() * 2 + 16);
+}
+
 // Pushes the frame of a body; false (nothing pushed) past the nesting
-// bound. `entry`: the dictionary entry's object the body is run through.
-bool EnterBody(mivInterpreter& interpreter, std::vector<mivBodyFrame>& frames, mivSequence& sequence,
-               const mivObject* entry) {
-    if (!interpreter.EnterFrameLevel()) return false;
+// bound. `object`: the object reported for kEntry and kObject.
+[[gnu::always_inline]] inline bool EnterBody(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& sequence,
+               mivBodyFrame::Report report, const mivObject* object = nullptr, mivSequence* home = nullptr,
+               int32_t homeIndex = 0) {
+    ReserveFrame(frames);
     mivThreadedBody* form = ThreadedFormOf(sequence);
+    if (!interpreter.EnterFrameLevel()) return false;
     mivBodyFrame& frame = frames.emplace_back();
     sequence.AddRef();
+    frame.kind = mivBodyFrame::kBody;
+    frame.report = report;
     frame.sequence = &sequence;
     frame.form = form;
+    frame.steps = nullptr;
     frame.stepCount = 0;
     if (form != nullptr) {
         ++form->users;
+        frame.steps = form->steps.get();
         frame.stepCount = form->count;
     }
     frame.index = 0;
     frame.count = sequence.GetCount();
-    frame.viaEntry = entry != nullptr;
-    if (entry != nullptr) std::memcpy(frame.entry, static_cast<const void*>(entry), sizeof frame.entry);
+    frame.home = home;
+    frame.homeIndex = homeIndex;
+    if (object != nullptr) std::memcpy(frame.object, static_cast<const void*>(object), sizeof frame.object);
     return true;
 }
 
-// Pops the top frame.
-void LeaveBody(mivInterpreter& interpreter, std::vector<mivBodyFrame>& frames) noexcept {
-    mivSequence* sequence = frames.back().sequence;
-    if (mivThreadedBody* form = frames.back().form) --form->users;
-    frames.pop_back();
-    interpreter.LeaveFrameLevel();
-    sequence->Release();
+// Pushes the frame of a control command with a new state (the last
+// control); false (nothing pushed) past the nesting bound.
+bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames) {
+    ReserveFrame(frames);
+    interpreter.Controls().emplace_back();
+    if (!interpreter.EnterFrameLevel()) {
+        interpreter.Controls().pop_back();
+        return false;
+    }
+    mivBodyFrame& frame = frames.emplace_back();
+    frame.kind = mivBodyFrame::kControl;
+    frame.control = &interpreter.Controls().back();
+    frame.sequence = nullptr;
+    frame.form = nullptr;
+    return true;
 }
 
-// The failure report of the entry a failed body was run through: what the
-// run of the entry's copy reports (see ExecuteEntry).
-[[gnu::noinline]] void ReportEntryFailure(const mivBodyFrame& frame, mivResult result,
-                                          mivInterpreter& interpreter) {
-    // The bytes are borrowed (the frame holds the payload): the object is
-    // made NIL again before it is destroyed, so it releases nothing.
+// Pops the top frame (a control frame with its state).
+[[gnu::always_inline]] inline void LeaveFrame(mivInterpreter& interpreter, mivFrameStack& frames) noexcept {
+    mivBodyFrame& frame = frames.back();
+    mivSequence* sequence = frame.sequence;
+    if (frame.kind == mivBodyFrame::kControl) interpreter.Controls().pop_back();
+    if (mivThreadedBody* form = frame.form) --form->users;
+    frames.pop_back();
+    interpreter.LeaveFrameLevel();
+    if (sequence != nullptr) sequence->Release();
+}
+
+// The report of a failed body as the object it ran as (see
+// mivBodyFrame::Report).
+[[gnu::noinline]] void ReportFrameObject(const mivBodyFrame& frame, mivResult result,
+                                         mivInterpreter& interpreter) {
+    // The bytes are borrowed (their payload is held elsewhere): the object
+    // is made NIL again before it is destroyed, so it releases nothing.
     struct Borrowed {
         mivObject object;
         ~Borrowed() { object.SetType(mivType::NIL); }
     } borrowed;
-    std::memcpy(static_cast<void*>(&borrowed.object), frame.entry, sizeof(mivObject));
+    std::memcpy(static_cast<void*>(&borrowed.object), frame.object, sizeof(mivObject));
     ReportFailure(borrowed.object, result, interpreter);
 }
 
-// The execution loop of procedure bodies while no debugger is attached.
-// The body runs as the bottom frame; a body called from a running body
-// (an element run as a body, or a name whose entry holds a body) is pushed
-// as a new frame and runs in this same loop, and its end hands its result
-// to the element that called it. Everything else executes as
-// ExecuteObject does it. A debugger attached meanwhile is seen at the next
-// element: from there on every element runs through ExecuteObject, which
-// takes the general paths.
-[[nodiscard]] mivResult RunBodies(mivSequence& root, mivInterpreter& interpreter) {
-    std::vector<mivBodyFrame>& frames = interpreter.BodyFrames();
+// Whether an object runs as a body in place (EXMEBS of a SEQ or PROC), with
+// its sequence.
+inline mivSequence* BodyOf(const mivObject& object) noexcept {
+    const uint8_t type = object.GetType();
+    return object.QueryAction() == mivAction::EXMEBS && (type == mivType::PROC || type == mivType::SEQ)
+               ? object.GetSequence()
+               : nullptr;
+}
+
+// The execution loop while no debugger is attached. It starts with a body
+// (`root`) or a control command (`control`, the command's code) as the
+// bottom frame. A body called from a running body (an element run as a
+// body, or a name whose entry holds a body) is pushed as a new frame and
+// runs in this same loop, and its end hands its result to the element that
+// called it. The control commands (engine/Control.h) run as frames too:
+// each body they run is a frame above theirs, and its end hands the result
+// to their next step. Everything else executes as ExecuteObject does it. A
+// debugger attached meanwhile is seen at the next element: from there on
+// every element and every run of a control command goes through
+// ExecuteObject, which takes the general paths.
+[[nodiscard]] mivResult RunLoop(mivInterpreter& interpreter, mivSequence* root, uint32_t control) {
+    mivFrameStack& frames = interpreter.BodyFrames();
     const size_t base = frames.size();
     // The frames this run pushed go however it ends (a fatal error thrown
     // through it too).
     struct Unwind {
         mivInterpreter& interpreter;
-        std::vector<mivBodyFrame>& frames;
+        mivFrameStack& frames;
         size_t base;
         ~Unwind() {
-            while (frames.size() > base) LeaveBody(interpreter, frames);
+            while (frames.size() > base) LeaveFrame(interpreter, frames);
         }
     } unwind{interpreter, frames, base};
-    if (!EnterBody(interpreter, frames, root, nullptr)) return mivInterpreter::kTooDeep;
     mivObjectStack& objects = interpreter.GetObjectStack();
     mivResult result;
+    mivResult last = mivRC::SUCCESS;
+    mivControlRun run;
+    if (root != nullptr) {
+        if (!EnterBody(interpreter, frames, *root, mivBodyFrame::kCaller)) return mivInterpreter::kTooDeep;
+    } else {
+        if (!EnterControl(interpreter, frames)) return mivInterpreter::kTooDeep;
+        result = mivBeginControl(control, interpreter, interpreter.Controls().back());
+        if (result != mivRC::SUCCESS) return result;  // the frame goes with unwind
+        goto control_step;
+    }
     for (;;) {
         {
-            mivBodyFrame& frame = frames.back();
-            mivSequence& sequence = *frame.sequence;
-            const int32_t index = frame.index;
-            mivObject* element = index < frame.count ? sequence.At(index) : nullptr;
-            if (element == nullptr) {
-                result = mivRC::SUCCESS;
-                goto body_done;
-            }
-            mivStep step = mivStep::kGeneral;
-            const mivThreadedStep* decoded = nullptr;
-            if (mivDebugSlot == nullptr && index < frame.stepCount) {
-                decoded = &frame.form->steps[static_cast<size_t>(index)];
-                // The steps that depend on the element's value check it too.
-                if (decoded->tag == mivStepTag(element->GetType(), element->QueryAction()) &&
-                    (decoded->code == 0 || decoded->code == element->GetUInt())) {
-                    step = decoded->step;
-                } else {
-                    frame.form->stale = true;
+            // The top frame is a body. Its state is kept here while its
+            // elements run, and written back before anything that may push
+            // or pop frames. The frame itself may move when other runs push
+            // frames (the stack grows), so it is found again after an
+            // element that ran other objects.
+            mivBodyFrame* frame = &frames.back();
+            mivSequence& sequence = *frame->sequence;
+            const mivThreadedStep* steps = frame->steps;
+            const int32_t count = frame->count;
+            int32_t stepCount = mivDebugSlot == nullptr ? frame->stepCount : 0;
+            int32_t index = frame->index;
+            for (;; ++index) {
+                mivObject* element = index < count ? sequence.At(index) : nullptr;
+                if (element == nullptr) {
+                    frame->index = index;
+                    result = mivRC::SUCCESS;
+                    goto body_done;
                 }
-            }
-            switch (step) {
-            case mivStep::kNothing:
-                ++frame.index;
-                continue;
-            case mivStep::kPushPlain:
-                if (objects.TryPushPlainCopy(*element) != nullptr) {
-                    ++frame.index;
-                    continue;
+                mivStep step = mivStep::kGeneral;
+                if (index < stepCount) {
+                    const mivThreadedStep decoded = steps[index];
+                    if (decoded.tag == mivStepTag(element->GetType(), element->QueryAction()))
+                        step = decoded.step;
+                    else
+                        frame->form->stale = true;
                 }
-                break;
-            case mivStep::kPushObject:
-                if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) {
-                    ++frame.index;
-                    continue;
-                }
-                break;
-            case mivStep::kPushOperator:
-                if (PushInPlace(*element, element->GetType(), mivAction::POPSTK,
-                                interpreter.GetOperatorStack())) {
-                    ++frame.index;
-                    continue;
-                }
-                break;
-            case mivStep::kIntrinsic:
-                if (!interpreter.EnterLevel()) break;
-                {
-                    LevelHold hold{interpreter};
-                    result = decoded->handler(interpreter);
-                }
-                if (mivIsReported(result)) {
-                    mivBodyFrame& now = frames.back();
-                    result = FinishReported(element, interpreter, now.sequence, now.index, result);
-                }
-                goto element_done;
-            case mivStep::kOperator:
-                if (!interpreter.EnterLevel()) break;
-                {
-                    LevelHold hold{interpreter};
-                    result = mivFoldOperator(objects, decoded->code);
-                }
-                if (mivIsReported(result)) {
-                    mivBodyFrame& now = frames.back();
-                    result = FinishReported(element, interpreter, now.sequence, now.index, result);
-                }
-                goto element_done;
-            case mivStep::kCall:
-                if (EnterBody(interpreter, frames, *element->GetSequence(), nullptr)) continue;
-                break;
-            case mivStep::kName: {
-                mivDictEntry* entry = interpreter.FindNameEntry(element->GetString());
-                if (entry == nullptr) break;
-                const mivObject& source = entry->object;
-                const uint8_t type = source.GetType();
-                const uint8_t action = source.QueryAction();
-                if (action == mivAction::POBSTK) {
-                    if (PushInPlace(source, type, action, objects)) {
-                        ++frame.index;
+                switch (step) {
+                case mivStep::kNothing: continue;
+                case mivStep::kPushPlain:
+                    if (objects.TryPushPlainCopy(*element) != nullptr) continue;
+                    break;
+                case mivStep::kPushObject:
+                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
+                    break;
+                case mivStep::kPushOperator:
+                    if (PushInPlace(*element, element->GetType(), mivAction::POPSTK,
+                                    interpreter.GetOperatorStack()))
                         continue;
+                    break;
+                case mivStep::kName: {
+                    mivDictEntry* entry = interpreter.FindNameEntry(element->GetString());
+                    if (entry == nullptr) break;
+                    const mivObject& source = entry->object;
+                    const uint8_t type = source.GetType();
+                    const uint8_t action = source.QueryAction();
+                    if (action == mivAction::POBSTK) {
+                        if (PushInPlace(source, type, action, objects)) continue;
+                    } else if (action == mivAction::POPSTK) {
+                        if (PushInPlace(source, type, action, interpreter.GetOperatorStack())) continue;
+                    } else if (mivSequence* body = BodyOf(source)) {
+                        frame->index = index;
+                        if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                     }
-                } else if (action == mivAction::POPSTK) {
-                    if (PushInPlace(source, type, action, interpreter.GetOperatorStack())) {
-                        ++frame.index;
-                        continue;
-                    }
-                } else if (action == mivAction::EXMEBS &&
-                           (type == mivType::PROC || type == mivType::SEQ)) {
-                    if (EnterBody(interpreter, frames, *source.GetSequence(), &source)) continue;
+                    break;
                 }
-                break;
+                case mivStep::kCall:
+                    frame->index = index;
+                    if (EnterBody(interpreter, frames, *element->GetSequence(), mivBodyFrame::kCaller))
+                        goto next_frame;
+                    break;
+                case mivStep::kCommand: {
+                    const uint32_t code = element->GetUInt();
+                    frame->index = index;
+                    if (mivIsControlCommand(code)) {
+                        if (!EnterControl(interpreter, frames)) break;
+                        result = mivBeginControl(code, interpreter, interpreter.Controls().back());
+                        if (result != mivRC::SUCCESS) {
+                            LeaveFrame(interpreter, frames);
+                            goto element_result;
+                        }
+                        last = mivRC::SUCCESS;
+                        goto control_step;
+                    }
+                    // No nesting level here: a command that runs further
+                    // objects enters one through their execution.
+                    const mivIntrinsicHandler handler = mivIntrinsicHandlerOf(code);
+                    if (handler == nullptr) break;
+                    result = handler(interpreter);
+                    if (result != mivRC::SUCCESS) goto element_result;
+                    frame = &frames.back();
+                    if (mivDebugSlot != nullptr) stepCount = 0;
+                    continue;
+                }
+                case mivStep::kOperator:
+                    frame->index = index;
+                    result = mivFoldOperator(objects, element->GetUInt());
+                    if (result != mivRC::SUCCESS) goto element_result;
+                    continue;
+                case mivStep::kGeneral: break;
+                }
+                frame->index = index;
+                result = ExecuteObject(element, interpreter, &sequence, index);
+                if (result != mivRC::SUCCESS) goto element_done;
+                frame = &frames.back();
+                if (mivDebugSlot != nullptr) stepCount = 0;
             }
-            case mivStep::kGeneral: break;
-            }
-            result = ExecuteObject(element, interpreter, &sequence, index);
+        }
+    element_result:
+        // An intrinsic's, operator's, control command's or called body's
+        // result for the element at the top frame's index: the element's
+        // failure report.
+        if (mivIsReported(result)) {
+            mivBodyFrame& caller = frames.back();
+            result = FinishReported(nullptr, interpreter, caller.sequence, caller.index, result);
         }
     element_done:
         // The result of the element at the top frame's index.
@@ -635,22 +703,82 @@ void LeaveBody(mivInterpreter& interpreter, std::vector<mivBodyFrame>& frames) n
                 }
             }
         }
-    body_done:
+    body_done: {
         // The top frame's body has ended with result.
-        if (frames.back().viaEntry) {
-            if (mivIsReported(result)) ReportEntryFailure(frames.back(), result, interpreter);
+        mivBodyFrame& ended = frames.back();
+        const mivBodyFrame::Report report = ended.report;
+        if (mivIsReported(result)) {
+            if (report == mivBodyFrame::kEntry || report == mivBodyFrame::kObject) {
+                ReportFrameObject(ended, result, interpreter);
+            } else if (report == mivBodyFrame::kHome) {
+                static_cast<void>(FinishReported(nullptr, interpreter, ended.home, ended.homeIndex, result));
+            }
+        } else if (report == mivBodyFrame::kObject) {
+            // The body of a control command: its next step comes now, and
+            // when that is the same body again (a loop's next pass), the
+            // frame runs again from its start instead of being left and
+            // entered again.
+            mivControl& command = *frames.end()[-2].control;
+            if (!mivControlStep(command, interpreter, result, run, result)) {
+                LeaveFrame(interpreter, frames);
+                goto control_end;
+            }
+            mivSequence& sequence = *ended.sequence;
+            if (run.object == &command.body && mivDebugSlot == nullptr && BodyOf(command.body) == &sequence &&
+                ended.form == sequence.ValidThreadedForm() && ended.form != nullptr) {
+                ended.index = 0;
+                ended.count = sequence.GetCount();
+                ended.stepCount = ended.form->count;
+                continue;
+            }
+            LeaveFrame(interpreter, frames);
+            goto control_run;
+        }
+        if (report == mivBodyFrame::kEntry) {
             // The depth the general run of an entry lowers at its end.
             if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
         }
-        LeaveBody(interpreter, frames);
+        LeaveFrame(interpreter, frames);
         if (frames.size() == base) return result;
-        // The element that called the body ends with the body's result.
-        if (mivIsReported(result)) {
-            mivBodyFrame& caller = frames.back();
-            result = FinishReported(caller.sequence->At(caller.index), interpreter, caller.sequence,
-                                    caller.index, result);
+        if (frames.back().kind == mivBodyFrame::kControl) {
+            last = result;
+            goto control_step;
         }
-        goto element_done;
+        // The element that called the body ends with the body's result.
+        goto element_result;
+    }
+    control_step:
+        // The top frame is a control command: its next step, given `last`.
+        if (!mivControlStep(*frames.back().control, interpreter, last, run, result)) goto control_end;
+    control_run:
+        // The top frame is a control command that runs `run` next.
+        if (mivDebugSlot == nullptr) {
+            mivObject* object = run.home == nullptr ? run.object : run.home->At(run.index);
+            if (object != nullptr) {
+                if (mivSequence* body = BodyOf(*object)) {
+                    // An empty body runs nothing.
+                    if (body->GetCount() == 0) {
+                        last = mivRC::SUCCESS;
+                        goto control_step;
+                    }
+                    if (run.home == nullptr
+                            ? EnterBody(interpreter, frames, *body, mivBodyFrame::kObject, object)
+                            : EnterBody(interpreter, frames, *body, mivBodyFrame::kHome, nullptr, run.home,
+                                        run.index))
+                        continue;
+                }
+            }
+        }
+        last = run.home != nullptr ? mivExecuteElement(*run.home, run.index, interpreter)
+                                   : run.object->Execute(interpreter);
+        goto control_step;
+    control_end:
+        // The command at the top frame has ended with result: the element
+        // that ran it ends with it.
+        LeaveFrame(interpreter, frames);
+        if (frames.size() == base) return result;
+        goto element_result;
+    next_frame:;
     }
 }
 
@@ -658,7 +786,12 @@ void LeaveBody(mivInterpreter& interpreter, std::vector<mivBodyFrame>& frames) n
 
 [[nodiscard]] mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter) {
     if (mivDebugSlot != nullptr) return RunSequenceGeneral(sequence, interpreter);
-    return RunBodies(sequence, interpreter);
+    return RunLoop(interpreter, &sequence, 0);
+}
+
+[[nodiscard]] mivResult mivRunControlCommand(uint32_t code, mivInterpreter& interpreter) {
+    if (mivDebugSlot != nullptr) return mivRunControl(code, interpreter);
+    return RunLoop(interpreter, nullptr, code);
 }
 
 mivResult mivObject::EvaluateOperator(mivInterpreter& interpreter) {

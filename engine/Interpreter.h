@@ -31,9 +31,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
+#include "engine/Control.h"
 #include "engine/CycleCollector.h"
 #include "engine/Dictionary.h"
 #include "engine/LinkTable.h"
@@ -169,8 +171,11 @@ public:
         return true;
     }
     void LeaveFrameLevel() noexcept { --depth_; }
-    // The frames of the execution loop (engine/Execute.cpp).
-    std::vector<mivBodyFrame>& BodyFrames() noexcept { return frames_; }
+    // The frames of the execution loop (engine/Execute.cpp) and the states
+    // of the control commands running in it (a deque: a state stays where
+    // it is while others come and go above it).
+    mivFrameStack& BodyFrames() noexcept { return frames_; }
+    std::deque<mivControl>& Controls() noexcept { return controls_; }
 
     // The look-up key of a name: its hashes come from a small cache keyed
     // by the identity of the shared text, so a CMD executed again and again
@@ -196,7 +201,7 @@ public:
     // and counts (mivDictionary::GetVersion); otherwise the stack is
     // searched. Only for runs without a debugger: the general paths search
     // every time.
-    mivDictEntry* FindNameEntry(const plat::String& name) {
+    [[gnu::always_inline]] mivDictEntry* FindNameEntry(const plat::String& name) {
         const char16_t* chars = name.c_str();
         NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
         if (slot.chars == chars && slot.boundLevel >= 0 &&
@@ -290,7 +295,8 @@ private:
     int32_t depth_ = 0;
     int32_t nativeDepth_ = 0;
     int32_t maxDepth_ = kDefaultMaxDepth;
-    std::vector<mivBodyFrame> frames_;
+    mivFrameStack frames_;
+    std::deque<mivControl> controls_;
     NameCacheSlot nameCache_[kNameCacheSize];
     mivNameKey scratchKey_{std::u16string_view()};
 };

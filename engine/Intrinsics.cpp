@@ -529,31 +529,31 @@ namespace {
     return SetStack(in);
 }
 [[nodiscard]] mivResult Intrinsic_EXEC(mivInterpreter& in) {
-    return mivRunControl(EXEC, in);
+    return mivRunControlCommand(EXEC, in);
 }
 [[nodiscard]] mivResult Intrinsic_IF_THEN(mivInterpreter& in) {
-    return mivRunControl(IF_THEN, in);
+    return mivRunControlCommand(IF_THEN, in);
 }
 [[nodiscard]] mivResult Intrinsic_SWITCH(mivInterpreter& in) {
     return Switch(in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_FOR(mivInterpreter& in) {
-    return mivRunControl(DO_FOR, in);
+    return mivRunControlCommand(DO_FOR, in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_REPEAT(mivInterpreter& in) {
-    return mivRunControl(DO_REPEAT, in);
+    return mivRunControlCommand(DO_REPEAT, in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_LOOPS(mivInterpreter& in) {
-    return mivRunControl(DO_LOOPS, in);
+    return mivRunControlCommand(DO_LOOPS, in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_WITH(mivInterpreter& in) {
-    return mivRunControl(DO_WITH, in);
+    return mivRunControlCommand(DO_WITH, in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_WHILE(mivInterpreter& in) {
-    return mivRunControl(DO_WHILE, in);
+    return mivRunControlCommand(DO_WHILE, in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_UNTIL(mivInterpreter& in) {
-    return mivRunControl(DO_UNTIL, in);
+    return mivRunControlCommand(DO_UNTIL, in);
 }
 [[nodiscard]] mivResult Intrinsic_BREAK(mivInterpreter&) {
     return mivRC::BREAK;
@@ -598,25 +598,16 @@ namespace {
     return PushTopByte(in, true);
 }
 
-using IntrinsicHandler = mivResult (*)(mivInterpreter&);
+}  // namespace
 
 // The dispatch table, indexed by code - mivIntrinsic::FIRST.
-constexpr IntrinsicHandler kIntrinsicHandlers[] = {
+const mivIntrinsicHandler mivIntrinsicHandlers[mivIntrinsicCount] = {
 #define MIV_INTRINSIC_HANDLER(name, code) &Intrinsic_##name,
     MIV_INTRINSICS(MIV_INTRINSIC_HANDLER)
 #undef MIV_INTRINSIC_HANDLER
 };
-static_assert(std::size(kIntrinsicHandlers) == mivIntrinsic::LAST - mivIntrinsic::FIRST + 1);
-
-}  // namespace
-
-mivIntrinsicHandler mivIntrinsicHandlerOf(uint32_t code) noexcept {
-    const uint32_t index = code - mivIntrinsic::FIRST;
-    return index < std::size(kIntrinsicHandlers) ? kIntrinsicHandlers[index] : nullptr;
-}
 
 mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& in) {
-    const uint32_t index = code - mivIntrinsic::FIRST;
-    if (index >= std::size(kIntrinsicHandlers)) return mivRC::SUCCESS;
-    return kIntrinsicHandlers[index](in);
+    const mivIntrinsicHandler handler = mivIntrinsicHandlerOf(code);
+    return handler != nullptr ? handler(in) : mivRC::SUCCESS;
 }

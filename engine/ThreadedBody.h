@@ -2,11 +2,13 @@
 //
 // A sequence run as a procedure body more than once gets a threaded form:
 // one decoded step per element, made once, saying what running the element
-// comes to (a push in place, an intrinsic's handler, an operator, a call of
-// a body, a name, or the general execution). Each step remembers the type
-// and action the element had when it was decoded; an element whose type or
-// action no longer match (it was changed through its address) runs the
-// general way and marks the form stale. The form is kept valid by the
+// comes to (a push in place, an intrinsic command, an operator, a call of a
+// body, a name, or the general execution); what the step needs of the
+// element's value (a command's or operator's code, a name) is read from the
+// element when the step runs. Each step remembers the type and action the
+// element had when it was decoded; an element whose type or action no
+// longer match (it was changed through its address) runs the general way
+// and marks the form stale. The form is kept valid by the
 // sequence's change count (qelChunkArray::GetChangeCount): a form made at
 // another count, or marked stale, is made again at the body's next entry.
 // The form holds no references: what a step does with the element's
@@ -18,17 +20,30 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "engine/ResultCodes.h"
+#include "engine/Vocabulary.h"
 
 class mivInterpreter;
 class mivSequence;
+struct mivControl;
 
 using mivIntrinsicHandler = mivResult (*)(mivInterpreter&);
 
+// The handlers of the intrinsic codes, from mivIntrinsic::FIRST on
+// (engine/Intrinsics.cpp).
+inline constexpr uint32_t mivIntrinsicCount = mivIntrinsic::LAST - mivIntrinsic::FIRST + 1;
+extern const mivIntrinsicHandler mivIntrinsicHandlers[mivIntrinsicCount];
+
 // The handler of an intrinsic code (100..147); null for other codes.
-[[nodiscard]] mivIntrinsicHandler mivIntrinsicHandlerOf(uint32_t code) noexcept;
+[[nodiscard]] inline mivIntrinsicHandler mivIntrinsicHandlerOf(uint32_t code) noexcept {
+    const uint32_t index = code - mivIntrinsic::FIRST;
+    return index < mivIntrinsicCount ? mivIntrinsicHandlers[index] : nullptr;
+}
 
 // What a step of the threaded form does.
 enum class mivStep : uint8_t {
@@ -37,7 +52,8 @@ enum class mivStep : uint8_t {
     kPushPlain,  // INT, DEC, MARK, NUL pushed onto the object stack
     kPushObject, // another built-in type pushed onto the object stack
     kPushOperator,  // a built-in type pushed onto the operator stack
-    kIntrinsic,  // an intrinsic command run through its handler
+    kCommand,    // an intrinsic command: a control command (engine/Control.h)
+                 // runs as a frame, the others through their handlers
     kOperator,   // an intrinsic operator evaluated
     kCall,       // a SEQ or PROC run as a body
     kName,       // a CMD run as a name
@@ -46,8 +62,6 @@ enum class mivStep : uint8_t {
 struct mivThreadedStep {
     uint16_t tag = 0;  // type | action << 8 of the element when decoded
     mivStep step = mivStep::kGeneral;
-    uint32_t code = 0;  // the intrinsic's or operator's code
-    mivIntrinsicHandler handler = nullptr;
 };
 
 class mivThreadedBody {
@@ -65,16 +79,64 @@ constexpr uint16_t mivStepTag(uint8_t type, uint8_t action) noexcept {
     return static_cast<uint16_t>(type | action << 8);
 }
 
-// One running procedure body of the execution loop.
+// One frame of the execution loop: a running procedure body, or a running
+// control command (engine/Control.h) whose state is the interpreter's
+// control at `control`.
 struct mivBodyFrame {
+    enum Kind : uint8_t { kBody, kControl };
+    // How the end of a failed body is reported besides the report of the
+    // element that failed inside it (as the recursive run reports each
+    // level): kCaller, by the element of the body below that called it;
+    // kEntry, as the copy of a dictionary entry (`object`) that ran, and
+    // then by the calling element; kObject, as the object of a control
+    // command (`object`); kHome, as element `homeIndex` of `home`.
+    enum Report : uint8_t { kCaller, kEntry, kObject, kHome };
+    Kind kind;
+    Report report;
+    int32_t stepCount;
     mivSequence* sequence;   // held (a reference) while the frame runs
     mivThreadedBody* form;   // its threaded form (used by the frame); null: none
-    int32_t stepCount;
+    const mivThreadedStep* steps;  // the form's steps
     int32_t index;  // the element running
     int32_t count;  // the element count when the body was entered
-    // Entered through a name: the bytes of the dictionary entry's object at
-    // the call (its payload is the frame's sequence), reported when the body
-    // fails, as the run of the entry's copy reports itself.
-    bool viaEntry;
-    alignas(8) unsigned char entry[24];
+    int32_t homeIndex;
+    mivSequence* home;
+    mivControl* control;  // a control frame's state
+    // The bytes of the object reported (its payload is held elsewhere: by
+    // the frame for an entry, by the control's state for a control object).
+    alignas(8) unsigned char object[24];
+};
+
+static_assert(std::is_trivially_copyable_v<mivBodyFrame>);
+
+// The frame stack: a growable array of plain frames (no construction or
+// destruction per push and pop).
+class mivFrameStack {
+public:
+    mivFrameStack() = default;
+    ~mivFrameStack() { std::free(data_); }
+    mivFrameStack(const mivFrameStack&) = delete;
+    mivFrameStack& operator=(const mivFrameStack&) = delete;
+
+    size_t size() const noexcept { return size_; }
+    size_t capacity() const noexcept { return capacity_; }
+    // Room for at least n frames (throws std::bad_alloc without changing
+    // anything when there is no memory for it).
+    void reserve(size_t n) {
+        if (n <= capacity_) return;
+        void* grown = std::realloc(data_, n * sizeof(mivBodyFrame));
+        if (grown == nullptr) throw std::bad_alloc();
+        data_ = static_cast<mivBodyFrame*>(grown);
+        capacity_ = n;
+    }
+    // A new frame on top, not initialized; there must be room (reserve).
+    mivBodyFrame& emplace_back() noexcept { return data_[size_++]; }
+    void pop_back() noexcept { --size_; }
+    mivBodyFrame& back() noexcept { return data_[size_ - 1]; }
+    mivBodyFrame* end() noexcept { return data_ + size_; }
+
+private:
+    mivBodyFrame* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
 };

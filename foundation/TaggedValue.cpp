@@ -406,9 +406,8 @@ qelTaggedValue* qelTaggedValueArray::InsertAt(const qelTaggedValue* value, int32
     qelTaggedValue copy;
     if (value != nullptr) copy.Assign(value);
     const int32_t at = OpenSlots(position, 1);
-    qelTaggedValue* slot = At(at);
-    slot->Swap(copy);
-    return slot;
+    At(at)->Swap(copy);
+    return At(at);
 }
 
 int32_t qelTaggedValueArray::InsertFrom(qelTaggedValueArray& other, int32_t position) {

@@ -650,7 +650,8 @@ TEST(MivExecute, RecursionPastALowBoundFails) {
     mivAppInterpreter in;
     in.SetMaxDepth(16);
     Define(in, u"down", CountDown());
-    Push(in.GetObjectStack(), Int(10));
+    // Forty calls deep: each call is at least one level.
+    Push(in.GetObjectStack(), Int(40));
     mivObject cmd = Cmd(u"down");
     EXPECT_EQ(cmd.Execute(in), mivInterpreter::kTooDeep);
     EXPECT_EQ(in.GetDepth(), 0);
