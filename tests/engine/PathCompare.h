@@ -65,7 +65,7 @@ inline std::string Describe(const mivObject& o, int depth = 0) {
     return out;
 }
 
-// Every object of a stack, top first.
+// Every object of a stack, bottom first.
 inline std::string DescribeStack(mivObjectStack& stack) {
     std::string out;
     for (int32_t d = stack.GetCount() - 1; d >= 0; --d) out += Describe(*stack.At(d)) + "\n";
@@ -232,7 +232,7 @@ struct PathOutcome {
     uint32_t flags = 0;
     int32_t depth = 0;
     std::string shortStack;
-    std::string shortFailed;  // top first
+    std::string shortFailed;  // top (the newest) first
     std::vector<std::string> trace;  // what the midway debugger was told
 };
 

@@ -16,7 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <functional>
 #include <string>
 #include <vector>
@@ -525,6 +528,674 @@ TEST(MivThreadedBody, SharedBodiesAndRedefinedNames) {
 }
 
 // ---------------------------------------------------------------------------
+// A body changed while it runs
+// ---------------------------------------------------------------------------
+
+// A change of a body, stated on positions: the model below and every way of
+// making it must agree.
+struct BodyOp {
+    // kStore: replaces the element, or appends at the end.
+    enum Kind { kInsert, kRemove, kReplace, kAppend, kStore } kind;
+    int offset;  // from the running element (relative) or from the first
+    int count;   // elements removed
+    std::vector<int32_t> values;
+    bool relative;
+    // The position the change starts at when element `running` runs.
+    int At(int running) const { return relative ? running + offset : offset; }
+};
+
+// Whether the change does anything on a body of that many elements (a
+// change outside the body does nothing, whichever way it is made).
+bool InRange(const BodyOp& op, int at, int size) {
+    switch (op.kind) {
+    case BodyOp::kInsert:
+    case BodyOp::kStore: return at >= 0 && at <= size;
+    case BodyOp::kRemove:
+    case BodyOp::kReplace: return at >= 0 && at < size;
+    case BodyOp::kAppend: return true;
+    }
+    return false;
+}
+
+// The model of a body: INT values, and kStep for the element that makes
+// the change.
+constexpr int32_t kStep = -1000;
+using BodyModel = std::vector<int32_t>;
+
+void ApplyToModel(const BodyOp& op, BodyModel& body, int running) {
+    const int at = op.At(running);
+    if (!InRange(op, at, static_cast<int>(body.size()))) return;
+    switch (op.kind) {
+    case BodyOp::kInsert: body.insert(body.begin() + at, op.values.begin(), op.values.end()); break;
+    case BodyOp::kRemove: {
+        const int n = std::min(op.count, static_cast<int>(body.size()) - at);
+        body.erase(body.begin() + at, body.begin() + at + n);
+        break;
+    }
+    case BodyOp::kReplace: body[static_cast<size_t>(at)] = op.values[0]; break;
+    case BodyOp::kAppend: body.insert(body.end(), op.values.begin(), op.values.end()); break;
+    case BodyOp::kStore:
+        if (at == static_cast<int>(body.size()))
+            body.push_back(op.values[0]);
+        else
+            body[static_cast<size_t>(at)] = op.values[0];
+        break;
+    }
+}
+
+// One run of the model: up to the count at the start, each index read
+// again, stopping early at the current end.
+void RunModel(const BodyOp& op, BodyModel& body, std::vector<int32_t>& pushed) {
+    const size_t count = body.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i >= body.size()) break;
+        const int32_t e = body[i];
+        if (e == kStep)
+            ApplyToModel(op, body, static_cast<int>(i));
+        else
+            pushed.push_back(e);
+    }
+}
+
+std::string Join(const std::vector<int32_t>& values) {
+    std::string out;
+    for (int32_t v : values) out += (out.empty() ? "" : " ") + std::to_string(v);
+    return out;
+}
+
+// A way of making a change through the sequence interface, or null when
+// the way cannot make that change.
+using ChangeWay = std::function<bool(mivSequence&, const BodyOp&, int at)>;
+
+mivSeqParam* HoldParam(mivSequence& s) {
+    mivSeqParam* p = nullptr;
+    mivHoldSequence(&p, 1, &s);
+    return p;
+}
+
+// Inserts, removes and replaces through the cursor operations and element
+// assignment, appends with MoveIn.
+bool ChangeByCursor(mivSequence& s, const BodyOp& op, int at) {
+    const int n = static_cast<int>(op.values.size());
+    switch (op.kind) {
+    case BodyOp::kInsert:
+        s.SetCursor(at - 1);
+        s.InsertAtCursor(n);
+        for (int j = 0; j < n; ++j) *s.At(at + j) = Int(op.values[static_cast<size_t>(j)]);
+        break;
+    case BodyOp::kRemove:
+        s.SetCursor(at);
+        s.RemoveAtCursor(op.count);
+        break;
+    case BodyOp::kReplace: *s.At(at) = Int(op.values[0]); break;
+    case BodyOp::kAppend:
+        for (int32_t v : op.values) {
+            mivObject o = Int(v);
+            s.MoveIn(o);
+        }
+        break;
+    case BodyOp::kStore: return false;
+    }
+    s.SetCursor(-1);
+    return true;
+}
+
+const struct {
+    const char* name;
+    ChangeWay way;
+} kChangeWays[] = {
+    {"cursor operations", ChangeByCursor},
+    {"cursor operations after gathering the blocks",
+     [](mivSequence& s, const BodyOp& op, int at) {
+         s.CompactExact();
+         return ChangeByCursor(s, op, at);
+     }},
+    {"copies and ranges",
+     [](mivSequence& s, const BodyOp& op, int at) {
+         mivObject values = IntSeq({});
+         for (int32_t v : op.values) values.GetSequence()->AppendShared(Int(v));
+         switch (op.kind) {
+         case BodyOp::kInsert:
+             if (at == 0 && op.values.size() == 1) {
+                 mivObject o = Int(op.values[0]);
+                 s.MoveInFront(o);
+             } else {
+                 s.SetCursor(at - 1);
+                 s.InsertRangeAtCursor(*values.GetSequence(), 0, -1);
+                 s.SetCursor(-1);
+             }
+             return true;
+         case BodyOp::kRemove: qelRemoveRange(s, at, op.count); return true;
+         case BodyOp::kReplace: {
+             mivObject o = Int(op.values[0]);
+             s.At(at)->TakeFrom(o);
+             return true;
+         }
+         case BodyOp::kAppend: s.AppendCopy(*values.GetSequence()); return true;
+         case BodyOp::kStore: return false;
+         }
+         return false;
+     }},
+    {"library parameter",
+     [](mivSequence& s, const BodyOp& op, int at) {
+         mivSeqParam* p = HoldParam(s);
+         const mivSeqParamOps& ops = *mivSeqParamOperations();
+         switch (op.kind) {
+         case BodyOp::kInsert:
+             for (size_t j = 0; j < op.values.size(); ++j)
+                 ops.InsertInt(p, op.values[j], at + static_cast<int32_t>(j), mivType::INT);
+             break;
+         case BodyOp::kRemove: ops.Remove(p, at, op.count); break;
+         case BodyOp::kReplace: ops.SetInt(p, op.values[0], mivType::INT, at); break;
+         case BodyOp::kAppend:
+             for (int32_t v : op.values) ops.SetInt(p, v, mivType::INT, -1);
+             break;
+         case BodyOp::kStore: break;
+         }
+         mivFreeSeqParam(p);
+         return true;
+     }},
+    {"element fields and end items",
+     [](mivSequence& s, const BodyOp& op, int at) {
+         switch (op.kind) {
+         case BodyOp::kReplace: s.At(at)->SetInt(op.values[0]); return true;
+         case BodyOp::kAppend:
+             for (int32_t v : op.values) *s.AppendNil() = Int(v);
+             return true;
+         case BodyOp::kRemove:
+             if (at + op.count < s.GetCount()) return false;
+             while (s.GetCount() > at) s.EndItem(qelChunkArray::kRemoveLast);
+             return true;
+         default: return false;
+         }
+     }},
+};
+
+// The changes a hook makes from the position it runs at.
+const struct {
+    const char* name;
+    BodyOp op;
+} kRunningChanges[] = {
+    {"append", {BodyOp::kAppend, 0, 0, {80, 81}, true}},
+    {"cut ahead", {BodyOp::kRemove, 1, 1, {}, true}},
+    {"cut two ahead", {BodyOp::kRemove, 1, 2, {}, true}},
+    {"cut the running element", {BodyOp::kRemove, 0, 1, {}, true}},
+    {"cut the running element and the next", {BodyOp::kRemove, 0, 2, {}, true}},
+    {"cut the one before", {BodyOp::kRemove, -1, 1, {}, true}},
+    {"replace the running element", {BodyOp::kReplace, 0, 0, {90}, true}},
+    {"replace the next", {BodyOp::kReplace, 1, 0, {91}, true}},
+    {"replace the one before", {BodyOp::kReplace, -1, 0, {92}, true}},
+    {"insert before the running element", {BodyOp::kInsert, 0, 0, {93}, true}},
+    {"insert two before the running element", {BodyOp::kInsert, 0, 0, {93, 94}, true}},
+    {"insert after the running element", {BodyOp::kInsert, 1, 0, {95}, true}},
+    {"insert at the front", {BodyOp::kInsert, 0, 0, {96}, false}},
+    {"replace the last", {BodyOp::kReplace, 5, 0, {97}, false}},
+};
+
+// A body of six elements, 10 to 15, with the step at position k.
+BodyModel ModelBody(int k) {
+    BodyModel body;
+    for (int i = 0; i < 6; ++i) body.push_back(i == k ? kStep : 10 + i);
+    return body;
+}
+
+// The stack and body the model gives for two runs.
+std::pair<std::string, std::string> Expected(const BodyOp& op, int k) {
+    BodyModel body = ModelBody(k);
+    std::vector<int32_t> pushed;
+    RunModel(op, body, pushed);
+    RunModel(op, body, pushed);
+    std::string elements;
+    for (int32_t e : body)
+        elements += (elements.empty() ? "" : " ") + (e == kStep ? std::string("step") : std::to_string(e));
+    return {Join(pushed), elements};
+}
+
+// How the body runs twice: as a named procedure, as a loop body, and
+// nested under two calls.
+const char* const kRunForms[] = {"by name", "as a loop body", "nested"};
+
+mivObject TwoRuns(int form) {
+    using namespace mivIntrinsic;
+    switch (form) {
+    case 0: return Proc(Cmd(u"body"), Cmd(u"body"));
+    case 1: return Proc(Int(2), Fetch(u"body"), Cmdi(DO_LOOPS));
+    default: return Proc(Cmd(u"outer"), Cmd(u"outer"));
+    }
+}
+
+TEST(MivThreadedBody, ChangedWhileItRunsThroughTheSequenceInterface) {
+    for (const auto& change : kRunningChanges) {
+        for (const auto& way : kChangeWays) {
+            for (int k : {0, 2, 5}) {
+                for (int form = 0; form < 3; ++form) {
+                    const std::string name = std::string(change.name) + " by " + way.name +
+                                             " at " + std::to_string(k) + " " + kRunForms[form];
+                    bool refused = false;
+                    const auto scenario = [&](HookedInterpreter& in, Codes& codes) {
+                        // Blocks of two elements: the body spreads over three.
+                        mivObject body = Make(mivCreate::PROC, mivValue(2u));
+                        for (int32_t e : ModelBody(k)) {
+                            mivObject o = e == kStep ? Exe(kChange) : Int(e);
+                            body.GetSequence()->MoveIn(o);
+                        }
+                        mivSequence* s = body.GetSequence();
+                        Define(in, u"body", std::move(body));
+                        Define(in, u"outer", Proc(Proc(Cmd(u"body"))));
+                        in.hooks[kChange] = [&, s](HookedInterpreter&) {
+                            int running = 0;
+                            while (running < s->GetCount() &&
+                                   !(s->At(running)->GetType() == mivType::EXE &&
+                                     s->At(running)->GetUInt() == kChange))
+                                ++running;
+                            const int at = change.op.At(running);
+                            if (InRange(change.op, at, s->GetCount()) && !way.way(*s, change.op, at))
+                                refused = true;
+                            return mivRC::SUCCESS;
+                        };
+                        codes.push_back(Execute(in, TwoRuns(form)));
+                        std::string elements;
+                        for (int32_t i = 0; i < s->GetCount(); ++i) {
+                            const mivObject& e = *s->At(i);
+                            elements += (i ? " " : "") +
+                                        (e.GetType() == mivType::EXE ? std::string("step") : Short(e));
+                        }
+                        in.probe = elements;
+                    };
+                    const PathOutcome out = CompareOnBothPaths(name, scenario);
+                    if (refused) continue;  // this way cannot make this change
+                    const auto expected = Expected(change.op, k);
+                    EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS})) << name;
+                    EXPECT_EQ(out.shortStack, expected.first) << name;
+                    EXPECT_EQ(out.probe, expected.second) << name;
+                }
+            }
+        }
+    }
+}
+
+// The same kinds of change made by the script itself: a nested body at
+// position k of "body" fetches "body" and changes it with an intrinsic,
+// an operator or a command, at fixed positions.
+TEST(MivThreadedBody, ChangedWhileItRunsByScripts) {
+    using namespace mivIntrinsic;
+    const auto fetch = [] { return Fetch(u"body"); };
+    const struct {
+        const char* name;
+        // The change at positions from the first element (k: the step's).
+        std::function<BodyOp(int k)> op;
+        std::function<mivObject(int k)> step;
+    } cases[] = {
+        {"put the running element", [](int k) { return BodyOp{BodyOp::kReplace, k, 0, {90}, false}; },
+         [&](int k) { return Proc(fetch(), Int(90), Int(k + 1), Cmdi(PUT), Cmdi(POP)); }},
+        {"put the next", [](int k) { return BodyOp{BodyOp::kReplace, k + 1, 0, {91}, false}; },
+         [&](int k) { return Proc(fetch(), Int(91), Int(k + 2), Cmdi(PUT), Cmdi(POP)); }},
+        {"put the one before", [](int k) { return BodyOp{BodyOp::kReplace, k - 1, 0, {92}, false}; },
+         [&](int k) { return Proc(fetch(), Int(92), Int(k), Cmdi(PUT), Cmdi(POP)); }},
+        {"put the running element at a path (10290)", [](int k) { return BodyOp{BodyOp::kStore, k, 0, {90}, false}; },
+         [&](int k) { return Proc(Int(90), Seq(Int(k + 1)), fetch(), Exe(10290)); }},
+        {"put the next at a path (10290)", [](int k) { return BodyOp{BodyOp::kStore, k + 1, 0, {91}, false}; },
+         [&](int k) { return Proc(Int(91), Seq(Int(k + 2)), fetch(), Exe(10290)); }},
+        {"insert before the running element (10286)", [](int k) { return BodyOp{BodyOp::kInsert, k, 0, {93}, false}; },
+         [&](int k) { return Proc(Int(93), Seq(Int(k + 1)), fetch(), Exe(10286)); }},
+        {"insert after the running element (10286)", [](int k) { return BodyOp{BodyOp::kInsert, k + 1, 0, {95}, false}; },
+         [&](int k) { return Proc(Int(95), Seq(Int(k + 2)), fetch(), Exe(10286)); }},
+        {"insert two before the running element (2)", [](int k) { return BodyOp{BodyOp::kInsert, k, 0, {93, 94}, false}; },
+         [&](int k) { return Proc(fetch(), Seq(Int(93), Int(94)), Int(k + 1), Exe(2), Cmdi(POP)); }},
+        {"insert two after the running element (10287)", [](int k) { return BodyOp{BodyOp::kInsert, k + 1, 0, {93, 94}, false}; },
+         [&](int k) { return Proc(Seq(Int(93), Int(94)), Seq(Int(k + 2)), fetch(), Exe(10287)); }},
+        {"cut the running element (3)", [](int k) { return BodyOp{BodyOp::kRemove, k, 1, {}, false}; },
+         [&](int k) { return Proc(fetch(), Int(1), Int(k + 1), Exe(3), Cmdi(POP), Cmdi(POP)); }},
+        {"cut two ahead (3)", [](int k) { return BodyOp{BodyOp::kRemove, k + 1, 2, {}, false}; },
+         [&](int k) { return Proc(fetch(), Int(2), Int(k + 2), Exe(3), Cmdi(POP), Cmdi(POP)); }},
+        {"cut the one before (3)", [](int k) { return BodyOp{BodyOp::kRemove, k - 1, 1, {}, false}; },
+         [&](int k) { return Proc(fetch(), Int(1), Int(k < 1 ? 100 : k), Exe(3), Cmdi(POP), Cmdi(POP)); }},
+        {"append (+)", [](int) { return BodyOp{BodyOp::kAppend, 0, 0, {80}, false}; },
+         [&](int) { return Proc(Mark(), Int(80), fetch(), Op(mivOp::ADD), Cmdi(POP)); }},
+        {"insert at the front (+)", [](int) { return BodyOp{BodyOp::kInsert, 0, 0, {96}, false}; },
+         [&](int) { return Proc(Mark(), fetch(), Int(96), Op(mivOp::ADD), Cmdi(POP)); }},
+        {"append (combine)", [](int) { return BodyOp{BodyOp::kAppend, 0, 0, {80, 81}, false}; },
+         [&](int) { return Proc(Mark(), Seq(Int(80), Int(81)), fetch(), Op(mivOp::COMBINE), Cmdi(POP)); }},
+    };
+    for (const auto& c : cases) {
+        for (int k : {0, 2, 5}) {
+            for (int form = 0; form < 3; ++form) {
+                const std::string name = std::string(c.name) + " at " + std::to_string(k) + " " + kRunForms[form];
+                const BodyOp op = c.op(k);
+                const auto scenario = [&](HookedInterpreter& in, Codes& codes) {
+                    mivObject body = Make(mivCreate::PROC, mivValue(0u));
+                    for (int32_t e : ModelBody(k)) {
+                        mivObject o = e == kStep ? c.step(k) : Int(e);
+                        body.GetSequence()->MoveIn(o);
+                    }
+                    mivSequence* s = body.GetSequence();
+                    Define(in, u"body", std::move(body));
+                    Define(in, u"outer", Proc(Proc(Cmd(u"body"))));
+                    codes.push_back(Execute(in, TwoRuns(form)));
+                    std::string elements;
+                    for (int32_t i = 0; i < s->GetCount(); ++i) {
+                        const mivObject& e = *s->At(i);
+                        elements += (i ? " " : "") + (e.GetType() == mivType::PROC ? std::string("step") : Short(e));
+                    }
+                    in.probe = elements;
+                };
+                const PathOutcome out = CompareOnBothPaths(name, scenario);
+                const auto expected = Expected(op, k);
+                EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS})) << name;
+                EXPECT_EQ(out.shortStack, expected.first) << name;
+                EXPECT_EQ(out.probe, expected.second) << name;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A debugger attached and detached midway
+// ---------------------------------------------------------------------------
+
+constexpr uint32_t kAttach = 9102;  // the midway debugger is attached from here on
+constexpr uint32_t kDetach = 9103;  // the debug slot is emptied from here on
+
+void AddDebuggerHooks(HookedInterpreter& in) {
+    in.hooks[kAttach] = [](HookedInterpreter& h) {
+        mivDebugSlot = h.midwayDebugger;
+        return mivRC::SUCCESS;
+    };
+    in.hooks[kDetach] = [](HookedInterpreter&) {
+        mivDebugSlot = nullptr;
+        return mivRC::SUCCESS;
+    };
+}
+
+// Three levels of named bodies; level3's body is given.
+void DefineLevels(HookedInterpreter& in, mivObject level3) {
+    Define(in, u"five", Int(5));
+    Define(in, u"level3", std::move(level3));
+    Define(in, u"level2", Proc(Int(20), Cmd(u"level3"), Int(21), Cmd(u"five")));
+    Define(in, u"level1", Proc(Int(10), Cmd(u"level2"), Int(11), Cmd(u"five")));
+}
+
+TEST(MivThreadedBody, DebuggerAttachedAndDetachedMidway) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        PathScenario scenario;
+        const char* stack;
+        // What the debugger is told to execute, in order ("" to leave out).
+        const char* executions;
+    } cases[] = {
+        {"attached in the innermost of three levels",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             DefineLevels(in, Proc(Int(30), Exe(kAttach), Int(31), Cmd(u"five")));
+             codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
+         },
+         "10 20 30 31 5 21 5 11 5 1",
+         "31|five|5|21|five|5|11|five|5|1"},
+        {"attached in the innermost, detached in the middle",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             DefineLevels(in, Proc(Int(30), Exe(kAttach), Int(31)));
+             Define(in, u"level2", Proc(Int(20), Cmd(u"level3"), Int(21), Exe(kDetach), Cmd(u"five")));
+             codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
+         },
+         "10 20 30 31 21 5 11 5 1",
+         "31|21|exe:9103/EXINTR"},
+        {"attached in the outermost, detached in the innermost",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             DefineLevels(in, Proc(Int(30), Exe(kDetach), Int(31)));
+             codes.push_back(Execute(in, Proc(Exe(kAttach), Cmd(u"level1"), Int(1))));
+         },
+         "10 20 30 31 21 5 11 5 1",
+         "level1|{10 level2 11 five}|10|level2|{20 level3 21 five}|20|level3|{30 exe:9103/EXINTR 31}|30|exe:9103/EXINTR"},
+        {"attached at every position of a body in turn", nullptr, "", ""},
+        {"attached in a loop's second pass",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             Define(in, u"five", Int(5));
+             Define(in, u"pass", Proc(Seq(Equals(2), Proc(Exe(kAttach))), Cmdi(IF_THEN), Cmd(u"five"), Cmdi(POP)));
+             codes.push_back(Execute(in, Proc(Int(3), Int(1), Int(1), AsData(Proc(Cmd(u"pass"))), Cmdi(DO_FOR))));
+         },
+         "1 2 3", ""},
+        {"attached, detached, attached again",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             DefineLevels(in, Proc(Exe(kAttach), Int(30), Exe(kDetach), Int(31), Exe(kAttach), Int(32)));
+             codes.push_back(Execute(in, Cmd(u"level1")));
+         },
+         "10 20 30 31 32 21 5 11 5", ""},
+        {"attached, then a failure three levels down",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             DefineLevels(in, Proc(Int(30), Exe(kAttach), Int(31), At(Cmd(u"nowhere"), 7), Int(32)));
+             codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
+         },
+         "10 20 30 31", ""},
+        {"attached by a body that changes itself",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             Define(in, u"body", Proc(Int(1), Proc(Fetch(u"body"), Int(9), Int(4), Cmdi(PUT), Cmdi(POP)), Exe(kAttach), Int(3)));
+             codes.push_back(Execute(in, Proc(Cmd(u"body"), Cmd(u"body"))));
+         },
+         "1 9 1 9", ""},
+    };
+    for (const auto& c : cases) {
+        if (c.scenario == nullptr) {
+            // The debugger attached before each element of a body of every
+            // kind of element in turn, inside a call.
+            for (int k = 0; k < 7; ++k) {
+                const std::string name = std::string(c.name) + " " + std::to_string(k);
+                CompareOnBothPaths(name, [k](HookedInterpreter& in, Codes& codes) {
+                    AddDebuggerHooks(in);
+                    Define(in, u"five", Int(5));
+                    mivObject body = Make(mivCreate::PROC, mivValue(0u));
+                    std::vector<mivObject> items;
+                    items.push_back(Int(1));
+                    items.push_back(Cmd(u"five"));
+                    items.push_back(Proc(Int(2), Cmd(u"five")));
+                    items.push_back(Mark());
+                    items.push_back(Int(3));
+                    items.push_back(Op(mivOp::ADD));
+                    items.push_back(Cmdi(mivIntrinsic::SWAP));
+                    for (int i = 0; i < 7; ++i) {
+                        if (i == k) {
+                            mivObject attach = Exe(kAttach);
+                            body.GetSequence()->MoveIn(attach);
+                        }
+                        body.GetSequence()->MoveIn(items[static_cast<size_t>(i)]);
+                    }
+                    Define(in, u"body", std::move(body));
+                    codes.push_back(Execute(in, Proc(Cmd(u"body"), Int(4), Cmd(u"body"))));
+                });
+            }
+            continue;
+        }
+        const PathOutcome out = CompareOnBothPaths(c.name, c.scenario);
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+        EXPECT_FALSE(out.trace.empty()) << c.name;
+        if (*c.executions) {
+            RecordingDebugger replay;
+            replay.trace = out.trace;
+            std::string executions;
+            for (const std::string& e : replay.Executions()) executions += (executions.empty() ? "" : "|") + e;
+            EXPECT_EQ(executions, c.executions) << c.name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A failure at every position of a body, three levels down
+// ---------------------------------------------------------------------------
+
+TEST(MivThreadedBody, AFailureAtEveryPositionThreeLevelsDown) {
+    using namespace mivIntrinsic;
+    const std::function<mivObject()> elements[] = {
+        [] { return Int(1); },
+        [] { return Str(u"s"); },
+        [] { return Cmd(u"five"); },
+        [] { return Proc(Int(2), Cmd(u"five")); },
+        [] { return Mark(); },
+        [] { return Int(2); },
+        [] { return Int(3); },
+        [] { return Op(mivOp::ADD); },
+        [] { return Cmdi(START_OP); },
+        [] { return WithAction(Opri(mivOp::MULT), mivAction::POPSTK); },
+        [] { return Int(6); },
+        [] { return Cmd(u"five"); },
+        [] { return Cmdi(END_OP); },
+        [] { return Cmdi(SWAP); },
+        [] { return Cmdi(POP); },
+    };
+    const struct {
+        const char* name;
+        std::function<mivObject(int position)> make;
+        mivResult code;
+        const char* failed;  // what the failing element leaves on the failed objects
+        bool link = false;   // the failing element is linked before the runs
+    } failures[] = {
+        {"unknown name", [](int p) { return At(Cmd(u"nowhere"), 100 + p); }, mivRC::NO_DICT_ITEM, "nowhere"},
+        {"undefined command", [](int p) { return At(Exe(9999), 200 + p); }, mivRC::UNDEFINED_CUST, "exe:9999/EXINTR"},
+        {"failing intrinsic in a nested body", [](int p) { return Proc(Str(u"x"), At(Cmdi(NOT), 300 + p)); }, mivRC::BAD_OBJ_TYPE, "{\"x\" not} not"},
+        {"failing procedure by name", [](int p) { return At(Cmd(u"bad"), 500 + p); }, mivRC::BAD_OBJ_TYPE, "bad {\"x\" not} not"},
+        {"failing procedure by a linked name", [](int p) { return At(Cmd(u"bad"), 600 + p); }, mivRC::BAD_OBJ_TYPE, "cmdl {\"x\" not} not", true},
+        {"unknown text run as a name", [](int p) { return At(WithAction(Str(u"nowhere"), mivAction::EXDICT), 700 + p); }, mivRC::NO_DICT_ITEM, "\"nowhere\"/EXDICT"},
+        {"unknown operator name", [](int p) { return At(WithAction(Make(mivCreate::OPR, mivValue(u"nowhere")), mivAction::EXDICT), 800 + p); }, mivRC::NO_DICT_ITEM, "opr:nowhere"},
+        {"divide by zero", [](int p) { return Proc(Mark(), Int(0), Int(1), At(Op(mivOp::DIV), 400 + p)); }, mivRC::BAD_OBJ_VAL, "{mark 0 1 div} div"},
+    };
+    const int n = static_cast<int>(std::size(elements));
+    for (const auto& failure : failures) {
+        for (int position = 0; position <= n; ++position) {
+            // level3 = the elements with the failure inserted at position.
+            const auto level3 = [&, position] {
+                mivObject p = Make(mivCreate::PROC, mivValue(0u));
+                for (int i = 0; i <= n; ++i) {
+                    mivObject e = i == position ? failure.make(position) : elements[i < position ? i : i - 1]();
+                    p.GetSequence()->MoveIn(e);
+                }
+                return p;
+            };
+            for (bool ranBefore : {false, true}) {
+                const std::string name = std::string(failure.name) + " at " + std::to_string(position) +
+                                         (ranBefore ? " after a clean run" : "");
+                const PathOutcome out = CompareOnBothPaths(name, [&](HookedInterpreter& in, Codes& codes) {
+                    DefineLevels(in, level3());
+                    Define(in, u"bad", Proc(Str(u"x"), At(Cmdi(NOT), 9)));
+                    if (failure.link)
+                        static_cast<void>(EntryOf(in, u"level3")->GetSequence()->At(position)->Link(in));
+                    if (ranBefore) {
+                        // The body runs cleanly once (the failing element is
+                        // data then), and is made to fail by putting the
+                        // element back in place.
+                        mivSequence& s = *EntryOf(in, u"level3")->GetSequence();
+                        mivObject failing;
+                        failing.TakeFrom(*s.At(position));
+                        *s.At(position) = Int(0);
+                        codes.push_back(Execute(in, Cmd(u"level1")));
+                        in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
+                        in.GetOperatorStack().Truncate(in.GetOperatorStack().GetCount());
+                        s.At(position)->TakeFrom(failing);
+                    }
+                    codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
+                    in.probe = Short(*EntryOf(in, u"level3"));
+                });
+                ASSERT_EQ(out.codes.size(), ranBefore ? 2u : 1u) << name;
+                EXPECT_EQ(out.codes.back(), failure.code) << name;
+                EXPECT_TRUE(out.flags & mivInterpreter::kErrorReportedFlag) << name;
+                // Top first: the program, then each level's call and body
+                // outward in, then the failing element and what failed in
+                // it.
+                const std::string expected = std::string("{level1 1} ") +
+                                             "level1 {10 level2 11 five} level2 {20 level3 21 five} level3 " +
+                                             out.probe + " " + failure.failed;
+                EXPECT_EQ(out.shortFailed, expected) << name;
+                // Nothing ran after the failure: the caller's later elements
+                // (21, 11, 1) are not on the stack.
+                EXPECT_EQ(out.shortStack.find("21"), std::string::npos) << name;
+                EXPECT_EQ(out.shortStack.substr(0, 5), "10 20") << name;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Names changed under a body between its runs and while it runs
+// ---------------------------------------------------------------------------
+
+mivDictionary& TopDictionary(mivInterpreter& in) { return *in.GetDictStack().Top()->GetDictionary(); }
+
+mivDictParam* HoldDictionary(mivDictionary& d) {
+    mivDictParam* p = nullptr;
+    mivHoldDictionary(&p, 1, &d);
+    return p;
+}
+
+mivObject NamedDict(const char16_t* name, const char16_t* entry, mivObject value) {
+    mivObject d = Make(mivCreate::DICT, mivValue(0u));
+    d.GetDictionary()->name = name;
+    d.GetDictionary()->Add(entry, value);
+    return d;
+}
+
+TEST(MivThreadedBody, NamesChangedUnderABody) {
+    const struct {
+        const char* name;
+        std::function<void(HookedInterpreter&)> change;
+        const char* second;  // what "five" gives after the change
+        mivResult code;      // the code of the run after the change
+    } cases[] = {
+        {"entry assigned", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Int(6); }, "6 6", mivRC::SUCCESS},
+        {"entry assigned a procedure", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Proc(Int(7), Int(8)); }, "7 8 7 8", mivRC::SUCCESS},
+        {"entry assigned a text", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Str(u"V"); }, "\"V\" \"V\"", mivRC::SUCCESS},
+        {"entry assigned another name", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Cmd(u"six"); }, "6 6", mivRC::SUCCESS},
+        {"entry set by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->SetInt(p, TopDictionary(in).FindIndex(u"five", 1), 6, mivType::INT); mivFreeDictParam(p); }, "6 6", mivRC::SUCCESS},
+        {"shadowed", [](HookedInterpreter& in) { TopDictionary(in).Add(u"five", Int(50)); }, "50 50", mivRC::SUCCESS},
+        {"shadowed by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->InsertInt(p, u"five", 51, mivType::INT, -1); mivFreeDictParam(p); }, "51 51", mivRC::SUCCESS},
+        {"older entry inserted in front", [](HookedInterpreter& in) { TopDictionary(in).InsertAt(u"five", Int(52), 0); }, "5 5", mivRC::SUCCESS},
+        {"entry removed", [](HookedInterpreter& in) { TopDictionary(in).RemoveAt(TopDictionary(in).FindIndex(u"five", 1)); }, "", mivRC::NO_DICT_ITEM},
+        {"entry removed by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->Remove(p, TopDictionary(in).FindIndex(u"five", 1)); mivFreeDictParam(p); }, "", mivRC::NO_DICT_ITEM},
+        {"every entry removed", [](HookedInterpreter& in) { TopDictionary(in).RemoveAll(); }, "", mivRC::NO_DICT_ITEM},
+        {"entry renamed", [](HookedInterpreter& in) { TopDictionary(in).RenameEntry(TopDictionary(in).FindIndex(u"five", 1), u"seven"); }, "", mivRC::NO_DICT_ITEM},
+        {"another entry renamed to it", [](HookedInterpreter& in) { TopDictionary(in).RenameEntry(TopDictionary(in).FindIndex(u"six", 1), u"five"); }, "6 6", mivRC::SUCCESS},
+        {"entry renamed by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->SetEntryName(p, u"seven", TopDictionary(in).FindIndex(u"five", 1)); mivFreeDictParam(p); }, "", mivRC::NO_DICT_ITEM},
+        {"entry name text replaced", [](HookedInterpreter& in) { mivDictionary& d = TopDictionary(in); d.EntryAt(d.FindIndex(u"five", 1))->name = plat::String(u"five"); }, "5 5", mivRC::SUCCESS},
+        {"entries reordered", [](HookedInterpreter& in) { mivDictionary& d = TopDictionary(in); d.Add(u"five", Int(50)); d.SetCursor(d.GetCount() - 1); d.MoveFromCursor(0, 1); d.SetCursor(-1); d.InvalidateIndex(); }, "5 5", mivRC::SUCCESS},
+        {"dictionary pushed", [](HookedInterpreter& in) { mivObject d = NamedDict(u"d2", u"five", Int(8)); static_cast<void>(in.GetDictStack().Push(d)); }, "8 8", mivRC::SUCCESS},
+        {"dictionary pushed without it", [](HookedInterpreter& in) { mivObject d = NamedDict(u"d2", u"other", Int(8)); static_cast<void>(in.GetDictStack().Push(d)); }, "5 5", mivRC::SUCCESS},
+        {"dictionary replaced", [](HookedInterpreter& in) { static_cast<void>(in.GetDictStack().Drop()); mivObject d = NamedDict(u"d3", u"five", Int(9)); static_cast<void>(in.GetDictStack().Push(d)); }, "9 9", mivRC::SUCCESS},
+        {"dictionary pushed and popped", [](HookedInterpreter& in) { mivObject d = NamedDict(u"d2", u"five", Int(8)); static_cast<void>(in.GetDictStack().Push(d)); static_cast<void>(in.GetDictStack().Drop()); }, "5 5", mivRC::SUCCESS},
+        {"dictionary stack emptied", [](HookedInterpreter& in) { in.GetDictStack().Truncate(in.GetDictStack().GetCount()); }, "", mivRC::NO_DICT_ITEM},
+    };
+    for (const auto& c : cases) {
+        for (bool fromHook : {false, true}) {
+            const std::string name = std::string(c.name) + (fromHook ? " (while it runs)" : " (between runs)");
+            const PathOutcome out = CompareOnBothPaths(name, [&c, fromHook](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"six", Int(6));
+                in.hooks[kChange] = [&c](HookedInterpreter& h) {
+                    c.change(h);
+                    return mivRC::SUCCESS;
+                };
+                if (fromHook) {
+                    // The body uses the name, changes it, uses it again.
+                    Define(in, u"user", Proc(Cmd(u"five"), Cmd(u"five"), Exe(kChange), Cmd(u"five"), Cmd(u"five")));
+                    codes.push_back(Execute(in, Cmd(u"user")));
+                } else {
+                    Define(in, u"user", Proc(Cmd(u"five"), Cmd(u"five")));
+                    mivObject user = Shared(*EntryOf(in, u"user"));
+                    codes.push_back(Execute(in, Cmd(u"user")));
+                    c.change(in);
+                    codes.push_back(Execute(in, Proc(Int(1), std::move(user))));
+                }
+            });
+            EXPECT_EQ(out.codes.back(), c.code) << name;
+            const std::string before = fromHook ? "5 5" : "5 5 1";
+            EXPECT_EQ(out.shortStack, before + (*c.second ? " " : "") + c.second) << name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Deep nesting
 // ---------------------------------------------------------------------------
 
@@ -578,22 +1249,40 @@ TEST(MivThreadedBody, ARecursionAHundredThousandLevelsDeep) {
     }
 }
 
-// A runaway recursion ends with an error, not with a crash: run in a
-// child process, which must end normally.
+// A runaway recursion ends with an error, not with a crash, whichever way
+// the body calls itself: run in a child process, which must end normally.
 TEST(MivThreadedBodyDeathTest, ARunawayRecursionEndsWithAnError) {
-    for (bool debugger : {false, true}) {
-        EXPECT_EXIT(
-            {
-                SilentDebugger silent;
-                mivScopedDebugSlot slot(debugger ? &silent : nullptr);
-                mivAppInterpreter in;
-                Define(in, u"loop", Proc(Int(1), Cmd(u"loop")));
-                mivObject program = Proc(Cmd(u"loop"));
-                const mivResult code = program.Execute(in);
-                std::_Exit(code != mivRC::SUCCESS && in.IsErrorReported() ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "")
-            << (debugger ? "general path" : "fast path");
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<void(mivInterpreter&)> define;  // defines "loop"
+    } forms[] = {
+        {"by name", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(1), Cmd(u"loop"))); }},
+        {"by a linked name", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(1), Cmd(u"loop"))); static_cast<void>(EntryOf(in, u"loop")->Link(in)); }},
+        {"through two names", [](mivInterpreter& in) { Define(in, u"loop", Proc(Cmd(u"other"))); Define(in, u"other", Proc(Int(2), Cmd(u"loop"))); }},
+        {"by EXEC", [](mivInterpreter& in) { Define(in, u"loop", Proc(Fetch(u"loop"), Cmdi(EXEC))); }},
+        {"in IF_THEN", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Proc(Int(1)), Proc(Cmd(u"loop"))), Cmdi(IF_THEN))); }},
+        {"in a loop body", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(2), AsData(Proc(Cmd(u"loop"))), Cmdi(DO_LOOPS))); }},
+        {"in DO_WITH", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Int(1)), AsData(Proc(Cmdi(POP), Cmd(u"loop"))), Cmdi(DO_WITH))); }},
+        {"in command 20", [](mivInterpreter& in) { Define(in, u"loop", Proc(AsData(Proc(Cmd(u"loop"))), Exe(20))); }},
+        {"in command 71", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Int(1)), AsData(Proc(Cmdi(POP), Cmd(u"loop"))), Exe(71))); }},
+        {"in a nested body", [](mivInterpreter& in) { Define(in, u"loop", Proc(Proc(Proc(Cmd(u"loop"))))); }},
+    };
+    for (const auto& form : forms) {
+        for (bool debugger : {false, true}) {
+            EXPECT_EXIT(
+                {
+                    SilentDebugger silent;
+                    mivScopedDebugSlot slot(debugger ? &silent : nullptr);
+                    mivAppInterpreter in;
+                    form.define(in);
+                    mivObject program = Proc(Cmd(u"loop"));
+                    const mivResult code = program.Execute(in);
+                    std::_Exit(code != mivRC::SUCCESS && in.IsErrorReported() ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(0), "")
+                << form.name << (debugger ? " (general path)" : " (fast path)");
+        }
     }
 }
 
