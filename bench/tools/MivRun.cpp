@@ -9,8 +9,6 @@
 // The exit status is 0 when the run succeeded and left an INT on top.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "commands/AppInterpreter.h"
@@ -44,14 +42,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: MivRun [--count] FILE\n");
         return 2;
     }
-    std::ifstream file(argv[arg], std::ios::binary);
-    if (!file) {
+    // Read with stdio rather than streams: the runner's own reading should
+    // not add to the peak memory the bench measures (a stream copy runs
+    // library code the workloads never need).
+    std::string bytes;
+    std::FILE* file = std::fopen(argv[arg], "rb");
+    bool read = file != nullptr;
+    if (read) {
+        char chunk[4096];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+        read = std::ferror(file) == 0;
+        std::fclose(file);
+    }
+    if (!read) {
         std::fprintf(stderr, "cannot read %s\n", argv[arg]);
         return 2;
     }
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    const plat::String text = plat::String::FromUtf8(buffer.str());
+    const plat::String text = plat::String::FromUtf8(bytes);
 
     ExecutionCounter counter;
     mivScopedDebugSlot slot(count ? &counter : nullptr);
