@@ -42,24 +42,35 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: MivRun [--count] FILE\n");
         return 2;
     }
-    // Read with stdio rather than streams: the runner's own reading should
-    // not add to the peak memory the bench measures (a stream copy runs
-    // library code the workloads never need).
-    std::string bytes;
-    std::FILE* file = std::fopen(argv[arg], "rb");
-    bool read = file != nullptr;
-    if (read) {
-        char chunk[4096];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-        read = std::ferror(file) == 0;
-        std::fclose(file);
+    // The file's bytes are read once and let go before compiling, so that
+    // the peak memory shown is the compiler's and the interpreter's. Read
+    // with stdio rather than streams: the runner's own reading should not
+    // add to that peak (file streams run library code the workloads never
+    // need).
+    plat::String text;
+    {
+        std::string bytes;
+        std::FILE* file = std::fopen(argv[arg], "rb");
+        bool read = file != nullptr;
+        if (read) {
+            // Sized first, so that the bytes are held once.
+            if (std::fseek(file, 0, SEEK_END) == 0) {
+                const long size = std::ftell(file);
+                if (size > 0) bytes.reserve(static_cast<size_t>(size));
+                std::rewind(file);
+            }
+            char chunk[4096];
+            size_t got;
+            while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+            read = std::ferror(file) == 0;
+            std::fclose(file);
+        }
+        if (!read) {
+            std::fprintf(stderr, "cannot read %s\n", argv[arg]);
+            return 2;
+        }
+        text = plat::String::FromUtf8(bytes);
     }
-    if (!read) {
-        std::fprintf(stderr, "cannot read %s\n", argv[arg]);
-        return 2;
-    }
-    const plat::String text = plat::String::FromUtf8(bytes);
 
     ExecutionCounter counter;
     mivScopedDebugSlot slot(count ? &counter : nullptr);
