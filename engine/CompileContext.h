@@ -254,6 +254,18 @@ protected:
                             uint32_t length, mivDefinitions& defs);
     // Fills lastError from the error position (the inclusions still known).
     void RecordError(mivResult result);
+    // The main text's line ends: the offsets of the line feeds that LineAt
+    // counts, in order (markerLines: the line feeds of the language marker
+    // lines do not count, as in the translator's LineAt). A compilation
+    // without a debugger keeps these in place of its main text once that
+    // is preprocessed, so that a large script does not hold its text while
+    // it is tokenized and run; lines are then found here (IndexedLineAt).
+    void IndexLines(const char16_t* text, bool markerLines);
+    // LineAt of the indexed main text: 1 + the line ends at or before
+    // offset.
+    int32_t IndexedLineAt(uint32_t offset) const noexcept;
+    std::vector<uint32_t> lineEnds_;
+    bool linesIndexed_ = false;
     // What definition references may still expand in this compilation.
     uint64_t expansionBudget_ = kMaxExpansion;
     // Scratch text of the string conversions.

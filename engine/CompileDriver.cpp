@@ -1,6 +1,7 @@
 // The default compile driver of mivCompileContext and the emission of
 // objects to the hooks and the attached interpreter.
 #include <memory>
+#include <vector>
 
 #include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
@@ -83,15 +84,21 @@ mivResult mivCompileContext::Compile(const char16_t* text) {
         mivParseList* parseList;
         const char16_t* text;
         std::unique_ptr<mivParseList> list;
+        std::vector<uint32_t> lineEnds;
+        bool linesIndexed;
         ~Saved() {
             context.currentText = text;
             context.currentParseList = parseList;
             list.reset();
             context.inclusions.RemoveAll();
             context.inclusions.TakeAll(inclusions);
+            context.lineEnds_ = std::move(lineEnds);
+            context.linesIndexed_ = linesIndexed;
         }
-    } saved{*this, {}, currentParseList, currentText, nullptr};
+    } saved{*this, {}, currentParseList, currentText, nullptr, std::move(lineEnds_), linesIndexed_};
     saved.inclusions.TakeAll(inclusions);
+    lineEnds_.clear();
+    linesIndexed_ = false;
 
     // 2. The parse list of this compilation.
     saved.list = std::make_unique<mivParseList>();
@@ -127,10 +134,17 @@ mivResult mivCompileContext::Compile(const char16_t* text) {
 
     // 6. Preprocess and tokenize. The expanded text goes once it is
     // tokenized (the nodes keep what they need), before the parse list runs.
+    // Without a debugger (which is shown the text) the normalised text goes
+    // once it is preprocessed: its line index gives the lines of errors.
     mivResult result;
     {
         qelByteBuffer output;
         result = Preprocess(output, definitions, inclusions, currentText);
+        if (mivDebugSlot == nullptr) {
+            IndexLines(currentText, false);
+            currentText = nullptr;
+            normalized.Free();
+        }
         if (result == mivRC::SUCCESS) {
             const char16_t* expanded = output.GetText();
             result = CompileText(currentParseList, expanded != nullptr ? expanded : u"", definitions);

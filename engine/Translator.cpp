@@ -222,8 +222,11 @@ int32_t mivTranslator::LineAt(const char16_t* text, uint32_t offset) {
 
 // ------------------------------------------------------------- the driver
 
-mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree) {
+mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
+                                       qelByteBuffer* textOwner) {
     definitions.Clear();
+    lineEnds_.clear();
+    linesIndexed_ = false;
     const int32_t count = predefinedNames.CountFields();
     for (int32_t n = 1; n <= count; ++n)
         definitions.Define(predefinedNames.GetFields(n, 1).View(), std::u16string_view(), 0);
@@ -242,6 +245,8 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
         {
             qelByteBuffer normalized;
             AppendNormalizedText(normalized, text != nullptr ? text : u"");
+            // The caller's text is not needed any more.
+            if (textOwner != nullptr) textOwner->Free();
             WrapSourceText(wrapped, normalized.GetText());
         }
         // Kept so that a failure found later, while the tree runs, still
@@ -252,6 +257,13 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
     currentText = lastText_.c_str();
     qelByteBuffer output;
     mivResult result = Preprocess(output, definitions, inclusions, currentText);
+    // Without a debugger (which is shown the text) the text goes once it is
+    // preprocessed: its line index gives the lines of failures.
+    if (mivDebugSlot == nullptr) {
+        IndexLines(currentText, true);
+        currentText = nullptr;
+        std::u16string().swap(lastText_);
+    }
     if (result == 0) {
         if (output.GetLength() == 0) output.AppendBytes(u"", sizeof(char16_t));
         // Through the virtual tokenizer slot, so that a subclass can put
@@ -272,14 +284,19 @@ mivResult mivTranslator::Compile(const char16_t* text) {
         std::u16string text;
         mivParseList* list;
         std::unique_ptr<mivParseList> own;
+        std::vector<uint32_t> lineEnds;
+        bool linesIndexed;
         ~Outer() {
             self.currentParseList = list;
             own.reset();
             self.inclusions.RemoveAll();
             self.inclusions.TakeAll(inclusions);
             self.lastText_ = std::move(text);
+            self.lineEnds_ = std::move(lineEnds);
+            self.linesIndexed_ = linesIndexed;
         }
-    } outer{*this, {}, std::move(lastText_), currentParseList, std::make_unique<mivParseList>()};
+    } outer{*this,           {}, std::move(lastText_), currentParseList, std::make_unique<mivParseList>(),
+            std::move(lineEnds_), linesIndexed_};
     outer.inclusions.TakeAll(inclusions);
     mivParseList* list = outer.own.get();
     currentParseList = list;
@@ -339,6 +356,10 @@ void mivTranslator::RecordFailure(mivResult result) {
     const SourceLocation location = LocateInInclusions(offset, inclusions);
     lastError.fileName = location.fileName;
     lastError.fileOffset = location.offset;
+    if (location.entry < 0 && linesIndexed_) {
+        lastError.line = IndexedLineAt(location.offset);
+        return;
+    }
     const char16_t* text = location.entry >= 0 ? inclusions.EntryAt(location.entry)->GetText()
                                                : lastText_.c_str();
     lastError.line = LineAt(text, location.offset);

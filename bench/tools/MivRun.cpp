@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "commands/AppInterpreter.h"
@@ -44,14 +43,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: MivRun [--count] FILE\n");
         return 2;
     }
-    std::ifstream file(argv[arg], std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", argv[arg]);
-        return 2;
+    // The file's bytes are read once and let go before compiling, so that
+    // the peak memory shown is the compiler's and the interpreter's.
+    plat::String text;
+    {
+        std::ifstream file(argv[arg], std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "cannot read %s\n", argv[arg]);
+            return 2;
+        }
+        file.seekg(0, std::ios::end);
+        const std::streamoff size = file.tellg();
+        file.seekg(0, std::ios::beg);
+        std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+        if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+            std::fprintf(stderr, "cannot read %s\n", argv[arg]);
+            return 2;
+        }
+        text = plat::String::FromUtf8(bytes);
     }
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    const plat::String text = plat::String::FromUtf8(buffer.str());
 
     ExecutionCounter counter;
     mivScopedDebugSlot slot(count ? &counter : nullptr);
