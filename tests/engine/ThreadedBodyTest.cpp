@@ -613,34 +613,42 @@ mivSeqParam* HoldParam(mivSequence& s) {
     return p;
 }
 
+// Inserts, removes and replaces through the cursor operations and element
+// assignment, appends with MoveIn.
+bool ChangeByCursor(mivSequence& s, const BodyOp& op, int at) {
+    const int n = static_cast<int>(op.values.size());
+    switch (op.kind) {
+    case BodyOp::kInsert:
+        s.SetCursor(at - 1);
+        s.InsertAtCursor(n);
+        for (int j = 0; j < n; ++j) *s.At(at + j) = Int(op.values[static_cast<size_t>(j)]);
+        break;
+    case BodyOp::kRemove:
+        s.SetCursor(at);
+        s.RemoveAtCursor(op.count);
+        break;
+    case BodyOp::kReplace: *s.At(at) = Int(op.values[0]); break;
+    case BodyOp::kAppend:
+        for (int32_t v : op.values) {
+            mivObject o = Int(v);
+            s.MoveIn(o);
+        }
+        break;
+    case BodyOp::kStore: return false;
+    }
+    s.SetCursor(-1);
+    return true;
+}
+
 const struct {
     const char* name;
     ChangeWay way;
 } kChangeWays[] = {
-    {"cursor operations",
+    {"cursor operations", ChangeByCursor},
+    {"cursor operations after gathering the blocks",
      [](mivSequence& s, const BodyOp& op, int at) {
-         const int n = static_cast<int>(op.values.size());
-         switch (op.kind) {
-         case BodyOp::kInsert:
-             s.SetCursor(at - 1);
-             s.InsertAtCursor(n);
-             for (int j = 0; j < n; ++j) *s.At(at + j) = Int(op.values[static_cast<size_t>(j)]);
-             break;
-         case BodyOp::kRemove:
-             s.SetCursor(at);
-             s.RemoveAtCursor(op.count);
-             break;
-         case BodyOp::kReplace: *s.At(at) = Int(op.values[0]); break;
-         case BodyOp::kAppend:
-             for (int32_t v : op.values) {
-                 mivObject o = Int(v);
-                 s.MoveIn(o);
-             }
-             break;
-         case BodyOp::kStore: return false;
-         }
-         s.SetCursor(-1);
-         return true;
+         s.CompactExact();
+         return ChangeByCursor(s, op, at);
      }},
     {"copies and ranges",
      [](mivSequence& s, const BodyOp& op, int at) {
@@ -765,7 +773,8 @@ TEST(MivThreadedBody, ChangedWhileItRunsThroughTheSequenceInterface) {
                                              " at " + std::to_string(k) + " " + kRunForms[form];
                     bool refused = false;
                     const auto scenario = [&](HookedInterpreter& in, Codes& codes) {
-                        mivObject body = Make(mivCreate::PROC, mivValue(0u));
+                        // Blocks of two elements: the body spreads over three.
+                        mivObject body = Make(mivCreate::PROC, mivValue(2u));
                         for (int32_t e : ModelBody(k)) {
                             mivObject o = e == kStep ? Exe(kChange) : Int(e);
                             body.GetSequence()->MoveIn(o);
@@ -1043,11 +1052,15 @@ TEST(MivThreadedBody, AFailureAtEveryPositionThreeLevelsDown) {
         std::function<mivObject(int position)> make;
         mivResult code;
         const char* failed;  // what the failing element leaves on the failed objects
+        bool link = false;   // the failing element is linked before the runs
     } failures[] = {
         {"unknown name", [](int p) { return At(Cmd(u"nowhere"), 100 + p); }, mivRC::NO_DICT_ITEM, "nowhere"},
         {"undefined command", [](int p) { return At(Exe(9999), 200 + p); }, mivRC::UNDEFINED_CUST, "exe:9999/EXINTR"},
         {"failing intrinsic in a nested body", [](int p) { return Proc(Str(u"x"), At(Cmdi(NOT), 300 + p)); }, mivRC::BAD_OBJ_TYPE, "{\"x\" not} not"},
         {"failing procedure by name", [](int p) { return At(Cmd(u"bad"), 500 + p); }, mivRC::BAD_OBJ_TYPE, "bad {\"x\" not} not"},
+        {"failing procedure by a linked name", [](int p) { return At(Cmd(u"bad"), 600 + p); }, mivRC::BAD_OBJ_TYPE, "cmdl {\"x\" not} not", true},
+        {"unknown text run as a name", [](int p) { return At(WithAction(Str(u"nowhere"), mivAction::EXDICT), 700 + p); }, mivRC::NO_DICT_ITEM, "\"nowhere\"/EXDICT"},
+        {"unknown operator name", [](int p) { return At(WithAction(Make(mivCreate::OPR, mivValue(u"nowhere")), mivAction::EXDICT), 800 + p); }, mivRC::NO_DICT_ITEM, "opr:nowhere"},
         {"divide by zero", [](int p) { return Proc(Mark(), Int(0), Int(1), At(Op(mivOp::DIV), 400 + p)); }, mivRC::BAD_OBJ_VAL, "{mark 0 1 div} div"},
     };
     const int n = static_cast<int>(std::size(elements));
@@ -1068,6 +1081,8 @@ TEST(MivThreadedBody, AFailureAtEveryPositionThreeLevelsDown) {
                 const PathOutcome out = CompareOnBothPaths(name, [&](HookedInterpreter& in, Codes& codes) {
                     DefineLevels(in, level3());
                     Define(in, u"bad", Proc(Str(u"x"), At(Cmdi(NOT), 9)));
+                    if (failure.link)
+                        static_cast<void>(EntryOf(in, u"level3")->GetSequence()->At(position)->Link(in));
                     if (ranBefore) {
                         // The body runs cleanly once (the failing element is
                         // data then), and is made to fail by putting the
@@ -1082,6 +1097,7 @@ TEST(MivThreadedBody, AFailureAtEveryPositionThreeLevelsDown) {
                         s.At(position)->TakeFrom(failing);
                     }
                     codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
+                    in.probe = Short(*EntryOf(in, u"level3"));
                 });
                 ASSERT_EQ(out.codes.size(), ranBefore ? 2u : 1u) << name;
                 EXPECT_EQ(out.codes.back(), failure.code) << name;
@@ -1089,16 +1105,92 @@ TEST(MivThreadedBody, AFailureAtEveryPositionThreeLevelsDown) {
                 // Top first: the program, then each level's call and body
                 // outward in, then the failing element and what failed in
                 // it.
-                mivObject body = level3();
                 const std::string expected = std::string("{level1 1} ") +
                                              "level1 {10 level2 11 five} level2 {20 level3 21 five} level3 " +
-                                             Short(body) + " " + failure.failed;
+                                             out.probe + " " + failure.failed;
                 EXPECT_EQ(out.shortFailed, expected) << name;
                 // Nothing ran after the failure: the caller's later elements
                 // (21, 11, 1) are not on the stack.
                 EXPECT_EQ(out.shortStack.find("21"), std::string::npos) << name;
                 EXPECT_EQ(out.shortStack.substr(0, 5), "10 20") << name;
             }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Names changed under a body between its runs and while it runs
+// ---------------------------------------------------------------------------
+
+mivDictionary& TopDictionary(mivInterpreter& in) { return *in.GetDictStack().Top()->GetDictionary(); }
+
+mivDictParam* HoldDictionary(mivDictionary& d) {
+    mivDictParam* p = nullptr;
+    mivHoldDictionary(&p, 1, &d);
+    return p;
+}
+
+mivObject NamedDict(const char16_t* name, const char16_t* entry, mivObject value) {
+    mivObject d = Make(mivCreate::DICT, mivValue(0u));
+    d.GetDictionary()->name = name;
+    d.GetDictionary()->Add(entry, value);
+    return d;
+}
+
+TEST(MivThreadedBody, NamesChangedUnderABody) {
+    const struct {
+        const char* name;
+        std::function<void(HookedInterpreter&)> change;
+        const char* second;  // what "five" gives after the change
+        mivResult code;      // the code of the run after the change
+    } cases[] = {
+        {"entry assigned", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Int(6); }, "6 6", mivRC::SUCCESS},
+        {"entry assigned a procedure", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Proc(Int(7), Int(8)); }, "7 8 7 8", mivRC::SUCCESS},
+        {"entry assigned a text", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Str(u"V"); }, "\"V\" \"V\"", mivRC::SUCCESS},
+        {"entry assigned another name", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Cmd(u"six"); }, "6 6", mivRC::SUCCESS},
+        {"entry set by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->SetInt(p, TopDictionary(in).FindIndex(u"five", 1), 6, mivType::INT); mivFreeDictParam(p); }, "6 6", mivRC::SUCCESS},
+        {"shadowed", [](HookedInterpreter& in) { TopDictionary(in).Add(u"five", Int(50)); }, "50 50", mivRC::SUCCESS},
+        {"shadowed by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->InsertInt(p, u"five", 51, mivType::INT, -1); mivFreeDictParam(p); }, "51 51", mivRC::SUCCESS},
+        {"older entry inserted in front", [](HookedInterpreter& in) { TopDictionary(in).InsertAt(u"five", Int(52), 0); }, "5 5", mivRC::SUCCESS},
+        {"entry removed", [](HookedInterpreter& in) { TopDictionary(in).RemoveAt(TopDictionary(in).FindIndex(u"five", 1)); }, "", mivRC::NO_DICT_ITEM},
+        {"entry removed by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->Remove(p, TopDictionary(in).FindIndex(u"five", 1)); mivFreeDictParam(p); }, "", mivRC::NO_DICT_ITEM},
+        {"every entry removed", [](HookedInterpreter& in) { TopDictionary(in).RemoveAll(); }, "", mivRC::NO_DICT_ITEM},
+        {"entry renamed", [](HookedInterpreter& in) { TopDictionary(in).RenameEntry(TopDictionary(in).FindIndex(u"five", 1), u"seven"); }, "", mivRC::NO_DICT_ITEM},
+        {"another entry renamed to it", [](HookedInterpreter& in) { TopDictionary(in).RenameEntry(TopDictionary(in).FindIndex(u"six", 1), u"five"); }, "6 6", mivRC::SUCCESS},
+        {"entry renamed by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->SetEntryName(p, u"seven", TopDictionary(in).FindIndex(u"five", 1)); mivFreeDictParam(p); }, "", mivRC::NO_DICT_ITEM},
+        {"entry name text replaced", [](HookedInterpreter& in) { mivDictionary& d = TopDictionary(in); d.EntryAt(d.FindIndex(u"five", 1))->name = plat::String(u"five"); }, "5 5", mivRC::SUCCESS},
+        {"entries reordered", [](HookedInterpreter& in) { mivDictionary& d = TopDictionary(in); d.Add(u"five", Int(50)); d.SetCursor(d.GetCount() - 1); d.MoveFromCursor(0, 1); d.SetCursor(-1); d.InvalidateIndex(); }, "5 5", mivRC::SUCCESS},
+        {"dictionary pushed", [](HookedInterpreter& in) { mivObject d = NamedDict(u"d2", u"five", Int(8)); static_cast<void>(in.GetDictStack().Push(d)); }, "8 8", mivRC::SUCCESS},
+        {"dictionary pushed without it", [](HookedInterpreter& in) { mivObject d = NamedDict(u"d2", u"other", Int(8)); static_cast<void>(in.GetDictStack().Push(d)); }, "5 5", mivRC::SUCCESS},
+        {"dictionary replaced", [](HookedInterpreter& in) { static_cast<void>(in.GetDictStack().Drop()); mivObject d = NamedDict(u"d3", u"five", Int(9)); static_cast<void>(in.GetDictStack().Push(d)); }, "9 9", mivRC::SUCCESS},
+        {"dictionary pushed and popped", [](HookedInterpreter& in) { mivObject d = NamedDict(u"d2", u"five", Int(8)); static_cast<void>(in.GetDictStack().Push(d)); static_cast<void>(in.GetDictStack().Drop()); }, "5 5", mivRC::SUCCESS},
+        {"dictionary stack emptied", [](HookedInterpreter& in) { in.GetDictStack().Truncate(in.GetDictStack().GetCount()); }, "", mivRC::NO_DICT_ITEM},
+    };
+    for (const auto& c : cases) {
+        for (bool fromHook : {false, true}) {
+            const std::string name = std::string(c.name) + (fromHook ? " (while it runs)" : " (between runs)");
+            const PathOutcome out = CompareOnBothPaths(name, [&c, fromHook](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"six", Int(6));
+                in.hooks[kChange] = [&c](HookedInterpreter& h) {
+                    c.change(h);
+                    return mivRC::SUCCESS;
+                };
+                if (fromHook) {
+                    // The body uses the name, changes it, uses it again.
+                    Define(in, u"user", Proc(Cmd(u"five"), Cmd(u"five"), Exe(kChange), Cmd(u"five"), Cmd(u"five")));
+                    codes.push_back(Execute(in, Cmd(u"user")));
+                } else {
+                    Define(in, u"user", Proc(Cmd(u"five"), Cmd(u"five")));
+                    mivObject user = Shared(*EntryOf(in, u"user"));
+                    codes.push_back(Execute(in, Cmd(u"user")));
+                    c.change(in);
+                    codes.push_back(Execute(in, Proc(Int(1), std::move(user))));
+                }
+            });
+            EXPECT_EQ(out.codes.back(), c.code) << name;
+            const std::string before = fromHook ? "5 5" : "5 5 1";
+            EXPECT_EQ(out.shortStack, before + (*c.second ? " " : "") + c.second) << name;
         }
     }
 }
@@ -1157,22 +1249,40 @@ TEST(MivThreadedBody, ARecursionAHundredThousandLevelsDeep) {
     }
 }
 
-// A runaway recursion ends with an error, not with a crash: run in a
-// child process, which must end normally.
+// A runaway recursion ends with an error, not with a crash, whichever way
+// the body calls itself: run in a child process, which must end normally.
 TEST(MivThreadedBodyDeathTest, ARunawayRecursionEndsWithAnError) {
-    for (bool debugger : {false, true}) {
-        EXPECT_EXIT(
-            {
-                SilentDebugger silent;
-                mivScopedDebugSlot slot(debugger ? &silent : nullptr);
-                mivAppInterpreter in;
-                Define(in, u"loop", Proc(Int(1), Cmd(u"loop")));
-                mivObject program = Proc(Cmd(u"loop"));
-                const mivResult code = program.Execute(in);
-                std::_Exit(code != mivRC::SUCCESS && in.IsErrorReported() ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "")
-            << (debugger ? "general path" : "fast path");
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<void(mivInterpreter&)> define;  // defines "loop"
+    } forms[] = {
+        {"by name", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(1), Cmd(u"loop"))); }},
+        {"by a linked name", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(1), Cmd(u"loop"))); static_cast<void>(EntryOf(in, u"loop")->Link(in)); }},
+        {"through two names", [](mivInterpreter& in) { Define(in, u"loop", Proc(Cmd(u"other"))); Define(in, u"other", Proc(Int(2), Cmd(u"loop"))); }},
+        {"by EXEC", [](mivInterpreter& in) { Define(in, u"loop", Proc(Fetch(u"loop"), Cmdi(EXEC))); }},
+        {"in IF_THEN", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Proc(Int(1)), Proc(Cmd(u"loop"))), Cmdi(IF_THEN))); }},
+        {"in a loop body", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(2), AsData(Proc(Cmd(u"loop"))), Cmdi(DO_LOOPS))); }},
+        {"in DO_WITH", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Int(1)), AsData(Proc(Cmdi(POP), Cmd(u"loop"))), Cmdi(DO_WITH))); }},
+        {"in command 20", [](mivInterpreter& in) { Define(in, u"loop", Proc(AsData(Proc(Cmd(u"loop"))), Exe(20))); }},
+        {"in command 71", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Int(1)), AsData(Proc(Cmdi(POP), Cmd(u"loop"))), Exe(71))); }},
+        {"in a nested body", [](mivInterpreter& in) { Define(in, u"loop", Proc(Proc(Proc(Cmd(u"loop"))))); }},
+    };
+    for (const auto& form : forms) {
+        for (bool debugger : {false, true}) {
+            EXPECT_EXIT(
+                {
+                    SilentDebugger silent;
+                    mivScopedDebugSlot slot(debugger ? &silent : nullptr);
+                    mivAppInterpreter in;
+                    form.define(in);
+                    mivObject program = Proc(Cmd(u"loop"));
+                    const mivResult code = program.Execute(in);
+                    std::_Exit(code != mivRC::SUCCESS && in.IsErrorReported() ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(0), "")
+                << form.name << (debugger ? " (general path)" : " (fast path)");
+        }
     }
 }
 
