@@ -158,11 +158,6 @@ mivParseNode::~mivParseNode() {
     }
 }
 
-int32_t mivParseNode::Translate(int32_t mode, intptr_t argument) {
-    (void)mode;
-    (void)argument;
-    return 0;
-}
 
 void mivParseNode::SetText(const plat::String& value) {
     const char16_t* chars = plat::String::Detach(plat::String(value));
@@ -391,7 +386,7 @@ int32_t TranslateToken(mivParseNode& node, int32_t mode) {
 template <class Stop>
 int32_t WalkBackwards(qelNode* node, Stop stop) {
     while (node != nullptr && !stop(node)) {
-        const int32_t result = node->Translate(1, 0);
+        const int32_t result = AsParseNode(node)->Translate(1);
         if (result != 0) return result;
         node = node->PrevBeforePartner();
     }
@@ -400,15 +395,21 @@ int32_t WalkBackwards(qelNode* node, Stop stop) {
 
 }  // namespace
 
-int32_t mivTypedTokenNode::Translate(int32_t mode, intptr_t /*argument*/) {
-    return TranslateToken(*this, mode);
+int32_t mivParseNode::Translate(int32_t mode) {
+    switch (kind) {
+        case kTyped:
+        case kToken: return TranslateToken(*this, mode);
+        case kOpenParen: return TranslateOpenParen(mode);
+        case kCloseParen: return TranslateCloseParen(mode);
+        case kOpenBracket: return TranslateOpenBracket(mode);
+        case kCloseBracket: return TranslateCloseBracket(mode);
+        case kStatement: return TranslateStatement(mode);
+        case kComma: return TranslateComma(mode);
+        default: return 0;
+    }
 }
 
-int32_t mivTokenNode::Translate(int32_t mode, intptr_t /*argument*/) {
-    return TranslateToken(*this, mode);
-}
-
-int32_t mivOpenParenNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateOpenParen(int32_t mode) {
     if (mode != 1) return 0;
     // Read right to left, "(" closes the group.
     const mivResult result = EmitAt(mivCreate::CMDI, mivValue(mivIntrinsic::END_OP));
@@ -416,14 +417,14 @@ int32_t mivOpenParenNode::Translate(int32_t mode, intptr_t /*argument*/) {
     return static_cast<int32_t>(result);
 }
 
-int32_t mivCloseParenNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateCloseParen(int32_t mode) {
     if (mode != 1) return 0;
     const mivResult result = EmitAt(mivCreate::CMDI, mivValue(mivIntrinsic::START_OP));
     if (result != 0) NoteError();
     return static_cast<int32_t>(result);
 }
 
-int32_t mivOpenBracketNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateOpenBracket(int32_t mode) {
     if (mode != 1) return 0;
     const bool square = GetType() == mivTok::SQUARE;
     int32_t result = static_cast<int32_t>(EmitAt(
@@ -434,23 +435,23 @@ int32_t mivOpenBracketNode::Translate(int32_t mode, intptr_t /*argument*/) {
         qelNode* closer = GetForwardPartner();
         for (qelNode* node = Next(); node != nullptr && node != closer;) {
             if (node->GetType() == mivTok::COMMA) {
-                result = node->Translate(1, 0);
+                result = AsParseNode(node)->Translate(1);
                 if (result != 0) break;
             }
             node = IsBlockOpener(node) ? node->NextAfterPartner() : node->Next();
         }
         // The last element.
-        if (result == 0 && closer != this) result = closer->Translate(2, 0);
+        if (result == 0 && closer != this) result = AsParseNode(closer)->Translate(2);
     }
     if (result != 0) NoteError();
     return result;
 }
 
-int32_t mivCloseBracketNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateCloseBracket(int32_t mode) {
     int32_t result = 0;
     if (mode == 1) {
         qelNode* opener = GetBackwardPartner();
-        if (opener != this) result = opener->Translate(1, 0);
+        if (opener != this) result = AsParseNode(opener)->Translate(1);
         if (result == 0) {
             const bool square = GetType() == mivTok::SQUARE;
             result = static_cast<int32_t>(EmitAt(
@@ -467,14 +468,14 @@ int32_t mivCloseBracketNode::Translate(int32_t mode, intptr_t /*argument*/) {
     return result;
 }
 
-int32_t mivStatementNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateStatement(int32_t mode) {
     if (mode != 1) return 0;
     return WalkBackwards(PrevBeforePartner(), [](const qelNode* node) {
         return node->GetType() == mivTok::SEMICOLON;
     });
 }
 
-int32_t mivCommaNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateComma(int32_t mode) {
     if (mode != 1) return 0;
     return WalkBackwards(PrevBeforePartner(), [](const qelNode* node) {
         return node->GetType() == mivTok::COMMA || IsBlockOpener(node);
@@ -620,7 +621,7 @@ int32_t mivParseList::Translate(int32_t mode, intptr_t /*argument*/) {
     } else {
         for (qelNode* node = First(); node != nullptr; node = node->Next()) {
             if (node->GetType() != mivTok::SEMICOLON) continue;
-            result = static_cast<mivResult>(node->Translate(1, 0));
+            result = static_cast<mivResult>(AsParseNode(node)->Translate(1));
             if (result != mivRC::SUCCESS) break;
         }
     }

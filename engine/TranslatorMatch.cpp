@@ -54,12 +54,12 @@ const WordSet& ReservedWords() {
 // (the other one is no longer in the tree) is destroyed.
 qelNode* LinkAfter(qelNode* at, qelNode* node) {
     if (at->InsertAfter(node) != nullptr) return node;
-    node->Destroy();
+    mivParseNode::Delete(node);
     return nullptr;
 }
 qelNode* LinkBefore(qelNode* at, qelNode* node) {
     if (at->InsertBefore(node) != nullptr) return node;
-    node->Destroy();
+    mivParseNode::Delete(node);
     return nullptr;
 }
 
@@ -291,25 +291,14 @@ qelNode* mivTranslator::MatchPattern(qelNode* node, const char16_t* pattern, boo
 
 // ------------------------------------------------------------- templates
 
-// Makes an unlinked node of the class that belongs to the creation kind:
-// kind 20 a plain node, 1..8 the parse-node classes of the node factory.
+// Makes an unlinked node of a creation kind: kind 20 a plain node, 1..8
+// the parse-node kinds of the node factory.
 // The string of a string code and the double of a number code are stored
 // in the node.
 mivParseNode* mivMakeTranslatorNode(int32_t kind, intptr_t value, uint16_t code,
                                     const plat::String* text, double number) {
-    mivParseNode* node;
-    switch (kind) {
-    case 1: node = new mivTypedTokenNode(); break;
-    case 2: node = new mivTokenNode(); break;
-    case 3: node = new mivOpenParenNode(); break;
-    case 4: node = new mivCloseParenNode(); break;
-    case 5: node = new mivOpenBracketNode(); break;
-    case 6: node = new mivCloseBracketNode(); break;
-    case 7: node = new mivStatementNode(); break;
-    case 8: node = new mivCommaNode(); break;
-    default: node = new mivPlainNode(); kind = mivParseNode::kPlain; break;
-    }
-    node->kind = static_cast<uint8_t>(kind);
+    if (kind < mivParseNode::kTyped || kind > mivParseNode::kComma) kind = mivParseNode::kPlain;
+    mivParseNode* node = new mivParseNode(static_cast<mivParseNode::Kind>(kind));
     node->SetType(code);
     if (mivParseNode::OwnsString(code)) node->SetText(text != nullptr ? *text : plat::String());
     else if (mivParseNode::OwnsDouble(code)) node->SetNumber(number);
@@ -371,7 +360,7 @@ void mivTranslator::RemoveNode(qelNode* node) {
 }
 
 void mivTranslator::FreeRemoved() {
-    for (qelNode* node : removed_) node->Destroy();
+    for (qelNode* node : removed_) mivParseNode::Delete(node);
     removed_.clear();
 }
 
@@ -379,7 +368,7 @@ void mivTranslator::FreeRemoved() {
 // is no longer linked is not replaced (the new node is dropped).
 qelNode* mivTranslator::ReplaceNode(qelNode* oldNode, qelNode* newNode) {
     if (!oldNode->IsLinked()) {
-        newNode->Destroy();
+        mivParseNode::Delete(newNode);
         return oldNode;
     }
     newNode->SetOwner(oldNode->GetOwner());

@@ -552,7 +552,7 @@ qelNode* mivTranslator::InsertInteger(qelNode* reference, int32_t value, bool be
     qelNode* made = InsertToken(2, value, 29, tok->offset, tok->length, nullptr);
     made->SetOwner(reference->GetOwner());
     if (reference->InsertBefore(made) == nullptr) {
-        made->Destroy();
+        mivParseNode::Delete(made);
         return nullptr;
     }
     return made;

@@ -2,12 +2,6 @@
 
 #include <vector>
 
-// ---------------------------------------------------------------- qelNodeBase
-
-void qelNodeBase::Destroy() {}
-
-qelNodeBase::~qelNodeBase() = default;
-
 // -------------------------------------------------------------------- qelNode
 
 qelNode::qelNode() noexcept = default;
@@ -110,16 +104,14 @@ bool qelNode::HasTypeIn(const uint16_t* types) const noexcept {
     return false;
 }
 
-int32_t qelNode::Translate(int32_t /*mode*/, intptr_t /*argument*/) {
-    return 0;
-}
-
 // ------------------------------------------------------------ qelNodeListBase
 
 qelNodeListBase::qelNodeListBase() noexcept {
     m_head.m_pNext = &m_tail;
     m_tail.m_pPrev = &m_head;
 }
+
+void qelNodeListBase::DestroyNode(qelNode* /*node*/) noexcept {}
 
 qelNodeListBase::~qelNodeListBase() {
     DeleteAll();
@@ -178,7 +170,7 @@ void qelNodeListBase::DeleteAll() {
     while (!IsEmpty()) {
         qelNode* node = static_cast<qelNode*>(m_head.m_pNext);
         node->Unlink();
-        node->Destroy();
+        DestroyNode(node);
     }
     MakeEmpty();
 }
