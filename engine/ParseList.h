@@ -117,7 +117,8 @@ public:
     // Mode 1 translates the node as a unit, mode 2 (closing brackets only)
     // the last element of the block; by the node's kind (plain nodes do
     // nothing).
-    int32_t Translate(int32_t mode);
+    // The context receives the objects (none without one).
+    int32_t Translate(int32_t mode, mivCompileContext* context);
 
     // Whether a token code owns a string / a byte buffer / a double.
     static bool OwnsString(uint16_t code) noexcept {
@@ -147,7 +148,6 @@ public:
         m_nValue = value;
     }
 
-    mivParseList* GetList() const noexcept;
     mivParseNode* PrevNode() const noexcept { return static_cast<mivParseNode*>(Prev()); }
     mivParseNode* NextNode() const noexcept { return static_cast<mivParseNode*>(Next()); }
 
@@ -160,7 +160,7 @@ public:
     }
 
     // The fields are ordered so that they fill the padding after the base
-    // node's type: a node is 56 bytes (parse lists hold one node per
+    // node's type: a node is 48 bytes (parse lists hold one node per
     // token).
     uint8_t kind = kPlain;
     uint32_t offset = 0;
@@ -177,18 +177,18 @@ private:
     void DropText() noexcept;
     // Notes this node's position as the context's error position unless one
     // is set already.
-    void NoteError() const;
+    void NoteError(mivCompileContext* context) const;
     // Emits one object at this node's position.
-    [[nodiscard]] mivResult EmitAt(uint32_t code, mivValue value) const;
+    [[nodiscard]] mivResult EmitAt(mivCompileContext* context, uint32_t code, mivValue value) const;
     // Translate by kind.
-    int32_t TranslateOpenParen(int32_t mode);
-    int32_t TranslateCloseParen(int32_t mode);
-    int32_t TranslateOpenBracket(int32_t mode);
-    int32_t TranslateCloseBracket(int32_t mode);
-    int32_t TranslateStatement(int32_t mode);
-    int32_t TranslateComma(int32_t mode);
+    int32_t TranslateOpenParen(int32_t mode, mivCompileContext* context);
+    int32_t TranslateCloseParen(int32_t mode, mivCompileContext* context);
+    int32_t TranslateOpenBracket(int32_t mode, mivCompileContext* context);
+    int32_t TranslateCloseBracket(int32_t mode, mivCompileContext* context);
+    int32_t TranslateStatement(int32_t mode, mivCompileContext* context);
+    int32_t TranslateComma(int32_t mode, mivCompileContext* context);
 };
-static_assert(sizeof(mivParseNode) <= 56);
+static_assert(sizeof(mivParseNode) <= 48);
 
 // Computes the object a token node (kinds 1 and 2) emits: SUCCESS with the
 // creation code and value, or the error of a name that is the wrong kind

@@ -745,7 +745,6 @@ mivResult mivCompileContext::ReadReference(mivParseList* list, const char16_t* t
             parseNode->offset += valueOffset;
             parseNode->positionFlag = 1;
         }
-        parseNode->SetOwner(list);
     }
     if (list == nullptr) return mivRC::SUCCESS;
     if (qelNode* last = list->Last())

@@ -313,10 +313,8 @@ qelNode* mivTranslator::InsertToken(int32_t kind, intptr_t value, uint16_t code,
     node->offset = offset;
     node->length = length;
     if (reference != nullptr) {
-        node->SetOwner(reference->GetOwner());
         if (LinkAfter(reference, node) == nullptr) return nullptr;
-        if (kind == kPlainKind && reference->GetOwner() != nullptr)
-            reference->GetOwner()->SetSearchPosition(node);
+        if (kind == kPlainKind && currentTree_ != nullptr) currentTree_->SetSearchPosition(node);
     }
     return node;
 }
@@ -351,8 +349,6 @@ void mivTranslator::RemoveNode(qelNode* node) {
     qelNode* backward = node->GetBackwardPartner();
     if (forward != node && forward->GetBackwardPartner() == node) forward->SetBackwardPartner(forward);
     if (backward != node && backward->GetForwardPartner() == node) backward->SetForwardPartner(backward);
-    qelNodeList* owner = node->GetOwner();
-    if (owner != nullptr && owner->GetSearchPosition() == node) owner->SetSearchPosition(nullptr);
     if (currentTree_ != nullptr && currentTree_->GetSearchPosition() == node)
         currentTree_->SetSearchPosition(nullptr);
     node->Unlink();
@@ -371,7 +367,6 @@ qelNode* mivTranslator::ReplaceNode(qelNode* oldNode, qelNode* newNode) {
         mivParseNode::Delete(newNode);
         return oldNode;
     }
-    newNode->SetOwner(oldNode->GetOwner());
     oldNode->InsertAfter(newNode);
     RemoveNode(oldNode);
     return newNode;
@@ -384,7 +379,6 @@ mivParseNode* NewToken(const qelNode* at, int32_t kind, intptr_t value, uint16_t
     mivParseNode* node = mivMakeTranslatorNode(kind, value, code, text, 0.0);
     node->offset = Tok(at)->offset;
     node->length = Tok(at)->length;
-    node->SetOwner(at->GetOwner());
     return node;
 }
 

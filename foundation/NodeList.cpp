@@ -12,7 +12,6 @@ void qelNode::Init() noexcept {
     m_pNext = nullptr;
     m_pPrev = nullptr;
     m_nPartnerSide = kNoPartner;
-    m_pOwner = nullptr;
     m_nType = 0;
     m_nValue = 0;
 }
@@ -209,7 +208,6 @@ void qelNodeList::TakeAll(qelNodeList& other) {
 
 qelNode* qelNodeList::SetupNode(qelNode* node, intptr_t value, uint16_t type) noexcept {
     if (node != nullptr) {
-        node->SetOwner(this);
         node->SetValue(value);
         node->SetType(type);
     }

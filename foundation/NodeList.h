@@ -41,8 +41,8 @@ public:
     qelNode() noexcept;
     ~qelNode();
 
-    // Back to the state of a new node: no links, self partners, no owner,
-    // type 0, value 0.
+    // Back to the state of a new node: no links, self partners, type 0,
+    // value 0.
     void Init() noexcept;
     void ClearLinks() noexcept;
 
@@ -83,8 +83,6 @@ public:
     void SetType(uint16_t type) noexcept { m_nType = type; }
     intptr_t GetValue() const noexcept { return m_nValue; }
     void SetValue(intptr_t value) noexcept { m_nValue = value; }
-    qelNodeList* GetOwner() const noexcept { return m_pOwner; }
-    void SetOwner(qelNodeList* owner) noexcept { m_pOwner = owner; }
     // A node is its own partner unless it is linked to one: an opener to
     // its closer (forward), a closer to its opener (backward). A node has
     // at most one partner link, in one direction; setting the link of the
@@ -114,7 +112,6 @@ protected:
     }
 
     qelNode* m_pPartner = nullptr;
-    qelNodeList* m_pOwner = nullptr;
     intptr_t m_nValue = 0;
     // Last, so that a derived node's small fields fill the padding after
     // them (parse lists hold one node per token).
@@ -169,8 +166,7 @@ public:
 
     // TakeNodes, then the other list's search position.
     void TakeAll(qelNodeList& other);
-    // Sets the node's owner to this list, its value and its type; does not
-    // link it. Returns the node.
+    // Sets the node's value and type; does not link it. Returns the node.
     qelNode* SetupNode(qelNode* node, intptr_t value, uint16_t type) noexcept;
 
     // Direction modes of the searches.

@@ -68,7 +68,6 @@ TEST_F(NodeListTest, NewNodeState) {
     qelNode node;
     EXPECT_EQ(node.GetForwardPartner(), &node);
     EXPECT_EQ(node.GetBackwardPartner(), &node);
-    EXPECT_EQ(node.GetOwner(), nullptr);
     EXPECT_EQ(node.GetType(), 0);
     EXPECT_EQ(node.GetValue(), 0);
     EXPECT_EQ(node.Next(), nullptr);
@@ -79,7 +78,6 @@ TEST_F(NodeListTest, NewNodeState) {
 TEST_F(NodeListTest, SetupNodeKeepsPointerSizedValues) {
     int target = 0;
     qelNode* n = Add(kWord, reinterpret_cast<intptr_t>(&target));
-    EXPECT_EQ(n->GetOwner(), &list_);
     EXPECT_EQ(reinterpret_cast<int*>(n->GetValue()), &target);
     EXPECT_EQ(n->GetType(), kWord);
 }
