@@ -66,7 +66,7 @@ namespace {
 // compiles, so there is no lock.
 class NodePool {
 public:
-    static constexpr size_t kBlock = (sizeof(mivParseNode) + 15) & ~size_t(15);
+    static constexpr size_t kBlock = (sizeof(mivParseNode) + alignof(mivParseNode) - 1) & ~(alignof(mivParseNode) - 1);
     static constexpr size_t kPerChunk = 4096;
     static constexpr size_t kKeptChunks = 64;
 
@@ -150,7 +150,9 @@ void mivParseNode::operator delete(void* block, size_t size) noexcept {
 }
 
 mivParseNode::~mivParseNode() {
-    if (OwnsBuffer(m_nType) && m_nValue != 0) {
+    if (ownsText != 0) {
+        DropText();
+    } else if (OwnsBuffer(m_nType) && m_nValue != 0) {
         reinterpret_cast<qelByteBuffer*>(m_nValue)->Release();
         m_nValue = 0;
     }
@@ -163,8 +165,10 @@ int32_t mivParseNode::Translate(int32_t mode, intptr_t argument) {
 }
 
 void mivParseNode::SetText(const plat::String& value) {
-    text = value;
-    m_nValue = reinterpret_cast<intptr_t>(text.c_str());
+    const char16_t* chars = plat::String::Detach(plat::String(value));
+    DropText();
+    m_nValue = reinterpret_cast<intptr_t>(chars);
+    ownsText = 1;
 }
 
 void mivParseNode::SetNumber(double value) {
@@ -173,8 +177,14 @@ void mivParseNode::SetNumber(double value) {
     // few number tokens.
     char16_t units[sizeof(double) / sizeof(char16_t)];
     std::memcpy(units, &value, sizeof value);
-    text = plat::String(std::u16string_view(units, sizeof units / sizeof units[0]));
-    m_nValue = reinterpret_cast<intptr_t>(text.c_str());
+    SetText(plat::String(std::u16string_view(units, sizeof units / sizeof units[0])));
+}
+
+void mivParseNode::DropText() noexcept {
+    if (ownsText == 0) return;
+    plat::String::Drop(reinterpret_cast<const char16_t*>(m_nValue));
+    ownsText = 0;
+    m_nValue = 0;
 }
 
 mivParseList* mivParseNode::GetList() const noexcept {
@@ -212,19 +222,19 @@ mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
         case mivTok::T_DEC:
         case mivTok::NUMBER:
             code = mivCreate::DEC;
-            value = mivValue(static_cast<const void*>(node.text.c_str()));
+            value = mivValue(static_cast<const void*>(node.TextChars()));
             return mivRC::SUCCESS;
         case mivTok::T_STR:
         case mivTok::STRING:
             code = mivCreate::STR;
-            value = mivValue(static_cast<const void*>(node.text.c_str()));
+            value = mivValue(static_cast<const void*>(node.TextChars()));
             return mivRC::SUCCESS;
         case mivTok::T_CMD:
         case mivTok::NAME: {
-            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            const int32_t op = mivCompileContext::OperatorCode(node.TextView());
             if (op == 0) {
                 code = mivCreate::CMD;
-                value = mivValue(static_cast<const void*>(node.text.c_str()));
+                value = mivValue(static_cast<const void*>(node.TextChars()));
             } else if (op >= 100) {
                 code = mivCreate::CMDI;
                 value = mivValue(op);
@@ -235,10 +245,10 @@ mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
         }
         case mivTok::T_OPR:
         case mivTok::OPR_NAME: {
-            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            const int32_t op = mivCompileContext::OperatorCode(node.TextView());
             if (op == 0) {
                 code = mivCreate::OPR;
-                value = mivValue(static_cast<const void*>(node.text.c_str()));
+                value = mivValue(static_cast<const void*>(node.TextChars()));
             } else if (op < 100) {
                 code = mivCreate::OPRI;
                 value = mivValue(op);
@@ -249,10 +259,10 @@ mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
         }
         case mivTok::T_LBC:
         case mivTok::CMD_LABEL: {
-            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            const int32_t op = mivCompileContext::OperatorCode(node.TextView());
             if (op == 0) {
                 code = mivCreate::CMD_LABEL;
-                value = mivValue(static_cast<const void*>(node.text.c_str()));
+                value = mivValue(static_cast<const void*>(node.TextChars()));
             } else if (op >= 100) {
                 code = mivCreate::CMDI_LABEL;
                 value = mivValue(op);
@@ -263,10 +273,10 @@ mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
         }
         case mivTok::T_LBO:
         case mivTok::OPR_LABEL: {
-            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            const int32_t op = mivCompileContext::OperatorCode(node.TextView());
             if (op == 0) {
                 code = mivCreate::OPR_LABEL;
-                value = mivValue(static_cast<const void*>(node.text.c_str()));
+                value = mivValue(static_cast<const void*>(node.TextChars()));
             } else if (op < 100) {
                 code = mivCreate::OPRI_LABEL;
                 value = mivValue(op);
@@ -354,10 +364,10 @@ int32_t TranslateToken(mivParseNode& node, int32_t mode) {
         if (context != nullptr) {
             context->SetSourcePosition(node.offset, node.length);
             if (node.GetType() == mivTok::T_PAUSE) {
-                ShowDebugPause(context->interpreter, node.text.c_str());
+                ShowDebugPause(context->interpreter, node.TextChars());
             } else if (code != 0) {
                 // A string runs with its length: "\0" inside it is kept.
-                result = code == mivCreate::STR ? mivEmitText(*context, code, node.text)
+                result = code == mivCreate::STR ? mivEmitText(*context, code, node.Text())
                                                 : context->Emit(code, value);
                 // The byte buffer went with the object (or was released).
                 if (code == mivCreate::MEM_TAKEOVER) node.SetValue(0);

@@ -20,10 +20,11 @@
 //   0 mivPlainNode         anything else; translates to nothing
 //
 // A node owns its value by token code: the string of codes 3..7, 13 and
-// 24..28 (kept in `text`; the value points at its characters), the byte
-// buffer of codes 10 and 33 until it is emitted (a reference), and the
-// double of codes 2 and 30 (its bytes kept in `text`; the value points at
-// it, Number() reads it).
+// 24..28 (the value is the string's characters, which the node holds;
+// Text() gives the string), the byte buffer of codes 10 and 33 until it is
+// emitted (a reference), and the double of codes 2 and 30 (its bytes held
+// as a string of four units in the same way; the value points at it,
+// Number() reads it).
 #pragma once
 
 #include <cstddef>
@@ -126,6 +127,22 @@ public:
     void SetText(const plat::String& value);
     // Stores the double of a number code; the value points at it.
     void SetNumber(double value);
+    // The string of a string code (SetText); empty when the node holds none.
+    plat::String Text() const noexcept {
+        return ownsText != 0 ? plat::String::Share(TextChars()) : plat::String();
+    }
+    std::u16string_view TextView() const noexcept {
+        return ownsText != 0 ? plat::String::ViewOf(TextChars()) : std::u16string_view();
+    }
+    const char16_t* TextChars() const noexcept {
+        return ownsText != 0 ? reinterpret_cast<const char16_t*>(m_nValue) : u"";
+    }
+    // Sets the value of a node that holds no string (one that holds one
+    // lets it go first).
+    void SetValue(intptr_t value) noexcept {
+        DropText();
+        m_nValue = value;
+    }
 
     mivParseList* GetList() const noexcept;
     mivParseNode* PrevNode() const noexcept { return static_cast<mivParseNode*>(Prev()); }
@@ -134,25 +151,27 @@ public:
     // The double of a number code (SetNumber); 0 for other codes.
     double Number() const noexcept {
         double value = 0.0;
-        if (OwnsDouble(m_nType) && text.GetLength() * sizeof(char16_t) == sizeof value)
-            std::memcpy(&value, text.c_str(), sizeof value);
+        if (OwnsDouble(m_nType) && TextView().size() * sizeof(char16_t) == sizeof value)
+            std::memcpy(&value, TextChars(), sizeof value);
         return value;
     }
 
-    // The fields are ordered so that the first three fill the padding after
-    // the base node's type: a node is 80 bytes (parse lists hold one node
-    // per token).
+    // The fields are ordered so that they fill the padding after the base
+    // node's type: a node is 64 bytes (parse lists hold one node per
+    // token).
     uint8_t kind = kPlain;
+    uint32_t offset = 0;
+    uint32_t length = 0;
     // The offset was already moved to where a definition's value was
     // written.
     uint8_t positionFlag = 0;
-    uint32_t offset = 0;
-    uint32_t length = 0;
-    // The string of a string code; for a number code, the double's bytes
-    // (SetNumber), which the value points at.
-    plat::String text;
+    // The value is a string's characters that this node holds (SetText,
+    // SetNumber).
+    uint8_t ownsText = 0;
 
 protected:
+    // Lets the string go that the value holds, if any.
+    void DropText() noexcept;
     // Notes this node's position as the context's error position unless one
     // is set already.
     void NoteError() const;
@@ -193,7 +212,7 @@ public:
     int32_t Translate(int32_t mode, intptr_t argument) override;
 };
 class mivPlainNode : public mivParseNode {};
-static_assert(sizeof(mivParseNode) <= 80);
+static_assert(sizeof(mivParseNode) <= 64);
 static_assert(sizeof(mivTypedTokenNode) == sizeof(mivParseNode) &&
               sizeof(mivCloseBracketNode) == sizeof(mivParseNode) &&
               sizeof(mivPlainNode) == sizeof(mivParseNode));

@@ -393,17 +393,17 @@ plat::String mivTranslator::TokenText(const qelNode* node) {
     switch (node->GetType()) {
     case 1: return plat::String::Format(u"INT:%ld", static_cast<int32_t>(v));
     case 2: return u"DEC:" + number(tok->Number());
-    case 3: return u"STR:" + quoted(tok->text);
-    case 4: return u"CMD:" + tok->text;
-    case 5: return u"OPR:" + tok->text;
-    case 6: return u"LBC:" + tok->text;
-    case 7: return u"LBO:" + tok->text;
+    case 3: return u"STR:" + quoted(tok->Text());
+    case 4: return u"CMD:" + tok->Text();
+    case 5: return u"OPR:" + tok->Text();
+    case 6: return u"LBC:" + tok->Text();
+    case 7: return u"LBO:" + tok->Text();
     case 8: return plat::String::Format(u"MRK:%ld", static_cast<int32_t>(v));
     case 9: return plat::String::Format(u"MEM:%ld", static_cast<int32_t>(v));
     case 10: return u"MEM:0h";
     case 11: return u"NUL:";
     case 12: return plat::String::Format(u"EXE:%ld", static_cast<int32_t>(v));
-    case 13: return u"---:" + tok->text;
+    case 13: return u"---:" + tok->Text();
     case 20: return v == 2 ? u":-" : u":=";
     case 21: return symbol(v);
     case 22:
@@ -419,11 +419,11 @@ plat::String mivTranslator::TokenText(const qelNode* node) {
         default: return u"`?";
         }
     case 23: return plat::String(u"`") + symbol(v);
-    case 24: return tok->text;
-    case 25: return u"&" + tok->text;
-    case 26: return u"`" + tok->text;
-    case 27: return u"`&" + tok->text;
-    case 28: return quoted(tok->text);
+    case 24: return tok->Text();
+    case 25: return u"&" + tok->Text();
+    case 26: return u"`" + tok->Text();
+    case 27: return u"`&" + tok->Text();
+    case 28: return quoted(tok->Text());
     case 29: return plat::String::Format(u"%ld", static_cast<int32_t>(v));
     case 30: return number(tok->Number());
     case 31: return plat::String::Format(u"!%ld", static_cast<int32_t>(v));
@@ -445,7 +445,7 @@ plat::String mivTranslator::DumpTree(const qelNodeList& tree, bool skipMarkers) 
     plat::String out;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
         if (skipMarkers && n->GetType() == 4) {
-            const auto view = static_cast<const mivParseNode*>(n)->text.View();
+            const auto view = static_cast<const mivParseNode*>(n)->TextView();
             if (view == kXmivMarkerName || view == kMivMarkerName) {
                 if (n->Next() != nullptr && n->Next()->GetType() == 38) n = n->Next();
                 continue;

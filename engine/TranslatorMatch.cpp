@@ -150,7 +150,7 @@ bool mivTranslator::MatchLiteral(const qelNode* node, const char16_t* literal,
         return node->GetType() == mivTokenCodeOf(it->second) &&
                node->GetValue() == static_cast<intptr_t>(mivTokenValueOf(it->second));
     }
-    return node->GetType() == 24 && Tok(node)->text.View() == text;
+    return node->GetType() == 24 && Tok(node)->TextView() == text;
 }
 
 // Evaluates one element at p (advancing p past it). Tests set success;
@@ -167,7 +167,7 @@ mivTranslator::Match mivTranslator::MatchElement(const char16_t*& p, const char1
     switch (ch) {
     case u'V': {
         const auto* tok = Tok(current);
-        success = current->GetType() == 24 && IsIdentifier(tok->text.c_str(), tok->text.GetLength());
+        success = current->GetType() == 24 && IsIdentifier(tok->TextChars(), static_cast<int32_t>(tok->TextView().size()));
         ++p;
         return Match::Ok;
     }

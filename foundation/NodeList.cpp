@@ -10,15 +10,14 @@ qelNodeBase::~qelNodeBase() = default;
 
 // -------------------------------------------------------------------- qelNode
 
-qelNode::qelNode() noexcept : m_pForward(this), m_pBackward(this) {}
+qelNode::qelNode() noexcept = default;
 
 qelNode::~qelNode() = default;
 
 void qelNode::Init() noexcept {
     m_pNext = nullptr;
     m_pPrev = nullptr;
-    m_pForward = this;
-    m_pBackward = this;
+    m_nPartnerSide = kNoPartner;
     m_pOwner = nullptr;
     m_nType = 0;
     m_nValue = 0;
@@ -30,11 +29,11 @@ void qelNode::ClearLinks() noexcept {
 }
 
 qelNode* qelNode::NextAfterPartner() const noexcept {
-    return m_pForward->Next();
+    return GetForwardPartner()->Next();
 }
 
 qelNode* qelNode::PrevBeforePartner() const noexcept {
-    return m_pBackward->Prev();
+    return GetBackwardPartner()->Prev();
 }
 
 qelNode* qelNode::InsertAfter(qelNode* node) noexcept {

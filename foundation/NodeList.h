@@ -1,10 +1,11 @@
 // Doubly linked lists of typed nodes. Each node carries a 16-bit type (the
-// token code), a pointer-sized value and two partner links that tie an
-// opening node (a bracket) to its closing node, so that a whole bracketed
-// block can be skipped in one step. The compilers' parse lists and the
+// token code), a pointer-sized value and a partner link that ties an
+// opening node (a bracket) to its closing node and back, so that a whole
+// bracketed block can be skipped in one step. The compilers' parse lists and the
 // translator's token trees derive from these classes.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "foundation/Object.h"
@@ -87,21 +88,41 @@ public:
     void SetValue(intptr_t value) noexcept { m_nValue = value; }
     qelNodeList* GetOwner() const noexcept { return m_pOwner; }
     void SetOwner(qelNodeList* owner) noexcept { m_pOwner = owner; }
-    qelNode* GetForwardPartner() const noexcept { return m_pForward; }
-    qelNode* GetBackwardPartner() const noexcept { return m_pBackward; }
-    void SetForwardPartner(qelNode* node) noexcept { m_pForward = node != nullptr ? node : this; }
-    void SetBackwardPartner(qelNode* node) noexcept { m_pBackward = node != nullptr ? node : this; }
-    void ResetPartners() noexcept { m_pForward = m_pBackward = this; }
+    // A node is its own partner unless it is linked to one: an opener to
+    // its closer (forward), a closer to its opener (backward). A node has
+    // at most one partner link, in one direction; setting the link of the
+    // other direction replaces it.
+    qelNode* GetForwardPartner() const noexcept {
+        return m_nPartnerSide == kForwardPartner ? m_pPartner : const_cast<qelNode*>(this);
+    }
+    qelNode* GetBackwardPartner() const noexcept {
+        return m_nPartnerSide == kBackwardPartner ? m_pPartner : const_cast<qelNode*>(this);
+    }
+    void SetForwardPartner(qelNode* node) noexcept { SetPartner(node, kForwardPartner); }
+    void SetBackwardPartner(qelNode* node) noexcept { SetPartner(node, kBackwardPartner); }
+    void ResetPartners() noexcept { m_nPartnerSide = kNoPartner; }
     bool IsLinked() const noexcept { return m_pNext != nullptr && m_pPrev != nullptr; }
 
 protected:
-    qelNode* m_pForward;
-    qelNode* m_pBackward;
+    enum : uint8_t { kNoPartner = 0, kForwardPartner = 1, kBackwardPartner = 2 };
+    void SetPartner(qelNode* node, uint8_t side) noexcept {
+        if (node == nullptr || node == this) {
+            // Back to itself: only the link of this direction goes.
+            if (m_nPartnerSide == side) m_nPartnerSide = kNoPartner;
+            return;
+        }
+        assert(m_nPartnerSide == kNoPartner || m_nPartnerSide == side);
+        m_pPartner = node;
+        m_nPartnerSide = side;
+    }
+
+    qelNode* m_pPartner = nullptr;
     qelNodeList* m_pOwner = nullptr;
     intptr_t m_nValue = 0;
-    // Last, so that a derived node's small fields fill the padding after it
-    // (parse lists hold one node per token).
+    // Last, so that a derived node's small fields fill the padding after
+    // them (parse lists hold one node per token).
     uint16_t m_nType = 0;
+    uint8_t m_nPartnerSide = kNoPartner;
 };
 
 class qelNodeListBase : public qelObject {

@@ -230,14 +230,14 @@ TEST_F(ParseListTest, MakeNode) {
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->Number(), 2.25);
     EXPECT_EQ(*reinterpret_cast<const double*>(n->GetValue()), 2.25);
-    EXPECT_EQ(reinterpret_cast<const void*>(n->GetValue()), static_cast<const void*>(n->text.c_str()));
+    EXPECT_EQ(reinterpret_cast<const void*>(n->GetValue()), static_cast<const void*>(n->TextChars()));
     EXPECT_EQ(n->offset, 7u);
     EXPECT_EQ(n->length, 4u);
     EXPECT_EQ(list.GetSearchPosition(), n);
     EXPECT_NE(dynamic_cast<mivTokenNode*>(n), nullptr);
     const plat::String name(u"abc");
     mivParseNode* s = ctx_.MakeTextNode(mivParseNode::kTyped, name, mivTok::T_CMD, 7, 0, &list);
-    EXPECT_EQ(s->text.View(), u"abc");
+    EXPECT_EQ(s->TextView(), u"abc");
     EXPECT_NE(dynamic_cast<mivTypedTokenNode*>(s), nullptr);
     EXPECT_NE(dynamic_cast<mivCloseBracketNode*>(
                   ctx_.MakeNode(mivParseNode::kCloseBracket, 2, mivTok::SQUARE, 1, 0, &list)),

@@ -130,8 +130,8 @@ TEST_F(TokenizerTest, TokensWithTextValues) {
         ASSERT_EQ(t.result, 0u) << std::string(c.value.begin(), c.value.end());
         ASSERT_FALSE(t.nodes.empty());
         EXPECT_EQ(t.nodes[0]->GetType(), c.code);
-        EXPECT_EQ(t.nodes[0]->text.View(), c.value);
-        EXPECT_EQ(reinterpret_cast<const char16_t*>(t.nodes[0]->GetValue()), t.nodes[0]->text.c_str());
+        EXPECT_EQ(t.nodes[0]->TextView(), c.value);
+        EXPECT_EQ(reinterpret_cast<const char16_t*>(t.nodes[0]->GetValue()), t.nodes[0]->TextChars());
         EXPECT_EQ(t.nodes[0]->length, c.length);
     }
 }
@@ -283,15 +283,15 @@ TEST_F(TokenizerTest, LowerCaseFolding) {
     Tokenized t = Tokenize(u"FOO\tTRUE\tFalse\t&ADD\t`BAR\tCMD:POP;");
     ASSERT_EQ(t.result, 0u);
     ASSERT_EQ(t.nodes.size(), 7u);
-    EXPECT_EQ(t.nodes[0]->text.View(), u"foo");
+    EXPECT_EQ(t.nodes[0]->TextView(), u"foo");
     EXPECT_EQ(t.nodes[1]->GetType(), 29);
     EXPECT_EQ(t.nodes[1]->GetValue(), -1);
     EXPECT_EQ(t.nodes[2]->GetType(), 29);
     EXPECT_EQ(t.nodes[2]->GetValue(), 0);
-    EXPECT_EQ(t.nodes[3]->text.View(), u"add");
-    EXPECT_EQ(t.nodes[4]->text.View(), u"bar");
+    EXPECT_EQ(t.nodes[3]->TextView(), u"add");
+    EXPECT_EQ(t.nodes[4]->TextView(), u"bar");
     // Typed names are taken as written.
-    EXPECT_EQ(t.nodes[5]->text.View(), u"POP");
+    EXPECT_EQ(t.nodes[5]->TextView(), u"POP");
 }
 
 TEST_F(TokenizerTest, OperatorNameTable) {
@@ -406,7 +406,7 @@ TEST_F(TokenizerTest, SymbolsNeedADelimiter) {
     Tokenized t = Tokenize(u"<>;");
     ASSERT_EQ(t.result, 0u);
     EXPECT_EQ(t.nodes[0]->GetType(), 24);
-    EXPECT_EQ(t.nodes[0]->text.View(), u"<>");
+    EXPECT_EQ(t.nodes[0]->TextView(), u"<>");
     Tokenized m = Tokenize(u"!=x;");
     ASSERT_EQ(m.result, 0u);
     EXPECT_EQ(m.nodes[0]->GetType(), 24);
