@@ -8,16 +8,17 @@
 // So the stack machine receives the operands before the command that uses
 // them, while the elements of a sequence or procedure come in order.
 //
-// Node kinds (the number mivCompileContext::MakeNode takes):
-//   1 mivTypedTokenNode    typed tokens, codes 1..13
-//   2 mivTokenNode         plain tokens, codes 20..34
-//   3 mivOpenParenNode     "("  (code 37, value 1)
-//   4 mivCloseParenNode    ")"  (code 37, value 2)
-//   5 mivOpenBracketNode   "[" or "{"  (codes 35, 36, value 1)
-//   6 mivCloseBracketNode  "]" or "}"  (value 2)
-//   7 mivStatementNode     ";"  (code 38)
-//   8 mivCommaNode         ","  (code 39)
-//   0 mivPlainNode         anything else; translates to nothing
+// Node kinds (the number mivCompileContext::MakeNode takes; a node's
+// `kind` selects how it translates):
+//   1 kTyped          typed tokens, codes 1..13
+//   2 kToken          plain tokens, codes 20..34
+//   3 kOpenParen      "("  (code 37, value 1)
+//   4 kCloseParen     ")"  (code 37, value 2)
+//   5 kOpenBracket    "[" or "{"  (codes 35, 36, value 1)
+//   6 kCloseBracket   "]" or "}"  (value 2)
+//   7 kStatement      ";"  (code 38)
+//   8 kComma          ","  (code 39)
+//   0 kPlain          anything else; translates to nothing
 //
 // A node owns its value by token code: the string of codes 3..7, 13 and
 // 24..28 (the value is the string's characters, which the node holds;
@@ -102,19 +103,22 @@ public:
     };
 
     mivParseNode() noexcept = default;
-    ~mivParseNode() override;
+    explicit mivParseNode(Kind nodeKind) noexcept : kind(nodeKind) {}
+    ~mivParseNode();
 
     // Nodes come from a pool of blocks of the node size (a text makes one
     // node per token, and allocating them one by one dominated the time of
-    // the tokenizer). Every node class has the size of this one.
+    // the tokenizer).
     static void* operator new(size_t size);
     static void operator delete(void* block, size_t size) noexcept;
-    // Nodes live on the heap; the list deletes them through Destroy.
-    void Destroy() override { delete this; }
+    // Nodes live on the heap; lists and the translator delete them here.
+    static void Delete(qelNode* node) noexcept { delete static_cast<mivParseNode*>(node); }
 
     // Mode 1 translates the node as a unit, mode 2 (closing brackets only)
-    // the last element of the block. The base does nothing.
-    int32_t Translate(int32_t mode, intptr_t argument) override;
+    // the last element of the block; by the node's kind (plain nodes do
+    // nothing).
+    // The context receives the objects (none without one).
+    int32_t Translate(int32_t mode, mivCompileContext* context);
 
     // Whether a token code owns a string / a byte buffer / a double.
     static bool OwnsString(uint16_t code) noexcept {
@@ -144,7 +148,6 @@ public:
         m_nValue = value;
     }
 
-    mivParseList* GetList() const noexcept;
     mivParseNode* PrevNode() const noexcept { return static_cast<mivParseNode*>(Prev()); }
     mivParseNode* NextNode() const noexcept { return static_cast<mivParseNode*>(Next()); }
 
@@ -157,7 +160,7 @@ public:
     }
 
     // The fields are ordered so that they fill the padding after the base
-    // node's type: a node is 64 bytes (parse lists hold one node per
+    // node's type: a node is 48 bytes (parse lists hold one node per
     // token).
     uint8_t kind = kPlain;
     uint32_t offset = 0;
@@ -169,53 +172,23 @@ public:
     // SetNumber).
     uint8_t ownsText = 0;
 
-protected:
+private:
     // Lets the string go that the value holds, if any.
     void DropText() noexcept;
     // Notes this node's position as the context's error position unless one
     // is set already.
-    void NoteError() const;
+    void NoteError(mivCompileContext* context) const;
     // Emits one object at this node's position.
-    [[nodiscard]] mivResult EmitAt(uint32_t code, mivValue value) const;
+    [[nodiscard]] mivResult EmitAt(mivCompileContext* context, uint32_t code, mivValue value) const;
+    // Translate by kind.
+    int32_t TranslateOpenParen(int32_t mode, mivCompileContext* context);
+    int32_t TranslateCloseParen(int32_t mode, mivCompileContext* context);
+    int32_t TranslateOpenBracket(int32_t mode, mivCompileContext* context);
+    int32_t TranslateCloseBracket(int32_t mode, mivCompileContext* context);
+    int32_t TranslateStatement(int32_t mode, mivCompileContext* context);
+    int32_t TranslateComma(int32_t mode, mivCompileContext* context);
 };
-
-class mivTypedTokenNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivTokenNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivOpenParenNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivCloseParenNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivOpenBracketNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivCloseBracketNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivStatementNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivCommaNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivPlainNode : public mivParseNode {};
-static_assert(sizeof(mivParseNode) <= 64);
-static_assert(sizeof(mivTypedTokenNode) == sizeof(mivParseNode) &&
-              sizeof(mivCloseBracketNode) == sizeof(mivParseNode) &&
-              sizeof(mivPlainNode) == sizeof(mivParseNode));
+static_assert(sizeof(mivParseNode) <= 48);
 
 // Computes the object a token node (kinds 1 and 2) emits: SUCCESS with the
 // creation code and value, or the error of a name that is the wrong kind
@@ -237,6 +210,8 @@ public:
 
     mivParseList() noexcept = default;
     ~mivParseList() override;
+    mivParseList(const mivParseList&) = delete;
+    mivParseList& operator=(const mivParseList&) = delete;
 
     // Mode 1: checks the structure, reorders assignments and translates
     // every statement; the first failure ends it. Other modes answer 0.
@@ -249,6 +224,10 @@ public:
     // Bound by mivCompileContext::RunParseList.
     mivInterpreter* interpreter = nullptr;
     mivCompileContext* context = nullptr;
+
+protected:
+    // The list's nodes are parse nodes on the heap.
+    void DestroyNode(qelNode* node) noexcept override { mivParseNode::Delete(node); }
 
 private:
     // The structure checks and the reordering of assignments; the failing

@@ -256,21 +256,10 @@ int32_t mivCompileContext::ValidNameLength(const char16_t* text, int32_t mode,
 
 mivParseNode* mivCompileContext::MakeNode(int32_t kind, intptr_t value, uint16_t code,
                                           uint32_t length, uint32_t offset, mivParseList* list) {
-    mivParseNode* node;
     // Allocation failures show the Memory Alert prompt (the new-handler);
     // a refused retry throws qelFatalError code 1.
-    switch (kind) {
-        case mivParseNode::kTyped: node = new mivTypedTokenNode(); break;
-        case mivParseNode::kToken: node = new mivTokenNode(); break;
-        case mivParseNode::kOpenParen: node = new mivOpenParenNode(); break;
-        case mivParseNode::kCloseParen: node = new mivCloseParenNode(); break;
-        case mivParseNode::kOpenBracket: node = new mivOpenBracketNode(); break;
-        case mivParseNode::kCloseBracket: node = new mivCloseBracketNode(); break;
-        case mivParseNode::kStatement: node = new mivStatementNode(); break;
-        case mivParseNode::kComma: node = new mivCommaNode(); break;
-        default: node = new mivPlainNode(); kind = mivParseNode::kPlain; break;
-    }
-    node->kind = static_cast<uint8_t>(kind);
+    if (kind < mivParseNode::kPlain || kind > mivParseNode::kComma) kind = mivParseNode::kPlain;
+    mivParseNode* node = new mivParseNode(static_cast<mivParseNode::Kind>(kind));
     node->length = length;
     node->offset = offset;
     if (list == nullptr) {
@@ -756,7 +745,6 @@ mivResult mivCompileContext::ReadReference(mivParseList* list, const char16_t* t
             parseNode->offset += valueOffset;
             parseNode->positionFlag = 1;
         }
-        parseNode->SetOwner(list);
     }
     if (list == nullptr) return mivRC::SUCCESS;
     if (qelNode* last = list->Last())

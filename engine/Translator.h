@@ -196,6 +196,9 @@ private:
     // The wrapped main text of the last translation while a debugger is
     // present (else only its line index is kept, lineEnds_).
     std::u16string lastText_;
+    // The tree that Translate is working on (nodes do not know their list):
+    // its search position follows inserted plain nodes and leaves removed
+    // ones, and statement preparation searches it.
     qelNodeList* currentTree_ = nullptr;
     std::vector<qelNode*> removed_;
 };

@@ -550,9 +550,8 @@ qelNode* mivTranslator::InsertInteger(qelNode* reference, int32_t value, bool be
     auto* tok = Tok(reference);
     if (!before) return InsertToken(2, value, 29, tok->offset, tok->length, reference);
     qelNode* made = InsertToken(2, value, 29, tok->offset, tok->length, nullptr);
-    made->SetOwner(reference->GetOwner());
     if (reference->InsertBefore(made) == nullptr) {
-        made->Destroy();
+        mivParseNode::Delete(made);
         return nullptr;
     }
     return made;
@@ -644,7 +643,7 @@ qelNode* mivTranslator::QuoteSequence(qelNode* opener) {
 qelNode* mivTranslator::SeparateStatementsAt(qelNode* o, int32_t depth) {
     qelNode* e = o->GetForwardPartner();
     if (e == o) return o;  // an unpaired opener: nothing to prepare
-    qelNodeList* tree = o->GetOwner();
+    qelNodeList* tree = currentTree_;
     for (qelNode* c = o->Next(); c != nullptr && c != e;) {
         if (tree == nullptr) break;
         // The next ";" or "," of this block from c on, jumping over nested

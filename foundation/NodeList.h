@@ -14,16 +14,15 @@ class qelNodeList;
 
 // Link part of a node; the lists embed two of these as head and tail
 // sentinels (the head's previous link and the tail's next link are null).
+// Nodes have no virtual functions (no table pointer: parse lists hold one
+// node per token); a list that owns its nodes deletes them through its
+// DestroyNode.
 class qelNodeBase {
 public:
     qelNodeBase() noexcept = default;
     qelNodeBase(const qelNodeBase&) = delete;
     qelNodeBase& operator=(const qelNodeBase&) = delete;
-
-    // Disposes of a node that a list lets go of. The base does nothing;
-    // node classes that live on the heap delete themselves here.
-    virtual void Destroy();
-    virtual ~qelNodeBase();
+    ~qelNodeBase() = default;
 
     qelNodeBase* GetNextLink() const noexcept { return m_pNext; }
     qelNodeBase* GetPrevLink() const noexcept { return m_pPrev; }
@@ -40,10 +39,10 @@ protected:
 class qelNode : public qelNodeBase {
 public:
     qelNode() noexcept;
-    ~qelNode() override;
+    ~qelNode();
 
-    // Back to the state of a new node: no links, self partners, no owner,
-    // type 0, value 0.
+    // Back to the state of a new node: no links, self partners, type 0,
+    // value 0.
     void Init() noexcept;
     void ClearLinks() noexcept;
 
@@ -80,14 +79,10 @@ public:
     // True when the type is one of the zero-terminated set.
     bool HasTypeIn(const uint16_t* types) const noexcept;
 
-    virtual int32_t Translate(int32_t mode, intptr_t argument);
-
     uint16_t GetType() const noexcept { return m_nType; }
     void SetType(uint16_t type) noexcept { m_nType = type; }
     intptr_t GetValue() const noexcept { return m_nValue; }
     void SetValue(intptr_t value) noexcept { m_nValue = value; }
-    qelNodeList* GetOwner() const noexcept { return m_pOwner; }
-    void SetOwner(qelNodeList* owner) noexcept { m_pOwner = owner; }
     // A node is its own partner unless it is linked to one: an opener to
     // its closer (forward), a closer to its opener (backward). A node has
     // at most one partner link, in one direction; setting the link of the
@@ -117,7 +112,6 @@ protected:
     }
 
     qelNode* m_pPartner = nullptr;
-    qelNodeList* m_pOwner = nullptr;
     intptr_t m_nValue = 0;
     // Last, so that a derived node's small fields fill the padding after
     // them (parse lists hold one node per token).
@@ -144,7 +138,7 @@ public:
     qelNode* NodeAt(uint32_t n) const noexcept;
     // Links the sentinels to each other; the nodes are not touched.
     void MakeEmpty() noexcept;
-    // Unlinks every node and calls its Destroy.
+    // Unlinks every node and hands it to DestroyNode.
     void DeleteAll();
     // DeleteAll, then the other list's nodes become this list's, in order,
     // and the other list is made empty.
@@ -155,6 +149,11 @@ protected:
     // Called whenever the list lets go of its nodes (MakeEmpty, DeleteAll),
     // so that derived lists drop pointers into them.
     virtual void OnNodesReleased() noexcept {}
+    // Disposes of a node that DeleteAll lets go of (unlinked already). The
+    // base does nothing (its nodes belong to someone else); a list whose
+    // nodes live on the heap deletes them here, and calls DeleteAll in its
+    // own destructor (the base destructor reaches only this base version).
+    virtual void DestroyNode(qelNode* node) noexcept;
 
     qelNodeBase m_head;
     qelNodeBase m_tail;
@@ -167,8 +166,7 @@ public:
 
     // TakeNodes, then the other list's search position.
     void TakeAll(qelNodeList& other);
-    // Sets the node's owner to this list, its value and its type; does not
-    // link it. Returns the node.
+    // Sets the node's value and type; does not link it. Returns the node.
     qelNode* SetupNode(qelNode* node, intptr_t value, uint16_t type) noexcept;
 
     // Direction modes of the searches.

@@ -234,16 +234,17 @@ TEST_F(ParseListTest, MakeNode) {
     EXPECT_EQ(n->offset, 7u);
     EXPECT_EQ(n->length, 4u);
     EXPECT_EQ(list.GetSearchPosition(), n);
-    EXPECT_NE(dynamic_cast<mivTokenNode*>(n), nullptr);
+    EXPECT_EQ(n->kind, mivParseNode::kToken);
     const plat::String name(u"abc");
     mivParseNode* s = ctx_.MakeTextNode(mivParseNode::kTyped, name, mivTok::T_CMD, 7, 0, &list);
     EXPECT_EQ(s->TextView(), u"abc");
-    EXPECT_NE(dynamic_cast<mivTypedTokenNode*>(s), nullptr);
-    EXPECT_NE(dynamic_cast<mivCloseBracketNode*>(
-                  ctx_.MakeNode(mivParseNode::kCloseBracket, 2, mivTok::SQUARE, 1, 0, &list)),
-              nullptr);
-    EXPECT_NE(dynamic_cast<mivPlainNode*>(ctx_.MakeNode(99, 0, 100, 1, 0, &list)), nullptr);
-    EXPECT_EQ(list.CountNodes(), 4u);
+    EXPECT_EQ(s->kind, mivParseNode::kTyped);
+    EXPECT_EQ(ctx_.MakeNode(mivParseNode::kCloseBracket, 2, mivTok::SQUARE, 1, 0, &list)->kind,
+              mivParseNode::kCloseBracket);
+    // An unknown kind makes a plain node.
+    EXPECT_EQ(ctx_.MakeNode(99, 0, 100, 1, 0, &list)->kind, mivParseNode::kPlain);
+    EXPECT_EQ(ctx_.MakeNode(-3, 0, 100, 1, 0, &list)->kind, mivParseNode::kPlain);
+    EXPECT_EQ(list.CountNodes(), 5u);
 }
 
 TEST(SymbolOperator, Table) {

@@ -340,7 +340,13 @@ TEST_F(TokenizerTest, DefinitionReferences) {
     EXPECT_EQ(t.nodes[2]->GetValue(), 3);
     EXPECT_EQ(t.nodes[2]->offset, 4u);
     EXPECT_EQ(t.nodes[2]->positionFlag, 0);
-    for (mivParseNode* node : t.nodes) EXPECT_EQ(node->GetList(), &list_);
+    // The expansion's nodes are in the list itself.
+    {
+        size_t found = 0;
+        for (qelNode* node = list_.First(); node != nullptr; node = node->Next())
+            for (mivParseNode* made : t.nodes) found += node == made ? 1 : 0;
+        EXPECT_EQ(found, t.nodes.size());
+    }
 
     // Nested: the inner value's nodes point where the inner value was
     // written, not where the outer reference stands.
