@@ -9,7 +9,6 @@
 // The exit status is 0 when the run succeeded and left an INT on top.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "commands/AppInterpreter.h"
@@ -44,19 +43,29 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The file's bytes are read once and let go before compiling, so that
-    // the peak memory shown is the compiler's and the interpreter's.
+    // the peak memory shown is the compiler's and the interpreter's. Read
+    // with stdio rather than streams: the runner's own reading should not
+    // add to that peak (file streams run library code the workloads never
+    // need).
     plat::String text;
     {
-        std::ifstream file(argv[arg], std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "cannot read %s\n", argv[arg]);
-            return 2;
+        std::string bytes;
+        std::FILE* file = std::fopen(argv[arg], "rb");
+        bool read = file != nullptr;
+        if (read) {
+            // Sized first, so that the bytes are held once.
+            if (std::fseek(file, 0, SEEK_END) == 0) {
+                const long size = std::ftell(file);
+                if (size > 0) bytes.reserve(static_cast<size_t>(size));
+                std::rewind(file);
+            }
+            char chunk[4096];
+            size_t got;
+            while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+            read = std::ferror(file) == 0;
+            std::fclose(file);
         }
-        file.seekg(0, std::ios::end);
-        const std::streamoff size = file.tellg();
-        file.seekg(0, std::ios::beg);
-        std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-        if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        if (!read) {
             std::fprintf(stderr, "cannot read %s\n", argv[arg]);
             return 2;
         }

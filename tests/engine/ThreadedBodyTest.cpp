@@ -1164,6 +1164,7 @@ TEST(MivThreadedBody, NamesChangedUnderABody) {
         {"dictionary pushed without it", [](HookedInterpreter& in) { mivObject d = NamedDict(u"d2", u"other", Int(8)); static_cast<void>(in.GetDictStack().Push(d)); }, "5 5", mivRC::SUCCESS},
         {"dictionary replaced", [](HookedInterpreter& in) { static_cast<void>(in.GetDictStack().Drop()); mivObject d = NamedDict(u"d3", u"five", Int(9)); static_cast<void>(in.GetDictStack().Push(d)); }, "9 9", mivRC::SUCCESS},
         {"dictionary pushed and popped", [](HookedInterpreter& in) { mivObject d = NamedDict(u"d2", u"five", Int(8)); static_cast<void>(in.GetDictStack().Push(d)); static_cast<void>(in.GetDictStack().Drop()); }, "5 5", mivRC::SUCCESS},
+        {"dictionaries combined", [](HookedInterpreter& in) { mivObject top = Shared(*in.GetDictStack().Top()); mivObject other = NamedDict(u"d2", u"five", Int(70)); static_cast<void>(top.Combine(top, other)); }, "70 70", mivRC::SUCCESS},
         {"dictionary stack emptied", [](HookedInterpreter& in) { in.GetDictStack().Truncate(in.GetDictStack().GetCount()); }, "", mivRC::NO_DICT_ITEM},
     };
     for (const auto& c : cases) {
@@ -1192,6 +1193,118 @@ TEST(MivThreadedBody, NamesChangedUnderABody) {
             const std::string before = fromHook ? "5 5" : "5 5 1";
             EXPECT_EQ(out.shortStack, before + (*c.second ? " " : "") + c.second) << name;
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Control codes at every position of a body
+// ---------------------------------------------------------------------------
+
+TEST(MivThreadedBody, ControlCodesAtEveryPosition) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<std::vector<mivObject>()> control;  // put in at position k
+        bool endsBody;   // the rest of the body does not run
+        bool endsLoop;   // a loop around the call ends
+        mivResult code;  // what leaves the body (SUCCESS: nothing)
+    } controls[] = {
+        {"go_end taken", [] { std::vector<mivObject> v; v.push_back(Int(1)); v.push_back(Cmdi(GO_END)); return v; }, true, false, mivRC::SUCCESS},
+        {"go_end passed", [] { std::vector<mivObject> v; v.push_back(Int(0)); v.push_back(Cmdi(GO_END)); return v; }, false, false, mivRC::SUCCESS},
+        {"go_end without a number", [] { std::vector<mivObject> v; v.push_back(Str(u"x")); v.push_back(Cmdi(GO_END)); return v; }, true, true, mivRC::BAD_OBJ_TYPE},
+        {"break", [] { std::vector<mivObject> v; v.push_back(Cmdi(BREAK)); return v; }, true, true, mivRC::BREAK},
+        {"end", [] { std::vector<mivObject> v; v.push_back(Cmdi(END)); return v; }, true, true, mivRC::END},
+    };
+    for (const auto& control : controls) {
+        for (int k = 0; k <= 6; ++k) {
+            for (bool inLoop : {false, true}) {
+                const std::string name = std::string(control.name) + " at " + std::to_string(k) + (inLoop ? " in a loop" : "");
+                const PathOutcome out = CompareOnBothPaths(name, [&](HookedInterpreter& in, Codes& codes) {
+                    mivObject body = Make(mivCreate::PROC, mivValue(0u));
+                    for (int i = 0; i <= 6; ++i) {
+                        if (i == k)
+                            for (mivObject& o : control.control()) body.GetSequence()->MoveIn(o);
+                        if (i < 6) {
+                            mivObject value = Int(10 + i);
+                            body.GetSequence()->MoveIn(value);
+                        }
+                    }
+                    Define(in, u"body", std::move(body));
+                    // Twice, so that the second run is of a body run before.
+                    for (int run = 0; run < 2; ++run) {
+                        if (inLoop)
+                            codes.push_back(Execute(in, Proc(Int(2), AsData(Proc(Cmd(u"body"), Int(1))), Cmdi(DO_LOOPS), Int(2))));
+                        else
+                            codes.push_back(Execute(in, Proc(Cmd(u"body"), Int(1))));
+                    }
+                });
+                std::string before, after;
+                for (int i = 0; i < 6; ++i) {
+                    std::string& part = i < k ? before : after;
+                    part += (part.empty() ? "" : " ") + std::to_string(10 + i);
+                }
+                const auto join = [](std::initializer_list<std::string> parts) {
+                    std::string out;
+                    for (const std::string& part : parts)
+                        if (!part.empty()) out += (out.empty() ? "" : " ") + part;
+                    return out;
+                };
+                // What one call of the body leaves, and the call's code.
+                const std::string ran = control.endsBody ? before : join({before, after});
+                std::string once;
+                mivResult code = mivRC::SUCCESS;
+                if (control.code == mivRC::SUCCESS) {
+                    once = inLoop ? join({ran, "1", ran, "1", "2"}) : join({ran, "1"});
+                } else if (inLoop && control.code == mivRC::BREAK) {
+                    once = join({ran, "2"});
+                } else {
+                    once = ran;
+                    code = control.code;
+                }
+                EXPECT_EQ(out.codes, (Codes{code, code})) << name;
+                EXPECT_EQ(out.shortStack, join({once, once})) << name;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// One body run through every way of running a body, changed between runs
+// ---------------------------------------------------------------------------
+
+TEST(MivThreadedBody, ChangedBetweenRunsThroughEveryWayOfRunningIt) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject(HookedInterpreter&, const mivObject& body)> run;
+        const char* extra;  // what the way itself leaves after each run
+    } ways[] = {
+        {"by name", [](HookedInterpreter&, const mivObject&) { return Proc(Cmd(u"body")); }, ""},
+        {"by a linked name", [](HookedInterpreter& in, const mivObject&) { mivObject p = Proc(Cmd(u"body")); static_cast<void>(p.Link(in)); return p; }, ""},
+        {"as a nested element", [](HookedInterpreter&, const mivObject& body) { return Proc(Shared(body)); }, ""},
+        {"by EXEC", [](HookedInterpreter&, const mivObject&) { return Proc(Fetch(u"body"), Cmdi(EXEC)); }, ""},
+        {"as an IF_THEN branch", [](HookedInterpreter&, const mivObject& body) { return Proc(Seq(Proc(Int(1)), Shared(body)), Cmdi(IF_THEN)); }, ""},
+        {"as the IF_THEN else branch", [](HookedInterpreter&, const mivObject& body) { return Proc(Seq(Proc(Int(0)), Proc(Int(99)), Shared(body)), Cmdi(IF_THEN)); }, ""},
+        {"as a loop body", [](HookedInterpreter&, const mivObject& body) { return Proc(Int(1), AsData(Shared(body)), Cmdi(DO_LOOPS)); }, ""},
+        {"as a DO_WITH body", [](HookedInterpreter&, const mivObject& body) { return Proc(Seq(Int(0)), AsData(Shared(body)), Cmdi(DO_WITH)); }, "0"},
+        {"as a DO_FOR body", [](HookedInterpreter&, const mivObject& body) { return Proc(Int(4), Int(4), Int(1), AsData(Shared(body)), Cmdi(DO_FOR)); }, "4"},
+        {"by command 20", [](HookedInterpreter&, const mivObject& body) { return Proc(AsData(Shared(body)), Exe(20)); }, ""},
+        {"by command 21", [](HookedInterpreter&, const mivObject& body) { return Proc(AsData(Shared(body)), Exe(21)); }, ""},
+        {"by an entry in another name", [](HookedInterpreter& in, const mivObject& body) { Define(in, u"alias", Shared(body)); return Proc(Cmd(u"alias")); }, ""},
+    };
+    for (const auto& way : ways) {
+        const PathOutcome out = CompareOnBothPaths(way.name, [&way](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"body", Proc(Int(1), Int(2), Int(3)));
+            const mivObject& body = *EntryOf(in, u"body");
+            codes.push_back(Execute(in, way.run(in, body)));
+            codes.push_back(Execute(in, Proc(Fetch(u"body"), Int(9), Int(2), Cmdi(PUT), Cmdi(POP))));
+            codes.push_back(Execute(in, way.run(in, body)));
+            codes.push_back(Execute(in, Proc(Fetch(u"body"), Int(1), Int(3), Exe(3), Cmdi(POP), Cmdi(POP))));
+            codes.push_back(Execute(in, way.run(in, body)));
+        });
+        EXPECT_TRUE(AllSucceeded(out.codes)) << way.name;
+        const std::string extra = *way.extra ? std::string(way.extra) + " " : "";
+        EXPECT_EQ(out.shortStack, extra + "1 2 3 " + extra + "1 9 3 " + extra + "1 9") << way.name;
     }
 }
 
