@@ -268,6 +268,14 @@ protected:
     bool linesIndexed_ = false;
     // What definition references may still expand in this compilation.
     uint64_t expansionBudget_ = kMaxExpansion;
+    // The tokenizer puts integer literals that follow one another into one
+    // run node (mivIntegerRun); set by the default compile driver, whose
+    // parse list is translated as it is (the translator's passes need a
+    // node per token).
+    bool integerRuns_ = false;
+    // Appends an integer literal to the list: to its last node when that is
+    // a run of this text, else as a new run.
+    void AppendInteger(mivParseList* list, uint32_t value, uint32_t offset, uint32_t length);
     // Scratch text of the string conversions.
     std::u16string scratch_;
 };

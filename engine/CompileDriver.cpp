@@ -147,6 +147,14 @@ mivResult mivCompileContext::Compile(const char16_t* text) {
         }
         if (result == mivRC::SUCCESS) {
             const char16_t* expanded = output.GetText();
+            // This list is translated as it is: integers that follow one
+            // another share one node.
+            struct Runs {
+                bool& flag;
+                bool saved;
+                ~Runs() { flag = saved; }
+            } runs{integerRuns_, integerRuns_};
+            integerRuns_ = true;
             result = CompileText(currentParseList, expanded != nullptr ? expanded : u"", definitions);
         }
     }

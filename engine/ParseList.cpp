@@ -152,6 +152,9 @@ void mivParseNode::operator delete(void* block, size_t size) noexcept {
 mivParseNode::~mivParseNode() {
     if (ownsText != 0) {
         DropText();
+    } else if (kind == kIntegerRun) {
+        delete IntegerRun();
+        m_nValue = 0;
     } else if (OwnsBuffer(m_nType) && m_nValue != 0) {
         reinterpret_cast<qelByteBuffer*>(m_nValue)->Release();
         m_nValue = 0;
@@ -393,8 +396,29 @@ int32_t mivParseNode::Translate(int32_t mode, mivCompileContext* context) {
         case kCloseBracket: return TranslateCloseBracket(mode, context);
         case kStatement: return TranslateStatement(mode, context);
         case kComma: return TranslateComma(mode, context);
+        case kIntegerRun: return TranslateIntegerRun(mode, context);
         default: return 0;
     }
+}
+
+int32_t mivParseNode::TranslateIntegerRun(int32_t mode, mivCompileContext* context) {
+    if (mode != 1 || context == nullptr) return 0;
+    const mivIntegerRun* run = IntegerRun();
+    if (run == nullptr) return 0;
+    // As each integer's own node (TranslateToken), last first.
+    for (auto entry = run->entries.rbegin(); entry != run->entries.rend(); ++entry) {
+        context->SetSourcePosition(entry->offset, entry->length);
+        const mivResult result =
+            context->Emit(mivCreate::INT, mivValue(static_cast<uint32_t>(entry->value)));
+        if (result == mivRC::SUCCESS) continue;
+        if (result != mivRC::END && context->errorLength == 0) {
+            context->errorOffset = entry->offset;
+            context->errorLength = entry->length;
+            context->errorFlag = positionFlag;
+        }
+        return static_cast<int32_t>(result);
+    }
+    return 0;
 }
 
 int32_t mivParseNode::TranslateOpenParen(int32_t mode, mivCompileContext* context) {

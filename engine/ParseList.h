@@ -18,6 +18,8 @@
 //   6 kCloseBracket   "]" or "}"  (value 2)
 //   7 kStatement      ";"  (code 38)
 //   8 kComma          ","  (code 39)
+//   9 kIntegerRun     integer literals that follow one another (code 29),
+//                     made only by the MIV compile driver's tokenizer
 //   0 kPlain          anything else; translates to nothing
 //
 // A node owns its value by token code: the string of codes 3..7, 13 and
@@ -31,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 
 #include "engine/Object.h"
 #include "engine/ResultCodes.h"
@@ -88,6 +91,22 @@ void mivShowDebugPause(mivInterpreter* interpreter, const char16_t* text);
 // The operator code that a symbol index (1..12) stands for; 0 otherwise.
 uint32_t mivSymbolOperator(intptr_t symbolIndex) noexcept;
 
+// Integer literals that follow one another in a MIV text, held by one
+// parse node (kind kIntegerRun, code INTEGER, which owns the run) instead
+// of one node each: a script of a long sequence of numbers would otherwise
+// need a 48-byte node per number. The node's offset and length are those
+// of its last integer (the node a failing structure check names). The run
+// translates as its integers' own nodes would, last first (statements are
+// walked backwards).
+struct mivIntegerRun {
+    struct Entry {
+        int32_t value;
+        uint32_t offset;
+        uint32_t length;
+    };
+    std::deque<Entry> entries;
+};
+
 class mivParseNode : public qelNode {
 public:
     enum Kind : uint8_t {
@@ -100,6 +119,7 @@ public:
         kCloseBracket = 6,
         kStatement = 7,
         kComma = 8,
+        kIntegerRun = 9,
     };
 
     mivParseNode() noexcept = default;
@@ -151,6 +171,11 @@ public:
     mivParseNode* PrevNode() const noexcept { return static_cast<mivParseNode*>(Prev()); }
     mivParseNode* NextNode() const noexcept { return static_cast<mivParseNode*>(Next()); }
 
+    // The run of a kIntegerRun node (its value), else null.
+    mivIntegerRun* IntegerRun() const noexcept {
+        return kind == kIntegerRun ? reinterpret_cast<mivIntegerRun*>(m_nValue) : nullptr;
+    }
+
     // The double of a number code (SetNumber); 0 for other codes.
     double Number() const noexcept {
         double value = 0.0;
@@ -187,6 +212,7 @@ private:
     int32_t TranslateCloseBracket(int32_t mode, mivCompileContext* context);
     int32_t TranslateStatement(int32_t mode, mivCompileContext* context);
     int32_t TranslateComma(int32_t mode, mivCompileContext* context);
+    int32_t TranslateIntegerRun(int32_t mode, mivCompileContext* context);
 };
 static_assert(sizeof(mivParseNode) <= 48);
 

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <utility>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1021,6 +1022,47 @@ TEST(MivThreadedBody, DebuggerAttachedAndDetachedMidway) {
             for (const std::string& e : replay.Executions()) executions += (executions.empty() ? "" : "|") + e;
             EXPECT_EQ(executions, c.executions) << c.name;
         }
+    }
+}
+
+// A debugger attached midway that asks to abort at its n-th execution
+// report: the element reported is not run, and the abort ends every level.
+class AbortingDebugger : public mivDebugHooks {
+public:
+    explicit AbortingDebugger(int n) : n_(n) {}
+    void OnAction(const mivObject&, int32_t action) override {
+        if (action == mivDebugAction::EXEC && ++seen_ == n_) SetAbort(true);
+    }
+
+private:
+    int n_;
+    int seen_ = 0;
+};
+
+constexpr uint32_t kAttachAborting = 9104;  // an aborting debugger is attached from here on
+
+TEST(MivThreadedBody, DebuggerAttachedMidwayAborts) {
+    // After the attachment the executions reported are 31, 32, 21, five,
+    // its value 5, 11, ...
+    const char* const expected[] = {"10 20 30", "10 20 30 31", "10 20 30 31 32",
+                                    "10 20 30 31 32 21", "10 20 30 31 32 21",
+                                    "10 20 30 31 32 21 5"};
+    for (int n = 1; n <= 6; ++n) {
+        const std::string name = "abort at report " + std::to_string(n);
+        const PathOutcome out = CompareOnBothPaths(name, [n](HookedInterpreter& in, Codes& codes) {
+            auto aborting = std::make_shared<AbortingDebugger>(n);
+            in.hooks[kAttachAborting] = [aborting](HookedInterpreter&) {
+                mivDebugSlot = aborting.get();
+                return mivRC::SUCCESS;
+            };
+            DefineLevels(in, Proc(Int(30), Exe(kAttachAborting), Int(31), Int(32)));
+            codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
+            // The slot is emptied before the debugger goes.
+            mivDebugSlot = nullptr;
+        });
+        EXPECT_EQ(out.codes, (Codes{mivRC::ABORT})) << name;
+        EXPECT_EQ(out.shortStack, expected[n - 1]) << name;
+        EXPECT_EQ(out.shortFailed, "") << name;
     }
 }
 
