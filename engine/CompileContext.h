@@ -77,6 +77,11 @@ public:
 
     // ---- the compile driver's helpers ----
 
+    // Compile (slot 0) for a caller that gives its text up: the text is let
+    // go as soon as the compilation has normalised it, so that a large
+    // script is not held twice while it is tokenized and run.
+    [[nodiscard]] mivResult CompileGivenText(plat::String&& text);
+
     // Attaches the interpreter that receives the objects (not owned).
     void SetInterpreter(mivInterpreter* target) noexcept { interpreter = target; }
     mivInterpreter* GetInterpreter() const noexcept { return interpreter; }
@@ -273,6 +278,10 @@ protected:
     // parse list is translated as it is (the translator's passes need a
     // node per token).
     bool integerRuns_ = false;
+    // The text that CompileGivenText was given, until it is normalised.
+    plat::String* givenText_ = nullptr;
+    // Lets the given text go (called once the text is normalised).
+    void ReleaseGivenText() noexcept;
     // Appends an integer literal to the list: to its last node when that is
     // a run of this text, else as a new run.
     void AppendInteger(mivParseList* list, uint32_t value, uint32_t offset, uint32_t length);

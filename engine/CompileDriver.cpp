@@ -1,6 +1,7 @@
 // The default compile driver of mivCompileContext and the emission of
 // objects to the hooks and the attached interpreter.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/CompileContext.h"
@@ -73,6 +74,22 @@ mivResult mivCompileContext::FilterDriverResult(mivResult result) noexcept {
     }
 }
 
+mivResult mivCompileContext::CompileGivenText(plat::String&& text) {
+    plat::String given = std::move(text);
+    givenText_ = &given;
+    struct Reset {
+        plat::String*& slot;
+        ~Reset() { slot = nullptr; }
+    } reset{givenText_};
+    return Compile(given.c_str());
+}
+
+void mivCompileContext::ReleaseGivenText() noexcept {
+    if (givenText_ == nullptr) return;
+    *givenText_ = plat::String();
+    givenText_ = nullptr;
+}
+
 mivResult mivCompileContext::Compile(const char16_t* text) {
     // 1. A compilation started from within another one (a script running
     // code) keeps the outer one's inclusions, parse list and text; they are
@@ -127,9 +144,10 @@ mivResult mivCompileContext::Compile(const char16_t* text) {
         sourceIndex = target->GetSourceIndex();
     }
 
-    // 5. The normalised text.
+    // 5. The normalised text (a text given up by the caller goes now).
     qelByteBuffer normalized;
     AppendNormalizedText(normalized, text);
+    ReleaseGivenText();
     currentText = normalized.GetText();
 
     // 6. Preprocess and tokenize. The expanded text goes once it is

@@ -247,6 +247,7 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
             AppendNormalizedText(normalized, text != nullptr ? text : u"");
             // The caller's text is not needed any more.
             if (textOwner != nullptr) textOwner->Free();
+            ReleaseGivenText();
             WrapSourceText(wrapped, normalized.GetText());
         }
         // Kept so that a failure found later, while the tree runs, still

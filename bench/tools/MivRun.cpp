@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "commands/AppInterpreter.h"
 #include "engine/CompileContext.h"
@@ -42,8 +43,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: MivRun [--count] FILE\n");
         return 2;
     }
-    // The file's bytes are read once and let go before compiling, so that
-    // the peak memory shown is the compiler's and the interpreter's. Read
+    // The file's bytes are read once and let go before compiling, and the
+    // text is given to the compilation, so that the peak memory shown is
+    // the compiler's and the interpreter's. Read
     // with stdio rather than streams: the runner's own reading should not
     // add to that peak (file streams run library code the workloads never
     // need).
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
     mivAppInterpreter interpreter;
     mivCompileContext context;
     context.SetInterpreter(&interpreter);
-    const mivResult result = context.Compile(text.c_str());
+    // The text goes once the compilation has its own copy.
+    const mivResult result = context.CompileGivenText(std::move(text));
     const mivObject* top = interpreter.GetObjectStack().Top();
     if (result != mivRC::SUCCESS || top == nullptr || top->GetType() != mivType::INT) {
         std::fprintf(stderr, "run failed: result 0x%08X\n", static_cast<unsigned>(result));

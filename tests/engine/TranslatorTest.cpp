@@ -438,6 +438,14 @@ TEST(TranslatorCompile, FatalErrorWhileRunningLeavesTheTranslatorAsBefore) {
     EXPECT_EQ(interpreter.GetObjectStack().GetCount(), 1);
 }
 
+TEST(TranslatorCompile, GivenTextCompilesAsTheTextItself) {
+    mivTranslator t;
+    t.execute = 0;
+    EXPECT_EQ(t.CompileGivenText(plat::String(kMarker + u"x := 1 ;\ny := then ;")), mivRC::BS_RES_WRD);
+    EXPECT_EQ(t.errorLength, 4u);
+    EXPECT_EQ(t.lastError.line, 3);
+}
+
 TEST(TranslatorCompile, ErrorsKeepTheirPosition) {
     mivTranslator t;
     t.execute = 0;
