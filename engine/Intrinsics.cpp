@@ -62,9 +62,15 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
     made.Set(procedure ? mivCreate::PROC : mivCreate::SEQ,
              mivValue(static_cast<uint32_t>(depth)));
     mivSequence* sequence = made.GetSequence();
-    for (int32_t depthAt = depth - 1; depthAt >= 0; --depthAt)
-        sequence->MoveIn(*stack.At(depthAt));
-    stack.Truncate(depth);
+    if (mivObject* run = stack.TopRun(static_cast<uint32_t>(depth))) {
+        // The objects above the mark lie in one block: moved in from there.
+        for (int32_t i = 0; i < depth; ++i) sequence->MoveIn(run[i]);
+    } else {
+        for (int32_t depthAt = depth - 1; depthAt >= 0; --depthAt)
+            sequence->MoveIn(*stack.At(depthAt));
+    }
+    // They are NIL now: nothing to destroy.
+    if (!stack.DiscardTopPlain(static_cast<uint32_t>(depth))) stack.Truncate(depth);
     mivResult result = stack.Drop();  // the mark
     if (result != mivRC::SUCCESS) return result;
     if (procedure) sequence->Compact();
@@ -630,6 +636,7 @@ namespace {
                             sizeof(mivObject));
                 stack.PopInPlace(2);
                 entry->object.TakeFrom(run[0]);  // run[0]'s bytes are still there
+                name.ClearText();
                 return mivRC::SUCCESS;
             }
         }
