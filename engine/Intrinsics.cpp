@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
@@ -631,12 +632,13 @@ namespace {
     if (mivObject* run = stack.InPlaceRun(2)) {
         if (run[1].GetType() == mivType::STR) {
             if (mivDictEntry* entry = in.FindNameEntry(run[1].GetString())) {
-                mivObject name;
-                std::memcpy(static_cast<void*>(&name), static_cast<const void*>(&run[1]),
-                            sizeof(mivObject));
+                // The name's text moves out as its bytes (its slot is
+                // dropped without destruction) and is released last.
+                alignas(plat::String) unsigned char name[sizeof(plat::String)];
+                std::memcpy(name, static_cast<const void*>(&run[1].GetString()), sizeof name);
                 stack.PopInPlace(2);
                 entry->object.TakeFrom(run[0]);  // run[0]'s bytes are still there
-                name.ClearText();
+                std::launder(reinterpret_cast<plat::String*>(name))->~String();
                 return mivRC::SUCCESS;
             }
         }
