@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
@@ -62,9 +63,15 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
     made.Set(procedure ? mivCreate::PROC : mivCreate::SEQ,
              mivValue(static_cast<uint32_t>(depth)));
     mivSequence* sequence = made.GetSequence();
-    for (int32_t depthAt = depth - 1; depthAt >= 0; --depthAt)
-        sequence->MoveIn(*stack.At(depthAt));
-    stack.Truncate(depth);
+    if (mivObject* run = stack.TopRun(static_cast<uint32_t>(depth))) {
+        // The objects above the mark lie in one block: moved in from there.
+        for (int32_t i = 0; i < depth; ++i) sequence->MoveIn(run[i]);
+    } else {
+        for (int32_t depthAt = depth - 1; depthAt >= 0; --depthAt)
+            sequence->MoveIn(*stack.At(depthAt));
+    }
+    // They are NIL now: nothing to destroy.
+    if (!stack.DiscardTopPlain(static_cast<uint32_t>(depth))) stack.Truncate(depth);
     mivResult result = stack.Drop();  // the mark
     if (result != mivRC::SUCCESS) return result;
     if (procedure) sequence->Compact();
@@ -625,11 +632,13 @@ namespace {
     if (mivObject* run = stack.InPlaceRun(2)) {
         if (run[1].GetType() == mivType::STR) {
             if (mivDictEntry* entry = in.FindNameEntry(run[1].GetString())) {
-                mivObject name;
-                std::memcpy(static_cast<void*>(&name), static_cast<const void*>(&run[1]),
-                            sizeof(mivObject));
+                // The name's text moves out as its bytes (its slot is
+                // dropped without destruction) and is released last.
+                alignas(plat::String) unsigned char name[sizeof(plat::String)];
+                std::memcpy(name, static_cast<const void*>(&run[1].GetString()), sizeof name);
                 stack.PopInPlace(2);
                 entry->object.TakeFrom(run[0]);  // run[0]'s bytes are still there
+                std::launder(reinterpret_cast<plat::String*>(name))->~String();
                 return mivRC::SUCCESS;
             }
         }

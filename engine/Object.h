@@ -251,12 +251,17 @@ public:
         }
         if (IsTextType(type_)) {
             // A text's release reaches no other object: no detaching needed.
-            type_ = mivType::NIL;
-            ResetPosition();
-            str_.~String();
+            ClearText();
             return;
         }
         ClearPayload();
+    }
+
+    // Clear for an object known to hold a text (STR, CMD, OPR).
+    void ClearText() noexcept {
+        type_ = mivType::NIL;
+        ResetPosition();
+        str_.~String();
     }
 
     // Makes the object from a creation code (low 8 bits) and a value.
