@@ -420,7 +420,9 @@ void DeleteString(mivLibraryApi*, mivStringParam** holder) {
     *holder = nullptr;
 }
 
-const mivLibraryApiOps kApiOps = {
+}  // namespace
+
+const mivLibraryApiOps mivLibraryApiOperations = {
     CountToMark,  StackCount,   ExecuteCode,  ExecuteName,  RunMem,       RunFile,
     GetDictionary, GetDictionaryAlt, TopType, ApiForLibrary, NewDictParam, NewMemParam,
     NewSeqParam,  NewParam,     NewStringParam, DropObjects, PopDict,     PopMem,
@@ -428,10 +430,6 @@ const mivLibraryApiOps kApiOps = {
     PushDict,     PushMem,      PushSeq,      PushAny,      PushText,     PushDec,
     PushInt,      DeleteDict,   DeleteMem,    DeleteSeq,    DeleteAny,    DeleteString,
 };
-
-}  // namespace
-
-const mivLibraryApiOps* mivLibraryApiOperations() noexcept { return &kApiOps; }
 
 mivLibraryApi* mivLibraryApiForVersion(int32_t version, mivLibrarySlotTable& slots) noexcept {
     return ForVersion(version, slots.api);

@@ -14,8 +14,9 @@
 struct mivLibrarySlotTable;
 class mivInterpreter;
 
-// The table of operations.
-const mivLibraryApiOps* mivLibraryApiOperations() noexcept;
+// The table of operations (an object rather than a function that answers
+// it, so that building an interpreter runs no code of the library API).
+extern const mivLibraryApiOps mivLibraryApiOperations;
 
 // The API object of the slot table for an interface version: for version 1
 // the table's object (its version set to 1), for any other version null.

@@ -86,14 +86,6 @@ std::vector<plat::String> SplitWords(const plat::String& text) {
     return result;
 }
 
-void mivFreeLibrarySlots(mivLibrarySlotTable& slots) noexcept {
-    for (int slot = 1; slot < mivLibrarySlotTable::kSlots; ++slot) {
-        if (slots.handles[slot] != nullptr) plat::FreeLibrary(slots.handles[slot]);
-        slots.handles[slot] = nullptr;
-        slots.versions[slot] = 0;
-    }
-}
-
 // 163: STR library file name, STR parameter text -> SEQ ordinals, SEQ EXE
 // commands, SEQ names, INT slot result.
 [[nodiscard]] mivResult mivCmdLoadLibrary(mivAppInterpreter& interpreter) {

@@ -14,6 +14,7 @@
 #include "commands/LibraryApi.h"
 #include "engine/ResultCodes.h"
 #include "include/xmiv/mivlib.h"
+#include "platform/Library.h"
 
 class mivInterpreter;
 
@@ -30,7 +31,7 @@ struct mivLibrarySlotTable {
     mivHostCallback hostCallback = nullptr;
     void* hostArgument = nullptr;
 
-    mivLibrarySlotTable() noexcept { api.ops = mivLibraryApiOperations(); }
+    mivLibrarySlotTable() noexcept { api.ops = &mivLibraryApiOperations; }
     mivLibrarySlotTable(const mivLibrarySlotTable&) = delete;
     mivLibrarySlotTable& operator=(const mivLibrarySlotTable&) = delete;
 };
@@ -59,6 +60,14 @@ inline constexpr char16_t kMivLibraryErrorHook[] = u"_@LIB@_ERRCMD";
 // library newer than this system (slot result -3). A shell copies it into
 // its run log.
 
-// Unloads every library of slots 1..127 and empties the slots.
-void mivFreeLibrarySlots(mivLibrarySlotTable& slots) noexcept;
+// Unloads every library of slots 1..127 and empties the slots. Inline: an
+// interpreter destroyed without having loaded a library runs no code of the
+// library loader.
+inline void mivFreeLibrarySlots(mivLibrarySlotTable& table) noexcept {
+    for (int slot = 1; slot < mivLibrarySlotTable::kSlots; ++slot) {
+        if (table.handles[slot] != nullptr) plat::FreeLibrary(table.handles[slot]);
+        table.handles[slot] = nullptr;
+        table.versions[slot] = 0;
+    }
+}
 

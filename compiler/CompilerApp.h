@@ -119,6 +119,8 @@ public:
     mivResult ConvertSource(int32_t mode, mivSourceFile& output, mivSourceFile& source);
     bool PackOutput(mivSourceFile& buffer, bool whole);
     void WriteOutput(mivSourceFile& buffer, const qelFilePath& path);
+    // Compiles the source text into output; the source's text is freed on
+    // the way (once the translator has its copy).
     mivResult CompileToBinary(mivSourceFile& output, mivSourceFile& source);
     mivResult DecodeToText(mivSourceFile& output, mivSourceFile& source);
     mivResult PreprocessSource(mivSourceFile& output, mivSourceFile& source, bool withDefinitions);

@@ -325,7 +325,9 @@ mivResult aCompilerApp::CompileToBinary(mivSourceFile& output, mivSourceFile& so
 
     writer.BeginModule();
     mivParseList tree;
-    mivResult result = translator.TranslateText(source.GetSourceText(), tree);
+    // The source's text goes once the translator has its copy (a large
+    // script would otherwise be held twice while it is translated).
+    mivResult result = translator.TranslateText(source.GetSourceText(), tree, &source);
     if (result == 0) {
         result = translator.RunParseList(&tree, nullptr);
         result = mivCompileContext::FilterDriverResult(result);

@@ -13,7 +13,7 @@ namespace {
 const mivParseNode* Tok(const qelNode* node) { return static_cast<const mivParseNode*>(node); }
 
 bool IsWord(const qelNode* node, std::u16string_view text) {
-    return node != nullptr && node->GetType() == 24 && Tok(node)->text.View() == text;
+    return node != nullptr && node->GetType() == 24 && Tok(node)->TextView() == text;
 }
 bool IsCode(const qelNode* node, uint16_t type, intptr_t value) {
     return node != nullptr && node->GetType() == type && node->GetValue() == value;
@@ -104,7 +104,7 @@ constexpr const char16_t* kRangeArgument =
 
 int32_t aXmivStretchSwitch(const qelNode* node) {
     if (node == nullptr || node->GetType() != kCommand) return -1;
-    const std::u16string_view text = Tok(node)->text.View();
+    const std::u16string_view text = Tok(node)->TextView();
     if (text == u"@@XMIV-V1@@") return 1;
     if (text == u"@@MIV-V1@@") return 0;
     return -1;

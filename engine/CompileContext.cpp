@@ -2,6 +2,8 @@
 // operations. The preprocessor lives in engine/Preprocessor.cpp.
 #include "engine/CompileContext.h"
 
+#include <algorithm>
+
 #include "foundation/ByteBuffer.h"
 #include "foundation/FatalError.h"
 
@@ -95,8 +97,45 @@ const char16_t* mivCompileContext::FindInclusionText(std::u16string_view fileNam
     return index >= 0 ? inclusions.EntryAt(index)->GetText() : nullptr;
 }
 
+void mivCompileContext::IndexLines(const char16_t* text, bool markerLines) {
+    lineEnds_.clear();
+    linesIndexed_ = true;
+    if (text == nullptr) return;
+    // The walk of LineAt (the translator's when markerLines), recording
+    // where it counts a line instead of stopping at an offset.
+    for (uint64_t i = 0; text[i] != 0;) {
+        if (text[i] == u'\n') {
+            bool marker = false;
+            if (markerLines) {
+                for (std::u16string_view m : {std::u16string_view(mivXmivMarkerLine),
+                                              std::u16string_view(mivMivMarkerLine)}) {
+                    size_t k = 0;
+                    while (k < m.size() && text[i + k] == m[k]) ++k;
+                    if (k == m.size()) {
+                        i += m.size();
+                        marker = true;
+                        break;
+                    }
+                }
+            }
+            if (marker) continue;
+            lineEnds_.push_back(static_cast<uint32_t>(i));
+        }
+        ++i;
+    }
+    lineEnds_.shrink_to_fit();
+}
+
+int32_t mivCompileContext::IndexedLineAt(uint32_t offset) const noexcept {
+    const auto counted = std::upper_bound(lineEnds_.begin(), lineEnds_.end(), offset) - lineEnds_.begin();
+    return 1 + static_cast<int32_t>(counted);
+}
+
 int32_t mivCompileContext::LineAtOffset(uint32_t offset) {
     const SourceLocation location = LocateInInclusions(offset, inclusions);
+    // The main text was let go once preprocessed: its line index answers.
+    if (location.entry < 0 && currentText == nullptr && linesIndexed_)
+        return IndexedLineAt(location.offset);
     const char16_t* text =
         location.entry >= 0 ? inclusions.EntryAt(location.entry)->GetText() : currentText;
     if (text == nullptr) return 0;

@@ -77,6 +77,11 @@ public:
 
     // ---- the compile driver's helpers ----
 
+    // Compile (slot 0) for a caller that gives its text up: the text is let
+    // go as soon as the compilation has normalised it, so that a large
+    // script is not held twice while it is tokenized and run.
+    [[nodiscard]] mivResult CompileGivenText(plat::String&& text);
+
     // Attaches the interpreter that receives the objects (not owned).
     void SetInterpreter(mivInterpreter* target) noexcept { interpreter = target; }
     mivInterpreter* GetInterpreter() const noexcept { return interpreter; }
@@ -254,8 +259,32 @@ protected:
                             uint32_t length, mivDefinitions& defs);
     // Fills lastError from the error position (the inclusions still known).
     void RecordError(mivResult result);
+    // The main text's line ends: the offsets of the line feeds that LineAt
+    // counts, in order (markerLines: the line feeds of the language marker
+    // lines do not count, as in the translator's LineAt). A compilation
+    // without a debugger keeps these in place of its main text once that
+    // is preprocessed, so that a large script does not hold its text while
+    // it is tokenized and run; lines are then found here (IndexedLineAt).
+    void IndexLines(const char16_t* text, bool markerLines);
+    // LineAt of the indexed main text: 1 + the line ends at or before
+    // offset.
+    int32_t IndexedLineAt(uint32_t offset) const noexcept;
+    std::vector<uint32_t> lineEnds_;
+    bool linesIndexed_ = false;
     // What definition references may still expand in this compilation.
     uint64_t expansionBudget_ = kMaxExpansion;
+    // The tokenizer puts integer literals that follow one another into one
+    // run node (mivIntegerRun); set by the default compile driver, whose
+    // parse list is translated as it is (the translator's passes need a
+    // node per token).
+    bool integerRuns_ = false;
+    // The text that CompileGivenText was given, until it is normalised.
+    plat::String* givenText_ = nullptr;
+    // Lets the given text go (called once the text is normalised).
+    void ReleaseGivenText() noexcept;
+    // Appends an integer literal to the list: to its last node when that is
+    // a run of this text, else as a new run.
+    void AppendInteger(mivParseList* list, uint32_t value, uint32_t offset, uint32_t length);
     // Scratch text of the string conversions.
     std::u16string scratch_;
 };

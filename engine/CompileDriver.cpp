@@ -1,6 +1,8 @@
 // The default compile driver of mivCompileContext and the emission of
 // objects to the hooks and the attached interpreter.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
@@ -72,6 +74,22 @@ mivResult mivCompileContext::FilterDriverResult(mivResult result) noexcept {
     }
 }
 
+mivResult mivCompileContext::CompileGivenText(plat::String&& text) {
+    plat::String given = std::move(text);
+    givenText_ = &given;
+    struct Reset {
+        plat::String*& slot;
+        ~Reset() { slot = nullptr; }
+    } reset{givenText_};
+    return Compile(given.c_str());
+}
+
+void mivCompileContext::ReleaseGivenText() noexcept {
+    if (givenText_ == nullptr) return;
+    *givenText_ = plat::String();
+    givenText_ = nullptr;
+}
+
 mivResult mivCompileContext::Compile(const char16_t* text) {
     // 1. A compilation started from within another one (a script running
     // code) keeps the outer one's inclusions, parse list and text; they are
@@ -83,15 +101,21 @@ mivResult mivCompileContext::Compile(const char16_t* text) {
         mivParseList* parseList;
         const char16_t* text;
         std::unique_ptr<mivParseList> list;
+        std::vector<uint32_t> lineEnds;
+        bool linesIndexed;
         ~Saved() {
             context.currentText = text;
             context.currentParseList = parseList;
             list.reset();
             context.inclusions.RemoveAll();
             context.inclusions.TakeAll(inclusions);
+            context.lineEnds_ = std::move(lineEnds);
+            context.linesIndexed_ = linesIndexed;
         }
-    } saved{*this, {}, currentParseList, currentText, nullptr};
+    } saved{*this, {}, currentParseList, currentText, nullptr, std::move(lineEnds_), linesIndexed_};
     saved.inclusions.TakeAll(inclusions);
+    lineEnds_.clear();
+    linesIndexed_ = false;
 
     // 2. The parse list of this compilation.
     saved.list = std::make_unique<mivParseList>();
@@ -120,19 +144,35 @@ mivResult mivCompileContext::Compile(const char16_t* text) {
         sourceIndex = target->GetSourceIndex();
     }
 
-    // 5. The normalised text.
+    // 5. The normalised text (a text given up by the caller goes now).
     qelByteBuffer normalized;
     AppendNormalizedText(normalized, text);
+    ReleaseGivenText();
     currentText = normalized.GetText();
 
     // 6. Preprocess and tokenize. The expanded text goes once it is
     // tokenized (the nodes keep what they need), before the parse list runs.
+    // Without a debugger (which is shown the text) the normalised text goes
+    // once it is preprocessed: its line index gives the lines of errors.
     mivResult result;
     {
         qelByteBuffer output;
         result = Preprocess(output, definitions, inclusions, currentText);
+        if (mivDebugSlot == nullptr) {
+            IndexLines(currentText, false);
+            currentText = nullptr;
+            normalized.Free();
+        }
         if (result == mivRC::SUCCESS) {
             const char16_t* expanded = output.GetText();
+            // This list is translated as it is: integers that follow one
+            // another share one node.
+            struct Runs {
+                bool& flag;
+                bool saved;
+                ~Runs() { flag = saved; }
+            } runs{integerRuns_, integerRuns_};
+            integerRuns_ = true;
             result = CompileText(currentParseList, expanded != nullptr ? expanded : u"", definitions);
         }
     }

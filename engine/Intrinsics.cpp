@@ -7,7 +7,9 @@
 // the wrong type with BAD_OBJ_TYPE. Nothing popped is put back.
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <new>
 
 #include "engine/Control.h"
 #include "engine/DebugSlot.h"
@@ -51,9 +53,15 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
     made.Set(procedure ? mivCreate::PROC : mivCreate::SEQ,
              mivValue(static_cast<uint32_t>(depth)));
     mivSequence* sequence = made.GetSequence();
-    for (int32_t depthAt = depth - 1; depthAt >= 0; --depthAt)
-        sequence->MoveIn(*stack.At(depthAt));
-    stack.Truncate(depth);
+    if (mivObject* run = stack.TopRun(static_cast<uint32_t>(depth))) {
+        // The objects above the mark lie in one block: moved in from there.
+        for (int32_t i = 0; i < depth; ++i) sequence->MoveIn(run[i]);
+    } else {
+        for (int32_t depthAt = depth - 1; depthAt >= 0; --depthAt)
+            sequence->MoveIn(*stack.At(depthAt));
+    }
+    // They are NIL now: nothing to destroy.
+    if (!stack.DiscardTopPlain(static_cast<uint32_t>(depth))) stack.Truncate(depth);
     mivResult result = stack.Drop();  // the mark
     if (result != mivRC::SUCCESS) return result;
     if (procedure) sequence->Compact();
@@ -62,7 +70,7 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
 
 // --- 106, 107 ASN_DICT_ITEM, NEW_DICT_ITEM ---
 
-[[nodiscard]] mivResult DictItem(mivInterpreter& in, bool assign) {
+[[nodiscard]] [[gnu::noinline]] mivResult DictItem(mivInterpreter& in, bool assign) {
     mivObjectStack& stack = in.GetObjectStack();
     mivObject name;
     mivResult result = mivPopTyped(stack, name, mivType::STR);
@@ -86,6 +94,16 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
     if (top->GetType() != mivType::DICT) return mivRC::BAD_OBJ_TYPE;
     top->GetDictionary()->AddMoved(name.GetString().View(), value);
     return mivRC::SUCCESS;
+}
+
+// --- 105 END_OP ---
+
+// The operator on top of the operator stack runs (on the object stack).
+[[nodiscard]] [[gnu::noinline]] mivResult EndOperation(mivInterpreter& in) {
+    mivObject op;
+    const mivResult result = in.GetOperatorStack().Pop(op);
+    if (result != mivRC::SUCCESS) return result;
+    return op.Execute(in);
 }
 
 // --- 108 NEW_DICT ---
@@ -128,6 +146,10 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
     return mivRC::SUCCESS;
 }
 
+// --- 110 POP ---
+
+[[nodiscard]] [[gnu::noinline]] mivResult DropGeneral(mivObjectStack& stack) { return stack.Drop(); }
+
 // --- 113 COPY_TOP ---
 
 [[nodiscard]] mivResult CopyTopToObjects(mivInterpreter& in) {
@@ -140,7 +162,7 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
 
 // --- 114, 115, 117, 119 COPY, COPY_ANY, ROLL, CLEAR ---
 
-[[nodiscard]] mivResult CopyN(mivInterpreter& in, bool any) {
+[[nodiscard]] [[gnu::noinline]] mivResult CopyN(mivInterpreter& in, bool any) {
     int32_t n = 0;
     const mivResult result = mivPopCount(in.GetObjectStack(), n);
     if (result != mivRC::SUCCESS) return result;
@@ -466,12 +488,41 @@ namespace {
     return mivPushMark(in.GetObjectStack(), 0);
 }
 [[nodiscard]] mivResult Intrinsic_END_OP(mivInterpreter& in) {
-    mivObject op;
-    const mivResult result = in.GetOperatorStack().Pop(op);
-    if (result != mivRC::SUCCESS) return result;
-    return op.Execute(in);
+    mivObjectStack& operators = in.GetOperatorStack();
+    // An intrinsic operator whose fold is done where the objects lie: the
+    // operator's own execution would enter one nesting level (so the bound
+    // is checked here too), fold and report nothing; the fold cannot fail,
+    // so whether the operator leaves its stack first or last is not seen.
+    if (const mivObject* top = operators.InPlaceRun(1)) {
+        if (top->GetType() == mivType::OPRI && top->QueryAction() == mivAction::EXINTR &&
+            in.GetDepth() < in.GetMaxDepth() && mivFoldInPlace(in.GetObjectStack(), top->GetUInt())) {
+            operators.PopInPlace(1);
+            return mivRC::SUCCESS;
+        }
+    }
+    return EndOperation(in);
 }
 [[nodiscard]] mivResult Intrinsic_ASN_DICT_ITEM(mivInterpreter& in) {
+    // The commonest assignment, done where the objects lie: a STR name on
+    // top whose entry exists (looked up before anything moves; the look-up
+    // reads no stack object but the name). The two objects leave the stack
+    // first, then the value moves into the entry and the name is released,
+    // as DictItem does it.
+    mivObjectStack& stack = in.GetObjectStack();
+    if (mivObject* run = stack.InPlaceRun(2)) {
+        if (run[1].GetType() == mivType::STR) {
+            if (mivDictEntry* entry = in.FindNameEntry(run[1].GetString())) {
+                // The name's text moves out as its bytes (its slot is
+                // dropped without destruction) and is released last.
+                alignas(plat::String) unsigned char name[sizeof(plat::String)];
+                std::memcpy(name, static_cast<const void*>(&run[1].GetString()), sizeof name);
+                stack.PopInPlace(2);
+                entry->object.TakeFrom(run[0]);  // run[0]'s bytes are still there
+                std::launder(reinterpret_cast<plat::String*>(name))->~String();
+                return mivRC::SUCCESS;
+            }
+        }
+    }
     return DictItem(in, true);
 }
 [[nodiscard]] mivResult Intrinsic_NEW_DICT_ITEM(mivInterpreter& in) {
@@ -484,7 +535,14 @@ namespace {
     return Negate(in);
 }
 [[nodiscard]] mivResult Intrinsic_POP(mivInterpreter& in) {
-    return in.GetCurrentStack().Drop();
+    mivObjectStack& stack = in.GetCurrentStack();
+    if (const mivObject* top = stack.InPlaceRun(1)) {
+        if (!top->HasPayload()) {
+            stack.PopInPlace(1);  // nothing to release
+            return mivRC::SUCCESS;
+        }
+    }
+    return DropGeneral(stack);
 }
 [[nodiscard]] mivResult Intrinsic_SWAP(mivInterpreter& in) {
     return in.GetCurrentStack().Swap();
@@ -499,6 +557,21 @@ namespace {
     return CopyN(in, false);
 }
 [[nodiscard]] mivResult Intrinsic_COPY_ANY(mivInterpreter& in) {
+    // On the object stack, done where the objects lie: the count on top is
+    // replaced by the copy (the count's pop and the copy's push leave the
+    // stack as high as before).
+    mivObjectStack& stack = in.GetObjectStack();
+    if (&in.GetCurrentStack() == &stack) {
+        if (mivObject* top = stack.InPlaceRun(1)) {
+            if (top->GetType() == mivType::INT) {
+                const int32_t n = top->GetInt();
+                if (n > 0 && n < stack.GetCount()) {
+                    *top = *stack.At(n);  // the INT owns nothing
+                    return mivRC::SUCCESS;
+                }
+            }
+        }
+    }
     return CopyN(in, true);
 }
 [[nodiscard]] mivResult Intrinsic_COPY_REL(mivInterpreter& in) {

@@ -103,7 +103,30 @@ void mivObject::ReleasePayload(mivObject& detached) noexcept {
 }
 
 void mivObject::ClearPayload() noexcept {
-    // (Clear has handled NIL and the types without payload.)
+    // (Clear has handled NIL, the types without payload and texts.)
+    // A shared container that other objects still hold: one count down,
+    // nothing is destroyed, so nothing nests.
+    switch (type_) {
+    case mivType::SEQ:
+    case mivType::PROC:
+        if (mivSequence* sequence = GetSequence(); sequence != nullptr && sequence->GetRefCount() > 1) {
+            type_ = mivType::NIL;
+            ResetPosition();
+            sequence->Release();
+            return;
+        }
+        break;
+    case mivType::DICT:
+        if (mivDictionary* dictionary = GetDictionary();
+            dictionary != nullptr && dictionary->GetRefCount() > 1) {
+            type_ = mivType::NIL;
+            ResetPosition();
+            dictionary->Release();
+            return;
+        }
+        break;
+    default: break;
+    }
     // The bytes are detached before the release: the release may destroy
     // the container that holds this very object.
     mivObject detached;
@@ -182,6 +205,17 @@ mivObject& mivObject::CopyFrom(const mivObject& source) {
     if (!HasPayload(type_)) {
         // Nothing to release here: copy straight in.
         std::memcpy(static_cast<void*>(this), static_cast<const void*>(&source), sizeof(mivObject));
+        // The commonest shared payloads: one count up.
+        switch (source.type_) {
+        case mivType::SEQ:
+        case mivType::PROC:
+            if (mivSequence* sequence = source.GetSequence()) sequence->AddRef();
+            return *this;
+        case mivType::DICT:
+            if (mivDictionary* dictionary = source.GetDictionary()) dictionary->AddRef();
+            return *this;
+        default: break;
+        }
         if (HasPayload(source.type_)) {
             type_ = mivType::NIL;
             SharePayload(source);

@@ -51,8 +51,11 @@
 //   TakeOver(qelByteBuffer*, bool release), AddRef(), Release()
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "engine/DebugSlot.h"
 #include "engine/ResultCodes.h"
@@ -197,12 +200,23 @@ public:
     // only after the new reference exists, so the source may live inside
     // this object's payload.
     mivObject& operator=(const mivObject& source) {
-        if (!HasPayload(type_) && !HasPayload(source.type_)) {
-            // Plain values on both sides: a copy of the bytes.
-            if (&source == this) return *this;
-            std::memcpy(static_cast<void*>(this), static_cast<const void*>(&source),
-                        sizeof(mivObject));
-            return *this;
+        if (!HasPayload(type_)) {
+            if (!HasPayload(source.type_)) {
+                // Plain values on both sides: a copy of the bytes.
+                if (&source == this) return *this;
+                std::memcpy(static_cast<void*>(this), static_cast<const void*>(&source),
+                            sizeof(mivObject));
+                return *this;
+            }
+            if (IsTextType(source.type_)) {
+                // Text into an object that owns nothing (the push of a
+                // name or string): the bytes, then a new reference to the
+                // shared text.
+                std::memcpy(static_cast<void*>(this), static_cast<const void*>(&source),
+                            sizeof(mivObject));
+                new (&str_) plat::String(source.str_);
+                return *this;
+            }
         }
         return CopyFrom(source);
     }
@@ -235,7 +249,19 @@ public:
             ResetPosition();
             return;
         }
+        if (IsTextType(type_)) {
+            // A text's release reaches no other object: no detaching needed.
+            ClearText();
+            return;
+        }
         ClearPayload();
+    }
+
+    // Clear for an object known to hold a text (STR, CMD, OPR).
+    void ClearText() noexcept {
+        type_ = mivType::NIL;
+        ResetPosition();
+        str_.~String();
     }
 
     // Makes the object from a creation code (low 8 bits) and a value.
@@ -293,6 +319,28 @@ public:
         return type > mivType::LAST_BUILTIN || ((kPayloadMask >> type) & 1u) != 0;
     }
     bool HasPayload() const noexcept { return HasPayload(type_); }
+    // Whether the type keeps a plat::String in the value word (STR, CMD, OPR).
+    static constexpr bool IsTextType(uint8_t type) noexcept {
+        return type == mivType::STR || type == mivType::CMD || type == mivType::OPR;
+    }
+    // Makes a fresh object of a plain type in raw storage, or over an
+    // object that owns nothing: the value word as given, the type, action
+    // POBSTK, no attached procedures, position 0, 0, -1. That is what Set
+    // makes of a NIL object (or of one that owns nothing and is not NIL)
+    // while no debugger listens; the in-place fast paths use it with the
+    // debug slot empty (nothing is reported).
+    static mivObject* MakePlainAt(void* storage, uint8_t type, uint64_t raw) noexcept {
+        // Three word stores: the value word; type, action, attached pair
+        // and text offset; token length and source index.
+        static_assert(std::endian::native == std::endian::little);
+        static_assert(offsetof(mivObject, type_) == 8 && offsetof(mivObject, action_) == 9 &&
+                      offsetof(mivObject, attached_) == 10 && offsetof(mivObject, textOffset_) == 12 &&
+                      offsetof(mivObject, tokenLength_) == 16 && offsetof(mivObject, sourceIndex_) == 20);
+        const uint64_t words[3] = {raw, type | uint64_t{mivAction::POBSTK} << 8,
+                                   uint64_t{0xFFFFFFFFu} << 32};
+        std::memcpy(storage, words, sizeof words);
+        return static_cast<mivObject*>(storage);
+    }
     // Set(mivCreate::INT, value) (the creation report included), with a
     // fast way for an object that owns nothing while no debugger listens.
     void SetInt(int32_t value) {

@@ -170,6 +170,13 @@ void mivObjectStack::Truncate(int32_t n) {
 
 int32_t mivObjectStack::FindMark(uint32_t value) const noexcept {
     const int32_t count = GetCount();
+    if (const mivObject* run = TopRun(static_cast<uint32_t>(count))) {
+        // The whole stack in one block: a walk down the storage.
+        for (int32_t i = count - 1; i >= 0; --i) {
+            if (run[i].GetType() == mivType::MARK && run[i].GetUInt() == value) return count - 1 - i;
+        }
+        return 0;
+    }
     for (int32_t i = count - 1; i >= 0; --i) {
         const mivObject* object = Slot(i);
         if (object->GetType() == mivType::MARK && object->GetUInt() == value) return count - 1 - i;

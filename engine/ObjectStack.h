@@ -167,12 +167,43 @@ public:
     // is an INT; false (nothing changed) otherwise, and the caller takes
     // the general Pop.
     bool TryPopInt(int32_t& out) noexcept {
-        if (mivDebugSlot != nullptr) return false;
-        const mivObject* top = TopRun(1);
+        const mivObject* top = InPlaceRun(1);
         if (top == nullptr || top->GetType() != mivType::INT) return false;
-        const int32_t value = top->GetInt();
-        if (chain_.TryRemoveLast() == nullptr) return false;
-        out = value;
+        out = top->GetInt();
+        PopInPlace(1);
+        return true;
+    }
+
+    // --- in-place work on the top objects ---
+    // The fast paths of the intrinsics and operators work on the objects
+    // where they lie, with no temporaries: InPlaceRun gives the n top
+    // objects (run[n - 1] is the top) while the debug slot is empty (the
+    // debugger sees every push and pop of the general paths), the stack
+    // has no cursor (the general removal keeps it up to date) and the n
+    // objects follow each other in storage; null otherwise, and the caller
+    // takes the general path. After a run was given, PopInPlace(k) for k
+    // up to n removes the k top objects without destroying them (the
+    // caller has moved their bytes or knows they own nothing); their bytes
+    // stay readable in the storage until the next push.
+    mivObject* InPlaceRun(uint32_t n) const noexcept {
+        if (mivDebugSlot != nullptr || chain_.cursor != -1) return nullptr;
+        return TopRun(n);
+    }
+    void PopInPlace(uint32_t n) noexcept { static_cast<void>(chain_.TryRemoveLastN(n)); }
+    // Raw storage for a new top object while the debug slot is empty; the
+    // caller must make an object in it at once (mivObject::MakePlainAt, a
+    // byte copy of a plain object, or placement new). Null, with nothing
+    // pushed, where the general Push must run.
+    void* TryPushStorage() noexcept {
+        if (mivDebugSlot != nullptr) return nullptr;
+        return chain_.TryAppendSlot();
+    }
+    // Pushes a fresh object of a plain type (mivObject::MakePlainAt) while
+    // the debug slot is empty; false, with nothing pushed, otherwise.
+    bool TryPushPlain(uint8_t type, uint64_t raw) noexcept {
+        void* storage = TryPushStorage();
+        if (storage == nullptr) return false;
+        mivObject::MakePlainAt(storage, type, raw);
         return true;
     }
 

@@ -555,51 +555,8 @@ bool mivObject::IsGreaterOrEqual(const mivObject& b) const {
     }
 }
 
-namespace {
-
-// The commonest evaluation, done in place: exactly two INT operands above a
-// MARK 0 (a on top, b below it) and an arithmetic or comparison operator
-// whose INT result cannot fail. The three objects become the one result, as
-// the general fold leaves it: a fresh INT (action POBSTK, no attached
-// procedures, position 0, 0, -1). Only while the debug slot is empty (the
-// fold's pops, push and creation are reported otherwise). False, with
-// nothing changed, where the general fold must run.
-bool FoldIntPair(mivObjectStack& stack, uint32_t op) {
-    if (mivDebugSlot != nullptr) return false;
-    mivObject* run = stack.TopRun(3);
-    if (run == nullptr) return false;
-    mivObject* mark = &run[0];
-    const mivObject* b = &run[1];
-    const mivObject* a = &run[2];
-    if (a->GetType() != mivType::INT || b->GetType() != mivType::INT ||
-        mark->GetType() != mivType::MARK || mark->GetUInt() != 0)
-        return false;
-    const int32_t x = a->GetInt();
-    const int32_t y = b->GetInt();
-    int32_t r;
-    switch (op) {
-    case mivOp::ADD: r = mivWrapAdd(x, y); break;
-    case mivOp::SUB: r = mivWrapSub(x, y); break;
-    case mivOp::MULT: r = mivWrapMul(x, y); break;
-    case mivOp::AND: r = static_cast<int32_t>(static_cast<uint32_t>(x) & static_cast<uint32_t>(y)); break;
-    case mivOp::OR: r = static_cast<int32_t>(static_cast<uint32_t>(x) | static_cast<uint32_t>(y)); break;
-    case mivOp::EQUAL: r = x == y ? -1 : 0; break;
-    case mivOp::N_EQUAL: r = x != y ? -1 : 0; break;
-    case mivOp::LESS: r = x < y ? -1 : 0; break;
-    case mivOp::GREAT: r = x > y ? -1 : 0; break;
-    case mivOp::LESS_EQ: r = x <= y ? -1 : 0; break;
-    case mivOp::GREAT_EQ: r = x >= y ? -1 : 0; break;
-    default: return false;
-    }
-    if (!stack.DiscardTopPlain(2)) return false;
-    mark->SetInt(r);  // the MARK owns nothing: a fresh INT in its place
-    return true;
-}
-
-}  // namespace
-
 [[nodiscard]] mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op) {
-    if (FoldIntPair(stack, op)) return mivRC::SUCCESS;
+    if (mivFoldInPlace(stack, op)) return mivRC::SUCCESS;
     if (stack.FindMark(0) < 2) return mivRC::FEW_STACK_ARGS;
     mivObject a;
     mivResult result = stack.Pop(a);

@@ -15,9 +15,8 @@
 #include <string_view>
 
 #include "engine/Object.h"
+#include "engine/ObjectStack.h"
 #include "platform/String.h"
-
-class mivObjectStack;
 
 // --- 32-bit script integers: wrap-around, never undefined ---
 inline int32_t mivWrapAdd(int32_t a, int32_t b) noexcept {
@@ -87,3 +86,83 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
 // an operator error ends the fold with its code, the objects popped so far
 // released and the MARK and the remaining operands left on the stack.
 [[nodiscard]] mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op);
+
+// The commonest evaluation, done where the objects lie: exactly two INT or
+// DEC operands above a MARK 0 (a on top, b below it) and an arithmetic
+// operator or comparison whose result cannot fail (ADD, SUB, MULT, DIV by a
+// non-zero number, and the six comparisons). The three objects become the
+// one result as the general fold leaves it: a fresh INT (INT op INT, and
+// comparisons: -1 or 0) or DEC (any DEC operand, and DIV), action POBSTK,
+// no attached procedures, position 0, 0, -1. Only while the stack allows
+// in-place work (mivObjectStack::InPlaceRun); false, with nothing changed,
+// wherever the general fold must run.
+[[gnu::always_inline]] inline bool mivFoldInPlace(mivObjectStack& stack, uint32_t op) noexcept {
+    mivObject* run = stack.InPlaceRun(3);
+    if (run == nullptr) return false;
+    const mivObject& mark = run[0];
+    const mivObject& b = run[1];
+    const mivObject& a = run[2];
+    if (mark.GetType() != mivType::MARK || mark.GetUInt() != 0) return false;
+    const uint8_t ta = a.GetType();
+    const uint8_t tb = b.GetType();
+    uint8_t type = mivType::INT;
+    uint64_t raw = 0;
+    if (ta == mivType::INT && tb == mivType::INT) {
+        const int32_t x = a.GetInt();
+        const int32_t y = b.GetInt();
+        int32_t r;
+        switch (op) {
+        case mivOp::ADD: r = mivWrapAdd(x, y); break;
+        case mivOp::SUB: r = mivWrapSub(x, y); break;
+        case mivOp::MULT: r = mivWrapMul(x, y); break;
+        case mivOp::DIV:
+            if (y == 0) return false;
+            type = mivType::DEC;
+            raw = mivValue::FromDouble(static_cast<double>(x) / static_cast<double>(y)).raw;
+            r = 0;
+            break;
+        case mivOp::EQUAL: r = x == y ? -1 : 0; break;
+        case mivOp::N_EQUAL: r = x != y ? -1 : 0; break;
+        case mivOp::LESS: r = x < y ? -1 : 0; break;
+        case mivOp::GREAT: r = x > y ? -1 : 0; break;
+        case mivOp::LESS_EQ: r = x <= y ? -1 : 0; break;
+        case mivOp::GREAT_EQ: r = x >= y ? -1 : 0; break;
+        default: return false;
+        }
+        if (type == mivType::INT) raw = static_cast<uint32_t>(r);
+    } else {
+        if ((ta != mivType::INT && ta != mivType::DEC) || (tb != mivType::INT && tb != mivType::DEC))
+            return false;
+        const double x = ta == mivType::INT ? static_cast<double>(a.GetInt()) : a.GetDec();
+        const double y = tb == mivType::INT ? static_cast<double>(b.GetInt()) : b.GetDec();
+        double d = 0.0;
+        bool truth = false;
+        bool compared = true;
+        switch (op) {
+        case mivOp::ADD: d = x + y, compared = false; break;
+        case mivOp::SUB: d = x - y, compared = false; break;
+        case mivOp::MULT: d = x * y, compared = false; break;
+        case mivOp::DIV:
+            if (y == 0.0) return false;
+            d = x / y, compared = false;
+            break;
+        // As the general comparisons: "less or equal" is "less" or "equal".
+        case mivOp::EQUAL: truth = x == y; break;
+        case mivOp::N_EQUAL: truth = !(x == y); break;
+        case mivOp::LESS: truth = x < y; break;
+        case mivOp::GREAT: truth = y < x; break;
+        case mivOp::LESS_EQ: truth = x < y || x == y; break;
+        case mivOp::GREAT_EQ: truth = y < x || x == y; break;
+        default: return false;
+        }
+        if (compared) {
+            raw = truth ? 0xFFFFFFFFu : 0u;
+        } else {
+            type = mivType::DEC;
+            raw = mivValue::FromDouble(d).raw;
+        }
+    }
+    stack.PopInPlace(2);
+    mivObject::MakePlainAt(run, type, raw);  // the MARK owns nothing
+    return true;
+}

@@ -66,7 +66,7 @@ namespace {
 // compiles, so there is no lock.
 class NodePool {
 public:
-    static constexpr size_t kBlock = (sizeof(mivParseNode) + 15) & ~size_t(15);
+    static constexpr size_t kBlock = (sizeof(mivParseNode) + alignof(mivParseNode) - 1) & ~(alignof(mivParseNode) - 1);
     static constexpr size_t kPerChunk = 4096;
     static constexpr size_t kKeptChunks = 64;
 
@@ -150,21 +150,23 @@ void mivParseNode::operator delete(void* block, size_t size) noexcept {
 }
 
 mivParseNode::~mivParseNode() {
-    if (OwnsBuffer(m_nType) && m_nValue != 0) {
+    if (ownsText != 0) {
+        DropText();
+    } else if (kind == kIntegerRun) {
+        delete IntegerRun();
+        m_nValue = 0;
+    } else if (OwnsBuffer(m_nType) && m_nValue != 0) {
         reinterpret_cast<qelByteBuffer*>(m_nValue)->Release();
         m_nValue = 0;
     }
 }
 
-int32_t mivParseNode::Translate(int32_t mode, intptr_t argument) {
-    (void)mode;
-    (void)argument;
-    return 0;
-}
 
 void mivParseNode::SetText(const plat::String& value) {
-    text = value;
-    m_nValue = reinterpret_cast<intptr_t>(text.c_str());
+    const char16_t* chars = plat::String::Detach(plat::String(value));
+    DropText();
+    m_nValue = reinterpret_cast<intptr_t>(chars);
+    ownsText = 1;
 }
 
 void mivParseNode::SetNumber(double value) {
@@ -173,26 +175,24 @@ void mivParseNode::SetNumber(double value) {
     // few number tokens.
     char16_t units[sizeof(double) / sizeof(char16_t)];
     std::memcpy(units, &value, sizeof value);
-    text = plat::String(std::u16string_view(units, sizeof units / sizeof units[0]));
-    m_nValue = reinterpret_cast<intptr_t>(text.c_str());
+    SetText(plat::String(std::u16string_view(units, sizeof units / sizeof units[0])));
 }
 
-mivParseList* mivParseNode::GetList() const noexcept {
-    return static_cast<mivParseList*>(GetOwner());
+void mivParseNode::DropText() noexcept {
+    if (ownsText == 0) return;
+    plat::String::Drop(reinterpret_cast<const char16_t*>(m_nValue));
+    ownsText = 0;
+    m_nValue = 0;
 }
 
-void mivParseNode::NoteError() const {
-    mivParseList* list = GetList();
-    mivCompileContext* context = list != nullptr ? list->context : nullptr;
+void mivParseNode::NoteError(mivCompileContext* context) const {
     if (context == nullptr || context->errorLength != 0) return;
     context->errorOffset = offset;
     context->errorLength = length;
     context->errorFlag = positionFlag;
 }
 
-mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
-    mivParseList* list = GetList();
-    mivCompileContext* context = list != nullptr ? list->context : nullptr;
+mivResult mivParseNode::EmitAt(mivCompileContext* context, uint32_t code, mivValue value) const {
     if (context == nullptr) return mivRC::SUCCESS;
     context->SetSourcePosition(offset, length);
     return context->Emit(code, value);
@@ -212,19 +212,19 @@ mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
         case mivTok::T_DEC:
         case mivTok::NUMBER:
             code = mivCreate::DEC;
-            value = mivValue(static_cast<const void*>(node.text.c_str()));
+            value = mivValue(static_cast<const void*>(node.TextChars()));
             return mivRC::SUCCESS;
         case mivTok::T_STR:
         case mivTok::STRING:
             code = mivCreate::STR;
-            value = mivValue(static_cast<const void*>(node.text.c_str()));
+            value = mivValue(static_cast<const void*>(node.TextChars()));
             return mivRC::SUCCESS;
         case mivTok::T_CMD:
         case mivTok::NAME: {
-            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            const int32_t op = mivCompileContext::OperatorCode(node.TextView());
             if (op == 0) {
                 code = mivCreate::CMD;
-                value = mivValue(static_cast<const void*>(node.text.c_str()));
+                value = mivValue(static_cast<const void*>(node.TextChars()));
             } else if (op >= 100) {
                 code = mivCreate::CMDI;
                 value = mivValue(op);
@@ -235,10 +235,10 @@ mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
         }
         case mivTok::T_OPR:
         case mivTok::OPR_NAME: {
-            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            const int32_t op = mivCompileContext::OperatorCode(node.TextView());
             if (op == 0) {
                 code = mivCreate::OPR;
-                value = mivValue(static_cast<const void*>(node.text.c_str()));
+                value = mivValue(static_cast<const void*>(node.TextChars()));
             } else if (op < 100) {
                 code = mivCreate::OPRI;
                 value = mivValue(op);
@@ -249,10 +249,10 @@ mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
         }
         case mivTok::T_LBC:
         case mivTok::CMD_LABEL: {
-            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            const int32_t op = mivCompileContext::OperatorCode(node.TextView());
             if (op == 0) {
                 code = mivCreate::CMD_LABEL;
-                value = mivValue(static_cast<const void*>(node.text.c_str()));
+                value = mivValue(static_cast<const void*>(node.TextChars()));
             } else if (op >= 100) {
                 code = mivCreate::CMDI_LABEL;
                 value = mivValue(op);
@@ -263,10 +263,10 @@ mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
         }
         case mivTok::T_LBO:
         case mivTok::OPR_LABEL: {
-            const int32_t op = mivCompileContext::OperatorCode(node.text.View());
+            const int32_t op = mivCompileContext::OperatorCode(node.TextView());
             if (op == 0) {
                 code = mivCreate::OPR_LABEL;
-                value = mivValue(static_cast<const void*>(node.text.c_str()));
+                value = mivValue(static_cast<const void*>(node.TextChars()));
             } else if (op < 100) {
                 code = mivCreate::OPRI_LABEL;
                 value = mivValue(op);
@@ -343,21 +343,19 @@ mivResult mivParseNode::EmitAt(uint32_t code, mivValue value) const {
 namespace {
 
 // Emission of one token node (kinds 1 and 2).
-int32_t TranslateToken(mivParseNode& node, int32_t mode) {
+int32_t TranslateToken(mivParseNode& node, int32_t mode, mivCompileContext* context) {
     if (mode != 1) return 0;
     uint32_t code = 0;
     mivValue value;
     mivResult result = mivTokenObject(node, code, value);
     if (result == mivRC::SUCCESS) {
-        mivParseList* list = node.GetList();
-        mivCompileContext* context = list != nullptr ? list->context : nullptr;
         if (context != nullptr) {
             context->SetSourcePosition(node.offset, node.length);
             if (node.GetType() == mivTok::T_PAUSE) {
-                ShowDebugPause(context->interpreter, node.text.c_str());
+                ShowDebugPause(context->interpreter, node.TextChars());
             } else if (code != 0) {
                 // A string runs with its length: "\0" inside it is kept.
-                result = code == mivCreate::STR ? mivEmitText(*context, code, node.text)
+                result = code == mivCreate::STR ? mivEmitText(*context, code, node.Text())
                                                 : context->Emit(code, value);
                 // The byte buffer went with the object (or was released).
                 if (code == mivCreate::MEM_TAKEOVER) node.SetValue(0);
@@ -365,8 +363,6 @@ int32_t TranslateToken(mivParseNode& node, int32_t mode) {
         }
     }
     if (result != mivRC::SUCCESS && result != mivRC::END) {
-        mivParseList* list = node.GetList();
-        mivCompileContext* context = list != nullptr ? list->context : nullptr;
         if (context != nullptr && context->errorLength == 0) {
             context->errorOffset = node.offset;
             context->errorLength = node.length;
@@ -379,9 +375,9 @@ int32_t TranslateToken(mivParseNode& node, int32_t mode) {
 // Translates the nodes from `node` walking backwards (stepping over whole
 // blocks) until the start, an error, or a node for which stop() is true.
 template <class Stop>
-int32_t WalkBackwards(qelNode* node, Stop stop) {
+int32_t WalkBackwards(qelNode* node, mivCompileContext* context, Stop stop) {
     while (node != nullptr && !stop(node)) {
-        const int32_t result = node->Translate(1, 0);
+        const int32_t result = AsParseNode(node)->Translate(1, context);
         if (result != 0) return result;
         node = node->PrevBeforePartner();
     }
@@ -390,83 +386,108 @@ int32_t WalkBackwards(qelNode* node, Stop stop) {
 
 }  // namespace
 
-int32_t mivTypedTokenNode::Translate(int32_t mode, intptr_t /*argument*/) {
-    return TranslateToken(*this, mode);
+int32_t mivParseNode::Translate(int32_t mode, mivCompileContext* context) {
+    switch (kind) {
+        case kTyped:
+        case kToken: return TranslateToken(*this, mode, context);
+        case kOpenParen: return TranslateOpenParen(mode, context);
+        case kCloseParen: return TranslateCloseParen(mode, context);
+        case kOpenBracket: return TranslateOpenBracket(mode, context);
+        case kCloseBracket: return TranslateCloseBracket(mode, context);
+        case kStatement: return TranslateStatement(mode, context);
+        case kComma: return TranslateComma(mode, context);
+        case kIntegerRun: return TranslateIntegerRun(mode, context);
+        default: return 0;
+    }
 }
 
-int32_t mivTokenNode::Translate(int32_t mode, intptr_t /*argument*/) {
-    return TranslateToken(*this, mode);
+int32_t mivParseNode::TranslateIntegerRun(int32_t mode, mivCompileContext* context) {
+    if (mode != 1 || context == nullptr) return 0;
+    const mivIntegerRun* run = IntegerRun();
+    if (run == nullptr) return 0;
+    // As each integer's own node (TranslateToken), last first.
+    for (auto entry = run->entries.rbegin(); entry != run->entries.rend(); ++entry) {
+        context->SetSourcePosition(entry->offset, entry->length);
+        const mivResult result =
+            context->Emit(mivCreate::INT, mivValue(static_cast<uint32_t>(entry->value)));
+        if (result == mivRC::SUCCESS) continue;
+        if (result != mivRC::END && context->errorLength == 0) {
+            context->errorOffset = entry->offset;
+            context->errorLength = entry->length;
+            context->errorFlag = positionFlag;
+        }
+        return static_cast<int32_t>(result);
+    }
+    return 0;
 }
 
-int32_t mivOpenParenNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateOpenParen(int32_t mode, mivCompileContext* context) {
     if (mode != 1) return 0;
     // Read right to left, "(" closes the group.
-    const mivResult result = EmitAt(mivCreate::CMDI, mivValue(mivIntrinsic::END_OP));
-    if (result != 0) NoteError();
+    const mivResult result = EmitAt(context, mivCreate::CMDI, mivValue(mivIntrinsic::END_OP));
+    if (result != 0) NoteError(context);
     return static_cast<int32_t>(result);
 }
 
-int32_t mivCloseParenNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateCloseParen(int32_t mode, mivCompileContext* context) {
     if (mode != 1) return 0;
-    const mivResult result = EmitAt(mivCreate::CMDI, mivValue(mivIntrinsic::START_OP));
-    if (result != 0) NoteError();
+    const mivResult result = EmitAt(context, mivCreate::CMDI, mivValue(mivIntrinsic::START_OP));
+    if (result != 0) NoteError(context);
     return static_cast<int32_t>(result);
 }
 
-int32_t mivOpenBracketNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateOpenBracket(int32_t mode, mivCompileContext* context) {
     if (mode != 1) return 0;
     const bool square = GetType() == mivTok::SQUARE;
-    int32_t result = static_cast<int32_t>(EmitAt(
-        mivCreate::CMDI, mivValue(square ? mivIntrinsic::START_SEQ : mivIntrinsic::START_PROC)));
+    int32_t result = static_cast<int32_t>(EmitAt(context, mivCreate::CMDI, mivValue(square ? mivIntrinsic::START_SEQ : mivIntrinsic::START_PROC)));
     if (result == 0) {
         // Each "," of this block ends an element: it translates the element
         // before it. Nested square-bracket and brace blocks are jumped over.
         qelNode* closer = GetForwardPartner();
         for (qelNode* node = Next(); node != nullptr && node != closer;) {
             if (node->GetType() == mivTok::COMMA) {
-                result = node->Translate(1, 0);
+                result = AsParseNode(node)->Translate(1, context);
                 if (result != 0) break;
             }
             node = IsBlockOpener(node) ? node->NextAfterPartner() : node->Next();
         }
         // The last element.
-        if (result == 0 && closer != this) result = closer->Translate(2, 0);
+        if (result == 0 && closer != this) result = AsParseNode(closer)->Translate(2, context);
     }
-    if (result != 0) NoteError();
+    if (result != 0) NoteError(context);
     return result;
 }
 
-int32_t mivCloseBracketNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateCloseBracket(int32_t mode, mivCompileContext* context) {
     int32_t result = 0;
     if (mode == 1) {
         qelNode* opener = GetBackwardPartner();
-        if (opener != this) result = opener->Translate(1, 0);
+        if (opener != this) result = AsParseNode(opener)->Translate(1, context);
         if (result == 0) {
             const bool square = GetType() == mivTok::SQUARE;
-            result = static_cast<int32_t>(EmitAt(
-                mivCreate::CMDI, mivValue(square ? mivIntrinsic::END_SEQ : mivIntrinsic::END_PROC)));
+            result = static_cast<int32_t>(EmitAt(context, mivCreate::CMDI, mivValue(square ? mivIntrinsic::END_SEQ : mivIntrinsic::END_PROC)));
         }
     } else if (mode == 2) {
-        result = WalkBackwards(Prev(), [](const qelNode* node) {
+        result = WalkBackwards(Prev(), context, [](const qelNode* node) {
             return node->GetType() == mivTok::COMMA || IsBlockOpener(node);
         });
     } else {
         return 0;
     }
-    if (result != 0) NoteError();
+    if (result != 0) NoteError(context);
     return result;
 }
 
-int32_t mivStatementNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateStatement(int32_t mode, mivCompileContext* context) {
     if (mode != 1) return 0;
-    return WalkBackwards(PrevBeforePartner(), [](const qelNode* node) {
+    return WalkBackwards(PrevBeforePartner(), context, [](const qelNode* node) {
         return node->GetType() == mivTok::SEMICOLON;
     });
 }
 
-int32_t mivCommaNode::Translate(int32_t mode, intptr_t /*argument*/) {
+int32_t mivParseNode::TranslateComma(int32_t mode, mivCompileContext* context) {
     if (mode != 1) return 0;
-    return WalkBackwards(PrevBeforePartner(), [](const qelNode* node) {
+    return WalkBackwards(PrevBeforePartner(), context, [](const qelNode* node) {
         return node->GetType() == mivTok::COMMA || IsBlockOpener(node);
     });
 }
@@ -610,7 +631,7 @@ int32_t mivParseList::Translate(int32_t mode, intptr_t /*argument*/) {
     } else {
         for (qelNode* node = First(); node != nullptr; node = node->Next()) {
             if (node->GetType() != mivTok::SEMICOLON) continue;
-            result = static_cast<mivResult>(node->Translate(1, 0));
+            result = static_cast<mivResult>(AsParseNode(node)->Translate(1, context));
             if (result != mivRC::SUCCESS) break;
         }
     }

@@ -8,27 +8,32 @@
 // So the stack machine receives the operands before the command that uses
 // them, while the elements of a sequence or procedure come in order.
 //
-// Node kinds (the number mivCompileContext::MakeNode takes):
-//   1 mivTypedTokenNode    typed tokens, codes 1..13
-//   2 mivTokenNode         plain tokens, codes 20..34
-//   3 mivOpenParenNode     "("  (code 37, value 1)
-//   4 mivCloseParenNode    ")"  (code 37, value 2)
-//   5 mivOpenBracketNode   "[" or "{"  (codes 35, 36, value 1)
-//   6 mivCloseBracketNode  "]" or "}"  (value 2)
-//   7 mivStatementNode     ";"  (code 38)
-//   8 mivCommaNode         ","  (code 39)
-//   0 mivPlainNode         anything else; translates to nothing
+// Node kinds (the number mivCompileContext::MakeNode takes; a node's
+// `kind` selects how it translates):
+//   1 kTyped          typed tokens, codes 1..13
+//   2 kToken          plain tokens, codes 20..34
+//   3 kOpenParen      "("  (code 37, value 1)
+//   4 kCloseParen     ")"  (code 37, value 2)
+//   5 kOpenBracket    "[" or "{"  (codes 35, 36, value 1)
+//   6 kCloseBracket   "]" or "}"  (value 2)
+//   7 kStatement      ";"  (code 38)
+//   8 kComma          ","  (code 39)
+//   9 kIntegerRun     integer literals that follow one another (code 29),
+//                     made only by the MIV compile driver's tokenizer
+//   0 kPlain          anything else; translates to nothing
 //
 // A node owns its value by token code: the string of codes 3..7, 13 and
-// 24..28 (kept in `text`; the value points at its characters), the byte
-// buffer of codes 10 and 33 until it is emitted (a reference), and the
-// double of codes 2 and 30 (its bytes kept in `text`; the value points at
-// it, Number() reads it).
+// 24..28 (the value is the string's characters, which the node holds;
+// Text() gives the string), the byte buffer of codes 10 and 33 until it is
+// emitted (a reference), and the double of codes 2 and 30 (its bytes held
+// as a string of four units in the same way; the value points at it,
+// Number() reads it).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 
 #include "engine/Object.h"
 #include "engine/ResultCodes.h"
@@ -86,6 +91,22 @@ void mivShowDebugPause(mivInterpreter* interpreter, const char16_t* text);
 // The operator code that a symbol index (1..12) stands for; 0 otherwise.
 uint32_t mivSymbolOperator(intptr_t symbolIndex) noexcept;
 
+// Integer literals that follow one another in a MIV text, held by one
+// parse node (kind kIntegerRun, code INTEGER, which owns the run) instead
+// of one node each: a script of a long sequence of numbers would otherwise
+// need a 48-byte node per number. The node's offset and length are those
+// of its last integer (the node a failing structure check names). The run
+// translates as its integers' own nodes would, last first (statements are
+// walked backwards).
+struct mivIntegerRun {
+    struct Entry {
+        int32_t value;
+        uint32_t offset;
+        uint32_t length;
+    };
+    std::deque<Entry> entries;
+};
+
 class mivParseNode : public qelNode {
 public:
     enum Kind : uint8_t {
@@ -98,22 +119,26 @@ public:
         kCloseBracket = 6,
         kStatement = 7,
         kComma = 8,
+        kIntegerRun = 9,
     };
 
     mivParseNode() noexcept = default;
-    ~mivParseNode() override;
+    explicit mivParseNode(Kind nodeKind) noexcept : kind(nodeKind) {}
+    ~mivParseNode();
 
     // Nodes come from a pool of blocks of the node size (a text makes one
     // node per token, and allocating them one by one dominated the time of
-    // the tokenizer). Every node class has the size of this one.
+    // the tokenizer).
     static void* operator new(size_t size);
     static void operator delete(void* block, size_t size) noexcept;
-    // Nodes live on the heap; the list deletes them through Destroy.
-    void Destroy() override { delete this; }
+    // Nodes live on the heap; lists and the translator delete them here.
+    static void Delete(qelNode* node) noexcept { delete static_cast<mivParseNode*>(node); }
 
     // Mode 1 translates the node as a unit, mode 2 (closing brackets only)
-    // the last element of the block. The base does nothing.
-    int32_t Translate(int32_t mode, intptr_t argument) override;
+    // the last element of the block; by the node's kind (plain nodes do
+    // nothing).
+    // The context receives the objects (none without one).
+    int32_t Translate(int32_t mode, mivCompileContext* context);
 
     // Whether a token code owns a string / a byte buffer / a double.
     static bool OwnsString(uint16_t code) noexcept {
@@ -126,77 +151,70 @@ public:
     void SetText(const plat::String& value);
     // Stores the double of a number code; the value points at it.
     void SetNumber(double value);
+    // The string of a string code (SetText); empty when the node holds none.
+    plat::String Text() const noexcept {
+        return ownsText != 0 ? plat::String::Share(TextChars()) : plat::String();
+    }
+    std::u16string_view TextView() const noexcept {
+        return ownsText != 0 ? plat::String::ViewOf(TextChars()) : std::u16string_view();
+    }
+    const char16_t* TextChars() const noexcept {
+        return ownsText != 0 ? reinterpret_cast<const char16_t*>(m_nValue) : u"";
+    }
+    // Sets the value of a node that holds no string (one that holds one
+    // lets it go first).
+    void SetValue(intptr_t value) noexcept {
+        DropText();
+        m_nValue = value;
+    }
 
-    mivParseList* GetList() const noexcept;
     mivParseNode* PrevNode() const noexcept { return static_cast<mivParseNode*>(Prev()); }
     mivParseNode* NextNode() const noexcept { return static_cast<mivParseNode*>(Next()); }
+
+    // The run of a kIntegerRun node (its value), else null.
+    mivIntegerRun* IntegerRun() const noexcept {
+        return kind == kIntegerRun ? reinterpret_cast<mivIntegerRun*>(m_nValue) : nullptr;
+    }
 
     // The double of a number code (SetNumber); 0 for other codes.
     double Number() const noexcept {
         double value = 0.0;
-        if (OwnsDouble(m_nType) && text.GetLength() * sizeof(char16_t) == sizeof value)
-            std::memcpy(&value, text.c_str(), sizeof value);
+        if (OwnsDouble(m_nType) && TextView().size() * sizeof(char16_t) == sizeof value)
+            std::memcpy(&value, TextChars(), sizeof value);
         return value;
     }
 
-    // The fields are ordered so that the first three fill the padding after
-    // the base node's type: a node is 80 bytes (parse lists hold one node
-    // per token).
+    // The fields are ordered so that they fill the padding after the base
+    // node's type: a node is 48 bytes (parse lists hold one node per
+    // token).
     uint8_t kind = kPlain;
+    uint32_t offset = 0;
+    uint32_t length = 0;
     // The offset was already moved to where a definition's value was
     // written.
     uint8_t positionFlag = 0;
-    uint32_t offset = 0;
-    uint32_t length = 0;
-    // The string of a string code; for a number code, the double's bytes
-    // (SetNumber), which the value points at.
-    plat::String text;
+    // The value is a string's characters that this node holds (SetText,
+    // SetNumber).
+    uint8_t ownsText = 0;
 
-protected:
+private:
+    // Lets the string go that the value holds, if any.
+    void DropText() noexcept;
     // Notes this node's position as the context's error position unless one
     // is set already.
-    void NoteError() const;
+    void NoteError(mivCompileContext* context) const;
     // Emits one object at this node's position.
-    [[nodiscard]] mivResult EmitAt(uint32_t code, mivValue value) const;
+    [[nodiscard]] mivResult EmitAt(mivCompileContext* context, uint32_t code, mivValue value) const;
+    // Translate by kind.
+    int32_t TranslateOpenParen(int32_t mode, mivCompileContext* context);
+    int32_t TranslateCloseParen(int32_t mode, mivCompileContext* context);
+    int32_t TranslateOpenBracket(int32_t mode, mivCompileContext* context);
+    int32_t TranslateCloseBracket(int32_t mode, mivCompileContext* context);
+    int32_t TranslateStatement(int32_t mode, mivCompileContext* context);
+    int32_t TranslateComma(int32_t mode, mivCompileContext* context);
+    int32_t TranslateIntegerRun(int32_t mode, mivCompileContext* context);
 };
-
-class mivTypedTokenNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivTokenNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivOpenParenNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivCloseParenNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivOpenBracketNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivCloseBracketNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivStatementNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivCommaNode : public mivParseNode {
-public:
-    int32_t Translate(int32_t mode, intptr_t argument) override;
-};
-class mivPlainNode : public mivParseNode {};
-static_assert(sizeof(mivParseNode) <= 80);
-static_assert(sizeof(mivTypedTokenNode) == sizeof(mivParseNode) &&
-              sizeof(mivCloseBracketNode) == sizeof(mivParseNode) &&
-              sizeof(mivPlainNode) == sizeof(mivParseNode));
+static_assert(sizeof(mivParseNode) <= 48);
 
 // Computes the object a token node (kinds 1 and 2) emits: SUCCESS with the
 // creation code and value, or the error of a name that is the wrong kind
@@ -218,6 +236,8 @@ public:
 
     mivParseList() noexcept = default;
     ~mivParseList() override;
+    mivParseList(const mivParseList&) = delete;
+    mivParseList& operator=(const mivParseList&) = delete;
 
     // Mode 1: checks the structure, reorders assignments and translates
     // every statement; the first failure ends it. Other modes answer 0.
@@ -230,6 +250,10 @@ public:
     // Bound by mivCompileContext::RunParseList.
     mivInterpreter* interpreter = nullptr;
     mivCompileContext* context = nullptr;
+
+protected:
+    // The list's nodes are parse nodes on the heap.
+    void DestroyNode(qelNode* node) noexcept override { mivParseNode::Delete(node); }
 
 private:
     // The structure checks and the reordering of assignments; the failing

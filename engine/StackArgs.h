@@ -70,25 +70,25 @@
     return mivPopInt(stack, value);
 }
 
-[[nodiscard]] [[gnu::always_inline]] inline mivResult mivPushInt(mivObjectStack& stack, int32_t value) {
-    if (mivObject* pushed = stack.TryPushNew()) {
-        pushed->SetInt(value);
-        return mivRC::SUCCESS;
-    }
+// The general push of a new INT or MARK (code mivCreate::INT or MARK):
+// made with Set (the debugger hears of its creation), then Push. Kept out
+// of line, so that the in-place pushes below need no stack frame.
+[[nodiscard]] [[gnu::noinline]] inline mivResult mivPushPlainGeneral(mivObjectStack& stack, uint8_t code,
+                                                                     uint32_t value) {
     mivObject object;
-    object.SetInt(value);
+    object.Set(code, mivValue(value));
     return stack.Push(object);
+}
+
+[[nodiscard]] [[gnu::always_inline]] inline mivResult mivPushInt(mivObjectStack& stack, int32_t value) {
+    if (stack.TryPushPlain(mivType::INT, static_cast<uint32_t>(value))) return mivRC::SUCCESS;
+    return mivPushPlainGeneral(stack, mivCreate::INT, static_cast<uint32_t>(value));
 }
 
 // Pushes a MARK with the value.
 [[nodiscard]] [[gnu::always_inline]] inline mivResult mivPushMark(mivObjectStack& stack, uint32_t value) {
-    if (mivObject* pushed = stack.TryPushNew()) {
-        pushed->SetMark(value);
-        return mivRC::SUCCESS;
-    }
-    mivObject mark;
-    mark.SetMark(value);
-    return stack.Push(mark);
+    if (stack.TryPushPlain(mivType::MARK, value)) return mivRC::SUCCESS;
+    return mivPushPlainGeneral(stack, mivCreate::MARK, value);
 }
 
 [[nodiscard]] inline mivResult mivPushDec(mivObjectStack& stack, double value) {

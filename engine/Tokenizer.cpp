@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -256,21 +257,10 @@ int32_t mivCompileContext::ValidNameLength(const char16_t* text, int32_t mode,
 
 mivParseNode* mivCompileContext::MakeNode(int32_t kind, intptr_t value, uint16_t code,
                                           uint32_t length, uint32_t offset, mivParseList* list) {
-    mivParseNode* node;
     // Allocation failures show the Memory Alert prompt (the new-handler);
     // a refused retry throws qelFatalError code 1.
-    switch (kind) {
-        case mivParseNode::kTyped: node = new mivTypedTokenNode(); break;
-        case mivParseNode::kToken: node = new mivTokenNode(); break;
-        case mivParseNode::kOpenParen: node = new mivOpenParenNode(); break;
-        case mivParseNode::kCloseParen: node = new mivCloseParenNode(); break;
-        case mivParseNode::kOpenBracket: node = new mivOpenBracketNode(); break;
-        case mivParseNode::kCloseBracket: node = new mivCloseBracketNode(); break;
-        case mivParseNode::kStatement: node = new mivStatementNode(); break;
-        case mivParseNode::kComma: node = new mivCommaNode(); break;
-        default: node = new mivPlainNode(); kind = mivParseNode::kPlain; break;
-    }
-    node->kind = static_cast<uint8_t>(kind);
+    if (kind < mivParseNode::kPlain || kind > mivParseNode::kComma) kind = mivParseNode::kPlain;
+    mivParseNode* node = new mivParseNode(static_cast<mivParseNode::Kind>(kind));
     node->length = length;
     node->offset = offset;
     if (list == nullptr) {
@@ -289,6 +279,23 @@ mivParseNode* mivCompileContext::MakeNode(int32_t kind, intptr_t value, uint16_t
     list->Append(node);
     list->SetSearchPosition(node);
     return node;
+}
+
+void mivCompileContext::AppendInteger(mivParseList* list, uint32_t value, uint32_t offset,
+                                      uint32_t length) {
+    mivParseNode* node = list->LastNode();
+    // A run that came from a definition's value (positionFlag 1) is that
+    // expansion's: its offsets are already moved.
+    if (node == nullptr || node->kind != mivParseNode::kIntegerRun || node->positionFlag != 0) {
+        auto run = std::make_unique<mivIntegerRun>();
+        node = new mivParseNode(mivParseNode::kIntegerRun);
+        list->SetupNode(node, reinterpret_cast<intptr_t>(run.release()), mivTok::INTEGER);
+        list->Append(node);
+    }
+    node->IntegerRun()->entries.push_back({static_cast<int32_t>(value), offset, length});
+    node->offset = offset;
+    node->length = length;
+    list->SetSearchPosition(node);
 }
 
 mivParseNode* mivCompileContext::MakeTextNode(int32_t kind, const plat::String& text, uint16_t code,
@@ -687,8 +694,11 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         const std::u16string_view token(text + i, length);
         uint32_t integer = 0;
         if (mivParseIntegerLiteral(token, true, integer)) {
-            MakeNode(mivParseNode::kToken, static_cast<int32_t>(integer), mivTok::INTEGER, length,
-                     i, list);
+            if (integerRuns_ && list != nullptr)
+                AppendInteger(list, integer, i, length);
+            else
+                MakeNode(mivParseNode::kToken, static_cast<int32_t>(integer), mivTok::INTEGER,
+                         length, i, list);
             i += length;
             continue;
         }
@@ -755,8 +765,9 @@ mivResult mivCompileContext::ReadReference(mivParseList* list, const char16_t* t
         if (parseNode->positionFlag == 0) {
             parseNode->offset += valueOffset;
             parseNode->positionFlag = 1;
+            if (mivIntegerRun* run = parseNode->IntegerRun())
+                for (mivIntegerRun::Entry& entry : run->entries) entry.offset += valueOffset;
         }
-        parseNode->SetOwner(list);
     }
     if (list == nullptr) return mivRC::SUCCESS;
     if (qelNode* last = list->Last())

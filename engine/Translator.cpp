@@ -222,8 +222,11 @@ int32_t mivTranslator::LineAt(const char16_t* text, uint32_t offset) {
 
 // ------------------------------------------------------------- the driver
 
-mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree) {
+mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
+                                       qelByteBuffer* textOwner) {
     definitions.Clear();
+    lineEnds_.clear();
+    linesIndexed_ = false;
     const int32_t count = predefinedNames.CountFields();
     for (int32_t n = 1; n <= count; ++n)
         definitions.Define(predefinedNames.GetFields(n, 1).View(), std::u16string_view(), 0);
@@ -242,6 +245,9 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
         {
             qelByteBuffer normalized;
             AppendNormalizedText(normalized, text != nullptr ? text : u"");
+            // The caller's text is not needed any more.
+            if (textOwner != nullptr) textOwner->Free();
+            ReleaseGivenText();
             WrapSourceText(wrapped, normalized.GetText());
         }
         // Kept so that a failure found later, while the tree runs, still
@@ -252,6 +258,13 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree)
     currentText = lastText_.c_str();
     qelByteBuffer output;
     mivResult result = Preprocess(output, definitions, inclusions, currentText);
+    // Without a debugger (which is shown the text) the text goes once it is
+    // preprocessed: its line index gives the lines of failures.
+    if (mivDebugSlot == nullptr) {
+        IndexLines(currentText, true);
+        currentText = nullptr;
+        std::u16string().swap(lastText_);
+    }
     if (result == 0) {
         if (output.GetLength() == 0) output.AppendBytes(u"", sizeof(char16_t));
         // Through the virtual tokenizer slot, so that a subclass can put
@@ -272,14 +285,19 @@ mivResult mivTranslator::Compile(const char16_t* text) {
         std::u16string text;
         mivParseList* list;
         std::unique_ptr<mivParseList> own;
+        std::vector<uint32_t> lineEnds;
+        bool linesIndexed;
         ~Outer() {
             self.currentParseList = list;
             own.reset();
             self.inclusions.RemoveAll();
             self.inclusions.TakeAll(inclusions);
             self.lastText_ = std::move(text);
+            self.lineEnds_ = std::move(lineEnds);
+            self.linesIndexed_ = linesIndexed;
         }
-    } outer{*this, {}, std::move(lastText_), currentParseList, std::make_unique<mivParseList>()};
+    } outer{*this,           {}, std::move(lastText_), currentParseList, std::make_unique<mivParseList>(),
+            std::move(lineEnds_), linesIndexed_};
     outer.inclusions.TakeAll(inclusions);
     mivParseList* list = outer.own.get();
     currentParseList = list;
@@ -339,6 +357,10 @@ void mivTranslator::RecordFailure(mivResult result) {
     const SourceLocation location = LocateInInclusions(offset, inclusions);
     lastError.fileName = location.fileName;
     lastError.fileOffset = location.offset;
+    if (location.entry < 0 && linesIndexed_) {
+        lastError.line = IndexedLineAt(location.offset);
+        return;
+    }
     const char16_t* text = location.entry >= 0 ? inclusions.EntryAt(location.entry)->GetText()
                                                : lastText_.c_str();
     lastError.line = LineAt(text, location.offset);
@@ -372,17 +394,17 @@ plat::String mivTranslator::TokenText(const qelNode* node) {
     switch (node->GetType()) {
     case 1: return plat::String::Format(u"INT:%ld", static_cast<int32_t>(v));
     case 2: return u"DEC:" + number(tok->Number());
-    case 3: return u"STR:" + quoted(tok->text);
-    case 4: return u"CMD:" + tok->text;
-    case 5: return u"OPR:" + tok->text;
-    case 6: return u"LBC:" + tok->text;
-    case 7: return u"LBO:" + tok->text;
+    case 3: return u"STR:" + quoted(tok->Text());
+    case 4: return u"CMD:" + tok->Text();
+    case 5: return u"OPR:" + tok->Text();
+    case 6: return u"LBC:" + tok->Text();
+    case 7: return u"LBO:" + tok->Text();
     case 8: return plat::String::Format(u"MRK:%ld", static_cast<int32_t>(v));
     case 9: return plat::String::Format(u"MEM:%ld", static_cast<int32_t>(v));
     case 10: return u"MEM:0h";
     case 11: return u"NUL:";
     case 12: return plat::String::Format(u"EXE:%ld", static_cast<int32_t>(v));
-    case 13: return u"---:" + tok->text;
+    case 13: return u"---:" + tok->Text();
     case 20: return v == 2 ? u":-" : u":=";
     case 21: return symbol(v);
     case 22:
@@ -398,11 +420,11 @@ plat::String mivTranslator::TokenText(const qelNode* node) {
         default: return u"`?";
         }
     case 23: return plat::String(u"`") + symbol(v);
-    case 24: return tok->text;
-    case 25: return u"&" + tok->text;
-    case 26: return u"`" + tok->text;
-    case 27: return u"`&" + tok->text;
-    case 28: return quoted(tok->text);
+    case 24: return tok->Text();
+    case 25: return u"&" + tok->Text();
+    case 26: return u"`" + tok->Text();
+    case 27: return u"`&" + tok->Text();
+    case 28: return quoted(tok->Text());
     case 29: return plat::String::Format(u"%ld", static_cast<int32_t>(v));
     case 30: return number(tok->Number());
     case 31: return plat::String::Format(u"!%ld", static_cast<int32_t>(v));
@@ -424,7 +446,7 @@ plat::String mivTranslator::DumpTree(const qelNodeList& tree, bool skipMarkers) 
     plat::String out;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
         if (skipMarkers && n->GetType() == 4) {
-            const auto view = static_cast<const mivParseNode*>(n)->text.View();
+            const auto view = static_cast<const mivParseNode*>(n)->TextView();
             if (view == kXmivMarkerName || view == kMivMarkerName) {
                 if (n->Next() != nullptr && n->Next()->GetType() == 38) n = n->Next();
                 continue;

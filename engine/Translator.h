@@ -90,8 +90,10 @@ public:
     void WrapSourceText(qelByteBuffer& buffer, const char16_t* text);
     // Normalises, wraps, preprocesses and translates text into tree, as the
     // compile driver does, without running anything. Clears the definitions
-    // first and defines the predefined names.
-    [[nodiscard]] mivResult TranslateText(const char16_t* text, mivParseList& tree);
+    // first and defines the predefined names. textOwner, when given, is the
+    // buffer that holds text: it is freed as soon as the text is copied.
+    [[nodiscard]] mivResult TranslateText(const char16_t* text, mivParseList& tree,
+                                          qelByteBuffer* textOwner = nullptr);
     // The tree written out as MIV text, one blank between tokens; with
     // skipMarkers the language marker statements are left out. Markers are
     // written "((" and "))", keyword nodes "¤" and their code.
@@ -191,8 +193,12 @@ private:
     // Fills lastError (file and line of the failure) before the position
     // and the inclusions of a compilation are cleared.
     void RecordFailure(mivResult result);
-    // The wrapped main text of the last translation.
+    // The wrapped main text of the last translation while a debugger is
+    // present (else only its line index is kept, lineEnds_).
     std::u16string lastText_;
+    // The tree that Translate is working on (nodes do not know their list):
+    // its search position follows inserted plain nodes and leaves removed
+    // ones, and statement preparation searches it.
     qelNodeList* currentTree_ = nullptr;
     std::vector<qelNode*> removed_;
 };

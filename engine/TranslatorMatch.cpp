@@ -54,12 +54,12 @@ const WordSet& ReservedWords() {
 // (the other one is no longer in the tree) is destroyed.
 qelNode* LinkAfter(qelNode* at, qelNode* node) {
     if (at->InsertAfter(node) != nullptr) return node;
-    node->Destroy();
+    mivParseNode::Delete(node);
     return nullptr;
 }
 qelNode* LinkBefore(qelNode* at, qelNode* node) {
     if (at->InsertBefore(node) != nullptr) return node;
-    node->Destroy();
+    mivParseNode::Delete(node);
     return nullptr;
 }
 
@@ -150,7 +150,7 @@ bool mivTranslator::MatchLiteral(const qelNode* node, const char16_t* literal,
         return node->GetType() == mivTokenCodeOf(it->second) &&
                node->GetValue() == static_cast<intptr_t>(mivTokenValueOf(it->second));
     }
-    return node->GetType() == 24 && Tok(node)->text.View() == text;
+    return node->GetType() == 24 && Tok(node)->TextView() == text;
 }
 
 // Evaluates one element at p (advancing p past it). Tests set success;
@@ -167,7 +167,7 @@ mivTranslator::Match mivTranslator::MatchElement(const char16_t*& p, const char1
     switch (ch) {
     case u'V': {
         const auto* tok = Tok(current);
-        success = current->GetType() == 24 && IsIdentifier(tok->text.c_str(), tok->text.GetLength());
+        success = current->GetType() == 24 && IsIdentifier(tok->TextChars(), static_cast<int32_t>(tok->TextView().size()));
         ++p;
         return Match::Ok;
     }
@@ -291,25 +291,14 @@ qelNode* mivTranslator::MatchPattern(qelNode* node, const char16_t* pattern, boo
 
 // ------------------------------------------------------------- templates
 
-// Makes an unlinked node of the class that belongs to the creation kind:
-// kind 20 a plain node, 1..8 the parse-node classes of the node factory.
+// Makes an unlinked node of a creation kind: kind 20 a plain node, 1..8
+// the parse-node kinds of the node factory.
 // The string of a string code and the double of a number code are stored
 // in the node.
 mivParseNode* mivMakeTranslatorNode(int32_t kind, intptr_t value, uint16_t code,
                                     const plat::String* text, double number) {
-    mivParseNode* node;
-    switch (kind) {
-    case 1: node = new mivTypedTokenNode(); break;
-    case 2: node = new mivTokenNode(); break;
-    case 3: node = new mivOpenParenNode(); break;
-    case 4: node = new mivCloseParenNode(); break;
-    case 5: node = new mivOpenBracketNode(); break;
-    case 6: node = new mivCloseBracketNode(); break;
-    case 7: node = new mivStatementNode(); break;
-    case 8: node = new mivCommaNode(); break;
-    default: node = new mivPlainNode(); kind = mivParseNode::kPlain; break;
-    }
-    node->kind = static_cast<uint8_t>(kind);
+    if (kind < mivParseNode::kTyped || kind > mivParseNode::kComma) kind = mivParseNode::kPlain;
+    mivParseNode* node = new mivParseNode(static_cast<mivParseNode::Kind>(kind));
     node->SetType(code);
     if (mivParseNode::OwnsString(code)) node->SetText(text != nullptr ? *text : plat::String());
     else if (mivParseNode::OwnsDouble(code)) node->SetNumber(number);
@@ -324,10 +313,8 @@ qelNode* mivTranslator::InsertToken(int32_t kind, intptr_t value, uint16_t code,
     node->offset = offset;
     node->length = length;
     if (reference != nullptr) {
-        node->SetOwner(reference->GetOwner());
         if (LinkAfter(reference, node) == nullptr) return nullptr;
-        if (kind == kPlainKind && reference->GetOwner() != nullptr)
-            reference->GetOwner()->SetSearchPosition(node);
+        if (kind == kPlainKind && currentTree_ != nullptr) currentTree_->SetSearchPosition(node);
     }
     return node;
 }
@@ -362,8 +349,6 @@ void mivTranslator::RemoveNode(qelNode* node) {
     qelNode* backward = node->GetBackwardPartner();
     if (forward != node && forward->GetBackwardPartner() == node) forward->SetBackwardPartner(forward);
     if (backward != node && backward->GetForwardPartner() == node) backward->SetForwardPartner(backward);
-    qelNodeList* owner = node->GetOwner();
-    if (owner != nullptr && owner->GetSearchPosition() == node) owner->SetSearchPosition(nullptr);
     if (currentTree_ != nullptr && currentTree_->GetSearchPosition() == node)
         currentTree_->SetSearchPosition(nullptr);
     node->Unlink();
@@ -371,7 +356,7 @@ void mivTranslator::RemoveNode(qelNode* node) {
 }
 
 void mivTranslator::FreeRemoved() {
-    for (qelNode* node : removed_) node->Destroy();
+    for (qelNode* node : removed_) mivParseNode::Delete(node);
     removed_.clear();
 }
 
@@ -379,10 +364,9 @@ void mivTranslator::FreeRemoved() {
 // is no longer linked is not replaced (the new node is dropped).
 qelNode* mivTranslator::ReplaceNode(qelNode* oldNode, qelNode* newNode) {
     if (!oldNode->IsLinked()) {
-        newNode->Destroy();
+        mivParseNode::Delete(newNode);
         return oldNode;
     }
-    newNode->SetOwner(oldNode->GetOwner());
     oldNode->InsertAfter(newNode);
     RemoveNode(oldNode);
     return newNode;
@@ -395,7 +379,6 @@ mivParseNode* NewToken(const qelNode* at, int32_t kind, intptr_t value, uint16_t
     mivParseNode* node = mivMakeTranslatorNode(kind, value, code, text, 0.0);
     node->offset = Tok(at)->offset;
     node->length = Tok(at)->length;
-    node->SetOwner(at->GetOwner());
     return node;
 }
 

@@ -21,7 +21,7 @@ mivParseNode* Tok(qelNode* node) { return static_cast<mivParseNode*>(node); }
 
 bool IsName(const qelNode* node, std::u16string_view text) {
     return node != nullptr && node->GetType() == 24 &&
-           static_cast<const mivParseNode*>(node)->text.View() == text;
+           static_cast<const mivParseNode*>(node)->TextView() == text;
 }
 
 bool IsCode(const qelNode* node, uint16_t code, intptr_t value) {
@@ -43,7 +43,7 @@ constexpr uint16_t kSeparators[] = {38, 39, 0};
 qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
     (void)tree;
     if (node == nullptr || node->GetType() != 24) return node;
-    const plat::String word = Tok(node)->text;  // a copy: the node may go
+    const plat::String word = Tok(node)->Text();  // a copy: the node may go
     const char16_t* t = word.c_str();
     const int32_t n = word.GetLength();
 
@@ -153,7 +153,7 @@ qelNode* mivTranslator::GroupPathAssignment(qelNodeList& tree, qelNode* node) {
     // (assignment tokens, code 20) and the names below.
     if (node->GetType() == 24) {
         static constexpr std::u16string_view kWords[] = {u"+=", u"-=", u"*=", u"/=", u"and=", u"or=", u"@="};
-        const std::u16string_view w = Tok(node)->text.View();
+        const std::u16string_view w = Tok(node)->TextView();
         bool listed = false;
         for (const auto& word : kWords) listed = listed || w == word;
         if (!listed) return node;
@@ -193,7 +193,7 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
     if (pass == 28) return type == 101 ? Generate(node) : node;
     if (pass == 29) {
         if (type >= 24 && type <= 27) {
-            const plat::String& t = Tok(node)->text;
+            const plat::String t = Tok(node)->Text();
             if (IsReservedWord(t.c_str(), t.GetLength())) {
                 result = mivRC::BS_RES_WRD;
                 failNode = node;
@@ -202,7 +202,7 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
         return node;
     }
     if (type != 24) return node;
-    const std::u16string_view w = Tok(node)->text.View();
+    const std::u16string_view w = Tok(node)->TextView();
 
     switch (pass) {
     case 3:
@@ -402,7 +402,7 @@ qelNode* mivTranslator::Generate(qelNode* k) {
     case 36: case 37: case 38: case 39: case 40: {
         // The target's name, read before the template changes the tree.
         qelNode* target = k->Prev();
-        const plat::String name = target != nullptr && target->GetType() == 24 ? Tok(target)->text
+        const plat::String name = target != nullptr && target->GetType() == 24 ? Tok(target)->Text()
                                                                                 : plat::String();
         if (code == 35) return Rewrite(k, X::GenAdd, {}, {u"@:Add", name.c_str(), u"@:Dupl"});
         static constexpr const char16_t* kOps[] = {u"@:Sub", u"@:Mult", u"@:Div", u"@:And", u"@:Or"};
@@ -550,9 +550,8 @@ qelNode* mivTranslator::InsertInteger(qelNode* reference, int32_t value, bool be
     auto* tok = Tok(reference);
     if (!before) return InsertToken(2, value, 29, tok->offset, tok->length, reference);
     qelNode* made = InsertToken(2, value, 29, tok->offset, tok->length, nullptr);
-    made->SetOwner(reference->GetOwner());
     if (reference->InsertBefore(made) == nullptr) {
-        made->Destroy();
+        mivParseNode::Delete(made);
         return nullptr;
     }
     return made;
@@ -644,7 +643,7 @@ qelNode* mivTranslator::QuoteSequence(qelNode* opener) {
 qelNode* mivTranslator::SeparateStatementsAt(qelNode* o, int32_t depth) {
     qelNode* e = o->GetForwardPartner();
     if (e == o) return o;  // an unpaired opener: nothing to prepare
-    qelNodeList* tree = o->GetOwner();
+    qelNodeList* tree = currentTree_;
     for (qelNode* c = o->Next(); c != nullptr && c != e;) {
         if (tree == nullptr) break;
         // The next ";" or "," of this block from c on, jumping over nested
@@ -712,7 +711,7 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     mivResult result = 0;
     for (qelNode* n = tree.First(); n != nullptr;) {
         if (n->GetType() == 4) {
-            const std::u16string_view t = Tok(n)->text.View();
+            const std::u16string_view t = Tok(n)->TextView();
             if (t == u"@@XMIV-V1@@") on = true;
             else if (t == u"@@MIV-V1@@") on = false;
         }

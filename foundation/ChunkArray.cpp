@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/FatalError.h"
+#include "foundation/Memory.h"
 #include "foundation/PtrList.h"
 #include "foundation/Utilities.h"
 
@@ -159,6 +160,11 @@ void qelChunkChain::GrowFlat(uint32_t capacity) {
     ++changes;
     if (capacity < count_) capacity = count_;
     if (capacity == 0) capacity = 1;
+    // Storage of this size or more that moves leaves its old pages resident
+    // in the heap unless they are given back (a stack that doubles would
+    // otherwise keep the room of all its earlier blocks).
+    constexpr uint64_t kReturnPagesBytes = 16384;
+    const uint64_t oldBytes = static_cast<uint64_t>(count_) * elementSize;
     if (blockCount_ == 1) {
         if (dir_[0].capacity >= capacity) return;
         const uint64_t bytes = static_cast<uint64_t>(capacity) * elementSize;
@@ -168,6 +174,7 @@ void qelChunkChain::GrowFlat(uint32_t capacity) {
         dir_[0].capacity = capacity;
         last_ = 0;
         uniform_ = 0;
+        if (oldBytes >= kReturnPagesBytes) qelMemory::ReturnFreePages();
         return;
     }
     uint8_t* data = AllocBlock(capacity, 0);
@@ -177,6 +184,7 @@ void qelChunkChain::GrowFlat(uint32_t capacity) {
     blockCount_ = 1;
     last_ = 0;
     uniform_ = 0;
+    if (oldBytes >= kReturnPagesBytes) qelMemory::ReturnFreePages();
 }
 
 void qelChunkChain::ShrinkSingle(size_t extraBytes) {

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "foundation/FatalError.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -53,6 +57,12 @@ void* qelMemory::TryAllocZeroed(size_t size) noexcept {
 void* qelMemory::TryRealloc(void* block, size_t size) noexcept {
     if (TakeInjectedFailure()) return nullptr;
     return std::realloc(block, size == 0 ? 1 : size);
+}
+
+void qelMemory::ReturnFreePages() noexcept {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void qelMemory::InjectFailures(int count) noexcept { g_injectedFailures = count < 0 ? 0 : count; }

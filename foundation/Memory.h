@@ -46,6 +46,11 @@ public:
     static void* TryAllocZeroed(size_t size) noexcept;
     static void* TryRealloc(void* block, size_t size) noexcept;
 
+    // Gives the pages of freed heap blocks back to the system (glibc keeps
+    // them otherwise, and they stay resident). For callers that have just
+    // let go of a large block, such as a container whose storage moved.
+    static void ReturnFreePages() noexcept;
+
     // The next `count` attempts of the three operations above fail.
     static void InjectFailures(int count) noexcept;
     static int PendingFailures() noexcept;

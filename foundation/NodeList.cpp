@@ -2,24 +2,16 @@
 
 #include <vector>
 
-// ---------------------------------------------------------------- qelNodeBase
-
-void qelNodeBase::Destroy() {}
-
-qelNodeBase::~qelNodeBase() = default;
-
 // -------------------------------------------------------------------- qelNode
 
-qelNode::qelNode() noexcept : m_pForward(this), m_pBackward(this) {}
+qelNode::qelNode() noexcept = default;
 
 qelNode::~qelNode() = default;
 
 void qelNode::Init() noexcept {
     m_pNext = nullptr;
     m_pPrev = nullptr;
-    m_pForward = this;
-    m_pBackward = this;
-    m_pOwner = nullptr;
+    m_nPartnerSide = kNoPartner;
     m_nType = 0;
     m_nValue = 0;
 }
@@ -30,11 +22,11 @@ void qelNode::ClearLinks() noexcept {
 }
 
 qelNode* qelNode::NextAfterPartner() const noexcept {
-    return m_pForward->Next();
+    return GetForwardPartner()->Next();
 }
 
 qelNode* qelNode::PrevBeforePartner() const noexcept {
-    return m_pBackward->Prev();
+    return GetBackwardPartner()->Prev();
 }
 
 qelNode* qelNode::InsertAfter(qelNode* node) noexcept {
@@ -111,16 +103,14 @@ bool qelNode::HasTypeIn(const uint16_t* types) const noexcept {
     return false;
 }
 
-int32_t qelNode::Translate(int32_t /*mode*/, intptr_t /*argument*/) {
-    return 0;
-}
-
 // ------------------------------------------------------------ qelNodeListBase
 
 qelNodeListBase::qelNodeListBase() noexcept {
     m_head.m_pNext = &m_tail;
     m_tail.m_pPrev = &m_head;
 }
+
+void qelNodeListBase::DestroyNode(qelNode* /*node*/) noexcept {}
 
 qelNodeListBase::~qelNodeListBase() {
     DeleteAll();
@@ -179,7 +169,7 @@ void qelNodeListBase::DeleteAll() {
     while (!IsEmpty()) {
         qelNode* node = static_cast<qelNode*>(m_head.m_pNext);
         node->Unlink();
-        node->Destroy();
+        DestroyNode(node);
     }
     MakeEmpty();
 }
@@ -218,7 +208,6 @@ void qelNodeList::TakeAll(qelNodeList& other) {
 
 qelNode* qelNodeList::SetupNode(qelNode* node, intptr_t value, uint16_t type) noexcept {
     if (node != nullptr) {
-        node->SetOwner(this);
         node->SetValue(value);
         node->SetType(type);
     }

@@ -1,10 +1,11 @@
 // Doubly linked lists of typed nodes. Each node carries a 16-bit type (the
-// token code), a pointer-sized value and two partner links that tie an
-// opening node (a bracket) to its closing node, so that a whole bracketed
-// block can be skipped in one step. The compilers' parse lists and the
-// translator's token trees derive from these classes.
+// token code), a pointer-sized value and a partner link that ties an
+// opening node (a bracket) to its closing node and back, so that a whole
+// bracketed block can be skipped in one step. The compilers' parse lists
+// and the translator's token trees derive from these classes.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "foundation/Object.h"
@@ -13,16 +14,15 @@ class qelNodeList;
 
 // Link part of a node; the lists embed two of these as head and tail
 // sentinels (the head's previous link and the tail's next link are null).
+// Nodes have no virtual functions (no table pointer: parse lists hold one
+// node per token); a list that owns its nodes deletes them through its
+// DestroyNode.
 class qelNodeBase {
 public:
     qelNodeBase() noexcept = default;
     qelNodeBase(const qelNodeBase&) = delete;
     qelNodeBase& operator=(const qelNodeBase&) = delete;
-
-    // Disposes of a node that a list lets go of. The base does nothing;
-    // node classes that live on the heap delete themselves here.
-    virtual void Destroy();
-    virtual ~qelNodeBase();
+    ~qelNodeBase() = default;
 
     qelNodeBase* GetNextLink() const noexcept { return m_pNext; }
     qelNodeBase* GetPrevLink() const noexcept { return m_pPrev; }
@@ -39,10 +39,10 @@ protected:
 class qelNode : public qelNodeBase {
 public:
     qelNode() noexcept;
-    ~qelNode() override;
+    ~qelNode();
 
-    // Back to the state of a new node: no links, self partners, no owner,
-    // type 0, value 0.
+    // Back to the state of a new node: no links, self partners, type 0,
+    // value 0.
     void Init() noexcept;
     void ClearLinks() noexcept;
 
@@ -79,29 +79,44 @@ public:
     // True when the type is one of the zero-terminated set.
     bool HasTypeIn(const uint16_t* types) const noexcept;
 
-    virtual int32_t Translate(int32_t mode, intptr_t argument);
-
     uint16_t GetType() const noexcept { return m_nType; }
     void SetType(uint16_t type) noexcept { m_nType = type; }
     intptr_t GetValue() const noexcept { return m_nValue; }
     void SetValue(intptr_t value) noexcept { m_nValue = value; }
-    qelNodeList* GetOwner() const noexcept { return m_pOwner; }
-    void SetOwner(qelNodeList* owner) noexcept { m_pOwner = owner; }
-    qelNode* GetForwardPartner() const noexcept { return m_pForward; }
-    qelNode* GetBackwardPartner() const noexcept { return m_pBackward; }
-    void SetForwardPartner(qelNode* node) noexcept { m_pForward = node != nullptr ? node : this; }
-    void SetBackwardPartner(qelNode* node) noexcept { m_pBackward = node != nullptr ? node : this; }
-    void ResetPartners() noexcept { m_pForward = m_pBackward = this; }
+    // A node is its own partner unless it is linked to one: an opener to
+    // its closer (forward), a closer to its opener (backward). A node has
+    // at most one partner link, in one direction (debug builds assert that
+    // no node is linked in both; a release build keeps the last link).
+    qelNode* GetForwardPartner() const noexcept {
+        return m_nPartnerSide == kForwardPartner ? m_pPartner : const_cast<qelNode*>(this);
+    }
+    qelNode* GetBackwardPartner() const noexcept {
+        return m_nPartnerSide == kBackwardPartner ? m_pPartner : const_cast<qelNode*>(this);
+    }
+    void SetForwardPartner(qelNode* node) noexcept { SetPartner(node, kForwardPartner); }
+    void SetBackwardPartner(qelNode* node) noexcept { SetPartner(node, kBackwardPartner); }
+    void ResetPartners() noexcept { m_nPartnerSide = kNoPartner; }
     bool IsLinked() const noexcept { return m_pNext != nullptr && m_pPrev != nullptr; }
 
 protected:
-    qelNode* m_pForward;
-    qelNode* m_pBackward;
-    qelNodeList* m_pOwner = nullptr;
+    enum : uint8_t { kNoPartner = 0, kForwardPartner = 1, kBackwardPartner = 2 };
+    void SetPartner(qelNode* node, uint8_t side) noexcept {
+        if (node == nullptr || node == this) {
+            // Back to itself: only the link of this direction goes.
+            if (m_nPartnerSide == side) m_nPartnerSide = kNoPartner;
+            return;
+        }
+        assert(m_nPartnerSide == kNoPartner || m_nPartnerSide == side);
+        m_pPartner = node;
+        m_nPartnerSide = side;
+    }
+
+    qelNode* m_pPartner = nullptr;
     intptr_t m_nValue = 0;
-    // Last, so that a derived node's small fields fill the padding after it
-    // (parse lists hold one node per token).
+    // Last, so that a derived node's small fields fill the padding after
+    // them (parse lists hold one node per token).
     uint16_t m_nType = 0;
+    uint8_t m_nPartnerSide = kNoPartner;
 };
 
 class qelNodeListBase : public qelObject {
@@ -123,7 +138,7 @@ public:
     qelNode* NodeAt(uint32_t n) const noexcept;
     // Links the sentinels to each other; the nodes are not touched.
     void MakeEmpty() noexcept;
-    // Unlinks every node and calls its Destroy.
+    // Unlinks every node and hands it to DestroyNode.
     void DeleteAll();
     // DeleteAll, then the other list's nodes become this list's, in order,
     // and the other list is made empty.
@@ -134,6 +149,11 @@ protected:
     // Called whenever the list lets go of its nodes (MakeEmpty, DeleteAll),
     // so that derived lists drop pointers into them.
     virtual void OnNodesReleased() noexcept {}
+    // Disposes of a node that DeleteAll lets go of (unlinked already). The
+    // base does nothing (its nodes belong to someone else); a list whose
+    // nodes live on the heap deletes them here, and calls DeleteAll in its
+    // own destructor (the base destructor reaches only this base version).
+    virtual void DestroyNode(qelNode* node) noexcept;
 
     qelNodeBase m_head;
     qelNodeBase m_tail;
@@ -146,8 +166,7 @@ public:
 
     // TakeNodes, then the other list's search position.
     void TakeAll(qelNodeList& other);
-    // Sets the node's owner to this list, its value and its type; does not
-    // link it. Returns the node.
+    // Sets the node's value and type; does not link it. Returns the node.
     qelNode* SetupNode(qelNode* node, intptr_t value, uint16_t type) noexcept;
 
     // Direction modes of the searches.

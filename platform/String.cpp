@@ -92,6 +92,20 @@ String::String(String&& other) noexcept : chars_(other.chars_) { other.chars_ = 
 
 String::~String() { Release(chars_); }
 
+const char16_t* String::Detach(String&& text) noexcept {
+    char16_t* chars = text.chars_;
+    text.chars_ = EmptyChars();
+    return chars;
+}
+
+String String::Share(const char16_t* chars) noexcept {
+    String shared;
+    shared.chars_ = const_cast<char16_t*>(chars);
+    Rep* rep = shared.Header();
+    if (rep->refs != kStaticRefs) ++rep->refs;
+    return shared;
+}
+
 String& String::operator=(const String& other) noexcept {
     if (chars_ != other.chars_) {
         Rep* rep = other.Header();

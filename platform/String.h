@@ -101,6 +101,19 @@ public:
     // Number of strings sharing these characters (for tests).
     uint32_t RefCount() const noexcept;
 
+    // Characters held without a String object (a parse node keeps its
+    // token's text in its value field). Detach hands this string's hold on
+    // its characters to the caller and leaves the string empty; Share makes
+    // a string that holds such characters once more; ViewOf reads them;
+    // Drop gives one such hold up. chars must come from Detach.
+    static const char16_t* Detach(String&& text) noexcept;
+    static String Share(const char16_t* chars) noexcept;
+    static std::u16string_view ViewOf(const char16_t* chars) noexcept {
+        return std::u16string_view(chars, reinterpret_cast<const Rep*>(
+                                              reinterpret_cast<const char*>(chars) - sizeof(Rep))->length);
+    }
+    static void Drop(const char16_t* chars) noexcept { Release(const_cast<char16_t*>(chars)); }
+
     template <typename... Args>
     static String Format(const char16_t* format, const Args&... args);
 

@@ -9,9 +9,8 @@
 // The exit status is 0 when the run succeeded and left an INT on top.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 
 #include "commands/AppInterpreter.h"
 #include "engine/CompileContext.h"
@@ -44,21 +43,44 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: MivRun [--count] FILE\n");
         return 2;
     }
-    std::ifstream file(argv[arg], std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", argv[arg]);
-        return 2;
+    // The file's bytes are read once and let go before compiling, and the
+    // text is given to the compilation, so that the peak memory shown is
+    // the compiler's and the interpreter's. Read
+    // with stdio rather than streams: the runner's own reading should not
+    // add to that peak (file streams run library code the workloads never
+    // need).
+    plat::String text;
+    {
+        std::string bytes;
+        std::FILE* file = std::fopen(argv[arg], "rb");
+        bool read = file != nullptr;
+        if (read) {
+            // Sized first, so that the bytes are held once.
+            if (std::fseek(file, 0, SEEK_END) == 0) {
+                const long size = std::ftell(file);
+                if (size > 0) bytes.reserve(static_cast<size_t>(size));
+                std::rewind(file);
+            }
+            char chunk[4096];
+            size_t got;
+            while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+            read = std::ferror(file) == 0;
+            std::fclose(file);
+        }
+        if (!read) {
+            std::fprintf(stderr, "cannot read %s\n", argv[arg]);
+            return 2;
+        }
+        text = plat::String::FromUtf8(bytes);
     }
-    std::stringstream buffer;
-    buffer << file.rdbuf();
-    const plat::String text = plat::String::FromUtf8(buffer.str());
 
     ExecutionCounter counter;
     mivScopedDebugSlot slot(count ? &counter : nullptr);
     mivAppInterpreter interpreter;
     mivCompileContext context;
     context.SetInterpreter(&interpreter);
-    const mivResult result = context.Compile(text.c_str());
+    // The text goes once the compilation has its own copy.
+    const mivResult result = context.CompileGivenText(std::move(text));
     const mivObject* top = interpreter.GetObjectStack().Top();
     if (result != mivRC::SUCCESS || top == nullptr || top->GetType() != mivType::INT) {
         std::fprintf(stderr, "run failed: result 0x%08X\n", static_cast<unsigned>(result));

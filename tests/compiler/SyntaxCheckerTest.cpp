@@ -234,7 +234,7 @@ TEST(SyntaxChecker, AssignmentTokenChecksOnAHandBuiltList) {
         ASSERT_EQ(checker.mivCompileContext::CompileText(&list, text.c_str(), checker.definitions), 0u);
         qelNode* x = nullptr;
         for (qelNode* n = list.First(); n != nullptr; n = n->Next())
-            if (n->GetType() == 24 && static_cast<mivParseNode*>(n)->text == u"x") x = n;
+            if (n->GetType() == 24 && static_cast<mivParseNode*>(n)->TextView() == u"x") x = n;
         ASSERT_NE(x, nullptr) << mivTranslator::DumpTree(list).ToUtf8();
         ASSERT_NE(checker.InsertToken(mivTranslator::kPlainKind, row.marker, 101, 0, 1, x), nullptr);
         checker.CheckStatements(list);

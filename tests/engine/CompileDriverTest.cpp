@@ -3,6 +3,8 @@
 // carry their position mapped to file and line across inclusions.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -198,6 +200,21 @@ TEST_F(CompileDriverTest, RunTimeErrorStopsTheText) {
     // The driver clears the position once it is recorded.
     EXPECT_EQ(ctx_.errorLength, 0u);
     EXPECT_EQ(ctx_.errorOffset, 0u);
+}
+
+// A text given up by the caller is compiled as the same text passed by
+// pointer would be; the compilation's hold on it ends with the call.
+TEST_F(CompileDriverTest, GivenTextCompilesAsTheTextItself) {
+    plat::String text(u"1;\npop pop;\n2;");
+    const plat::String kept = text;
+    EXPECT_EQ(ctx_.CompileGivenText(std::move(text)), mivRC::EMPTY_STACK);
+    EXPECT_EQ(ctx_.lastError.offset, 3u);
+    EXPECT_EQ(ctx_.lastError.length, 3u);
+    EXPECT_EQ(ctx_.lastError.line, 2);
+    EXPECT_EQ(kept.RefCount(), 1u);
+    EXPECT_EQ(kept, u"1;\npop pop;\n2;");
+    EXPECT_EQ(ctx_.CompileGivenText(plat::String(u"9 5;")), 0u);
+    EXPECT_EQ(TopInt(), 9);
 }
 
 TEST_F(CompileDriverTest, ErrorPositionsAcrossInclusions) {

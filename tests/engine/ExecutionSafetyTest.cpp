@@ -20,6 +20,7 @@
 #include "engine/Sequence.h"
 #include "foundation/FatalError.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/PathCompare.h"
 
 namespace {
 
@@ -38,59 +39,6 @@ template <class... T>
 mivObject Body(T&&... items) {
     return WithAction(Build(mivCreate::PROC, std::forward<T>(items)...), mivAction::POBSTK);
 }
-
-// Everything about an object that execution can change, nested containers
-// included (to a bounded depth).
-std::string Describe(const mivObject& o, int depth = 0) {
-    std::string out = "t" + std::to_string(o.GetType()) + "a" + std::to_string(o.QueryAction()) +
-                      "p" + std::to_string(o.GetAttachedProcs()) + "@" +
-                      std::to_string(o.GetTextOffset()) + "," +
-                      std::to_string(o.GetTokenLength()) + "," +
-                      std::to_string(o.GetSourceIndex()) + ":";
-    switch (o.GetType()) {
-    case mivType::DEC: {
-        const double d = o.GetDec();
-        uint64_t bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        out += std::to_string(bits);
-        break;
-    }
-    case mivType::STR:
-    case mivType::CMD:
-    case mivType::OPR:
-        out += "\"";
-        for (char16_t c : o.GetString().View()) out += std::to_string(c) + " ";
-        out += "\"";
-        break;
-    case mivType::SEQ:
-    case mivType::PROC: {
-        const mivSequence& s = *o.GetSequence();
-        out += "[";
-        if (depth < 6)
-            for (int32_t i = 0; i < s.GetCount(); ++i) out += Describe(*s.At(i), depth + 1) + ";";
-        out += "]";
-        break;
-    }
-    case mivType::DICT: out += "dict" + std::to_string(o.GetDictionary()->GetCount()); break;
-    case mivType::NIL:
-    case mivType::MEM: break;
-    default: out += std::to_string(o.GetUInt()); break;
-    }
-    return out;
-}
-
-std::string DescribeStack(mivObjectStack& stack) {
-    std::string out;
-    for (int32_t d = stack.GetCount() - 1; d >= 0; --d) out += Describe(*stack.At(d)) + "\n";
-    return out;
-}
-
-// A debugger that records nothing and never pauses: its presence alone
-// sends every execution down the general paths.
-class SilentDebugger : public mivDebugHooks {
-public:
-    void OnAction(const mivObject&, int32_t) override {}
-};
 
 }  // namespace
 

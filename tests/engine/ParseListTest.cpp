@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/CompileContext.h"
+#include "engine/Interpreter.h"
 #include "engine/ParseList.h"
 #include "foundation/ByteBuffer.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -230,19 +231,94 @@ TEST_F(ParseListTest, MakeNode) {
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->Number(), 2.25);
     EXPECT_EQ(*reinterpret_cast<const double*>(n->GetValue()), 2.25);
-    EXPECT_EQ(reinterpret_cast<const void*>(n->GetValue()), static_cast<const void*>(n->text.c_str()));
+    EXPECT_EQ(reinterpret_cast<const void*>(n->GetValue()), static_cast<const void*>(n->TextChars()));
     EXPECT_EQ(n->offset, 7u);
     EXPECT_EQ(n->length, 4u);
     EXPECT_EQ(list.GetSearchPosition(), n);
-    EXPECT_NE(dynamic_cast<mivTokenNode*>(n), nullptr);
+    EXPECT_EQ(n->kind, mivParseNode::kToken);
     const plat::String name(u"abc");
     mivParseNode* s = ctx_.MakeTextNode(mivParseNode::kTyped, name, mivTok::T_CMD, 7, 0, &list);
-    EXPECT_EQ(s->text.View(), u"abc");
-    EXPECT_NE(dynamic_cast<mivTypedTokenNode*>(s), nullptr);
-    EXPECT_NE(dynamic_cast<mivCloseBracketNode*>(
-                  ctx_.MakeNode(mivParseNode::kCloseBracket, 2, mivTok::SQUARE, 1, 0, &list)),
-              nullptr);
-    EXPECT_NE(dynamic_cast<mivPlainNode*>(ctx_.MakeNode(99, 0, 100, 1, 0, &list)), nullptr);
+    EXPECT_EQ(s->TextView(), u"abc");
+    EXPECT_EQ(s->kind, mivParseNode::kTyped);
+    EXPECT_EQ(ctx_.MakeNode(mivParseNode::kCloseBracket, 2, mivTok::SQUARE, 1, 0, &list)->kind,
+              mivParseNode::kCloseBracket);
+    // An unknown kind makes a plain node.
+    EXPECT_EQ(ctx_.MakeNode(99, 0, 100, 1, 0, &list)->kind, mivParseNode::kPlain);
+    EXPECT_EQ(ctx_.MakeNode(-3, 0, 100, 1, 0, &list)->kind, mivParseNode::kPlain);
+    EXPECT_EQ(list.CountNodes(), 5u);
+}
+
+// Integers that follow one another share one run node in the lists of the
+// compile driver. The objects emitted, the positions they are emitted at
+// and the errors found are those that one node per integer gives.
+class RunRecordingContext : public RecordingContext {
+public:
+    bool runs = true;
+    mivResult CompileText(mivParseList* list, const char16_t* text, mivDefinitions& defs) override {
+        if (!runs) integerRuns_ = false;
+        return mivCompileContext::CompileText(list, text, defs);
+    }
+    void TokenHook(uint32_t code, mivValue value) override {
+        RecordingContext::TokenHook(code, value);
+        emitted.back() += "@" + std::to_string(interpreter->GetTextOffset()) + "+" +
+                          std::to_string(interpreter->GetTokenLength());
+    }
+};
+
+TEST(ParseListIntegerRuns, EmitAsOneNodePerInteger) {
+    const char16_t* texts[] = {
+        u"1 2 3;",
+        u"[ 1 2 3 , 4 5 ] 6 7;",
+        u"x := 1 2 3;",
+        u"1 2 true 3 0x10 -5 +7 4.5 8 9 false 10;",
+        u"1 2 3 4 5 6 7 8 9 10 ; 11 12 ;\n13;",
+        u"::define N 1 2\n:N: 3 :N: 4;",
+        u"::define A 1 2\n::define B :A: 3 :A:\n0 :B: 5 :A:;",
+        u"( 1 2 ) 3 { 4 [ 5 6 ] 7 } 8;",
+        // Structure errors name the integer that fails.
+        u"1 2 3",
+        u"1 2 := 5;",
+        u"::define N 4 5\n:N: := 1;",
+        u"7 :N: 8;",
+        u"1 2 0bad 3;",
+        u"1 2 ] 3;",
+    };
+    for (const char16_t* text : texts) {
+        mivInterpreter interpreter;
+        RunRecordingContext withRuns;
+        RunRecordingContext nodes;
+        nodes.runs = false;
+        withRuns.SetInterpreter(&interpreter);
+        nodes.SetInterpreter(&interpreter);
+        const mivResult a = withRuns.Compile(text);
+        const mivResult b = nodes.Compile(text);
+        EXPECT_EQ(a, b) << Narrow(text);
+        EXPECT_EQ(withRuns.emitted, nodes.emitted) << Narrow(text);
+        EXPECT_EQ(withRuns.lastError.code, nodes.lastError.code) << Narrow(text);
+        EXPECT_EQ(withRuns.lastError.offset, nodes.lastError.offset) << Narrow(text);
+        EXPECT_EQ(withRuns.lastError.length, nodes.lastError.length) << Narrow(text);
+        EXPECT_EQ(withRuns.lastError.line, nodes.lastError.line) << Narrow(text);
+        EXPECT_EQ(withRuns.lastError.fileOffset, nodes.lastError.fileOffset) << Narrow(text);
+    }
+}
+
+TEST(ParseListIntegerRuns, OneNodeHoldsTheIntegersOfAText) {
+    struct Counting : RecordingContext {
+        uint32_t nodes = 0;
+        mivResult CompileText(mivParseList* list, const char16_t* text, mivDefinitions& defs) override {
+            const mivResult result = mivCompileContext::CompileText(list, text, defs);
+            nodes = list->CountNodes();
+            return result;
+        }
+    };
+    Counting context;
+    EXPECT_EQ(context.Compile(u"[ 1 2 3 4 5 6 7 8 ] ;"), 0u);
+    EXPECT_EQ(context.nodes, 4u);
+    EXPECT_EQ(context.emitted.size(), 10u);
+    // Not in lists that are translated further (the tokenizer alone).
+    mivParseList list;
+    mivCompileContext plain;
+    EXPECT_EQ(plain.CompileText(&list, u"1\t2\t3;", plain.definitions), 0u);
     EXPECT_EQ(list.CountNodes(), 4u);
 }
 

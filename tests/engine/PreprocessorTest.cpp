@@ -741,6 +741,24 @@ TEST(MivCompileContext, LineAt) {
     EXPECT_EQ(context.LineAt(nullptr, 0), 0);
 }
 
+// The line index that stands in for a main text once it is preprocessed
+// gives LineAt's answer at every offset, past the end included.
+TEST(MivCompileContext, LineIndexAnswersAsLineAt) {
+    struct Indexing : mivCompileContext {
+        using mivCompileContext::IndexedLineAt;
+        using mivCompileContext::IndexLines;
+    };
+    const std::u16string texts[] = {u"", u"a", u"\n", u"a\nb\n\nc", u"\n\n\nx\n",
+                                    u"ab\tc\n d\n\n\ne f\n"};
+    for (const std::u16string& text : texts) {
+        Indexing context;
+        context.IndexLines(text.c_str(), false);
+        for (uint32_t offset = 0; offset < text.size() + 3; ++offset)
+            EXPECT_EQ(context.IndexedLineAt(offset), context.LineAt(text.c_str(), offset))
+                << "offset " << offset << " of a text of " << text.size();
+    }
+}
+
 TEST(MivCompileContext, LineAtOffsetUsesTheFileOfTheOffset) {
     TestContext context;
     context.files[u"inc"] = u"i1\ni2\ni3";

@@ -130,8 +130,8 @@ TEST_F(TokenizerTest, TokensWithTextValues) {
         ASSERT_EQ(t.result, 0u) << std::string(c.value.begin(), c.value.end());
         ASSERT_FALSE(t.nodes.empty());
         EXPECT_EQ(t.nodes[0]->GetType(), c.code);
-        EXPECT_EQ(t.nodes[0]->text.View(), c.value);
-        EXPECT_EQ(reinterpret_cast<const char16_t*>(t.nodes[0]->GetValue()), t.nodes[0]->text.c_str());
+        EXPECT_EQ(t.nodes[0]->TextView(), c.value);
+        EXPECT_EQ(reinterpret_cast<const char16_t*>(t.nodes[0]->GetValue()), t.nodes[0]->TextChars());
         EXPECT_EQ(t.nodes[0]->length, c.length);
     }
 }
@@ -283,15 +283,15 @@ TEST_F(TokenizerTest, LowerCaseFolding) {
     Tokenized t = Tokenize(u"FOO\tTRUE\tFalse\t&ADD\t`BAR\tCMD:POP;");
     ASSERT_EQ(t.result, 0u);
     ASSERT_EQ(t.nodes.size(), 7u);
-    EXPECT_EQ(t.nodes[0]->text.View(), u"foo");
+    EXPECT_EQ(t.nodes[0]->TextView(), u"foo");
     EXPECT_EQ(t.nodes[1]->GetType(), 29);
     EXPECT_EQ(t.nodes[1]->GetValue(), -1);
     EXPECT_EQ(t.nodes[2]->GetType(), 29);
     EXPECT_EQ(t.nodes[2]->GetValue(), 0);
-    EXPECT_EQ(t.nodes[3]->text.View(), u"add");
-    EXPECT_EQ(t.nodes[4]->text.View(), u"bar");
+    EXPECT_EQ(t.nodes[3]->TextView(), u"add");
+    EXPECT_EQ(t.nodes[4]->TextView(), u"bar");
     // Typed names are taken as written.
-    EXPECT_EQ(t.nodes[5]->text.View(), u"POP");
+    EXPECT_EQ(t.nodes[5]->TextView(), u"POP");
 }
 
 TEST_F(TokenizerTest, OperatorNameTable) {
@@ -340,7 +340,13 @@ TEST_F(TokenizerTest, DefinitionReferences) {
     EXPECT_EQ(t.nodes[2]->GetValue(), 3);
     EXPECT_EQ(t.nodes[2]->offset, 4u);
     EXPECT_EQ(t.nodes[2]->positionFlag, 0);
-    for (mivParseNode* node : t.nodes) EXPECT_EQ(node->GetList(), &list_);
+    // The expansion's nodes are in the list itself.
+    {
+        size_t found = 0;
+        for (qelNode* node = list_.First(); node != nullptr; node = node->Next())
+            for (mivParseNode* made : t.nodes) found += node == made ? 1 : 0;
+        EXPECT_EQ(found, t.nodes.size());
+    }
 
     // Nested: the inner value's nodes point where the inner value was
     // written, not where the outer reference stands.
@@ -406,7 +412,7 @@ TEST_F(TokenizerTest, SymbolsNeedADelimiter) {
     Tokenized t = Tokenize(u"<>;");
     ASSERT_EQ(t.result, 0u);
     EXPECT_EQ(t.nodes[0]->GetType(), 24);
-    EXPECT_EQ(t.nodes[0]->text.View(), u"<>");
+    EXPECT_EQ(t.nodes[0]->TextView(), u"<>");
     Tokenized m = Tokenize(u"!=x;");
     ASSERT_EQ(m.result, 0u);
     EXPECT_EQ(m.nodes[0]->GetType(), 24);

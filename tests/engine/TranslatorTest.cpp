@@ -265,6 +265,31 @@ TEST(TranslatorLines, MarkerLinesAreNotCounted) {
     EXPECT_EQ(t.LineAt(wrapped.c_str(), static_cast<uint32_t>(wrapped.size() - 1)), 4);
 }
 
+// The line index that stands in for the wrapped main text once it is
+// preprocessed gives the translator's LineAt at every offset: marker lines
+// (also one written in the text itself, or cut at the end) do not count.
+TEST(TranslatorLines, LineIndexAnswersAsLineAt) {
+    struct Indexing : mivTranslator {
+        using mivCompileContext::IndexedLineAt;
+        using mivCompileContext::IndexLines;
+    };
+    Indexing t;
+    const std::u16string texts[] = {
+        Wrap(t, kMarker + u"a ;\nb ;\n"),
+        Wrap(t, u"x ;\n\ny ;"),
+        Wrap(t, kMarker + u"a ;" + kXmivLine + u"b ;" + kMivLine + kMivLine + u"\nc ;"),
+        std::u16string(u"a\n") + std::u16string(kXmivLine).substr(0, 6),
+        u"",
+        u"\n\n",
+    };
+    for (const std::u16string& text : texts) {
+        t.IndexLines(text.c_str(), true);
+        for (uint32_t offset = 0; offset < text.size() + 3; ++offset)
+            EXPECT_EQ(t.IndexedLineAt(offset), t.LineAt(text.c_str(), offset))
+                << "offset " << offset << " of a text of " << text.size();
+    }
+}
+
 // ------------------------------------------------------------- inclusions
 
 class TranslatorInclusion : public ::testing::Test {
@@ -411,6 +436,14 @@ TEST(TranslatorCompile, FatalErrorWhileRunningLeavesTheTranslatorAsBefore) {
     interpreter.GetObjectStack().Truncate(100);
     EXPECT_EQ(t.Compile(u"5 ;"), 0u);
     EXPECT_EQ(interpreter.GetObjectStack().GetCount(), 1);
+}
+
+TEST(TranslatorCompile, GivenTextCompilesAsTheTextItself) {
+    mivTranslator t;
+    t.execute = 0;
+    EXPECT_EQ(t.CompileGivenText(plat::String(kMarker + u"x := 1 ;\ny := then ;")), mivRC::BS_RES_WRD);
+    EXPECT_EQ(t.errorLength, 4u);
+    EXPECT_EQ(t.lastError.line, 3);
 }
 
 TEST(TranslatorCompile, ErrorsKeepTheirPosition) {

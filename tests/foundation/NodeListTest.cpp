@@ -68,19 +68,39 @@ TEST_F(NodeListTest, NewNodeState) {
     qelNode node;
     EXPECT_EQ(node.GetForwardPartner(), &node);
     EXPECT_EQ(node.GetBackwardPartner(), &node);
-    EXPECT_EQ(node.GetOwner(), nullptr);
     EXPECT_EQ(node.GetType(), 0);
     EXPECT_EQ(node.GetValue(), 0);
     EXPECT_EQ(node.Next(), nullptr);
     EXPECT_EQ(node.Prev(), nullptr);
     EXPECT_FALSE(node.IsLinked());
-    EXPECT_EQ(node.Translate(1, 0), 0);
+}
+
+// One partner link per node: an opener's link is forward, a closer's
+// backward; pointing the other direction back at the node itself leaves
+// the link alone, pointing this direction at itself drops it.
+TEST_F(NodeListTest, OnePartnerLinkPerNode) {
+    qelNode opener, closer;
+    opener.SetForwardPartner(&closer);
+    closer.SetBackwardPartner(&opener);
+    EXPECT_EQ(opener.GetForwardPartner(), &closer);
+    EXPECT_EQ(opener.GetBackwardPartner(), &opener);
+    EXPECT_EQ(closer.GetBackwardPartner(), &opener);
+    EXPECT_EQ(closer.GetForwardPartner(), &closer);
+    opener.SetBackwardPartner(nullptr);
+    opener.SetBackwardPartner(&opener);
+    EXPECT_EQ(opener.GetForwardPartner(), &closer);
+    closer.SetBackwardPartner(&closer);
+    EXPECT_EQ(closer.GetBackwardPartner(), &closer);
+    opener.ResetPartners();
+    EXPECT_EQ(opener.GetForwardPartner(), &opener);
+    opener.SetForwardPartner(&closer);
+    opener.Init();
+    EXPECT_EQ(opener.GetForwardPartner(), &opener);
 }
 
 TEST_F(NodeListTest, SetupNodeKeepsPointerSizedValues) {
     int target = 0;
     qelNode* n = Add(kWord, reinterpret_cast<intptr_t>(&target));
-    EXPECT_EQ(n->GetOwner(), &list_);
     EXPECT_EQ(reinterpret_cast<int*>(n->GetValue()), &target);
     EXPECT_EQ(n->GetType(), kWord);
 }
@@ -328,21 +348,29 @@ TEST_F(NodeListTest, FindClosing) {
 
 // --------------------------------------------------------- letting go
 
-// A heap node that deletes itself when the list lets it go.
+// A heap node that counts the living ones.
 class CountedNode : public qelNode {
 public:
     explicit CountedNode(int& alive) : alive_(alive) { ++alive_; }
-    ~CountedNode() override { --alive_; }
-    void Destroy() override { delete this; }
+    ~CountedNode() { --alive_; }
 
 private:
     int& alive_;
 };
 
+// A list that owns its nodes: it deletes each one it lets go of.
+class OwningList : public qelNodeList {
+public:
+    ~OwningList() override { DeleteAll(); }
+
+protected:
+    void DestroyNode(qelNode* node) noexcept override { delete static_cast<CountedNode*>(node); }
+};
+
 TEST(NodeListOwnership, DeleteAllDestroysEveryNode) {
     int alive = 0;
     {
-        qelNodeList list;
+        OwningList list;
         for (int i = 0; i < 5; ++i) list.Append(new CountedNode(alive));
         EXPECT_EQ(alive, 5);
         list.SetSearchPosition(list.NodeAt(3));
@@ -358,7 +386,7 @@ TEST(NodeListOwnership, DeleteAllDestroysEveryNode) {
 
 TEST(NodeListOwnership, TakeNodesAndTakeAll) {
     int alive = 0;
-    qelNodeList a, b;
+    OwningList a, b;
     a.Append(new CountedNode(alive));
     for (int i = 0; i < 3; ++i) b.Append(new CountedNode(alive));
     qelNode* second = b.NodeAt(2);
@@ -383,7 +411,7 @@ TEST(NodeListOwnership, TakeNodesAndTakeAll) {
     EXPECT_FALSE(a.IsEmpty());
 }
 
-TEST(NodeListOwnership, BaseDestroyOnlyUnlinks) {
+TEST(NodeListOwnership, BaseListOnlyUnlinks) {
     qelNode n1, n2;
     {
         qelNodeList list;

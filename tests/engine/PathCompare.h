@@ -1,0 +1,291 @@
+// Support of the tests that run the same work on the fast paths (empty
+// debug slot) and on the general paths (a silent debugger attached) and
+// compare what each left behind: full descriptions of objects and stacks,
+// short readable forms for stating expected results, a silent and a
+// recording debugger, and an application interpreter whose EXE codes can
+// be given to test hooks.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "commands/AppInterpreter.h"
+#include "engine/DebugSlot.h"
+#include "engine/Dictionary.h"
+#include "engine/Interpreter.h"
+#include "engine/ObjectStack.h"
+#include "engine/Sequence.h"
+#include "engine/Vocabulary.h"
+#include "tests/engine/EngineTestSupport.h"
+
+namespace enginetest {
+
+// Everything about an object that execution can change, nested containers
+// included (to a bounded depth).
+inline std::string Describe(const mivObject& o, int depth = 0) {
+    std::string out = "t" + std::to_string(o.GetType()) + "a" + std::to_string(o.QueryAction()) +
+                      "p" + std::to_string(o.GetAttachedProcs()) + "@" +
+                      std::to_string(o.GetTextOffset()) + "," +
+                      std::to_string(o.GetTokenLength()) + "," +
+                      std::to_string(o.GetSourceIndex()) + ":";
+    switch (o.GetType()) {
+    case mivType::DEC: {
+        const double d = o.GetDec();
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        out += std::to_string(bits);
+        break;
+    }
+    case mivType::STR:
+    case mivType::CMD:
+    case mivType::OPR:
+        out += "\"";
+        for (char16_t c : o.GetString().View()) out += std::to_string(c) + " ";
+        out += "\"";
+        break;
+    case mivType::SEQ:
+    case mivType::PROC: {
+        const mivSequence& s = *o.GetSequence();
+        out += "[";
+        if (depth < 6)
+            for (int32_t i = 0; i < s.GetCount(); ++i) out += Describe(*s.At(i), depth + 1) + ";";
+        out += "]";
+        break;
+    }
+    case mivType::DICT: out += "dict" + std::to_string(o.GetDictionary()->GetCount()); break;
+    case mivType::NIL:
+    case mivType::MEM: break;
+    default: out += std::to_string(o.GetUInt()); break;
+    }
+    return out;
+}
+
+// Every object of a stack, bottom first.
+inline std::string DescribeStack(mivObjectStack& stack) {
+    std::string out;
+    for (int32_t d = stack.GetCount() - 1; d >= 0; --d) out += Describe(*stack.At(d)) + "\n";
+    return out;
+}
+
+// A short readable form: 5, d:2.5, "text", name (CMD), opr:name, add (an
+// operator), pop (an intrinsic), exe:9101, mark, null, nil, cmdl, oprl,
+// dict, mem, [ ... ] (SEQ), { ... } (PROC); "/ACTION" follows an action that
+// is not the type's own.
+inline std::string Short(const mivObject& o, int depth = 0) {
+    std::string out;
+    switch (o.GetType()) {
+    case mivType::NIL: out = "nil"; break;
+    case mivType::INT: out = std::to_string(o.GetInt()); break;
+    case mivType::DEC: {
+        char text[40];
+        std::snprintf(text, sizeof text, "d:%g", o.GetDec());
+        out = text;
+        break;
+    }
+    case mivType::STR: out = "\"" + Narrow(o.GetString().View()) + "\""; break;
+    case mivType::CMD: out = Narrow(o.GetString().View()); break;
+    case mivType::OPR: out = "opr:" + Narrow(o.GetString().View()); break;
+    case mivType::CMDL: out = "cmdl"; break;
+    case mivType::OPRL: out = "oprl"; break;
+    case mivType::CMDI:
+    case mivType::OPRI: {
+        const char16_t* name = mivOperatorName(o.GetUInt());
+        out = name != nullptr ? Narrow(name) : "code" + std::to_string(o.GetUInt());
+        for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        break;
+    }
+    case mivType::EXE: out = "exe:" + std::to_string(o.GetUInt()); break;
+    case mivType::MARK:
+        out = o.GetUInt() == 0 ? "mark" : "mark" + std::to_string(o.GetUInt());
+        break;
+    case mivType::NUL: out = "null"; break;
+    case mivType::DICT: out = "dict"; break;
+    case mivType::MEM: out = "mem"; break;
+    case mivType::SEQ:
+    case mivType::PROC: {
+        const bool proc = o.GetType() == mivType::PROC;
+        out = proc ? "{" : "[";
+        const mivSequence* s = o.GetSequence();
+        if (s != nullptr && depth < 6)
+            for (int32_t i = 0; i < s->GetCount(); ++i)
+                out += (i ? " " : "") + Short(*s->At(i), depth + 1);
+        out += proc ? "}" : "]";
+        break;
+    }
+    default: out = "type" + std::to_string(o.GetType()); break;
+    }
+    if (o.GetType() != mivType::NIL && o.QueryAction() != mivObject::DefaultAction(o.GetType())) {
+        const char16_t* action = mivActionName(o.QueryAction());
+        out += "/" + (action != nullptr ? Narrow(action) : std::to_string(o.QueryAction()));
+    }
+    return out;
+}
+
+// The objects of a stack in the short form, bottom first, separated by
+// blanks.
+inline std::string ShortStack(mivObjectStack& stack) {
+    std::string out;
+    for (int32_t d = stack.GetCount() - 1; d >= 0; --d)
+        out += (out.empty() ? "" : " ") + Short(*stack.At(d));
+    return out;
+}
+
+// The elements of a sequence in the short form.
+inline std::string ShortElements(const mivSequence& s) {
+    std::string out;
+    for (int32_t i = 0; i < s.GetCount(); ++i) out += (i ? " " : "") + Short(*s.At(i));
+    return out;
+}
+
+// Every dictionary on the dictionary stack (bottom first) with every entry.
+inline std::string DescribeDictionaries(mivInterpreter& in) {
+    std::string out;
+    mivDictStack& stack = in.GetDictStack();
+    for (int32_t d = stack.GetCount() - 1; d >= 0; --d) {
+        const mivObject& o = *stack.At(d);
+        out += "dict " + Narrow(o.GetType() == mivType::DICT ? o.GetDictionary()->name.View()
+                                                             : std::u16string_view(u"?")) +
+               ":\n";
+        if (o.GetType() != mivType::DICT) continue;
+        const mivDictionary& dictionary = *o.GetDictionary();
+        for (int32_t i = 0; i < dictionary.GetCount(); ++i) {
+            const mivDictEntry& entry = *dictionary.EntryAt(i);
+            out += "  " + Narrow(entry.name.View()) + " = " + Describe(entry.object) + "\n";
+        }
+    }
+    return out;
+}
+
+// A debugger that records nothing and never pauses: its presence alone
+// sends every execution down the general paths.
+class SilentDebugger : public mivDebugHooks {
+public:
+    void OnAction(const mivObject&, int32_t) override {}
+};
+
+// A debugger that never pauses and writes down what it is told: every
+// execution, creation, push and pop, the call depth changes and the error
+// reports, one line each.
+class RecordingDebugger : public mivDebugHooks {
+public:
+    void OnAction(const mivObject& object, int32_t action) override {
+        const char* what = action == mivDebugAction::EXEC    ? "exec "
+                           : action == mivDebugAction::CREA  ? "crea "
+                           : action == mivDebugAction::PUSH  ? "push "
+                           : action == mivDebugAction::PULL  ? "pull "
+                           : action == mivDebugAction::BREAK ? "break "
+                                                             : "action ";
+        trace.push_back(what + Short(object));
+    }
+    void AddDepth(int32_t delta) override { trace.push_back("depth " + std::to_string(delta)); }
+    void NotifyAction(const mivObject& object, int32_t action) override {
+        trace.push_back("notify " + std::to_string(action) + " " + Short(object));
+    }
+    void SetReturnCode(mivResult code) override {
+        trace.push_back("code " + std::to_string(code));
+    }
+    // Only the executions, in order.
+    std::vector<std::string> Executions() const {
+        std::vector<std::string> out;
+        for (const std::string& line : trace)
+            if (line.rfind("exec ", 0) == 0) out.push_back(line.substr(5));
+        return out;
+    }
+    std::vector<std::string> trace;
+};
+
+// An EXE object: a command code run through the interpreter's dispatcher
+// (built-in commands, or a test hook).
+inline mivObject Exe(uint32_t code) {
+    return WithAction(Make(mivCreate::EXE, mivValue(code)), mivAction::EXINTR);
+}
+
+// The application interpreter, with EXE codes that run test hooks.
+class HookedInterpreter : public mivAppInterpreter {
+public:
+    using Hook = std::function<mivResult(HookedInterpreter&)>;
+    mivResult ExecuteCustom(uint32_t code) override {
+        auto it = hooks.find(code);
+        if (it != hooks.end()) return it->second(*this);
+        return mivAppInterpreter::ExecuteCustom(code);
+    }
+    std::map<uint32_t, Hook> hooks;
+    // Filled by a scenario with whatever else it wants compared.
+    std::string probe;
+    // The debugger a hook may attach midway (lives as long as the run).
+    mivDebugHooks* midwayDebugger = nullptr;
+};
+
+// What one run of a scenario left behind.
+struct PathOutcome {
+    std::vector<mivResult> codes;
+    std::string stack;
+    std::string operators;
+    std::string failed;
+    std::string dictionaries;
+    std::string probe;
+    uint32_t flags = 0;
+    int32_t depth = 0;
+    std::string shortStack;
+    std::string shortFailed;  // top (the newest) first
+    std::vector<std::string> trace;  // what the midway debugger was told
+};
+
+// A scenario: sets up a fresh interpreter, runs whatever it runs and keeps
+// the code of each run.
+using PathScenario = std::function<void(HookedInterpreter&, std::vector<mivResult>&)>;
+
+// Runs a scenario in a fresh interpreter with the debug slot empty
+// (debugger false) or holding a silent debugger (true).
+inline PathOutcome RunOnPath(const PathScenario& scenario, bool debugger) {
+    RecordingDebugger midway;
+    SilentDebugger silent;
+    mivScopedDebugSlot slot(debugger ? &silent : nullptr);
+    PathOutcome out;
+    {
+        HookedInterpreter in;
+        in.midwayDebugger = &midway;
+        mivObject dictionary = Make(mivCreate::DICT, mivValue(0u));
+        dictionary.GetDictionary()->name = u"base";
+        static_cast<void>(in.GetDictStack().Push(dictionary));
+        scenario(in, out.codes);
+        out.stack = DescribeStack(in.GetObjectStack());
+        out.operators = DescribeStack(in.GetOperatorStack());
+        out.failed = DescribeStack(in.GetFailedObjects());
+        out.dictionaries = DescribeDictionaries(in);
+        out.probe = in.probe;
+        out.flags = in.GetFlags();
+        out.depth = in.GetDepth();
+        out.shortStack = ShortStack(in.GetObjectStack());
+        mivObjectStack& failed = in.GetFailedObjects();
+        for (int32_t d = 0; d < failed.GetCount(); ++d)
+            out.shortFailed += (d ? " " : "") + Short(*failed.At(d));
+    }
+    out.trace = midway.trace;
+    return out;
+}
+
+// Runs a scenario on both paths and checks that they left the same.
+// Answers the fast path's outcome, for checks of the expected state.
+inline PathOutcome CompareOnBothPaths(const std::string& name, const PathScenario& scenario) {
+    const PathOutcome fast = RunOnPath(scenario, false);
+    const PathOutcome general = RunOnPath(scenario, true);
+    EXPECT_EQ(fast.codes, general.codes) << name;
+    EXPECT_EQ(fast.stack, general.stack) << name;
+    EXPECT_EQ(fast.operators, general.operators) << name;
+    EXPECT_EQ(fast.failed, general.failed) << name;
+    EXPECT_EQ(fast.dictionaries, general.dictionaries) << name;
+    EXPECT_EQ(fast.probe, general.probe) << name;
+    EXPECT_EQ(fast.flags, general.flags) << name;
+    EXPECT_EQ(fast.trace, general.trace) << name;
+    EXPECT_EQ(fast.depth, 0) << name;
+    EXPECT_EQ(general.depth, 0) << name;
+    return fast;
+}
+
+}  // namespace enginetest

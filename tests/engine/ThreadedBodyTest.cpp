@@ -1,0 +1,1581 @@
+// Procedure bodies that change, names that change under them, debuggers
+// that come and go, failures at every position and deep nesting: each case
+// runs on the fast paths (empty debug slot) and on the general paths (a
+// silent debugger attached), the two must leave the same stacks,
+// dictionaries, codes, flags and failed objects, and the fast path's result
+// is checked against the state the case expects.
+//
+// A body is run by index up to the count it had when the run began: an
+// element is read again at each index, so a change ahead of the running
+// element is seen by the same run, a change behind it moves later elements
+// under the index, and elements appended while it runs wait for the next
+// run. Every later run sees the body as it is then.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RunProcess.h"
+#include "TempDir.h"
+#include "commands/Params.h"
+#include "engine/Interpreter.h"
+#include "engine/Sequence.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using Codes = std::vector<mivResult>;
+
+// An operator run in place (MARK, operands, then the operator).
+mivObject Op(uint32_t code) { return WithAction(Opri(code), mivAction::EXINTR); }
+
+// A nested body that pushes the object a name stands for (command 141 pushes
+// a copy of the newest entry, sharing its sequence), as a script fetches a
+// procedure to work on it.
+mivObject Fetch(const char16_t* name) { return Proc(Str(name), Exe(141)); }
+
+// The entry object of a name in the interpreter's dictionaries.
+mivObject* EntryOf(mivInterpreter& in, const char16_t* name) {
+    mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(name));
+    return entry != nullptr ? &entry->object : nullptr;
+}
+
+// The elements of a named body in the short form ("?" when there is none).
+std::string BodyOf(mivInterpreter& in, const char16_t* name) {
+    const mivObject* object = EntryOf(in, name);
+    if (object == nullptr || !object->IsSequence()) return "?";
+    return ShortElements(*object->GetSequence());
+}
+
+// INT elements moved into a procedure whose blocks hold `capacity` elements
+// and are left as they are (not gathered), so a body spreads over blocks.
+mivObject ChunkedProc(std::initializer_list<int32_t> values, uint32_t capacity = 2) {
+    mivObject o = Make(mivCreate::PROC, mivValue(capacity));
+    for (int32_t v : values) {
+        mivObject e = Int(v);
+        o.GetSequence()->MoveIn(e);
+    }
+    return o;
+}
+
+mivResult Execute(mivInterpreter& in, mivObject object) { return object.Execute(in); }
+
+bool AllSucceeded(const Codes& codes) {
+    for (mivResult code : codes)
+        if (code != mivRC::SUCCESS) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// A body changed between runs by what scripts run
+// ---------------------------------------------------------------------------
+
+struct ScriptChange {
+    const char* name;
+    std::function<mivObject()> body;    // defined as "body"
+    std::function<mivObject()> change;  // run between the runs of body
+    int runsAfter;                      // runs of body after the change
+    const char* stack;                  // expected stack, bottom first
+    const char* bodyAfter;              // expected elements of body at the end
+};
+
+// "body" run, the change run, "body" run again: as one program or as
+// separate executions.
+PathScenario BetweenRuns(const ScriptChange& c, bool oneProgram) {
+    return [c, oneProgram](HookedInterpreter& in, Codes& codes) {
+        Define(in, u"five", Int(5));
+        Define(in, u"body", c.body());
+        if (oneProgram) {
+            mivObject program = Proc(Cmd(u"body"), c.change());
+            for (int i = 0; i < c.runsAfter; ++i) {
+                mivObject call = Cmd(u"body");
+                program.GetSequence()->MoveIn(call);
+            }
+            codes.push_back(program.Execute(in));
+        } else {
+            codes.push_back(Execute(in, Cmd(u"body")));
+            codes.push_back(Execute(in, c.change()));
+            for (int i = 0; i < c.runsAfter; ++i) codes.push_back(Execute(in, Cmd(u"body")));
+        }
+        in.probe = BodyOf(in, u"body");
+    };
+}
+
+TEST(MivThreadedBody, ChangedBetweenRunsByScripts) {
+    using namespace mivIntrinsic;
+    const auto b123 = [] { return Proc(Int(1), Int(2), Int(3)); };
+    const auto fetch = [] { return Fetch(u"body"); };
+    const ScriptChange cases[] = {
+        // PUT replaces an element of the body in place.
+        {"put", b123, [&] { return Proc(fetch(), Int(9), Int(2), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 2 3 1 9 3", "1 9 3"},
+        {"put first", b123, [&] { return Proc(fetch(), Int(9), Int(1), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 2 3 9 2 3", "9 2 3"},
+        {"put last", b123, [&] { return Proc(fetch(), Int(9), Int(3), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 9", "1 2 9"},
+        {"put beyond the end", b123, [&] { return Proc(fetch(), Int(9), Int(4), Cmdi(PUT), Int(8), Int(0), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 3", "1 2 3"},
+        {"put a procedure", b123, [&] { return Proc(fetch(), AsData(Proc(Int(7), Int(8))), Int(2), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 2 3 1 7 8 3", "1 {7 8} 3"},
+        {"put a name", b123, [&] { return Proc(fetch(), WithAction(Cmd(u"five"), mivAction::POBSTK), Int(2), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 2 3 1 5 3", "1 five 3"},
+        {"put an intrinsic", b123, [&] { return Proc(fetch(), WithAction(Cmdi(DUP_TOP), mivAction::POBSTK), Int(3), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 2", "1 2 dup_top"},
+        {"put an operator", [] { return Proc(Mark(), Int(6), Int(2), Op(mivOp::SUB)); },
+         [&] { return Proc(fetch(), WithAction(Opri(mivOp::ADD), mivAction::POBSTK), Int(mivAction::EXINTR), Cmdi(SET_CUR_ACT), Int(4), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "-4 8", "mark 6 2 add"},
+        {"put then put back", b123, [&] { return Proc(fetch(), Int(9), Int(2), Cmdi(PUT), Int(2), Int(2), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 3", "1 2 3"},
+        // GET gives an element that shares the body's nested sequences.
+        {"get then put into a nested body", [] { return Proc(Int(1), Proc(Int(2), Int(3)), Int(4)); },
+         [&] { return Proc(fetch(), Int(2), Cmdi(GET), Int(9), Int(1), Cmdi(PUT), Cmdi(POP), Cmdi(POP)); }, 1,
+         "1 2 3 4 1 9 3 4", "1 {9 3} 4"},
+        {"get, make data, put back", [] { return Proc(Int(1), Proc(Int(2)), Int(3)); },
+         [&] { return Proc(fetch(), Int(2), Cmdi(GET), Int(mivAction::POBSTK), Cmdi(SET_CUR_ACT), Int(2), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 2 3 1 {2} 3", "1 {2}/POBSTK 3"},
+        {"get a name, make it data, put back", [] { return Proc(Int(1), Cmd(u"five"), Int(3)); },
+         [&] { return Proc(fetch(), Int(2), Cmdi(GET), Int(mivAction::POBSTK), Cmdi(SET_CUR_ACT), Int(2), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 5 3 1 five 3", "1 five/POBSTK 3"},
+        {"get, make a destroyer, put back", b123,
+         [&] { return Proc(fetch(), Int(2), Cmdi(GET), Int(mivAction::DESTRY), Cmdi(SET_CUR_ACT), Int(2), Cmdi(PUT), Cmdi(POP)); }, 2,
+         "1 2 3 1 3 1 3", "1 nil 3"},
+        {"get a copy and change it", b123,
+         [&] { return Proc(fetch(), Int(2), Cmdi(GET), Int(mivAction::DESTRY), Cmdi(SET_CUR_ACT), Cmdi(POP), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 3", "1 2 3"},
+        // TRUNC works on the stack's object: the body changes only when it
+        // is put back.
+        {"trunc of a copy", [] { return Proc(Int(1), Str(u"ab  "), Int(3)); },
+         [&] { return Proc(fetch(), Int(2), Cmdi(GET), Cmdi(TRUNC), Cmdi(POP), Cmdi(POP)); }, 1,
+         "1 \"ab  \" 3 1 \"ab  \" 3", "1 \"ab  \" 3"},
+        {"trunc put back", [] { return Proc(Int(1), Str(u"ab  "), Int(3)); },
+         [&] { return Proc(fetch(), Int(2), Cmdi(GET), Cmdi(TRUNC), Int(2), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 \"ab  \" 3 1 \"ab\" 3", "1 \"ab\" 3"},
+        {"trunc of a decimal put back", [] { return Proc(Int(1), Dec(2.7), Int(3)); },
+         [&] { return Proc(fetch(), Int(2), Cmdi(GET), Cmdi(TRUNC), Int(2), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 d:2.7 3 1 2 3", "1 2 3"},
+        // The operators change a sequence operand in place.
+        {"+ appends", b123, [&] { return Proc(Mark(), Int(9), fetch(), Op(mivOp::ADD), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 3 9", "1 2 3 9"},
+        {"+ prepends", b123, [&] { return Proc(Mark(), fetch(), Int(0), Op(mivOp::ADD), Cmdi(POP)); }, 1,
+         "1 2 3 0 1 2 3", "0 1 2 3"},
+        {"+ through the operator stack", b123, [&] { return Proc(Cmdi(START_OP), WithAction(Opri(mivOp::ADD), mivAction::POPSTK), Int(9), fetch(), Cmdi(END_OP), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 3 9", "1 2 3 9"},
+        {"+ a procedure", b123, [&] { return Proc(Mark(), AsData(Proc(Int(7))), fetch(), Op(mivOp::ADD), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 3 7", "1 2 3 {7}"},
+        {"combine", b123, [&] { return Proc(Mark(), Seq(Int(7), Int(8)), fetch(), Op(mivOp::COMBINE), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 3 7 8", "1 2 3 7 8"},
+        {"combine with itself", b123, [&] { return Proc(Mark(), fetch(), fetch(), Op(mivOp::COMBINE), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 3 1 2 3", "1 2 3 1 2 3"},
+        // The sequence commands of the command library.
+        {"insert a sequence (2)", b123, [&] { return Proc(fetch(), Seq(Int(7), Int(8)), Int(2), Exe(2), Cmdi(POP)); }, 1,
+         "1 2 3 1 7 8 2 3", "1 7 8 2 3"},
+        {"insert a sequence at the end (2)", b123, [&] { return Proc(fetch(), Seq(Int(7), Int(8)), Int(4), Exe(2), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 3 7 8", "1 2 3 7 8"},
+        {"insert itself (2)", b123, [&] { return Proc(fetch(), fetch(), Int(1), Exe(2), Cmdi(POP)); }, 1,
+         "1 2 3 1 2 3 1 2 3", "1 2 3 1 2 3"},
+        {"cut (3)", b123, [&] { return Proc(fetch(), Int(1), Int(2), Exe(3), Cmdi(POP), Cmdi(POP)); }, 1,
+         "1 2 3 1 3", "1 3"},
+        {"cut to the end (3)", b123, [&] { return Proc(fetch(), Int(-1), Int(2), Exe(3), Cmdi(POP), Cmdi(POP)); }, 1,
+         "1 2 3 1", "1"},
+        {"cut everything (3)", b123, [&] { return Proc(fetch(), Int(-1), Int(1), Exe(3), Cmdi(POP), Cmdi(POP)); }, 1,
+         "1 2 3", ""},
+        {"insert at a path (10286)", b123, [&] { return Proc(Int(9), Seq(Int(2)), fetch(), Exe(10286)); }, 1,
+         "1 2 3 1 9 2 3", "1 9 2 3"},
+        {"insert at the end of a path (10286)", b123, [&] { return Proc(Int(9), Seq(Int(4)), fetch(), Exe(10286)); }, 1,
+         "1 2 3 1 2 3 9", "1 2 3 9"},
+        {"insert a sequence at a path (10287)", b123, [&] { return Proc(Seq(Int(7), Int(8)), Seq(Int(1)), fetch(), Exe(10287)); }, 1,
+         "1 2 3 7 8 1 2 3", "7 8 1 2 3"},
+        {"put at a path (10290)", b123, [&] { return Proc(Int(9), Seq(Int(3)), fetch(), Exe(10290)); }, 1,
+         "1 2 3 1 2 9", "1 2 9"},
+        {"put past the end of a path (10290)", b123, [&] { return Proc(Int(9), Seq(Int(4)), fetch(), Exe(10290)); }, 1,
+         "1 2 3 1 2 3 9", "1 2 3 9"},
+        {"put at an empty path (10290)", b123, [&] { return Proc(Int(9), Seq(), fetch(), Exe(10290)); }, 1,
+         "1 2 3 1 2 9", "1 2 9"},
+        {"put at a nested path (10290)", [] { return Proc(Int(1), Proc(Int(2), Int(3))); },
+         [&] { return Proc(Int(9), Seq(Int(2), Int(2)), fetch(), Exe(10290)); }, 1,
+         "1 2 3 1 2 9", "1 {2 9}"},
+        {"a deep copy (10277)", b123, [&] { return Proc(fetch(), Exe(10277), Int(9), Int(1), Cmdi(PUT), Cmdi(POP)); }, 1,
+         "1 2 3 9 2 3", "9 2 3"},
+        // Linking binds a body's names to the entries they stand for then.
+        {"not linked", [] { return Proc(Cmd(u"five"), Int(3)); },
+         [&] { return Proc(Int(50), Str(u"five"), Cmdi(NEW_DICT_ITEM)); }, 1,
+         "5 3 50 3", "five 3"},
+        {"linked (4)", [] { return Proc(Cmd(u"five"), Int(3)); },
+         [&] { return Proc(fetch(), Int(1), Exe(4), Cmdi(POP), Int(50), Str(u"five"), Cmdi(NEW_DICT_ITEM)); }, 1,
+         "5 3 5 3", "cmdl 3"},
+        {"linked (4) then unlinked (5)", [] { return Proc(Cmd(u"five"), Int(3)); },
+         [&] { return Proc(fetch(), Int(1), Exe(4), Cmdi(POP), Int(50), Str(u"five"), Cmdi(NEW_DICT_ITEM), Cmd(u"body"), fetch(), Int(1), Exe(5), Cmdi(POP)); }, 1,
+         "5 3 5 3 50 3", "five 3"},
+    };
+    for (const ScriptChange& c : cases) {
+        for (bool oneProgram : {true, false}) {
+            const std::string name = std::string(c.name) + (oneProgram ? " (one program)" : " (separate runs)");
+            const PathOutcome out = CompareOnBothPaths(name, BetweenRuns(c, oneProgram));
+            EXPECT_TRUE(AllSucceeded(out.codes)) << name;
+            EXPECT_EQ(out.shortStack, c.stack) << name;
+            EXPECT_EQ(out.probe, c.bodyAfter) << name;
+            EXPECT_EQ(out.shortFailed, "") << name;
+        }
+    }
+}
+
+// A body that changes itself by running: a text run as a name turns into
+// data, and a destroying element clears itself.
+TEST(MivThreadedBody, ChangedByItsOwnRun) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        int runs;
+        const char* stack;
+        const char* bodyAfter;
+    } cases[] = {
+        {"a text run as a name", [] { return Proc(Int(1), WithAction(Str(u"five"), mivAction::EXDICT), Int(3)); }, 3,
+         "1 5 3 1 \"five\" 3 1 \"five\" 3", "1 \"five\" 3"},
+        {"a destroyer", [] { return Proc(Int(1), WithAction(Int(2), mivAction::DESTRY), Int(3)); }, 2,
+         "1 3 1 3", "1 nil 3"},
+        {"a destroyed procedure", [] { return Proc(Int(1), WithAction(Proc(Int(2)), mivAction::DESTRY), Int(3)); }, 2,
+         "1 3 1 3", "1 nil 3"},
+        {"a destroyed name", [] { return Proc(WithAction(Cmd(u"five"), mivAction::DESTRY), Cmd(u"five")); }, 2,
+         "5 5", "nil five"},
+    };
+    for (const auto& c : cases) {
+        for (bool oneProgram : {true, false}) {
+            const std::string name = std::string(c.name) + (oneProgram ? " (one program)" : " (separate runs)");
+            const auto scenario = [&c, oneProgram](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"body", c.body());
+                if (oneProgram) {
+                    mivObject program = Proc();
+                    for (int i = 0; i < c.runs; ++i) {
+                        mivObject call = Cmd(u"body");
+                        program.GetSequence()->MoveIn(call);
+                    }
+                    codes.push_back(program.Execute(in));
+                } else {
+                    for (int i = 0; i < c.runs; ++i) codes.push_back(Execute(in, Cmd(u"body")));
+                }
+                in.probe = BodyOf(in, u"body");
+            };
+            const PathOutcome out = CompareOnBothPaths(name, scenario);
+            EXPECT_TRUE(AllSucceeded(out.codes)) << name;
+            EXPECT_EQ(out.shortStack, c.stack) << name;
+            EXPECT_EQ(out.probe, c.bodyAfter) << name;
+        }
+    }
+}
+
+// The hook code that makes a change from inside a run.
+constexpr uint32_t kChange = 9101;
+
+// A copy of an object that shares its payload.
+mivObject Shared(const mivObject& o) {
+    mivObject copy;
+    copy = o;
+    return copy;
+}
+
+// ---------------------------------------------------------------------------
+// A body changed between runs through the C++ interface of its sequence
+// ---------------------------------------------------------------------------
+
+struct ApiChange {
+    const char* name;
+    std::function<void(mivSequence&, HookedInterpreter&)> change;
+    const char* second;     // what the run after the change pushes
+    const char* bodyAfter;  // the body's elements after the change
+};
+
+// Another sequence of INT elements for the array-level operations.
+mivObject Ints(std::initializer_list<int32_t> values) { return IntSeq(values); }
+
+TEST(MivThreadedBody, ChangedBetweenRunsThroughTheSequenceInterface) {
+    using Q = qelChunkArray;
+    const auto at = [](mivSequence& s, int32_t i) -> mivObject& { return *s.At(i); };
+    const ApiChange cases[] = {
+        // Elements added.
+        {"MoveIn", [](mivSequence& s, HookedInterpreter&) { mivObject o = Int(9); s.MoveIn(o); }, "1 2 3 9", "1 2 3 9"},
+        {"MoveInFront", [](mivSequence& s, HookedInterpreter&) { mivObject o = Int(0); s.MoveInFront(o); }, "0 1 2 3", "0 1 2 3"},
+        {"AppendShared", [](mivSequence& s, HookedInterpreter&) { s.AppendShared(Int(9)); }, "1 2 3 9", "1 2 3 9"},
+        {"AppendShared of a name", [](mivSequence& s, HookedInterpreter&) { s.AppendShared(Cmd(u"five")); }, "1 2 3 5", "1 2 3 five"},
+        {"AppendNil", [](mivSequence& s, HookedInterpreter&) { s.AppendNil(); }, "1 2 3", "1 2 3 nil"},
+        {"AppendNil then filled", [](mivSequence& s, HookedInterpreter&) { *s.AppendNil() = Int(9); }, "1 2 3 9", "1 2 3 9"},
+        {"AppendNew then filled", [](mivSequence& s, HookedInterpreter&) { *static_cast<mivObject*>(s.AppendNew()) = Int(9); }, "1 2 3 9", "1 2 3 9"},
+        {"AppendBytes", [](mivSequence& s, HookedInterpreter&) { const mivObject nine = Int(9); s.AppendBytes(&nine); }, "1 2 3 9", "1 2 3 9"},
+        {"EndItem append then filled", [](mivSequence& s, HookedInterpreter&) { *static_cast<mivObject*>(s.EndItem(Q::kAppend)) = Int(9); }, "1 2 3 9", "1 2 3 9"},
+        {"InsertAtCursor then filled", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(0); s.InsertAtCursor(1); *s.At(1) = Int(9); s.SetCursor(-1); }, "1 9 2 3", "1 9 2 3"},
+        {"InsertAtCursor at the front", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(-1); s.InsertAtCursor(2); *s.At(0) = Int(7); *s.At(1) = Int(8); }, "7 8 1 2 3", "7 8 1 2 3"},
+        {"InsertRangeAtCursor", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 8}); s.SetCursor(0); s.InsertRangeAtCursor(*o.GetSequence(), 0, -1); s.SetCursor(-1); }, "1 7 8 2 3", "1 7 8 2 3"},
+        {"AppendArray taking the blocks", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 8}); s.AppendArray(*o.GetSequence(), true); }, "1 2 3 7 8", "1 2 3 7 8"},
+        {"Append", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 8}); s.Append(*o.GetSequence()); }, "1 2 3 7 8", "1 2 3 7 8"},
+        {"AppendCopy", [](mivSequence& s, HookedInterpreter&) { mivObject o = Seq(Int(7), Proc(Int(8))); s.AppendCopy(*o.GetSequence()); }, "1 2 3 7 8", "1 2 3 7 {8}"},
+        {"AppendFrom", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 8}); s.AppendFrom(*o.GetSequence()); }, "1 2 3 7 8", "1 2 3 7 8"},
+        {"AppendTransformed", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 8}); s.AppendTransformed(*o.GetSequence()); }, "1 2 3 7 8", "1 2 3 7 8"},
+        {"AppendAccepted", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 8}); s.AppendAccepted(*o.GetSequence()); }, "1 2 3 7 8", "1 2 3 7 8"},
+        {"AppendUnion", [](mivSequence& s, HookedInterpreter&) { mivObject a = Ints({2, 7}), b = Ints({7, 8}); s.AppendUnion(*a.GetSequence(), *b.GetSequence()); }, "1 2 3 7 8", "1 2 3 7 8"},
+        {"AppendIntersection", [](mivSequence& s, HookedInterpreter&) { mivObject a = Ints({2, 7}), b = Ints({7, 8}); s.AppendIntersection(*a.GetSequence(), *b.GetSequence()); }, "1 2 3 7", "1 2 3 7"},
+        {"AppendDifference", [](mivSequence& s, HookedInterpreter&) { mivObject a = Ints({7, 8}), b = Ints({8}); s.AppendDifference(*a.GetSequence(), *b.GetSequence()); }, "1 2 3 7", "1 2 3 7"},
+        // Elements removed.
+        {"EndItem remove last", [](mivSequence& s, HookedInterpreter&) { s.EndItem(Q::kRemoveLast); }, "1 2", "1 2"},
+        {"GetItem remove last", [](mivSequence& s, HookedInterpreter&) { s.GetItem(Q::kRemoveLast); }, "1 2", "1 2"},
+        {"RemoveAtCursor", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(1); s.RemoveAtCursor(1); s.SetCursor(-1); }, "1 3", "1 3"},
+        {"RemoveAtCursor from the front", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(-1); s.RemoveAtCursor(2); }, "3", "3"},
+        {"qelRemoveRange", [](mivSequence& s, HookedInterpreter&) { qelRemoveRange(s, 0, 2); }, "3", "3"},
+        {"SetCount", [](mivSequence& s, HookedInterpreter&) { s.SetCount(1); }, "1", "1"},
+        {"RemoveDuplicates", [](mivSequence& s, HookedInterpreter&) { s.AppendShared(Int(2)); s.AppendShared(Int(1)); s.RemoveDuplicates(); }, "1 2 3", "1 2 3"},
+        {"Reset", [](mivSequence& s, HookedInterpreter&) { s.Reset(0); }, "", ""},
+        {"Reset with a capacity", [](mivSequence& s, HookedInterpreter&) { s.Reset(4); s.AppendShared(Int(9)); }, "9", "9"},
+        // Elements replaced or moved.
+        {"CopyRange", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 8}); s.CopyRange(*o.GetSequence(), 1, 1); }, "8", "8"},
+        {"Assign", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 8}); s.Assign(*o.GetSequence()); }, "7 8", "7 8"},
+        {"AssignFrom", [](mivSequence& s, HookedInterpreter&) { mivObject o = Seq(Int(7), Cmd(u"five")); s.AssignFrom(*o.GetSequence()); }, "7 5", "7 five"},
+        {"CopyDistinctTo", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 7, 8}); o.GetSequence()->CopyDistinctTo(s, true); }, "7 8", "7 8"},
+        {"MoveFromCursor", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(0); s.MoveFromCursor(2, 1); s.SetCursor(-1); }, "3 2 1", "3 2 1"},
+        {"Sort", [](mivSequence& s, HookedInterpreter&) { s.Sort(); }, "3 2 1", "3 2 1"},
+        {"Compact", [](mivSequence& s, HookedInterpreter&) { s.Compact(); }, "1 2 3", "1 2 3"},
+        {"CompactExact then MoveIn", [](mivSequence& s, HookedInterpreter&) { s.CompactExact(); mivObject o = Int(9); s.MoveIn(o); }, "1 2 3 9", "1 2 3 9"},
+        {"SetBlockCapacity then MoveIn", [](mivSequence& s, HookedInterpreter&) { s.SetBlockCapacity(7); mivObject o = Int(9); s.MoveIn(o); }, "1 2 3 9", "1 2 3 9"},
+        {"Find and IsEqual change nothing", [](mivSequence& s, HookedInterpreter&) { const mivObject two = Int(2); s.Find(&two); mivObject o = Ints({1, 2, 3}); s.IsEqual(*o.GetSequence()); s.Contains(*o.GetSequence()); }, "1 2 3", "1 2 3"},
+        // An element changed through its pointer.
+        {"element assigned", [at](mivSequence& s, HookedInterpreter&) { at(s, 1) = Int(9); }, "1 9 3", "1 9 3"},
+        {"element assigned a name", [at](mivSequence& s, HookedInterpreter&) { at(s, 1) = Cmd(u"five"); }, "1 5 3", "1 five 3"},
+        {"element assigned a procedure", [at](mivSequence& s, HookedInterpreter&) { at(s, 1) = Proc(Int(7), Int(8)); }, "1 7 8 3", "1 {7 8} 3"},
+        {"element taken from another", [at](mivSequence& s, HookedInterpreter&) { mivObject o = Str(u"x"); at(s, 1).TakeFrom(o); }, "1 \"x\" 3", "1 \"x\" 3"},
+        {"element Set", [at](mivSequence& s, HookedInterpreter&) { at(s, 1).Set(mivCreate::INT, mivValue(9)); }, "1 9 3", "1 9 3"},
+        {"element SetInt", [at](mivSequence& s, HookedInterpreter&) { at(s, 1).SetInt(9); }, "1 9 3", "1 9 3"},
+        {"element SetValue", [at](mivSequence& s, HookedInterpreter&) { at(s, 1).SetValue(mivValue(9)); }, "1 9 3", "1 9 3"},
+        {"element SetDec", [at](mivSequence& s, HookedInterpreter&) { at(s, 1).SetType(mivType::DEC); at(s, 1).StoreDec(2.5); }, "1 d:2.5 3", "1 d:2.5 3"},
+        {"element given an action", [at](mivSequence& s, HookedInterpreter&) { at(s, 1).StoreAction(mivAction::DESTRY); }, "1 3", "1 nil 3"},
+        {"element cleared", [at](mivSequence& s, HookedInterpreter&) { at(s, 1).Clear(); }, "1 3", "1 nil 3"},
+        {"element made NIL", [at](mivSequence& s, HookedInterpreter&) { at(s, 1).SetType(mivType::NIL); }, "1 3", "1 nil 3"},
+        {"element through GetItem", [](mivSequence& s, HookedInterpreter&) { *s.ElementAt<mivObject>(Q::kLast) = Int(9); }, "1 2 9", "1 2 9"},
+        {"element through CursorItem", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(0); *static_cast<mivObject*>(s.CursorItem(Q::kAdvance)) = Int(9); s.SetCursor(-1); }, "1 9 3", "1 9 3"},
+        // Linking through the interface.
+        {"LinkAll then shadowed", [](mivSequence& s, HookedInterpreter& in) { s.AppendShared(Cmd(u"five")); static_cast<void>(s.LinkAll(in)); Define(in, u"five", Int(50)); }, "1 2 3 5", "1 2 3 cmdl"},
+        {"LinkAll, UnlinkAll, shadowed", [](mivSequence& s, HookedInterpreter& in) { s.AppendShared(Cmd(u"five")); static_cast<void>(s.LinkAll(in)); static_cast<void>(s.UnlinkAll(in)); Define(in, u"five", Int(50)); }, "1 2 3 50", "1 2 3 five"},
+        // The library interface's sequence parameter.
+        {"library InsertInt", [](mivSequence& s, HookedInterpreter&) { mivSeqParam* p = nullptr; mivHoldSequence(&p, 1, &s); mivSeqParamOperations()->InsertInt(p, 9, 1, mivType::INT); mivFreeSeqParam(p); }, "1 9 2 3", "1 9 2 3"},
+        {"library SetInt", [](mivSequence& s, HookedInterpreter&) { mivSeqParam* p = nullptr; mivHoldSequence(&p, 1, &s); mivSeqParamOperations()->SetInt(p, 9, mivType::INT, 2); mivFreeSeqParam(p); }, "1 2 9", "1 2 9"},
+        {"library SetString of a name", [](mivSequence& s, HookedInterpreter&) { mivSeqParam* p = nullptr; mivHoldSequence(&p, 1, &s); mivSeqParamOperations()->SetString(p, u"five", mivType::CMD, 0); mivFreeSeqParam(p); }, "5 2 3", "five 2 3"},
+        {"library append", [](mivSequence& s, HookedInterpreter&) { mivSeqParam* p = nullptr; mivHoldSequence(&p, 1, &s); mivSeqParamOperations()->SetInt(p, 9, mivType::INT, -1); mivFreeSeqParam(p); }, "1 2 3 9", "1 2 3 9"},
+        {"library Remove", [](mivSequence& s, HookedInterpreter&) { mivSeqParam* p = nullptr; mivHoldSequence(&p, 1, &s); mivSeqParamOperations()->Remove(p, 0, 2); mivFreeSeqParam(p); }, "3", "3"},
+        {"library Clear", [](mivSequence& s, HookedInterpreter&) { mivSeqParam* p = nullptr; mivHoldSequence(&p, 1, &s); mivSeqParamOperations()->Clear(p); mivFreeSeqParam(p); }, "", ""},
+        {"library Append", [](mivSequence& s, HookedInterpreter&) { mivSeqParam* p = nullptr; mivSeqParam* q = nullptr; mivHoldSequence(&p, 1, &s); mivObject o = Ints({7, 8}); mivHoldSequence(&q, 1, o.GetSequence()); mivSeqParamOperations()->Append(p, q, 1); mivFreeSeqParam(q); mivFreeSeqParam(p); }, "1 2 3 7 8", "1 2 3 7 8"},
+    };
+    // The change made between two top-level runs, and from a hook inside
+    // one program that runs the body before and after it.
+    for (const ApiChange& c : cases) {
+        for (bool fromHook : {false, true}) {
+            const std::string name = std::string(c.name) + (fromHook ? " (hook)" : " (between runs)");
+            const auto scenario = [&c, fromHook](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"body", ChunkedProc({1, 2, 3}));
+                mivSequence& s = *EntryOf(in, u"body")->GetSequence();
+                if (fromHook) {
+                    in.hooks[kChange] = [&c, &s](HookedInterpreter& h) {
+                        c.change(s, h);
+                        return mivRC::SUCCESS;
+                    };
+                    codes.push_back(Execute(in, Proc(Cmd(u"body"), Exe(kChange), Cmd(u"body"))));
+                } else {
+                    codes.push_back(Execute(in, Cmd(u"body")));
+                    c.change(s, in);
+                    codes.push_back(Execute(in, Cmd(u"body")));
+                }
+                in.probe = BodyOf(in, u"body");
+            };
+            const PathOutcome out = CompareOnBothPaths(name, scenario);
+            EXPECT_TRUE(AllSucceeded(out.codes)) << name;
+            EXPECT_EQ(out.shortStack, std::string("1 2 3") + (*c.second ? " " : "") + c.second) << name;
+            EXPECT_EQ(out.probe, c.bodyAfter) << name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Shared bodies, names redefined by the body they name, recursion
+// ---------------------------------------------------------------------------
+
+// A condition body: n on the stack stays, and n > limit is pushed (an
+// operator takes the top object as its left operand).
+mivObject Above(int32_t limit) {
+    using namespace mivIntrinsic;
+    return Proc(Cmdi(DUP_TOP), Mark(), Cmdi(SWAP), Int(limit), Cmdi(SWAP), Op(mivOp::GREAT));
+}
+mivObject Equals(int32_t value) {
+    using namespace mivIntrinsic;
+    return Proc(Cmdi(DUP_TOP), Mark(), Cmdi(SWAP), Int(value), Op(mivOp::EQUAL));
+}
+// n on the stack becomes n - 1.
+mivObject Decrement() {
+    using namespace mivIntrinsic;
+    return Proc(Mark(), Cmdi(SWAP), Int(-1), Op(mivOp::ADD));
+}
+
+TEST(MivThreadedBody, SharedBodiesAndRedefinedNames) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        PathScenario scenario;
+        const char* stack;
+        const char* probe;
+    } cases[] = {
+        {"one body under two names",
+         [](HookedInterpreter& in, Codes& codes) {
+             mivObject p = Proc(Int(1), Int(2));
+             Define(in, u"a", Shared(p));
+             Define(in, u"b", Shared(p));
+             codes.push_back(Execute(in, Proc(Cmd(u"a"), Proc(Fetch(u"b"), Int(9), Int(1), Cmdi(PUT), Cmdi(POP)), Cmd(u"a"), Cmd(u"b"))));
+             in.probe = BodyOf(in, u"a") + "|" + BodyOf(in, u"b");
+         },
+         "1 2 9 2 9 2", "9 2|9 2"},
+        {"one body in two sequences",
+         [](HookedInterpreter& in, Codes& codes) {
+             mivObject p = Proc(Int(1), Int(2));
+             mivObject shared;
+             shared = p;
+             Define(in, u"outer1", Proc(Int(10), std::move(p)));
+             Define(in, u"outer2", Proc(Int(20), std::move(shared)));
+             codes.push_back(Execute(in, Proc(Cmd(u"outer1"), Proc(Fetch(u"outer2"), Int(2), Cmdi(GET), Int(9), Int(1), Cmdi(PUT), Cmdi(POP), Cmdi(POP)), Cmd(u"outer1"), Cmd(u"outer2"))));
+             in.probe = BodyOf(in, u"outer1") + "|" + BodyOf(in, u"outer2");
+         },
+         "10 1 2 10 9 2 20 9 2", "10 {9 2}|20 {9 2}"},
+        {"a body changed through its other name while it runs",
+         [](HookedInterpreter& in, Codes& codes) {
+             mivObject p = Proc(Int(1), Proc(Fetch(u"b"), Int(9), Int(4), Cmdi(PUT), Cmdi(POP)), Int(2), Int(3));
+             Define(in, u"a", Shared(p));
+             Define(in, u"b", Shared(p));
+             codes.push_back(Execute(in, Cmd(u"a")));
+             codes.push_back(Execute(in, Cmd(u"b")));
+         },
+         "1 2 9 1 2 9", ""},
+        {"a body that redefines its own name",
+         [](HookedInterpreter& in, Codes& codes) {
+             Define(in, u"self", Proc(Int(1), AsData(Proc(Int(7))), Str(u"self"), Cmdi(ASN_DICT_ITEM), Int(2), Cmd(u"self"), Int(3)));
+             codes.push_back(Execute(in, Proc(Cmd(u"self"), Cmd(u"self"))));
+             in.probe = BodyOf(in, u"self");
+         },
+         "1 2 7 3 7", "7"},
+        {"a body that shadows its own name",
+         [](HookedInterpreter& in, Codes& codes) {
+             Define(in, u"self", Proc(Int(1), AsData(Proc(Int(7))), Str(u"self"), Cmdi(NEW_DICT_ITEM), Int(2), Cmd(u"self"), Int(3)));
+             codes.push_back(Execute(in, Proc(Cmd(u"self"), Cmd(u"self"))));
+             in.probe = BodyOf(in, u"self");
+         },
+         "1 2 7 3 7", "7"},
+        {"a body that changes itself and runs itself again",
+         [](HookedInterpreter& in, Codes& codes) {
+             // The second element puts 9 in place of the fourth and turns
+             // itself into data, then the body runs itself once more.
+             Define(in, u"self", Proc(Int(1), Proc(Fetch(u"self"), Int(9), Int(4), Cmdi(PUT), Int(2), Cmdi(GET), Int(mivAction::POBSTK), Cmdi(SET_CUR_ACT), Int(2), Cmdi(PUT), Cmdi(POP)), Int(2), Int(3), Proc(Fetch(u"self"), WithAction(Int(0), mivAction::POBSTK), Int(5), Cmdi(PUT), Cmdi(POP), Cmd(u"self"))));
+             codes.push_back(Execute(in, Cmd(u"self")));
+             in.probe = BodyOf(in, u"self");
+         },
+         "1 2 9 1 {{\"self\" exe:141/EXINTR} 9 4 put 2 get 4 set_cur_act 2 put pop} 2 9 0",
+         "1 {{\"self\" exe:141/EXINTR} 9 4 put 2 get 4 set_cur_act 2 put pop}/POBSTK 2 9 0"},
+        {"recursion through a name redefined during the recursion",
+         [](HookedInterpreter& in, Codes& codes) {
+             // down: while n > 0, n - 1; at n = 2 down becomes { 99 }; each
+             // returning level pushes 7.
+             Define(in, u"down", Proc(Seq(Above(0), Proc(Decrement(), Seq(Equals(2), Proc(AsData(Proc(Int(99))), Str(u"down"), Cmdi(ASN_DICT_ITEM))), Cmdi(IF_THEN), Cmd(u"down"), Int(7))), Cmdi(IF_THEN)));
+             codes.push_back(Execute(in, Proc(Int(5), Cmd(u"down"), Cmd(u"down"))));
+             in.probe = BodyOf(in, u"down");
+         },
+         "2 99 7 7 7 99", "99"},
+        {"recursion whose deepest level changes the levels above",
+         [](HookedInterpreter& in, Codes& codes) {
+             // count: while n > 0, n - 1, count, then 7; at n = 0 the 7 of
+             // the running branch becomes 8 for the levels that return.
+             Define(in, u"count", Proc(Seq(Above(0), Proc(Decrement(), Cmd(u"count"), Int(7)), Proc(Fetch(u"count"), Int(1), Cmdi(GET), Int(2), Cmdi(GET), Int(8), Int(3), Cmdi(PUT), Cmdi(POP), Cmdi(POP), Cmdi(POP))), Cmdi(IF_THEN)));
+             codes.push_back(Execute(in, Proc(Int(3), Cmd(u"count"))));
+             in.probe = BodyOf(in, u"count");
+         },
+         "0 8 8 8",
+         "[{dup_top mark swap 0 swap great} {{mark swap -1 add} count 8} {{\"count\" exe:141/EXINTR} 1 get 2 get 8 3 put pop pop pop}] if_then"},
+        {"a loop body redefined by its own pass",
+         [](HookedInterpreter& in, Codes& codes) {
+             Define(in, u"pass", Proc(Int(1), AsData(Proc(Int(2))), Str(u"pass"), Cmdi(ASN_DICT_ITEM)));
+             codes.push_back(Execute(in, Proc(Int(3), AsData(Proc(Cmd(u"pass"))), Cmdi(DO_LOOPS))));
+         },
+         "1 2 2", ""},
+        {"a loop body changed by its own pass",
+         [](HookedInterpreter& in, Codes& codes) {
+             // Each pass appends 7 to the body the loop runs.
+             Define(in, u"pass", Proc(Int(1), Proc(Mark(), Int(7), Fetch(u"pass"), Op(mivOp::ADD), Cmdi(POP))));
+             codes.push_back(Execute(in, Proc(Int(3), AsData(Proc(Cmd(u"pass"))), Cmdi(DO_LOOPS))));
+             in.probe = BodyOf(in, u"pass");
+         },
+         "1 1 7 1 7 7", "1 {mark 7 {\"pass\" exe:141/EXINTR} add pop} 7 7 7"},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, c.scenario);
+        EXPECT_TRUE(AllSucceeded(out.codes)) << c.name;
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+        if (*c.probe) {
+            EXPECT_EQ(out.probe, c.probe) << c.name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A body changed while it runs
+// ---------------------------------------------------------------------------
+
+// A change of a body, stated on positions: the model below and every way of
+// making it must agree.
+struct BodyOp {
+    // kStore: replaces the element, or appends at the end.
+    enum Kind { kInsert, kRemove, kReplace, kAppend, kStore } kind;
+    int offset;  // from the running element (relative) or from the first
+    int count;   // elements removed
+    std::vector<int32_t> values;
+    bool relative;
+    // The position the change starts at when element `running` runs.
+    int At(int running) const { return relative ? running + offset : offset; }
+};
+
+// Whether the change does anything on a body of that many elements (a
+// change outside the body does nothing, whichever way it is made).
+bool InRange(const BodyOp& op, int at, int size) {
+    switch (op.kind) {
+    case BodyOp::kInsert:
+    case BodyOp::kStore: return at >= 0 && at <= size;
+    case BodyOp::kRemove:
+    case BodyOp::kReplace: return at >= 0 && at < size;
+    case BodyOp::kAppend: return true;
+    }
+    return false;
+}
+
+// The model of a body: INT values, and kStep for the element that makes
+// the change.
+constexpr int32_t kStep = -1000;
+using BodyModel = std::vector<int32_t>;
+
+void ApplyToModel(const BodyOp& op, BodyModel& body, int running) {
+    const int at = op.At(running);
+    if (!InRange(op, at, static_cast<int>(body.size()))) return;
+    switch (op.kind) {
+    case BodyOp::kInsert: body.insert(body.begin() + at, op.values.begin(), op.values.end()); break;
+    case BodyOp::kRemove: {
+        const int n = std::min(op.count, static_cast<int>(body.size()) - at);
+        body.erase(body.begin() + at, body.begin() + at + n);
+        break;
+    }
+    case BodyOp::kReplace: body[static_cast<size_t>(at)] = op.values[0]; break;
+    case BodyOp::kAppend: body.insert(body.end(), op.values.begin(), op.values.end()); break;
+    case BodyOp::kStore:
+        if (at == static_cast<int>(body.size()))
+            body.push_back(op.values[0]);
+        else
+            body[static_cast<size_t>(at)] = op.values[0];
+        break;
+    }
+}
+
+// One run of the model: up to the count at the start, each index read
+// again, stopping early at the current end.
+void RunModel(const BodyOp& op, BodyModel& body, std::vector<int32_t>& pushed) {
+    const size_t count = body.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i >= body.size()) break;
+        const int32_t e = body[i];
+        if (e == kStep)
+            ApplyToModel(op, body, static_cast<int>(i));
+        else
+            pushed.push_back(e);
+    }
+}
+
+std::string Join(const std::vector<int32_t>& values) {
+    std::string out;
+    for (int32_t v : values) out += (out.empty() ? "" : " ") + std::to_string(v);
+    return out;
+}
+
+// A way of making a change through the sequence interface, or null when
+// the way cannot make that change.
+using ChangeWay = std::function<bool(mivSequence&, const BodyOp&, int at)>;
+
+mivSeqParam* HoldParam(mivSequence& s) {
+    mivSeqParam* p = nullptr;
+    mivHoldSequence(&p, 1, &s);
+    return p;
+}
+
+// Inserts, removes and replaces through the cursor operations and element
+// assignment, appends with MoveIn.
+bool ChangeByCursor(mivSequence& s, const BodyOp& op, int at) {
+    const int n = static_cast<int>(op.values.size());
+    switch (op.kind) {
+    case BodyOp::kInsert:
+        s.SetCursor(at - 1);
+        s.InsertAtCursor(n);
+        for (int j = 0; j < n; ++j) *s.At(at + j) = Int(op.values[static_cast<size_t>(j)]);
+        break;
+    case BodyOp::kRemove:
+        s.SetCursor(at);
+        s.RemoveAtCursor(op.count);
+        break;
+    case BodyOp::kReplace: *s.At(at) = Int(op.values[0]); break;
+    case BodyOp::kAppend:
+        for (int32_t v : op.values) {
+            mivObject o = Int(v);
+            s.MoveIn(o);
+        }
+        break;
+    case BodyOp::kStore: return false;
+    }
+    s.SetCursor(-1);
+    return true;
+}
+
+const struct {
+    const char* name;
+    ChangeWay way;
+} kChangeWays[] = {
+    {"cursor operations", ChangeByCursor},
+    {"cursor operations after gathering the blocks",
+     [](mivSequence& s, const BodyOp& op, int at) {
+         s.CompactExact();
+         return ChangeByCursor(s, op, at);
+     }},
+    {"copies and ranges",
+     [](mivSequence& s, const BodyOp& op, int at) {
+         mivObject values = IntSeq({});
+         for (int32_t v : op.values) values.GetSequence()->AppendShared(Int(v));
+         switch (op.kind) {
+         case BodyOp::kInsert:
+             if (at == 0 && op.values.size() == 1) {
+                 mivObject o = Int(op.values[0]);
+                 s.MoveInFront(o);
+             } else {
+                 s.SetCursor(at - 1);
+                 s.InsertRangeAtCursor(*values.GetSequence(), 0, -1);
+                 s.SetCursor(-1);
+             }
+             return true;
+         case BodyOp::kRemove: qelRemoveRange(s, at, op.count); return true;
+         case BodyOp::kReplace: {
+             mivObject o = Int(op.values[0]);
+             s.At(at)->TakeFrom(o);
+             return true;
+         }
+         case BodyOp::kAppend: s.AppendCopy(*values.GetSequence()); return true;
+         case BodyOp::kStore: return false;
+         }
+         return false;
+     }},
+    {"library parameter",
+     [](mivSequence& s, const BodyOp& op, int at) {
+         mivSeqParam* p = HoldParam(s);
+         const mivSeqParamOps& ops = *mivSeqParamOperations();
+         switch (op.kind) {
+         case BodyOp::kInsert:
+             for (size_t j = 0; j < op.values.size(); ++j)
+                 ops.InsertInt(p, op.values[j], at + static_cast<int32_t>(j), mivType::INT);
+             break;
+         case BodyOp::kRemove: ops.Remove(p, at, op.count); break;
+         case BodyOp::kReplace: ops.SetInt(p, op.values[0], mivType::INT, at); break;
+         case BodyOp::kAppend:
+             for (int32_t v : op.values) ops.SetInt(p, v, mivType::INT, -1);
+             break;
+         case BodyOp::kStore: break;
+         }
+         mivFreeSeqParam(p);
+         return true;
+     }},
+    {"element fields and end items",
+     [](mivSequence& s, const BodyOp& op, int at) {
+         switch (op.kind) {
+         case BodyOp::kReplace: s.At(at)->SetInt(op.values[0]); return true;
+         case BodyOp::kAppend:
+             for (int32_t v : op.values) *s.AppendNil() = Int(v);
+             return true;
+         case BodyOp::kRemove:
+             if (at + op.count < s.GetCount()) return false;
+             while (s.GetCount() > at) s.EndItem(qelChunkArray::kRemoveLast);
+             return true;
+         default: return false;
+         }
+     }},
+};
+
+// The changes a hook makes from the position it runs at.
+const struct {
+    const char* name;
+    BodyOp op;
+} kRunningChanges[] = {
+    {"append", {BodyOp::kAppend, 0, 0, {80, 81}, true}},
+    {"cut ahead", {BodyOp::kRemove, 1, 1, {}, true}},
+    {"cut two ahead", {BodyOp::kRemove, 1, 2, {}, true}},
+    {"cut the running element", {BodyOp::kRemove, 0, 1, {}, true}},
+    {"cut the running element and the next", {BodyOp::kRemove, 0, 2, {}, true}},
+    {"cut the one before", {BodyOp::kRemove, -1, 1, {}, true}},
+    {"replace the running element", {BodyOp::kReplace, 0, 0, {90}, true}},
+    {"replace the next", {BodyOp::kReplace, 1, 0, {91}, true}},
+    {"replace the one before", {BodyOp::kReplace, -1, 0, {92}, true}},
+    {"insert before the running element", {BodyOp::kInsert, 0, 0, {93}, true}},
+    {"insert two before the running element", {BodyOp::kInsert, 0, 0, {93, 94}, true}},
+    {"insert after the running element", {BodyOp::kInsert, 1, 0, {95}, true}},
+    {"insert at the front", {BodyOp::kInsert, 0, 0, {96}, false}},
+    {"replace the last", {BodyOp::kReplace, 5, 0, {97}, false}},
+};
+
+// A body of six elements, 10 to 15, with the step at position k.
+BodyModel ModelBody(int k) {
+    BodyModel body;
+    for (int i = 0; i < 6; ++i) body.push_back(i == k ? kStep : 10 + i);
+    return body;
+}
+
+// The stack and body the model gives for two runs.
+std::pair<std::string, std::string> Expected(const BodyOp& op, int k) {
+    BodyModel body = ModelBody(k);
+    std::vector<int32_t> pushed;
+    RunModel(op, body, pushed);
+    RunModel(op, body, pushed);
+    std::string elements;
+    for (int32_t e : body)
+        elements += (elements.empty() ? "" : " ") + (e == kStep ? std::string("step") : std::to_string(e));
+    return {Join(pushed), elements};
+}
+
+// How the body runs twice: as a named procedure, as a loop body, and
+// nested under two calls.
+const char* const kRunForms[] = {"by name", "as a loop body", "nested"};
+
+mivObject TwoRuns(int form) {
+    using namespace mivIntrinsic;
+    switch (form) {
+    case 0: return Proc(Cmd(u"body"), Cmd(u"body"));
+    case 1: return Proc(Int(2), Fetch(u"body"), Cmdi(DO_LOOPS));
+    default: return Proc(Cmd(u"outer"), Cmd(u"outer"));
+    }
+}
+
+TEST(MivThreadedBody, ChangedWhileItRunsThroughTheSequenceInterface) {
+    for (const auto& change : kRunningChanges) {
+        for (const auto& way : kChangeWays) {
+            for (int k : {0, 2, 5}) {
+                for (int form = 0; form < 3; ++form) {
+                    const std::string name = std::string(change.name) + " by " + way.name +
+                                             " at " + std::to_string(k) + " " + kRunForms[form];
+                    bool refused = false;
+                    const auto scenario = [&](HookedInterpreter& in, Codes& codes) {
+                        // Blocks of two elements: the body spreads over three.
+                        mivObject body = Make(mivCreate::PROC, mivValue(2u));
+                        for (int32_t e : ModelBody(k)) {
+                            mivObject o = e == kStep ? Exe(kChange) : Int(e);
+                            body.GetSequence()->MoveIn(o);
+                        }
+                        mivSequence* s = body.GetSequence();
+                        Define(in, u"body", std::move(body));
+                        Define(in, u"outer", Proc(Proc(Cmd(u"body"))));
+                        in.hooks[kChange] = [&, s](HookedInterpreter&) {
+                            int running = 0;
+                            while (running < s->GetCount() &&
+                                   !(s->At(running)->GetType() == mivType::EXE &&
+                                     s->At(running)->GetUInt() == kChange))
+                                ++running;
+                            const int at = change.op.At(running);
+                            if (InRange(change.op, at, s->GetCount()) && !way.way(*s, change.op, at))
+                                refused = true;
+                            return mivRC::SUCCESS;
+                        };
+                        codes.push_back(Execute(in, TwoRuns(form)));
+                        std::string elements;
+                        for (int32_t i = 0; i < s->GetCount(); ++i) {
+                            const mivObject& e = *s->At(i);
+                            elements += (i ? " " : "") +
+                                        (e.GetType() == mivType::EXE ? std::string("step") : Short(e));
+                        }
+                        in.probe = elements;
+                    };
+                    const PathOutcome out = CompareOnBothPaths(name, scenario);
+                    if (refused) continue;  // this way cannot make this change
+                    const auto expected = Expected(change.op, k);
+                    EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS})) << name;
+                    EXPECT_EQ(out.shortStack, expected.first) << name;
+                    EXPECT_EQ(out.probe, expected.second) << name;
+                }
+            }
+        }
+    }
+}
+
+// The same kinds of change made by the script itself: a nested body at
+// position k of "body" fetches "body" and changes it with an intrinsic,
+// an operator or a command, at fixed positions.
+TEST(MivThreadedBody, ChangedWhileItRunsByScripts) {
+    using namespace mivIntrinsic;
+    const auto fetch = [] { return Fetch(u"body"); };
+    const struct {
+        const char* name;
+        // The change at positions from the first element (k: the step's).
+        std::function<BodyOp(int k)> op;
+        std::function<mivObject(int k)> step;
+    } cases[] = {
+        {"put the running element", [](int k) { return BodyOp{BodyOp::kReplace, k, 0, {90}, false}; },
+         [&](int k) { return Proc(fetch(), Int(90), Int(k + 1), Cmdi(PUT), Cmdi(POP)); }},
+        {"put the next", [](int k) { return BodyOp{BodyOp::kReplace, k + 1, 0, {91}, false}; },
+         [&](int k) { return Proc(fetch(), Int(91), Int(k + 2), Cmdi(PUT), Cmdi(POP)); }},
+        {"put the one before", [](int k) { return BodyOp{BodyOp::kReplace, k - 1, 0, {92}, false}; },
+         [&](int k) { return Proc(fetch(), Int(92), Int(k), Cmdi(PUT), Cmdi(POP)); }},
+        {"put the running element at a path (10290)", [](int k) { return BodyOp{BodyOp::kStore, k, 0, {90}, false}; },
+         [&](int k) { return Proc(Int(90), Seq(Int(k + 1)), fetch(), Exe(10290)); }},
+        {"put the next at a path (10290)", [](int k) { return BodyOp{BodyOp::kStore, k + 1, 0, {91}, false}; },
+         [&](int k) { return Proc(Int(91), Seq(Int(k + 2)), fetch(), Exe(10290)); }},
+        {"insert before the running element (10286)", [](int k) { return BodyOp{BodyOp::kInsert, k, 0, {93}, false}; },
+         [&](int k) { return Proc(Int(93), Seq(Int(k + 1)), fetch(), Exe(10286)); }},
+        {"insert after the running element (10286)", [](int k) { return BodyOp{BodyOp::kInsert, k + 1, 0, {95}, false}; },
+         [&](int k) { return Proc(Int(95), Seq(Int(k + 2)), fetch(), Exe(10286)); }},
+        {"insert two before the running element (2)", [](int k) { return BodyOp{BodyOp::kInsert, k, 0, {93, 94}, false}; },
+         [&](int k) { return Proc(fetch(), Seq(Int(93), Int(94)), Int(k + 1), Exe(2), Cmdi(POP)); }},
+        {"insert two after the running element (10287)", [](int k) { return BodyOp{BodyOp::kInsert, k + 1, 0, {93, 94}, false}; },
+         [&](int k) { return Proc(Seq(Int(93), Int(94)), Seq(Int(k + 2)), fetch(), Exe(10287)); }},
+        {"cut the running element (3)", [](int k) { return BodyOp{BodyOp::kRemove, k, 1, {}, false}; },
+         [&](int k) { return Proc(fetch(), Int(1), Int(k + 1), Exe(3), Cmdi(POP), Cmdi(POP)); }},
+        {"cut two ahead (3)", [](int k) { return BodyOp{BodyOp::kRemove, k + 1, 2, {}, false}; },
+         [&](int k) { return Proc(fetch(), Int(2), Int(k + 2), Exe(3), Cmdi(POP), Cmdi(POP)); }},
+        {"cut the one before (3)", [](int k) { return BodyOp{BodyOp::kRemove, k - 1, 1, {}, false}; },
+         [&](int k) { return Proc(fetch(), Int(1), Int(k < 1 ? 100 : k), Exe(3), Cmdi(POP), Cmdi(POP)); }},
+        {"append (+)", [](int) { return BodyOp{BodyOp::kAppend, 0, 0, {80}, false}; },
+         [&](int) { return Proc(Mark(), Int(80), fetch(), Op(mivOp::ADD), Cmdi(POP)); }},
+        {"insert at the front (+)", [](int) { return BodyOp{BodyOp::kInsert, 0, 0, {96}, false}; },
+         [&](int) { return Proc(Mark(), fetch(), Int(96), Op(mivOp::ADD), Cmdi(POP)); }},
+        {"append (combine)", [](int) { return BodyOp{BodyOp::kAppend, 0, 0, {80, 81}, false}; },
+         [&](int) { return Proc(Mark(), Seq(Int(80), Int(81)), fetch(), Op(mivOp::COMBINE), Cmdi(POP)); }},
+    };
+    for (const auto& c : cases) {
+        for (int k : {0, 2, 5}) {
+            for (int form = 0; form < 3; ++form) {
+                const std::string name = std::string(c.name) + " at " + std::to_string(k) + " " + kRunForms[form];
+                const BodyOp op = c.op(k);
+                const auto scenario = [&](HookedInterpreter& in, Codes& codes) {
+                    mivObject body = Make(mivCreate::PROC, mivValue(0u));
+                    for (int32_t e : ModelBody(k)) {
+                        mivObject o = e == kStep ? c.step(k) : Int(e);
+                        body.GetSequence()->MoveIn(o);
+                    }
+                    mivSequence* s = body.GetSequence();
+                    Define(in, u"body", std::move(body));
+                    Define(in, u"outer", Proc(Proc(Cmd(u"body"))));
+                    codes.push_back(Execute(in, TwoRuns(form)));
+                    std::string elements;
+                    for (int32_t i = 0; i < s->GetCount(); ++i) {
+                        const mivObject& e = *s->At(i);
+                        elements += (i ? " " : "") + (e.GetType() == mivType::PROC ? std::string("step") : Short(e));
+                    }
+                    in.probe = elements;
+                };
+                const PathOutcome out = CompareOnBothPaths(name, scenario);
+                const auto expected = Expected(op, k);
+                EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS})) << name;
+                EXPECT_EQ(out.shortStack, expected.first) << name;
+                EXPECT_EQ(out.probe, expected.second) << name;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A debugger attached and detached midway
+// ---------------------------------------------------------------------------
+
+constexpr uint32_t kAttach = 9102;  // the midway debugger is attached from here on
+constexpr uint32_t kDetach = 9103;  // the debug slot is emptied from here on
+
+void AddDebuggerHooks(HookedInterpreter& in) {
+    in.hooks[kAttach] = [](HookedInterpreter& h) {
+        mivDebugSlot = h.midwayDebugger;
+        return mivRC::SUCCESS;
+    };
+    in.hooks[kDetach] = [](HookedInterpreter&) {
+        mivDebugSlot = nullptr;
+        return mivRC::SUCCESS;
+    };
+}
+
+// Three levels of named bodies; level3's body is given.
+void DefineLevels(HookedInterpreter& in, mivObject level3) {
+    Define(in, u"five", Int(5));
+    Define(in, u"level3", std::move(level3));
+    Define(in, u"level2", Proc(Int(20), Cmd(u"level3"), Int(21), Cmd(u"five")));
+    Define(in, u"level1", Proc(Int(10), Cmd(u"level2"), Int(11), Cmd(u"five")));
+}
+
+TEST(MivThreadedBody, DebuggerAttachedAndDetachedMidway) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        PathScenario scenario;
+        const char* stack;
+        // What the debugger is told to execute, in order ("" to leave out).
+        const char* executions;
+    } cases[] = {
+        {"attached in the innermost of three levels",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             DefineLevels(in, Proc(Int(30), Exe(kAttach), Int(31), Cmd(u"five")));
+             codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
+         },
+         "10 20 30 31 5 21 5 11 5 1",
+         "31|five|5|21|five|5|11|five|5|1"},
+        {"attached in the innermost, detached in the middle",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             DefineLevels(in, Proc(Int(30), Exe(kAttach), Int(31)));
+             Define(in, u"level2", Proc(Int(20), Cmd(u"level3"), Int(21), Exe(kDetach), Cmd(u"five")));
+             codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
+         },
+         "10 20 30 31 21 5 11 5 1",
+         "31|21|exe:9103/EXINTR"},
+        {"attached in the outermost, detached in the innermost",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             DefineLevels(in, Proc(Int(30), Exe(kDetach), Int(31)));
+             codes.push_back(Execute(in, Proc(Exe(kAttach), Cmd(u"level1"), Int(1))));
+         },
+         "10 20 30 31 21 5 11 5 1",
+         "level1|{10 level2 11 five}|10|level2|{20 level3 21 five}|20|level3|{30 exe:9103/EXINTR 31}|30|exe:9103/EXINTR"},
+        {"attached at every position of a body in turn", nullptr, "", ""},
+        {"attached in a loop's second pass",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             Define(in, u"five", Int(5));
+             Define(in, u"pass", Proc(Seq(Equals(2), Proc(Exe(kAttach))), Cmdi(IF_THEN), Cmd(u"five"), Cmdi(POP)));
+             codes.push_back(Execute(in, Proc(Int(3), Int(1), Int(1), AsData(Proc(Cmd(u"pass"))), Cmdi(DO_FOR))));
+         },
+         "1 2 3", ""},
+        {"attached, detached, attached again",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             DefineLevels(in, Proc(Exe(kAttach), Int(30), Exe(kDetach), Int(31), Exe(kAttach), Int(32)));
+             codes.push_back(Execute(in, Cmd(u"level1")));
+         },
+         "10 20 30 31 32 21 5 11 5", ""},
+        {"attached, then a failure three levels down",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             DefineLevels(in, Proc(Int(30), Exe(kAttach), Int(31), At(Cmd(u"nowhere"), 7), Int(32)));
+             codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
+         },
+         "10 20 30 31", ""},
+        {"attached by a body that changes itself",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             Define(in, u"body", Proc(Int(1), Proc(Fetch(u"body"), Int(9), Int(4), Cmdi(PUT), Cmdi(POP)), Exe(kAttach), Int(3)));
+             codes.push_back(Execute(in, Proc(Cmd(u"body"), Cmd(u"body"))));
+         },
+         "1 9 1 9", ""},
+    };
+    for (const auto& c : cases) {
+        if (c.scenario == nullptr) {
+            // The debugger attached before each element of a body of every
+            // kind of element in turn, inside a call.
+            for (int k = 0; k < 7; ++k) {
+                const std::string name = std::string(c.name) + " " + std::to_string(k);
+                CompareOnBothPaths(name, [k](HookedInterpreter& in, Codes& codes) {
+                    AddDebuggerHooks(in);
+                    Define(in, u"five", Int(5));
+                    mivObject body = Make(mivCreate::PROC, mivValue(0u));
+                    std::vector<mivObject> items;
+                    items.push_back(Int(1));
+                    items.push_back(Cmd(u"five"));
+                    items.push_back(Proc(Int(2), Cmd(u"five")));
+                    items.push_back(Mark());
+                    items.push_back(Int(3));
+                    items.push_back(Op(mivOp::ADD));
+                    items.push_back(Cmdi(mivIntrinsic::SWAP));
+                    for (int i = 0; i < 7; ++i) {
+                        if (i == k) {
+                            mivObject attach = Exe(kAttach);
+                            body.GetSequence()->MoveIn(attach);
+                        }
+                        body.GetSequence()->MoveIn(items[static_cast<size_t>(i)]);
+                    }
+                    Define(in, u"body", std::move(body));
+                    codes.push_back(Execute(in, Proc(Cmd(u"body"), Int(4), Cmd(u"body"))));
+                });
+            }
+            continue;
+        }
+        const PathOutcome out = CompareOnBothPaths(c.name, c.scenario);
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+        EXPECT_FALSE(out.trace.empty()) << c.name;
+        if (*c.executions) {
+            RecordingDebugger replay;
+            replay.trace = out.trace;
+            std::string executions;
+            for (const std::string& e : replay.Executions()) executions += (executions.empty() ? "" : "|") + e;
+            EXPECT_EQ(executions, c.executions) << c.name;
+        }
+    }
+}
+
+// A debugger attached midway that asks to abort at its n-th execution
+// report: the element reported is not run, and the abort ends every level.
+class AbortingDebugger : public mivDebugHooks {
+public:
+    explicit AbortingDebugger(int n) : n_(n) {}
+    void OnAction(const mivObject&, int32_t action) override {
+        if (action == mivDebugAction::EXEC && ++seen_ == n_) SetAbort(true);
+    }
+
+private:
+    int n_;
+    int seen_ = 0;
+};
+
+constexpr uint32_t kAttachAborting = 9104;  // an aborting debugger is attached from here on
+
+TEST(MivThreadedBody, DebuggerAttachedMidwayAborts) {
+    // After the attachment the executions reported are 31, 32, 21, five,
+    // its value 5, 11, ...
+    const char* const expected[] = {"10 20 30", "10 20 30 31", "10 20 30 31 32",
+                                    "10 20 30 31 32 21", "10 20 30 31 32 21",
+                                    "10 20 30 31 32 21 5"};
+    for (int n = 1; n <= 6; ++n) {
+        const std::string name = "abort at report " + std::to_string(n);
+        const PathOutcome out = CompareOnBothPaths(name, [n](HookedInterpreter& in, Codes& codes) {
+            auto aborting = std::make_shared<AbortingDebugger>(n);
+            in.hooks[kAttachAborting] = [aborting](HookedInterpreter&) {
+                mivDebugSlot = aborting.get();
+                return mivRC::SUCCESS;
+            };
+            DefineLevels(in, Proc(Int(30), Exe(kAttachAborting), Int(31), Int(32)));
+            codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
+            // The slot is emptied before the debugger goes.
+            mivDebugSlot = nullptr;
+        });
+        EXPECT_EQ(out.codes, (Codes{mivRC::ABORT})) << name;
+        EXPECT_EQ(out.shortStack, expected[n - 1]) << name;
+        EXPECT_EQ(out.shortFailed, "") << name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A failure at every position of a body, three levels down
+// ---------------------------------------------------------------------------
+
+TEST(MivThreadedBody, AFailureAtEveryPositionThreeLevelsDown) {
+    using namespace mivIntrinsic;
+    const std::function<mivObject()> elements[] = {
+        [] { return Int(1); },
+        [] { return Str(u"s"); },
+        [] { return Cmd(u"five"); },
+        [] { return Proc(Int(2), Cmd(u"five")); },
+        [] { return Mark(); },
+        [] { return Int(2); },
+        [] { return Int(3); },
+        [] { return Op(mivOp::ADD); },
+        [] { return Cmdi(START_OP); },
+        [] { return WithAction(Opri(mivOp::MULT), mivAction::POPSTK); },
+        [] { return Int(6); },
+        [] { return Cmd(u"five"); },
+        [] { return Cmdi(END_OP); },
+        [] { return Cmdi(SWAP); },
+        [] { return Cmdi(POP); },
+    };
+    const struct {
+        const char* name;
+        std::function<mivObject(int position)> make;
+        mivResult code;
+        const char* failed;  // what the failing element leaves on the failed objects
+        bool link = false;   // the failing element is linked before the runs
+    } failures[] = {
+        {"unknown name", [](int p) { return At(Cmd(u"nowhere"), 100 + p); }, mivRC::NO_DICT_ITEM, "nowhere"},
+        {"undefined command", [](int p) { return At(Exe(9999), 200 + p); }, mivRC::UNDEFINED_CUST, "exe:9999/EXINTR"},
+        {"failing intrinsic in a nested body", [](int p) { return Proc(Str(u"x"), At(Cmdi(NOT), 300 + p)); }, mivRC::BAD_OBJ_TYPE, "{\"x\" not} not"},
+        {"failing procedure by name", [](int p) { return At(Cmd(u"bad"), 500 + p); }, mivRC::BAD_OBJ_TYPE, "bad {\"x\" not} not"},
+        {"failing procedure by a linked name", [](int p) { return At(Cmd(u"bad"), 600 + p); }, mivRC::BAD_OBJ_TYPE, "cmdl {\"x\" not} not", true},
+        {"unknown text run as a name", [](int p) { return At(WithAction(Str(u"nowhere"), mivAction::EXDICT), 700 + p); }, mivRC::NO_DICT_ITEM, "\"nowhere\"/EXDICT"},
+        {"unknown operator name", [](int p) { return At(WithAction(Make(mivCreate::OPR, mivValue(u"nowhere")), mivAction::EXDICT), 800 + p); }, mivRC::NO_DICT_ITEM, "opr:nowhere"},
+        {"divide by zero", [](int p) { return Proc(Mark(), Int(0), Int(1), At(Op(mivOp::DIV), 400 + p)); }, mivRC::BAD_OBJ_VAL, "{mark 0 1 div} div"},
+    };
+    const int n = static_cast<int>(std::size(elements));
+    for (const auto& failure : failures) {
+        for (int position = 0; position <= n; ++position) {
+            // level3 = the elements with the failure inserted at position.
+            const auto level3 = [&, position] {
+                mivObject p = Make(mivCreate::PROC, mivValue(0u));
+                for (int i = 0; i <= n; ++i) {
+                    mivObject e = i == position ? failure.make(position) : elements[i < position ? i : i - 1]();
+                    p.GetSequence()->MoveIn(e);
+                }
+                return p;
+            };
+            for (bool ranBefore : {false, true}) {
+                const std::string name = std::string(failure.name) + " at " + std::to_string(position) +
+                                         (ranBefore ? " after a clean run" : "");
+                const PathOutcome out = CompareOnBothPaths(name, [&](HookedInterpreter& in, Codes& codes) {
+                    DefineLevels(in, level3());
+                    Define(in, u"bad", Proc(Str(u"x"), At(Cmdi(NOT), 9)));
+                    if (failure.link)
+                        static_cast<void>(EntryOf(in, u"level3")->GetSequence()->At(position)->Link(in));
+                    if (ranBefore) {
+                        // The body runs cleanly once (the failing element is
+                        // data then), and is made to fail by putting the
+                        // element back in place.
+                        mivSequence& s = *EntryOf(in, u"level3")->GetSequence();
+                        mivObject failing;
+                        failing.TakeFrom(*s.At(position));
+                        *s.At(position) = Int(0);
+                        codes.push_back(Execute(in, Cmd(u"level1")));
+                        in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
+                        in.GetOperatorStack().Truncate(in.GetOperatorStack().GetCount());
+                        s.At(position)->TakeFrom(failing);
+                    }
+                    codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
+                    in.probe = Short(*EntryOf(in, u"level3"));
+                });
+                ASSERT_EQ(out.codes.size(), ranBefore ? 2u : 1u) << name;
+                EXPECT_EQ(out.codes.back(), failure.code) << name;
+                EXPECT_TRUE(out.flags & mivInterpreter::kErrorReportedFlag) << name;
+                // Top first: the program, then each level's call and body
+                // outward in, then the failing element and what failed in
+                // it.
+                const std::string expected = std::string("{level1 1} ") +
+                                             "level1 {10 level2 11 five} level2 {20 level3 21 five} level3 " +
+                                             out.probe + " " + failure.failed;
+                EXPECT_EQ(out.shortFailed, expected) << name;
+                // Nothing ran after the failure: the caller's later elements
+                // (21, 11, 1) are not on the stack.
+                EXPECT_EQ(out.shortStack.find("21"), std::string::npos) << name;
+                EXPECT_EQ(out.shortStack.substr(0, 5), "10 20") << name;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Names changed under a body between its runs and while it runs
+// ---------------------------------------------------------------------------
+
+mivDictionary& TopDictionary(mivInterpreter& in) { return *in.GetDictStack().Top()->GetDictionary(); }
+
+mivDictParam* HoldDictionary(mivDictionary& d) {
+    mivDictParam* p = nullptr;
+    mivHoldDictionary(&p, 1, &d);
+    return p;
+}
+
+mivObject NamedDict(const char16_t* name, const char16_t* entry, mivObject value) {
+    mivObject d = Make(mivCreate::DICT, mivValue(0u));
+    d.GetDictionary()->name = name;
+    d.GetDictionary()->Add(entry, value);
+    return d;
+}
+
+TEST(MivThreadedBody, NamesChangedUnderABody) {
+    const struct {
+        const char* name;
+        std::function<void(HookedInterpreter&)> change;
+        const char* second;  // what "five" gives after the change
+        mivResult code;      // the code of the run after the change
+    } cases[] = {
+        {"entry assigned", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Int(6); }, "6 6", mivRC::SUCCESS},
+        {"entry assigned a procedure", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Proc(Int(7), Int(8)); }, "7 8 7 8", mivRC::SUCCESS},
+        {"entry assigned a text", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Str(u"V"); }, "\"V\" \"V\"", mivRC::SUCCESS},
+        {"entry assigned another name", [](HookedInterpreter& in) { *EntryOf(in, u"five") = Cmd(u"six"); }, "6 6", mivRC::SUCCESS},
+        {"entry set by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->SetInt(p, TopDictionary(in).FindIndex(u"five", 1), 6, mivType::INT); mivFreeDictParam(p); }, "6 6", mivRC::SUCCESS},
+        {"shadowed", [](HookedInterpreter& in) { TopDictionary(in).Add(u"five", Int(50)); }, "50 50", mivRC::SUCCESS},
+        {"shadowed by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->InsertInt(p, u"five", 51, mivType::INT, -1); mivFreeDictParam(p); }, "51 51", mivRC::SUCCESS},
+        {"older entry inserted in front", [](HookedInterpreter& in) { TopDictionary(in).InsertAt(u"five", Int(52), 0); }, "5 5", mivRC::SUCCESS},
+        {"entry removed", [](HookedInterpreter& in) { TopDictionary(in).RemoveAt(TopDictionary(in).FindIndex(u"five", 1)); }, "", mivRC::NO_DICT_ITEM},
+        {"entry removed by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->Remove(p, TopDictionary(in).FindIndex(u"five", 1)); mivFreeDictParam(p); }, "", mivRC::NO_DICT_ITEM},
+        {"every entry removed", [](HookedInterpreter& in) { TopDictionary(in).RemoveAll(); }, "", mivRC::NO_DICT_ITEM},
+        {"entry renamed", [](HookedInterpreter& in) { TopDictionary(in).RenameEntry(TopDictionary(in).FindIndex(u"five", 1), u"seven"); }, "", mivRC::NO_DICT_ITEM},
+        {"another entry renamed to it", [](HookedInterpreter& in) { TopDictionary(in).RenameEntry(TopDictionary(in).FindIndex(u"six", 1), u"five"); }, "6 6", mivRC::SUCCESS},
+        {"entry renamed by a library", [](HookedInterpreter& in) { mivDictParam* p = HoldDictionary(TopDictionary(in)); mivDictParamOperations()->SetEntryName(p, u"seven", TopDictionary(in).FindIndex(u"five", 1)); mivFreeDictParam(p); }, "", mivRC::NO_DICT_ITEM},
+        {"entry name text replaced", [](HookedInterpreter& in) { mivDictionary& d = TopDictionary(in); d.EntryAt(d.FindIndex(u"five", 1))->name = plat::String(u"five"); }, "5 5", mivRC::SUCCESS},
+        {"entries reordered", [](HookedInterpreter& in) { mivDictionary& d = TopDictionary(in); d.Add(u"five", Int(50)); d.SetCursor(d.GetCount() - 1); d.MoveFromCursor(0, 1); d.SetCursor(-1); d.InvalidateIndex(); }, "5 5", mivRC::SUCCESS},
+        {"dictionary pushed", [](HookedInterpreter& in) { mivObject d = NamedDict(u"d2", u"five", Int(8)); static_cast<void>(in.GetDictStack().Push(d)); }, "8 8", mivRC::SUCCESS},
+        {"dictionary pushed without it", [](HookedInterpreter& in) { mivObject d = NamedDict(u"d2", u"other", Int(8)); static_cast<void>(in.GetDictStack().Push(d)); }, "5 5", mivRC::SUCCESS},
+        {"dictionary replaced", [](HookedInterpreter& in) { static_cast<void>(in.GetDictStack().Drop()); mivObject d = NamedDict(u"d3", u"five", Int(9)); static_cast<void>(in.GetDictStack().Push(d)); }, "9 9", mivRC::SUCCESS},
+        {"dictionary pushed and popped", [](HookedInterpreter& in) { mivObject d = NamedDict(u"d2", u"five", Int(8)); static_cast<void>(in.GetDictStack().Push(d)); static_cast<void>(in.GetDictStack().Drop()); }, "5 5", mivRC::SUCCESS},
+        {"dictionaries combined", [](HookedInterpreter& in) { mivObject top = Shared(*in.GetDictStack().Top()); mivObject other = NamedDict(u"d2", u"five", Int(70)); static_cast<void>(top.Combine(top, other)); }, "70 70", mivRC::SUCCESS},
+        {"dictionary stack emptied", [](HookedInterpreter& in) { in.GetDictStack().Truncate(in.GetDictStack().GetCount()); }, "", mivRC::NO_DICT_ITEM},
+    };
+    for (const auto& c : cases) {
+        for (bool fromHook : {false, true}) {
+            const std::string name = std::string(c.name) + (fromHook ? " (while it runs)" : " (between runs)");
+            const PathOutcome out = CompareOnBothPaths(name, [&c, fromHook](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"six", Int(6));
+                in.hooks[kChange] = [&c](HookedInterpreter& h) {
+                    c.change(h);
+                    return mivRC::SUCCESS;
+                };
+                if (fromHook) {
+                    // The body uses the name, changes it, uses it again.
+                    Define(in, u"user", Proc(Cmd(u"five"), Cmd(u"five"), Exe(kChange), Cmd(u"five"), Cmd(u"five")));
+                    codes.push_back(Execute(in, Cmd(u"user")));
+                } else {
+                    Define(in, u"user", Proc(Cmd(u"five"), Cmd(u"five")));
+                    mivObject user = Shared(*EntryOf(in, u"user"));
+                    codes.push_back(Execute(in, Cmd(u"user")));
+                    c.change(in);
+                    codes.push_back(Execute(in, Proc(Int(1), std::move(user))));
+                }
+            });
+            EXPECT_EQ(out.codes.back(), c.code) << name;
+            const std::string before = fromHook ? "5 5" : "5 5 1";
+            EXPECT_EQ(out.shortStack, before + (*c.second ? " " : "") + c.second) << name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Groups of elements that work together, one of them changed
+// ---------------------------------------------------------------------------
+
+TEST(MivThreadedBody, ElementGroupsWithOneElementChanged) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        int index;                              // the element changed
+        std::function<mivObject()> replacement;
+        const char* before;                     // what a run leaves before the change
+        const char* after;                      // and after it
+    } cases[] = {
+        {"assignment value", [] { return Proc(Int(6), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); }, 0, [] { return Int(7); }, "6", "7"},
+        {"assignment name", [] { return Proc(Int(6), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); }, 1, [] { return Str(u"six"); }, "6", "5"},
+        {"assignment made a definition", [] { return Proc(Int(6), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); }, 2, [] { return Cmdi(NEW_DICT_ITEM); }, "6", "6"},
+        {"assignment made a pop", [] { return Proc(Int(6), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); }, 2, [] { return Cmdi(POP); }, "6", "6 5"},
+        {"operand", [] { return Proc(Mark(), Int(2), Int(3), Op(mivOp::SUB)); }, 1, [] { return Int(5); }, "1", "-2"},
+        {"operator", [] { return Proc(Mark(), Int(2), Int(3), Op(mivOp::SUB)); }, 3, [] { return Op(mivOp::MULT); }, "1", "6"},
+        {"operator on the operator stack", [] { return Proc(Cmdi(START_OP), WithAction(Opri(mivOp::ADD), mivAction::POPSTK), Int(2), Int(3), Cmdi(END_OP)); }, 1, [] { return WithAction(Opri(mivOp::MULT), mivAction::POPSTK); }, "5", "6"},
+        {"end of an operation", [] { return Proc(Cmdi(START_OP), WithAction(Opri(mivOp::ADD), mivAction::POPSTK), Int(2), Int(3), Cmdi(END_OP)); }, 4, [] { return Int(4); }, "5", "mark 2 3 4"},
+        {"name", [] { return Proc(Cmd(u"five"), Int(1)); }, 0, [] { return Cmd(u"six"); }, "5 1", "6 1"},
+        {"name made data", [] { return Proc(Cmd(u"five"), Int(1)); }, 0, [] { return WithAction(Cmd(u"five"), mivAction::POBSTK); }, "5 1", "five 1"},
+        {"intrinsic", [] { return Proc(Int(1), Int(2), Cmdi(SWAP)); }, 2, [] { return Cmdi(POP); }, "2 1", "1"},
+        {"label then EXEC", [] { return Proc(WithAction(Cmd(u"five"), mivAction::POBSTK), Cmdi(EXEC)); }, 0, [] { return WithAction(Cmd(u"six"), mivAction::POBSTK); }, "5", "6"},
+        {"condition list", [] { return Proc(Seq(Proc(Int(1)), Proc(Int(7))), Cmdi(IF_THEN)); }, 0, [] { return Seq(Proc(Int(0)), Proc(Int(7)), Proc(Int(8))); }, "7", "8"},
+        {"loop count", [] { return Proc(Int(2), AsData(Proc(Int(3))), Cmdi(DO_LOOPS)); }, 0, [] { return Int(3); }, "3 3", "3 3 3"},
+        {"loop body", [] { return Proc(Int(2), AsData(Proc(Int(3))), Cmdi(DO_LOOPS)); }, 1, [] { return AsData(Proc(Int(4))); }, "3 3", "4 4"},
+        {"nested body", [] { return Proc(Int(1), Proc(Int(2), Int(3))); }, 1, [] { return Proc(Int(4)); }, "1 2 3", "1 4"},
+        {"command", [] { return Proc(Seq(Int(1), Int(2)), Exe(10277), Int(1), Int(1), Exe(3), Cmdi(POP)); }, 4, [] { return Cmdi(DUP_TOP); }, "[2]", "[1 2] 1 1"},
+    };
+    for (const auto& c : cases) {
+        for (bool whileRunning : {false, true}) {
+            const std::string name = std::string(c.name) + (whileRunning ? " (while it runs)" : " (between runs)");
+            const PathOutcome out = CompareOnBothPaths(name, [&c, whileRunning](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"six", Int(6));
+                mivObject body = c.body();
+                // While it runs: a hook first in the body makes the change
+                // ahead of the running element.
+                const int index = whileRunning ? c.index + 1 : c.index;
+                if (whileRunning) {
+                    mivObject hook = Exe(kChange);
+                    body.GetSequence()->MoveInFront(hook);
+                }
+                mivSequence* s = body.GetSequence();
+                Define(in, u"body", std::move(body));
+                in.hooks[kChange] = [&c, s, index](HookedInterpreter&) {
+                    *s->At(index) = c.replacement();
+                    return mivRC::SUCCESS;
+                };
+                // Each run starts from the same names.
+                const auto reset = [&in] {
+                    *EntryOf(in, u"five") = Int(5);
+                    *EntryOf(in, u"six") = Int(6);
+                };
+                if (!whileRunning) {
+                    codes.push_back(Execute(in, Cmd(u"body")));
+                    in.probe = ShortStack(in.GetObjectStack());
+                    in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
+                    *s->At(index) = c.replacement();
+                    reset();
+                } else {
+                    codes.push_back(Execute(in, Cmd(u"body")));
+                    in.probe = ShortStack(in.GetObjectStack());
+                    in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
+                    reset();
+                }
+                codes.push_back(Execute(in, Cmd(u"body")));
+            });
+            EXPECT_TRUE(AllSucceeded(out.codes)) << name;
+            EXPECT_EQ(out.probe, whileRunning ? c.after : c.before) << name;
+            EXPECT_EQ(out.shortStack, c.after) << name;
+        }
+    }
+}
+
+// Data in a body is pushed sharing its payload: a sequence changed through
+// what was pushed is changed in the body, a text is not (text changes make
+// new text).
+TEST(MivThreadedBody, DataPushedFromABody) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        std::function<mivObject()> change;  // works on what the first run left
+        const char* stack;
+        const char* bodyAfter;
+    } cases[] = {
+        {"a sequence changed through its push", [] { return Proc(Seq(Int(1), Int(2))); },
+         [] { return Proc(Int(9), Int(1), Cmdi(PUT)); }, "[9 2] [9 2]", "[9 2]"},
+        {"a sequence appended to through its push", [] { return Proc(Mark(), Int(2), Seq(Int(1))); },
+         [] { return Proc(Op(mivOp::ADD), Cmdi(POP)); }, "mark 2 [1 2]", "mark 2 [1 2]"},
+        {"a text extended through its push", [] { return Proc(Mark(), Str(u"c"), Str(u"ab")); },
+         [] { return Proc(Op(mivOp::ADD)); }, "\"abc\" mark \"c\" \"ab\"", "mark \"c\" \"ab\""},
+        {"a text cut through its push", [] { return Proc(Str(u"ab  ")); },
+         [] { return Proc(Cmdi(TRUNC)); }, "\"ab\" \"ab  \"", "\"ab  \""},
+        {"a procedure pushed as data and changed", [] { return Proc(AsData(Proc(Int(1)))); },
+         [] { return Proc(Int(9), Int(1), Cmdi(PUT)); }, "{9} {9}", "{9}/POBSTK"},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"body", c.body());
+            codes.push_back(Execute(in, Cmd(u"body")));
+            codes.push_back(Execute(in, c.change()));
+            codes.push_back(Execute(in, Cmd(u"body")));
+            in.probe = BodyOf(in, u"body");
+        });
+        EXPECT_TRUE(AllSucceeded(out.codes)) << c.name;
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+        EXPECT_EQ(out.probe, c.bodyAfter) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Control codes at every position of a body
+// ---------------------------------------------------------------------------
+
+TEST(MivThreadedBody, ControlCodesAtEveryPosition) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<std::vector<mivObject>()> control;  // put in at position k
+        bool endsBody;   // the rest of the body does not run
+        bool endsLoop;   // a loop around the call ends
+        mivResult code;  // what leaves the body (SUCCESS: nothing)
+    } controls[] = {
+        {"go_end taken", [] { std::vector<mivObject> v; v.push_back(Int(1)); v.push_back(Cmdi(GO_END)); return v; }, true, false, mivRC::SUCCESS},
+        {"go_end passed", [] { std::vector<mivObject> v; v.push_back(Int(0)); v.push_back(Cmdi(GO_END)); return v; }, false, false, mivRC::SUCCESS},
+        {"go_end without a number", [] { std::vector<mivObject> v; v.push_back(Str(u"x")); v.push_back(Cmdi(GO_END)); return v; }, true, true, mivRC::BAD_OBJ_TYPE},
+        {"break", [] { std::vector<mivObject> v; v.push_back(Cmdi(BREAK)); return v; }, true, true, mivRC::BREAK},
+        {"end", [] { std::vector<mivObject> v; v.push_back(Cmdi(END)); return v; }, true, true, mivRC::END},
+    };
+    for (const auto& control : controls) {
+        for (int k = 0; k <= 6; ++k) {
+            for (bool inLoop : {false, true}) {
+                const std::string name = std::string(control.name) + " at " + std::to_string(k) + (inLoop ? " in a loop" : "");
+                const PathOutcome out = CompareOnBothPaths(name, [&](HookedInterpreter& in, Codes& codes) {
+                    mivObject body = Make(mivCreate::PROC, mivValue(0u));
+                    for (int i = 0; i <= 6; ++i) {
+                        if (i == k)
+                            for (mivObject& o : control.control()) body.GetSequence()->MoveIn(o);
+                        if (i < 6) {
+                            mivObject value = Int(10 + i);
+                            body.GetSequence()->MoveIn(value);
+                        }
+                    }
+                    Define(in, u"body", std::move(body));
+                    // Twice, so that the second run is of a body run before.
+                    for (int run = 0; run < 2; ++run) {
+                        if (inLoop)
+                            codes.push_back(Execute(in, Proc(Int(2), AsData(Proc(Cmd(u"body"), Int(1))), Cmdi(DO_LOOPS), Int(2))));
+                        else
+                            codes.push_back(Execute(in, Proc(Cmd(u"body"), Int(1))));
+                    }
+                });
+                std::string before, after;
+                for (int i = 0; i < 6; ++i) {
+                    std::string& part = i < k ? before : after;
+                    part += (part.empty() ? "" : " ") + std::to_string(10 + i);
+                }
+                const auto join = [](std::initializer_list<std::string> parts) {
+                    std::string out;
+                    for (const std::string& part : parts)
+                        if (!part.empty()) out += (out.empty() ? "" : " ") + part;
+                    return out;
+                };
+                // What one call of the body leaves, and the call's code.
+                const std::string ran = control.endsBody ? before : join({before, after});
+                std::string once;
+                mivResult code = mivRC::SUCCESS;
+                if (control.code == mivRC::SUCCESS) {
+                    once = inLoop ? join({ran, "1", ran, "1", "2"}) : join({ran, "1"});
+                } else if (inLoop && control.code == mivRC::BREAK) {
+                    once = join({ran, "2"});
+                } else {
+                    once = ran;
+                    code = control.code;
+                }
+                EXPECT_EQ(out.codes, (Codes{code, code})) << name;
+                EXPECT_EQ(out.shortStack, join({once, once})) << name;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// One body run through every way of running a body, changed between runs
+// ---------------------------------------------------------------------------
+
+TEST(MivThreadedBody, ChangedBetweenRunsThroughEveryWayOfRunningIt) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject(HookedInterpreter&, const mivObject& body)> run;
+        const char* extra;  // what the way itself leaves after each run
+    } ways[] = {
+        {"by name", [](HookedInterpreter&, const mivObject&) { return Proc(Cmd(u"body")); }, ""},
+        {"by a linked name", [](HookedInterpreter& in, const mivObject&) { mivObject p = Proc(Cmd(u"body")); static_cast<void>(p.Link(in)); return p; }, ""},
+        {"as a nested element", [](HookedInterpreter&, const mivObject& body) { return Proc(Shared(body)); }, ""},
+        {"by EXEC", [](HookedInterpreter&, const mivObject&) { return Proc(Fetch(u"body"), Cmdi(EXEC)); }, ""},
+        {"as an IF_THEN branch", [](HookedInterpreter&, const mivObject& body) { return Proc(Seq(Proc(Int(1)), Shared(body)), Cmdi(IF_THEN)); }, ""},
+        {"as the IF_THEN else branch", [](HookedInterpreter&, const mivObject& body) { return Proc(Seq(Proc(Int(0)), Proc(Int(99)), Shared(body)), Cmdi(IF_THEN)); }, ""},
+        {"as a loop body", [](HookedInterpreter&, const mivObject& body) { return Proc(Int(1), AsData(Shared(body)), Cmdi(DO_LOOPS)); }, ""},
+        {"as a DO_WITH body", [](HookedInterpreter&, const mivObject& body) { return Proc(Seq(Int(0)), AsData(Shared(body)), Cmdi(DO_WITH)); }, "0"},
+        {"as a DO_FOR body", [](HookedInterpreter&, const mivObject& body) { return Proc(Int(4), Int(4), Int(1), AsData(Shared(body)), Cmdi(DO_FOR)); }, "4"},
+        {"by command 20", [](HookedInterpreter&, const mivObject& body) { return Proc(AsData(Shared(body)), Exe(20)); }, ""},
+        {"by command 21", [](HookedInterpreter&, const mivObject& body) { return Proc(AsData(Shared(body)), Exe(21)); }, ""},
+        {"by an entry in another name", [](HookedInterpreter& in, const mivObject& body) { Define(in, u"alias", Shared(body)); return Proc(Cmd(u"alias")); }, ""},
+    };
+    for (const auto& way : ways) {
+        const PathOutcome out = CompareOnBothPaths(way.name, [&way](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"body", Proc(Int(1), Int(2), Int(3)));
+            const mivObject& body = *EntryOf(in, u"body");
+            codes.push_back(Execute(in, way.run(in, body)));
+            codes.push_back(Execute(in, Proc(Fetch(u"body"), Int(9), Int(2), Cmdi(PUT), Cmdi(POP))));
+            codes.push_back(Execute(in, way.run(in, body)));
+            codes.push_back(Execute(in, Proc(Fetch(u"body"), Int(1), Int(3), Exe(3), Cmdi(POP), Cmdi(POP))));
+            codes.push_back(Execute(in, way.run(in, body)));
+        });
+        EXPECT_TRUE(AllSucceeded(out.codes)) << way.name;
+        const std::string extra = *way.extra ? std::string(way.extra) + " " : "";
+        EXPECT_EQ(out.shortStack, extra + "1 2 3 " + extra + "1 9 3 " + extra + "1 9") << way.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Deep nesting
+// ---------------------------------------------------------------------------
+
+// Whether nesting is bounded only by memory. While it is false, nesting is
+// bounded by the interpreter's nesting limit: a deep recursion ends with
+// GENERAL_ERR there. Set it to true when executions no longer nest in C++:
+// the deep recursion must then complete.
+constexpr bool kNestingBoundedByMemory = false;
+
+// count: while n > 0, n - 1, then count again (a recursion through a name,
+// n levels deep).
+void DefineCountdown(mivInterpreter& in) {
+    using namespace mivIntrinsic;
+    Define(in, u"count", Proc(Seq(Above(0), Proc(Decrement(), Cmd(u"count"))), Cmdi(IF_THEN)));
+}
+
+TEST(MivThreadedBody, ARecursionAThousandLevelsDeepCompletes) {
+    const PathOutcome out = CompareOnBothPaths("1000 levels", [](HookedInterpreter& in, Codes& codes) {
+        DefineCountdown(in);
+        codes.push_back(Execute(in, Proc(Int(1000), Cmd(u"count"))));
+    });
+    EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS}));
+    EXPECT_EQ(out.shortStack, "0");
+    EXPECT_EQ(out.shortFailed, "");
+    EXPECT_FALSE(out.flags & mivInterpreter::kErrorReportedFlag);
+}
+
+TEST(MivThreadedBody, ARecursionAHundredThousandLevelsDeep) {
+    const PathOutcome out = CompareOnBothPaths("100000 levels", [](HookedInterpreter& in, Codes& codes) {
+        DefineCountdown(in);
+        codes.push_back(Execute(in, Proc(Int(100000), Cmd(u"count"))));
+        // The interpreter goes on working.
+        codes.push_back(Execute(in, Proc(Int(3), Cmd(u"count"))));
+    });
+    if (kNestingBoundedByMemory) {
+        EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS, mivRC::SUCCESS}));
+        EXPECT_EQ(out.shortStack, "0 0");
+        EXPECT_EQ(out.shortFailed, "");
+    } else {
+        EXPECT_EQ(out.codes, (Codes{mivRC::GENERAL_ERR, mivRC::SUCCESS}));
+        EXPECT_TRUE(out.flags & mivInterpreter::kErrorReportedFlag);
+        // The counter where the limit was met, then the second run's 0.
+        const size_t blank = out.shortStack.find(' ');
+        ASSERT_NE(blank, std::string::npos) << out.shortStack;
+        const int left = std::atoi(out.shortStack.substr(0, blank).c_str());
+        EXPECT_GT(left, 0);
+        EXPECT_LT(left, 100000);
+        EXPECT_EQ(out.shortStack.substr(blank), " 0");
+        // Every level that failed left its object, up to the bound.
+        EXPECT_NE(out.shortFailed, "");
+    }
+}
+
+// A runaway recursion ends with an error, not with a crash, whichever way
+// the body calls itself: run in a child process, which must end normally.
+TEST(MivThreadedBodyDeathTest, ARunawayRecursionEndsWithAnError) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<void(mivInterpreter&)> define;  // defines "loop"
+    } forms[] = {
+        {"by name", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(1), Cmd(u"loop"))); }},
+        {"by a linked name", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(1), Cmd(u"loop"))); static_cast<void>(EntryOf(in, u"loop")->Link(in)); }},
+        {"through two names", [](mivInterpreter& in) { Define(in, u"loop", Proc(Cmd(u"other"))); Define(in, u"other", Proc(Int(2), Cmd(u"loop"))); }},
+        {"by EXEC", [](mivInterpreter& in) { Define(in, u"loop", Proc(Fetch(u"loop"), Cmdi(EXEC))); }},
+        {"in IF_THEN", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Proc(Int(1)), Proc(Cmd(u"loop"))), Cmdi(IF_THEN))); }},
+        {"in a loop body", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(2), AsData(Proc(Cmd(u"loop"))), Cmdi(DO_LOOPS))); }},
+        {"in DO_WITH", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Int(1)), AsData(Proc(Cmdi(POP), Cmd(u"loop"))), Cmdi(DO_WITH))); }},
+        {"in command 20", [](mivInterpreter& in) { Define(in, u"loop", Proc(AsData(Proc(Cmd(u"loop"))), Exe(20))); }},
+        {"in command 71", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Int(1)), AsData(Proc(Cmdi(POP), Cmd(u"loop"))), Exe(71))); }},
+        {"in a nested body", [](mivInterpreter& in) { Define(in, u"loop", Proc(Proc(Proc(Cmd(u"loop"))))); }},
+    };
+    for (const auto& form : forms) {
+        for (bool debugger : {false, true}) {
+            EXPECT_EXIT(
+                {
+                    SilentDebugger silent;
+                    mivScopedDebugSlot slot(debugger ? &silent : nullptr);
+                    mivAppInterpreter in;
+                    form.define(in);
+                    mivObject program = Proc(Cmd(u"loop"));
+                    const mivResult code = program.Execute(in);
+                    std::_Exit(code != mivRC::SUCCESS && in.IsErrorReported() ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(0), "")
+                << form.name << (debugger ? " (general path)" : " (fast path)");
+        }
+    }
+}
+
+// The same through the script runner: it reports the error and exits with
+// status 1 instead of dying of a signal.
+class MivRunawayScript : public xmivtest::TempDirTest {};
+
+TEST_F(MivRunawayScript, RunXMIVReportsTheErrorAndExits) {
+    const std::string program = xmivtest::BinDir() + "/RunXMIV";
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "RunXMIV is not built";
+    for (const char* d : {"home", "state", "run", "config", "work"})
+        ASSERT_EQ(mkdir(Native(d).c_str(), 0700), 0);
+    const std::map<std::string, std::string> env = {
+        {"HOME", Native("home")},         {"XDG_STATE_HOME", Native("state")},
+        {"XDG_RUNTIME_DIR", Native("run")}, {"XDG_CONFIG_HOME", Native("config")},
+        {"DISPLAY", ""},                   {"WAYLAND_DISPLAY", ""},
+        {"XMIV_UI", "batch"}};
+    Put("work/runaway.miv", "loop := { `loop 1 };\nloop;\n");
+    Put("work/after.miv", "custom 157 \"after\\n\";\n");
+    const xmivtest::ProcessResult r =
+        xmivtest::RunProgram(program, {"NO_LOADER", "SCRIPTS=runaway.miv"}, Native("work"), env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("XMIV error"), std::string::npos) << r.err;
+}
+
+}  // namespace
