@@ -465,11 +465,15 @@ mivThreadedStep DecodeStep(const mivObject& element) {
 // bound. `object`: the object reported for kEntry and kObject.
 [[gnu::always_inline]] inline bool EnterBody(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& sequence,
                mivBodyFrame::Report report, const mivObject* object = nullptr, mivSequence* home = nullptr,
-               int32_t homeIndex = 0) {
+               int32_t homeIndex = 0, int32_t levels = -1) {
+    // The levels the recursive run enters: a body run through a name two
+    // (the name's and the body's), others one.
+    if (levels < 0) levels = report == mivBodyFrame::kEntry ? 2 : 1;
     ReserveFrame(frames);
     mivThreadedBody* form = ThreadedFormOf(sequence);
-    if (!interpreter.EnterFrameLevel()) return false;
+    if (!interpreter.EnterFrameLevels(levels)) return false;
     mivBodyFrame& frame = frames.emplace_back();
+    frame.levels = static_cast<uint8_t>(levels);
     sequence.AddRef();
     frame.kind = mivBodyFrame::kBody;
     frame.report = report;
@@ -492,14 +496,15 @@ mivThreadedStep DecodeStep(const mivObject& element) {
 
 // Pushes the frame of a control command with a new state (the last
 // control); false (nothing pushed) past the nesting bound.
-bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames) {
+bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t levels = 1) {
     ReserveFrame(frames);
     interpreter.Controls().emplace_back();
-    if (!interpreter.EnterFrameLevel()) {
+    if (!interpreter.EnterFrameLevels(levels)) {
         interpreter.Controls().pop_back();
         return false;
     }
     mivBodyFrame& frame = frames.emplace_back();
+    frame.levels = static_cast<uint8_t>(levels);
     frame.kind = mivBodyFrame::kControl;
     frame.control = &interpreter.Controls().back();
     frame.sequence = nullptr;
@@ -513,8 +518,8 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames) {
     mivSequence* sequence = frame.sequence;
     if (frame.kind == mivBodyFrame::kControl) interpreter.Controls().pop_back();
     if (mivThreadedBody* form = frame.form) --form->users;
+    interpreter.LeaveFrameLevels(frame.levels);
     frames.pop_back();
-    interpreter.LeaveFrameLevel();
     if (sequence != nullptr) sequence->Release();
 }
 
@@ -569,10 +574,13 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
     mivResult result;
     mivResult last = mivRC::SUCCESS;
     mivControlRun run;
+    // The bottom frame takes no level: the execution that started the
+    // loop has entered it.
     if (root != nullptr) {
-        if (!EnterBody(interpreter, frames, *root, mivBodyFrame::kCaller)) return mivInterpreter::kTooDeep;
+        if (!EnterBody(interpreter, frames, *root, mivBodyFrame::kCaller, nullptr, nullptr, 0, 0))
+            return mivInterpreter::kTooDeep;
     } else {
-        if (!EnterControl(interpreter, frames)) return mivInterpreter::kTooDeep;
+        if (!EnterControl(interpreter, frames, 0)) return mivInterpreter::kTooDeep;
         result = mivBeginControl(control, interpreter, interpreter.Controls().back());
         if (result != mivRC::SUCCESS) return result;  // the frame goes with unwind
         goto control_step;
@@ -652,11 +660,12 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                         last = mivRC::SUCCESS;
                         goto control_step;
                     }
-                    // No nesting level here: a command that runs further
-                    // objects enters one through their execution.
                     const mivIntrinsicHandler handler = mivIntrinsicHandlerOf(code);
-                    if (handler == nullptr) break;
-                    result = handler(interpreter);
+                    if (handler == nullptr || !interpreter.EnterLevel()) break;
+                    {
+                        LevelHold hold{interpreter};
+                        result = handler(interpreter);
+                    }
                     if (result != mivRC::SUCCESS) goto element_result;
                     frame = &frames.back();
                     if (mivDebugSlot != nullptr) stepCount = 0;
@@ -664,7 +673,11 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                 }
                 case mivStep::kOperator:
                     frame->index = index;
-                    result = mivFoldOperator(objects, element->GetUInt());
+                    if (!interpreter.EnterLevel()) break;
+                    {
+                        LevelHold hold{interpreter};
+                        result = mivFoldOperator(objects, element->GetUInt());
+                    }
                     if (result != mivRC::SUCCESS) goto element_result;
                     continue;
                 case mivStep::kGeneral: break;

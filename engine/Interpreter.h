@@ -164,13 +164,15 @@ public:
         --depth_;
         --nativeDepth_;
     }
-    // Enters / leaves one level of a body frame of the execution loop.
-    bool EnterFrameLevel() noexcept {
-        if (depth_ >= maxDepth_) return false;
-        ++depth_;
+    // Enters / leaves the levels of a frame of the execution loop: as many
+    // as the recursive run of the same execution enters (a body run through
+    // a name is two: the name's and the body's).
+    bool EnterFrameLevels(int32_t levels) noexcept {
+        if (depth_ > maxDepth_ - levels) return false;
+        depth_ += levels;
         return true;
     }
-    void LeaveFrameLevel() noexcept { --depth_; }
+    void LeaveFrameLevels(int32_t levels) noexcept { depth_ -= levels; }
     // The frames of the execution loop (engine/Execute.cpp) and the states
     // of the control commands running in it (a deque: a state stays where
     // it is while others come and go above it).
@@ -241,7 +243,7 @@ private:
     }
     // The bound entry of a slot when every level down to it is unchanged;
     // null otherwise.
-    mivDictEntry* BoundEntry(const NameCacheSlot& slot) const noexcept {
+    [[gnu::always_inline]] mivDictEntry* BoundEntry(const NameCacheSlot& slot) const noexcept {
         for (int32_t level = 0; level <= slot.boundLevel; ++level) {
             const mivObject* object = dictStack_.At(level);
             mivDictionary* dictionary =

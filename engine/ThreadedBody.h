@@ -93,6 +93,7 @@ struct mivBodyFrame {
     enum Report : uint8_t { kCaller, kEntry, kObject, kHome };
     Kind kind;
     Report report;
+    uint8_t levels;  // the nesting levels the frame stands for
     int32_t stepCount;
     mivSequence* sequence;   // held (a reference) while the frame runs
     mivThreadedBody* form;   // its threaded form (used by the frame); null: none

@@ -1469,12 +1469,6 @@ TEST(MivThreadedBody, ChangedBetweenRunsThroughEveryWayOfRunningIt) {
 // Deep nesting
 // ---------------------------------------------------------------------------
 
-// Whether nesting is bounded only by memory. While it is false, nesting is
-// bounded by the interpreter's nesting limit: a deep recursion ends with
-// GENERAL_ERR there. Set it to true when executions no longer nest in C++:
-// the deep recursion must then complete.
-constexpr bool kNestingBoundedByMemory = false;
-
 // count: while n > 0, n - 1, then count again (a recursion through a name,
 // n levels deep).
 void DefineCountdown(mivInterpreter& in) {
@@ -1493,30 +1487,52 @@ TEST(MivThreadedBody, ARecursionAThousandLevelsDeepCompletes) {
     EXPECT_FALSE(out.flags & mivInterpreter::kErrorReportedFlag);
 }
 
+// Without a debugger, bodies, names and control commands nest as frames of
+// one loop: the nesting is bounded by memory (the interpreter's nesting
+// bound), not by the native stack. With a debugger attached every
+// execution nests in C++ as before, up to the native nesting bound.
 TEST(MivThreadedBody, ARecursionAHundredThousandLevelsDeep) {
-    const PathOutcome out = CompareOnBothPaths("100000 levels", [](HookedInterpreter& in, Codes& codes) {
+    const PathScenario scenario = [](HookedInterpreter& in, Codes& codes) {
         DefineCountdown(in);
         codes.push_back(Execute(in, Proc(Int(100000), Cmd(u"count"))));
         // The interpreter goes on working.
         codes.push_back(Execute(in, Proc(Int(3), Cmd(u"count"))));
-    });
-    if (kNestingBoundedByMemory) {
-        EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS, mivRC::SUCCESS}));
-        EXPECT_EQ(out.shortStack, "0 0");
-        EXPECT_EQ(out.shortFailed, "");
-    } else {
-        EXPECT_EQ(out.codes, (Codes{mivRC::GENERAL_ERR, mivRC::SUCCESS}));
-        EXPECT_TRUE(out.flags & mivInterpreter::kErrorReportedFlag);
-        // The counter where the limit was met, then the second run's 0.
-        const size_t blank = out.shortStack.find(' ');
-        ASSERT_NE(blank, std::string::npos) << out.shortStack;
-        const int left = std::atoi(out.shortStack.substr(0, blank).c_str());
-        EXPECT_GT(left, 0);
-        EXPECT_LT(left, 100000);
-        EXPECT_EQ(out.shortStack.substr(blank), " 0");
-        // Every level that failed left its object, up to the bound.
-        EXPECT_NE(out.shortFailed, "");
-    }
+    };
+    const PathOutcome fast = RunOnPath(scenario, false);
+    EXPECT_EQ(fast.codes, (Codes{mivRC::SUCCESS, mivRC::SUCCESS}));
+    EXPECT_EQ(fast.shortStack, "0 0");
+    EXPECT_EQ(fast.shortFailed, "");
+    EXPECT_EQ(fast.depth, 0);
+
+    const PathOutcome general = RunOnPath(scenario, true);
+    EXPECT_EQ(general.codes, (Codes{mivRC::GENERAL_ERR, mivRC::SUCCESS}));
+    EXPECT_TRUE(general.flags & mivInterpreter::kErrorReportedFlag);
+    // The counter where the limit was met, then the second run's 0.
+    const size_t blank = general.shortStack.find(' ');
+    ASSERT_NE(blank, std::string::npos) << general.shortStack;
+    const int left = std::atoi(general.shortStack.substr(0, blank).c_str());
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, 100000);
+    EXPECT_EQ(general.shortStack.substr(blank), " 0");
+    // Every level that failed left its object, up to the bound.
+    EXPECT_NE(general.shortFailed, "");
+    EXPECT_EQ(general.depth, 0);
+}
+
+// Past the interpreter's nesting bound the loop's recursion ends with
+// GENERAL_ERR too, and the interpreter goes on working.
+TEST(MivThreadedBody, ARecursionPastTheNestingBoundEndsWithAnError) {
+    const PathScenario scenario = [](HookedInterpreter& in, Codes& codes) {
+        in.SetMaxDepth(5000);
+        DefineCountdown(in);
+        codes.push_back(Execute(in, Proc(Int(100000), Cmd(u"count"))));
+        codes.push_back(Execute(in, Proc(Int(3), Cmd(u"count"))));
+    };
+    const PathOutcome fast = RunOnPath(scenario, false);
+    EXPECT_EQ(fast.codes, (Codes{mivRC::GENERAL_ERR, mivRC::SUCCESS}));
+    EXPECT_TRUE(fast.flags & mivInterpreter::kErrorReportedFlag);
+    EXPECT_NE(fast.shortFailed, "");
+    EXPECT_EQ(fast.depth, 0);
 }
 
 // A runaway recursion ends with an error, not with a crash, whichever way
