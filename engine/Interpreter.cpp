@@ -1,9 +1,11 @@
 #include "engine/Interpreter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/DebugSlot.h"
 #include "foundation/FatalError.h"
+#include "platform/NativeStack.h"
 
 mivInterpreter::mivInterpreter() : currentStack_(&objectStack_) {
     objectStack_.SetBlockCapacity(kObjectStackBlock);
@@ -130,6 +132,24 @@ mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
         return entry;
     }
     return nullptr;
+}
+
+bool mivInterpreter::NativeStackLowSlow(uintptr_t sp) noexcept {
+    if (sp < stackLow_ || sp >= stackHigh_) {
+        // First use, or another thread's stack.
+        const plat::StackRange range = plat::CurrentStackRange();
+        if (range.high == 0 || sp < range.low || sp >= range.high) {
+            // Not known: the level count alone bounds the nesting.
+            stackLow_ = 0;
+            stackHigh_ = UINTPTR_MAX;
+            stackReserve_ = 0;
+            return false;
+        }
+        stackLow_ = range.low;
+        stackHigh_ = range.high;
+        stackReserve_ = std::max<uintptr_t>(kMinStackReserve, (range.high - range.low) / 4);
+    }
+    return sp - stackLow_ < stackReserve_;
 }
 
 void mivInterpreter::KeepFailedObject(const mivObject& object) {

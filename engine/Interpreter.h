@@ -61,12 +61,17 @@ public:
     static constexpr uint32_t kErrorReportedFlag = 0x00000001;
     // Nesting bound of executions (each nested procedure body, dictionary
     // entry, intrinsic or command that executes further objects is one
-    // level). A body frame costs about 56 bytes, so the default bound keeps
-    // a runaway recursion below some tens of megabytes.
+    // level). A frame of the execution loop costs about 90 bytes, so the
+    // default bound keeps a runaway recursion to some tens of megabytes (a
+    // script's recursion through a name and a condition takes four levels
+    // per call).
     static constexpr int32_t kDefaultMaxDepth = 1000000;
     // Bound of the levels that nest in C++ (see the file comment); a
     // script's recursion through them goes two to four levels per call.
+    // They also stop while less than a quarter of the thread's native
+    // stack (at least kMinStackReserve) is left, whatever their count.
     static constexpr int32_t kMaxNativeDepth = 6000;
+    static constexpr uintptr_t kMinStackReserve = 512 * 1024;
     // What an execution answers past the nesting bound.
     static constexpr mivResult kTooDeep = mivRC::GENERAL_ERR;
     // Bound of the failed-objects stack between dumps.
@@ -155,7 +160,7 @@ public:
     // Enters one nesting level that nests in C++; false (and nothing
     // entered) past either bound.
     bool EnterLevel() noexcept {
-        if (depth_ >= maxDepth_ || nativeDepth_ >= kMaxNativeDepth) return false;
+        if (depth_ >= maxDepth_ || nativeDepth_ >= kMaxNativeDepth || NativeStackLow()) return false;
         ++depth_;
         ++nativeDepth_;
         return true;
@@ -256,6 +261,16 @@ private:
         mivDictEntry* entry = slot.dicts[slot.boundLevel]->EntryAt(slot.entryIndex);
         return entry != nullptr && entry->name.c_str() == slot.entryName ? entry : nullptr;
     }
+    // Whether the native stack of the calling thread is nearly used up
+    // (less than the reserve left). The range is that of the thread the
+    // interpreter last ran on, found again when it runs on another.
+    [[gnu::always_inline]] bool NativeStackLow() noexcept {
+        const uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        if (sp < stackHigh_ && sp - stackLow_ >= stackReserve_) return false;
+        return NativeStackLowSlow(sp);
+    }
+    bool NativeStackLowSlow(uintptr_t sp) noexcept;
+
     // FindNameEntry when the slot holds no valid binding: searches and binds.
     mivDictEntry* FindNameEntrySlow(const plat::String& name);
 
@@ -296,6 +311,9 @@ private:
 
     int32_t depth_ = 0;
     int32_t nativeDepth_ = 0;
+    uintptr_t stackLow_ = 0;
+    uintptr_t stackHigh_ = 0;
+    uintptr_t stackReserve_ = 0;
     int32_t maxDepth_ = kDefaultMaxDepth;
     mivFrameStack frames_;
     std::deque<mivControl> controls_;
