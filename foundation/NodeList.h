@@ -1,8 +1,8 @@
 // Doubly linked lists of typed nodes. Each node carries a 16-bit type (the
 // token code), a pointer-sized value and a partner link that ties an
 // opening node (a bracket) to its closing node and back, so that a whole
-// bracketed block can be skipped in one step. The compilers' parse lists and the
-// translator's token trees derive from these classes.
+// bracketed block can be skipped in one step. The compilers' parse lists
+// and the translator's token trees derive from these classes.
 #pragma once
 
 #include <cassert>
@@ -85,8 +85,8 @@ public:
     void SetValue(intptr_t value) noexcept { m_nValue = value; }
     // A node is its own partner unless it is linked to one: an opener to
     // its closer (forward), a closer to its opener (backward). A node has
-    // at most one partner link, in one direction; setting the link of the
-    // other direction replaces it.
+    // at most one partner link, in one direction (debug builds assert that
+    // no node is linked in both; a release build keeps the last link).
     qelNode* GetForwardPartner() const noexcept {
         return m_nPartnerSide == kForwardPartner ? m_pPartner : const_cast<qelNode*>(this);
     }

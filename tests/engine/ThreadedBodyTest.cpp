@@ -1239,6 +1239,121 @@ TEST(MivThreadedBody, NamesChangedUnderABody) {
 }
 
 // ---------------------------------------------------------------------------
+// Groups of elements that work together, one of them changed
+// ---------------------------------------------------------------------------
+
+TEST(MivThreadedBody, ElementGroupsWithOneElementChanged) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        int index;                              // the element changed
+        std::function<mivObject()> replacement;
+        const char* before;                     // what a run leaves before the change
+        const char* after;                      // and after it
+    } cases[] = {
+        {"assignment value", [] { return Proc(Int(6), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); }, 0, [] { return Int(7); }, "6", "7"},
+        {"assignment name", [] { return Proc(Int(6), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); }, 1, [] { return Str(u"six"); }, "6", "5"},
+        {"assignment made a definition", [] { return Proc(Int(6), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); }, 2, [] { return Cmdi(NEW_DICT_ITEM); }, "6", "6"},
+        {"assignment made a pop", [] { return Proc(Int(6), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); }, 2, [] { return Cmdi(POP); }, "6", "6 5"},
+        {"operand", [] { return Proc(Mark(), Int(2), Int(3), Op(mivOp::SUB)); }, 1, [] { return Int(5); }, "1", "-2"},
+        {"operator", [] { return Proc(Mark(), Int(2), Int(3), Op(mivOp::SUB)); }, 3, [] { return Op(mivOp::MULT); }, "1", "6"},
+        {"operator on the operator stack", [] { return Proc(Cmdi(START_OP), WithAction(Opri(mivOp::ADD), mivAction::POPSTK), Int(2), Int(3), Cmdi(END_OP)); }, 1, [] { return WithAction(Opri(mivOp::MULT), mivAction::POPSTK); }, "5", "6"},
+        {"end of an operation", [] { return Proc(Cmdi(START_OP), WithAction(Opri(mivOp::ADD), mivAction::POPSTK), Int(2), Int(3), Cmdi(END_OP)); }, 4, [] { return Int(4); }, "5", "mark 2 3 4"},
+        {"name", [] { return Proc(Cmd(u"five"), Int(1)); }, 0, [] { return Cmd(u"six"); }, "5 1", "6 1"},
+        {"name made data", [] { return Proc(Cmd(u"five"), Int(1)); }, 0, [] { return WithAction(Cmd(u"five"), mivAction::POBSTK); }, "5 1", "five 1"},
+        {"intrinsic", [] { return Proc(Int(1), Int(2), Cmdi(SWAP)); }, 2, [] { return Cmdi(POP); }, "2 1", "1"},
+        {"label then EXEC", [] { return Proc(WithAction(Cmd(u"five"), mivAction::POBSTK), Cmdi(EXEC)); }, 0, [] { return WithAction(Cmd(u"six"), mivAction::POBSTK); }, "5", "6"},
+        {"condition list", [] { return Proc(Seq(Proc(Int(1)), Proc(Int(7))), Cmdi(IF_THEN)); }, 0, [] { return Seq(Proc(Int(0)), Proc(Int(7)), Proc(Int(8))); }, "7", "8"},
+        {"loop count", [] { return Proc(Int(2), AsData(Proc(Int(3))), Cmdi(DO_LOOPS)); }, 0, [] { return Int(3); }, "3 3", "3 3 3"},
+        {"loop body", [] { return Proc(Int(2), AsData(Proc(Int(3))), Cmdi(DO_LOOPS)); }, 1, [] { return AsData(Proc(Int(4))); }, "3 3", "4 4"},
+        {"nested body", [] { return Proc(Int(1), Proc(Int(2), Int(3))); }, 1, [] { return Proc(Int(4)); }, "1 2 3", "1 4"},
+        {"command", [] { return Proc(Seq(Int(1), Int(2)), Exe(10277), Int(1), Int(1), Exe(3), Cmdi(POP)); }, 4, [] { return Cmdi(DUP_TOP); }, "[2]", "[1 2] 1 1"},
+    };
+    for (const auto& c : cases) {
+        for (bool whileRunning : {false, true}) {
+            const std::string name = std::string(c.name) + (whileRunning ? " (while it runs)" : " (between runs)");
+            const PathOutcome out = CompareOnBothPaths(name, [&c, whileRunning](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"six", Int(6));
+                mivObject body = c.body();
+                // While it runs: a hook first in the body makes the change
+                // ahead of the running element.
+                const int index = whileRunning ? c.index + 1 : c.index;
+                if (whileRunning) {
+                    mivObject hook = Exe(kChange);
+                    body.GetSequence()->MoveInFront(hook);
+                }
+                mivSequence* s = body.GetSequence();
+                Define(in, u"body", std::move(body));
+                in.hooks[kChange] = [&c, s, index](HookedInterpreter&) {
+                    *s->At(index) = c.replacement();
+                    return mivRC::SUCCESS;
+                };
+                // Each run starts from the same names.
+                const auto reset = [&in] {
+                    *EntryOf(in, u"five") = Int(5);
+                    *EntryOf(in, u"six") = Int(6);
+                };
+                if (!whileRunning) {
+                    codes.push_back(Execute(in, Cmd(u"body")));
+                    in.probe = ShortStack(in.GetObjectStack());
+                    in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
+                    *s->At(index) = c.replacement();
+                    reset();
+                } else {
+                    codes.push_back(Execute(in, Cmd(u"body")));
+                    in.probe = ShortStack(in.GetObjectStack());
+                    in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
+                    reset();
+                }
+                codes.push_back(Execute(in, Cmd(u"body")));
+            });
+            EXPECT_TRUE(AllSucceeded(out.codes)) << name;
+            EXPECT_EQ(out.probe, whileRunning ? c.after : c.before) << name;
+            EXPECT_EQ(out.shortStack, c.after) << name;
+        }
+    }
+}
+
+// Data in a body is pushed sharing its payload: a sequence changed through
+// what was pushed is changed in the body, a text is not (text changes make
+// new text).
+TEST(MivThreadedBody, DataPushedFromABody) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        std::function<mivObject()> change;  // works on what the first run left
+        const char* stack;
+        const char* bodyAfter;
+    } cases[] = {
+        {"a sequence changed through its push", [] { return Proc(Seq(Int(1), Int(2))); },
+         [] { return Proc(Int(9), Int(1), Cmdi(PUT)); }, "[9 2] [9 2]", "[9 2]"},
+        {"a sequence appended to through its push", [] { return Proc(Mark(), Int(2), Seq(Int(1))); },
+         [] { return Proc(Op(mivOp::ADD), Cmdi(POP)); }, "mark 2 [1 2]", "mark 2 [1 2]"},
+        {"a text extended through its push", [] { return Proc(Mark(), Str(u"c"), Str(u"ab")); },
+         [] { return Proc(Op(mivOp::ADD)); }, "\"abc\" mark \"c\" \"ab\"", "mark \"c\" \"ab\""},
+        {"a text cut through its push", [] { return Proc(Str(u"ab  ")); },
+         [] { return Proc(Cmdi(TRUNC)); }, "\"ab\" \"ab  \"", "\"ab  \""},
+        {"a procedure pushed as data and changed", [] { return Proc(AsData(Proc(Int(1)))); },
+         [] { return Proc(Int(9), Int(1), Cmdi(PUT)); }, "{9} {9}", "{9}/POBSTK"},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"body", c.body());
+            codes.push_back(Execute(in, Cmd(u"body")));
+            codes.push_back(Execute(in, c.change()));
+            codes.push_back(Execute(in, Cmd(u"body")));
+            in.probe = BodyOf(in, u"body");
+        });
+        EXPECT_TRUE(AllSucceeded(out.codes)) << c.name;
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+        EXPECT_EQ(out.probe, c.bodyAfter) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Control codes at every position of a body
 // ---------------------------------------------------------------------------
 

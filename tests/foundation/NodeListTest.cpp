@@ -75,6 +75,29 @@ TEST_F(NodeListTest, NewNodeState) {
     EXPECT_FALSE(node.IsLinked());
 }
 
+// One partner link per node: an opener's link is forward, a closer's
+// backward; pointing the other direction back at the node itself leaves
+// the link alone, pointing this direction at itself drops it.
+TEST_F(NodeListTest, OnePartnerLinkPerNode) {
+    qelNode opener, closer;
+    opener.SetForwardPartner(&closer);
+    closer.SetBackwardPartner(&opener);
+    EXPECT_EQ(opener.GetForwardPartner(), &closer);
+    EXPECT_EQ(opener.GetBackwardPartner(), &opener);
+    EXPECT_EQ(closer.GetBackwardPartner(), &opener);
+    EXPECT_EQ(closer.GetForwardPartner(), &closer);
+    opener.SetBackwardPartner(nullptr);
+    opener.SetBackwardPartner(&opener);
+    EXPECT_EQ(opener.GetForwardPartner(), &closer);
+    closer.SetBackwardPartner(&closer);
+    EXPECT_EQ(closer.GetBackwardPartner(), &closer);
+    opener.ResetPartners();
+    EXPECT_EQ(opener.GetForwardPartner(), &opener);
+    opener.SetForwardPartner(&closer);
+    opener.Init();
+    EXPECT_EQ(opener.GetForwardPartner(), &opener);
+}
+
 TEST_F(NodeListTest, SetupNodeKeepsPointerSizedValues) {
     int target = 0;
     qelNode* n = Add(kWord, reinterpret_cast<intptr_t>(&target));
