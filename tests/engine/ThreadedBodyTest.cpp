@@ -1519,6 +1519,52 @@ TEST(MivThreadedBody, ARecursionAHundredThousandLevelsDeep) {
     }
 }
 
+// A debugger attached at one depth of a recursion and detached deeper: the
+// levels that return after the attachment report what they run.
+TEST(MivThreadedBody, DebuggerAttachedAndDetachedInsideARecursion) {
+    using namespace mivIntrinsic;
+    const PathOutcome out = CompareOnBothPaths("recursion", [](HookedInterpreter& in, Codes& codes) {
+        AddDebuggerHooks(in);
+        // count: while n > 0: at 60 attach, at 20 detach, n - 1, count, 7.
+        Define(in, u"count", Proc(Seq(Above(0), Proc(Seq(Equals(60), Proc(Exe(kAttach))), Cmdi(IF_THEN), Seq(Equals(20), Proc(Exe(kDetach))), Cmdi(IF_THEN), Decrement(), Cmd(u"count"), Int(7))), Cmdi(IF_THEN)));
+        codes.push_back(Execute(in, Proc(Int(100), Cmd(u"count"))));
+    });
+    EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS}));
+    std::string expected = "0";
+    for (int i = 0; i < 100; ++i) expected += " 7";
+    EXPECT_EQ(out.shortStack, expected);
+    // The levels 60 down to 21 report their call of count while they
+    // descend; from level 20 on the slot is empty, so nothing on the way
+    // back is reported.
+    RecordingDebugger replay;
+    replay.trace = out.trace;
+    int calls = 0, sevens = 0;
+    for (const std::string& e : replay.Executions()) {
+        calls += e == "count";
+        sevens += e == "7";
+    }
+    EXPECT_EQ(calls, 40);
+    EXPECT_EQ(sevens, 0);
+}
+
+// A failure at the bottom of a deep recursion: every level on the way up
+// leaves its object, up to the bound of the failed-objects stack.
+TEST(MivThreadedBody, AFailureAtTheBottomOfADeepRecursion) {
+    using namespace mivIntrinsic;
+    const PathOutcome out = CompareOnBothPaths("deep failure", [](HookedInterpreter& in, Codes& codes) {
+        // count: while n > 0, n - 1 and count; at 0 an unknown name.
+        Define(in, u"count", Proc(Seq(Above(0), Proc(Decrement(), Cmd(u"count")), Proc(At(Cmd(u"nowhere"), 5))), Cmdi(IF_THEN)));
+        codes.push_back(Execute(in, Proc(Int(300), Cmd(u"count"), Int(1))));
+        in.probe = std::to_string(in.GetFailedObjects().GetCount());
+    });
+    EXPECT_EQ(out.codes, (Codes{mivRC::NO_DICT_ITEM}));
+    EXPECT_EQ(out.shortStack, "0");
+    EXPECT_TRUE(out.flags & mivInterpreter::kErrorReportedFlag);
+    EXPECT_EQ(out.probe, std::to_string(mivInterpreter::kMaxFailedObjects));
+    // The newest is the program; the oldest kept are a level's call.
+    EXPECT_EQ(out.shortFailed.substr(0, 16), "{300 count 1} co");
+}
+
 // A runaway recursion ends with an error, not with a crash, whichever way
 // the body calls itself: run in a child process, which must end normally.
 TEST(MivThreadedBodyDeathTest, ARunawayRecursionEndsWithAnError) {
