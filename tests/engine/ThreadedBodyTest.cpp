@@ -29,6 +29,7 @@
 #include "TempDir.h"
 #include "commands/Params.h"
 #include "engine/Interpreter.h"
+#include "engine/StackArgs.h"
 #include "engine/Sequence.h"
 #include "tests/engine/PathCompare.h"
 
@@ -401,6 +402,88 @@ TEST(MivThreadedBody, ChangedBetweenRunsThroughTheSequenceInterface) {
             EXPECT_EQ(out.probe, c.bodyAfter) << name;
         }
     }
+}
+
+// A body whose blocks are gathered while it runs (COMBINE gathers its
+// source, DO_WITH its list): the elements move in memory, the run goes on
+// with the same elements.
+constexpr uint32_t kSeqView = 9105;  // pushes "body"'s sequence as a SEQ
+
+TEST(MivThreadedBody, BlocksGatheredWhileItRuns) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> step;
+        const char* leaves;  // what the step leaves on the stack
+    } steps[] = {
+        {"combined into another", [] { return Proc(Mark(), Fetch(u"body"), Seq(), Exe(10277), Op(mivOp::COMBINE), Cmdi(SIZE), Cmdi(SWAP), Cmdi(POP)); }, "6"},
+        {"walked by DO_WITH", [] { return Proc(Exe(kSeqView), AsData(Proc(Cmdi(POP))), Cmdi(DO_WITH)); }, ""},
+        {"gathered by the library", [] { return Proc(Exe(kChange)); }, ""},
+    };
+    for (const auto& step : steps) {
+        for (int k : {0, 2, 5}) {
+            const std::string name = std::string(step.name) + " at " + std::to_string(k);
+            const PathOutcome out = CompareOnBothPaths(name, [&step, k](HookedInterpreter& in, Codes& codes) {
+                mivObject body = Make(mivCreate::PROC, mivValue(2u));
+                for (int i = 0; i < 6; ++i) {
+                    mivObject e = i == k ? step.step() : Int(10 + i);
+                    body.GetSequence()->MoveIn(e);
+                }
+                mivSequence* s = body.GetSequence();
+                Define(in, u"body", std::move(body));
+                in.hooks[kSeqView] = [s](HookedInterpreter& h) {
+                    mivObject view;
+                    mivMakeSeqObject(view, s, mivType::SEQ);
+                    return h.GetObjectStack().Push(view);
+                };
+                in.hooks[kChange] = [s](HookedInterpreter&) {
+                    s->CompactExact();
+                    return mivRC::SUCCESS;
+                };
+                codes.push_back(Execute(in, Proc(Cmd(u"body"), Cmd(u"body"))));
+                in.probe = std::to_string(s->GetBlockCount());
+            });
+            std::string once;
+            for (int i = 0; i < 6; ++i) {
+                const std::string part = i == k ? std::string(step.leaves) : std::to_string(10 + i);
+                if (!part.empty()) once += (once.empty() ? "" : " ") + part;
+            }
+            EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS})) << name;
+            EXPECT_EQ(out.shortStack, once + " " + once) << name;
+            EXPECT_EQ(out.probe, "1") << name;
+        }
+    }
+}
+
+// A custom type whose run changes its own action (the custom-type handler's
+// action step): a body holding one runs it once, then pushes it.
+class ActionStepHandler : public mivCustomTypeHandler {
+public:
+    mivResult CheckAction(uint8_t, uint8_t) override { return mivRC::SUCCESS; }
+    void AdvanceAction(mivObject& object, uint8_t action) override {
+        if (action == mivAction::EXCUST) object.StoreAction(mivAction::POBSTK);
+    }
+    mivResult Execute(mivObject& object, mivInterpreter& interpreter) override {
+        return mivPushInt(interpreter.GetObjectStack(), object.GetInt());
+    }
+};
+
+TEST(MivThreadedBody, ACustomTypeChangedByItsOwnRun) {
+    ActionStepHandler handler;
+    mivCustomTypeHandler* previous = mivSetCustomTypeHandler(&handler);
+    const PathOutcome out = CompareOnBothPaths("custom", [](HookedInterpreter& in, Codes& codes) {
+        mivObject custom;
+        custom.SetValue(mivValue(42));
+        custom.SetType(17);
+        custom.StoreAction(mivAction::EXCUST);
+        Define(in, u"body", Proc(Int(1), std::move(custom), Int(3)));
+        codes.push_back(Execute(in, Proc(Cmd(u"body"), Cmd(u"body"))));
+        in.probe = BodyOf(in, u"body");
+    });
+    mivSetCustomTypeHandler(previous);
+    EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS}));
+    EXPECT_EQ(out.shortStack, "1 42 3 1 type17/POBSTK 3");
+    EXPECT_EQ(out.probe, "1 type17/POBSTK 3");
 }
 
 // ---------------------------------------------------------------------------
