@@ -429,3 +429,40 @@ TEST(MivInPlacePaths, TheFoldLeavesAFreshObject) {
             EXPECT_EQ(r.GetDec(), c.value);
     }
 }
+
+// GET and PUT at every index round a sequence and a procedure, with
+// elements and values that own payloads, and the shapes the general path
+// refuses.
+TEST(MivInPlacePaths, ElementsGotAndPut) {
+    using namespace mivIntrinsic;
+    const auto seq = [] { return Seq(Int(1), Str(u"two"), IntSeq({3}), Dec(4.5)); };
+    const auto proc = [] { return AsData(Build(mivCreate::PROC, Int(1), Str(u"two"))); };
+    std::vector<Program> programs;
+    for (int32_t i : {INT32_MIN, -1, 0, 1, 2, 3, 4, 5, INT32_MAX}) {
+        const std::string at = std::to_string(i);
+        programs.push_back({"get " + at, [=] { return Proc(seq(), Int(i), Exec(GET)); }});
+        programs.push_back({"get " + at + " of a procedure", [=] { return Proc(proc(), Int(i), Exec(GET)); }});
+        programs.push_back({"put INT " + at, [=] { return Proc(seq(), Int(9), Int(i), Exec(PUT)); }});
+        programs.push_back({"put STR " + at, [=] { return Proc(seq(), Str(u"new"), Int(i), Exec(PUT)); }});
+        programs.push_back({"put SEQ " + at + " into a procedure",
+                            [=] { return Proc(proc(), IntSeq({7, 8}), Int(i), Exec(PUT)); }});
+        programs.push_back({"put then get " + at,
+                            [=] { return Proc(seq(), At(Int(9), 4), Int(i), Exec(PUT), Int(i), Exec(GET)); }});
+    }
+    const std::vector<Program> refused = {
+        {"get, empty stack", [] { return Proc(Exec(GET)); }},
+        {"get, index alone", [] { return Proc(Int(1), Exec(GET)); }},
+        {"get, index not an INT", [=] { return Proc(seq(), Dec(1.0), Exec(GET)); }},
+        {"get from a STR", [] { return Proc(Str(u"abc"), Int(1), Exec(GET)); }},
+        {"put, empty stack", [] { return Proc(Exec(PUT)); }},
+        {"put, index alone", [] { return Proc(Int(1), Exec(PUT)); }},
+        {"put, no sequence", [] { return Proc(Str(u"value"), Int(1), Exec(PUT)); }},
+        {"put into a STR", [] { return Proc(Str(u"abc"), Str(u"value"), Int(1), Exec(PUT)); }},
+        {"put, index not an INT", [=] { return Proc(seq(), Int(9), Str(u"1"), Exec(PUT)); }},
+        {"put the sequence into itself", [=] {
+             return Proc(seq(), Int(1), Exec(COPY_ANY), Int(2), Exec(PUT));
+         }},
+    };
+    programs.insert(programs.end(), refused.begin(), refused.end());
+    for (const Program& p : programs) ExpectSameOnBothPaths(p);
+}
