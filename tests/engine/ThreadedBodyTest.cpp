@@ -29,6 +29,7 @@
 #include "TempDir.h"
 #include "commands/Params.h"
 #include "engine/Interpreter.h"
+#include "engine/StackArgs.h"
 #include "engine/Sequence.h"
 #include "tests/engine/PathCompare.h"
 
@@ -401,6 +402,88 @@ TEST(MivThreadedBody, ChangedBetweenRunsThroughTheSequenceInterface) {
             EXPECT_EQ(out.probe, c.bodyAfter) << name;
         }
     }
+}
+
+// A body whose blocks are gathered while it runs (COMBINE gathers its
+// source, DO_WITH its list): the elements move in memory, the run goes on
+// with the same elements.
+constexpr uint32_t kSeqView = 9105;  // pushes "body"'s sequence as a SEQ
+
+TEST(MivThreadedBody, BlocksGatheredWhileItRuns) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> step;
+        const char* leaves;  // what the step leaves on the stack
+    } steps[] = {
+        {"combined into another", [] { return Proc(Mark(), Fetch(u"body"), Seq(), Exe(10277), Op(mivOp::COMBINE), Cmdi(SIZE), Cmdi(SWAP), Cmdi(POP)); }, "6"},
+        {"walked by DO_WITH", [] { return Proc(Exe(kSeqView), AsData(Proc(Cmdi(POP))), Cmdi(DO_WITH)); }, ""},
+        {"gathered by the library", [] { return Proc(Exe(kChange)); }, ""},
+    };
+    for (const auto& step : steps) {
+        for (int k : {0, 2, 5}) {
+            const std::string name = std::string(step.name) + " at " + std::to_string(k);
+            const PathOutcome out = CompareOnBothPaths(name, [&step, k](HookedInterpreter& in, Codes& codes) {
+                mivObject body = Make(mivCreate::PROC, mivValue(2u));
+                for (int i = 0; i < 6; ++i) {
+                    mivObject e = i == k ? step.step() : Int(10 + i);
+                    body.GetSequence()->MoveIn(e);
+                }
+                mivSequence* s = body.GetSequence();
+                Define(in, u"body", std::move(body));
+                in.hooks[kSeqView] = [s](HookedInterpreter& h) {
+                    mivObject view;
+                    mivMakeSeqObject(view, s, mivType::SEQ);
+                    return h.GetObjectStack().Push(view);
+                };
+                in.hooks[kChange] = [s](HookedInterpreter&) {
+                    s->CompactExact();
+                    return mivRC::SUCCESS;
+                };
+                codes.push_back(Execute(in, Proc(Cmd(u"body"), Cmd(u"body"))));
+                in.probe = std::to_string(s->GetBlockCount());
+            });
+            std::string once;
+            for (int i = 0; i < 6; ++i) {
+                const std::string part = i == k ? std::string(step.leaves) : std::to_string(10 + i);
+                if (!part.empty()) once += (once.empty() ? "" : " ") + part;
+            }
+            EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS})) << name;
+            EXPECT_EQ(out.shortStack, once + " " + once) << name;
+            EXPECT_EQ(out.probe, "1") << name;
+        }
+    }
+}
+
+// A custom type whose run changes its own action (the custom-type handler's
+// action step): a body holding one runs it once, then pushes it.
+class ActionStepHandler : public mivCustomTypeHandler {
+public:
+    mivResult CheckAction(uint8_t, uint8_t) override { return mivRC::SUCCESS; }
+    void AdvanceAction(mivObject& object, uint8_t action) override {
+        if (action == mivAction::EXCUST) object.StoreAction(mivAction::POBSTK);
+    }
+    mivResult Execute(mivObject& object, mivInterpreter& interpreter) override {
+        return mivPushInt(interpreter.GetObjectStack(), object.GetInt());
+    }
+};
+
+TEST(MivThreadedBody, ACustomTypeChangedByItsOwnRun) {
+    ActionStepHandler handler;
+    mivCustomTypeHandler* previous = mivSetCustomTypeHandler(&handler);
+    const PathOutcome out = CompareOnBothPaths("custom", [](HookedInterpreter& in, Codes& codes) {
+        mivObject custom;
+        custom.SetValue(mivValue(42));
+        custom.SetType(17);
+        custom.StoreAction(mivAction::EXCUST);
+        Define(in, u"body", Proc(Int(1), std::move(custom), Int(3)));
+        codes.push_back(Execute(in, Proc(Cmd(u"body"), Cmd(u"body"))));
+        in.probe = BodyOf(in, u"body");
+    });
+    mivSetCustomTypeHandler(previous);
+    EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS}));
+    EXPECT_EQ(out.shortStack, "1 42 3 1 type17/POBSTK 3");
+    EXPECT_EQ(out.probe, "1 type17/POBSTK 3");
 }
 
 // ---------------------------------------------------------------------------
@@ -1517,6 +1600,52 @@ TEST(MivThreadedBody, ARecursionAHundredThousandLevelsDeep) {
         // Every level that failed left its object, up to the bound.
         EXPECT_NE(out.shortFailed, "");
     }
+}
+
+// A debugger attached at one depth of a recursion and detached deeper: the
+// levels that return after the attachment report what they run.
+TEST(MivThreadedBody, DebuggerAttachedAndDetachedInsideARecursion) {
+    using namespace mivIntrinsic;
+    const PathOutcome out = CompareOnBothPaths("recursion", [](HookedInterpreter& in, Codes& codes) {
+        AddDebuggerHooks(in);
+        // count: while n > 0: at 60 attach, at 20 detach, n - 1, count, 7.
+        Define(in, u"count", Proc(Seq(Above(0), Proc(Seq(Equals(60), Proc(Exe(kAttach))), Cmdi(IF_THEN), Seq(Equals(20), Proc(Exe(kDetach))), Cmdi(IF_THEN), Decrement(), Cmd(u"count"), Int(7))), Cmdi(IF_THEN)));
+        codes.push_back(Execute(in, Proc(Int(100), Cmd(u"count"))));
+    });
+    EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS}));
+    std::string expected = "0";
+    for (int i = 0; i < 100; ++i) expected += " 7";
+    EXPECT_EQ(out.shortStack, expected);
+    // The levels 60 down to 21 report their call of count while they
+    // descend; from level 20 on the slot is empty, so nothing on the way
+    // back is reported.
+    RecordingDebugger replay;
+    replay.trace = out.trace;
+    int calls = 0, sevens = 0;
+    for (const std::string& e : replay.Executions()) {
+        calls += e == "count";
+        sevens += e == "7";
+    }
+    EXPECT_EQ(calls, 40);
+    EXPECT_EQ(sevens, 0);
+}
+
+// A failure at the bottom of a deep recursion: every level on the way up
+// leaves its object, up to the bound of the failed-objects stack.
+TEST(MivThreadedBody, AFailureAtTheBottomOfADeepRecursion) {
+    using namespace mivIntrinsic;
+    const PathOutcome out = CompareOnBothPaths("deep failure", [](HookedInterpreter& in, Codes& codes) {
+        // count: while n > 0, n - 1 and count; at 0 an unknown name.
+        Define(in, u"count", Proc(Seq(Above(0), Proc(Decrement(), Cmd(u"count")), Proc(At(Cmd(u"nowhere"), 5))), Cmdi(IF_THEN)));
+        codes.push_back(Execute(in, Proc(Int(300), Cmd(u"count"), Int(1))));
+        in.probe = std::to_string(in.GetFailedObjects().GetCount());
+    });
+    EXPECT_EQ(out.codes, (Codes{mivRC::NO_DICT_ITEM}));
+    EXPECT_EQ(out.shortStack, "0");
+    EXPECT_TRUE(out.flags & mivInterpreter::kErrorReportedFlag);
+    EXPECT_EQ(out.probe, std::to_string(mivInterpreter::kMaxFailedObjects));
+    // The newest is the program; the oldest kept are a level's call.
+    EXPECT_EQ(out.shortFailed.substr(0, 16), "{300 count 1} co");
 }
 
 // A runaway recursion ends with an error, not with a crash, whichever way
