@@ -1602,6 +1602,38 @@ TEST(MivThreadedBody, ARecursionAHundredThousandLevelsDeep) {
     }
 }
 
+// The same countdown recursion through each way a body runs another: a
+// name, a linked name, EXEC, a loop body, bodies nested in the branch.
+TEST(MivThreadedBody, DeepRecursionThroughEveryControlCommand) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<void(mivInterpreter&)> define;  // defines "count"
+    } forms[] = {
+        {"by name", [](mivInterpreter& in) { DefineCountdown(in); }},
+        {"by a linked name", [](mivInterpreter& in) { DefineCountdown(in); static_cast<void>(EntryOf(in, u"count")->Link(in)); }},
+        {"by EXEC", [](mivInterpreter& in) { Define(in, u"count", Proc(Seq(Above(0), Proc(Decrement(), Fetch(u"count"), Cmdi(EXEC))), Cmdi(IF_THEN))); }},
+        {"in a loop body", [](mivInterpreter& in) { Define(in, u"count", Proc(Seq(Above(0), Proc(Decrement(), Int(1), AsData(Proc(Cmd(u"count"))), Cmdi(DO_LOOPS))), Cmdi(IF_THEN))); }},
+        {"in nested bodies", [](mivInterpreter& in) { Define(in, u"count", Proc(Seq(Above(0), Proc(Proc(Decrement(), Proc(Cmd(u"count"))))), Cmdi(IF_THEN))); }},
+    };
+    for (const auto& form : forms) {
+        for (int32_t levels : {500, 100000}) {
+            const std::string name = std::string(form.name) + " " + std::to_string(levels);
+            const PathOutcome out = CompareOnBothPaths(name, [&form, levels](HookedInterpreter& in, Codes& codes) {
+                form.define(in);
+                codes.push_back(Execute(in, Proc(Int(levels), Cmd(u"count"))));
+            });
+            if (levels == 500 || kNestingBoundedByMemory) {
+                EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS})) << name;
+                EXPECT_EQ(out.shortStack, "0") << name;
+            } else {
+                EXPECT_EQ(out.codes, (Codes{mivRC::GENERAL_ERR})) << name;
+                EXPECT_TRUE(out.flags & mivInterpreter::kErrorReportedFlag) << name;
+            }
+        }
+    }
+}
+
 // A debugger attached at one depth of a recursion and detached deeper: the
 // levels that return after the attachment report what they run.
 TEST(MivThreadedBody, DebuggerAttachedAndDetachedInsideARecursion) {
