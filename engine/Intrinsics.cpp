@@ -165,6 +165,9 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
 [[nodiscard]] mivResult CopyTopToObjects(mivInterpreter& in) {
     const mivObject* top = in.GetCurrentStack().Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
+    // The copy of an object that owns nothing is its bytes.
+    if (!top->HasPayload() && in.GetObjectStack().TryPushPlainCopy(*top) != nullptr)
+        return mivRC::SUCCESS;
     mivObject copy;
     copy = *top;
     return in.GetObjectStack().Push(copy);

@@ -386,6 +386,18 @@ TEST(MivInPlacePaths, StackIntrinsicsAtTheirEdges) {
         {"swap, one object", [] { return Proc(Int(1), Exec(SWAP)); }},
         {"swap", [] { return Proc(Int(1), Str(u"a"), IntSeq({2}), Exec(SWAP)); }},
         {"start_op", [] { return Proc(Int(1), Exec(START_OP), Exec(START_OP)); }},
+        {"dup_top, empty", [] { return Proc(Exec(DUP_TOP)); }},
+        {"dup_top INT", [] { return Proc(At(Int(3), 6), Exec(DUP_TOP), Exec(DUP_TOP)); }},
+        {"dup_top DEC and MARK", [] { return Proc(Dec(0.5), Exec(DUP_TOP), Mark(2), Exec(DUP_TOP)); }},
+        {"dup_top STR and SEQ", [] { return Proc(Str(u"a"), Exec(DUP_TOP), IntSeq({1, 2}), Exec(DUP_TOP)); }},
+        {"copy_top, empty", [] { return Proc(Exec(COPY_TOP)); }},
+        {"copy_top INT", [] { return Proc(At(Int(3), 6), Exec(COPY_TOP)); }},
+        {"copy_top STR", [] { return Proc(Str(u"a"), Exec(COPY_TOP)); }},
+        {"copy_top of the operator stack",
+         [] {
+             return Proc(Opri(mivOp::SUB), Int(mivInterpreter::kOperatorStackId), Exec(SET_STACK),
+                         Exec(COPY_TOP), Int(mivInterpreter::kObjectStackId), Exec(SET_STACK));
+         }},
         {"count and push", [] { return Proc(Int(1), Exec(COUNT), Exec(START_SEQ), Int(2), Exec(END_SEQ)); }},
     };
     programs.insert(programs.end(), fixed.begin(), fixed.end());
