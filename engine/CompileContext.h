@@ -58,7 +58,8 @@ public:
     [[nodiscard]] virtual mivResult Preprocess(qelByteBuffer& output, mivDefinitions& definitions,
                                  mivInclusionTable& inclusions, const char16_t* text);
     // Slot 2: the tokenizer: one parse node per token of the preprocessed
-    // text.
+    // text (for the default compile driver, integers that follow one
+    // another share one run node).
     [[nodiscard]] virtual mivResult CompileText(mivParseList* list, const char16_t* text,
                                   mivDefinitions& definitions);
     // Slot 3: every emitted object as (creation code, value) when hooks are

@@ -241,7 +241,10 @@ private:
         uint64_t versions[kMaxBoundLevels] = {};
         int32_t counts[kMaxBoundLevels] = {};
     };
-    static constexpr uint32_t kNameCacheSize = 128;
+    // 64 slots of 128 bytes: room for the names of a hot loop without
+    // adding pages to every interpreter (128 slots cost no fewer look-ups
+    // on the bench workloads).
+    static constexpr uint32_t kNameCacheSize = 64;
     static uint32_t SlotIndex(const char16_t* chars) noexcept {
         const uintptr_t bits = reinterpret_cast<uintptr_t>(chars);
         return static_cast<uint32_t>((bits >> 4 ^ bits >> 11) & (kNameCacheSize - 1));

@@ -155,6 +155,9 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
 [[nodiscard]] mivResult CopyTopToObjects(mivInterpreter& in) {
     const mivObject* top = in.GetCurrentStack().Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
+    // The copy of an object that owns nothing is its bytes.
+    if (!top->HasPayload() && in.GetObjectStack().TryPushPlainCopy(*top) != nullptr)
+        return mivRC::SUCCESS;
     mivObject copy;
     copy = *top;
     return in.GetObjectStack().Push(copy);
@@ -341,7 +344,7 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
 
 // --- 142, 143 GET, PUT ---
 
-[[nodiscard]] mivResult Get(mivInterpreter& in) {
+[[nodiscard]] [[gnu::noinline]] mivResult Get(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     int32_t i = 0;
     mivResult result = mivPopInt(stack, i);
@@ -357,7 +360,7 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
     return stack.Push(value);
 }
 
-[[nodiscard]] mivResult Put(mivInterpreter& in) {
+[[nodiscard]] [[gnu::noinline]] mivResult Put(mivInterpreter& in) {
     mivObjectStack& stack = in.GetObjectStack();
     int32_t i = 0;
     mivResult result = mivPopInt(stack, i);
@@ -517,7 +520,13 @@ namespace {
                 alignas(plat::String) unsigned char name[sizeof(plat::String)];
                 std::memcpy(name, static_cast<const void*>(&run[1].GetString()), sizeof name);
                 stack.PopInPlace(2);
-                entry->object.TakeFrom(run[0]);  // run[0]'s bytes are still there
+                // run[0]'s bytes are still there; its slot is not read again.
+                mivObject& target = entry->object;
+                if (target.HasPayload())
+                    target.TakeFrom(run[0]);
+                else
+                    std::memcpy(static_cast<void*>(&target), static_cast<const void*>(&run[0]),
+                                sizeof(mivObject));
                 std::launder(reinterpret_cast<plat::String*>(name))->~String();
                 return mivRC::SUCCESS;
             }
@@ -653,9 +662,39 @@ namespace {
     return SetAttachedProc(in, true);
 }
 [[nodiscard]] mivResult Intrinsic_GET(mivInterpreter& in) {
+    // An INT index on a SEQ or PROC, done where the objects lie: the index
+    // is replaced by the copy of the element (NULL beyond the elements).
+    mivObjectStack& stack = in.GetObjectStack();
+    if (mivObject* run = stack.InPlaceRun(2)) {
+        if (run[1].GetType() == mivType::INT && run[0].IsSequence() &&
+            run[0].GetSequence() != nullptr) {
+            const mivObject* element = run[0].GetSequence()->At(mivWrapSub(run[1].GetInt(), 1));
+            if (element != nullptr)
+                run[1] = *element;  // the INT owns nothing
+            else
+                mivObject::MakePlainAt(&run[1], mivType::NUL, 0);
+            return mivRC::SUCCESS;
+        }
+    }
     return Get(in);
 }
 [[nodiscard]] mivResult Intrinsic_PUT(mivInterpreter& in) {
+    // An INT index and a value above a SEQ or PROC, done where the objects
+    // lie: the value leaves the stack with the index, then moves into the
+    // element (or is released beyond the elements), as Put does it.
+    mivObjectStack& stack = in.GetObjectStack();
+    if (mivObject* run = stack.InPlaceRun(3)) {
+        if (run[2].GetType() == mivType::INT && run[0].IsSequence() &&
+            run[0].GetSequence() != nullptr) {
+            mivObject* element = run[0].GetSequence()->At(mivWrapSub(run[2].GetInt(), 1));
+            mivObject value;
+            std::memcpy(static_cast<void*>(&value), static_cast<const void*>(&run[1]),
+                        sizeof(mivObject));
+            stack.PopInPlace(2);
+            if (element != nullptr) element->TakeFrom(value);
+            return mivRC::SUCCESS;
+        }
+    }
     return Put(in);
 }
 [[nodiscard]] mivResult Intrinsic_SIZE(mivInterpreter& in) {

@@ -336,9 +336,12 @@ public:
         static_assert(offsetof(mivObject, type_) == 8 && offsetof(mivObject, action_) == 9 &&
                       offsetof(mivObject, attached_) == 10 && offsetof(mivObject, textOffset_) == 12 &&
                       offsetof(mivObject, tokenLength_) == 16 && offsetof(mivObject, sourceIndex_) == 20);
-        const uint64_t words[3] = {raw, type | uint64_t{mivAction::POBSTK} << 8,
-                                   uint64_t{0xFFFFFFFFu} << 32};
-        std::memcpy(storage, words, sizeof words);
+        const uint64_t kinds = type | uint64_t{mivAction::POBSTK} << 8;
+        const uint64_t position = uint64_t{0xFFFFFFFFu} << 32;
+        unsigned char* bytes = static_cast<unsigned char*>(storage);
+        std::memcpy(bytes, &raw, 8);
+        std::memcpy(bytes + 8, &kinds, 8);
+        std::memcpy(bytes + 16, &position, 8);
         return static_cast<mivObject*>(storage);
     }
     // Set(mivCreate::INT, value) (the creation report included), with a

@@ -70,6 +70,8 @@ mivResult mivObjectStack::SwapGeneral() {
 mivResult mivObjectStack::DupTop() {
     const mivObject* top = Top();
     if (top == nullptr) return mivRC::EMPTY_STACK;
+    // The deep copy of an object that owns nothing is its bytes.
+    if (!top->HasPayload() && TryPushPlainCopy(*top) != nullptr) return mivRC::SUCCESS;
     mivObject copy;
     const mivResult result = copy.DeepCopy(*top);
     if (result != mivRC::SUCCESS) return result;

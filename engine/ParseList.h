@@ -1,10 +1,12 @@
 // The parse list of the MIV text compiler.
 //
 // The tokenizer (mivCompileContext::CompileText) turns a text into a
-// mivParseList, one node per token; the compile driver then translates the
-// list: the bracket structure is checked, assignments are reordered, and
-// every statement is walked from its last token back to its first, each
-// node emitting the objects it stands for through mivCompileContext::Emit.
+// mivParseList, one node per token (the default compile driver's lists
+// hold integers that follow one another in one run node); the compile
+// driver then translates the list: the bracket structure is checked,
+// assignments are reordered, and every statement is walked from its last
+// token back to its first, each node emitting the objects it stands for
+// through mivCompileContext::Emit.
 // So the stack machine receives the operands before the command that uses
 // them, while the elements of a sequence or procedure come in order.
 //

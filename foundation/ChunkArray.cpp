@@ -65,6 +65,7 @@ void qelChunkChain::PushBlock(uint8_t* data, uint32_t capacity) {
     else if (blockCount_ > 1 && uniform_ != capacity)
         uniform_ = 0;
     dir_[blockCount_++] = Block{data, capacity, static_cast<uint32_t>(start)};
+    SyncLast();
 }
 
 void qelChunkChain::Recompute() noexcept {
@@ -75,14 +76,22 @@ void qelChunkChain::Recompute() noexcept {
         start += dir_[i].capacity;
         if (i > 1 && dir_[i].capacity != uniform_) uniform_ = 0;
     }
+    SyncLast();
 }
 
 void qelChunkChain::LastFromCount() noexcept {
     last_ = 0;
-    if (count_ == 0 || blockCount_ == 0) return;
-    uint32_t b = blockCount_ - 1;
-    while (b > 0 && dir_[b].start >= count_) --b;
-    last_ = b;
+    if (count_ != 0 && blockCount_ != 0) {
+        uint32_t b = blockCount_ - 1;
+        while (b > 0 && dir_[b].start >= count_) --b;
+        last_ = b;
+    }
+    SyncLast();
+}
+
+void qelChunkChain::StepLastBack() noexcept {
+    while (last_ > 0 && count_ <= dir_[last_].start) --last_;
+    SyncLast();
 }
 
 void qelChunkChain::AddBlock(uint32_t capacity) {
@@ -94,14 +103,19 @@ uint8_t* qelChunkChain::AppendSlot() {
     ++changes;
     if (count_ >= kMaxCount) qelFatalError::Raise(qelErrMemoryRefused);
     if (blockCount_ == 0) AddBlock(blockCapacity ? blockCapacity : 10);
-    while (count_ - dir_[last_].start >= dir_[last_].capacity) {
-        if (last_ + 1 < blockCount_)
-            ++last_;  // a spare block is taken again
+    // last_ moves only once the block is there (a refused block leaves the
+    // chain as it was).
+    uint32_t b = last_;
+    while (count_ - dir_[b].start >= dir_[b].capacity) {
+        if (b + 1 < blockCount_)
+            ++b;  // a spare block is taken again
         else {
             AddBlock(blockCapacity ? blockCapacity : 10);
-            last_ = blockCount_ - 1;
+            b = blockCount_ - 1;
         }
     }
+    last_ = b;
+    SyncLast();
     const Block& blk = dir_[last_];
     uint8_t* slot = blk.data + static_cast<size_t>(count_ - blk.start) * elementSize;
     ++count_;
@@ -112,14 +126,14 @@ uint8_t* qelChunkChain::DropLast() noexcept {
     ++changes;
     uint8_t* slot = Slot(count_ - 1);
     --count_;
-    while (last_ > 0 && count_ <= dir_[last_].start) --last_;
+    StepLastBack();
     return slot;
 }
 
 void qelChunkChain::Truncate(uint32_t n) noexcept {
     ++changes;
     count_ = n;
-    while (last_ > 0 && count_ <= dir_[last_].start) --last_;
+    StepLastBack();
 }
 
 void qelChunkChain::FreeBlocks() noexcept {
@@ -130,6 +144,7 @@ void qelChunkChain::FreeBlocks() noexcept {
     last_ = 0;
     uniform_ = 0;
     cursor = -1;
+    SyncLast();
 }
 
 void qelChunkChain::CopyOut(uint8_t* dest) const noexcept {
@@ -154,6 +169,7 @@ void qelChunkChain::Gather(size_t extraBytes, bool force) {
     blockCount_ = 1;
     last_ = 0;
     uniform_ = 0;
+    SyncLast();
 }
 
 void qelChunkChain::GrowFlat(uint32_t capacity) {
@@ -174,6 +190,7 @@ void qelChunkChain::GrowFlat(uint32_t capacity) {
         dir_[0].capacity = capacity;
         last_ = 0;
         uniform_ = 0;
+        SyncLast();
         if (oldBytes >= kReturnPagesBytes) qelMemory::ReturnFreePages();
         return;
     }
@@ -184,6 +201,7 @@ void qelChunkChain::GrowFlat(uint32_t capacity) {
     blockCount_ = 1;
     last_ = 0;
     uniform_ = 0;
+    SyncLast();
     if (oldBytes >= kReturnPagesBytes) qelMemory::ReturnFreePages();
 }
 
@@ -193,6 +211,7 @@ void qelChunkChain::ShrinkSingle(size_t extraBytes) {
     size_t bytes = static_cast<size_t>(count_) * elementSize + extraBytes;
     dir_[0].data = static_cast<uint8_t*>(qelUtilities::Realloc(dir_[0].data, bytes));
     dir_[0].capacity = count_;
+    SyncLast();
 }
 
 void qelChunkChain::TakeBlocks(qelChunkChain& other) noexcept {
@@ -217,6 +236,7 @@ void qelChunkChain::TakeBlocks(qelChunkChain& other) noexcept {
     other.last_ = 0;
     other.uniform_ = 0;
     other.cursor = -1;
+    other.SyncLast();
 }
 
 void qelChunkChain::LinkBlock(uint8_t* data, uint32_t capacity, uint32_t used) {
@@ -227,6 +247,7 @@ void qelChunkChain::LinkBlock(uint8_t* data, uint32_t capacity, uint32_t used) {
     PushBlock(data, capacity);
     count_ += used;
     last_ = blockCount_ - 1;
+    SyncLast();
 }
 
 void qelChunkChain::Permute(const uint32_t* order) {

@@ -15,6 +15,7 @@
 // and O(log blocks) otherwise.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -62,54 +63,63 @@ public:
 
     // ---- inline fast paths for stack-like use at the end; each answers
     // null (and changes nothing) where the general operation must run ----
+    // They read the block of the last element from three cached words
+    // (SyncLast keeps them in step with the directory), so none of them
+    // touches the directory.
     // AppendSlot when the block of the last element (the first block of an
     // empty chain) has room.
     uint8_t* TryAppendSlot() noexcept {
-        if (blockCount_ == 0) return nullptr;
-        const Block& blk = dir_[last_];
-        const uint32_t used = count_ - blk.start;
-        if (used >= blk.capacity) return nullptr;
-        ++count_;
+        CheckLastCache();
+        if (count_ >= lastEnd_) return nullptr;  // also: no block at all
         ++changes;
-        return blk.data + static_cast<size_t>(used) * elementSize;
+        return SlotInLast(count_++);
     }
     // RemoveLast when there is no cursor (-1) and the chain is not empty;
     // the same result as RemoveLast then.
     uint8_t* TryRemoveLast() noexcept {
+        CheckLastCache();
         if (count_ == 0 || cursor != -1) return nullptr;
-        const Block& blk = dir_[last_];
-        uint8_t* slot = blk.data + static_cast<size_t>(count_ - 1 - blk.start) * elementSize;
-        --count_;
+        uint8_t* slot = SlotInLast(--count_);
         ++changes;
-        while (last_ > 0 && count_ <= dir_[last_].start) --last_;
+        if (count_ <= lastStart_ && last_ > 0) StepLastBack();
         return slot;
     }
     // n times RemoveLast when there is no cursor (-1) and n is at most the
     // count; false (nothing changed) otherwise.
     bool TryRemoveLastN(uint32_t n) noexcept {
+        CheckLastCache();
         if (n > count_ || cursor != -1) return false;
         count_ -= n;
         ++changes;
-        while (last_ > 0 && count_ <= dir_[last_].start) --last_;
+        if (count_ <= lastStart_ && last_ > 0) StepLastBack();
         return true;
+    }
+    // TryRemoveLastN for a caller that has made sure that n is at most the
+    // count and that there is no cursor.
+    void RemoveLastKnown(uint32_t n) noexcept {
+        CheckLastCache();
+        assert(n <= count_ && cursor == -1);
+        count_ -= n;
+        ++changes;
+        if (count_ <= lastStart_ && last_ > 0) StepLastBack();
     }
     // Slot of the first of the n last elements when all n lie in the block
     // of the last element (so the n slots follow each other); null
     // otherwise, and for n of 0 or above the count.
     uint8_t* LastRun(uint32_t n) const noexcept {
+        CheckLastCache();
         if (n == 0 || n > count_) return nullptr;
-        const Block& blk = dir_[last_];
         const uint32_t pos = count_ - n;
-        if (pos < blk.start) return nullptr;
-        return blk.data + static_cast<size_t>(pos - blk.start) * elementSize;
+        if (pos < lastStart_) return nullptr;
+        return SlotInLast(pos);
     }
     // Slot of the element depth places before the last (0 = the last);
     // depth must be below the count. O(1) without a division inside the
     // block of the last element.
     uint8_t* SlotFromEnd(uint32_t depth) const noexcept {
+        CheckLastCache();
         const uint32_t pos = count_ - 1 - depth;
-        const Block& blk = dir_[last_];
-        if (pos >= blk.start) return blk.data + static_cast<size_t>(pos - blk.start) * elementSize;
+        if (pos >= lastStart_) return SlotInLast(pos);
         return Slot(pos);
     }
     // Removes the last element (count must be above 0) and returns its slot.
@@ -201,6 +211,46 @@ private:
     void PushBlock(uint8_t* data, uint32_t capacity);
     void Recompute() noexcept;
     void LastFromCount() noexcept;
+
+    // The block of the last element, cached for the fast paths: the
+    // address position 0 would have if that block began the storage (so a
+    // position p in the block lies at lastBase_ + p * elementSize), the
+    // block's first position and the position just past it. All 0 while
+    // there is no block. Every member that changes the directory, a block
+    // or last_ calls SyncLast.
+    uintptr_t lastBase_ = 0;
+    uint32_t lastStart_ = 0;
+    uint32_t lastEnd_ = 0;
+    void SyncLast() noexcept {
+        if (blockCount_ == 0) {
+            lastBase_ = 0;
+            lastStart_ = 0;
+            lastEnd_ = 0;
+            return;
+        }
+        const Block& blk = dir_[last_];
+        lastStart_ = blk.start;
+        lastEnd_ = blk.start + blk.capacity;
+        lastBase_ = reinterpret_cast<uintptr_t>(blk.data) - static_cast<uintptr_t>(blk.start) * elementSize;
+    }
+    uint8_t* SlotInLast(uint32_t pos) const noexcept {
+        return reinterpret_cast<uint8_t*>(lastBase_ + static_cast<uintptr_t>(pos) * elementSize);
+    }
+    // last_ steps back to the block that holds the last element (after
+    // removals emptied the blocks behind it).
+    void StepLastBack() noexcept;
+    // Debug builds check the cache against the directory at every fast path.
+    void CheckLastCache() const noexcept {
+#ifndef NDEBUG
+        if (blockCount_ == 0) {
+            assert(lastBase_ == 0 && lastStart_ == 0 && lastEnd_ == 0);
+        } else {
+            const Block& blk = dir_[last_];
+            assert(lastStart_ == blk.start && lastEnd_ == blk.start + blk.capacity);
+            assert(SlotInLast(blk.start) == blk.data);
+        }
+#endif
+    }
 
     Block* dir_;
     uint32_t blockCount_ = 0;

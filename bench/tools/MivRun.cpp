@@ -45,25 +45,24 @@ int main(int argc, char** argv) {
     }
     // The file's bytes are read once and let go before compiling, and the
     // text is given to the compilation, so that the peak memory shown is
-    // the compiler's and the interpreter's. Read
-    // with stdio rather than streams: the runner's own reading should not
-    // add to that peak (file streams run library code the workloads never
-    // need).
+    // the compiler's and the interpreter's. The runner's own reading should
+    // not add to that peak: plain stdio reads straight into the string (file
+    // streams, seeks and a buffer on the stack all bring in pages of code or
+    // stack the workloads never need).
     plat::String text;
     {
         std::string bytes;
         std::FILE* file = std::fopen(argv[arg], "rb");
         bool read = file != nullptr;
         if (read) {
-            // Sized first, so that the bytes are held once.
-            if (std::fseek(file, 0, SEEK_END) == 0) {
-                const long size = std::ftell(file);
-                if (size > 0) bytes.reserve(static_cast<size_t>(size));
-                std::rewind(file);
+            size_t used = 0;
+            for (size_t room = 4096;; room *= 2) {
+                bytes.resize(used + room);
+                const size_t got = std::fread(bytes.data() + used, 1, room, file);
+                used += got;
+                if (got < room) break;
             }
-            char chunk[4096];
-            size_t got;
-            while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
+            bytes.resize(used);
             read = std::ferror(file) == 0;
             std::fclose(file);
         }

@@ -386,6 +386,18 @@ TEST(MivInPlacePaths, StackIntrinsicsAtTheirEdges) {
         {"swap, one object", [] { return Proc(Int(1), Exec(SWAP)); }},
         {"swap", [] { return Proc(Int(1), Str(u"a"), IntSeq({2}), Exec(SWAP)); }},
         {"start_op", [] { return Proc(Int(1), Exec(START_OP), Exec(START_OP)); }},
+        {"dup_top, empty", [] { return Proc(Exec(DUP_TOP)); }},
+        {"dup_top INT", [] { return Proc(At(Int(3), 6), Exec(DUP_TOP), Exec(DUP_TOP)); }},
+        {"dup_top DEC and MARK", [] { return Proc(Dec(0.5), Exec(DUP_TOP), Mark(2), Exec(DUP_TOP)); }},
+        {"dup_top STR and SEQ", [] { return Proc(Str(u"a"), Exec(DUP_TOP), IntSeq({1, 2}), Exec(DUP_TOP)); }},
+        {"copy_top, empty", [] { return Proc(Exec(COPY_TOP)); }},
+        {"copy_top INT", [] { return Proc(At(Int(3), 6), Exec(COPY_TOP)); }},
+        {"copy_top STR", [] { return Proc(Str(u"a"), Exec(COPY_TOP)); }},
+        {"copy_top of the operator stack",
+         [] {
+             return Proc(Opri(mivOp::SUB), Int(mivInterpreter::kOperatorStackId), Exec(SET_STACK),
+                         Exec(COPY_TOP), Int(mivInterpreter::kObjectStackId), Exec(SET_STACK));
+         }},
         {"count and push", [] { return Proc(Int(1), Exec(COUNT), Exec(START_SEQ), Int(2), Exec(END_SEQ)); }},
     };
     programs.insert(programs.end(), fixed.begin(), fixed.end());
@@ -428,4 +440,41 @@ TEST(MivInPlacePaths, TheFoldLeavesAFreshObject) {
         else
             EXPECT_EQ(r.GetDec(), c.value);
     }
+}
+
+// GET and PUT at every index round a sequence and a procedure, with
+// elements and values that own payloads, and the shapes the general path
+// refuses.
+TEST(MivInPlacePaths, ElementsGotAndPut) {
+    using namespace mivIntrinsic;
+    const auto seq = [] { return Seq(Int(1), Str(u"two"), IntSeq({3}), Dec(4.5)); };
+    const auto proc = [] { return AsData(Build(mivCreate::PROC, Int(1), Str(u"two"))); };
+    std::vector<Program> programs;
+    for (int32_t i : {INT32_MIN, -1, 0, 1, 2, 3, 4, 5, INT32_MAX}) {
+        const std::string at = std::to_string(i);
+        programs.push_back({"get " + at, [=] { return Proc(seq(), Int(i), Exec(GET)); }});
+        programs.push_back({"get " + at + " of a procedure", [=] { return Proc(proc(), Int(i), Exec(GET)); }});
+        programs.push_back({"put INT " + at, [=] { return Proc(seq(), Int(9), Int(i), Exec(PUT)); }});
+        programs.push_back({"put STR " + at, [=] { return Proc(seq(), Str(u"new"), Int(i), Exec(PUT)); }});
+        programs.push_back({"put SEQ " + at + " into a procedure",
+                            [=] { return Proc(proc(), IntSeq({7, 8}), Int(i), Exec(PUT)); }});
+        programs.push_back({"put then get " + at,
+                            [=] { return Proc(seq(), At(Int(9), 4), Int(i), Exec(PUT), Int(i), Exec(GET)); }});
+    }
+    const std::vector<Program> refused = {
+        {"get, empty stack", [] { return Proc(Exec(GET)); }},
+        {"get, index alone", [] { return Proc(Int(1), Exec(GET)); }},
+        {"get, index not an INT", [=] { return Proc(seq(), Dec(1.0), Exec(GET)); }},
+        {"get from a STR", [] { return Proc(Str(u"abc"), Int(1), Exec(GET)); }},
+        {"put, empty stack", [] { return Proc(Exec(PUT)); }},
+        {"put, index alone", [] { return Proc(Int(1), Exec(PUT)); }},
+        {"put, no sequence", [] { return Proc(Str(u"value"), Int(1), Exec(PUT)); }},
+        {"put into a STR", [] { return Proc(Str(u"abc"), Str(u"value"), Int(1), Exec(PUT)); }},
+        {"put, index not an INT", [=] { return Proc(seq(), Int(9), Str(u"1"), Exec(PUT)); }},
+        {"put the sequence into itself", [=] {
+             return Proc(seq(), Int(1), Exec(COPY_ANY), Int(2), Exec(PUT));
+         }},
+    };
+    programs.insert(programs.end(), refused.begin(), refused.end());
+    for (const Program& p : programs) ExpectSameOnBothPaths(p);
 }

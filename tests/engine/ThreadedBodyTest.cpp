@@ -29,6 +29,7 @@
 #include "TempDir.h"
 #include "commands/Params.h"
 #include "engine/Interpreter.h"
+#include "engine/StackArgs.h"
 #include "engine/Sequence.h"
 #include "tests/engine/PathCompare.h"
 
@@ -400,6 +401,146 @@ TEST(MivThreadedBody, ChangedBetweenRunsThroughTheSequenceInterface) {
             EXPECT_EQ(out.shortStack, std::string("1 2 3") + (*c.second ? " " : "") + c.second) << name;
             EXPECT_EQ(out.probe, c.bodyAfter) << name;
         }
+    }
+}
+
+// A body whose blocks are gathered while it runs (COMBINE gathers its
+// source, DO_WITH its list): the elements move in memory, the run goes on
+// with the same elements.
+constexpr uint32_t kSeqView = 9105;  // pushes "body"'s sequence as a SEQ
+
+TEST(MivThreadedBody, BlocksGatheredWhileItRuns) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> step;
+        const char* leaves;  // what the step leaves on the stack
+    } steps[] = {
+        {"combined into another", [] { return Proc(Mark(), Fetch(u"body"), Seq(), Exe(10277), Op(mivOp::COMBINE), Cmdi(SIZE), Cmdi(SWAP), Cmdi(POP)); }, "6"},
+        {"walked by DO_WITH", [] { return Proc(Exe(kSeqView), AsData(Proc(Cmdi(POP))), Cmdi(DO_WITH)); }, ""},
+        {"gathered by the library", [] { return Proc(Exe(kChange)); }, ""},
+    };
+    for (const auto& step : steps) {
+        for (int k : {0, 2, 5}) {
+            const std::string name = std::string(step.name) + " at " + std::to_string(k);
+            const PathOutcome out = CompareOnBothPaths(name, [&step, k](HookedInterpreter& in, Codes& codes) {
+                mivObject body = Make(mivCreate::PROC, mivValue(2u));
+                for (int i = 0; i < 6; ++i) {
+                    mivObject e = i == k ? step.step() : Int(10 + i);
+                    body.GetSequence()->MoveIn(e);
+                }
+                mivSequence* s = body.GetSequence();
+                Define(in, u"body", std::move(body));
+                in.hooks[kSeqView] = [s](HookedInterpreter& h) {
+                    mivObject view;
+                    mivMakeSeqObject(view, s, mivType::SEQ);
+                    return h.GetObjectStack().Push(view);
+                };
+                in.hooks[kChange] = [s](HookedInterpreter&) {
+                    s->CompactExact();
+                    return mivRC::SUCCESS;
+                };
+                codes.push_back(Execute(in, Proc(Cmd(u"body"), Cmd(u"body"))));
+                in.probe = std::to_string(s->GetBlockCount());
+            });
+            std::string once;
+            for (int i = 0; i < 6; ++i) {
+                const std::string part = i == k ? std::string(step.leaves) : std::to_string(10 + i);
+                if (!part.empty()) once += (once.empty() ? "" : " ") + part;
+            }
+            EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS})) << name;
+            EXPECT_EQ(out.shortStack, once + " " + once) << name;
+            EXPECT_EQ(out.probe, "1") << name;
+        }
+    }
+}
+
+// A custom type whose run changes its own action (the custom-type handler's
+// action step): a body holding one runs it once, then pushes it.
+class ActionStepHandler : public mivCustomTypeHandler {
+public:
+    mivResult CheckAction(uint8_t, uint8_t) override { return mivRC::SUCCESS; }
+    void AdvanceAction(mivObject& object, uint8_t action) override {
+        if (action == mivAction::EXCUST) object.StoreAction(mivAction::POBSTK);
+    }
+    mivResult Execute(mivObject& object, mivInterpreter& interpreter) override {
+        return mivPushInt(interpreter.GetObjectStack(), object.GetInt());
+    }
+};
+
+TEST(MivThreadedBody, ACustomTypeChangedByItsOwnRun) {
+    ActionStepHandler handler;
+    mivCustomTypeHandler* previous = mivSetCustomTypeHandler(&handler);
+    const PathOutcome out = CompareOnBothPaths("custom", [](HookedInterpreter& in, Codes& codes) {
+        mivObject custom;
+        custom.SetValue(mivValue(42));
+        custom.SetType(17);
+        custom.StoreAction(mivAction::EXCUST);
+        Define(in, u"body", Proc(Int(1), std::move(custom), Int(3)));
+        codes.push_back(Execute(in, Proc(Cmd(u"body"), Cmd(u"body"))));
+        in.probe = BodyOf(in, u"body");
+    });
+    mivSetCustomTypeHandler(previous);
+    EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS}));
+    EXPECT_EQ(out.shortStack, "1 42 3 1 type17/POBSTK 3");
+    EXPECT_EQ(out.probe, "1 type17/POBSTK 3");
+}
+
+// After an element's action the element is looked up again at its index:
+// the steps that follow the action (a text name turning into data, the
+// failure report) apply to whatever element is at that index then, or are
+// left out when there is none (the error-reported flag is still set).
+TEST(MivThreadedBody, StepsAfterTheActionFollowTheIndex) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> running;                  // element 1 of body
+        std::function<void(mivSequence&)> change;            // what its run does to body
+        mivResult code;
+        const char* stack;
+        const char* bodyAfter;
+        const char* failed;
+    } cases[] = {
+        {"a text name, nothing moved", [] { return WithAction(Str(u"act"), mivAction::EXDICT); },
+         [](mivSequence&) {}, mivRC::SUCCESS, "1 3 1 \"act\" 3", "1 \"act\" 3", ""},
+        {"a text name that moves itself on", [] { return WithAction(Str(u"act"), mivAction::EXDICT); },
+         [](mivSequence& s) { mivObject o = Int(0); s.MoveInFront(o); }, mivRC::SUCCESS,
+         "1 0 0 1", "0 0 0 0 1 \"act\"/EXDICT 3", ""},
+        {"a text name that puts another text name in its place", [] { return WithAction(Str(u"act"), mivAction::EXDICT); },
+         [](mivSequence& s) { s.SetCursor(0); s.InsertAtCursor(1); *s.At(1) = WithAction(Str(u"five"), mivAction::EXDICT); s.SetCursor(-1); }, mivRC::SUCCESS,
+         "1 1 5 \"five\"", "1 \"five\"/EXDICT \"five\"/EXDICT \"five\" \"five\" \"act\"/EXDICT 3", ""},
+        {"a failing name that moves itself on", [] { return At(Cmd(u"act"), 40); },
+         [](mivSequence& s) { mivObject o = At(Int(7), 41); s.MoveInFront(o); }, mivRC::EMPTY_STACK,
+         "", "7 1 act 3", "{body} body {7 1 act 3} 1 {exe:9101/EXINTR pop} pop"},
+        {"a failing name that removes itself", [] { return At(Cmd(u"act"), 40); },
+         [](mivSequence& s) { s.SetCursor(1); s.RemoveAtCursor(1); s.SetCursor(-1); }, mivRC::EMPTY_STACK,
+         "", "1 3", "{body} body {1 3} 3 {exe:9101/EXINTR pop} pop"},
+        {"a failing name that removes itself and what follows", [] { return At(Cmd(u"act"), 40); },
+         [](mivSequence& s) { s.SetCursor(1); s.RemoveAtCursor(2); s.SetCursor(-1); }, mivRC::EMPTY_STACK,
+         "", "1", "{body} body {1} {exe:9101/EXINTR pop} pop"},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"five", Int(5));
+            Define(in, u"body", Proc(Int(1), c.running(), Int(3)));
+            mivSequence* s = EntryOf(in, u"body")->GetSequence();
+            const bool fails = c.code != mivRC::SUCCESS;
+            Define(in, u"act", fails ? Proc(Exe(kChange), At(Cmdi(POP), 42)) : Proc(Exe(kChange)));
+            in.hooks[kChange] = [&c, s, fails](HookedInterpreter& h) {
+                c.change(*s);
+                // A failing run fails on an empty stack.
+                if (fails) h.GetObjectStack().Truncate(h.GetObjectStack().GetCount());
+                return mivRC::SUCCESS;
+            };
+            codes.push_back(Execute(in, Proc(Cmd(u"body"))));
+            if (!fails) codes.push_back(Execute(in, Proc(Cmd(u"body"))));
+            in.probe = ShortElements(*s);
+        });
+        EXPECT_EQ(out.codes.back(), c.code) << c.name;
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+        EXPECT_EQ(out.probe, c.bodyAfter) << c.name;
+        EXPECT_EQ(out.shortFailed, c.failed) << c.name;
+        EXPECT_EQ((out.flags & mivInterpreter::kErrorReportedFlag) != 0, c.code != mivRC::SUCCESS) << c.name;
     }
 }
 
@@ -1316,6 +1457,83 @@ TEST(MivThreadedBody, ElementGroupsWithOneElementChanged) {
     }
 }
 
+// Fields of an element changed in place (its value word, text, type,
+// action, position), between runs and ahead of the running element.
+TEST(MivThreadedBody, ElementFieldsChangedInPlace) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        int index;
+        std::function<void(mivObject&)> change;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"intrinsic code", [] { return Proc(Int(1), Int(2), Cmdi(SWAP)); }, 2, [](mivObject& o) { o.SetValue(mivValue(static_cast<uint32_t>(POP))); }, "2 1", "1"},
+        {"operator code", [] { return Proc(Mark(), Int(2), Int(3), Op(mivOp::SUB)); }, 3, [](mivObject& o) { o.SetValue(mivValue(static_cast<uint32_t>(mivOp::MULT))); }, "1", "6"},
+        {"name text", [] { return Proc(Cmd(u"five"), Int(1)); }, 0, [](mivObject& o) { o.GetString() = plat::String(u"six"); }, "5 1", "6 1"},
+        {"data text", [] { return Proc(Str(u"a"), Int(1)); }, 0, [](mivObject& o) { o.GetString() = plat::String(u"b"); }, "\"a\" 1", "\"b\" 1"},
+        {"decimal", [] { return Proc(Dec(1.5), Int(1)); }, 0, [](mivObject& o) { o.StoreDec(2.5); }, "d:1.5 1", "d:2.5 1"},
+        {"type", [] { return Proc(Int(0), Int(1)); }, 0, [](mivObject& o) { o.SetType(mivType::MARK); }, "0 1", "mark 1"},
+        {"action of a name", [] { return Proc(Cmd(u"five"), Int(1)); }, 0, [](mivObject& o) { o.StoreAction(mivAction::POBSTK); }, "5 1", "five 1"},
+        {"action of a procedure", [] { return Proc(Proc(Int(7)), Int(1)); }, 0, [](mivObject& o) { o.StoreAction(mivAction::POBSTK); }, "7 1", "{7} 1"},
+        {"action of an operator", [] { return Proc(Mark(), Int(2), Int(3), Op(mivOp::SUB)); }, 3, [](mivObject& o) { o.StoreAction(mivAction::POBSTK); }, "1", "mark 2 3 sub/POPSTK"},
+        {"command code", [] { return Proc(Int(1), Int(2), Exe(10300)); }, 2, [](mivObject& o) { o.SetValue(mivValue(9999u)); }, "1", "1 2"},
+    };
+    for (const auto& c : cases) {
+        for (bool whileRunning : {false, true}) {
+            const std::string name = std::string(c.name) + (whileRunning ? " (while it runs)" : " (between runs)");
+            const PathOutcome out = CompareOnBothPaths(name, [&c, whileRunning](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"six", Int(6));
+                mivObject body = c.body();
+                const int index = whileRunning ? c.index + 1 : c.index;
+                if (whileRunning) {
+                    mivObject hook = Exe(kChange);
+                    body.GetSequence()->MoveInFront(hook);
+                }
+                mivSequence* s = body.GetSequence();
+                Define(in, u"body", std::move(body));
+                in.hooks[kChange] = [&c, s, index](HookedInterpreter&) {
+                    c.change(*s->At(index));
+                    return mivRC::SUCCESS;
+                };
+                codes.push_back(Execute(in, Cmd(u"body")));
+                in.probe = ShortStack(in.GetObjectStack());
+                in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
+                if (!whileRunning) c.change(*s->At(index));
+                codes.push_back(Execute(in, Cmd(u"body")));
+            });
+            EXPECT_EQ(out.probe, whileRunning ? c.after : c.before) << name;
+            EXPECT_EQ(out.shortStack, c.after) << name;
+        }
+    }
+    // A failing element's position, changed in place, is the position of
+    // the failed object kept.
+    for (bool whileRunning : {false, true}) {
+        const PathOutcome out = CompareOnBothPaths("position", [whileRunning](HookedInterpreter& in, Codes& codes) {
+            mivObject body = Proc(Str(u"x"), At(Cmdi(mivIntrinsic::NOT), 5));
+            if (whileRunning) {
+                mivObject hook = Exe(kChange);
+                body.GetSequence()->MoveInFront(hook);
+            }
+            mivSequence* s = body.GetSequence();
+            Define(in, u"body", std::move(body));
+            in.hooks[kChange] = [s](HookedInterpreter&) {
+                s->Last()->SetPosition(20, 3, 9);
+                return mivRC::SUCCESS;
+            };
+            if (!whileRunning) s->Last()->SetPosition(20, 3, 9);
+            codes.push_back(Execute(in, Cmd(u"body")));
+            // The oldest failed object: the failing element.
+            mivObjectStack& failed = in.GetFailedObjects();
+            if (failed.GetCount() > 0) in.probe = Describe(*failed.At(failed.GetCount() - 1));
+        });
+        EXPECT_EQ(out.codes, (Codes{mivRC::BAD_OBJ_TYPE}));
+        EXPECT_EQ(out.probe, "t8a1p0@20,3,9:137");
+    }
+}
+
 // Data in a body is pushed sharing its payload: a sequence changed through
 // what was pushed is changed in the body, a text is not (text changes make
 // new text).
@@ -1533,6 +1751,84 @@ TEST(MivThreadedBody, ARecursionPastTheNestingBoundEndsWithAnError) {
     EXPECT_TRUE(fast.flags & mivInterpreter::kErrorReportedFlag);
     EXPECT_NE(fast.shortFailed, "");
     EXPECT_EQ(fast.depth, 0);
+}
+
+// The same countdown recursion through each way a body runs another: a
+// name, a linked name, EXEC, a loop body, bodies nested in the branch.
+TEST(MivThreadedBody, DeepRecursionThroughEveryControlCommand) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<void(mivInterpreter&)> define;  // defines "count"
+    } forms[] = {
+        {"by name", [](mivInterpreter& in) { DefineCountdown(in); }},
+        {"by a linked name", [](mivInterpreter& in) { DefineCountdown(in); static_cast<void>(EntryOf(in, u"count")->Link(in)); }},
+        {"by EXEC", [](mivInterpreter& in) { Define(in, u"count", Proc(Seq(Above(0), Proc(Decrement(), Fetch(u"count"), Cmdi(EXEC))), Cmdi(IF_THEN))); }},
+        {"in a loop body", [](mivInterpreter& in) { Define(in, u"count", Proc(Seq(Above(0), Proc(Decrement(), Int(1), AsData(Proc(Cmd(u"count"))), Cmdi(DO_LOOPS))), Cmdi(IF_THEN))); }},
+        {"in nested bodies", [](mivInterpreter& in) { Define(in, u"count", Proc(Seq(Above(0), Proc(Proc(Decrement(), Proc(Cmd(u"count"))))), Cmdi(IF_THEN))); }},
+    };
+    for (const auto& form : forms) {
+        for (int32_t levels : {500, 100000}) {
+            const std::string name = std::string(form.name) + " " + std::to_string(levels);
+            const PathOutcome out = CompareOnBothPaths(name, [&form, levels](HookedInterpreter& in, Codes& codes) {
+                form.define(in);
+                codes.push_back(Execute(in, Proc(Int(levels), Cmd(u"count"))));
+            });
+            if (levels == 500 || kNestingBoundedByMemory) {
+                EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS})) << name;
+                EXPECT_EQ(out.shortStack, "0") << name;
+            } else {
+                EXPECT_EQ(out.codes, (Codes{mivRC::GENERAL_ERR})) << name;
+                EXPECT_TRUE(out.flags & mivInterpreter::kErrorReportedFlag) << name;
+            }
+        }
+    }
+}
+
+// A debugger attached at one depth of a recursion and detached deeper: the
+// levels that return after the attachment report what they run.
+TEST(MivThreadedBody, DebuggerAttachedAndDetachedInsideARecursion) {
+    using namespace mivIntrinsic;
+    const PathOutcome out = CompareOnBothPaths("recursion", [](HookedInterpreter& in, Codes& codes) {
+        AddDebuggerHooks(in);
+        // count: while n > 0: at 60 attach, at 20 detach, n - 1, count, 7.
+        Define(in, u"count", Proc(Seq(Above(0), Proc(Seq(Equals(60), Proc(Exe(kAttach))), Cmdi(IF_THEN), Seq(Equals(20), Proc(Exe(kDetach))), Cmdi(IF_THEN), Decrement(), Cmd(u"count"), Int(7))), Cmdi(IF_THEN)));
+        codes.push_back(Execute(in, Proc(Int(100), Cmd(u"count"))));
+    });
+    EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS}));
+    std::string expected = "0";
+    for (int i = 0; i < 100; ++i) expected += " 7";
+    EXPECT_EQ(out.shortStack, expected);
+    // The levels 60 down to 21 report their call of count while they
+    // descend; from level 20 on the slot is empty, so nothing on the way
+    // back is reported.
+    RecordingDebugger replay;
+    replay.trace = out.trace;
+    int calls = 0, sevens = 0;
+    for (const std::string& e : replay.Executions()) {
+        calls += e == "count";
+        sevens += e == "7";
+    }
+    EXPECT_EQ(calls, 40);
+    EXPECT_EQ(sevens, 0);
+}
+
+// A failure at the bottom of a deep recursion: every level on the way up
+// leaves its object, up to the bound of the failed-objects stack.
+TEST(MivThreadedBody, AFailureAtTheBottomOfADeepRecursion) {
+    using namespace mivIntrinsic;
+    const PathOutcome out = CompareOnBothPaths("deep failure", [](HookedInterpreter& in, Codes& codes) {
+        // count: while n > 0, n - 1 and count; at 0 an unknown name.
+        Define(in, u"count", Proc(Seq(Above(0), Proc(Decrement(), Cmd(u"count")), Proc(At(Cmd(u"nowhere"), 5))), Cmdi(IF_THEN)));
+        codes.push_back(Execute(in, Proc(Int(300), Cmd(u"count"), Int(1))));
+        in.probe = std::to_string(in.GetFailedObjects().GetCount());
+    });
+    EXPECT_EQ(out.codes, (Codes{mivRC::NO_DICT_ITEM}));
+    EXPECT_EQ(out.shortStack, "0");
+    EXPECT_TRUE(out.flags & mivInterpreter::kErrorReportedFlag);
+    EXPECT_EQ(out.probe, std::to_string(mivInterpreter::kMaxFailedObjects));
+    // The newest is the program; the oldest kept are a level's call.
+    EXPECT_EQ(out.shortFailed.substr(0, 16), "{300 count 1} co");
 }
 
 // A runaway recursion ends with an error, not with a crash, whichever way
