@@ -413,7 +413,7 @@ mivThreadedStep DecodeStep(const mivObject& element) {
         if (type == mivType::PROC || type == mivType::SEQ) step.step = mivStep::kCall;
         break;
     case mivAction::EXDICT:
-        if (type == mivType::CMD) step.step = mivStep::kName;
+        if (type == mivType::CMD || type == mivType::CMDL) step.step = mivStep::kName;
         break;
     default: break;
     }
@@ -468,7 +468,7 @@ mivThreadedStep DecodeStep(const mivObject& element) {
                int32_t homeIndex = 0, int32_t levels = -1) {
     // The levels the recursive run enters: a body run through a name two
     // (the name's and the body's), others one.
-    if (levels < 0) levels = report == mivBodyFrame::kEntry ? 2 : 1;
+    if (levels < 0) levels = report == mivBodyFrame::kEntry || report == mivBodyFrame::kEntryObject ? 2 : 1;
     ReserveFrame(frames);
     mivThreadedBody* form = ThreadedFormOf(sequence);
     if (!interpreter.EnterFrameLevels(levels)) return false;
@@ -535,6 +535,13 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     } borrowed;
     std::memcpy(static_cast<void*>(&borrowed.object), frame.object, sizeof(mivObject));
     ReportFailure(borrowed.object, result, interpreter);
+}
+
+// The entry a CMD names (the bound entry of its name) or a CMDL links to;
+// null for none.
+[[gnu::always_inline]] inline mivDictEntry* NamedEntry(const mivObject& name, mivInterpreter& interpreter) {
+    if (name.GetType() == mivType::CMD) return interpreter.FindNameEntry(name.GetString());
+    return interpreter.GetLinkTable().Resolve(name.GetUInt());
 }
 
 // Whether an object runs as a body in place (EXMEBS of a SEQ or PROC), with
@@ -627,7 +634,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                         continue;
                     break;
                 case mivStep::kName: {
-                    mivDictEntry* entry = interpreter.FindNameEntry(element->GetString());
+                    mivDictEntry* entry = NamedEntry(*element, interpreter);
                     if (entry == nullptr) break;
                     const mivObject& source = entry->object;
                     const uint8_t type = source.GetType();
@@ -723,6 +730,9 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
         if (mivIsReported(result)) {
             if (report == mivBodyFrame::kEntry || report == mivBodyFrame::kObject) {
                 ReportFrameObject(ended, result, interpreter);
+            } else if (report == mivBodyFrame::kEntryObject) {
+                ReportFrameObject(ended, result, interpreter);
+                ReportFailure(frames.end()[-2].control->body, result, interpreter);
             } else if (report == mivBodyFrame::kHome) {
                 static_cast<void>(FinishReported(nullptr, interpreter, ended.home, ended.homeIndex, result));
             }
@@ -747,7 +757,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
             LeaveFrame(interpreter, frames);
             goto control_run;
         }
-        if (report == mivBodyFrame::kEntry) {
+        if (report == mivBodyFrame::kEntry || report == mivBodyFrame::kEntryObject) {
             // The depth the general run of an entry lowers at its end.
             if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
         }
@@ -768,7 +778,17 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
         if (mivDebugSlot == nullptr) {
             mivObject* object = run.home == nullptr ? run.object : run.home->At(run.index);
             if (object != nullptr) {
-                if (mivSequence* body = BodyOf(*object)) {
+                if (run.home == nullptr && object->QueryAction() == mivAction::EXDICT &&
+                    (object->GetType() == mivType::CMD || object->GetType() == mivType::CMDL)) {
+                    // A name whose entry holds a body: the body runs as a
+                    // frame, reported as the entry and then as the name.
+                    if (mivDictEntry* entry = NamedEntry(*object, interpreter)) {
+                        if (mivSequence* body = BodyOf(entry->object)) {
+                            if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntryObject, &entry->object))
+                                continue;
+                        }
+                    }
+                } else if (mivSequence* body = BodyOf(*object)) {
                     // An empty body runs nothing.
                     if (body->GetCount() == 0) {
                         last = mivRC::SUCCESS;

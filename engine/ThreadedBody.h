@@ -90,7 +90,9 @@ struct mivBodyFrame {
     // kEntry, as the copy of a dictionary entry (`object`) that ran, and
     // then by the calling element; kObject, as the object of a control
     // command (`object`); kHome, as element `homeIndex` of `home`.
-    enum Report : uint8_t { kCaller, kEntry, kObject, kHome };
+    // kEntryObject: as kEntry, then as the object of a control command
+    // that named the entry (`control->body`).
+    enum Report : uint8_t { kCaller, kEntry, kObject, kHome, kEntryObject };
     Kind kind;
     Report report;
     uint8_t levels;  // the nesting levels the frame stands for

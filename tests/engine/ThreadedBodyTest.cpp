@@ -1770,16 +1770,19 @@ TEST(MivThreadedBody, DeepRecursionThroughEveryControlCommand) {
     for (const auto& form : forms) {
         for (int32_t levels : {500, 100000}) {
             const std::string name = std::string(form.name) + " " + std::to_string(levels);
-            const PathOutcome out = CompareOnBothPaths(name, [&form, levels](HookedInterpreter& in, Codes& codes) {
+            const PathScenario scenario = [&form, levels](HookedInterpreter& in, Codes& codes) {
                 form.define(in);
                 codes.push_back(Execute(in, Proc(Int(levels), Cmd(u"count"))));
-            });
-            if (levels == 500 || kNestingBoundedByMemory) {
-                EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS})) << name;
-                EXPECT_EQ(out.shortStack, "0") << name;
-            } else {
-                EXPECT_EQ(out.codes, (Codes{mivRC::GENERAL_ERR})) << name;
-                EXPECT_TRUE(out.flags & mivInterpreter::kErrorReportedFlag) << name;
+            };
+            // Both paths alike within the native bound; beyond it only the
+            // loop (no debugger) goes on, bounded by memory.
+            const PathOutcome out = levels == 500 ? CompareOnBothPaths(name, scenario) : RunOnPath(scenario, false);
+            EXPECT_EQ(out.codes, (Codes{mivRC::SUCCESS})) << name;
+            EXPECT_EQ(out.shortStack, "0") << name;
+            if (levels != 500) {
+                const PathOutcome general = RunOnPath(scenario, true);
+                EXPECT_EQ(general.codes, (Codes{mivRC::GENERAL_ERR})) << name;
+                EXPECT_TRUE(general.flags & mivInterpreter::kErrorReportedFlag) << name;
             }
         }
     }
