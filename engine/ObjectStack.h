@@ -189,7 +189,7 @@ public:
         if (mivDebugSlot != nullptr || chain_.cursor != -1) return nullptr;
         return TopRun(n);
     }
-    void PopInPlace(uint32_t n) noexcept { static_cast<void>(chain_.TryRemoveLastN(n)); }
+    void PopInPlace(uint32_t n) noexcept { chain_.RemoveLastKnown(n); }
     // Raw storage for a new top object while the debug slot is empty; the
     // caller must make an object in it at once (mivObject::MakePlainAt, a
     // byte copy of a plain object, or placement new). Null, with nothing

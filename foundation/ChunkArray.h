@@ -88,6 +88,14 @@ public:
         if (count_ <= lastStart_ && last_ > 0) StepLastBack();
         return true;
     }
+    // TryRemoveLastN for a caller that has made sure that n is at most the
+    // count and that there is no cursor.
+    void RemoveLastKnown(uint32_t n) noexcept {
+        CheckLastCache();
+        assert(n <= count_ && cursor == -1);
+        count_ -= n;
+        if (count_ <= lastStart_ && last_ > 0) StepLastBack();
+    }
     // Slot of the first of the n last elements when all n lie in the block
     // of the last element (so the n slots follow each other); null
     // otherwise, and for n of 0 or above the count.

@@ -486,6 +486,64 @@ TEST(MivThreadedBody, ACustomTypeChangedByItsOwnRun) {
     EXPECT_EQ(out.probe, "1 type17/POBSTK 3");
 }
 
+// After an element's action the element is looked up again at its index:
+// the steps that follow the action (a text name turning into data, the
+// failure report) apply to whatever element is at that index then, or are
+// left out when there is none (the error-reported flag is still set).
+TEST(MivThreadedBody, StepsAfterTheActionFollowTheIndex) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> running;                  // element 1 of body
+        std::function<void(mivSequence&)> change;            // what its run does to body
+        mivResult code;
+        const char* stack;
+        const char* bodyAfter;
+        const char* failed;
+    } cases[] = {
+        {"a text name, nothing moved", [] { return WithAction(Str(u"act"), mivAction::EXDICT); },
+         [](mivSequence&) {}, mivRC::SUCCESS, "1 3 1 \"act\" 3", "1 \"act\" 3", ""},
+        {"a text name that moves itself on", [] { return WithAction(Str(u"act"), mivAction::EXDICT); },
+         [](mivSequence& s) { mivObject o = Int(0); s.MoveInFront(o); }, mivRC::SUCCESS,
+         "1 0 0 1", "0 0 0 0 1 \"act\"/EXDICT 3", ""},
+        {"a text name that puts another text name in its place", [] { return WithAction(Str(u"act"), mivAction::EXDICT); },
+         [](mivSequence& s) { s.SetCursor(0); s.InsertAtCursor(1); *s.At(1) = WithAction(Str(u"five"), mivAction::EXDICT); s.SetCursor(-1); }, mivRC::SUCCESS,
+         "1 1 5 \"five\"", "1 \"five\"/EXDICT \"five\"/EXDICT \"five\" \"five\" \"act\"/EXDICT 3", ""},
+        {"a failing name that moves itself on", [] { return At(Cmd(u"act"), 40); },
+         [](mivSequence& s) { mivObject o = At(Int(7), 41); s.MoveInFront(o); }, mivRC::EMPTY_STACK,
+         "", "7 1 act 3", "{body} body {7 1 act 3} 1 {exe:9101/EXINTR pop} pop"},
+        {"a failing name that removes itself", [] { return At(Cmd(u"act"), 40); },
+         [](mivSequence& s) { s.SetCursor(1); s.RemoveAtCursor(1); s.SetCursor(-1); }, mivRC::EMPTY_STACK,
+         "", "1 3", "{body} body {1 3} 3 {exe:9101/EXINTR pop} pop"},
+        {"a failing name that removes itself and what follows", [] { return At(Cmd(u"act"), 40); },
+         [](mivSequence& s) { s.SetCursor(1); s.RemoveAtCursor(2); s.SetCursor(-1); }, mivRC::EMPTY_STACK,
+         "", "1", "{body} body {1} {exe:9101/EXINTR pop} pop"},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"five", Int(5));
+            Define(in, u"body", Proc(Int(1), c.running(), Int(3)));
+            mivSequence* s = EntryOf(in, u"body")->GetSequence();
+            const bool fails = c.code != mivRC::SUCCESS;
+            Define(in, u"act", fails ? Proc(Exe(kChange), At(Cmdi(POP), 42)) : Proc(Exe(kChange)));
+            in.hooks[kChange] = [&c, s, fails](HookedInterpreter& h) {
+                c.change(*s);
+                // A failing run fails on an empty stack.
+                if (fails) h.GetObjectStack().Truncate(h.GetObjectStack().GetCount());
+                return mivRC::SUCCESS;
+            };
+            codes.push_back(Execute(in, Proc(Cmd(u"body"))));
+            if (!fails) codes.push_back(Execute(in, Proc(Cmd(u"body"))));
+            in.probe = ShortElements(*s);
+        });
+        EXPECT_EQ(out.codes.back(), c.code) << c.name;
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+        EXPECT_EQ(out.probe, c.bodyAfter) << c.name;
+        EXPECT_EQ(out.shortFailed, c.failed) << c.name;
+        EXPECT_EQ((out.flags & mivInterpreter::kErrorReportedFlag) != 0, c.code != mivRC::SUCCESS) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Shared bodies, names redefined by the body they name, recursion
 // ---------------------------------------------------------------------------
