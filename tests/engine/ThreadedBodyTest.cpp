@@ -1457,6 +1457,83 @@ TEST(MivThreadedBody, ElementGroupsWithOneElementChanged) {
     }
 }
 
+// Fields of an element changed in place (its value word, text, type,
+// action, position), between runs and ahead of the running element.
+TEST(MivThreadedBody, ElementFieldsChangedInPlace) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        int index;
+        std::function<void(mivObject&)> change;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"intrinsic code", [] { return Proc(Int(1), Int(2), Cmdi(SWAP)); }, 2, [](mivObject& o) { o.SetValue(mivValue(static_cast<uint32_t>(POP))); }, "2 1", "1"},
+        {"operator code", [] { return Proc(Mark(), Int(2), Int(3), Op(mivOp::SUB)); }, 3, [](mivObject& o) { o.SetValue(mivValue(static_cast<uint32_t>(mivOp::MULT))); }, "1", "6"},
+        {"name text", [] { return Proc(Cmd(u"five"), Int(1)); }, 0, [](mivObject& o) { o.GetString() = plat::String(u"six"); }, "5 1", "6 1"},
+        {"data text", [] { return Proc(Str(u"a"), Int(1)); }, 0, [](mivObject& o) { o.GetString() = plat::String(u"b"); }, "\"a\" 1", "\"b\" 1"},
+        {"decimal", [] { return Proc(Dec(1.5), Int(1)); }, 0, [](mivObject& o) { o.StoreDec(2.5); }, "d:1.5 1", "d:2.5 1"},
+        {"type", [] { return Proc(Int(0), Int(1)); }, 0, [](mivObject& o) { o.SetType(mivType::MARK); }, "0 1", "mark 1"},
+        {"action of a name", [] { return Proc(Cmd(u"five"), Int(1)); }, 0, [](mivObject& o) { o.StoreAction(mivAction::POBSTK); }, "5 1", "five 1"},
+        {"action of a procedure", [] { return Proc(Proc(Int(7)), Int(1)); }, 0, [](mivObject& o) { o.StoreAction(mivAction::POBSTK); }, "7 1", "{7} 1"},
+        {"action of an operator", [] { return Proc(Mark(), Int(2), Int(3), Op(mivOp::SUB)); }, 3, [](mivObject& o) { o.StoreAction(mivAction::POBSTK); }, "1", "mark 2 3 sub/POPSTK"},
+        {"command code", [] { return Proc(Int(1), Int(2), Exe(10300)); }, 2, [](mivObject& o) { o.SetValue(mivValue(9999u)); }, "1", "1 2"},
+    };
+    for (const auto& c : cases) {
+        for (bool whileRunning : {false, true}) {
+            const std::string name = std::string(c.name) + (whileRunning ? " (while it runs)" : " (between runs)");
+            const PathOutcome out = CompareOnBothPaths(name, [&c, whileRunning](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"six", Int(6));
+                mivObject body = c.body();
+                const int index = whileRunning ? c.index + 1 : c.index;
+                if (whileRunning) {
+                    mivObject hook = Exe(kChange);
+                    body.GetSequence()->MoveInFront(hook);
+                }
+                mivSequence* s = body.GetSequence();
+                Define(in, u"body", std::move(body));
+                in.hooks[kChange] = [&c, s, index](HookedInterpreter&) {
+                    c.change(*s->At(index));
+                    return mivRC::SUCCESS;
+                };
+                codes.push_back(Execute(in, Cmd(u"body")));
+                in.probe = ShortStack(in.GetObjectStack());
+                in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
+                if (!whileRunning) c.change(*s->At(index));
+                codes.push_back(Execute(in, Cmd(u"body")));
+            });
+            EXPECT_EQ(out.probe, whileRunning ? c.after : c.before) << name;
+            EXPECT_EQ(out.shortStack, c.after) << name;
+        }
+    }
+    // A failing element's position, changed in place, is the position of
+    // the failed object kept.
+    for (bool whileRunning : {false, true}) {
+        const PathOutcome out = CompareOnBothPaths("position", [whileRunning](HookedInterpreter& in, Codes& codes) {
+            mivObject body = Proc(Str(u"x"), At(Cmdi(mivIntrinsic::NOT), 5));
+            if (whileRunning) {
+                mivObject hook = Exe(kChange);
+                body.GetSequence()->MoveInFront(hook);
+            }
+            mivSequence* s = body.GetSequence();
+            Define(in, u"body", std::move(body));
+            in.hooks[kChange] = [s](HookedInterpreter&) {
+                s->Last()->SetPosition(20, 3, 9);
+                return mivRC::SUCCESS;
+            };
+            if (!whileRunning) s->Last()->SetPosition(20, 3, 9);
+            codes.push_back(Execute(in, Cmd(u"body")));
+            // The oldest failed object: the failing element.
+            mivObjectStack& failed = in.GetFailedObjects();
+            if (failed.GetCount() > 0) in.probe = Describe(*failed.At(failed.GetCount() - 1));
+        });
+        EXPECT_EQ(out.codes, (Codes{mivRC::BAD_OBJ_TYPE}));
+        EXPECT_EQ(out.probe, "t8a1p0@20,3,9:137");
+    }
+}
+
 // Data in a body is pushed sharing its payload: a sequence changed through
 // what was pushed is changed in the body, a text is not (text changes make
 // new text).
