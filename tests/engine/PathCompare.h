@@ -270,17 +270,34 @@ inline PathOutcome RunOnPath(const PathScenario& scenario, bool debugger) {
     return out;
 }
 
+// Two descriptions that must be equal; a long difference is shown around
+// its first differing character only.
+inline void ExpectSameText(const std::string& fast, const std::string& general, const char* what,
+                           const std::string& name) {
+    if (fast == general) return;
+    if (fast.size() + general.size() < 4000) {
+        EXPECT_EQ(fast, general) << name << ": " << what;
+        return;
+    }
+    size_t at = 0;
+    while (at < fast.size() && at < general.size() && fast[at] == general[at]) ++at;
+    const size_t from = at > 200 ? at - 200 : 0;
+    ADD_FAILURE() << name << ": " << what << " differ at character " << at << " (lengths "
+                  << fast.size() << " and " << general.size() << ")\n  fast:    ..."
+                  << fast.substr(from, 400) << "\n  general: ..." << general.substr(from, 400);
+}
+
 // Runs a scenario on both paths and checks that they left the same.
 // Answers the fast path's outcome, for checks of the expected state.
 inline PathOutcome CompareOnBothPaths(const std::string& name, const PathScenario& scenario) {
     const PathOutcome fast = RunOnPath(scenario, false);
     const PathOutcome general = RunOnPath(scenario, true);
     EXPECT_EQ(fast.codes, general.codes) << name;
-    EXPECT_EQ(fast.stack, general.stack) << name;
-    EXPECT_EQ(fast.operators, general.operators) << name;
-    EXPECT_EQ(fast.failed, general.failed) << name;
-    EXPECT_EQ(fast.dictionaries, general.dictionaries) << name;
-    EXPECT_EQ(fast.probe, general.probe) << name;
+    ExpectSameText(fast.stack, general.stack, "stacks", name);
+    ExpectSameText(fast.operators, general.operators, "operator stacks", name);
+    ExpectSameText(fast.failed, general.failed, "failed objects", name);
+    ExpectSameText(fast.dictionaries, general.dictionaries, "dictionaries", name);
+    ExpectSameText(fast.probe, general.probe, "probes", name);
     EXPECT_EQ(fast.flags, general.flags) << name;
     EXPECT_EQ(fast.trace, general.trace) << name;
     EXPECT_EQ(fast.depth, 0) << name;

@@ -28,6 +28,7 @@
 #include "RunProcess.h"
 #include "TempDir.h"
 #include "commands/Params.h"
+#include "engine/CompileContext.h"
 #include "engine/Interpreter.h"
 #include "engine/StackArgs.h"
 #include "engine/Sequence.h"
@@ -1457,6 +1458,83 @@ TEST(MivThreadedBody, ElementGroupsWithOneElementChanged) {
     }
 }
 
+// Fields of an element changed in place (its value word, text, type,
+// action, position), between runs and ahead of the running element.
+TEST(MivThreadedBody, ElementFieldsChangedInPlace) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        int index;
+        std::function<void(mivObject&)> change;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"intrinsic code", [] { return Proc(Int(1), Int(2), Cmdi(SWAP)); }, 2, [](mivObject& o) { o.SetValue(mivValue(static_cast<uint32_t>(POP))); }, "2 1", "1"},
+        {"operator code", [] { return Proc(Mark(), Int(2), Int(3), Op(mivOp::SUB)); }, 3, [](mivObject& o) { o.SetValue(mivValue(static_cast<uint32_t>(mivOp::MULT))); }, "1", "6"},
+        {"name text", [] { return Proc(Cmd(u"five"), Int(1)); }, 0, [](mivObject& o) { o.GetString() = plat::String(u"six"); }, "5 1", "6 1"},
+        {"data text", [] { return Proc(Str(u"a"), Int(1)); }, 0, [](mivObject& o) { o.GetString() = plat::String(u"b"); }, "\"a\" 1", "\"b\" 1"},
+        {"decimal", [] { return Proc(Dec(1.5), Int(1)); }, 0, [](mivObject& o) { o.StoreDec(2.5); }, "d:1.5 1", "d:2.5 1"},
+        {"type", [] { return Proc(Int(0), Int(1)); }, 0, [](mivObject& o) { o.SetType(mivType::MARK); }, "0 1", "mark 1"},
+        {"action of a name", [] { return Proc(Cmd(u"five"), Int(1)); }, 0, [](mivObject& o) { o.StoreAction(mivAction::POBSTK); }, "5 1", "five 1"},
+        {"action of a procedure", [] { return Proc(Proc(Int(7)), Int(1)); }, 0, [](mivObject& o) { o.StoreAction(mivAction::POBSTK); }, "7 1", "{7} 1"},
+        {"action of an operator", [] { return Proc(Mark(), Int(2), Int(3), Op(mivOp::SUB)); }, 3, [](mivObject& o) { o.StoreAction(mivAction::POBSTK); }, "1", "mark 2 3 sub/POPSTK"},
+        {"command code", [] { return Proc(Int(1), Int(2), Exe(10300)); }, 2, [](mivObject& o) { o.SetValue(mivValue(9999u)); }, "1", "1 2"},
+    };
+    for (const auto& c : cases) {
+        for (bool whileRunning : {false, true}) {
+            const std::string name = std::string(c.name) + (whileRunning ? " (while it runs)" : " (between runs)");
+            const PathOutcome out = CompareOnBothPaths(name, [&c, whileRunning](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"six", Int(6));
+                mivObject body = c.body();
+                const int index = whileRunning ? c.index + 1 : c.index;
+                if (whileRunning) {
+                    mivObject hook = Exe(kChange);
+                    body.GetSequence()->MoveInFront(hook);
+                }
+                mivSequence* s = body.GetSequence();
+                Define(in, u"body", std::move(body));
+                in.hooks[kChange] = [&c, s, index](HookedInterpreter&) {
+                    c.change(*s->At(index));
+                    return mivRC::SUCCESS;
+                };
+                codes.push_back(Execute(in, Cmd(u"body")));
+                in.probe = ShortStack(in.GetObjectStack());
+                in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
+                if (!whileRunning) c.change(*s->At(index));
+                codes.push_back(Execute(in, Cmd(u"body")));
+            });
+            EXPECT_EQ(out.probe, whileRunning ? c.after : c.before) << name;
+            EXPECT_EQ(out.shortStack, c.after) << name;
+        }
+    }
+    // A failing element's position, changed in place, is the position of
+    // the failed object kept.
+    for (bool whileRunning : {false, true}) {
+        const PathOutcome out = CompareOnBothPaths("position", [whileRunning](HookedInterpreter& in, Codes& codes) {
+            mivObject body = Proc(Str(u"x"), At(Cmdi(mivIntrinsic::NOT), 5));
+            if (whileRunning) {
+                mivObject hook = Exe(kChange);
+                body.GetSequence()->MoveInFront(hook);
+            }
+            mivSequence* s = body.GetSequence();
+            Define(in, u"body", std::move(body));
+            in.hooks[kChange] = [s](HookedInterpreter&) {
+                s->Last()->SetPosition(20, 3, 9);
+                return mivRC::SUCCESS;
+            };
+            if (!whileRunning) s->Last()->SetPosition(20, 3, 9);
+            codes.push_back(Execute(in, Cmd(u"body")));
+            // The oldest failed object: the failing element.
+            mivObjectStack& failed = in.GetFailedObjects();
+            if (failed.GetCount() > 0) in.probe = Describe(*failed.At(failed.GetCount() - 1));
+        });
+        EXPECT_EQ(out.codes, (Codes{mivRC::BAD_OBJ_TYPE}));
+        EXPECT_EQ(out.probe, "t8a1p0@20,3,9:137");
+    }
+}
+
 // Data in a body is pushed sharing its payload: a sequence changed through
 // what was pushed is changed in the body, a text is not (text changes make
 // new text).
@@ -1603,6 +1681,52 @@ TEST(MivThreadedBody, ChangedBetweenRunsThroughEveryWayOfRunningIt) {
         EXPECT_TRUE(AllSucceeded(out.codes)) << way.name;
         const std::string extra = *way.extra ? std::string(way.extra) + " " : "";
         EXPECT_EQ(out.shortStack, extra + "1 2 3 " + extra + "1 9 3 " + extra + "1 9") << way.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Scripts that change their own bodies, compiled from their text
+// ---------------------------------------------------------------------------
+
+TEST(MivThreadedBody, ScriptsThatChangeTheirBodies) {
+    const struct {
+        const char* name;
+        const char16_t* text;
+        const char* stack;
+    } cases[] = {
+        {"put into a body between runs",
+         u"body := { 1 , 2 , 3 }; body; pop put 2 9 custom 141 \"body\"; body;", "1 2 3 1 9 3"},
+        {"a counter in a loop",
+         u"n := 0; step := { `n `:= `( `n `+ 1 `) }; do_loops { `step } 3; n;", "3"},
+        {"a body that puts into itself while it runs",
+         u"body := { 1 , `pop `put 10 9 `custom 141 \"body\" , 2 , 3 }; body; body;", "1 2 9 1 2 9"},
+        {"a body that cuts itself while it runs",
+         u"body := { 1 , `pop `pop `custom 3 11 2 `custom 141 \"body\" , 2 , 3 , 4 }; body; body;", "1 4 1"},
+        {"a body that redefines its own name",
+         u"self := { 1 , `self `:= 7 , 2 }; self; self;", "1 2 7"},
+        {"a linked body and a shadowing name",
+         u"five := 5; user := { `five }; pop custom 4 1 custom 141 \"user\"; new_dict_item \"five\" 50; user; five;", "5 50"},
+        {"recursion",
+         u"fib := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { `start_op , `swap , `( `copy_any 3 `- 1 `) , `fib , `swap , `( `copy_any 3 `- 2 `) , `fib , `pop `swap , `end_op `&add } ] }; fib 10;",
+         "55"},
+    };
+    for (const auto& c : cases) {
+        // The compiler gives objects a source index only while a debugger
+        // listens, so the two paths are compared in the short form, which
+        // leaves positions out.
+        const PathScenario scenario = [&c](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            codes.push_back(static_cast<mivResult>(context.Compile(c.text)));
+        };
+        const PathOutcome fast = RunOnPath(scenario, false);
+        const PathOutcome general = RunOnPath(scenario, true);
+        EXPECT_EQ(fast.codes, general.codes) << c.name;
+        EXPECT_EQ(fast.shortStack, general.shortStack) << c.name;
+        EXPECT_EQ(fast.shortFailed, general.shortFailed) << c.name;
+        EXPECT_EQ(fast.flags, general.flags) << c.name;
+        EXPECT_EQ(fast.codes, (Codes{mivRC::SUCCESS})) << c.name;
+        EXPECT_EQ(fast.shortStack, c.stack) << c.name;
     }
 }
 
