@@ -28,6 +28,7 @@
 #include "RunProcess.h"
 #include "TempDir.h"
 #include "commands/Params.h"
+#include "engine/CompileContext.h"
 #include "engine/Interpreter.h"
 #include "engine/StackArgs.h"
 #include "engine/Sequence.h"
@@ -1680,6 +1681,52 @@ TEST(MivThreadedBody, ChangedBetweenRunsThroughEveryWayOfRunningIt) {
         EXPECT_TRUE(AllSucceeded(out.codes)) << way.name;
         const std::string extra = *way.extra ? std::string(way.extra) + " " : "";
         EXPECT_EQ(out.shortStack, extra + "1 2 3 " + extra + "1 9 3 " + extra + "1 9") << way.name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Scripts that change their own bodies, compiled from their text
+// ---------------------------------------------------------------------------
+
+TEST(MivThreadedBody, ScriptsThatChangeTheirBodies) {
+    const struct {
+        const char* name;
+        const char16_t* text;
+        const char* stack;
+    } cases[] = {
+        {"put into a body between runs",
+         u"body := { 1 , 2 , 3 }; body; pop put 2 9 custom 141 \"body\"; body;", "1 2 3 1 9 3"},
+        {"a counter in a loop",
+         u"n := 0; step := { `n `:= `( `n `+ 1 `) }; do_loops { `step } 3; n;", "3"},
+        {"a body that puts into itself while it runs",
+         u"body := { 1 , `pop `put 10 9 `custom 141 \"body\" , 2 , 3 }; body; body;", "1 2 9 1 2 9"},
+        {"a body that cuts itself while it runs",
+         u"body := { 1 , `pop `pop `custom 3 11 2 `custom 141 \"body\" , 2 , 3 , 4 }; body; body;", "1 4 1"},
+        {"a body that redefines its own name",
+         u"self := { 1 , `self `:= 7 , 2 }; self; self;", "1 2 7"},
+        {"a linked body and a shadowing name",
+         u"five := 5; user := { `five }; pop custom 4 1 custom 141 \"user\"; new_dict_item \"five\" 50; user; five;", "5 50"},
+        {"recursion",
+         u"fib := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { `start_op , `swap , `( `copy_any 3 `- 1 `) , `fib , `swap , `( `copy_any 3 `- 2 `) , `fib , `pop `swap , `end_op `&add } ] }; fib 10;",
+         "55"},
+    };
+    for (const auto& c : cases) {
+        // The compiler gives objects a source index only while a debugger
+        // listens, so the two paths are compared in the short form, which
+        // leaves positions out.
+        const PathScenario scenario = [&c](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            codes.push_back(static_cast<mivResult>(context.Compile(c.text)));
+        };
+        const PathOutcome fast = RunOnPath(scenario, false);
+        const PathOutcome general = RunOnPath(scenario, true);
+        EXPECT_EQ(fast.codes, general.codes) << c.name;
+        EXPECT_EQ(fast.shortStack, general.shortStack) << c.name;
+        EXPECT_EQ(fast.shortFailed, general.shortFailed) << c.name;
+        EXPECT_EQ(fast.flags, general.flags) << c.name;
+        EXPECT_EQ(fast.codes, (Codes{mivRC::SUCCESS})) << c.name;
+        EXPECT_EQ(fast.shortStack, c.stack) << c.name;
     }
 }
 
