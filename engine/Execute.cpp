@@ -689,6 +689,8 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                     continue;
                 case mivStep::kGeneral: break;
                 }
+                // (A refused frame push may have moved the frames.)
+                frame = &frames.back();
                 frame->index = index;
                 result = ExecuteObject(element, interpreter, &sequence, index);
                 if (result != mivRC::SUCCESS) goto element_done;
