@@ -427,6 +427,9 @@ mivThreadedStep DecodeStep(const mivObject& element) {
         sequence.MarkRun();
         return nullptr;
     }
+    // The elements are gathered into one block: while the change count
+    // stays the form's, the loop finds them side by side.
+    sequence.Compact();
     int32_t count = sequence.GetCount();
     if (slot == nullptr) slot = std::make_unique<mivThreadedBody>();
     mivThreadedBody& form = *slot;
@@ -604,9 +607,14 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
             const mivThreadedStep* steps = frame->steps;
             const int32_t count = frame->count;
             int32_t stepCount = mivDebugSlot == nullptr ? frame->stepCount : 0;
+            // Side by side while the sequence keeps the form's change count.
+            const uint32_t together = steps != nullptr ? frame->form->changes : sequence.GetChangeCount() - 1;
+            mivObject* const first = together == sequence.GetChangeCount() ? sequence.At(0) : nullptr;
             int32_t index = frame->index;
             for (;; ++index) {
-                mivObject* element = index < count ? sequence.At(index) : nullptr;
+                mivObject* element = index >= count                                 ? nullptr
+                                     : together == sequence.GetChangeCount() && first ? first + index
+                                                                                      : sequence.At(index);
                 if (element == nullptr) {
                     frame->index = index;
                     result = mivRC::SUCCESS;
