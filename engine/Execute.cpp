@@ -443,6 +443,15 @@ mivThreadedStep DecodeStep(const mivObject& element) {
         }
     }
     for (int32_t i = 0; i < count; ++i) form.steps[static_cast<size_t>(i)] = DecodeStep(*sequence.At(i));
+    // A name label followed by the assignment command.
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        const mivObject& next = *sequence.At(i + 1);
+        if (step.step == mivStep::kPushObject && sequence.At(i)->GetType() == mivType::STR &&
+            form.steps[static_cast<size_t>(i) + 1].step == mivStep::kCommand &&
+            next.GetUInt() == mivIntrinsic::ASN_DICT_ITEM)
+            step.step = mivStep::kAssign;
+    }
     form.count = count;
     form.changes = sequence.GetChangeCount();
     form.stale = false;
@@ -640,6 +649,34 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                                     interpreter.GetOperatorStack()))
                         continue;
                     break;
+                case mivStep::kAssign: {
+                    // What pushing the name and running ASN_DICT_ITEM come to
+                    // for a bound name with a value on top: the value moves
+                    // into the entry (the command's nesting level checked as
+                    // its run would). Anything else runs both as they stand.
+                    const mivObject* next = index + 1 < count ? sequence.At(index + 1) : nullptr;
+                    if (next != nullptr && next->GetType() == mivType::CMDI &&
+                        next->QueryAction() == mivAction::EXINTR && next->GetUInt() == mivIntrinsic::ASN_DICT_ITEM) {
+                        if (mivObject* value = objects.InPlaceRun(1)) {
+                            mivDictEntry* entry = interpreter.FindNameEntry(element->GetString());
+                            if (entry != nullptr && interpreter.EnterLevel()) {
+                                interpreter.LeaveLevel();
+                                objects.PopInPlace(1);
+                                // The value's bytes are still in its slot.
+                                mivObject& target = entry->object;
+                                if (target.HasPayload())
+                                    target.TakeFrom(*value);
+                                else
+                                    std::memcpy(static_cast<void*>(&target), static_cast<const void*>(value),
+                                                sizeof(mivObject));
+                                ++index;  // the command has run
+                                continue;
+                            }
+                        }
+                    }
+                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
+                    break;
+                }
                 case mivStep::kName: {
                     mivDictEntry* entry = NamedEntry(*element, interpreter);
                     if (entry == nullptr) break;

@@ -56,7 +56,9 @@ enum class mivStep : uint8_t {
                  // runs as a frame, the others through their handlers
     kOperator,   // an intrinsic operator evaluated
     kCall,       // a SEQ or PROC run as a body
-    kName,       // a CMD run as a name
+    kName,       // a CMD run as a name (CMDL: linked)
+    kAssign,     // a STR label followed by ASN_DICT_ITEM: the value on top
+                 // moves into the name's entry at once (else a push)
 };
 
 struct mivThreadedStep {

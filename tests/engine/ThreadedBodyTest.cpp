@@ -1535,6 +1535,48 @@ TEST(MivThreadedBody, ElementFieldsChangedInPlace) {
     }
 }
 
+// A name label followed by the assignment command, run after its threaded
+// form is made (the third run), with the command changed in place, the
+// label changed, the name not bound, and no value to assign.
+TEST(MivThreadedBody, AssignmentsAfterTheFormIsMade) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        std::function<void(mivSequence&)> change;  // before the third run
+        const char* stack;
+    } cases[] = {
+        {"assigned", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); },
+         [](mivSequence&) {}, "7 7 7"},
+        {"command changed to POP", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); },
+         [](mivSequence& s) { s.At(2)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "7 7 7 7"},
+        {"command changed to a push", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); },
+         [](mivSequence& s) { s.At(2)->StoreAction(mivAction::POBSTK); }, "7 7 7 \"five\" asn_dict_item 7"},
+        {"label changed", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); },
+         [](mivSequence& s) { s.At(1)->GetString() = plat::String(u"six"); }, "7 7 7"},
+        {"name not bound", [] { return Proc(Int(7), Str(u"seven"), Cmdi(ASN_DICT_ITEM), Cmd(u"seven")); },
+         [](mivSequence&) {}, "7 7 7"},
+        {"no value", [] { return Proc(Str(u"five"), Cmdi(ASN_DICT_ITEM)); },
+         [](mivSequence&) {}, ""},
+        {"command cut off", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM)); },
+         [](mivSequence& s) { s.SetCount(2); }, "7 \"five\""},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"five", Int(5));
+            Define(in, u"six", Int(6));
+            mivObject body = c.body();
+            mivSequence* s = body.GetSequence();
+            Define(in, u"body", std::move(body));
+            for (int run = 0; run < 3; ++run) {
+                if (run == 2) c.change(*s);
+                codes.push_back(Execute(in, Cmd(u"body")));
+            }
+        });
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+    }
+}
+
 // Data in a body is pushed sharing its payload: a sequence changed through
 // what was pushed is changed in the body, a text is not (text changes make
 // new text).
