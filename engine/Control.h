@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/Object.h"
 #include "engine/ResultCodes.h"
@@ -25,6 +27,38 @@ struct mivControl {
     int64_t end = 0;       // DO_FOR's end, the count of the others
     mivObject body;        // the object run each pass (EXEC: the object)
     mivObject other;       // DO_WHILE/DO_UNTIL's condition, IF_THEN's and DO_WITH's list
+};
+
+// The states of the control commands running in the execution loop: a
+// stack whose states stay where they are while others come and go above
+// them (blocks that never move), kept for reuse when popped.
+class mivControlStack {
+public:
+    mivControlStack() = default;
+    mivControlStack(const mivControlStack&) = delete;
+    mivControlStack& operator=(const mivControlStack&) = delete;
+
+    // A state on top, its objects NIL (throws std::bad_alloc, with nothing
+    // changed, when a new block cannot be made).
+    mivControl& Push() {
+        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<mivControl[]>(kBlock));
+        mivControl& control = blocks_[size_ / kBlock][size_ % kBlock];
+        ++size_;
+        return control;
+    }
+    // Pops the top state, releasing what its objects hold.
+    void Pop() noexcept {
+        mivControl& control = Back();
+        --size_;
+        control.body.Clear();
+        control.other.Clear();
+    }
+    mivControl& Back() noexcept { return blocks_[(size_ - 1) / kBlock][(size_ - 1) % kBlock]; }
+
+private:
+    static constexpr size_t kBlock = 32;
+    std::vector<std::unique_ptr<mivControl[]>> blocks_;
+    size_t size_ = 0;
 };
 
 // What a control command runs next: an object of its own (home null), or

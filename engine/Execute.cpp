@@ -2,7 +2,6 @@
 // execution, the nine actions, procedure bodies, the operator evaluation and
 // the failure report that travels upward once per level.
 #include <cstring>
-#include <deque>
 #include <utility>
 #include <vector>
 
@@ -427,6 +426,9 @@ mivThreadedStep DecodeStep(const mivObject& element) {
         sequence.MarkRun();
         return nullptr;
     }
+    // The elements are gathered into one block: while the change count
+    // stays the form's, the loop finds them side by side.
+    sequence.Compact();
     int32_t count = sequence.GetCount();
     if (slot == nullptr) slot = std::make_unique<mivThreadedBody>();
     mivThreadedBody& form = *slot;
@@ -498,15 +500,15 @@ mivThreadedStep DecodeStep(const mivObject& element) {
 // control); false (nothing pushed) past the nesting bound.
 bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t levels = 1) {
     ReserveFrame(frames);
-    interpreter.Controls().emplace_back();
+    interpreter.Controls().Push();
     if (!interpreter.EnterFrameLevels(levels)) {
-        interpreter.Controls().pop_back();
+        interpreter.Controls().Pop();
         return false;
     }
     mivBodyFrame& frame = frames.emplace_back();
     frame.levels = static_cast<uint8_t>(levels);
     frame.kind = mivBodyFrame::kControl;
-    frame.control = &interpreter.Controls().back();
+    frame.control = &interpreter.Controls().Back();
     frame.sequence = nullptr;
     frame.form = nullptr;
     return true;
@@ -516,7 +518,7 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 [[gnu::always_inline]] inline void LeaveFrame(mivInterpreter& interpreter, mivFrameStack& frames) noexcept {
     mivBodyFrame& frame = frames.back();
     mivSequence* sequence = frame.sequence;
-    if (frame.kind == mivBodyFrame::kControl) interpreter.Controls().pop_back();
+    if (frame.kind == mivBodyFrame::kControl) interpreter.Controls().Pop();
     if (mivThreadedBody* form = frame.form) --form->users;
     interpreter.LeaveFrameLevels(frame.levels);
     frames.pop_back();
@@ -588,7 +590,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
             return mivInterpreter::kTooDeep;
     } else {
         if (!EnterControl(interpreter, frames, 0)) return mivInterpreter::kTooDeep;
-        result = mivBeginControl(control, interpreter, interpreter.Controls().back());
+        result = mivBeginControl(control, interpreter, interpreter.Controls().Back());
         if (result != mivRC::SUCCESS) return result;  // the frame goes with unwind
         goto control_step;
     }
@@ -604,9 +606,14 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
             const mivThreadedStep* steps = frame->steps;
             const int32_t count = frame->count;
             int32_t stepCount = mivDebugSlot == nullptr ? frame->stepCount : 0;
+            // Side by side while the sequence keeps the form's change count.
+            const uint32_t together = steps != nullptr ? frame->form->changes : sequence.GetChangeCount() - 1;
+            mivObject* const first = together == sequence.GetChangeCount() ? sequence.At(0) : nullptr;
             int32_t index = frame->index;
             for (;; ++index) {
-                mivObject* element = index < count ? sequence.At(index) : nullptr;
+                mivObject* element = index >= count                                 ? nullptr
+                                     : together == sequence.GetChangeCount() && first ? first + index
+                                                                                      : sequence.At(index);
                 if (element == nullptr) {
                     frame->index = index;
                     result = mivRC::SUCCESS;
@@ -659,7 +666,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                     frame->index = index;
                     if (mivIsControlCommand(code)) {
                         if (!EnterControl(interpreter, frames)) break;
-                        result = mivBeginControl(code, interpreter, interpreter.Controls().back());
+                        result = mivBeginControl(code, interpreter, interpreter.Controls().Back());
                         if (result != mivRC::SUCCESS) {
                             LeaveFrame(interpreter, frames);
                             goto element_result;

@@ -31,7 +31,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -179,10 +178,9 @@ public:
     }
     void LeaveFrameLevels(int32_t levels) noexcept { depth_ -= levels; }
     // The frames of the execution loop (engine/Execute.cpp) and the states
-    // of the control commands running in it (a deque: a state stays where
-    // it is while others come and go above it).
+    // of the control commands running in it.
     mivFrameStack& BodyFrames() noexcept { return frames_; }
-    std::deque<mivControl>& Controls() noexcept { return controls_; }
+    mivControlStack& Controls() noexcept { return controls_; }
 
     // The look-up key of a name: its hashes come from a small cache keyed
     // by the identity of the shared text, so a CMD executed again and again
@@ -319,7 +317,7 @@ private:
     uintptr_t stackReserve_ = 0;
     int32_t maxDepth_ = kDefaultMaxDepth;
     mivFrameStack frames_;
-    std::deque<mivControl> controls_;
+    mivControlStack controls_;
     NameCacheSlot nameCache_[kNameCacheSize];
     mivNameKey scratchKey_{std::u16string_view()};
 };
