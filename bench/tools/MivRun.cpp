@@ -4,10 +4,19 @@
 //   MivRun FILE            prints the INT left on top of the stack;
 //   MivRun --count FILE    runs with a counting debugger attached (every
 //                          action goes through the general path) and prints
-//                          the number of executed objects as well.
+//                          the number of executed objects as well;
+//   MivRun --resident FILE prints, after the INT, the resident size in KB
+//                          once the run is over (interpreter still alive),
+//                          counted page by page from /proc/self/smaps_rollup
+//                          (the kernel's peak figures are kept in batches
+//                          and can be off by a hundred KB or more).
 //
 // The exit status is 0 when the run succeeded and left an INT on top.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -30,17 +39,38 @@ public:
     uint64_t executed = 0;
 };
 
+// Resident size in KB (the "Rss:" line of /proc/self/smaps_rollup); -1 when
+// it cannot be read. Plain reads into a buffer on the stack, so that the
+// measuring itself brings in next to nothing.
+long ResidentKb() {
+    char text[2048];
+    const int fd = open("/proc/self/smaps_rollup", O_RDONLY);
+    if (fd < 0) return -1;
+    size_t used = 0;
+    ssize_t got;
+    while (used + 1 < sizeof text && (got = read(fd, text + used, sizeof text - 1 - used)) > 0)
+        used += static_cast<size_t>(got);
+    close(fd);
+    text[used] = '\0';
+    const char* rss = std::strstr(text, "\nRss:");
+    return rss != nullptr ? std::strtol(rss + 5, nullptr, 10) : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool count = false;
+    bool resident = false;
     int arg = 1;
     if (arg < argc && std::strcmp(argv[arg], "--count") == 0) {
         count = true;
         ++arg;
+    } else if (arg < argc && std::strcmp(argv[arg], "--resident") == 0) {
+        resident = true;
+        ++arg;
     }
     if (arg >= argc) {
-        std::fprintf(stderr, "usage: MivRun [--count] FILE\n");
+        std::fprintf(stderr, "usage: MivRun [--count | --resident] FILE\n");
         return 2;
     }
     // The file's bytes are read once and let go before compiling, and the
@@ -87,5 +117,6 @@ int main(int argc, char** argv) {
     }
     std::printf("%d\n", top->GetInt());
     if (count) std::printf("%llu\n", static_cast<unsigned long long>(counter.executed));
+    if (resident) std::printf("%ld\n", ResidentKb());
     return 0;
 }
