@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Control.h"
+#include "engine/ControlSteps.h"
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
