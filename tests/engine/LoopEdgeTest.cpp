@@ -158,10 +158,15 @@ bool EntersDeepOnASmallThread(mivInterpreter& in) {
     return run.entered;
 }
 
-TEST(MivLoopEdges, NativeStackCheckedOnEveryThread) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's frames do not fit the measured stack";
+constexpr bool kSanitized = true;
 #else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(MivLoopEdges, NativeStackCheckedOnEveryThread) {
+    // The sanitizer's frames are larger than the measured 900 KB allows.
+    if (kSanitized) GTEST_SKIP() << "frames of the sanitizer build";
     {
         mivInterpreter fresh;
         EXPECT_FALSE(EntersDeepOnASmallThread(fresh));
@@ -173,7 +178,6 @@ TEST(MivLoopEdges, NativeStackCheckedOnEveryThread) {
     // Back on the first thread, levels are entered again.
     EXPECT_TRUE(used.EnterLevel());
     used.LeaveLevel();
-#endif
 }
 
 }  // namespace
