@@ -1,7 +1,7 @@
 // The control commands that run further objects (EXEC, IF_THEN, DO_FOR,
 // DO_REPEAT, DO_LOOPS, DO_WITH, DO_WHILE, DO_UNTIL), written once as
 // resumable steps: mivBeginControl pops the arguments, then each
-// mivControlStep says what to run next (or that the command has ended),
+// mivControlStep (engine/ControlSteps.h) says what to run next (or that the command has ended),
 // given the result of what it said to run before. The execution loop
 // (engine/Execute.cpp) drives them without recursing in C++: a procedure
 // body to run becomes a frame of the loop. mivRunControl drives them in
@@ -74,15 +74,12 @@ constexpr bool mivIsControlCommand(uint32_t code) noexcept {
     return code == 125 || code == 126 || (code >= 128 && code <= 133);
 }
 
+// The next step of a begun command: mivControlStep (engine/ControlSteps.h).
+
 // Pops the command's arguments into the state; SUCCESS, or the code the
 // command ends with.
 [[nodiscard]] mivResult mivBeginControl(uint32_t code, mivInterpreter& interpreter, mivControl& control);
 
-// The next step of a begun command. `last` is the result of the run the
-// previous step asked for (unused at the first step). True: `run` is to be
-// run next; false: the command has ended with `result`.
-[[nodiscard]] bool mivControlStep(mivControl& control, mivInterpreter& interpreter, mivResult last,
-                                  mivControlRun& run, mivResult& result);
 
 // Runs a control command to its end in C++ (the general paths).
 [[nodiscard]] mivResult mivRunControl(uint32_t code, mivInterpreter& interpreter);
@@ -90,3 +87,4 @@ constexpr bool mivIsControlCommand(uint32_t code) noexcept {
 // Runs a control command: in the execution loop while no debugger is
 // attached, else as mivRunControl (engine/Execute.cpp).
 [[nodiscard]] mivResult mivRunControlCommand(uint32_t code, mivInterpreter& interpreter);
+

@@ -1,11 +1,13 @@
 // Execution of MIV objects: the debug hooks and abort check around an
 // execution, the nine actions, procedure bodies, the operator evaluation and
 // the failure report that travels upward once per level.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "engine/Control.h"
+#include "engine/ControlSteps.h"
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
@@ -481,8 +483,16 @@ mivThreadedStep DecodeStep(const mivObject& element) {
     // (the name's and the body's), others one.
     if (levels < 0) levels = report == mivBodyFrame::kEntry || report == mivBodyFrame::kEntryObject ? 2 : 1;
     ReserveFrame(frames);
-    mivThreadedBody* form = ThreadedFormOf(sequence);
+    // The levels first: a refused entry changes nothing (making the form
+    // may gather the body's blocks, which moves its elements).
     if (!interpreter.EnterFrameLevels(levels)) return false;
+    mivThreadedBody* form;
+    try {
+        form = ThreadedFormOf(sequence);
+    } catch (...) {
+        interpreter.LeaveFrameLevels(levels);
+        throw;
+    }
     mivBodyFrame& frame = frames.emplace_back();
     frame.levels = static_cast<uint8_t>(levels);
     sequence.AddRef();
@@ -501,6 +511,7 @@ mivThreadedStep DecodeStep(const mivObject& element) {
     frame.count = sequence.GetCount();
     frame.home = home;
     frame.homeIndex = homeIndex;
+    frame.named = nullptr;
     if (object != nullptr) std::memcpy(frame.object, static_cast<const void*>(object), sizeof frame.object);
     return true;
 }
@@ -618,11 +629,15 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
             // Side by side while the sequence keeps the form's change count.
             const uint32_t together = steps != nullptr ? frame->form->changes : sequence.GetChangeCount() - 1;
             mivObject* const first = together == sequence.GetChangeCount() ? sequence.At(0) : nullptr;
+            // While the change count holds, so does the sequence's count:
+            // the elements side by side end there (the frame's count may be
+            // larger when the body was cut and its form made again since).
+            const int32_t firstCount = first != nullptr ? std::min(count, sequence.GetCount()) : 0;
             int32_t index = frame->index;
             for (;; ++index) {
-                mivObject* element = index >= count                                 ? nullptr
-                                     : together == sequence.GetChangeCount() && first ? first + index
-                                                                                      : sequence.At(index);
+                mivObject* element = index < firstCount && together == sequence.GetChangeCount() ? first + index
+                                     : index < count                                                 ? sequence.At(index)
+                                                                                                     : nullptr;
                 if (element == nullptr) {
                     frame->index = index;
                     result = mivRC::SUCCESS;
@@ -683,10 +698,12 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                     const mivObject& source = entry->object;
                     const uint8_t type = source.GetType();
                     const uint8_t action = source.QueryAction();
-                    if (action == mivAction::POBSTK) {
-                        if (PushInPlace(source, type, action, objects)) continue;
-                    } else if (action == mivAction::POPSTK) {
-                        if (PushInPlace(source, type, action, interpreter.GetOperatorStack())) continue;
+                    if (action == mivAction::POBSTK || action == mivAction::POPSTK) {
+                        // The name's run enters a level (refused at the bound).
+                        if (!interpreter.HasLevelRoom()) break;
+                        if (PushInPlace(source, type, action,
+                                        action == mivAction::POBSTK ? objects : interpreter.GetOperatorStack()))
+                            continue;
                     } else if (mivSequence* body = BodyOf(source)) {
                         frame->index = index;
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
@@ -777,8 +794,10 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
             if (report == mivBodyFrame::kEntry || report == mivBodyFrame::kObject) {
                 ReportFrameObject(ended, result, interpreter);
             } else if (report == mivBodyFrame::kEntryObject) {
+                // The entry's copy, the end of its run, then the name.
                 ReportFrameObject(ended, result, interpreter);
-                ReportFailure(frames.end()[-2].control->body, result, interpreter);
+                if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
+                ReportFailure(*ended.named, result, interpreter);
             } else if (report == mivBodyFrame::kHome) {
                 static_cast<void>(FinishReported(nullptr, interpreter, ended.home, ended.homeIndex, result));
             }
@@ -798,12 +817,13 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                 ended.index = 0;
                 ended.count = sequence.GetCount();
                 ended.stepCount = ended.form->count;
+                std::memcpy(ended.object, static_cast<const void*>(&command.body), sizeof ended.object);
                 continue;
             }
             LeaveFrame(interpreter, frames);
             goto control_run;
         }
-        if (report == mivBodyFrame::kEntry || report == mivBodyFrame::kEntryObject) {
+        if (report == mivBodyFrame::kEntry || (report == mivBodyFrame::kEntryObject && !mivIsReported(result))) {
             // The depth the general run of an entry lowers at its end.
             if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
         }
@@ -830,13 +850,15 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                     // frame, reported as the entry and then as the name.
                     if (mivDictEntry* entry = NamedEntry(*object, interpreter)) {
                         if (mivSequence* body = BodyOf(entry->object)) {
-                            if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntryObject, &entry->object))
+                            if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntryObject, &entry->object)) {
+                                frames.back().named = object;  // the control's own object: it does not move
                                 continue;
+                            }
                         }
                     }
                 } else if (mivSequence* body = BodyOf(*object)) {
-                    // An empty body runs nothing.
-                    if (body->GetCount() == 0) {
+                    // An empty body runs nothing (its run's level checked).
+                    if (body->GetCount() == 0 && interpreter.HasLevelRoom()) {
                         last = mivRC::SUCCESS;
                         goto control_step;
                     }

@@ -164,6 +164,10 @@ public:
         ++nativeDepth_;
         return true;
     }
+    // Whether EnterLevel would enter a level now (nothing entered).
+    bool HasLevelRoom() noexcept {
+        return depth_ < maxDepth_ && nativeDepth_ < kMaxNativeDepth && !NativeStackLow();
+    }
     void LeaveLevel() noexcept {
         --depth_;
         --nativeDepth_;
@@ -267,7 +271,7 @@ private:
     // interpreter last ran on, found again when it runs on another.
     [[gnu::always_inline]] bool NativeStackLow() noexcept {
         const uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-        if (sp < stackHigh_ && sp - stackLow_ >= stackReserve_) return false;
+        if (sp >= stackLow_ && sp < stackHigh_ && sp - stackLow_ >= stackReserve_) return false;
         return NativeStackLowSlow(sp);
     }
     bool NativeStackLowSlow(uintptr_t sp) noexcept;

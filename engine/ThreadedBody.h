@@ -29,6 +29,7 @@
 #include "engine/Vocabulary.h"
 
 class mivInterpreter;
+class mivObject;
 class mivSequence;
 struct mivControl;
 
@@ -93,7 +94,7 @@ struct mivBodyFrame {
     // then by the calling element; kObject, as the object of a control
     // command (`object`); kHome, as element `homeIndex` of `home`.
     // kEntryObject: as kEntry, then as the object of a control command
-    // that named the entry (`control->body`).
+    // that named the entry (`named`).
     enum Report : uint8_t { kCaller, kEntry, kObject, kHome, kEntryObject };
     Kind kind;
     Report report;
@@ -107,6 +108,7 @@ struct mivBodyFrame {
     int32_t homeIndex;
     mivSequence* home;
     mivControl* control;  // a control frame's state
+    const mivObject* named;  // kEntryObject: the control's object that named the entry
     // The bytes of the object reported (its payload is held elsewhere: by
     // the frame for an entry, by the control's state for a control object).
     alignas(8) unsigned char object[24];

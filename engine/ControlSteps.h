@@ -1,0 +1,170 @@
+// The steps of the control commands (see engine/Control.h), inline: the
+// execution loop (engine/Execute.cpp) runs one for every pass of a loop.
+#pragma once
+
+#include <climits>
+
+#include "engine/Control.h"
+#include "engine/Interpreter.h"
+#include "engine/ObjectStack.h"
+#include "engine/Sequence.h"
+#include "engine/StackArgs.h"
+
+namespace mivControlDetail {
+
+using namespace mivIntrinsic;
+
+// A loop body or condition: PROC, CMD, CMDL or CMDI.
+[[nodiscard]] inline mivResult PopRunnable(mivObjectStack& stack, mivObject& out) {
+    const mivResult result = stack.Pop(out);
+    if (result != mivRC::SUCCESS) return result;
+    switch (out.GetType()) {
+    case mivType::PROC:
+    case mivType::CMD:
+    case mivType::CMDL:
+    case mivType::CMDI: return mivRC::SUCCESS;
+    default: return mivRC::BAD_OBJ_TYPE;
+    }
+}
+
+// The code of a loop body: BREAK ends the loop with SUCCESS.
+inline bool EndsLoop(mivResult result, mivResult& out) {
+    if (result == mivRC::SUCCESS) return false;
+    out = result == mivRC::BREAK ? mivRC::SUCCESS : result;
+    return true;
+}
+
+// Pops an INT condition answer.
+[[nodiscard]] inline mivResult PopTruth(mivInterpreter& in, bool& truth) {
+    int32_t value = 0;
+    const mivResult result = mivPopInt(in.GetObjectStack(), value);
+    truth = value != 0;
+    return result;
+}
+
+// Phases of IF_THEN and of DO_WHILE / DO_UNTIL.
+enum : uint8_t { kTest, kChosen, kBody, kCondition };
+
+inline bool RunObject(mivControl& c, mivControlRun& run) {
+    run.object = &c.body;
+    run.home = nullptr;
+    return true;
+}
+inline bool RunElement(mivControl& c, int64_t index, mivControlRun& run) {
+    run.object = nullptr;
+    run.home = c.other.GetSequence();
+    run.index = static_cast<int32_t>(index);
+    return true;
+}
+inline bool End(mivResult code, mivResult& result) {
+    result = code;
+    return false;
+}
+
+// IF_THEN from the test of the pair at the position.
+inline bool IfThenTest(mivControl& c, mivControlRun& run, mivResult& result) {
+    mivSequence& s = *c.other.GetSequence();
+    const int64_t pairs = c.end & ~int64_t{1};
+    if (c.counter < pairs) {
+        if (c.counter >= s.GetCount()) return End(mivRC::SUCCESS, result);  // the sequence shrank
+        c.phase = kTest;
+        return RunElement(c, c.counter, run);
+    }
+    if (c.end & 1) {
+        c.phase = kChosen;
+        return RunElement(c, c.end - 1, run);
+    }
+    return End(mivRC::SUCCESS, result);
+}
+
+}  // namespace mivControlDetail
+
+
+// The next step of a begun command. `last` is the result of the run the
+// previous step asked for (unused at the first step). True: `run` is to be
+// run next; false: the command has ended with `result`.
+[[nodiscard]] inline bool mivControlStep(mivControl& c, mivInterpreter& in, mivResult last, mivControlRun& run, mivResult& result) {
+    using namespace mivControlDetail;
+    using namespace mivIntrinsic;
+    const bool first = !c.started;
+    c.started = true;
+    mivResult out;
+    switch (c.code) {
+    case EXEC:
+        if (first) return RunObject(c, run);
+        return End(last, result);
+    case IF_THEN: {
+        if (first) return IfThenTest(c, run, result);
+        if (c.phase == kChosen) return End(last, result);
+        if (last != mivRC::SUCCESS) return End(last, result);
+        bool truth = false;
+        if ((out = PopTruth(in, truth)) != mivRC::SUCCESS) return End(out, result);
+        if (truth) {
+            c.phase = kChosen;
+            return RunElement(c, c.counter + 1, run);
+        }
+        c.counter += 2;
+        return IfThenTest(c, run, result);
+    }
+    case DO_FOR: {
+        if (!first) {
+            if (EndsLoop(last, out)) return End(out, result);
+            c.counter += c.step;
+            if (c.counter > INT32_MAX || c.counter < INT32_MIN) return End(mivRC::SUCCESS, result);
+        }
+        if (!((c.step >= 0 && c.counter <= c.end) || (c.step < 0 && c.counter >= c.end)))
+            return End(mivRC::SUCCESS, result);
+        if ((out = mivPushInt(in.GetObjectStack(), static_cast<int32_t>(c.counter))) != mivRC::SUCCESS)
+            return End(out, result);
+        return RunObject(c, run);
+    }
+    case DO_REPEAT:
+        if (!first && EndsLoop(last, out)) return End(out, result);
+        return RunObject(c, run);
+    case DO_LOOPS:
+        if (!first) {
+            if (EndsLoop(last, out)) return End(out, result);
+            ++c.counter;
+        }
+        if (c.counter >= c.end) return End(mivRC::SUCCESS, result);
+        return RunObject(c, run);
+    case DO_WITH: {
+        if (!first) {
+            if (EndsLoop(last, out)) return End(out, result);
+            ++c.counter;
+        }
+        if (c.counter >= c.end) return End(mivRC::SUCCESS, result);
+        const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter));
+        if (element == nullptr) return End(mivRC::SUCCESS, result);  // the body shortened the sequence
+        mivObject copy;
+        copy = *element;
+        if ((out = in.GetObjectStack().Push(copy)) != mivRC::SUCCESS) return End(out, result);
+        return RunObject(c, run);
+    }
+    case DO_WHILE:
+    case DO_UNTIL: {
+        const bool until = c.code == DO_UNTIL;
+        if (first) {
+            if (until) {
+                c.phase = kBody;
+                return RunObject(c, run);
+            }
+        } else if (c.phase == kBody) {
+            if (EndsLoop(last, out)) return End(out, result);
+        } else {
+            if (last != mivRC::SUCCESS) return End(last, result);
+            bool truth = false;
+            if ((out = PopTruth(in, truth)) != mivRC::SUCCESS) return End(out, result);
+            if (truth == until) return End(mivRC::SUCCESS, result);
+            c.phase = kBody;
+            return RunObject(c, run);
+        }
+        c.phase = kCondition;
+        run.object = &c.other;
+        run.home = nullptr;
+        return true;
+    }
+    default: return End(mivRC::SUCCESS, result);
+    }
+}
+
