@@ -267,18 +267,7 @@ Outcome RunProgram(const std::function<mivObject()>& build, bool debugger, bool 
     Outcome out;
     mivObject program = build();
     in.program = program.GetSequence();
-    if (asBody) {
-        out.codes.push_back(program.Execute(in));
-    } else {
-        const mivSequence& s = *program.GetSequence();
-        for (int32_t i = 0; i < s.GetCount(); ++i) {
-            mivObject element;
-            element = *s.At(i);
-            const mivResult result = element.Execute(in);
-            out.codes.push_back(result);
-            if (result != mivRC::SUCCESS) break;
-        }
-    }
+    RunAsBodyOrElements(in, program, asBody, out.codes);
     out.stack = DescribeStack(in.GetObjectStack());
     out.operators = DescribeStack(in.GetOperatorStack());
     out.failed = DescribeStack(in.GetFailedObjects());

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -26,72 +25,11 @@
 #include "engine/Operators.h"
 #include "engine/Sequence.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/PathCompare.h"
 
 namespace {
 
 using namespace enginetest;
-
-// Everything about an object that execution can change (containers to a
-// bounded depth).
-std::string Describe(const mivObject& o, int depth = 0) {
-    std::string out = "t" + std::to_string(o.GetType()) + "a" + std::to_string(o.QueryAction()) +
-                      "p" + std::to_string(o.GetAttachedProcs()) + "@" +
-                      std::to_string(o.GetTextOffset()) + "," + std::to_string(o.GetTokenLength()) +
-                      "," + std::to_string(o.GetSourceIndex()) + ":";
-    switch (o.GetType()) {
-    case mivType::NIL: break;
-    case mivType::DEC: {
-        const double d = o.GetDec();
-        uint64_t bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        out += std::to_string(bits);
-        break;
-    }
-    case mivType::STR:
-    case mivType::CMD:
-    case mivType::OPR: out += "\"" + Narrow(o.GetString().View()) + "\""; break;
-    case mivType::SEQ:
-    case mivType::PROC: {
-        const mivSequence& s = *o.GetSequence();
-        out += "[";
-        if (depth < 4)
-            for (int32_t i = 0; i < s.GetCount(); ++i) out += Describe(*s.At(i), depth + 1) + ";";
-        out += "]";
-        break;
-    }
-    case mivType::DICT: {
-        const mivDictionary& d = *o.GetDictionary();
-        out += "{" + Narrow(d.name.View()) + ":";
-        if (depth < 2)
-            for (int32_t i = 0; i < d.GetCount(); ++i)
-                out += Narrow(d.EntryAt(i)->name.View()) + "=" +
-                       Describe(d.EntryAt(i)->object, depth + 1) + ";";
-        out += "}";
-        break;
-    }
-    case mivType::MEM: break;
-    default: out += std::to_string(o.GetUInt()); break;
-    }
-    return out;
-}
-
-std::string DescribeStack(mivObjectStack& stack) {
-    std::string out;
-    for (int32_t d = stack.GetCount() - 1; d >= 0; --d) out += Describe(*stack.At(d)) + "\n";
-    return out;
-}
-
-class SilentDebugger : public mivDebugHooks {
-public:
-    void OnAction(const mivObject&, int32_t) override {}
-};
-
-struct Outcome {
-    std::vector<mivResult> codes;
-    std::string objects, operators, dicts, failed;
-    uint32_t flags = 0;
-    int32_t depth = 0;
-};
 
 // The dictionaries a program starts with.
 enum class Dicts { kNone, kOne, kTwo };
@@ -118,52 +56,24 @@ struct Program {
     int nesting = 0;       // procedure levels wrapped round the program
 };
 
-Outcome Run(const Program& program, bool debugger, bool asBody) {
-    SilentDebugger silent;
-    mivScopedDebugSlot slot(debugger ? &silent : nullptr);
-    mivAppInterpreter in;
-    DefineNames(in, program.dicts);
-    if (program.maxDepth != 0) in.SetMaxDepth(program.maxDepth);
-    Outcome out;
-    mivObject body = program.build();
-    for (int level = 0; level < program.nesting; ++level) body = Proc(body);
-    // Twice: the second run meets the names bound by the first.
-    for (int round = 0; round < 2; ++round) {
-        if (asBody) {
-            out.codes.push_back(body.Execute(in));
-        } else {
-            const mivSequence& s = *body.GetSequence();
-            for (int32_t i = 0; i < s.GetCount(); ++i) {
-                mivObject element;
-                element = *s.At(i);
-                const mivResult result = element.Execute(in);
-                out.codes.push_back(result);
-                if (result != mivRC::SUCCESS) break;
-            }
-        }
-    }
-    out.objects = DescribeStack(in.GetObjectStack());
-    out.operators = DescribeStack(in.GetOperatorStack());
-    out.dicts = DescribeStack(in.GetDictStack());
-    out.failed = DescribeStack(in.GetFailedObjects());
-    out.flags = in.GetFlags();
-    out.depth = in.GetDepth();
-    return out;
-}
-
+// Runs a program on both paths, as one procedure body and element by
+// element, twice in each run: the second time meets the names bound by the
+// first.
 void ExpectSameOnBothPaths(const Program& program) {
+    const StartDictionary start =
+        program.dicts == Dicts::kNone ? StartDictionary::kNone : StartDictionary::kBase;
     for (bool asBody : {true, false}) {
-        const Outcome fast = Run(program, false, asBody);
-        const Outcome general = Run(program, true, asBody);
         const std::string where = program.name + (asBody ? " (body)" : " (elements)");
-        EXPECT_EQ(fast.codes, general.codes) << where;
-        EXPECT_EQ(fast.objects, general.objects) << where;
-        EXPECT_EQ(fast.operators, general.operators) << where;
-        EXPECT_EQ(fast.dicts, general.dicts) << where;
-        EXPECT_EQ(fast.failed, general.failed) << where;
-        EXPECT_EQ(fast.flags, general.flags) << where;
-        EXPECT_EQ(fast.depth, 0) << where;
-        EXPECT_EQ(general.depth, 0) << where;
+        CompareOnBothPaths(
+            where,
+            [&program, asBody](HookedInterpreter& in, std::vector<mivResult>& codes) {
+                DefineNames(in, program.dicts);
+                if (program.maxDepth != 0) in.SetMaxDepth(program.maxDepth);
+                mivObject body = program.build();
+                for (int level = 0; level < program.nesting; ++level) body = Proc(body);
+                for (int round = 0; round < 2; ++round) RunAsBodyOrElements(in, body, asBody, codes);
+            },
+            start);
     }
 }
 

@@ -2,8 +2,9 @@
 // debug slot) and on the general paths (a silent debugger attached) and
 // compare what each left behind: full descriptions of objects and stacks,
 // short readable forms for stating expected results, a silent and a
-// recording debugger, and an application interpreter whose EXE codes can
-// be given to test hooks.
+// recording debugger, an application interpreter whose EXE codes can be
+// given to test hooks, and a runner of a program as one body or element by
+// element.
 #pragma once
 
 #include <cstdint>
@@ -25,14 +26,18 @@
 
 namespace enginetest {
 
+// An object's type, action, attached procedures and source position.
+inline std::string DescribeHeader(const mivObject& o) {
+    return "t" + std::to_string(o.GetType()) + "a" + std::to_string(o.QueryAction()) + "p" +
+           std::to_string(o.GetAttachedProcs()) + "@" + std::to_string(o.GetTextOffset()) + "," +
+           std::to_string(o.GetTokenLength()) + "," + std::to_string(o.GetSourceIndex()) + ":";
+}
+
 // Everything about an object that execution can change, nested containers
-// included (to a bounded depth).
+// included (sequences to a bounded depth, dictionaries' entries to a
+// smaller one).
 inline std::string Describe(const mivObject& o, int depth = 0) {
-    std::string out = "t" + std::to_string(o.GetType()) + "a" + std::to_string(o.QueryAction()) +
-                      "p" + std::to_string(o.GetAttachedProcs()) + "@" +
-                      std::to_string(o.GetTextOffset()) + "," +
-                      std::to_string(o.GetTokenLength()) + "," +
-                      std::to_string(o.GetSourceIndex()) + ":";
+    std::string out = DescribeHeader(o);
     switch (o.GetType()) {
     case mivType::DEC: {
         const double d = o.GetDec();
@@ -57,7 +62,16 @@ inline std::string Describe(const mivObject& o, int depth = 0) {
         out += "]";
         break;
     }
-    case mivType::DICT: out += "dict" + std::to_string(o.GetDictionary()->GetCount()); break;
+    case mivType::DICT: {
+        const mivDictionary& d = *o.GetDictionary();
+        out += "dict" + std::to_string(d.GetCount()) + "{" + Narrow(d.name.View()) + ":";
+        if (depth < 2)
+            for (int32_t i = 0; i < d.GetCount(); ++i)
+                out += Narrow(d.EntryAt(i)->name.View()) + "=" +
+                       Describe(d.EntryAt(i)->object, depth + 1) + ";";
+        out += "}";
+        break;
+    }
     case mivType::NIL:
     case mivType::MEM: break;
     default: out += std::to_string(o.GetUInt()); break;
@@ -148,10 +162,11 @@ inline std::string DescribeDictionaries(mivInterpreter& in) {
     mivDictStack& stack = in.GetDictStack();
     for (int32_t d = stack.GetCount() - 1; d >= 0; --d) {
         const mivObject& o = *stack.At(d);
-        out += "dict " + Narrow(o.GetType() == mivType::DICT ? o.GetDictionary()->name.View()
-                                                             : std::u16string_view(u"?")) +
-               ":\n";
-        if (o.GetType() != mivType::DICT) continue;
+        if (o.GetType() != mivType::DICT) {
+            out += "not a dictionary: " + Describe(o) + "\n";
+            continue;
+        }
+        out += "dict " + Narrow(o.GetDictionary()->name.View()) + " " + DescribeHeader(o) + "\n";
         const mivDictionary& dictionary = *o.GetDictionary();
         for (int32_t i = 0; i < dictionary.GetCount(); ++i) {
             const mivDictEntry& entry = *dictionary.EntryAt(i);
@@ -240,9 +255,33 @@ struct PathOutcome {
 // the code of each run.
 using PathScenario = std::function<void(HookedInterpreter&, std::vector<mivResult>&)>;
 
+// What the dictionary stack holds when a scenario starts: one empty
+// dictionary named "base", or nothing.
+enum class StartDictionary { kBase, kNone };
+
+// Runs a program as one procedure body, or element by element (each a
+// standalone execution, up to the first that fails), keeping the code of
+// each execution.
+inline void RunAsBodyOrElements(mivInterpreter& in, mivObject& program, bool asBody,
+                                std::vector<mivResult>& codes) {
+    if (asBody) {
+        codes.push_back(program.Execute(in));
+        return;
+    }
+    const mivSequence& s = *program.GetSequence();
+    for (int32_t i = 0; i < s.GetCount(); ++i) {
+        mivObject element;
+        element = *s.At(i);
+        const mivResult result = element.Execute(in);
+        codes.push_back(result);
+        if (result != mivRC::SUCCESS) break;
+    }
+}
+
 // Runs a scenario in a fresh interpreter with the debug slot empty
 // (debugger false) or holding a silent debugger (true).
-inline PathOutcome RunOnPath(const PathScenario& scenario, bool debugger) {
+inline PathOutcome RunOnPath(const PathScenario& scenario, bool debugger,
+                             StartDictionary start = StartDictionary::kBase) {
     RecordingDebugger midway;
     SilentDebugger silent;
     mivScopedDebugSlot slot(debugger ? &silent : nullptr);
@@ -250,9 +289,11 @@ inline PathOutcome RunOnPath(const PathScenario& scenario, bool debugger) {
     {
         HookedInterpreter in;
         in.midwayDebugger = &midway;
-        mivObject dictionary = Make(mivCreate::DICT, mivValue(0u));
-        dictionary.GetDictionary()->name = u"base";
-        static_cast<void>(in.GetDictStack().Push(dictionary));
+        if (start == StartDictionary::kBase) {
+            mivObject dictionary = Make(mivCreate::DICT, mivValue(0u));
+            dictionary.GetDictionary()->name = u"base";
+            static_cast<void>(in.GetDictStack().Push(dictionary));
+        }
         scenario(in, out.codes);
         out.stack = DescribeStack(in.GetObjectStack());
         out.operators = DescribeStack(in.GetOperatorStack());
@@ -289,9 +330,10 @@ inline void ExpectSameText(const std::string& fast, const std::string& general, 
 
 // Runs a scenario on both paths and checks that they left the same.
 // Answers the fast path's outcome, for checks of the expected state.
-inline PathOutcome CompareOnBothPaths(const std::string& name, const PathScenario& scenario) {
-    const PathOutcome fast = RunOnPath(scenario, false);
-    const PathOutcome general = RunOnPath(scenario, true);
+inline PathOutcome CompareOnBothPaths(const std::string& name, const PathScenario& scenario,
+                                      StartDictionary start = StartDictionary::kBase) {
+    const PathOutcome fast = RunOnPath(scenario, false, start);
+    const PathOutcome general = RunOnPath(scenario, true, start);
     EXPECT_EQ(fast.codes, general.codes) << name;
     ExpectSameText(fast.stack, general.stack, "stacks", name);
     ExpectSameText(fast.operators, general.operators, "operator stacks", name);

@@ -1384,6 +1384,45 @@ TEST(MivThreadedBody, NamesChangedUnderABody) {
 // Groups of elements that work together, one of them changed
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Runs a body named "body" twice, with "five" (5) and "six" (6) defined
+// and set back to those values before the second run, on both paths. One
+// element (`index` in the body built) is changed between the runs, or,
+// while it runs, by a hook placed first in the body, ahead of the running
+// element. The probe holds what the first run left; the stack holds what
+// the second left.
+PathOutcome RunChangedBody(const std::string& name, const std::function<mivObject()>& build,
+                           int index, const std::function<void(mivObject&)>& change,
+                           bool whileRunning) {
+    return CompareOnBothPaths(name, [&, index, whileRunning](HookedInterpreter& in, Codes& codes) {
+        Define(in, u"five", Int(5));
+        Define(in, u"six", Int(6));
+        mivObject body = build();
+        const int at = whileRunning ? index + 1 : index;
+        if (whileRunning) {
+            mivObject hook = Exe(kChange);
+            body.GetSequence()->MoveInFront(hook);
+        }
+        mivSequence* s = body.GetSequence();
+        Define(in, u"body", std::move(body));
+        in.hooks[kChange] = [&change, s, at](HookedInterpreter&) {
+            change(*s->At(at));
+            return mivRC::SUCCESS;
+        };
+        codes.push_back(Execute(in, Cmd(u"body")));
+        in.probe = ShortStack(in.GetObjectStack());
+        in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
+        if (!whileRunning) change(*s->At(at));
+        *EntryOf(in, u"five") = Int(5);
+        *EntryOf(in, u"six") = Int(6);
+        codes.push_back(Execute(in, Cmd(u"body")));
+    });
+}
+
+}  // namespace
+
+
 TEST(MivThreadedBody, ElementGroupsWithOneElementChanged) {
     using namespace mivIntrinsic;
     const struct {
@@ -1415,42 +1454,7 @@ TEST(MivThreadedBody, ElementGroupsWithOneElementChanged) {
     for (const auto& c : cases) {
         for (bool whileRunning : {false, true}) {
             const std::string name = std::string(c.name) + (whileRunning ? " (while it runs)" : " (between runs)");
-            const PathOutcome out = CompareOnBothPaths(name, [&c, whileRunning](HookedInterpreter& in, Codes& codes) {
-                Define(in, u"five", Int(5));
-                Define(in, u"six", Int(6));
-                mivObject body = c.body();
-                // While it runs: a hook first in the body makes the change
-                // ahead of the running element.
-                const int index = whileRunning ? c.index + 1 : c.index;
-                if (whileRunning) {
-                    mivObject hook = Exe(kChange);
-                    body.GetSequence()->MoveInFront(hook);
-                }
-                mivSequence* s = body.GetSequence();
-                Define(in, u"body", std::move(body));
-                in.hooks[kChange] = [&c, s, index](HookedInterpreter&) {
-                    *s->At(index) = c.replacement();
-                    return mivRC::SUCCESS;
-                };
-                // Each run starts from the same names.
-                const auto reset = [&in] {
-                    *EntryOf(in, u"five") = Int(5);
-                    *EntryOf(in, u"six") = Int(6);
-                };
-                if (!whileRunning) {
-                    codes.push_back(Execute(in, Cmd(u"body")));
-                    in.probe = ShortStack(in.GetObjectStack());
-                    in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
-                    *s->At(index) = c.replacement();
-                    reset();
-                } else {
-                    codes.push_back(Execute(in, Cmd(u"body")));
-                    in.probe = ShortStack(in.GetObjectStack());
-                    in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
-                    reset();
-                }
-                codes.push_back(Execute(in, Cmd(u"body")));
-            });
+            const PathOutcome out = RunChangedBody(name, c.body, c.index, [&c](mivObject& o) { o = c.replacement(); }, whileRunning);
             EXPECT_TRUE(AllSucceeded(out.codes)) << name;
             EXPECT_EQ(out.probe, whileRunning ? c.after : c.before) << name;
             EXPECT_EQ(out.shortStack, c.after) << name;
@@ -1484,27 +1488,7 @@ TEST(MivThreadedBody, ElementFieldsChangedInPlace) {
     for (const auto& c : cases) {
         for (bool whileRunning : {false, true}) {
             const std::string name = std::string(c.name) + (whileRunning ? " (while it runs)" : " (between runs)");
-            const PathOutcome out = CompareOnBothPaths(name, [&c, whileRunning](HookedInterpreter& in, Codes& codes) {
-                Define(in, u"five", Int(5));
-                Define(in, u"six", Int(6));
-                mivObject body = c.body();
-                const int index = whileRunning ? c.index + 1 : c.index;
-                if (whileRunning) {
-                    mivObject hook = Exe(kChange);
-                    body.GetSequence()->MoveInFront(hook);
-                }
-                mivSequence* s = body.GetSequence();
-                Define(in, u"body", std::move(body));
-                in.hooks[kChange] = [&c, s, index](HookedInterpreter&) {
-                    c.change(*s->At(index));
-                    return mivRC::SUCCESS;
-                };
-                codes.push_back(Execute(in, Cmd(u"body")));
-                in.probe = ShortStack(in.GetObjectStack());
-                in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
-                if (!whileRunning) c.change(*s->At(index));
-                codes.push_back(Execute(in, Cmd(u"body")));
-            });
+            const PathOutcome out = RunChangedBody(name, c.body, c.index, c.change, whileRunning);
             EXPECT_EQ(out.probe, whileRunning ? c.after : c.before) << name;
             EXPECT_EQ(out.shortStack, c.after) << name;
         }
