@@ -632,12 +632,14 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
             // While the change count holds, so does the sequence's count:
             // the elements side by side end there (the frame's count may be
             // larger when the body was cut and its form made again since).
-            const int32_t firstCount = first != nullptr ? std::min(count, sequence.GetCount()) : 0;
+            // Checked again after every element that may have run other
+            // objects (the pushes cannot change the body).
+            int32_t sideBySide = first != nullptr ? std::min(count, sequence.GetCount()) : 0;
             int32_t index = frame->index;
             for (;; ++index) {
-                mivObject* element = index < firstCount && together == sequence.GetChangeCount() ? first + index
-                                     : index < count                                                 ? sequence.At(index)
-                                                                                                     : nullptr;
+                mivObject* element = index < sideBySide ? first + index
+                                     : index < count    ? sequence.At(index)
+                                                        : nullptr;
                 if (element == nullptr) {
                     frame->index = index;
                     result = mivRC::SUCCESS;
@@ -737,6 +739,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                     if (result != mivRC::SUCCESS) goto element_result;
                     frame = &frames.back();
                     if (mivDebugSlot != nullptr) stepCount = 0;
+                    if (sequence.GetChangeCount() != together) sideBySide = 0;
                     continue;
                 }
                 case mivStep::kOperator:
@@ -747,6 +750,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                         result = mivFoldOperator(objects, element->GetUInt());
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
+                    if (sequence.GetChangeCount() != together) sideBySide = 0;
                     continue;
                 case mivStep::kGeneral: break;
                 }
@@ -757,6 +761,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                 if (result != mivRC::SUCCESS) goto element_done;
                 frame = &frames.back();
                 if (mivDebugSlot != nullptr) stepCount = 0;
+                if (sequence.GetChangeCount() != together) sideBySide = 0;
             }
         }
     element_result:
