@@ -14,6 +14,7 @@
 
 #include "engine/Object.h"
 #include "engine/ResultCodes.h"
+#include "engine/Vocabulary.h"
 
 class mivInterpreter;
 class mivSequence;
@@ -71,7 +72,8 @@ struct mivControlRun {
 
 // Whether the intrinsic code is one of the control commands above.
 constexpr bool mivIsControlCommand(uint32_t code) noexcept {
-    return code == 125 || code == 126 || (code >= 128 && code <= 133);
+    return code == mivIntrinsic::EXEC || code == mivIntrinsic::IF_THEN ||
+           (code >= mivIntrinsic::DO_FOR && code <= mivIntrinsic::DO_UNTIL);
 }
 
 // The next step of a begun command: mivControlStep (engine/ControlSteps.h).

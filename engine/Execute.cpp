@@ -27,25 +27,13 @@ struct LevelHold {
     ~LevelHold() { interpreter.LeaveLevel(); }
 };
 
+inline bool PushEntryInPlace(const mivObject& source, mivInterpreter& interpreter);
+
 // Executes a copy (sharing its payload) of a dictionary entry's object with
 // the debugger's call depth raised meanwhile. A copy runs, so that the run
 // may change the dictionary without pulling the object from under itself.
-inline bool PushInPlace(const mivObject& object, uint8_t type, uint8_t action, mivObjectStack& stack);
-
 [[nodiscard]] mivResult ExecuteEntry(const mivDictEntry& entry, mivInterpreter& interpreter) {
-    if (mivDebugSlot == nullptr) {
-        // An entry that holds data is pushed straight from the entry: the
-        // push of the copy would push a copy of the same bytes and payload,
-        // and a push runs nothing else, so nothing can change the entry.
-        const mivObject& source = entry.object;
-        const uint8_t action = source.QueryAction();
-        if (action == mivAction::POBSTK &&
-            PushInPlace(source, source.GetType(), action, interpreter.GetObjectStack()))
-            return mivRC::SUCCESS;
-        if (action == mivAction::POPSTK &&
-            PushInPlace(source, source.GetType(), action, interpreter.GetOperatorStack()))
-            return mivRC::SUCCESS;
-    }
+    if (mivDebugSlot == nullptr && PushEntryInPlace(entry.object, interpreter)) return mivRC::SUCCESS;
     mivObject copy;
     copy = entry.object;
     if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(1);
@@ -279,6 +267,19 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
     }
     if (!KeepsActionOnPush(type)) pushed->AdvanceAction(action);
     return true;
+}
+
+// The push of an entry that holds data, done straight from the entry: the
+// push of its copy would push a copy of the same bytes and payload, and a
+// push runs nothing else, so nothing can change the entry. False where the
+// entry's object is not pushed or the general way must run.
+[[gnu::always_inline]] inline bool PushEntryInPlace(const mivObject& source, mivInterpreter& interpreter) {
+    const uint8_t action = source.QueryAction();
+    if (action == mivAction::POBSTK)
+        return PushInPlace(source, source.GetType(), action, interpreter.GetObjectStack());
+    if (action == mivAction::POPSTK)
+        return PushInPlace(source, source.GetType(), action, interpreter.GetOperatorStack());
+    return false;
 }
 
 // The execution of an object, as ExecuteGeneral does it, with the
@@ -698,18 +699,13 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                     mivDictEntry* entry = NamedEntry(*element, interpreter);
                     if (entry == nullptr) break;
                     const mivObject& source = entry->object;
-                    const uint8_t type = source.GetType();
-                    const uint8_t action = source.QueryAction();
-                    if (action == mivAction::POBSTK || action == mivAction::POPSTK) {
-                        // The name's run enters a level (refused at the bound).
-                        if (!interpreter.HasLevelRoom()) break;
-                        if (PushInPlace(source, type, action,
-                                        action == mivAction::POBSTK ? objects : interpreter.GetOperatorStack()))
-                            continue;
-                    } else if (mivSequence* body = BodyOf(source)) {
+                    if (mivSequence* body = BodyOf(source)) {
                         frame->index = index;
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
+                        break;
                     }
+                    // The name's run enters a level (refused at the bound).
+                    if (interpreter.HasLevelRoom() && PushEntryInPlace(source, interpreter)) continue;
                     break;
                 }
                 case mivStep::kCall:

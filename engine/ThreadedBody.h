@@ -11,8 +11,7 @@
 // and marks the form stale. The form is kept valid by the
 // sequence's change count (qelChunkArray::GetChangeCount): a form made at
 // another count, or marked stale, is made again at the body's next entry.
-// The form holds no references: what a step does with the element's
-// payload is read from the element when the step runs.
+// The form holds no references.
 //
 // The frames: calls of procedure bodies re-enter the execution loop
 // (engine/Execute.cpp) instead of recursing in C++; each running body is one
