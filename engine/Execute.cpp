@@ -406,10 +406,16 @@ mivThreadedStep DecodeStep(const mivObject& element) {
         break;
     case mivAction::POPSTK: step.step = mivStep::kPushOperator; break;
     case mivAction::EXINTR:
-        if (type == mivType::CMDI)
-            step.step = mivStep::kCommand;
-        else if (type == mivType::OPRI)
+        if (type == mivType::CMDI) {
+            // Which command is read again when the step runs (the element
+            // may be changed in place to another command).
+            const uint32_t code = element.GetUInt();
+            step.step = code == mivIntrinsic::START_OP ? mivStep::kStartOp
+                        : code == mivIntrinsic::END_OP ? mivStep::kEndOp
+                                                        : mivStep::kCommand;
+        } else if (type == mivType::OPRI) {
             step.step = mivStep::kOperator;
+        }
         break;
     case mivAction::EXMEBS:
         if (type == mivType::PROC || type == mivType::SEQ) step.step = mivStep::kCall;
@@ -419,7 +425,30 @@ mivThreadedStep DecodeStep(const mivObject& element) {
         break;
     default: break;
     }
+    step.own = step.step;
     return step;
+}
+
+// Whether an element decoded as `step` can be an operand of a fused
+// operation: INT or DEC data pushed, or a name.
+bool IsOperandStep(const mivObject& element, mivStep step) noexcept {
+    const uint8_t type = element.GetType();
+    if (step == mivStep::kPushPlain) return type == mivType::INT || type == mivType::DEC;
+    return step == mivStep::kName;
+}
+
+// The steps over several elements (see mivStep::kOperation).
+void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
+    for (int32_t i = 0; i + 5 <= count; ++i) {
+        const mivThreadedStep* own = steps + i;
+        if (own[0].own != mivStep::kStartOp || own[4].own != mivStep::kEndOp) continue;
+        const mivObject& op = *sequence.At(i + 2);
+        if (!IsOperandStep(*sequence.At(i + 1), own[1].own) || !IsOperandStep(*sequence.At(i + 3), own[3].own) ||
+            op.GetType() != mivType::OPRI || op.QueryAction() != mivAction::POPSTK)
+            continue;
+        steps[i].step = i + 7 <= count && own[5].step == mivStep::kAssign ? mivStep::kOperationAssign
+                                                                            : mivStep::kOperation;
+    }
 }
 
 // ThreadedFormOf for a sequence without a valid form.
@@ -455,6 +484,7 @@ mivThreadedStep DecodeStep(const mivObject& element) {
             next.GetUInt() == mivIntrinsic::ASN_DICT_ITEM)
             step.step = mivStep::kAssign;
     }
+    FuseSteps(sequence, form.steps.get(), count);
     form.count = count;
     form.changes = sequence.GetChangeCount();
     form.stale = false;
@@ -576,6 +606,45 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                : nullptr;
 }
 
+// The tag of an element as its step keeps it.
+[[gnu::always_inline]] inline uint16_t TagOf(const mivObject& element) noexcept {
+    return mivStepTag(element.GetType(), element.QueryAction());
+}
+
+// Whether n elements side by side still have the tags of their steps.
+template <int n>
+[[gnu::always_inline]] inline bool SameTags(const mivObject* elements, const mivThreadedStep* steps) noexcept {
+    bool same = true;
+    for (int k = 0; k < n; ++k) same &= steps[k].tag == TagOf(elements[k]);
+    return same;
+}
+
+// What an operand element of a fused operation pushes: its own INT or DEC
+// (its tag, checked, says it is pushed as data), or the INT or DEC data a
+// name's entry pushes; null where the element must run as it stands.
+[[gnu::always_inline]] inline const mivObject* OperandValue(const mivObject& element, mivInterpreter& interpreter) {
+    const uint8_t type = element.GetType();
+    if (type == mivType::INT || type == mivType::DEC) return &element;
+    const mivDictEntry* entry = NamedEntry(element, interpreter);
+    if (entry == nullptr) return nullptr;
+    const mivObject& data = entry->object;
+    const uint8_t held = data.GetType();
+    return (held == mivType::INT || held == mivType::DEC) && data.QueryAction() == mivAction::POBSTK ? &data
+                                                                                                    : nullptr;
+}
+
+// Stores a fresh plain object into an entry's object, as moving it there
+// from the stack does.
+[[gnu::always_inline]] inline void StorePlain(mivObject& target, uint8_t type, uint64_t raw) {
+    if (target.HasPayload()) {
+        mivObject value;
+        mivObject::MakePlainAt(&value, type, raw);  // over a NIL object: it owns nothing
+        target.TakeFrom(value);
+    } else {
+        mivObject::MakePlainAt(&target, type, raw);
+    }
+}
+
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -604,6 +673,14 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
     mivResult result;
     mivResult last = mivRC::SUCCESS;
     mivControlRun run;
+    // The native bounds of a nesting level are those of this loop's place
+    // on the native stack, the same for every step that runs here (what
+    // runs nested has come back when the next step runs): checked once.
+    const bool nativeRoom = interpreter.NativeRoom();
+    // Whether n more levels can be entered here.
+    const auto levelRoom = [&interpreter, nativeRoom](int32_t n) {
+        return nativeRoom && interpreter.GetDepth() <= interpreter.GetMaxDepth() - n;
+    };
     // The bottom frame takes no level: the execution that started the
     // loop has entered it.
     if (root != nullptr) {
@@ -654,6 +731,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                     else
                         frame->form->stale = true;
                 }
+            dispatch:
                 switch (step) {
                 case mivStep::kNothing: continue;
                 case mivStep::kPushPlain:
@@ -677,8 +755,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                         next->QueryAction() == mivAction::EXINTR && next->GetUInt() == mivIntrinsic::ASN_DICT_ITEM) {
                         if (mivObject* value = objects.InPlaceRun(1)) {
                             mivDictEntry* entry = interpreter.FindNameEntry(element->GetString());
-                            if (entry != nullptr && interpreter.EnterLevel()) {
-                                interpreter.LeaveLevel();
+                            if (entry != nullptr && levelRoom(1)) {
                                 objects.PopInPlace(1);
                                 // The value's bytes are still in its slot.
                                 mivObject& target = entry->object;
@@ -705,7 +782,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                         break;
                     }
                     // The name's run enters a level (refused at the bound).
-                    if (interpreter.HasLevelRoom() && PushEntryInPlace(source, interpreter)) continue;
+                    if (levelRoom(1) && PushEntryInPlace(source, interpreter)) continue;
                     break;
                 }
                 case mivStep::kCall:
@@ -713,7 +790,67 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                     if (EnterBody(interpreter, frames, *element->GetSequence(), mivBodyFrame::kCaller))
                         goto next_frame;
                     break;
-                case mivStep::kCommand: {
+                case mivStep::kStartOp:
+                    // START_OP: a MARK pushed in its level.
+                    if (element->GetUInt() == mivIntrinsic::START_OP && levelRoom(1) &&
+                        objects.TryPushPlain(mivType::MARK, 0))
+                        continue;
+                    goto command;
+                case mivStep::kEndOp:
+                    // END_OP over an intrinsic operator folded where the
+                    // objects lie, as the command does it in its level (the
+                    // operator's own level checked too).
+                    if (element->GetUInt() == mivIntrinsic::END_OP && levelRoom(2)) {
+                        mivObjectStack& operators = interpreter.GetOperatorStack();
+                        if (const mivObject* top = operators.InPlaceRun(1)) {
+                            if (top->GetType() == mivType::OPRI && top->QueryAction() == mivAction::EXINTR &&
+                                mivFoldInPlace(objects, top->GetUInt())) {
+                                operators.PopInPlace(1);
+                                continue;
+                            }
+                        }
+                    }
+                    goto command;
+                case mivStep::kOperation:
+                case mivStep::kOperationAssign: {
+                    // The elements of `( x op y )` done at once (and the
+                    // assignment after them): each element's tag and the
+                    // commands' codes checked, every operand's value found
+                    // and the result computed before anything changes, so
+                    // that anything else runs the elements one by one.
+                    const int32_t span = mivStepSpan(step);
+                    if (index + span <= sideBySide && levelRoom(2) && objects.InPlaceReady()) {
+                        const mivObject* e = element;  // side by side
+                        const mivThreadedStep* own = steps + index;
+                        if (e[0].GetUInt() == mivIntrinsic::START_OP && e[4].GetUInt() == mivIntrinsic::END_OP &&
+                            SameTags<4>(e + 1, own + 1) &&
+                            (span == 5 || (SameTags<2>(e + 5, own + 5) &&
+                                           e[6].GetUInt() == mivIntrinsic::ASN_DICT_ITEM))) {
+                            const mivObject* b = OperandValue(e[1], interpreter);
+                            const mivObject* a = b != nullptr ? OperandValue(e[3], interpreter) : nullptr;
+                            uint8_t type;
+                            uint64_t raw;
+                            if (a != nullptr && mivFoldValues(e[2].GetUInt(), *a, *b, type, raw)) {
+                                if (span == 7) {
+                                    if (mivDictEntry* entry = interpreter.FindNameEntry(e[5].GetString())) {
+                                        StorePlain(entry->object, type, raw);
+                                        index += 6;
+                                        continue;
+                                    }
+                                }
+                                // The label and assignment, if any, run next.
+                                if (objects.TryPushPlain(type, raw)) {
+                                    index += 4;
+                                    continue;
+                                }
+                            }
+                        }
+                    }
+                    step = steps[index].own;
+                    goto dispatch;
+                }
+                case mivStep::kCommand:
+                command: {
                     const uint32_t code = element->GetUInt();
                     frame->index = index;
                     if (mivIsControlCommand(code)) {
@@ -727,7 +864,8 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                         goto control_step;
                     }
                     const mivIntrinsicHandler handler = mivIntrinsicHandlerOf(code);
-                    if (handler == nullptr || !interpreter.EnterLevel()) break;
+                    if (handler == nullptr || !levelRoom(1)) break;
+                    interpreter.EnterCheckedLevel();
                     {
                         LevelHold hold{interpreter};
                         result = handler(interpreter);
@@ -740,7 +878,8 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                 }
                 case mivStep::kOperator:
                     frame->index = index;
-                    if (!interpreter.EnterLevel()) break;
+                    if (!levelRoom(1)) break;
+                    interpreter.EnterCheckedLevel();
                     {
                         LevelHold hold{interpreter};
                         result = mivFoldOperator(objects, element->GetUInt());
@@ -859,7 +998,11 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                     }
                 } else if (mivSequence* body = BodyOf(*object)) {
                     // An empty body runs nothing (its run's level checked).
-                    if (body->GetCount() == 0 && interpreter.HasLevelRoom()) {
+                    if (body->GetCount() == 0 && levelRoom(1)) {
+                        // A loop over it: every pass at once.
+                        mivControl& command = *frames.back().control;
+                        if (run.object == &command.body && mivControlEmptyPasses(command, interpreter, result))
+                            goto control_end;
                         last = mivRC::SUCCESS;
                         goto control_step;
                     }

@@ -59,12 +59,27 @@ enum class mivStep : uint8_t {
     kName,       // a CMD run as a name (CMDL: linked)
     kAssign,     // a STR label followed by ASN_DICT_ITEM: the value on top
                  // moves into the name's entry at once (else a push)
+    kStartOp,    // START_OP: a MARK pushed
+    kEndOp,      // END_OP: the operator on top folded where the objects lie
+    // Steps over several elements, each of which also keeps its own step
+    // (`own`), run instead wherever the whole cannot be done at once:
+    kOperation,  // START_OP, operand, operator pushed, operand, END_OP: the
+                 // result computed and pushed (operands: INT or DEC data,
+                 // or names whose entries hold such data)
+    kOperationAssign,  // kOperation then a kAssign pair: the result stored
 };
+
+// The elements a step runs (1 for the single steps).
+constexpr int32_t mivStepSpan(mivStep step) noexcept {
+    return step == mivStep::kOperation ? 5 : step == mivStep::kOperationAssign ? 7 : 1;
+}
 
 struct mivThreadedStep {
     uint16_t tag = 0;  // type | action << 8 of the element when decoded
     mivStep step = mivStep::kGeneral;
+    mivStep own = mivStep::kGeneral;  // the element's own step
 };
+static_assert(sizeof(mivThreadedStep) == 4);
 
 class mivThreadedBody {
 public:

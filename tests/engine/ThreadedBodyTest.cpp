@@ -1967,3 +1967,170 @@ TEST_F(MivRunawayScript, RunXMIVReportsTheErrorAndExits) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// `( x op y )` and `name := ( x op y )` run after the form is made
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// START_OP, b, the operator pushed, a, END_OP: the elements a script's
+// `( a op b )` runs (the operand pushed last is the first left operand).
+mivObject Operation(mivObject b, uint32_t op, mivObject a) {
+    return Proc(Cmdi(mivIntrinsic::START_OP), std::move(b), WithAction(Opri(op), mivAction::POPSTK), std::move(a),
+                Cmdi(mivIntrinsic::END_OP));
+}
+
+// The same followed by `label :=`.
+mivObject AssignedOperation(const char16_t* label, mivObject b, uint32_t op, mivObject a) {
+    mivObject body = Operation(std::move(b), op, std::move(a));
+    mivObject name = Str(label);
+    mivObject assign = Cmdi(mivIntrinsic::ASN_DICT_ITEM);
+    body.GetSequence()->MoveIn(name);
+    body.GetSequence()->MoveIn(assign);
+    return body;
+}
+
+}  // namespace
+
+// Each body runs three times (the second run makes its form, the third
+// and later runs use it), with names bound to data of every kind, operands
+// that do not fold in place, and elements changed in place before the
+// third run: every run leaves what the general path leaves.
+TEST(MivThreadedBody, OperationsAfterTheFormIsMade) {
+    using namespace mivIntrinsic;
+    using namespace mivOp;
+    const auto none = [](mivSequence&) {};
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        std::function<void(mivSequence&)> change;  // before the third run
+        const char* stack;
+        const char* five;  // the entry of "five" at the end
+    } cases[] = {
+        {"two integers", [] { return Operation(Int(2), SUB, Int(9)); }, none, "7 7 7", "5"},
+        {"names", [] { return Operation(Cmd(u"six"), SUB, Cmd(u"five")); }, none, "-1 -1 -1", "5"},
+        {"linked name missing", [] { return Operation(Cmd(u"nothing"), ADD, Int(1)); }, none, "mark mark mark", "5"},
+        {"decimals", [] { return Operation(Dec(0.5), MULT, Cmd(u"five")); }, none, "d:2.5 d:2.5 d:2.5", "5"},
+        {"division", [] { return Operation(Int(2), DIV, Int(5)); }, none, "d:2.5 d:2.5 d:2.5", "5"},
+        {"division by zero", [] { return Operation(Int(0), DIV, Int(5)); }, none, "mark mark mark", "5"},
+        {"comparison", [] { return Operation(Int(6), LESS, Cmd(u"five")); }, none, "-1 -1 -1", "5"},
+        {"overflow wraps", [] { return Operation(Int(1), ADD, Int(INT32_MAX)); }, none,
+         "-2147483648 -2147483648 -2147483648", "5"},
+        {"a text operand", [] { return Operation(Str(u"b"), ADD, Str(u"a")); }, none, "\"ab\" \"ab\" \"ab\"", "5"},
+        {"a name of text", [] { return Operation(Int(1), ADD, Cmd(u"text")); }, none, "\"t1\" \"t1\" \"t1\"", "5"},
+        {"a name of a body", [] { return Operation(Int(1), ADD, Cmd(u"seven")); }, none, "8 8 8", "5"},
+        {"power", [] { return Operation(Int(2), POWER, Int(3)); }, none, "d:9 d:9 d:9", "5"},
+        {"start changed to a mark push", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(0)->SetValue(mivValue(static_cast<uint32_t>(START_PROC))); }, "5 5 5", "5"},
+        {"start changed to a pop", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(0)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "5 2 3", "5"},
+        {"end changed to a swap", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(4)->SetValue(mivValue(static_cast<uint32_t>(SWAP))); }, "5 5 mark 3 2", "5"},
+        {"operator changed", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(2)->SetValue(mivValue(static_cast<uint32_t>(MULT))); }, "5 5 6", "5"},
+        {"operator made data", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(2)->StoreAction(mivAction::POBSTK); }, "5 5 mark 2 add/POPSTK 3", "5"},
+        {"operand made a name", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { *s.At(3) = Cmd(u"six"); }, "5 5 8", "5"},
+        {"operand value changed", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(1)->SetValue(mivValue(40u)); }, "5 5 43", "5"},
+        {"cut inside", [] { return Operation(Int(2), ADD, Int(3)); }, [](mivSequence& s) { s.SetCount(4); },
+         "5 5 mark 2 3", "5"},
+        {"assigned", [] { return AssignedOperation(u"five", Cmd(u"five"), ADD, Int(1)); }, none, "", "8"},
+        {"assigned over text", [] { return AssignedOperation(u"text", Int(1), ADD, Int(2)); }, none, "", "5"},
+        {"assigned to a name not bound", [] { return AssignedOperation(u"nine", Int(1), ADD, Int(2)); }, none,
+         "", "5"},
+        {"assignment made a definition", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
+         [](mivSequence& s) { s.At(6)->SetValue(mivValue(static_cast<uint32_t>(NEW_DICT_ITEM))); }, "", "3"},
+        {"label changed", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
+         [](mivSequence& s) { s.At(5)->GetString() = plat::String(u"six"); }, "", "3"},
+        {"label made a name", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
+         [](mivSequence& s) { *s.At(5) = Cmd(u"six"); }, "3", "3"},
+        {"assignment cut off", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
+         [](mivSequence& s) { s.SetCount(6); }, "3 \"five\"", "3"},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"five", Int(5));
+            Define(in, u"six", Int(6));
+            Define(in, u"text", Str(u"t"));
+            Define(in, u"seven", Proc(Int(7)));
+            mivObject body = c.body();
+            mivSequence* s = body.GetSequence();
+            Define(in, u"body", std::move(body));
+            for (int run = 0; run < 3; ++run) {
+                if (run == 2) c.change(*s);
+                codes.push_back(Execute(in, Cmd(u"body")));
+            }
+            in.probe = EntryOf(in, u"five") != nullptr ? Short(*EntryOf(in, u"five")) : "?";
+        });
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+        EXPECT_EQ(out.probe, c.five) << c.name;
+    }
+}
+
+// The nesting bound met inside an operation: START_OP, the names and
+// END_OP each enter a level, the operator one more; bodies nested ever
+// deeper under the bound reach it at each of those steps in turn.
+TEST(MivThreadedBody, OperationsAtTheNestingBound) {
+    using namespace mivIntrinsic;
+    for (const bool assigned : {false, true}) {
+        for (int nesting = 0; nesting < 8; ++nesting) {
+            const std::string name =
+                std::string(assigned ? "assigned, " : "") + "nested " + std::to_string(nesting);
+            CompareOnBothPaths(name, [nesting, assigned](HookedInterpreter& in, Codes& codes) {
+                in.SetMaxDepth(16);
+                Define(in, u"five", Int(5));
+                Define(in, u"body", assigned ? AssignedOperation(u"five", Cmd(u"five"), mivOp::ADD, Int(1))
+                                             : Operation(Cmd(u"five"), mivOp::ADD, Int(1)));
+                // body0 runs body, body1 runs body0, ...; the outer ones
+                // nest 11 levels and more.
+                std::u16string inner = u"body";
+                for (int k = 0; k < 5 + nesting; ++k) {
+                    const std::u16string outer = u"n" + std::u16string(1, static_cast<char16_t>(u'a' + k));
+                    Define(in, outer.c_str(), Proc(Cmd(inner.c_str())));
+                    inner = outer;
+                }
+                // A name enters two levels: run both by a name and from a
+                // body, so that every depth is met.
+                for (int run = 0; run < 3; ++run) {
+                    codes.push_back(Execute(in, Cmd(inner.c_str())));
+                    codes.push_back(Execute(in, Proc(Cmd(inner.c_str()))));
+                }
+            });
+        }
+    }
+}
+
+// A counted loop over an empty body pushes its counter values at once (or
+// nothing), as its passes would (DO_FOR's arguments: end, start, step),
+// up to the ends of the integer range.
+TEST(MivThreadedBody, LoopsOverEmptyBodies) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> program;
+        const char* stack;
+    } cases[] = {
+        {"do_for up", [] { return Proc(Int(3), Int(1), Int(1), AsData(Proc()), Cmdi(DO_FOR)); }, "1 2 3"},
+        {"do_for down", [] { return Proc(Int(-2), Int(2), Int(-2), AsData(Proc()), Cmdi(DO_FOR)); }, "2 0 -2"},
+        {"do_for none", [] { return Proc(Int(0), Int(1), Int(1), AsData(Proc()), Cmdi(DO_FOR)); }, ""},
+        {"do_for to the top", [] { return Proc(Int(INT32_MAX), Int(INT32_MAX - 1), Int(1), AsData(Proc()), Cmdi(DO_FOR)); },
+         "2147483646 2147483647"},
+        {"do_for down to the bottom", [] { return Proc(Int(INT32_MIN), Int(INT32_MIN + 4), Int(-3), AsData(Proc()), Cmdi(DO_FOR)); },
+         "-2147483644 -2147483647"},
+        {"do_loops", [] { return Proc(Int(1000), AsData(Proc()), Cmdi(DO_LOOPS), Int(1)); }, "1"},
+        {"do_loops none", [] { return Proc(Int(0), AsData(Proc()), Cmdi(DO_LOOPS), Int(1)); }, "1"},
+        {"a name of an empty body", [] { return Proc(Int(2), Int(1), Int(1), WithAction(Cmd(u"empty"), mivAction::POBSTK), Cmdi(DO_FOR)); }, "1 2"},
+        {"do_for in a sequence", [] { return Proc(Cmdi(START_SEQ), Int(4), Int(1), Int(1), AsData(Proc()), Cmdi(DO_FOR), Cmdi(END_SEQ), Cmdi(SIZE)); }, "[1 2 3 4] 4"},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"empty", Proc());
+            codes.push_back(Execute(in, c.program()));
+        });
+        EXPECT_TRUE(AllSucceeded(out.codes)) << c.name;
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+    }
+}
