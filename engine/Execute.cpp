@@ -714,22 +714,34 @@ template <int n>
             // objects (the pushes cannot change the body).
             int32_t sideBySide = first != nullptr ? std::min(count, sequence.GetCount()) : 0;
             int32_t index = frame->index;
+            // Below `fast` the elements lie side by side and have steps, so
+            // only the tag is checked; it drops to 0 with sideBySide or
+            // stepCount.
+            int32_t fast = std::min(sideBySide, stepCount);
             for (;; ++index) {
-                mivObject* element = index < sideBySide ? first + index
-                                     : index < count    ? sequence.At(index)
-                                                        : nullptr;
-                if (element == nullptr) {
-                    frame->index = index;
-                    result = mivRC::SUCCESS;
-                    goto body_done;
-                }
+                mivObject* element;
                 mivStep step = mivStep::kGeneral;
-                if (index < stepCount) {
+                if (index < fast) [[likely]] {
+                    element = first + index;
                     const mivThreadedStep decoded = steps[index];
-                    if (decoded.tag == mivStepTag(element->GetType(), element->QueryAction()))
+                    if (decoded.tag == TagOf(*element)) [[likely]]
                         step = decoded.step;
                     else
                         frame->form->stale = true;
+                } else {
+                    element = index < sideBySide ? first + index : index < count ? sequence.At(index) : nullptr;
+                    if (element == nullptr) {
+                        frame->index = index;
+                        result = mivRC::SUCCESS;
+                        goto body_done;
+                    }
+                    if (index < stepCount) {
+                        const mivThreadedStep decoded = steps[index];
+                        if (decoded.tag == TagOf(*element))
+                            step = decoded.step;
+                        else
+                            frame->form->stale = true;
+                    }
                 }
             dispatch:
                 switch (step) {
@@ -872,8 +884,8 @@ template <int n>
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
                     frame = &frames.back();
-                    if (mivDebugSlot != nullptr) stepCount = 0;
-                    if (sequence.GetChangeCount() != together) sideBySide = 0;
+                    if (mivDebugSlot != nullptr) stepCount = fast = 0;
+                    if (sequence.GetChangeCount() != together) sideBySide = fast = 0;
                     continue;
                 }
                 case mivStep::kOperator:
@@ -885,7 +897,7 @@ template <int n>
                         result = mivFoldOperator(objects, element->GetUInt());
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
-                    if (sequence.GetChangeCount() != together) sideBySide = 0;
+                    if (sequence.GetChangeCount() != together) sideBySide = fast = 0;
                     continue;
                 case mivStep::kGeneral: break;
                 }
@@ -895,8 +907,8 @@ template <int n>
                 result = ExecuteObject(element, interpreter, &sequence, index);
                 if (result != mivRC::SUCCESS) goto element_done;
                 frame = &frames.back();
-                if (mivDebugSlot != nullptr) stepCount = 0;
-                if (sequence.GetChangeCount() != together) sideBySide = 0;
+                if (mivDebugSlot != nullptr) stepCount = fast = 0;
+                if (sequence.GetChangeCount() != together) sideBySide = fast = 0;
             }
         }
     element_result:
