@@ -429,25 +429,39 @@ mivThreadedStep DecodeStep(const mivObject& element) {
     return step;
 }
 
-// Whether an element decoded as `step` can be an operand of a fused
-// operation: INT or DEC data pushed, or a name.
-bool IsOperandStep(const mivObject& element, mivStep step) noexcept {
-    const uint8_t type = element.GetType();
-    if (step == mivStep::kPushPlain) return type == mivType::INT || type == mivType::DEC;
-    return step == mivStep::kName;
+// The elements an operand of a fused operation takes at position i: one
+// for INT or DEC data pushed or a name, two for an INT followed by
+// COPY_ANY; 0 for none.
+int32_t OperandLength(mivSequence& sequence, const mivThreadedStep* steps, int32_t i, int32_t count) {
+    if (i >= count) return 0;
+    const uint8_t type = sequence.At(i)->GetType();
+    if (steps[i].own == mivStep::kName) return 1;
+    if (steps[i].own != mivStep::kPushPlain || (type != mivType::INT && type != mivType::DEC)) return 0;
+    if (type == mivType::INT && i + 1 < count && steps[i + 1].own == mivStep::kCommand &&
+        sequence.At(i + 1)->GetUInt() == mivIntrinsic::COPY_ANY)
+        return 2;
+    return 1;
 }
 
 // The steps over several elements (see mivStep::kOperation).
 void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
+    using namespace mivOperationShape;
     for (int32_t i = 0; i + 5 <= count; ++i) {
-        const mivThreadedStep* own = steps + i;
-        if (own[0].own != mivStep::kStartOp || own[4].own != mivStep::kEndOp) continue;
-        const mivObject& op = *sequence.At(i + 2);
-        if (!IsOperandStep(*sequence.At(i + 1), own[1].own) || !IsOperandStep(*sequence.At(i + 3), own[3].own) ||
-            op.GetType() != mivType::OPRI || op.QueryAction() != mivAction::POPSTK)
+        if (steps[i].own != mivStep::kStartOp) continue;
+        const int32_t first = OperandLength(sequence, steps, i + 1, count);
+        if (first == 0) continue;
+        const int32_t op = i + 1 + first;
+        if (op >= count || sequence.At(op)->GetType() != mivType::OPRI ||
+            sequence.At(op)->QueryAction() != mivAction::POPSTK)
             continue;
-        steps[i].step = i + 7 <= count && own[5].step == mivStep::kAssign ? mivStep::kOperationAssign
-                                                                            : mivStep::kOperation;
+        const int32_t second = OperandLength(sequence, steps, op + 1, count);
+        const int32_t end = op + 1 + second;
+        if (second == 0 || end >= count || steps[end].own != mivStep::kEndOp) continue;
+        uint8_t shape = (first == 2 ? kFirstCopied : 0) | (second == 2 ? kSecondCopied : 0);
+        if (end + 1 < count && steps[end + 1].step == mivStep::kAssign)  // its command follows it
+            shape |= kAssigned;
+        steps[i].step = mivStep::kOperation;
+        steps[i].shape = shape;
     }
 }
 
@@ -633,6 +647,31 @@ template <int n>
                                                                                                     : nullptr;
 }
 
+// What the operand of a fused operation that copies a stack object (an INT
+// n, then COPY_ANY) pushes: the object n places down when COPY_ANY runs,
+// with `above` objects (the MARK, the count, and the first operand when
+// this is the second) above the stack as it was before the operation;
+// `first` is the first operand's value (null while the first operand is
+// looked at). Only INT and DEC data; null where the elements must run as
+// they stand (the command changed, COPY_ANY working on another stack or
+// meeting its general path, or other data there).
+[[gnu::always_inline]] inline const mivObject* CopiedOperand(const mivObject* e, int32_t above,
+                                                         const mivObject* first, mivInterpreter& interpreter,
+                                                         mivObjectStack& objects) {
+    if (e[1].GetUInt() != mivIntrinsic::COPY_ANY || &interpreter.GetCurrentStack() != &objects) return nullptr;
+    const int32_t n = e[0].GetInt();
+    const mivObject* copied;
+    if (n >= above)
+        copied = objects.At(n - above);
+    else if (n == 1 && first != nullptr)
+        copied = first;  // the first operand lies just below the count
+    else
+        return nullptr;  // the count itself or the MARK
+    if (copied == nullptr) return nullptr;
+    const uint8_t type = copied->GetType();
+    return type == mivType::INT || type == mivType::DEC ? copied : nullptr;
+}
+
 // Stores a fresh plain object into an entry's object, as moving it there
 // from the stack does.
 [[gnu::always_inline]] inline void StorePlain(mivObject& target, uint8_t type, uint64_t raw) {
@@ -643,6 +682,49 @@ template <int n>
     } else {
         mivObject::MakePlainAt(&target, type, raw);
     }
+}
+
+// The elements of `( x op y )` (and the assignment after them) at once:
+// each element's tag and every command's code checked, the operands'
+// values found and the result computed before anything changes. True when
+// done; false, with nothing changed, where the elements must run one by
+// one. The caller has checked that the elements lie side by side, that
+// two more nesting levels can be entered and that the object stack allows
+// in-place work.
+template <uint8_t shape>
+bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter& interpreter,
+                  mivObjectStack& objects) {
+    using namespace mivOperationShape;
+    constexpr int32_t firstLength = 1 + (shape & kFirstCopied);
+    constexpr int32_t op = 1 + firstLength;
+    constexpr int32_t end = op + 1 + 1 + (shape & kSecondCopied) / 2;
+    constexpr bool assigned = (shape & kAssigned) != 0;
+    constexpr int32_t span = Span(shape);
+    static_assert(end + 1 + (assigned ? 2 : 0) == span);
+    if (e[0].GetUInt() != mivIntrinsic::START_OP || e[end].GetUInt() != mivIntrinsic::END_OP ||
+        !SameTags<span - 1>(e + 1, own + 1))
+        return false;
+    if (assigned && e[span - 1].GetUInt() != mivIntrinsic::ASN_DICT_ITEM) return false;
+    // The first operand is pushed above the MARK, the second above both.
+    const mivObject* b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
+                                                   : OperandValue(e[1], interpreter);
+    if (b == nullptr) return false;
+    const mivObject* a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
+                                                    : OperandValue(e[op + 1], interpreter);
+    if (a == nullptr) return false;
+    uint8_t type;
+    uint64_t raw;
+    if (!mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) return false;
+    if (assigned) {
+        if (mivDictEntry* entry = interpreter.FindNameEntry(e[end + 1].GetString())) {
+            StorePlain(entry->object, type, raw);
+            return true;
+        }
+        // Not bound: the elements run one by one (the assignment takes its
+        // general path).
+        return false;
+    }
+    return objects.TryPushPlain(type, raw);
 }
 
 // The execution loop while no debugger is attached. It starts with a body
@@ -823,39 +905,24 @@ template <int n>
                         }
                     }
                     goto command;
-                case mivStep::kOperation:
-                case mivStep::kOperationAssign: {
-                    // The elements of `( x op y )` done at once (and the
-                    // assignment after them): each element's tag and the
-                    // commands' codes checked, every operand's value found
-                    // and the result computed before anything changes, so
-                    // that anything else runs the elements one by one.
-                    const int32_t span = mivStepSpan(step);
+                case mivStep::kOperation: {
+                    const uint8_t shape = steps[index].shape;
+                    const int32_t span = mivOperationShape::Span(shape);
                     if (index + span <= sideBySide && levelRoom(2) && objects.InPlaceReady()) {
-                        const mivObject* e = element;  // side by side
-                        const mivThreadedStep* own = steps + index;
-                        if (e[0].GetUInt() == mivIntrinsic::START_OP && e[4].GetUInt() == mivIntrinsic::END_OP &&
-                            SameTags<4>(e + 1, own + 1) &&
-                            (span == 5 || (SameTags<2>(e + 5, own + 5) &&
-                                           e[6].GetUInt() == mivIntrinsic::ASN_DICT_ITEM))) {
-                            const mivObject* b = OperandValue(e[1], interpreter);
-                            const mivObject* a = b != nullptr ? OperandValue(e[3], interpreter) : nullptr;
-                            uint8_t type;
-                            uint64_t raw;
-                            if (a != nullptr && mivFoldValues(e[2].GetUInt(), *a, *b, type, raw)) {
-                                if (span == 7) {
-                                    if (mivDictEntry* entry = interpreter.FindNameEntry(e[5].GetString())) {
-                                        StorePlain(entry->object, type, raw);
-                                        index += 6;
-                                        continue;
-                                    }
-                                }
-                                // The label and assignment, if any, run next.
-                                if (objects.TryPushPlain(type, raw)) {
-                                    index += 4;
-                                    continue;
-                                }
-                            }
+                        bool done;
+                        switch (shape) {
+                        case 0: done = RunOperation<0>(element, steps + index, interpreter, objects); break;
+                        case 1: done = RunOperation<1>(element, steps + index, interpreter, objects); break;
+                        case 2: done = RunOperation<2>(element, steps + index, interpreter, objects); break;
+                        case 3: done = RunOperation<3>(element, steps + index, interpreter, objects); break;
+                        case 4: done = RunOperation<4>(element, steps + index, interpreter, objects); break;
+                        case 5: done = RunOperation<5>(element, steps + index, interpreter, objects); break;
+                        case 6: done = RunOperation<6>(element, steps + index, interpreter, objects); break;
+                        default: done = RunOperation<7>(element, steps + index, interpreter, objects); break;
+                        }
+                        if (done) {
+                            index += span - 1;
+                            continue;
                         }
                     }
                     step = steps[index].own;

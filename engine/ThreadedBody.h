@@ -61,25 +61,33 @@ enum class mivStep : uint8_t {
                  // moves into the name's entry at once (else a push)
     kStartOp,    // START_OP: a MARK pushed
     kEndOp,      // END_OP: the operator on top folded where the objects lie
-    // Steps over several elements, each of which also keeps its own step
+    // A step over several elements, each of which also keeps its own step
     // (`own`), run instead wherever the whole cannot be done at once:
     kOperation,  // START_OP, operand, operator pushed, operand, END_OP: the
-                 // result computed and pushed (operands: INT or DEC data,
-                 // or names whose entries hold such data)
-    kOperationAssign,  // kOperation then a kAssign pair: the result stored
+                 // result computed and pushed, or stored when a kAssign
+                 // pair follows (see mivOperationShape)
 };
 
-// The elements a step runs (1 for the single steps).
-constexpr int32_t mivStepSpan(mivStep step) noexcept {
-    return step == mivStep::kOperation ? 5 : step == mivStep::kOperationAssign ? 7 : 1;
+// The shape of a kOperation: which operands are copies of a stack object
+// (an INT n followed by COPY_ANY; the others are INT or DEC data, or names
+// whose entries hold such data) and whether the result is assigned.
+namespace mivOperationShape {
+inline constexpr uint8_t kFirstCopied = 1;   // the operand pushed first
+inline constexpr uint8_t kSecondCopied = 2;  // the operand pushed second
+inline constexpr uint8_t kAssigned = 4;
+inline constexpr uint8_t kShapes = 8;
+// The elements of an operation of the shape.
+constexpr int32_t Span(uint8_t shape) noexcept {
+    return 5 + (shape & kFirstCopied) + (shape & kSecondCopied) / 2 + (shape & kAssigned) / 2;
 }
+}  // namespace mivOperationShape
 
 struct mivThreadedStep {
     uint16_t tag = 0;  // type | action << 8 of the element when decoded
     mivStep step = mivStep::kGeneral;
     mivStep own = mivStep::kGeneral;  // the element's own step
+    uint8_t shape = 0;                // kOperation: its mivOperationShape
 };
-static_assert(sizeof(mivThreadedStep) == 4);
 
 class mivThreadedBody {
 public:

@@ -1981,6 +1981,25 @@ mivObject Operation(mivObject b, uint32_t op, mivObject a) {
                 Cmdi(mivIntrinsic::END_OP));
 }
 
+// The same with operands of several elements (`copy_any n` is the INT n
+// followed by COPY_ANY), after the objects of `before` (each given as
+// the elements of a procedure).
+mivObject OperationOf(mivObject before, mivObject b, uint32_t op, mivObject a) {
+    mivObject body = Proc();
+    mivSequence& s = *body.GetSequence();
+    const auto moveAll = [&s](mivObject& from) {
+        for (int32_t i = 0; i < from.GetSequence()->GetCount(); ++i) s.MoveIn(*from.GetSequence()->At(i));
+    };
+    const auto add = [&s](mivObject o) { s.MoveIn(o); };
+    moveAll(before);
+    add(Cmdi(mivIntrinsic::START_OP));
+    moveAll(b);
+    add(WithAction(Opri(op), mivAction::POPSTK));
+    moveAll(a);
+    add(Cmdi(mivIntrinsic::END_OP));
+    return body;
+}
+
 // The same followed by `label :=`.
 mivObject AssignedOperation(const char16_t* label, mivObject b, uint32_t op, mivObject a) {
     mivObject body = Operation(std::move(b), op, std::move(a));
@@ -2037,6 +2056,28 @@ TEST(MivThreadedBody, OperationsAfterTheFormIsMade) {
          [](mivSequence& s) { s.At(1)->SetValue(mivValue(40u)); }, "5 5 43", "5"},
         {"cut inside", [] { return Operation(Int(2), ADD, Int(3)); }, [](mivSequence& s) { s.SetCount(4); },
          "5 5 mark 2 3", "5"},
+        {"second operand copied", [] { return OperationOf(Proc(Int(10)), Proc(Int(2)), SUB, Proc(Int(3), Cmdi(COPY_ANY))); },
+         none, "10 8 10 8 10 8", "5"},
+        {"second operand copies the first", [] { return OperationOf(Proc(), Proc(Int(2)), MULT, Proc(Int(1), Cmdi(COPY_ANY))); },
+         none, "4 4 4", "5"},
+        {"second operand copies the mark", [] { return OperationOf(Proc(), Proc(Int(2)), ADD, Proc(Int(2), Cmdi(COPY_ANY))); },
+         none, "mark 2 mark mark 2 mark mark 2 mark", "5"},
+        {"first operand copied", [] { return OperationOf(Proc(Int(10)), Proc(Int(2), Cmdi(COPY_ANY)), SUB, Proc(Int(5))); },
+         none, "10 -5 10 -5 10 -5", "5"},
+        {"first operand copies the mark", [] { return OperationOf(Proc(Int(10)), Proc(Int(1), Cmdi(COPY_ANY)), SUB, Proc(Int(5))); },
+         none, "10 mark mark 5 10 mark mark 5 10 mark mark 5", "5"},
+        {"both operands copied", [] { return OperationOf(Proc(Int(7), Int(3)), Proc(Int(3), Cmdi(COPY_ANY)), LESS, Proc(Int(3), Cmdi(COPY_ANY))); },
+         none, "7 3 -1 7 3 -1 7 3 -1", "5"},
+        {"copy of text", [] { return OperationOf(Proc(Str(u"x")), Proc(Str(u"y")), ADD, Proc(Int(3), Cmdi(COPY_ANY))); },
+         none, "\"x\" \"xy\" \"x\" \"xy\" \"x\" \"xy\"", "5"},
+        {"copy from below the stack", [] { return OperationOf(Proc(), Proc(Int(2)), ADD, Proc(Int(9), Cmdi(COPY_ANY))); },
+         none, "mark 2 mark 2 mark 2", "5"},
+        {"copy of nothing", [] { return OperationOf(Proc(Int(4)), Proc(Int(2)), ADD, Proc(Int(0), Cmdi(COPY_ANY))); },
+         none, "4 mark 2 4 mark 2 4 mark 2", "5"},
+        {"copy command changed", [] { return OperationOf(Proc(Int(10)), Proc(Int(2)), SUB, Proc(Int(3), Cmdi(COPY_ANY))); },
+         [](mivSequence& s) { s.At(5)->SetValue(mivValue(static_cast<uint32_t>(DUP_TOP))); }, "10 8 10 8 10 -2", "5"},
+        {"copy count changed", [] { return OperationOf(Proc(Int(10)), Proc(Int(2)), SUB, Proc(Int(3), Cmdi(COPY_ANY))); },
+         [](mivSequence& s) { s.At(4)->SetValue(mivValue(1u)); }, "10 8 10 8 10 0", "5"},
         {"assigned", [] { return AssignedOperation(u"five", Cmd(u"five"), ADD, Int(1)); }, none, "", "8"},
         {"assigned over text", [] { return AssignedOperation(u"text", Int(1), ADD, Int(2)); }, none, "", "5"},
         {"assigned to a name not bound", [] { return AssignedOperation(u"nine", Int(1), ADD, Int(2)); }, none,
