@@ -430,12 +430,13 @@ mivThreadedStep DecodeStep(const mivObject& element) {
 }
 
 // The elements an operand of a fused operation takes at position i: one
-// for INT or DEC data pushed or a name, two for an INT followed by
+// for INT, DEC or STR data pushed or a name, two for an INT followed by
 // COPY_ANY; 0 for none.
 int32_t OperandLength(mivSequence& sequence, const mivThreadedStep* steps, int32_t i, int32_t count) {
     if (i >= count) return 0;
     const uint8_t type = sequence.At(i)->GetType();
     if (steps[i].own == mivStep::kName) return 1;
+    if (steps[i].own == mivStep::kPushObject && type == mivType::STR) return 1;
     if (steps[i].own != mivStep::kPushPlain || (type != mivType::INT && type != mivType::DEC)) return 0;
     if (type == mivType::INT && i + 1 < count && steps[i + 1].own == mivStep::kCommand &&
         sequence.At(i + 1)->GetUInt() == mivIntrinsic::COPY_ANY)
@@ -554,6 +555,7 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     }
     frame.index = 0;
     frame.count = sequence.GetCount();
+    frame.first = nullptr;
     frame.home = home;
     frame.homeIndex = homeIndex;
     frame.named = nullptr;
@@ -628,23 +630,27 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
 // Whether n elements side by side still have the tags of their steps.
 template <int n>
 [[gnu::always_inline]] inline bool SameTags(const mivObject* elements, const mivThreadedStep* steps) noexcept {
-    bool same = true;
-    for (int k = 0; k < n; ++k) same &= steps[k].tag == TagOf(elements[k]);
-    return same;
+    return [&]<size_t... k>(std::index_sequence<k...>) {
+        return ((steps[k].tag == TagOf(elements[k])) & ...);
+    }(std::make_index_sequence<n>{});
 }
 
-// What an operand element of a fused operation pushes: its own INT or DEC
-// (its tag, checked, says it is pushed as data), or the INT or DEC data a
-// name's entry pushes; null where the element must run as it stands.
+// Whether an object is INT, DEC or STR data.
+[[gnu::always_inline]] inline bool IsOperandData(uint8_t type) noexcept {
+    return type == mivType::INT || type == mivType::DEC || type == mivType::STR;
+}
+
+// What an operand element of a fused operation pushes: its own INT, DEC or
+// STR (its tag, checked, says it is pushed as data), or the INT, DEC or
+// STR data a name's entry pushes; null where the element must run as it
+// stands.
 [[gnu::always_inline]] inline const mivObject* OperandValue(const mivObject& element, mivInterpreter& interpreter) {
     const uint8_t type = element.GetType();
-    if (type == mivType::INT || type == mivType::DEC) return &element;
+    if (IsOperandData(type)) return &element;
     const mivDictEntry* entry = NamedEntry(element, interpreter);
     if (entry == nullptr) return nullptr;
     const mivObject& data = entry->object;
-    const uint8_t held = data.GetType();
-    return (held == mivType::INT || held == mivType::DEC) && data.QueryAction() == mivAction::POBSTK ? &data
-                                                                                                    : nullptr;
+    return IsOperandData(data.GetType()) && data.QueryAction() == mivAction::POBSTK ? &data : nullptr;
 }
 
 // What the operand of a fused operation that copies a stack object (an INT
@@ -670,6 +676,28 @@ template <int n>
     if (copied == nullptr) return nullptr;
     const uint8_t type = copied->GetType();
     return type == mivType::INT || type == mivType::DEC ? copied : nullptr;
+}
+
+// `s := ( s + t )` where nothing but the entry of s holds its text: t's
+// text (a text or a number) is appended to it where it lies, and the entry
+// ends as the assignment of the sum leaves it (a fresh text: no attached
+// procedures, position 0, 0, -1), instead of the sum being made as a copy
+// (the push of s shares the text) and moved into the entry. `sum` is the
+// operand pushed second (the left one), `added` the other. False, with
+// nothing changed, for anything else.
+[[gnu::noinline]] bool AppendInPlace(const mivObject* sum, const mivObject* added, uint32_t op,
+                                     const mivObject& label, mivInterpreter& interpreter) {
+    if (op != mivOp::ADD || sum->GetType() != mivType::STR || sum == added) return false;
+    mivDictEntry* entry = interpreter.FindNameEntry(label.GetString());
+    if (entry == nullptr || &entry->object != sum) return false;
+    mivObject& target = entry->object;
+    if (target.GetString().RefCount() != 1) return false;
+    plat::String tail;
+    if (!mivObjectText(*added, tail)) return false;
+    target.GetString() += tail;
+    target.SetAttachedProcs(0);
+    target.ResetPosition();
+    return true;
 }
 
 // Stores a fresh plain object into an entry's object, as moving it there
@@ -714,7 +742,12 @@ bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter
     if (a == nullptr) return false;
     uint8_t type;
     uint64_t raw;
-    if (!mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) return false;
+    if (!mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) {
+        // A copied operand is a number; a name's text may grow in place.
+        if constexpr (assigned && (shape & kSecondCopied) == 0)
+            return AppendInPlace(a, b, e[op].GetUInt(), e[end + 1], interpreter);
+        return false;
+    }
     if (assigned) {
         if (mivDictEntry* entry = interpreter.FindNameEntry(e[end + 1].GetString())) {
             StorePlain(entry->object, type, raw);
@@ -786,20 +819,36 @@ bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter
             const mivThreadedStep* steps = frame->steps;
             const int32_t count = frame->count;
             int32_t stepCount = mivDebugSlot == nullptr ? frame->stepCount : 0;
-            // Side by side while the sequence keeps the form's change count.
-            const uint32_t together = steps != nullptr ? frame->form->changes : sequence.GetChangeCount() - 1;
-            mivObject* const first = together == sequence.GetChangeCount() ? sequence.At(0) : nullptr;
-            // While the change count holds, so does the sequence's count:
-            // the elements side by side end there (the frame's count may be
-            // larger when the body was cut and its form made again since).
-            // Checked again after every element that may have run other
-            // objects (the pushes cannot change the body).
-            int32_t sideBySide = first != nullptr ? std::min(count, sequence.GetCount()) : 0;
-            int32_t index = frame->index;
+            uint32_t together;
+            mivObject* first;
+            int32_t sideBySide;
             // Below `fast` the elements lie side by side and have steps, so
             // only the tag is checked; it drops to 0 with sideBySide or
             // stepCount.
-            int32_t fast = std::min(sideBySide, stepCount);
+            int32_t fast;
+            if (frame->first != nullptr && frame->together == sequence.GetChangeCount() && stepCount != 0) {
+                // As the frame found them when it last ran.
+                together = frame->together;
+                first = frame->first;
+                sideBySide = frame->sideBySide;
+                fast = frame->fast;
+            } else {
+                // Side by side while the sequence keeps the form's change count.
+                together = steps != nullptr ? frame->form->changes : sequence.GetChangeCount() - 1;
+                first = together == sequence.GetChangeCount() ? sequence.At(0) : nullptr;
+                // While the change count holds, so does the sequence's count:
+                // the elements side by side end there (the frame's count may be
+                // larger when the body was cut and its form made again since).
+                // Checked again after every element that may have run other
+                // objects (the pushes cannot change the body).
+                sideBySide = first != nullptr ? std::min(count, sequence.GetCount()) : 0;
+                fast = std::min(sideBySide, stepCount);
+                frame->first = first;
+                frame->together = together;
+                frame->sideBySide = sideBySide;
+                frame->fast = fast;
+            }
+            int32_t index = frame->index;
             for (;; ++index) {
                 mivObject* element;
                 mivStep step = mivStep::kGeneral;
@@ -1035,6 +1084,9 @@ bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter
                 ended.form == sequence.ValidThreadedForm() && ended.form != nullptr) {
                 ended.index = 0;
                 ended.count = sequence.GetCount();
+                // The form may have been made again since (at the same change
+                // count, when it went stale): then the elements are found again.
+                if (ended.stepCount != ended.form->count) ended.first = nullptr;
                 ended.stepCount = ended.form->count;
                 std::memcpy(ended.object, static_cast<const void*>(&command.body), sizeof ended.object);
                 continue;

@@ -131,6 +131,14 @@ struct mivBodyFrame {
     mivSequence* home;
     mivControl* control;  // a control frame's state
     const mivObject* named;  // kEntryObject: the control's object that named the entry
+    // What the loop found of the elements when the frame last ran: the
+    // first of them side by side (null: to be found again), how many, and
+    // how many of those have steps, while the sequence's change count is
+    // `together`.
+    mivObject* first;
+    int32_t sideBySide;
+    int32_t fast;
+    uint32_t together;
     // The bytes of the object reported (its payload is held elsewhere: by
     // the frame for an entry, by the control's state for a control object).
     alignas(8) unsigned char object[24];
@@ -156,16 +164,24 @@ public:
         void* grown = std::realloc(data_, n * sizeof(mivBodyFrame));
         if (grown == nullptr) throw std::bad_alloc();
         data_ = static_cast<mivBodyFrame*>(grown);
+        end_ = data_ + size_;
         capacity_ = n;
     }
     // A new frame on top, not initialized; there must be room (reserve).
-    mivBodyFrame& emplace_back() noexcept { return data_[size_++]; }
-    void pop_back() noexcept { --size_; }
-    mivBodyFrame& back() noexcept { return data_[size_ - 1]; }
-    mivBodyFrame* end() noexcept { return data_ + size_; }
+    mivBodyFrame& emplace_back() noexcept {
+        ++size_;
+        return *end_++;
+    }
+    void pop_back() noexcept {
+        --size_;
+        --end_;
+    }
+    mivBodyFrame& back() noexcept { return end_[-1]; }
+    mivBodyFrame* end() noexcept { return end_; }
 
 private:
     mivBodyFrame* data_ = nullptr;
+    mivBodyFrame* end_ = nullptr;  // past the top frame
     size_t size_ = 0;
     size_t capacity_ = 0;
 };

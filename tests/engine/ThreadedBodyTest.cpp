@@ -2175,3 +2175,64 @@ TEST(MivThreadedBody, LoopsOverEmptyBodies) {
         EXPECT_EQ(out.shortStack, c.stack) << c.name;
     }
 }
+
+// `s := ( s + t )` grows the text of s where it lies when nothing else
+// holds it; anything else (the text shared, another name assigned, the
+// same text on both sides, a number in s) takes the general way. The entry
+// ends the same on both paths, position and attached procedures included.
+TEST(MivThreadedBody, TextsAppendedInPlace) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        const char* stack;
+        const char* text;   // the entry of "text" at the end
+        const char* other;  // the entry of "other" at the end
+    } cases[] = {
+        {"a text appended", [] { return AssignedOperation(u"text", Str(u"x"), mivOp::ADD, Cmd(u"text")); }, "", "\"txxx\"", "\"o\""},
+        {"a number appended", [] { return AssignedOperation(u"text", Int(5), mivOp::ADD, Cmd(u"text")); }, "", "\"t555\"", "\"o\""},
+        {"a decimal appended", [] { return AssignedOperation(u"text", Dec(0.5), mivOp::ADD, Cmd(u"text")); }, "", "\"t0.50.50.5\"", "\"o\""},
+        {"a name's text appended", [] { return AssignedOperation(u"text", Cmd(u"other"), mivOp::ADD, Cmd(u"text")); }, "", "\"tooo\"", "\"o\""},
+        {"appended to itself", [] { return AssignedOperation(u"text", Cmd(u"text"), mivOp::ADD, Cmd(u"text")); }, "", "\"tttttttt\"", "\"o\""},
+        {"another name assigned", [] { return AssignedOperation(u"other", Str(u"x"), mivOp::ADD, Cmd(u"text")); }, "", "\"t\"", "\"tx\""},
+        {"put in front", [] { return AssignedOperation(u"text", Cmd(u"text"), mivOp::ADD, Str(u"x")); }, "", "\"xxxt\"", "\"o\""},
+        {"not an addition", [] { return AssignedOperation(u"text", Str(u"x"), mivOp::SUB, Cmd(u"text")); }, "mark mark mark", "\"t\"", "\"o\""},
+        {"the text also on the stack", [] {
+             mivObject body = AssignedOperation(u"text", Str(u"x"), mivOp::ADD, Cmd(u"text"));
+             mivObject push = Cmd(u"text");
+             body.GetSequence()->MoveInFront(push);
+             return body;
+         }, "\"t\" \"tx\" \"txx\"", "\"txxx\"", "\"o\""},
+    };
+    for (const auto& c : cases) {
+        for (const bool shared : {false, true}) {
+            const std::string name = std::string(c.name) + (shared ? " (text shared)" : "");
+            const PathOutcome out = CompareOnBothPaths(name, [&c, shared](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"text", Str(u"t"));
+                Define(in, u"other", Str(u"o"));
+                // A text the entry has a position for (given before every
+                // run), and one that a second entry shares.
+                if (shared) {
+                    mivObject copy;
+                    copy = *EntryOf(in, u"text");
+                    Define(in, u"copy", std::move(copy));
+                }
+                Define(in, u"body", c.body());
+                for (int run = 0; run < 3; ++run) {
+                    EntryOf(in, u"text")->SetPosition(3, 4, 5);
+                    codes.push_back(Execute(in, Cmd(u"body")));
+                }
+                const mivObject* copy = EntryOf(in, u"copy");
+                in.probe = Describe(*EntryOf(in, u"text")) + " | " + Short(*EntryOf(in, u"text")) + " | " +
+                           Short(*EntryOf(in, u"other")) + " | " + (copy != nullptr ? Short(*copy) : "-");
+            });
+            EXPECT_EQ(out.shortStack, c.stack) << name;
+            const std::string expected = std::string(" | ") + c.text + " | " + c.other + " | ";
+            EXPECT_NE(out.probe.find(expected), std::string::npos) << name << ": " << out.probe;
+            // The second entry keeps the text it shared.
+            if (shared) {
+                EXPECT_EQ(out.probe.substr(out.probe.size() - 3), "\"t\"") << name;
+            }
+        }
+    }
+}
