@@ -83,7 +83,7 @@ inline bool IfThenTest(mivControl& c, mivControlRun& run, mivResult& result) {
 // The next step of a begun command. `last` is the result of the run the
 // previous step asked for (unused at the first step). True: `run` is to be
 // run next; false: the command has ended with `result`.
-[[nodiscard]] inline bool mivControlStep(mivControl& c, mivInterpreter& in, mivResult last, mivControlRun& run, mivResult& result) {
+[[nodiscard]] [[gnu::always_inline]] inline bool mivControlStep(mivControl& c, mivInterpreter& in, mivResult last, mivControlRun& run, mivResult& result) {
     using namespace mivControlDetail;
     using namespace mivIntrinsic;
     const bool first = !c.started;
