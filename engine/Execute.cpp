@@ -760,6 +760,36 @@ bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter
     return objects.TryPushPlain(type, raw);
 }
 
+// Runs a body whose valid threaded form is one kOperation over all its
+// elements, as RunOperation does (the caller has checked the nesting
+// levels): true when it ran; false, with nothing changed, where the body
+// must run as a frame.
+// Whether a threaded form is one kOperation over all its elements.
+[[gnu::always_inline]] inline bool IsOperationForm(const mivThreadedBody& form) noexcept {
+    return form.count > 0 && form.steps[0].step == mivStep::kOperation &&
+           form.count == mivOperationShape::Span(form.steps[0].shape);
+}
+
+bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectStack& objects) {
+    const mivThreadedBody* form = body.ValidThreadedForm();
+    if (form == nullptr || !IsOperationForm(*form) || !objects.InPlaceReady()) return false;
+    const mivThreadedStep* steps = form->steps.get();
+    const uint8_t shape = steps[0].shape;
+    // While the form is valid, its elements lie side by side.
+    const mivObject* e = body.At(0);
+    if (body.GetCount() != form->count || steps[0].tag != TagOf(*e)) return false;
+    switch (shape) {
+    case 0: return RunOperation<0>(e, steps, interpreter, objects);
+    case 1: return RunOperation<1>(e, steps, interpreter, objects);
+    case 2: return RunOperation<2>(e, steps, interpreter, objects);
+    case 3: return RunOperation<3>(e, steps, interpreter, objects);
+    case 4: return RunOperation<4>(e, steps, interpreter, objects);
+    case 5: return RunOperation<5>(e, steps, interpreter, objects);
+    case 6: return RunOperation<6>(e, steps, interpreter, objects);
+    default: return RunOperation<7>(e, steps, interpreter, objects);
+    }
+}
+
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -1080,8 +1110,9 @@ bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter
                 goto control_end;
             }
             mivSequence& sequence = *ended.sequence;
+            // (A body that is one operation runs without a frame from now on.)
             if (run.object == &command.body && mivDebugSlot == nullptr && BodyOf(command.body) == &sequence &&
-                ended.form == sequence.ValidThreadedForm() && ended.form != nullptr) {
+                ended.form == sequence.ValidThreadedForm() && ended.form != nullptr && !IsOperationForm(*ended.form)) {
                 ended.index = 0;
                 ended.count = sequence.GetCount();
                 // The form may have been made again since (at the same change
@@ -1134,6 +1165,13 @@ bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter
                         mivControl& command = *frames.back().control;
                         if (run.object == &command.body && mivControlEmptyPasses(command, interpreter, result))
                             goto control_end;
+                        last = mivRC::SUCCESS;
+                        goto control_step;
+                    }
+                    // A body that is one operation (a condition, a loop's
+                    // assignment) runs without a frame when it can run at once:
+                    // its level and the operation's two.
+                    if (levelRoom(3) && RunOperationBody(*body, interpreter, objects)) {
                         last = mivRC::SUCCESS;
                         goto control_step;
                     }

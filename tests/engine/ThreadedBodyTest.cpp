@@ -2236,3 +2236,56 @@ TEST(MivThreadedBody, TextsAppendedInPlace) {
         }
     }
 }
+
+// Bodies that are one operation, run by control commands (a condition, a
+// loop's body) without a frame of their own: the same stacks, entries,
+// codes and failure reports as their general runs, failures inside them
+// and the nesting bound included.
+TEST(MivThreadedBody, OperationBodiesRunByControlCommands) {
+    using namespace mivIntrinsic;
+    using namespace mivOp;
+    const struct {
+        const char* name;
+        std::function<mivObject()> program;  // run four times
+    } cases[] = {
+        {"a condition", [] { return Proc(Seq(Operation(Int(6), LESS, Cmd(u"five")), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN)); }},
+        {"a condition that is false", [] { return Proc(Seq(Operation(Int(4), LESS, Cmd(u"five")), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN)); }},
+        {"a condition on a copy", [] { return Proc(Int(3), Seq(OperationOf(Proc(), Proc(Int(2)), LESS, Proc(Int(2), Cmdi(COPY_ANY))), Proc(Int(1))), Cmdi(IF_THEN)); }},
+        {"a condition that fails", [] { return Proc(Seq(Operation(Int(0), DIV, Int(1)), Proc(Int(1))), Cmdi(IF_THEN)); }},
+        {"a condition on a name not bound", [] { return Proc(Seq(Operation(Cmd(u"none"), LESS, Int(1)), Proc(Int(1))), Cmdi(IF_THEN)); }},
+        {"a loop's assignment", [] { return Proc(Int(5), AsData(AssignedOperation(u"five", Cmd(u"five"), ADD, Int(2))), Cmdi(DO_LOOPS)); }},
+        {"a loop's push", [] { return Proc(Int(3), AsData(Operation(Cmd(u"five"), MULT, Int(2))), Cmdi(DO_LOOPS)); }},
+        {"a loop's text", [] { return Proc(Int(3), AsData(AssignedOperation(u"text", Str(u"x"), ADD, Cmd(u"text"))), Cmdi(DO_LOOPS)); }},
+        {"a loop's assignment that fails", [] { return Proc(Int(3), AsData(AssignedOperation(u"none", Int(1), ADD, Int(2))), Cmdi(DO_LOOPS)); }},
+        {"a while loop", [] { return Proc(AsData(Operation(Int(9), GREAT, Cmd(u"five"))),
+                                         AsData(AssignedOperation(u"five", Cmd(u"five"), ADD, Int(1))), Cmdi(DO_WHILE)); }},
+        {"a named body", [] { return Proc(Int(2), WithAction(Cmd(u"step"), mivAction::POBSTK), Cmdi(DO_LOOPS)); }},
+    };
+    for (const auto& c : cases) {
+        for (int32_t maxDepth : {0, 16, 17, 18}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(maxDepth) + ")";
+            CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"text", Str(u"t"));
+                Define(in, u"step", AssignedOperation(u"five", Cmd(u"five"), SUB, Int(1)));
+                Define(in, u"program", c.program());
+                // The program runs nested so that its control command
+                // meets the bound at each of its steps.
+                std::u16string inner = u"program";
+                if (maxDepth != 0) {
+                    in.SetMaxDepth(maxDepth);
+                    for (int k = 0; k < 6; ++k) {
+                        const std::u16string outer = u"n" + std::u16string(1, static_cast<char16_t>(u'a' + k));
+                        Define(in, outer.c_str(), Proc(Cmd(inner.c_str())));
+                        inner = outer;
+                    }
+                }
+                for (int run = 0; run < 4; ++run) {
+                    codes.push_back(Execute(in, Cmd(inner.c_str())));
+                    codes.push_back(Execute(in, Proc(Cmd(inner.c_str()))));
+                }
+                in.probe = Short(*EntryOf(in, u"five")) + " " + Short(*EntryOf(in, u"text"));
+            });
+        }
+    }
+}
