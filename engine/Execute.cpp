@@ -410,9 +410,13 @@ mivThreadedStep DecodeStep(const mivObject& element) {
             // Which command is read again when the step runs (the element
             // may be changed in place to another command).
             const uint32_t code = element.GetUInt();
-            step.step = code == mivIntrinsic::START_OP ? mivStep::kStartOp
-                        : code == mivIntrinsic::END_OP ? mivStep::kEndOp
-                                                        : mivStep::kCommand;
+            switch (code) {
+            case mivIntrinsic::START_OP: step.step = mivStep::kStartOp; break;
+            case mivIntrinsic::END_OP: step.step = mivStep::kEndOp; break;
+            case mivIntrinsic::SWAP: step.step = mivStep::kSwap; break;
+            case mivIntrinsic::POP: step.step = mivStep::kPop; break;
+            default: step.step = mivStep::kCommand; break;
+            }
         } else if (type == mivType::OPRI) {
             step.step = mivStep::kOperator;
         }
@@ -979,6 +983,30 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
                             if (top->GetType() == mivType::OPRI && top->QueryAction() == mivAction::EXINTR &&
                                 mivFoldInPlace(objects, top->GetUInt())) {
                                 operators.PopInPlace(1);
+                                continue;
+                            }
+                        }
+                    }
+                    goto command;
+                case mivStep::kSwap:
+                    // SWAP in its level, where the objects lie.
+                    if (element->GetUInt() == mivIntrinsic::SWAP && levelRoom(1)) {
+                        if (mivObject* top = interpreter.GetCurrentStack().InPlaceRun(2)) {
+                            alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
+                            std::memcpy(bytes, static_cast<void*>(&top[0]), sizeof bytes);
+                            std::memcpy(static_cast<void*>(&top[0]), static_cast<void*>(&top[1]), sizeof bytes);
+                            std::memcpy(static_cast<void*>(&top[1]), bytes, sizeof bytes);
+                            continue;
+                        }
+                    }
+                    goto command;
+                case mivStep::kPop:
+                    // POP of an object that owns nothing (nothing released).
+                    if (element->GetUInt() == mivIntrinsic::POP && levelRoom(1)) {
+                        mivObjectStack& stack = interpreter.GetCurrentStack();
+                        if (const mivObject* top = stack.InPlaceRun(1)) {
+                            if (!top->HasPayload()) {
+                                stack.PopInPlace(1);
                                 continue;
                             }
                         }

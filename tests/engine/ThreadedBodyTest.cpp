@@ -2289,3 +2289,43 @@ TEST(MivThreadedBody, OperationBodiesRunByControlCommands) {
         }
     }
 }
+
+// SWAP and POP done by the loop where the objects lie, and their general
+// runs (too few objects, a payload to release, another current stack, the
+// command changed in place), each run three times.
+TEST(MivThreadedBody, SwapAndPopInTheLoop) {
+    using namespace mivIntrinsic;
+    const auto none = [](mivSequence&) {};
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        std::function<void(mivSequence&)> change;  // before the third run
+        const char* stack;
+    } cases[] = {
+        {"swap", [] { return Proc(Int(1), Int(2), Cmdi(SWAP)); }, none, "2 1 2 1 2 1"},
+        {"swap of a text", [] { return Proc(Str(u"a"), Int(2), Cmdi(SWAP)); }, none, "2 \"a\" 2 \"a\" 2 \"a\""},
+        {"swap of one object", [] { return Proc(Int(1), Cmdi(SWAP), Cmdi(POP), Cmdi(POP)); }, none, "1"},
+        {"pop", [] { return Proc(Int(1), Int(2), Cmdi(POP)); }, none, "1 1 1"},
+        {"pop of a text", [] { return Proc(Int(1), Str(u"a"), Cmdi(POP)); }, none, "1 1 1"},
+        {"pop of nothing", [] { return Proc(Cmdi(POP)); }, none, ""},
+        {"swap made a pop", [] { return Proc(Int(1), Int(2), Cmdi(SWAP)); },
+         [](mivSequence& s) { s.At(2)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "2 1 2 1 1"},
+        {"pop made a swap", [] { return Proc(Int(1), Int(2), Cmdi(POP)); },
+         [](mivSequence& s) { s.At(2)->SetValue(mivValue(static_cast<uint32_t>(SWAP))); }, "1 1 2 1"},
+        {"on the operator stack", [] { return Proc(Int(1), Cmdi(SET_STACK), WithAction(Opri(mivOp::ADD), mivAction::POPSTK),
+                                                   WithAction(Opri(mivOp::SUB), mivAction::POPSTK), Cmdi(SWAP), Cmdi(POP), Int(0), Cmdi(SET_STACK)); },
+         none, ""},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            mivObject body = c.body();
+            mivSequence* s = body.GetSequence();
+            Define(in, u"body", std::move(body));
+            for (int run = 0; run < 3; ++run) {
+                if (run == 2) c.change(*s);
+                codes.push_back(Execute(in, Cmd(u"body")));
+            }
+        });
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+    }
+}
