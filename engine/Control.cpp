@@ -68,6 +68,17 @@ mivResult mivBeginControl(uint32_t code, mivInterpreter& in, mivControl& c) {
     }
 }
 
+void mivBeginIfThen(const mivObject& list, mivControl& c) {
+    c.code = IF_THEN;
+    c.started = false;
+    c.phase = 0;
+    c.counter = 0;
+    c.other = list;
+    mivSequence& s = *c.other.GetSequence();  // held by c.other
+    s.Compact();
+    c.end = s.GetCount();
+}
+
 mivResult mivRunControl(uint32_t code, mivInterpreter& in) {
     mivControl control;
     mivResult result = mivBeginControl(code, in, control);

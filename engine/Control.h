@@ -82,6 +82,10 @@ constexpr bool mivIsControlCommand(uint32_t code) noexcept {
 // command ends with.
 [[nodiscard]] mivResult mivBeginControl(uint32_t code, mivInterpreter& interpreter, mivControl& control);
 
+// IF_THEN begun over a list as if it had been pushed and popped again (its
+// copy, sharing the sequence, is the command's list).
+void mivBeginIfThen(const mivObject& list, mivControl& control);
+
 
 // Runs a control command to its end in C++ (the general paths).
 [[nodiscard]] mivResult mivRunControl(uint32_t code, mivInterpreter& interpreter);

@@ -503,6 +503,14 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
             next.GetUInt() == mivIntrinsic::ASN_DICT_ITEM)
             step.step = mivStep::kAssign;
     }
+    // A list followed by IF_THEN.
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        if (form.steps[static_cast<size_t>(i)].own == mivStep::kPushObject &&
+            sequence.At(i)->GetType() == mivType::SEQ &&
+            form.steps[static_cast<size_t>(i) + 1].own == mivStep::kCommand &&
+            sequence.At(i + 1)->GetUInt() == mivIntrinsic::IF_THEN)
+            form.steps[static_cast<size_t>(i)].step = mivStep::kIfThen;
+    }
     FuseSteps(sequence, form.steps.get(), count);
     form.count = count;
     form.changes = sequence.GetChangeCount();
@@ -1012,6 +1020,22 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
                         }
                     }
                     goto command;
+                case mivStep::kIfThen:
+                    // The list goes to the command without a push and a pop;
+                    // the command's result is that of the IF_THEN element.
+                    if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
+                        element[1].GetUInt() == mivIntrinsic::IF_THEN) {
+                        frame->index = index + 1;
+                        if (EnterControl(interpreter, frames)) {
+                            mivBeginIfThen(*element, interpreter.Controls().Back());
+                            last = mivRC::SUCCESS;
+                            goto control_step;
+                        }
+                        frame = &frames.back();  // (the frames may have moved)
+                        frame->index = index;
+                    }
+                    step = steps[index].own;
+                    goto dispatch;
                 case mivStep::kOperation: {
                     const uint8_t shape = steps[index].shape;
                     const int32_t span = mivOperationShape::Span(shape);

@@ -63,6 +63,8 @@ enum class mivStep : uint8_t {
     kEndOp,      // END_OP: the operator on top folded where the objects lie
     kSwap,       // SWAP: the two top objects of the current stack swapped
     kPop,        // POP: a top object that owns nothing dropped
+    kIfThen,     // a SEQ followed by IF_THEN: the command takes the list from
+                 // the element (else the SEQ is pushed)
     // A step over several elements, each of which also keeps its own step
     // (`own`), run instead wherever the whole cannot be done at once:
     kOperation,  // START_OP, operand, operator pushed, operand, END_OP: the

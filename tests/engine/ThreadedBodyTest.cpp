@@ -2329,3 +2329,69 @@ TEST(MivThreadedBody, SwapAndPopInTheLoop) {
         EXPECT_EQ(out.shortStack, c.stack) << c.name;
     }
 }
+
+// A list followed by IF_THEN: the command takes the list from the body
+// (its copy shares the sequence), with the list or the command changed in
+// place before the third run, the list changed by the running condition,
+// and failures reported as the IF_THEN element's.
+TEST(MivThreadedBody, IfThenOverAListInTheBody) {
+    using namespace mivIntrinsic;
+    const auto none = [](mivSequence&) {};
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        std::function<void(mivSequence&)> change;  // before the third run
+        const char* stack;
+    } cases[] = {
+        {"true", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN)); }, none, "1 1 1"},
+        {"false", [] { return Proc(Seq(Proc(Int(0)), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN)); }, none, "2 2 2"},
+        {"no pair holds", [] { return Proc(Seq(Proc(Int(0)), Proc(Int(1))), Cmdi(IF_THEN), Int(7)); }, none, "7 7 7"},
+        {"a condition that is not a number", [] { return Proc(Seq(Proc(Str(u"x")), Proc(Int(1))), Cmdi(IF_THEN), Int(7)); }, none, ""},
+        {"a branch that fails", [] { return Proc(Seq(Proc(Int(-1)), Proc(Cmd(u"none"))), Cmdi(IF_THEN), Int(7)); }, none, ""},
+        {"an empty list", [] { return Proc(Seq(), Cmdi(IF_THEN), Int(7)); }, none, "7 7 7"},
+        {"the list changed", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
+         [](mivSequence& s) { *s.At(0) = Seq(Proc(Int(-1)), Proc(Int(5))); }, "1 1 5"},
+        {"the list made a procedure", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
+         [](mivSequence& s) { *s.At(0) = AsData(Proc(Int(-1), Proc(Int(1)))); }, "1 1"},
+        {"the command made a pop", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
+         [](mivSequence& s) { s.At(1)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "1 1"},
+        {"the command cut off", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
+         [](mivSequence& s) { s.SetCount(1); }, "1 1 [{-1} {1}]"},
+        {"the list emptied by its condition", [] { return Proc(Seq(Proc(Cmd(u"cut"), Int(-1)), Proc(Int(1)), Proc(Int(0)), Proc(Int(2))), Cmdi(IF_THEN)); },
+         none, "1 1 1"},
+    };
+    for (const auto& c : cases) {
+        for (int32_t maxDepth : {0, 16, 17}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(maxDepth) + ")";
+            const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
+                mivObject body = c.body();
+                mivSequence* s = body.GetSequence();
+                Define(in, u"body", std::move(body));
+                // Cuts the list of the body's first element to two pairs' worth.
+                Define(in, u"cut", Proc(Exe(kChange)));
+                in.hooks[kChange] = [s](HookedInterpreter&) {
+                    mivObject* list = s->At(0);
+                    if (list != nullptr && list->GetType() == mivType::SEQ && list->GetSequence()->GetCount() > 2)
+                        list->GetSequence()->SetCount(2);
+                    return mivRC::SUCCESS;
+                };
+                std::u16string inner = u"body";
+                if (maxDepth != 0) {
+                    in.SetMaxDepth(maxDepth);
+                    for (int k = 0; k < 6; ++k) {
+                        const std::u16string outer = u"n" + std::u16string(1, static_cast<char16_t>(u'a' + k));
+                        Define(in, outer.c_str(), Proc(Cmd(inner.c_str())));
+                        inner = outer;
+                    }
+                }
+                for (int run = 0; run < 3; ++run) {
+                    if (run == 2) c.change(*s);
+                    codes.push_back(Execute(in, Cmd(inner.c_str())));
+                }
+            });
+            if (maxDepth == 0) {
+                EXPECT_EQ(out.shortStack, c.stack) << name;
+            }
+        }
+    }
+}
