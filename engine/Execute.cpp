@@ -985,40 +985,21 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
                     // END_OP over an intrinsic operator folded where the
                     // objects lie, as the command does it in its level (the
                     // operator's own level checked too).
-                    if (element->GetUInt() == mivIntrinsic::END_OP && levelRoom(2)) {
-                        mivObjectStack& operators = interpreter.GetOperatorStack();
-                        if (const mivObject* top = operators.InPlaceRun(1)) {
-                            if (top->GetType() == mivType::OPRI && top->QueryAction() == mivAction::EXINTR &&
-                                mivFoldInPlace(objects, top->GetUInt())) {
-                                operators.PopInPlace(1);
-                                continue;
-                            }
-                        }
-                    }
+                    if (element->GetUInt() == mivIntrinsic::END_OP && levelRoom(2) &&
+                        mivEndOperationInPlace(interpreter.GetOperatorStack(), objects))
+                        continue;
                     goto command;
                 case mivStep::kSwap:
                     // SWAP in its level, where the objects lie.
-                    if (element->GetUInt() == mivIntrinsic::SWAP && levelRoom(1)) {
-                        if (mivObject* top = interpreter.GetCurrentStack().InPlaceRun(2)) {
-                            alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
-                            std::memcpy(bytes, static_cast<void*>(&top[0]), sizeof bytes);
-                            std::memcpy(static_cast<void*>(&top[0]), static_cast<void*>(&top[1]), sizeof bytes);
-                            std::memcpy(static_cast<void*>(&top[1]), bytes, sizeof bytes);
-                            continue;
-                        }
-                    }
+                    if (element->GetUInt() == mivIntrinsic::SWAP && levelRoom(1) &&
+                        interpreter.GetCurrentStack().TrySwapInPlace())
+                        continue;
                     goto command;
                 case mivStep::kPop:
                     // POP of an object that owns nothing (nothing released).
-                    if (element->GetUInt() == mivIntrinsic::POP && levelRoom(1)) {
-                        mivObjectStack& stack = interpreter.GetCurrentStack();
-                        if (const mivObject* top = stack.InPlaceRun(1)) {
-                            if (!top->HasPayload()) {
-                                stack.PopInPlace(1);
-                                continue;
-                            }
-                        }
-                    }
+                    if (element->GetUInt() == mivIntrinsic::POP && levelRoom(1) &&
+                        interpreter.GetCurrentStack().TryDropPlain())
+                        continue;
                     goto command;
                 case mivStep::kIfThen:
                     // The list goes to the command without a push and a pop;

@@ -497,18 +497,10 @@ namespace {
     return mivPushMark(in.GetObjectStack(), 0);
 }
 [[nodiscard]] mivResult Intrinsic_END_OP(mivInterpreter& in) {
-    mivObjectStack& operators = in.GetOperatorStack();
-    // An intrinsic operator whose fold is done where the objects lie: the
-    // operator's own execution would enter one nesting level (so the bound
-    // is checked here too), fold and report nothing; the fold cannot fail,
-    // so whether the operator leaves its stack first or last is not seen.
-    if (const mivObject* top = operators.InPlaceRun(1)) {
-        if (top->GetType() == mivType::OPRI && top->QueryAction() == mivAction::EXINTR &&
-            in.GetDepth() < in.GetMaxDepth() && mivFoldInPlace(in.GetObjectStack(), top->GetUInt())) {
-            operators.PopInPlace(1);
-            return mivRC::SUCCESS;
-        }
-    }
+    // The operator's own execution would enter one nesting level: the
+    // bound is checked here too.
+    if (in.GetDepth() < in.GetMaxDepth() && mivEndOperationInPlace(in.GetOperatorStack(), in.GetObjectStack()))
+        return mivRC::SUCCESS;
     return EndOperation(in);
 }
 [[nodiscard]] mivResult Intrinsic_ASN_DICT_ITEM(mivInterpreter& in) {
@@ -551,12 +543,7 @@ namespace {
 }
 [[nodiscard]] mivResult Intrinsic_POP(mivInterpreter& in) {
     mivObjectStack& stack = in.GetCurrentStack();
-    if (const mivObject* top = stack.InPlaceRun(1)) {
-        if (!top->HasPayload()) {
-            stack.PopInPlace(1);  // nothing to release
-            return mivRC::SUCCESS;
-        }
-    }
+    if (stack.TryDropPlain()) return mivRC::SUCCESS;
     return DropGeneral(stack);
 }
 [[nodiscard]] mivResult Intrinsic_SWAP(mivInterpreter& in) {

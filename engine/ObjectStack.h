@@ -78,14 +78,27 @@ public:
     }
     // Exchanges the two top objects; FEW_STACK_ARGS below 2 objects.
     [[nodiscard]] mivResult Swap() {
-        if (mivObject* run = TopRun(2)) {
-            alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
-            std::memcpy(bytes, static_cast<void*>(&run[0]), sizeof bytes);
-            std::memcpy(static_cast<void*>(&run[0]), static_cast<void*>(&run[1]), sizeof bytes);
-            std::memcpy(static_cast<void*>(&run[1]), bytes, sizeof bytes);
-            return mivRC::SUCCESS;
-        }
+        if (TrySwapInPlace()) return mivRC::SUCCESS;
         return SwapGeneral();
+    }
+    // Swaps the two top objects where they lie when in-place work is
+    // allowed (InPlaceRun); false, with nothing changed, otherwise.
+    bool TrySwapInPlace() noexcept {
+        mivObject* run = InPlaceRun(2);
+        if (run == nullptr) return false;
+        alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
+        std::memcpy(bytes, static_cast<void*>(&run[0]), sizeof bytes);
+        std::memcpy(static_cast<void*>(&run[0]), static_cast<void*>(&run[1]), sizeof bytes);
+        std::memcpy(static_cast<void*>(&run[1]), bytes, sizeof bytes);
+        return true;
+    }
+    // Drops a top object that owns nothing (nothing to release) when
+    // in-place work is allowed; false, with nothing changed, otherwise.
+    bool TryDropPlain() noexcept {
+        const mivObject* top = InPlaceRun(1);
+        if (top == nullptr || top->HasPayload()) return false;
+        PopInPlace(1);
+        return true;
     }
     // Pushes a deep copy of the top object; EMPTY_STACK when empty, the
     // deep copy's error for data nested too deeply, else the push's code.

@@ -176,3 +176,18 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
     mivObject::MakePlainAt(run, type, raw);  // the MARK owns nothing
     return true;
 }
+
+// END_OP over an intrinsic operator whose fold is done where the objects
+// lie (mivFoldInPlace): the operator's own execution would fold and report
+// nothing, and the fold cannot fail, so whether the operator leaves its
+// stack first or last is not seen. False, with nothing changed, where
+// END_OP must take its general way. The caller checks the nesting level
+// the operator's execution would enter.
+[[gnu::always_inline]] inline bool mivEndOperationInPlace(mivObjectStack& operators, mivObjectStack& objects) noexcept {
+    const mivObject* top = operators.InPlaceRun(1);
+    if (top == nullptr || top->GetType() != mivType::OPRI || top->QueryAction() != mivAction::EXINTR ||
+        !mivFoldInPlace(objects, top->GetUInt()))
+        return false;
+    operators.PopInPlace(1);
+    return true;
+}

@@ -1420,6 +1420,26 @@ PathOutcome RunChangedBody(const std::string& name, const std::function<mivObjec
     });
 }
 
+// A body defined as "body" (after `setup`) and run three times, `change`
+// applied to it before the third run (its form is made at the second), on
+// both paths; `setup` may also leave a probe after the runs (`after`).
+PathOutcome RunChangedBeforeThirdRun(const std::string& name, const std::function<mivObject()>& build,
+                                     const std::function<void(mivSequence&)>& change,
+                                     const std::function<void(HookedInterpreter&)>& setup = {},
+                                     const std::function<void(HookedInterpreter&)>& after = {}) {
+    return CompareOnBothPaths(name, [&](HookedInterpreter& in, Codes& codes) {
+        if (setup) setup(in);
+        mivObject body = build();
+        mivSequence* s = body.GetSequence();
+        Define(in, u"body", std::move(body));
+        for (int run = 0; run < 3; ++run) {
+            if (run == 2) change(*s);
+            codes.push_back(Execute(in, Cmd(u"body")));
+        }
+        if (after) after(in);
+    });
+}
+
 }  // namespace
 
 
@@ -1546,16 +1566,9 @@ TEST(MivThreadedBody, AssignmentsAfterTheFormIsMade) {
          [](mivSequence& s) { s.SetCount(2); }, "7 \"five\""},
     };
     for (const auto& c : cases) {
-        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+        const PathOutcome out = RunChangedBeforeThirdRun(c.name, c.body, c.change, [](HookedInterpreter& in) {
             Define(in, u"five", Int(5));
             Define(in, u"six", Int(6));
-            mivObject body = c.body();
-            mivSequence* s = body.GetSequence();
-            Define(in, u"body", std::move(body));
-            for (int run = 0; run < 3; ++run) {
-                if (run == 2) c.change(*s);
-                codes.push_back(Execute(in, Cmd(u"body")));
-            }
         });
         EXPECT_EQ(out.shortStack, c.stack) << c.name;
     }
@@ -2092,20 +2105,17 @@ TEST(MivThreadedBody, OperationsAfterTheFormIsMade) {
          [](mivSequence& s) { s.SetCount(6); }, "3 \"five\"", "3"},
     };
     for (const auto& c : cases) {
-        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
-            Define(in, u"five", Int(5));
-            Define(in, u"six", Int(6));
-            Define(in, u"text", Str(u"t"));
-            Define(in, u"seven", Proc(Int(7)));
-            mivObject body = c.body();
-            mivSequence* s = body.GetSequence();
-            Define(in, u"body", std::move(body));
-            for (int run = 0; run < 3; ++run) {
-                if (run == 2) c.change(*s);
-                codes.push_back(Execute(in, Cmd(u"body")));
-            }
-            in.probe = EntryOf(in, u"five") != nullptr ? Short(*EntryOf(in, u"five")) : "?";
-        });
+        const PathOutcome out = RunChangedBeforeThirdRun(
+            c.name, c.body, c.change,
+            [](HookedInterpreter& in) {
+                Define(in, u"five", Int(5));
+                Define(in, u"six", Int(6));
+                Define(in, u"text", Str(u"t"));
+                Define(in, u"seven", Proc(Int(7)));
+            },
+            [](HookedInterpreter& in) {
+                in.probe = EntryOf(in, u"five") != nullptr ? Short(*EntryOf(in, u"five")) : "?";
+            });
         EXPECT_EQ(out.shortStack, c.stack) << c.name;
         EXPECT_EQ(out.probe, c.five) << c.name;
     }
@@ -2317,15 +2327,7 @@ TEST(MivThreadedBody, SwapAndPopInTheLoop) {
          none, ""},
     };
     for (const auto& c : cases) {
-        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
-            mivObject body = c.body();
-            mivSequence* s = body.GetSequence();
-            Define(in, u"body", std::move(body));
-            for (int run = 0; run < 3; ++run) {
-                if (run == 2) c.change(*s);
-                codes.push_back(Execute(in, Cmd(u"body")));
-            }
-        });
+        const PathOutcome out = RunChangedBeforeThirdRun(c.name, c.body, c.change);
         EXPECT_EQ(out.shortStack, c.stack) << c.name;
     }
 }
