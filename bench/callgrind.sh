@@ -55,3 +55,4 @@ measure loop     bench_loop.miv     10000000 20000 40000  pass
 measure fib      bench_fib.miv      "fib 27"  14    16     call
 measure sequence bench_sequence.miv 100000   20000 40000  element
 measure dict     bench_dict.miv     1000000  10000 20000  round
+measure append   bench_append.miv   100000   20000 40000  append

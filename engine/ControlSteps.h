@@ -83,7 +83,7 @@ inline bool IfThenTest(mivControl& c, mivControlRun& run, mivResult& result) {
 // The next step of a begun command. `last` is the result of the run the
 // previous step asked for (unused at the first step). True: `run` is to be
 // run next; false: the command has ended with `result`.
-[[nodiscard]] inline bool mivControlStep(mivControl& c, mivInterpreter& in, mivResult last, mivControlRun& run, mivResult& result) {
+[[nodiscard]] [[gnu::always_inline]] inline bool mivControlStep(mivControl& c, mivInterpreter& in, mivResult last, mivControlRun& run, mivResult& result) {
     using namespace mivControlDetail;
     using namespace mivIntrinsic;
     const bool first = !c.started;
@@ -168,3 +168,28 @@ inline bool IfThenTest(mivControl& c, mivControlRun& run, mivResult& result) {
     }
 }
 
+// The remaining passes of a DO_FOR or DO_LOOPS whose body has just run
+// (or is about to run) and runs nothing, successfully, every time (an
+// empty body within the nesting bound): the command goes on as its steps
+// would and ends with `result`. False, with nothing done, for the other
+// commands.
+[[nodiscard]] inline bool mivControlEmptyPasses(mivControl& c, mivInterpreter& in, mivResult& result) {
+    using namespace mivControlDetail;
+    switch (c.code) {
+    case mivIntrinsic::DO_FOR: {
+        mivObjectStack& stack = in.GetObjectStack();
+        for (;;) {
+            c.counter += c.step;
+            if (c.counter > INT32_MAX || c.counter < INT32_MIN) return !End(mivRC::SUCCESS, result);
+            if (!((c.step >= 0 && c.counter <= c.end) || (c.step < 0 && c.counter >= c.end)))
+                return !End(mivRC::SUCCESS, result);
+            const mivResult out = mivPushInt(stack, static_cast<int32_t>(c.counter));
+            if (out != mivRC::SUCCESS) return !End(out, result);
+        }
+    }
+    case mivIntrinsic::DO_LOOPS:
+        if (c.counter < c.end) c.counter = c.end;
+        return !End(mivRC::SUCCESS, result);
+    default: return false;
+    }
+}

@@ -406,10 +406,16 @@ mivThreadedStep DecodeStep(const mivObject& element) {
         break;
     case mivAction::POPSTK: step.step = mivStep::kPushOperator; break;
     case mivAction::EXINTR:
-        if (type == mivType::CMDI)
-            step.step = mivStep::kCommand;
-        else if (type == mivType::OPRI)
+        if (type == mivType::CMDI) {
+            // Which command is read again when the step runs (the element
+            // may be changed in place to another command).
+            const uint32_t code = element.GetUInt();
+            step.step = code == mivIntrinsic::START_OP ? mivStep::kStartOp
+                        : code == mivIntrinsic::END_OP ? mivStep::kEndOp
+                                                        : mivStep::kCommand;
+        } else if (type == mivType::OPRI) {
             step.step = mivStep::kOperator;
+        }
         break;
     case mivAction::EXMEBS:
         if (type == mivType::PROC || type == mivType::SEQ) step.step = mivStep::kCall;
@@ -419,7 +425,45 @@ mivThreadedStep DecodeStep(const mivObject& element) {
         break;
     default: break;
     }
+    step.own = step.step;
     return step;
+}
+
+// The elements an operand of a fused operation takes at position i: one
+// for INT, DEC or STR data pushed or a name, two for an INT followed by
+// COPY_ANY; 0 for none.
+int32_t OperandLength(mivSequence& sequence, const mivThreadedStep* steps, int32_t i, int32_t count) {
+    if (i >= count) return 0;
+    const uint8_t type = sequence.At(i)->GetType();
+    if (steps[i].own == mivStep::kName) return 1;
+    if (steps[i].own == mivStep::kPushObject && type == mivType::STR) return 1;
+    if (steps[i].own != mivStep::kPushPlain || (type != mivType::INT && type != mivType::DEC)) return 0;
+    if (type == mivType::INT && i + 1 < count && steps[i + 1].own == mivStep::kCommand &&
+        sequence.At(i + 1)->GetUInt() == mivIntrinsic::COPY_ANY)
+        return 2;
+    return 1;
+}
+
+// The steps over several elements (see mivStep::kOperation).
+void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
+    using namespace mivOperationShape;
+    for (int32_t i = 0; i + 5 <= count; ++i) {
+        if (steps[i].own != mivStep::kStartOp) continue;
+        const int32_t first = OperandLength(sequence, steps, i + 1, count);
+        if (first == 0) continue;
+        const int32_t op = i + 1 + first;
+        if (op >= count || sequence.At(op)->GetType() != mivType::OPRI ||
+            sequence.At(op)->QueryAction() != mivAction::POPSTK)
+            continue;
+        const int32_t second = OperandLength(sequence, steps, op + 1, count);
+        const int32_t end = op + 1 + second;
+        if (second == 0 || end >= count || steps[end].own != mivStep::kEndOp) continue;
+        uint8_t shape = (first == 2 ? kFirstCopied : 0) | (second == 2 ? kSecondCopied : 0);
+        if (end + 1 < count && steps[end + 1].step == mivStep::kAssign)  // its command follows it
+            shape |= kAssigned;
+        steps[i].step = mivStep::kOperation;
+        steps[i].shape = shape;
+    }
 }
 
 // ThreadedFormOf for a sequence without a valid form.
@@ -455,6 +499,7 @@ mivThreadedStep DecodeStep(const mivObject& element) {
             next.GetUInt() == mivIntrinsic::ASN_DICT_ITEM)
             step.step = mivStep::kAssign;
     }
+    FuseSteps(sequence, form.steps.get(), count);
     form.count = count;
     form.changes = sequence.GetChangeCount();
     form.stale = false;
@@ -510,6 +555,7 @@ mivThreadedStep DecodeStep(const mivObject& element) {
     }
     frame.index = 0;
     frame.count = sequence.GetCount();
+    frame.first = nullptr;
     frame.home = home;
     frame.homeIndex = homeIndex;
     frame.named = nullptr;
@@ -576,6 +622,144 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                : nullptr;
 }
 
+// The tag of an element as its step keeps it.
+[[gnu::always_inline]] inline uint16_t TagOf(const mivObject& element) noexcept {
+    return mivStepTag(element.GetType(), element.QueryAction());
+}
+
+// Whether n elements side by side still have the tags of their steps.
+template <int n>
+[[gnu::always_inline]] inline bool SameTags(const mivObject* elements, const mivThreadedStep* steps) noexcept {
+    return [&]<size_t... k>(std::index_sequence<k...>) {
+        return ((steps[k].tag == TagOf(elements[k])) & ...);
+    }(std::make_index_sequence<n>{});
+}
+
+// Whether an object is INT, DEC or STR data.
+[[gnu::always_inline]] inline bool IsOperandData(uint8_t type) noexcept {
+    return type == mivType::INT || type == mivType::DEC || type == mivType::STR;
+}
+
+// What an operand element of a fused operation pushes: its own INT, DEC or
+// STR (its tag, checked, says it is pushed as data), or the INT, DEC or
+// STR data a name's entry pushes; null where the element must run as it
+// stands.
+[[gnu::always_inline]] inline const mivObject* OperandValue(const mivObject& element, mivInterpreter& interpreter) {
+    const uint8_t type = element.GetType();
+    if (IsOperandData(type)) return &element;
+    const mivDictEntry* entry = NamedEntry(element, interpreter);
+    if (entry == nullptr) return nullptr;
+    const mivObject& data = entry->object;
+    return IsOperandData(data.GetType()) && data.QueryAction() == mivAction::POBSTK ? &data : nullptr;
+}
+
+// What the operand of a fused operation that copies a stack object (an INT
+// n, then COPY_ANY) pushes: the object n places down when COPY_ANY runs,
+// with `above` objects (the MARK, the count, and the first operand when
+// this is the second) above the stack as it was before the operation;
+// `first` is the first operand's value (null while the first operand is
+// looked at). Only INT and DEC data; null where the elements must run as
+// they stand (the command changed, COPY_ANY working on another stack or
+// meeting its general path, or other data there).
+[[gnu::always_inline]] inline const mivObject* CopiedOperand(const mivObject* e, int32_t above,
+                                                         const mivObject* first, mivInterpreter& interpreter,
+                                                         mivObjectStack& objects) {
+    if (e[1].GetUInt() != mivIntrinsic::COPY_ANY || &interpreter.GetCurrentStack() != &objects) return nullptr;
+    const int32_t n = e[0].GetInt();
+    const mivObject* copied;
+    if (n >= above)
+        copied = objects.At(n - above);
+    else if (n == 1 && first != nullptr)
+        copied = first;  // the first operand lies just below the count
+    else
+        return nullptr;  // the count itself or the MARK
+    if (copied == nullptr) return nullptr;
+    const uint8_t type = copied->GetType();
+    return type == mivType::INT || type == mivType::DEC ? copied : nullptr;
+}
+
+// `s := ( s + t )` where nothing but the entry of s holds its text: t's
+// text (a text or a number) is appended to it where it lies, and the entry
+// ends as the assignment of the sum leaves it (a fresh text: no attached
+// procedures, position 0, 0, -1), instead of the sum being made as a copy
+// (the push of s shares the text) and moved into the entry. `sum` is the
+// operand pushed second (the left one), `added` the other. False, with
+// nothing changed, for anything else.
+[[gnu::noinline]] bool AppendInPlace(const mivObject* sum, const mivObject* added, uint32_t op,
+                                     const mivObject& label, mivInterpreter& interpreter) {
+    if (op != mivOp::ADD || sum->GetType() != mivType::STR || sum == added) return false;
+    mivDictEntry* entry = interpreter.FindNameEntry(label.GetString());
+    if (entry == nullptr || &entry->object != sum) return false;
+    mivObject& target = entry->object;
+    if (target.GetString().RefCount() != 1) return false;
+    plat::String tail;
+    if (!mivObjectText(*added, tail)) return false;
+    target.GetString() += tail;
+    target.SetAttachedProcs(0);
+    target.ResetPosition();
+    return true;
+}
+
+// Stores a fresh plain object into an entry's object, as moving it there
+// from the stack does.
+[[gnu::always_inline]] inline void StorePlain(mivObject& target, uint8_t type, uint64_t raw) {
+    if (target.HasPayload()) {
+        mivObject value;
+        mivObject::MakePlainAt(&value, type, raw);  // over a NIL object: it owns nothing
+        target.TakeFrom(value);
+    } else {
+        mivObject::MakePlainAt(&target, type, raw);
+    }
+}
+
+// The elements of `( x op y )` (and the assignment after them) at once:
+// each element's tag and every command's code checked, the operands'
+// values found and the result computed before anything changes. True when
+// done; false, with nothing changed, where the elements must run one by
+// one. The caller has checked that the elements lie side by side, that
+// two more nesting levels can be entered and that the object stack allows
+// in-place work.
+template <uint8_t shape>
+bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter& interpreter,
+                  mivObjectStack& objects) {
+    using namespace mivOperationShape;
+    constexpr int32_t firstLength = 1 + (shape & kFirstCopied);
+    constexpr int32_t op = 1 + firstLength;
+    constexpr int32_t end = op + 1 + 1 + (shape & kSecondCopied) / 2;
+    constexpr bool assigned = (shape & kAssigned) != 0;
+    constexpr int32_t span = Span(shape);
+    static_assert(end + 1 + (assigned ? 2 : 0) == span);
+    if (e[0].GetUInt() != mivIntrinsic::START_OP || e[end].GetUInt() != mivIntrinsic::END_OP ||
+        !SameTags<span - 1>(e + 1, own + 1))
+        return false;
+    if (assigned && e[span - 1].GetUInt() != mivIntrinsic::ASN_DICT_ITEM) return false;
+    // The first operand is pushed above the MARK, the second above both.
+    const mivObject* b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
+                                                   : OperandValue(e[1], interpreter);
+    if (b == nullptr) return false;
+    const mivObject* a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
+                                                    : OperandValue(e[op + 1], interpreter);
+    if (a == nullptr) return false;
+    uint8_t type;
+    uint64_t raw;
+    if (!mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) {
+        // A copied operand is a number; a name's text may grow in place.
+        if constexpr (assigned && (shape & kSecondCopied) == 0)
+            return AppendInPlace(a, b, e[op].GetUInt(), e[end + 1], interpreter);
+        return false;
+    }
+    if (assigned) {
+        if (mivDictEntry* entry = interpreter.FindNameEntry(e[end + 1].GetString())) {
+            StorePlain(entry->object, type, raw);
+            return true;
+        }
+        // Not bound: the elements run one by one (the assignment takes its
+        // general path).
+        return false;
+    }
+    return objects.TryPushPlain(type, raw);
+}
+
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -604,6 +788,14 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
     mivResult result;
     mivResult last = mivRC::SUCCESS;
     mivControlRun run;
+    // The native bounds of a nesting level are those of this loop's place
+    // on the native stack, the same for every step that runs here (what
+    // runs nested has come back when the next step runs): checked once.
+    const bool nativeRoom = interpreter.NativeRoom();
+    // Whether n more levels can be entered here.
+    const auto levelRoom = [&interpreter, nativeRoom](int32_t n) {
+        return nativeRoom && interpreter.GetDepth() <= interpreter.GetMaxDepth() - n;
+    };
     // The bottom frame takes no level: the execution that started the
     // loop has entered it.
     if (root != nullptr) {
@@ -627,33 +819,62 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
             const mivThreadedStep* steps = frame->steps;
             const int32_t count = frame->count;
             int32_t stepCount = mivDebugSlot == nullptr ? frame->stepCount : 0;
-            // Side by side while the sequence keeps the form's change count.
-            const uint32_t together = steps != nullptr ? frame->form->changes : sequence.GetChangeCount() - 1;
-            mivObject* const first = together == sequence.GetChangeCount() ? sequence.At(0) : nullptr;
-            // While the change count holds, so does the sequence's count:
-            // the elements side by side end there (the frame's count may be
-            // larger when the body was cut and its form made again since).
-            // Checked again after every element that may have run other
-            // objects (the pushes cannot change the body).
-            int32_t sideBySide = first != nullptr ? std::min(count, sequence.GetCount()) : 0;
+            uint32_t together;
+            mivObject* first;
+            int32_t sideBySide;
+            // Below `fast` the elements lie side by side and have steps, so
+            // only the tag is checked; it drops to 0 with sideBySide or
+            // stepCount.
+            int32_t fast;
+            if (frame->first != nullptr && frame->together == sequence.GetChangeCount() && stepCount != 0) {
+                // As the frame found them when it last ran.
+                together = frame->together;
+                first = frame->first;
+                sideBySide = frame->sideBySide;
+                fast = frame->fast;
+            } else {
+                // Side by side while the sequence keeps the form's change count.
+                together = steps != nullptr ? frame->form->changes : sequence.GetChangeCount() - 1;
+                first = together == sequence.GetChangeCount() ? sequence.At(0) : nullptr;
+                // While the change count holds, so does the sequence's count:
+                // the elements side by side end there (the frame's count may be
+                // larger when the body was cut and its form made again since).
+                // Checked again after every element that may have run other
+                // objects (the pushes cannot change the body).
+                sideBySide = first != nullptr ? std::min(count, sequence.GetCount()) : 0;
+                fast = std::min(sideBySide, stepCount);
+                frame->first = first;
+                frame->together = together;
+                frame->sideBySide = sideBySide;
+                frame->fast = fast;
+            }
             int32_t index = frame->index;
             for (;; ++index) {
-                mivObject* element = index < sideBySide ? first + index
-                                     : index < count    ? sequence.At(index)
-                                                        : nullptr;
-                if (element == nullptr) {
-                    frame->index = index;
-                    result = mivRC::SUCCESS;
-                    goto body_done;
-                }
+                mivObject* element;
                 mivStep step = mivStep::kGeneral;
-                if (index < stepCount) {
+                if (index < fast) [[likely]] {
+                    element = first + index;
                     const mivThreadedStep decoded = steps[index];
-                    if (decoded.tag == mivStepTag(element->GetType(), element->QueryAction()))
+                    if (decoded.tag == TagOf(*element)) [[likely]]
                         step = decoded.step;
                     else
                         frame->form->stale = true;
+                } else {
+                    element = index < sideBySide ? first + index : index < count ? sequence.At(index) : nullptr;
+                    if (element == nullptr) {
+                        frame->index = index;
+                        result = mivRC::SUCCESS;
+                        goto body_done;
+                    }
+                    if (index < stepCount) {
+                        const mivThreadedStep decoded = steps[index];
+                        if (decoded.tag == TagOf(*element))
+                            step = decoded.step;
+                        else
+                            frame->form->stale = true;
+                    }
                 }
+            dispatch:
                 switch (step) {
                 case mivStep::kNothing: continue;
                 case mivStep::kPushPlain:
@@ -677,8 +898,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                         next->QueryAction() == mivAction::EXINTR && next->GetUInt() == mivIntrinsic::ASN_DICT_ITEM) {
                         if (mivObject* value = objects.InPlaceRun(1)) {
                             mivDictEntry* entry = interpreter.FindNameEntry(element->GetString());
-                            if (entry != nullptr && interpreter.EnterLevel()) {
-                                interpreter.LeaveLevel();
+                            if (entry != nullptr && levelRoom(1)) {
                                 objects.PopInPlace(1);
                                 // The value's bytes are still in its slot.
                                 mivObject& target = entry->object;
@@ -705,7 +925,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                         break;
                     }
                     // The name's run enters a level (refused at the bound).
-                    if (interpreter.HasLevelRoom() && PushEntryInPlace(source, interpreter)) continue;
+                    if (levelRoom(1) && PushEntryInPlace(source, interpreter)) continue;
                     break;
                 }
                 case mivStep::kCall:
@@ -713,7 +933,52 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                     if (EnterBody(interpreter, frames, *element->GetSequence(), mivBodyFrame::kCaller))
                         goto next_frame;
                     break;
-                case mivStep::kCommand: {
+                case mivStep::kStartOp:
+                    // START_OP: a MARK pushed in its level.
+                    if (element->GetUInt() == mivIntrinsic::START_OP && levelRoom(1) &&
+                        objects.TryPushPlain(mivType::MARK, 0))
+                        continue;
+                    goto command;
+                case mivStep::kEndOp:
+                    // END_OP over an intrinsic operator folded where the
+                    // objects lie, as the command does it in its level (the
+                    // operator's own level checked too).
+                    if (element->GetUInt() == mivIntrinsic::END_OP && levelRoom(2)) {
+                        mivObjectStack& operators = interpreter.GetOperatorStack();
+                        if (const mivObject* top = operators.InPlaceRun(1)) {
+                            if (top->GetType() == mivType::OPRI && top->QueryAction() == mivAction::EXINTR &&
+                                mivFoldInPlace(objects, top->GetUInt())) {
+                                operators.PopInPlace(1);
+                                continue;
+                            }
+                        }
+                    }
+                    goto command;
+                case mivStep::kOperation: {
+                    const uint8_t shape = steps[index].shape;
+                    const int32_t span = mivOperationShape::Span(shape);
+                    if (index + span <= sideBySide && levelRoom(2) && objects.InPlaceReady()) {
+                        bool done;
+                        switch (shape) {
+                        case 0: done = RunOperation<0>(element, steps + index, interpreter, objects); break;
+                        case 1: done = RunOperation<1>(element, steps + index, interpreter, objects); break;
+                        case 2: done = RunOperation<2>(element, steps + index, interpreter, objects); break;
+                        case 3: done = RunOperation<3>(element, steps + index, interpreter, objects); break;
+                        case 4: done = RunOperation<4>(element, steps + index, interpreter, objects); break;
+                        case 5: done = RunOperation<5>(element, steps + index, interpreter, objects); break;
+                        case 6: done = RunOperation<6>(element, steps + index, interpreter, objects); break;
+                        default: done = RunOperation<7>(element, steps + index, interpreter, objects); break;
+                        }
+                        if (done) {
+                            index += span - 1;
+                            continue;
+                        }
+                    }
+                    step = steps[index].own;
+                    goto dispatch;
+                }
+                case mivStep::kCommand:
+                command: {
                     const uint32_t code = element->GetUInt();
                     frame->index = index;
                     if (mivIsControlCommand(code)) {
@@ -727,26 +992,28 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                         goto control_step;
                     }
                     const mivIntrinsicHandler handler = mivIntrinsicHandlerOf(code);
-                    if (handler == nullptr || !interpreter.EnterLevel()) break;
+                    if (handler == nullptr || !levelRoom(1)) break;
+                    interpreter.EnterCheckedLevel();
                     {
                         LevelHold hold{interpreter};
                         result = handler(interpreter);
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
                     frame = &frames.back();
-                    if (mivDebugSlot != nullptr) stepCount = 0;
-                    if (sequence.GetChangeCount() != together) sideBySide = 0;
+                    if (mivDebugSlot != nullptr) stepCount = fast = 0;
+                    if (sequence.GetChangeCount() != together) sideBySide = fast = 0;
                     continue;
                 }
                 case mivStep::kOperator:
                     frame->index = index;
-                    if (!interpreter.EnterLevel()) break;
+                    if (!levelRoom(1)) break;
+                    interpreter.EnterCheckedLevel();
                     {
                         LevelHold hold{interpreter};
                         result = mivFoldOperator(objects, element->GetUInt());
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
-                    if (sequence.GetChangeCount() != together) sideBySide = 0;
+                    if (sequence.GetChangeCount() != together) sideBySide = fast = 0;
                     continue;
                 case mivStep::kGeneral: break;
                 }
@@ -756,8 +1023,8 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                 result = ExecuteObject(element, interpreter, &sequence, index);
                 if (result != mivRC::SUCCESS) goto element_done;
                 frame = &frames.back();
-                if (mivDebugSlot != nullptr) stepCount = 0;
-                if (sequence.GetChangeCount() != together) sideBySide = 0;
+                if (mivDebugSlot != nullptr) stepCount = fast = 0;
+                if (sequence.GetChangeCount() != together) sideBySide = fast = 0;
             }
         }
     element_result:
@@ -817,6 +1084,9 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                 ended.form == sequence.ValidThreadedForm() && ended.form != nullptr) {
                 ended.index = 0;
                 ended.count = sequence.GetCount();
+                // The form may have been made again since (at the same change
+                // count, when it went stale): then the elements are found again.
+                if (ended.stepCount != ended.form->count) ended.first = nullptr;
                 ended.stepCount = ended.form->count;
                 std::memcpy(ended.object, static_cast<const void*>(&command.body), sizeof ended.object);
                 continue;
@@ -859,7 +1129,11 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                     }
                 } else if (mivSequence* body = BodyOf(*object)) {
                     // An empty body runs nothing (its run's level checked).
-                    if (body->GetCount() == 0 && interpreter.HasLevelRoom()) {
+                    if (body->GetCount() == 0 && levelRoom(1)) {
+                        // A loop over it: every pass at once.
+                        mivControl& command = *frames.back().control;
+                        if (run.object == &command.body && mivControlEmptyPasses(command, interpreter, result))
+                            goto control_end;
                         last = mivRC::SUCCESS;
                         goto control_step;
                     }

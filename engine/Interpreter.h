@@ -172,6 +172,17 @@ public:
         --depth_;
         --nativeDepth_;
     }
+    // The native part of EnterLevel's bounds, for a caller that checks it
+    // once for a stretch of work at one native depth and stack place (the
+    // execution loop); EnterCheckedLevel then enters a level whose bounds
+    // that caller has checked (NativeRoom, and GetDepth below GetMaxDepth).
+    [[gnu::always_inline]] bool NativeRoom() noexcept {
+        return nativeDepth_ < kMaxNativeDepth && !NativeStackLow();
+    }
+    void EnterCheckedLevel() noexcept {
+        ++depth_;
+        ++nativeDepth_;
+    }
     // Enters / leaves the levels of a frame of the execution loop: as many
     // as the recursive run of the same execution enters (a body run through
     // a name is two: the name's and the body's).

@@ -53,15 +53,21 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
     made.Set(procedure ? mivCreate::PROC : mivCreate::SEQ,
              mivValue(static_cast<uint32_t>(depth)));
     mivSequence* sequence = made.GetSequence();
-    if (mivObject* run = stack.TopRun(static_cast<uint32_t>(depth))) {
-        // The objects above the mark lie in one block: moved in from there.
-        for (int32_t i = 0; i < depth; ++i) sequence->MoveIn(run[i]);
+    mivObject* run = stack.TopRun(static_cast<uint32_t>(depth));
+    if (run != nullptr && stack.InPlaceReady() && sequence->MoveInRun(run, depth)) {
+        // Their bytes moved in at once: the stack drops them as they are.
+        stack.PopInPlace(static_cast<uint32_t>(depth));
     } else {
-        for (int32_t depthAt = depth - 1; depthAt >= 0; --depthAt)
-            sequence->MoveIn(*stack.At(depthAt));
+        if (run != nullptr) {
+            // The objects above the mark lie in one block: moved in from there.
+            for (int32_t i = 0; i < depth; ++i) sequence->MoveIn(run[i]);
+        } else {
+            for (int32_t depthAt = depth - 1; depthAt >= 0; --depthAt)
+                sequence->MoveIn(*stack.At(depthAt));
+        }
+        // They are NIL now: nothing to destroy.
+        if (!stack.DiscardTopPlain(static_cast<uint32_t>(depth))) stack.Truncate(depth);
     }
-    // They are NIL now: nothing to destroy.
-    if (!stack.DiscardTopPlain(static_cast<uint32_t>(depth))) stack.Truncate(depth);
     mivResult result = stack.Drop();  // the mark
     if (result != mivRC::SUCCESS) return result;
     if (procedure) sequence->Compact();

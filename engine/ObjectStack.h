@@ -190,6 +190,8 @@ public:
         return TopRun(n);
     }
     void PopInPlace(uint32_t n) noexcept { chain_.RemoveLastKnown(n); }
+    // Whether InPlaceRun gives runs now (when the objects are there).
+    bool InPlaceReady() const noexcept { return mivDebugSlot == nullptr && chain_.cursor == -1; }
     // Raw storage for a new top object while the debug slot is empty; the
     // caller must make an object in it at once (mivObject::MakePlainAt, a
     // byte copy of a plain object, or placement new). Null, with nothing

@@ -95,14 +95,11 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
 // comparisons: -1 or 0) or DEC (any DEC operand, and DIV), action POBSTK,
 // no attached procedures, position 0, 0, -1. Only while the stack allows
 // in-place work (mivObjectStack::InPlaceRun); false, with nothing changed,
-// wherever the general fold must run.
-[[gnu::always_inline]] inline bool mivFoldInPlace(mivObjectStack& stack, uint32_t op) noexcept {
-    mivObject* run = stack.InPlaceRun(3);
-    if (run == nullptr) return false;
-    const mivObject& mark = run[0];
-    const mivObject& b = run[1];
-    const mivObject& a = run[2];
-    if (mark.GetType() != mivType::MARK || mark.GetUInt() != 0) return false;
+// wherever the general fold must run (mivFoldInPlace). mivFoldValues
+// gives that result from the two operands alone (a on top) as its type and
+// value word; false where the general fold must run.
+[[gnu::always_inline]] inline bool mivFoldValues(uint32_t op, const mivObject& a, const mivObject& b,
+                                                 uint8_t& resultType, uint64_t& resultRaw) noexcept {
     const uint8_t ta = a.GetType();
     const uint8_t tb = b.GetType();
     uint8_t type = mivType::INT;
@@ -162,6 +159,19 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
             raw = mivValue::FromDouble(d).raw;
         }
     }
+    resultType = type;
+    resultRaw = raw;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool mivFoldInPlace(mivObjectStack& stack, uint32_t op) noexcept {
+    mivObject* run = stack.InPlaceRun(3);
+    if (run == nullptr) return false;
+    const mivObject& mark = run[0];
+    if (mark.GetType() != mivType::MARK || mark.GetUInt() != 0) return false;
+    uint8_t type;
+    uint64_t raw;
+    if (!mivFoldValues(op, run[2], run[1], type, raw)) return false;
     stack.PopInPlace(2);
     mivObject::MakePlainAt(run, type, raw);  // the MARK owns nothing
     return true;

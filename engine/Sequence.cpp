@@ -1,5 +1,6 @@
 #include "engine/Sequence.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -15,7 +16,12 @@ mivSequence::~mivSequence() {
     // The elements are released from the last to the first; each Clear
     // detaches its bytes first, so a release that reaches back here cannot
     // see a half-destroyed element.
-    for (int32_t i = GetCount() - 1; i >= 0; --i) At(i)->Clear();
+    int32_t i = GetCount() - 1;
+    // The elements at the end that own nothing need no release: passed over
+    // where they lie side by side.
+    if (const auto* run = reinterpret_cast<const mivObject*>(chain_.LastRun(static_cast<uint32_t>(i + 1))))
+        while (i >= 0 && !run[i].HasPayload()) --i;
+    for (; i >= 0; --i) At(i)->Clear();
     // The scratch object's last deep copy belongs to an element.
     scratch_.SetType(mivType::NIL);
 }
@@ -31,6 +37,16 @@ mivObject* mivSequence::AppendNil() { return new (NewSlot()) mivObject(); }
 
 mivObject* mivSequence::MoveIn(mivObject& object) {
     return new (NewSlot()) mivObject(std::move(object));
+}
+
+bool mivSequence::MoveInRun(const mivObject* run, int32_t n) {
+    if (n <= 0) return n == 0;
+    // The first block, as the first append would make it.
+    if (!chain_.HasBlocks()) chain_.AddBlock(chain_.blockCapacity ? chain_.blockCapacity : 10);
+    uint8_t* slots = chain_.TryAppendSlots(static_cast<uint32_t>(n));
+    if (slots == nullptr) return false;
+    std::memcpy(slots, static_cast<const void*>(run), static_cast<size_t>(n) * sizeof(mivObject));
+    return true;
 }
 
 mivObject* mivSequence::MoveInFront(mivObject& object) {

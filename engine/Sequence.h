@@ -56,6 +56,11 @@ public:
     mivObject* AppendNil();
     // Moves the object in as a new last element (the object is left NIL).
     mivObject* MoveIn(mivObject& object);
+    // Appends the bytes of n objects lying side by side at once when the
+    // last block has room for them all: the objects' payloads then belong
+    // to the elements, and the caller drops the n objects without
+    // destroying them. False, with nothing done, otherwise.
+    bool MoveInRun(const mivObject* run, int32_t n);
     // Moves the object in as a new first element (the object is left NIL).
     mivObject* MoveInFront(mivObject& object);
     // Appends a copy (operator=, payloads shared) of the object.

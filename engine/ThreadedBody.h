@@ -59,11 +59,34 @@ enum class mivStep : uint8_t {
     kName,       // a CMD run as a name (CMDL: linked)
     kAssign,     // a STR label followed by ASN_DICT_ITEM: the value on top
                  // moves into the name's entry at once (else a push)
+    kStartOp,    // START_OP: a MARK pushed
+    kEndOp,      // END_OP: the operator on top folded where the objects lie
+    // A step over several elements, each of which also keeps its own step
+    // (`own`), run instead wherever the whole cannot be done at once:
+    kOperation,  // START_OP, operand, operator pushed, operand, END_OP: the
+                 // result computed and pushed, or stored when a kAssign
+                 // pair follows (see mivOperationShape)
 };
+
+// The shape of a kOperation: which operands are copies of a stack object
+// (an INT n followed by COPY_ANY; the others are INT or DEC data, or names
+// whose entries hold such data) and whether the result is assigned.
+namespace mivOperationShape {
+inline constexpr uint8_t kFirstCopied = 1;   // the operand pushed first
+inline constexpr uint8_t kSecondCopied = 2;  // the operand pushed second
+inline constexpr uint8_t kAssigned = 4;
+inline constexpr uint8_t kShapes = 8;
+// The elements of an operation of the shape.
+constexpr int32_t Span(uint8_t shape) noexcept {
+    return 5 + (shape & kFirstCopied) + (shape & kSecondCopied) / 2 + (shape & kAssigned) / 2;
+}
+}  // namespace mivOperationShape
 
 struct mivThreadedStep {
     uint16_t tag = 0;  // type | action << 8 of the element when decoded
     mivStep step = mivStep::kGeneral;
+    mivStep own = mivStep::kGeneral;  // the element's own step
+    uint8_t shape = 0;                // kOperation: its mivOperationShape
 };
 
 class mivThreadedBody {
@@ -108,6 +131,14 @@ struct mivBodyFrame {
     mivSequence* home;
     mivControl* control;  // a control frame's state
     const mivObject* named;  // kEntryObject: the control's object that named the entry
+    // What the loop found of the elements when the frame last ran: the
+    // first of them side by side (null: to be found again), how many, and
+    // how many of those have steps, while the sequence's change count is
+    // `together`.
+    mivObject* first;
+    int32_t sideBySide;
+    int32_t fast;
+    uint32_t together;
     // The bytes of the object reported (its payload is held elsewhere: by
     // the frame for an entry, by the control's state for a control object).
     alignas(8) unsigned char object[24];
@@ -133,16 +164,24 @@ public:
         void* grown = std::realloc(data_, n * sizeof(mivBodyFrame));
         if (grown == nullptr) throw std::bad_alloc();
         data_ = static_cast<mivBodyFrame*>(grown);
+        end_ = data_ + size_;
         capacity_ = n;
     }
     // A new frame on top, not initialized; there must be room (reserve).
-    mivBodyFrame& emplace_back() noexcept { return data_[size_++]; }
-    void pop_back() noexcept { --size_; }
-    mivBodyFrame& back() noexcept { return data_[size_ - 1]; }
-    mivBodyFrame* end() noexcept { return data_ + size_; }
+    mivBodyFrame& emplace_back() noexcept {
+        ++size_;
+        return *end_++;
+    }
+    void pop_back() noexcept {
+        --size_;
+        --end_;
+    }
+    mivBodyFrame& back() noexcept { return end_[-1]; }
+    mivBodyFrame* end() noexcept { return end_; }
 
 private:
     mivBodyFrame* data_ = nullptr;
+    mivBodyFrame* end_ = nullptr;  // past the top frame
     size_t size_ = 0;
     size_t capacity_ = 0;
 };

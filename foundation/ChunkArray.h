@@ -74,6 +74,16 @@ public:
         ++changes;
         return SlotInLast(count_++);
     }
+    // n slots at the end at once (side by side, not cleared) when the block
+    // of the last element has room for them all; null otherwise.
+    uint8_t* TryAppendSlots(uint32_t n) noexcept {
+        CheckLastCache();
+        if (n > lastEnd_ - count_ || count_ >= lastEnd_) return nullptr;
+        ++changes;
+        uint8_t* slot = SlotInLast(count_);
+        count_ += n;
+        return slot;
+    }
     // RemoveLast when there is no cursor (-1) and the chain is not empty;
     // the same result as RemoveLast then.
     uint8_t* TryRemoveLast() noexcept {

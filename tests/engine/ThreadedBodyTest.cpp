@@ -1967,3 +1967,272 @@ TEST_F(MivRunawayScript, RunXMIVReportsTheErrorAndExits) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// `( x op y )` and `name := ( x op y )` run after the form is made
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// START_OP, b, the operator pushed, a, END_OP: the elements a script's
+// `( a op b )` runs (the operand pushed last is the first left operand).
+mivObject Operation(mivObject b, uint32_t op, mivObject a) {
+    return Proc(Cmdi(mivIntrinsic::START_OP), std::move(b), WithAction(Opri(op), mivAction::POPSTK), std::move(a),
+                Cmdi(mivIntrinsic::END_OP));
+}
+
+// The same with operands of several elements (`copy_any n` is the INT n
+// followed by COPY_ANY), after the objects of `before` (each given as
+// the elements of a procedure).
+mivObject OperationOf(mivObject before, mivObject b, uint32_t op, mivObject a) {
+    mivObject body = Proc();
+    mivSequence& s = *body.GetSequence();
+    const auto moveAll = [&s](mivObject& from) {
+        for (int32_t i = 0; i < from.GetSequence()->GetCount(); ++i) s.MoveIn(*from.GetSequence()->At(i));
+    };
+    const auto add = [&s](mivObject o) { s.MoveIn(o); };
+    moveAll(before);
+    add(Cmdi(mivIntrinsic::START_OP));
+    moveAll(b);
+    add(WithAction(Opri(op), mivAction::POPSTK));
+    moveAll(a);
+    add(Cmdi(mivIntrinsic::END_OP));
+    return body;
+}
+
+// The same followed by `label :=`.
+mivObject AssignedOperation(const char16_t* label, mivObject b, uint32_t op, mivObject a) {
+    mivObject body = Operation(std::move(b), op, std::move(a));
+    mivObject name = Str(label);
+    mivObject assign = Cmdi(mivIntrinsic::ASN_DICT_ITEM);
+    body.GetSequence()->MoveIn(name);
+    body.GetSequence()->MoveIn(assign);
+    return body;
+}
+
+}  // namespace
+
+// Each body runs three times (the second run makes its form, the third
+// and later runs use it), with names bound to data of every kind, operands
+// that do not fold in place, and elements changed in place before the
+// third run: every run leaves what the general path leaves.
+TEST(MivThreadedBody, OperationsAfterTheFormIsMade) {
+    using namespace mivIntrinsic;
+    using namespace mivOp;
+    const auto none = [](mivSequence&) {};
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        std::function<void(mivSequence&)> change;  // before the third run
+        const char* stack;
+        const char* five;  // the entry of "five" at the end
+    } cases[] = {
+        {"two integers", [] { return Operation(Int(2), SUB, Int(9)); }, none, "7 7 7", "5"},
+        {"names", [] { return Operation(Cmd(u"six"), SUB, Cmd(u"five")); }, none, "-1 -1 -1", "5"},
+        {"linked name missing", [] { return Operation(Cmd(u"nothing"), ADD, Int(1)); }, none, "mark mark mark", "5"},
+        {"decimals", [] { return Operation(Dec(0.5), MULT, Cmd(u"five")); }, none, "d:2.5 d:2.5 d:2.5", "5"},
+        {"division", [] { return Operation(Int(2), DIV, Int(5)); }, none, "d:2.5 d:2.5 d:2.5", "5"},
+        {"division by zero", [] { return Operation(Int(0), DIV, Int(5)); }, none, "mark mark mark", "5"},
+        {"comparison", [] { return Operation(Int(6), LESS, Cmd(u"five")); }, none, "-1 -1 -1", "5"},
+        {"overflow wraps", [] { return Operation(Int(1), ADD, Int(INT32_MAX)); }, none,
+         "-2147483648 -2147483648 -2147483648", "5"},
+        {"a text operand", [] { return Operation(Str(u"b"), ADD, Str(u"a")); }, none, "\"ab\" \"ab\" \"ab\"", "5"},
+        {"a name of text", [] { return Operation(Int(1), ADD, Cmd(u"text")); }, none, "\"t1\" \"t1\" \"t1\"", "5"},
+        {"a name of a body", [] { return Operation(Int(1), ADD, Cmd(u"seven")); }, none, "8 8 8", "5"},
+        {"power", [] { return Operation(Int(2), POWER, Int(3)); }, none, "d:9 d:9 d:9", "5"},
+        {"start changed to a mark push", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(0)->SetValue(mivValue(static_cast<uint32_t>(START_PROC))); }, "5 5 5", "5"},
+        {"start changed to a pop", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(0)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "5 2 3", "5"},
+        {"end changed to a swap", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(4)->SetValue(mivValue(static_cast<uint32_t>(SWAP))); }, "5 5 mark 3 2", "5"},
+        {"operator changed", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(2)->SetValue(mivValue(static_cast<uint32_t>(MULT))); }, "5 5 6", "5"},
+        {"operator made data", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(2)->StoreAction(mivAction::POBSTK); }, "5 5 mark 2 add/POPSTK 3", "5"},
+        {"operand made a name", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { *s.At(3) = Cmd(u"six"); }, "5 5 8", "5"},
+        {"operand value changed", [] { return Operation(Int(2), ADD, Int(3)); },
+         [](mivSequence& s) { s.At(1)->SetValue(mivValue(40u)); }, "5 5 43", "5"},
+        {"cut inside", [] { return Operation(Int(2), ADD, Int(3)); }, [](mivSequence& s) { s.SetCount(4); },
+         "5 5 mark 2 3", "5"},
+        {"second operand copied", [] { return OperationOf(Proc(Int(10)), Proc(Int(2)), SUB, Proc(Int(3), Cmdi(COPY_ANY))); },
+         none, "10 8 10 8 10 8", "5"},
+        {"second operand copies the first", [] { return OperationOf(Proc(), Proc(Int(2)), MULT, Proc(Int(1), Cmdi(COPY_ANY))); },
+         none, "4 4 4", "5"},
+        {"second operand copies the mark", [] { return OperationOf(Proc(), Proc(Int(2)), ADD, Proc(Int(2), Cmdi(COPY_ANY))); },
+         none, "mark 2 mark mark 2 mark mark 2 mark", "5"},
+        {"first operand copied", [] { return OperationOf(Proc(Int(10)), Proc(Int(2), Cmdi(COPY_ANY)), SUB, Proc(Int(5))); },
+         none, "10 -5 10 -5 10 -5", "5"},
+        {"first operand copies the mark", [] { return OperationOf(Proc(Int(10)), Proc(Int(1), Cmdi(COPY_ANY)), SUB, Proc(Int(5))); },
+         none, "10 mark mark 5 10 mark mark 5 10 mark mark 5", "5"},
+        {"both operands copied", [] { return OperationOf(Proc(Int(7), Int(3)), Proc(Int(3), Cmdi(COPY_ANY)), LESS, Proc(Int(3), Cmdi(COPY_ANY))); },
+         none, "7 3 -1 7 3 -1 7 3 -1", "5"},
+        {"copy of text", [] { return OperationOf(Proc(Str(u"x")), Proc(Str(u"y")), ADD, Proc(Int(3), Cmdi(COPY_ANY))); },
+         none, "\"x\" \"xy\" \"x\" \"xy\" \"x\" \"xy\"", "5"},
+        {"copy from below the stack", [] { return OperationOf(Proc(), Proc(Int(2)), ADD, Proc(Int(9), Cmdi(COPY_ANY))); },
+         none, "mark 2 mark 2 mark 2", "5"},
+        {"copy of nothing", [] { return OperationOf(Proc(Int(4)), Proc(Int(2)), ADD, Proc(Int(0), Cmdi(COPY_ANY))); },
+         none, "4 mark 2 4 mark 2 4 mark 2", "5"},
+        {"copy command changed", [] { return OperationOf(Proc(Int(10)), Proc(Int(2)), SUB, Proc(Int(3), Cmdi(COPY_ANY))); },
+         [](mivSequence& s) { s.At(5)->SetValue(mivValue(static_cast<uint32_t>(DUP_TOP))); }, "10 8 10 8 10 -2", "5"},
+        {"copy count changed", [] { return OperationOf(Proc(Int(10)), Proc(Int(2)), SUB, Proc(Int(3), Cmdi(COPY_ANY))); },
+         [](mivSequence& s) { s.At(4)->SetValue(mivValue(1u)); }, "10 8 10 8 10 0", "5"},
+        {"assigned", [] { return AssignedOperation(u"five", Cmd(u"five"), ADD, Int(1)); }, none, "", "8"},
+        {"assigned over text", [] { return AssignedOperation(u"text", Int(1), ADD, Int(2)); }, none, "", "5"},
+        {"assigned to a name not bound", [] { return AssignedOperation(u"nine", Int(1), ADD, Int(2)); }, none,
+         "", "5"},
+        {"assignment made a definition", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
+         [](mivSequence& s) { s.At(6)->SetValue(mivValue(static_cast<uint32_t>(NEW_DICT_ITEM))); }, "", "3"},
+        {"label changed", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
+         [](mivSequence& s) { s.At(5)->GetString() = plat::String(u"six"); }, "", "3"},
+        {"label made a name", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
+         [](mivSequence& s) { *s.At(5) = Cmd(u"six"); }, "3", "3"},
+        {"assignment cut off", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
+         [](mivSequence& s) { s.SetCount(6); }, "3 \"five\"", "3"},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"five", Int(5));
+            Define(in, u"six", Int(6));
+            Define(in, u"text", Str(u"t"));
+            Define(in, u"seven", Proc(Int(7)));
+            mivObject body = c.body();
+            mivSequence* s = body.GetSequence();
+            Define(in, u"body", std::move(body));
+            for (int run = 0; run < 3; ++run) {
+                if (run == 2) c.change(*s);
+                codes.push_back(Execute(in, Cmd(u"body")));
+            }
+            in.probe = EntryOf(in, u"five") != nullptr ? Short(*EntryOf(in, u"five")) : "?";
+        });
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+        EXPECT_EQ(out.probe, c.five) << c.name;
+    }
+}
+
+// The nesting bound met inside an operation: START_OP, the names and
+// END_OP each enter a level, the operator one more; bodies nested ever
+// deeper under the bound reach it at each of those steps in turn.
+TEST(MivThreadedBody, OperationsAtTheNestingBound) {
+    using namespace mivIntrinsic;
+    for (const bool assigned : {false, true}) {
+        for (int nesting = 0; nesting < 8; ++nesting) {
+            const std::string name =
+                std::string(assigned ? "assigned, " : "") + "nested " + std::to_string(nesting);
+            CompareOnBothPaths(name, [nesting, assigned](HookedInterpreter& in, Codes& codes) {
+                in.SetMaxDepth(16);
+                Define(in, u"five", Int(5));
+                Define(in, u"body", assigned ? AssignedOperation(u"five", Cmd(u"five"), mivOp::ADD, Int(1))
+                                             : Operation(Cmd(u"five"), mivOp::ADD, Int(1)));
+                // body0 runs body, body1 runs body0, ...; the outer ones
+                // nest 11 levels and more.
+                std::u16string inner = u"body";
+                for (int k = 0; k < 5 + nesting; ++k) {
+                    const std::u16string outer = u"n" + std::u16string(1, static_cast<char16_t>(u'a' + k));
+                    Define(in, outer.c_str(), Proc(Cmd(inner.c_str())));
+                    inner = outer;
+                }
+                // A name enters two levels: run both by a name and from a
+                // body, so that every depth is met.
+                for (int run = 0; run < 3; ++run) {
+                    codes.push_back(Execute(in, Cmd(inner.c_str())));
+                    codes.push_back(Execute(in, Proc(Cmd(inner.c_str()))));
+                }
+            });
+        }
+    }
+}
+
+// A counted loop over an empty body pushes its counter values at once (or
+// nothing), as its passes would (DO_FOR's arguments: end, start, step),
+// up to the ends of the integer range.
+TEST(MivThreadedBody, LoopsOverEmptyBodies) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> program;
+        const char* stack;
+    } cases[] = {
+        {"do_for up", [] { return Proc(Int(3), Int(1), Int(1), AsData(Proc()), Cmdi(DO_FOR)); }, "1 2 3"},
+        {"do_for down", [] { return Proc(Int(-2), Int(2), Int(-2), AsData(Proc()), Cmdi(DO_FOR)); }, "2 0 -2"},
+        {"do_for none", [] { return Proc(Int(0), Int(1), Int(1), AsData(Proc()), Cmdi(DO_FOR)); }, ""},
+        {"do_for to the top", [] { return Proc(Int(INT32_MAX), Int(INT32_MAX - 1), Int(1), AsData(Proc()), Cmdi(DO_FOR)); },
+         "2147483646 2147483647"},
+        {"do_for down to the bottom", [] { return Proc(Int(INT32_MIN), Int(INT32_MIN + 4), Int(-3), AsData(Proc()), Cmdi(DO_FOR)); },
+         "-2147483644 -2147483647"},
+        {"do_loops", [] { return Proc(Int(1000), AsData(Proc()), Cmdi(DO_LOOPS), Int(1)); }, "1"},
+        {"do_loops none", [] { return Proc(Int(0), AsData(Proc()), Cmdi(DO_LOOPS), Int(1)); }, "1"},
+        {"a name of an empty body", [] { return Proc(Int(2), Int(1), Int(1), WithAction(Cmd(u"empty"), mivAction::POBSTK), Cmdi(DO_FOR)); }, "1 2"},
+        {"do_for in a sequence", [] { return Proc(Cmdi(START_SEQ), Int(4), Int(1), Int(1), AsData(Proc()), Cmdi(DO_FOR), Cmdi(END_SEQ), Cmdi(SIZE)); }, "[1 2 3 4] 4"},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"empty", Proc());
+            codes.push_back(Execute(in, c.program()));
+        });
+        EXPECT_TRUE(AllSucceeded(out.codes)) << c.name;
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+    }
+}
+
+// `s := ( s + t )` grows the text of s where it lies when nothing else
+// holds it; anything else (the text shared, another name assigned, the
+// same text on both sides, a number in s) takes the general way. The entry
+// ends the same on both paths, position and attached procedures included.
+TEST(MivThreadedBody, TextsAppendedInPlace) {
+    using namespace mivIntrinsic;
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        const char* stack;
+        const char* text;   // the entry of "text" at the end
+        const char* other;  // the entry of "other" at the end
+    } cases[] = {
+        {"a text appended", [] { return AssignedOperation(u"text", Str(u"x"), mivOp::ADD, Cmd(u"text")); }, "", "\"txxx\"", "\"o\""},
+        {"a number appended", [] { return AssignedOperation(u"text", Int(5), mivOp::ADD, Cmd(u"text")); }, "", "\"t555\"", "\"o\""},
+        {"a decimal appended", [] { return AssignedOperation(u"text", Dec(0.5), mivOp::ADD, Cmd(u"text")); }, "", "\"t0.50.50.5\"", "\"o\""},
+        {"a name's text appended", [] { return AssignedOperation(u"text", Cmd(u"other"), mivOp::ADD, Cmd(u"text")); }, "", "\"tooo\"", "\"o\""},
+        {"appended to itself", [] { return AssignedOperation(u"text", Cmd(u"text"), mivOp::ADD, Cmd(u"text")); }, "", "\"tttttttt\"", "\"o\""},
+        {"another name assigned", [] { return AssignedOperation(u"other", Str(u"x"), mivOp::ADD, Cmd(u"text")); }, "", "\"t\"", "\"tx\""},
+        {"put in front", [] { return AssignedOperation(u"text", Cmd(u"text"), mivOp::ADD, Str(u"x")); }, "", "\"xxxt\"", "\"o\""},
+        {"not an addition", [] { return AssignedOperation(u"text", Str(u"x"), mivOp::SUB, Cmd(u"text")); }, "mark mark mark", "\"t\"", "\"o\""},
+        {"the text also on the stack", [] {
+             mivObject body = AssignedOperation(u"text", Str(u"x"), mivOp::ADD, Cmd(u"text"));
+             mivObject push = Cmd(u"text");
+             body.GetSequence()->MoveInFront(push);
+             return body;
+         }, "\"t\" \"tx\" \"txx\"", "\"txxx\"", "\"o\""},
+    };
+    for (const auto& c : cases) {
+        for (const bool shared : {false, true}) {
+            const std::string name = std::string(c.name) + (shared ? " (text shared)" : "");
+            const PathOutcome out = CompareOnBothPaths(name, [&c, shared](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"text", Str(u"t"));
+                Define(in, u"other", Str(u"o"));
+                // A text the entry has a position for (given before every
+                // run), and one that a second entry shares.
+                if (shared) {
+                    mivObject copy;
+                    copy = *EntryOf(in, u"text");
+                    Define(in, u"copy", std::move(copy));
+                }
+                Define(in, u"body", c.body());
+                for (int run = 0; run < 3; ++run) {
+                    EntryOf(in, u"text")->SetPosition(3, 4, 5);
+                    codes.push_back(Execute(in, Cmd(u"body")));
+                }
+                const mivObject* copy = EntryOf(in, u"copy");
+                in.probe = Describe(*EntryOf(in, u"text")) + " | " + Short(*EntryOf(in, u"text")) + " | " +
+                           Short(*EntryOf(in, u"other")) + " | " + (copy != nullptr ? Short(*copy) : "-");
+            });
+            EXPECT_EQ(out.shortStack, c.stack) << name;
+            const std::string expected = std::string(" | ") + c.text + " | " + c.other + " | ";
+            EXPECT_NE(out.probe.find(expected), std::string::npos) << name << ": " << out.probe;
+            // The second entry keeps the text it shared.
+            if (shared) {
+                EXPECT_EQ(out.probe.substr(out.probe.size() - 3), "\"t\"") << name;
+            }
+        }
+    }
+}
