@@ -92,7 +92,7 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCach
     const mivNameKey fresh(name.View());
     slot.text = name;
     slot.chars = chars;
-    slot.boundLevel = -1;
+    slot.stackState = kUnbound;
     slot.sum = fresh.sum;
     slot.mix = fresh.mix;
     scratchKey_.text = name.View();
@@ -101,10 +101,35 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCach
     return scratchKey_;
 }
 
+bool mivInterpreter::DeepBindingHolds(const NameCacheSlot& slot) const noexcept {
+    const uint64_t above = slot.stackState >> 32;
+    if (above == 0 || above >= static_cast<uint64_t>(kMaxBoundLevels) ||
+        static_cast<uint32_t>(slot.stackState) != dictStack_.GetChangeCount())
+        return false;
+    const mivObject* held = slot.boundObject;
+    const mivDictionary* dictionary = slot.boundDict;
+    if (held->GetType() != mivType::DICT || held->GetDictionary() != dictionary ||
+        dictionary->GetVersion() != slot.boundVersion ||
+        dictionary->GetChangeCount() != slot.boundChanges)
+        return false;
+    for (uint64_t i = 0; i < above; ++i) {
+        const mivObject& level = held[i + 1];
+        // A level that holds no dictionary now hides nothing; one that
+        // does must hold the same, unchanged dictionary.
+        const mivDictionary* d = level.GetType() == mivType::DICT ? level.GetDictionary() : nullptr;
+        if (d != nullptr &&
+            (d->GetVersion() != slot.aboveVersions[i] || d->GetChangeCount() != slot.aboveChanges[i]))
+            return false;
+    }
+    return true;
+}
+
 mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
+    const char16_t* chars = name.c_str();
+    NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
+    if (slot.chars == chars && DeepBindingHolds(slot)) return slot.entry;
     const mivNameKey& key = NameKeyOf(name);
-    NameCacheSlot& slot = nameCache_[SlotIndex(name.c_str())];
-    slot.boundLevel = -1;
+    slot.stackState = kUnbound;
     const int32_t count = dictStack_.GetCount();
     for (int32_t level = 0; level < count; ++level) {
         const mivObject* object = dictStack_.At(level);
@@ -114,20 +139,25 @@ mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
         const int32_t index = dictionary->FindIndex(key, 1);
         if (index < 0) continue;
         mivDictEntry* entry = dictionary->EntryAt(index);
-        if (level < kMaxBoundLevels && slot.chars == name.c_str()) {
-            // Bind: what each level down to the entry holds now (after the
-            // searches, which may have brought indexes up to date).
-            for (int32_t above = 0; above <= level; ++above) {
-                const mivObject* held = dictStack_.At(above);
-                mivDictionary* d = held->GetType() == mivType::DICT ? held->GetDictionary() : nullptr;
-                slot.dicts[above] = d;
-                slot.versions[above] = d != nullptr ? d->GetVersion() : 0;
-                slot.counts[above] = d != nullptr ? d->GetCount() : 0;
+        // Bind when the levels down to the entry's lie side by side.
+        const mivObject* run = level < kMaxBoundLevels && slot.chars == chars
+                                   ? dictStack_.TopRun(static_cast<uint32_t>(level) + 1)
+                                   : nullptr;
+        if (run != nullptr) {
+            // What each level holds now (after the searches, which may
+            // have brought indexes up to date and moved versions on).
+            for (int32_t i = 1; i <= level; ++i) {
+                const mivObject& held = run[i];
+                const mivDictionary* d = held.GetType() == mivType::DICT ? held.GetDictionary() : nullptr;
+                slot.aboveVersions[i - 1] = d != nullptr ? d->GetVersion() : 0;
+                slot.aboveChanges[i - 1] = d != nullptr ? d->GetChangeCount() : 0;
             }
-            slot.stackCount = count;
-            slot.entryIndex = index;
-            slot.entryName = entry->name.c_str();
-            slot.boundLevel = level;
+            slot.boundObject = run;
+            slot.boundDict = dictionary;
+            slot.boundVersion = dictionary->GetVersion();
+            slot.boundChanges = dictionary->GetChangeCount();
+            slot.entry = entry;
+            slot.stackState = static_cast<uint64_t>(level) << 32 | dictStack_.GetChangeCount();
         }
         return entry;
     }

@@ -216,17 +216,21 @@ public:
     // The entry a name stands for on the dictionary stack: the newest entry
     // of the name in the topmost dictionary that has one; null for none.
     // The answer is kept per name (with the name's look-up key) and given
-    // again while the dictionary stack holds the same objects down to the
-    // dictionary of the entry and those dictionaries keep their versions
-    // and counts (mivDictionary::GetVersion); otherwise the stack is
-    // searched. Only for runs without a debugger: the general paths search
-    // every time.
+    // again while nothing that could change it has changed (see
+    // NameCacheSlot); otherwise the stack is searched. Only for runs without
+    // a debugger: the general paths search every time.
     [[gnu::always_inline]] mivDictEntry* FindNameEntry(const plat::String& name) {
         const char16_t* chars = name.c_str();
-        NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
-        if (slot.chars == chars && slot.boundLevel >= 0 &&
-            slot.stackCount == dictStack_.GetCount()) {
-            if (mivDictEntry* entry = BoundEntry(slot)) return entry;
+        const NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
+        // One compare covers the stack's change count and that the entry
+        // was found on the top level (see stackState).
+        if (slot.chars == chars && slot.stackState == dictStack_.GetChangeCount()) {
+            const mivObject* held = slot.boundObject;
+            const mivDictionary* dictionary = slot.boundDict;
+            if (held->GetType() == mivType::DICT && held->GetDictionary() == dictionary &&
+                dictionary->GetVersion() == slot.boundVersion &&
+                dictionary->GetChangeCount() == slot.boundChanges)
+                return slot.entry;
         }
         return FindNameEntrySlow(name);
     }
@@ -238,45 +242,72 @@ public:
 private:
     // Dictionary levels (from the top) a bound name may be found at.
     static constexpr int32_t kMaxBoundLevels = 4;
+    // stackState of a slot with no bound entry: never equal to a change
+    // count alone.
+    static constexpr uint64_t kUnbound = ~uint64_t{0};
+    // A name's cache slot: its look-up key, and the entry it was last found
+    // at (FindNameEntry) with what that answer rests on. The answer holds
+    // while
+    //   - the dictionary stack's change count is the same: no push, pop,
+    //     move or new storage, so the stack elements from the top down to
+    //     the entry's level are still where they were (boundObject and the
+    //     elements above it). Their contents may still have been replaced
+    //     in place, hence:
+    //   - the entry's level still holds a DICT of the same dictionary (the
+    //     pointer is compared first, so the dictionary is read only while a
+    //     stacked object holds it), and each level above holds no
+    //     dictionary now or the one it held. A version is given to one
+    //     dictionary only (versions come from one process-wide source), so
+    //     an equal version is the same dictionary, even one made where a
+    //     freed one was; and
+    //   - each of those dictionaries has the same version (no entry added,
+    //     removed, renamed or reordered, no InvalidateIndex) and change
+    //     count (no change of count, storage or order through the bare
+    //     chunked-array operations either): the search would pass the same
+    //     entries, and the entry is still at its address.
+    // The elements from the top down to the entry's level must lie side by
+    // side in the stack's storage (a flat stack; a chunked one is searched).
     struct NameCacheSlot {
+        // Read by every FindNameEntry hit.
         const char16_t* chars = nullptr;  // identity of the cached text
-        plat::String text;                // holds the text, so it is not reused
+        // The stack's change count at binding in the low half; the number
+        // of levels above the entry's in the high half (kUnbound: none
+        // bound). Equal to the change count alone only for an entry bound
+        // on the top level, the case FindNameEntry checks inline.
+        uint64_t stackState = kUnbound;
+        const mivObject* boundObject = nullptr;  // the stack element of the entry's level
+        mivDictionary* boundDict = nullptr;
+        uint64_t boundVersion = 0;
+        mivDictEntry* entry = nullptr;
+        uint32_t boundChanges = 0;
+        // The name's hashes (NameKeyOf).
         uint32_t sum = 0;
         uint32_t mix = 0;
-        // The bound entry (FindNameEntry): its level on the dictionary
-        // stack (-1: none), the stack's count, the entry's index and name
-        // text, and what each level down to it held.
-        int32_t boundLevel = -1;
-        int32_t stackCount = 0;
-        int32_t entryIndex = 0;
-        const char16_t* entryName = nullptr;
-        mivDictionary* dicts[kMaxBoundLevels] = {};
-        uint64_t versions[kMaxBoundLevels] = {};
-        int32_t counts[kMaxBoundLevels] = {};
+        plat::String text;  // holds the text, so it is not reused
+        // The levels above the entry's, from the one just above it up to
+        // the top: version 0 (no dictionary ever has it) for a level that
+        // held no dictionary.
+        uint64_t aboveVersions[kMaxBoundLevels - 1] = {};
+        uint32_t aboveChanges[kMaxBoundLevels - 1] = {};
+        // Rounds the slot up to 128 bytes: a slot's place is then its index
+        // shifted.
+        unsigned char padding[16] = {};
     };
     // 64 slots of 128 bytes: room for the names of a hot loop without
     // adding pages to every interpreter (128 slots cost no fewer look-ups
     // on the bench workloads).
     static constexpr uint32_t kNameCacheSize = 64;
+    static_assert(sizeof(NameCacheSlot) == 128);
+    // A multiplicative hash of the text's address: the top bits of the
+    // product depend on all the bits of the (16-byte aligned) address below
+    // them.
     static uint32_t SlotIndex(const char16_t* chars) noexcept {
-        const uintptr_t bits = reinterpret_cast<uintptr_t>(chars);
-        return static_cast<uint32_t>((bits >> 4 ^ bits >> 11) & (kNameCacheSize - 1));
+        const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(chars));
+        return (bits * 0x9E3779B1u) >> (32 - 6);
     }
-    // The bound entry of a slot when every level down to it is unchanged;
-    // null otherwise.
-    [[gnu::always_inline]] mivDictEntry* BoundEntry(const NameCacheSlot& slot) const noexcept {
-        for (int32_t level = 0; level <= slot.boundLevel; ++level) {
-            const mivObject* object = dictStack_.At(level);
-            mivDictionary* dictionary =
-                object->GetType() == mivType::DICT ? object->GetDictionary() : nullptr;
-            if (dictionary != slot.dicts[level]) return nullptr;
-            if (dictionary != nullptr && (dictionary->GetVersion() != slot.versions[level] ||
-                                          dictionary->GetCount() != slot.counts[level]))
-                return nullptr;
-        }
-        mivDictEntry* entry = slot.dicts[slot.boundLevel]->EntryAt(slot.entryIndex);
-        return entry != nullptr && entry->name.c_str() == slot.entryName ? entry : nullptr;
-    }
+    static_assert(kNameCacheSize == 1u << 6);
+    // Whether a slot's entry bound below the top level still holds.
+    bool DeepBindingHolds(const NameCacheSlot& slot) const noexcept;
     // Whether the native stack of the calling thread is nearly used up
     // (less than the reserve left). The range is that of the thread the
     // interpreter last ran on, found again when it runs on another.
