@@ -513,6 +513,9 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     }
     FuseSteps(sequence, form.steps.get(), count);
     form.count = count;
+    form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
+                     count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
+    form.first = count > 0 ? sequence.At(0) : nullptr;
     form.changes = sequence.GetChangeCount();
     form.stale = false;
     return &form;
@@ -776,20 +779,15 @@ bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter
 // elements, as RunOperation does (the caller has checked the nesting
 // levels): true when it ran; false, with nothing changed, where the body
 // must run as a frame.
-// Whether a threaded form is one kOperation over all its elements.
-[[gnu::always_inline]] inline bool IsOperationForm(const mivThreadedBody& form) noexcept {
-    return form.count > 0 && form.steps[0].step == mivStep::kOperation &&
-           form.count == mivOperationShape::Span(form.steps[0].shape);
-}
-
 bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectStack& objects) {
     const mivThreadedBody* form = body.ValidThreadedForm();
-    if (form == nullptr || !IsOperationForm(*form) || !objects.InPlaceReady()) return false;
+    if (form == nullptr || !form->operation || !objects.InPlaceReady()) return false;
     const mivThreadedStep* steps = form->steps.get();
     const uint8_t shape = steps[0].shape;
-    // While the form is valid, its elements lie side by side.
-    const mivObject* e = body.At(0);
-    if (body.GetCount() != form->count || steps[0].tag != TagOf(*e)) return false;
+    // While the form is valid (its change count holds), the elements lie
+    // side by side where they were and as many as when it was made.
+    const mivObject* e = form->first;
+    if (steps[0].tag != TagOf(*e)) return false;
     switch (shape) {
     case 0: return RunOperation<0>(e, steps, interpreter, objects);
     case 1: return RunOperation<1>(e, steps, interpreter, objects);
@@ -1145,7 +1143,7 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
             mivSequence& sequence = *ended.sequence;
             // (A body that is one operation runs without a frame from now on.)
             if (run.object == &command.body && mivDebugSlot == nullptr && BodyOf(command.body) == &sequence &&
-                ended.form == sequence.ValidThreadedForm() && ended.form != nullptr && !IsOperationForm(*ended.form)) {
+                ended.form == sequence.ValidThreadedForm() && ended.form != nullptr && !ended.form->operation) {
                 ended.index = 0;
                 ended.count = sequence.GetCount();
                 // The form may have been made again since (at the same change
@@ -1205,8 +1203,14 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
                     // assignment) runs without a frame when it can run at once:
                     // its level and the operation's two.
                     if (levelRoom(3) && RunOperationBody(*body, interpreter, objects)) {
-                        last = mivRC::SUCCESS;
-                        goto control_step;
+                        // A loop's next passes over it, as long as they run at once.
+                        mivControl& command = *frames.back().control;
+                        while (mivControlStep(command, interpreter, mivRC::SUCCESS, run, result)) {
+                            if (run.object != object || run.home != nullptr || !levelRoom(3) ||
+                                !RunOperationBody(*body, interpreter, objects))
+                                goto control_run;
+                        }
+                        goto control_end;
                     }
                     if (run.home == nullptr
                             ? EnterBody(interpreter, frames, *body, mivBodyFrame::kObject, object)

@@ -100,7 +100,9 @@ public:
     int32_t capacity = 0;  // room for steps
     int32_t users = 0;     // frames running with it: not moved meanwhile
     bool stale = false;    // an element was found changed
+    bool operation = false;  // one kOperation over all the elements
     std::unique_ptr<mivThreadedStep[]> steps;
+    mivObject* first = nullptr;  // the first element when made (side by side)
 };
 
 // The tag a step keeps of an element.
