@@ -101,9 +101,10 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCach
     return scratchKey_;
 }
 
-bool mivInterpreter::DeepBindingHolds(const NameCacheSlot& slot) const noexcept {
+[[gnu::always_inline]] inline bool mivInterpreter::DeepBindingHolds(
+    const NameCacheSlot& slot) const noexcept {
     const uint64_t above = slot.stackState >> 32;
-    if (above == 0 || above >= static_cast<uint64_t>(kMaxBoundLevels) ||
+    if (above - 1 >= static_cast<uint64_t>(kMaxBoundLevels - 1) ||
         static_cast<uint32_t>(slot.stackState) != dictStack_.GetChangeCount())
         return false;
     const mivObject* held = slot.boundObject;
@@ -113,9 +114,9 @@ bool mivInterpreter::DeepBindingHolds(const NameCacheSlot& slot) const noexcept 
         dictionary->GetChangeCount() != slot.boundChanges)
         return false;
     for (uint64_t i = 0; i < above; ++i) {
-        const mivObject& level = held[i + 1];
         // A level that holds no dictionary now hides nothing; one that
         // does must hold the same, unchanged dictionary.
+        const mivObject& level = held[i + 1];
         const mivDictionary* d = level.GetType() == mivType::DICT ? level.GetDictionary() : nullptr;
         if (d != nullptr &&
             (d->GetVersion() != slot.aboveVersions[i] || d->GetChangeCount() != slot.aboveChanges[i]))
@@ -125,9 +126,17 @@ bool mivInterpreter::DeepBindingHolds(const NameCacheSlot& slot) const noexcept 
 }
 
 mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
+    // Small, so that the check of a name bound below the top level costs no
+    // more than it needs; the search is a call of its own.
+    const char16_t* chars = name.c_str();
+    const NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
+    if (slot.chars == chars && DeepBindingHolds(slot)) return slot.entry;
+    return SearchName(name);
+}
+
+mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
     const char16_t* chars = name.c_str();
     NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
-    if (slot.chars == chars && DeepBindingHolds(slot)) return slot.entry;
     const mivNameKey& key = NameKeyOf(name);
     slot.stackState = kUnbound;
     const int32_t count = dictStack_.GetCount();

@@ -307,7 +307,7 @@ private:
     }
     static_assert(kNameCacheSize == 1u << 6);
     // Whether a slot's entry bound below the top level still holds.
-    bool DeepBindingHolds(const NameCacheSlot& slot) const noexcept;
+    inline bool DeepBindingHolds(const NameCacheSlot& slot) const noexcept;
     // Whether the native stack of the calling thread is nearly used up
     // (less than the reserve left). The range is that of the thread the
     // interpreter last ran on, found again when it runs on another.
@@ -318,8 +318,11 @@ private:
     }
     bool NativeStackLowSlow(uintptr_t sp) noexcept;
 
-    // FindNameEntry when the slot holds no valid binding: searches and binds.
+    // FindNameEntry past the inline check: the entry of a name bound below
+    // the top level, or SearchName.
     mivDictEntry* FindNameEntrySlow(const plat::String& name);
+    // Searches the dictionary stack for the name and binds it when it can.
+    [[gnu::noinline]] mivDictEntry* SearchName(const plat::String& name);
 
     // Executes an object built by a run entry and reports its code to the
     // debugger.
