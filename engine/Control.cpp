@@ -75,7 +75,7 @@ void mivBeginIfThen(const mivObject& list, mivControl& c) {
     c.counter = 0;
     c.other = list;
     mivSequence& s = *c.other.GetSequence();  // held by c.other
-    s.Compact();
+    if (s.GetBlockCount() > 1) s.Compact();
     c.end = s.GetCount();
 }
 

@@ -159,9 +159,9 @@ void qelChunkChain::CopyOut(uint8_t* dest) const noexcept {
 }
 
 void qelChunkChain::Gather(size_t extraBytes, bool force) {
-    ++changes;
     if (blockCount_ == 0) return;
-    if (blockCount_ == 1 && !force) return;
+    if (blockCount_ == 1 && !force) return;  // nothing moves
+    ++changes;
     uint8_t* data = AllocBlock(count_, extraBytes);
     CopyOut(data);
     for (uint32_t i = 0; i < blockCount_; ++i) std::free(dir_[i].data);
