@@ -2,7 +2,9 @@
 // execution loop (engine/Execute.cpp) runs one for every pass of a loop.
 #pragma once
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "engine/Control.h"
 #include "engine/Interpreter.h"
@@ -183,6 +185,21 @@ inline bool IfThenTest(mivControl& c, mivControlRun& run, mivResult& result) {
             if (c.counter > INT32_MAX || c.counter < INT32_MIN) return !End(mivRC::SUCCESS, result);
             if (!((c.step >= 0 && c.counter <= c.end) || (c.step < 0 && c.counter >= c.end)))
                 return !End(mivRC::SUCCESS, result);
+            if (c.step != 0) {
+                // The values up to the end (or the edge of the range) pushed
+                // as many at a time as the storage takes.
+                const int64_t last = c.step > 0 ? std::min<int64_t>(c.end, INT32_MAX)
+                                                : std::max<int64_t>(c.end, INT32_MIN);
+                const int64_t n = (last - c.counter) / c.step + 1;
+                uint32_t k = 0;
+                if (mivObject* run = stack.TryPushRun(static_cast<uint32_t>(std::min<int64_t>(n, UINT32_MAX)), k)) {
+                    for (uint32_t i = 0; i < k; ++i)
+                        mivObject::MakePlainAt(run + i, mivType::INT,
+                                               static_cast<uint32_t>(static_cast<int32_t>(c.counter + i * int64_t{c.step})));
+                    c.counter += (int64_t{k} - 1) * c.step;
+                    continue;
+                }
+            }
             const mivResult out = mivPushInt(stack, static_cast<int32_t>(c.counter));
             if (out != mivRC::SUCCESS) return !End(out, result);
         }

@@ -30,15 +30,31 @@ mivResult mivObjectStack::PushReported(mivObject& object) {
     }
     uint8_t* slot = chain_.TryAppendSlot();
     if (slot == nullptr) {
-        // Flat storage: one block that doubles when it is full.
-        const uint32_t count = chain_.Count();
-        uint32_t capacity = count < 0x3FFFFFFFu ? count * 2 : 0x7FFFFFFFu;
-        if (capacity < GetBlockCapacity()) capacity = GetBlockCapacity();
-        chain_.GrowFlat(capacity);
+        GrowForPush();
         slot = chain_.AppendSlot();
     }
     new (slot) mivObject(std::move(object));
     return mivRC::SUCCESS;
+}
+
+void mivObjectStack::GrowForPush() {
+    // Flat storage: one block that doubles when it is full.
+    const uint32_t count = chain_.Count();
+    uint32_t capacity = count < 0x3FFFFFFFu ? count * 2 : 0x7FFFFFFFu;
+    if (capacity < GetBlockCapacity()) capacity = GetBlockCapacity();
+    chain_.GrowFlat(capacity);
+}
+
+mivObject* mivObjectStack::TryPushRun(uint32_t n, uint32_t& k) {
+    if (mivDebugSlot != nullptr || n == 0) return nullptr;
+    uint32_t room = chain_.RoomInLast();
+    if (room == 0) {
+        GrowForPush();
+        room = chain_.RoomInLast();
+        if (room == 0) return nullptr;
+    }
+    k = n < room ? n : room;
+    return reinterpret_cast<mivObject*>(chain_.TryAppendSlots(k));
 }
 
 mivResult mivObjectStack::PopReported(mivObject& target) {

@@ -213,6 +213,12 @@ public:
         if (mivDebugSlot != nullptr) return nullptr;
         return chain_.TryAppendSlot();
     }
+    // Slots for up to n pushes at once while the debug slot is empty: k of
+    // them (at least 1, at most n) side by side on top, the storage grown
+    // as pushes onto a full stack grow it; the caller makes plain objects
+    // in them at once (mivObject::MakePlainAt). Null, with nothing pushed,
+    // where the general pushes must run.
+    mivObject* TryPushRun(uint32_t n, uint32_t& k);
     // Pushes a fresh object of a plain type (mivObject::MakePlainAt) while
     // the debug slot is empty; false, with nothing pushed, otherwise.
     bool TryPushPlain(uint8_t type, uint64_t raw) noexcept {
@@ -267,6 +273,9 @@ private:
     // Push and Pop with the debugger's reports and abort check, and where
     // the fast way does not apply.
     [[nodiscard]] mivResult PushReported(mivObject& object);
+    // Grows the storage as a push onto a full stack does: one flat block
+    // of twice the count.
+    void GrowForPush();
     [[nodiscard]] mivResult CopyAtGeneral(int32_t n);
     [[nodiscard]] mivResult SwapGeneral();
     [[nodiscard]] mivResult PopReported(mivObject& target);

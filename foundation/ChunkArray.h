@@ -74,6 +74,11 @@ public:
         ++changes;
         return SlotInLast(count_++);
     }
+    // Slots left in the block of the last element (0 without blocks).
+    uint32_t RoomInLast() const noexcept {
+        CheckLastCache();
+        return count_ < lastEnd_ ? lastEnd_ - count_ : 0;
+    }
     // n slots at the end at once (side by side, not cleared) when the block
     // of the last element has room for them all; null otherwise.
     uint8_t* TryAppendSlots(uint32_t n) noexcept {

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "RunProcess.h"
@@ -2183,6 +2184,20 @@ TEST(MivThreadedBody, LoopsOverEmptyBodies) {
         });
         EXPECT_TRUE(AllSucceeded(out.codes)) << c.name;
         EXPECT_EQ(out.shortStack, c.stack) << c.name;
+    }
+    // Many values, gathered into a sequence: the stack's storage grows while
+    // they are pushed.
+    for (const auto& [start, step, end] : {std::tuple{1, 7, 1000}, std::tuple{2000, -3, -2000}}) {
+        std::string expected = "[";
+        int count = 0;
+        for (int v = start; step > 0 ? v <= end : v >= end; v += step, ++count)
+            expected += (count > 0 ? " " : "") + std::to_string(v);
+        expected += "] " + std::to_string(count);
+        const PathOutcome out = CompareOnBothPaths("many values", [start, step, end](HookedInterpreter& in, Codes& codes) {
+            codes.push_back(Execute(in, Proc(Cmdi(START_SEQ), Int(end), Int(start), Int(step), AsData(Proc()),
+                                             Cmdi(DO_FOR), Cmdi(END_SEQ), Cmdi(SIZE))));
+        });
+        EXPECT_EQ(out.shortStack, expected) << start << " " << step;
     }
 }
 
