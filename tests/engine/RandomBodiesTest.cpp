@@ -157,7 +157,11 @@ void ChangeBody(mivSequence& s, uint32_t seed) {
         break;
     case 1: e.StoreAction(mivAction::POBSTK); break;
     case 2: e = Int(2); break;
-    case 3: s.SetCount(count / 2); break;
+    case 3:
+        // Cut (SetCount destroys nothing: the cut elements are cleared first).
+        for (int32_t i = count / 2; i < count; ++i) s.At(i)->Clear();
+        s.SetCount(count / 2);
+        break;
     default: break;  // unchanged
     }
 }

@@ -2388,8 +2388,11 @@ TEST(MivThreadedBody, IfThenOverAListInTheBody) {
                 Define(in, u"cut", Proc(Exe(kChange)));
                 in.hooks[kChange] = [s](HookedInterpreter&) {
                     mivObject* list = s->At(0);
-                    if (list != nullptr && list->GetType() == mivType::SEQ && list->GetSequence()->GetCount() > 2)
-                        list->GetSequence()->SetCount(2);
+                    if (list != nullptr && list->GetType() == mivType::SEQ && list->GetSequence()->GetCount() > 2) {
+                        mivSequence& elements = *list->GetSequence();
+                        for (int32_t i = 2; i < elements.GetCount(); ++i) elements.At(i)->Clear();
+                        elements.SetCount(2);
+                    }
                     return mivRC::SUCCESS;
                 };
                 std::u16string inner = u"body";
