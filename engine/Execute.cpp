@@ -600,11 +600,13 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 [[gnu::always_inline]] inline void LeaveFrame(mivInterpreter& interpreter, mivFrameStack& frames) noexcept {
     mivBodyFrame& frame = frames.back();
     mivSequence* sequence = frame.sequence;
+    mivSequence* held = frame.kind == mivBodyFrame::kHeldHome ? frame.home : nullptr;
     if (frame.kind == mivBodyFrame::kControl) interpreter.Controls().Pop();
     if (mivThreadedBody* form = frame.form) --form->users;
     interpreter.LeaveFrameLevels(frame.levels);
     frames.pop_back();
     if (sequence != nullptr) sequence->Release();
+    if (held != nullptr) held->Release();
 }
 
 // The report of a failed body as the object it ran as (see
@@ -798,6 +800,56 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
     case 6: return RunOperation<6>(e, steps, interpreter, objects);
     default: return RunOperation<7>(e, steps, interpreter, objects);
     }
+}
+
+// What IF_THEN over a list comes to when it can run without a frame of its
+// own (see RunIfThenAtOnce).
+enum class IfThenAtOnce : uint8_t {
+    kNo,      // nothing changed: the command runs as a frame
+    kDone,    // it has run (no pair held and no last element, or an empty branch)
+    kBranch,  // a body is to run as element `chosen` of the list
+};
+
+// IF_THEN over a list whose conditions are operations that only compute
+// (no assignment), run at once (RunOperationBody) and leave an INT, and
+// whose chosen branch is a body: the conditions are run and their answers
+// popped as the command's steps would; the branch is left to the caller
+// (`chosen`, `branch`). Where anything else is met, the answers popped so
+// far are all the command's conditions changed, and they change nothing
+// else, so the command can still run from its start as a frame (kNo). The
+// caller has checked the nesting levels of the command, a condition and its
+// operation.
+IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, mivObjectStack& objects,
+                             int32_t& chosen, mivSequence*& branch) {
+    const int32_t count = list.GetCount();
+    chosen = -1;
+    for (int32_t i = 0; i + 1 < count; i += 2) {
+        mivSequence* condition = BodyOf(*list.At(i));
+        if (condition == nullptr) return IfThenAtOnce::kNo;
+        const mivThreadedBody* form = condition->ValidThreadedForm();
+        if (form == nullptr || !form->operation ||
+            (form->steps[0].shape & mivOperationShape::kAssigned) != 0 ||
+            !RunOperationBody(*condition, interpreter, objects))
+            return IfThenAtOnce::kNo;
+        // The answer: a fresh INT or DEC on top (the operation's result).
+        const mivObject* answer = objects.InPlaceRun(1);
+        const bool number = answer->GetType() == mivType::INT;
+        const bool truth = number && answer->GetInt() != 0;
+        objects.PopInPlace(1);  // it owns nothing
+        if (!number) return IfThenAtOnce::kNo;
+        if (truth) {
+            chosen = i + 1;
+            break;
+        }
+    }
+    if (chosen < 0) {
+        if ((count & 1) == 0) return IfThenAtOnce::kDone;
+        chosen = count - 1;
+    }
+    branch = BodyOf(*list.At(chosen));
+    if (branch == nullptr) return IfThenAtOnce::kNo;
+    if (branch->GetCount() == 0) return IfThenAtOnce::kDone;  // runs nothing
+    return IfThenAtOnce::kBranch;
 }
 
 // The execution loop while no debugger is attached. It starts with a body
@@ -1005,6 +1057,32 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
                     if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
                         element[1].GetUInt() == mivIntrinsic::IF_THEN) {
                         frame->index = index + 1;
+                        // Without a frame for the command where it can: its
+                        // level, a condition's and its operation's.
+                        if (levelRoom(4)) {
+                            mivSequence& list = *element->GetSequence();
+                            int32_t chosen;
+                            mivSequence* branch;
+                            switch (RunIfThenAtOnce(list, interpreter, objects, chosen, branch)) {
+                            case IfThenAtOnce::kDone:
+                                ++index;  // past the command
+                                continue;
+                            case IfThenAtOnce::kBranch:
+                                // The branch as the command would run it: its
+                                // level and the command's, reported as element
+                                // `chosen` of the list, which the frame holds.
+                                if (EnterBody(interpreter, frames, *branch, mivBodyFrame::kHome, nullptr, &list,
+                                              chosen, 2)) {
+                                    mivBodyFrame& entered = frames.back();
+                                    entered.kind = mivBodyFrame::kHeldHome;
+                                    list.AddRef();
+                                    goto next_frame;
+                                }
+                                frame = &frames.back();  // (the frames may have moved)
+                                break;
+                            case IfThenAtOnce::kNo: break;
+                            }
+                        }
                         if (EnterControl(interpreter, frames)) {
                             mivBeginIfThen(*element, interpreter.Controls().Back());
                             last = mivRC::SUCCESS;

@@ -114,7 +114,9 @@ constexpr uint16_t mivStepTag(uint8_t type, uint8_t action) noexcept {
 // control command (engine/Control.h) whose state is the interpreter's
 // control at `control`.
 struct mivBodyFrame {
-    enum Kind : uint8_t { kBody, kControl };
+    // kHeldHome: a body frame that holds a reference to `home` (the list
+    // of an IF_THEN run without a frame of its own).
+    enum Kind : uint8_t { kBody, kControl, kHeldHome };
     // How the end of a failed body is reported besides the report of the
     // element that failed inside it (as the recursive run reports each
     // level): kCaller, by the element of the body below that called it;

@@ -410,6 +410,7 @@ TEST(MivThreadedBody, ChangedBetweenRunsThroughTheSequenceInterface) {
 // source, DO_WITH its list): the elements move in memory, the run goes on
 // with the same elements.
 constexpr uint32_t kSeqView = 9105;  // pushes "body"'s sequence as a SEQ
+constexpr uint32_t kDropList = 9106;  // replaces "body"'s first element
 
 TEST(MivThreadedBody, BlocksGatheredWhileItRuns) {
     using namespace mivIntrinsic;
@@ -2376,6 +2377,21 @@ TEST(MivThreadedBody, IfThenOverAListInTheBody) {
          [](mivSequence& s) { s.SetCount(1); }, "1 1 [{-1} {1}]"},
         {"the list emptied by its condition", [] { return Proc(Seq(Proc(Cmd(u"cut"), Int(-1)), Proc(Int(1)), Proc(Int(0)), Proc(Int(2))), Cmdi(IF_THEN)); },
          none, "1 1 1"},
+        // Conditions that are operations: the command runs without a frame
+        // of its own where its branch is a body.
+        {"an operation that holds", [] { return Proc(Seq(Operation(Int(2), mivOp::LESS, Int(1)), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN)); }, none, "1 1 1"},
+        {"an operation that does not hold", [] { return Proc(Seq(Operation(Int(1), mivOp::LESS, Int(2)), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN)); }, none, "2 2 2"},
+        {"the second pair", [] { return Proc(Seq(Operation(Int(1), mivOp::LESS, Int(2)), Proc(Int(1)), Operation(Int(2), mivOp::LESS, Int(1)), Proc(Int(3))), Cmdi(IF_THEN)); }, none, "3 3 3"},
+        {"no operation holds", [] { return Proc(Seq(Operation(Int(1), mivOp::LESS, Int(2)), Proc(Int(1))), Cmdi(IF_THEN), Int(7)); }, none, "7 7 7"},
+        {"an operation's decimal answer", [] { return Proc(Seq(Operation(Int(2), mivOp::DIV, Int(1)), Proc(Int(1))), Cmdi(IF_THEN), Int(7)); }, none, ""},
+        {"an operation whose answer is text", [] { return Proc(Seq(Operation(Str(u"b"), mivOp::ADD, Str(u"a")), Proc(Int(1))), Cmdi(IF_THEN), Int(7)); }, none, ""},
+        {"an operation then a condition of data", [] { return Proc(Seq(Operation(Int(1), mivOp::LESS, Int(2)), Proc(Int(1)), Proc(Int(-1)), Proc(Int(3))), Cmdi(IF_THEN)); }, none, "3 3 3"},
+        {"a branch that is a number", [] { return Proc(Seq(Operation(Int(2), mivOp::LESS, Int(1)), Int(5)), Cmdi(IF_THEN)); }, none, "5 5 5"},
+        {"an empty branch", [] { return Proc(Seq(Operation(Int(2), mivOp::LESS, Int(1)), Proc()), Cmdi(IF_THEN), Int(7)); }, none, "7 7 7"},
+        {"an empty last branch", [] { return Proc(Seq(Operation(Int(1), mivOp::LESS, Int(2)), Proc(Int(1)), Proc()), Cmdi(IF_THEN), Int(7)); }, none, "7 7 7"},
+        {"a branch that fails", [] { return Proc(Seq(Operation(Int(2), mivOp::LESS, Int(1)), Proc(Int(1), Cmd(u"none"))), Cmdi(IF_THEN), Int(7)); }, none, "1 1 1"},
+        {"a branch that drops the list and fails", [] { return Proc(Seq(Operation(Int(2), mivOp::LESS, Int(1)), Proc(Cmd(u"drop"), Cmd(u"none"))), Cmdi(IF_THEN), Int(7)); }, none, ""},
+        {"a branch that breaks", [] { return Proc(Seq(Operation(Int(2), mivOp::LESS, Int(1)), Proc(Int(1), Cmdi(BREAK), Int(2))), Cmdi(IF_THEN), Int(7)); }, none, "1 1 1"},
     };
     for (const auto& c : cases) {
         for (int32_t maxDepth : {0, 16, 17}) {
@@ -2386,6 +2402,13 @@ TEST(MivThreadedBody, IfThenOverAListInTheBody) {
                 Define(in, u"body", std::move(body));
                 // Cuts the list of the body's first element to two pairs' worth.
                 Define(in, u"cut", Proc(Exe(kChange)));
+                // Replaces the body's first element (its list) by a number:
+                // the list's other holders keep it alive.
+                Define(in, u"drop", Proc(Exe(kDropList)));
+                in.hooks[kDropList] = [s](HookedInterpreter&) {
+                    if (s->GetCount() > 0) *s->At(0) = Int(0);
+                    return mivRC::SUCCESS;
+                };
                 in.hooks[kChange] = [s](HookedInterpreter&) {
                     mivObject* list = s->At(0);
                     if (list != nullptr && list->GetType() == mivType::SEQ && list->GetSequence()->GetCount() > 2) {
