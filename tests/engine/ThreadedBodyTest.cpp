@@ -2403,12 +2403,13 @@ TEST(MivThreadedBody, IfThenOverAListInTheBody) {
                 // Cuts the list of the body's first element to two pairs' worth.
                 Define(in, u"cut", Proc(Exe(kChange)));
                 // Replaces the body's first element (its list) by a number,
-                // at its second call (the body's form is made by then): the
-                // list's other holders keep it alive.
+                // at its third call (the forms of the body and of the
+                // condition are made by then): the list's other holders keep
+                // it alive.
                 Define(in, u"drop", Proc(Exe(kDropList)));
                 auto calls = std::make_shared<int>(0);
                 in.hooks[kDropList] = [s, calls](HookedInterpreter&) {
-                    if (++*calls == 2 && s->GetCount() > 0) *s->At(0) = Int(0);
+                    if (++*calls == 3 && s->GetCount() > 0) *s->At(0) = Int(0);
                     return mivRC::SUCCESS;
                 };
                 in.hooks[kChange] = [s](HookedInterpreter&) {
