@@ -822,9 +822,13 @@ enum class IfThenAtOnce : uint8_t {
 IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, mivObjectStack& objects,
                              int32_t& chosen, mivSequence*& branch) {
     const int32_t count = list.GetCount();
+    // Nothing here changes the list: its elements are read where they lie
+    // when it is one block.
+    mivObject* const first = list.GetBlockCount() == 1 ? list.At(0) : nullptr;
+    const auto at = [&list, first](int32_t i) { return first != nullptr ? first + i : list.At(i); };
     chosen = -1;
     for (int32_t i = 0; i + 1 < count; i += 2) {
-        mivSequence* condition = BodyOf(*list.At(i));
+        mivSequence* condition = BodyOf(*at(i));
         if (condition == nullptr) return IfThenAtOnce::kNo;
         const mivThreadedBody* form = condition->ValidThreadedForm();
         if (form == nullptr || !form->operation ||
@@ -846,7 +850,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
         if ((count & 1) == 0) return IfThenAtOnce::kDone;
         chosen = count - 1;
     }
-    branch = BodyOf(*list.At(chosen));
+    branch = BodyOf(*at(chosen));
     if (branch == nullptr) return IfThenAtOnce::kNo;
     if (branch->GetCount() == 0) return IfThenAtOnce::kDone;  // runs nothing
     return IfThenAtOnce::kBranch;
