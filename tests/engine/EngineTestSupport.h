@@ -1,7 +1,8 @@
 // Shared support of the engine tests: the object builders
-// (tests/engine/ObjectBuilders.h), a helper that defines names in the
-// interpreter's top dictionary, a compile context whose inclusions come from
-// a table of texts, and ASCII text of a UTF-16 text.
+// (tests/engine/ObjectBuilders.h), helpers that define names in the
+// interpreter's top dictionary (and nest a run under names), a compile
+// context whose inclusions come from a table of texts, and ASCII text of a
+// UTF-16 text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +26,22 @@ inline void Define(mivInterpreter& in, const char16_t* name, mivObject value) {
         ASSERT_EQ(in.GetDictStack().Push(dict), mivRC::SUCCESS);
     }
     in.GetDictStack().Top()->GetDictionary()->Add(name, value);
+}
+
+// Sets the nesting bound and defines names na, nb, ... (`levels` of them),
+// each running the one before and the first running `name`: the name to run
+// so that `name` runs that many names deep (each name enters two levels).
+// A bound of 0 changes nothing and answers `name`.
+inline std::u16string NestUnderNames(mivInterpreter& in, const char16_t* name, int levels, int32_t maxDepth) {
+    std::u16string inner = name;
+    if (maxDepth == 0) return inner;
+    in.SetMaxDepth(maxDepth);
+    for (int k = 0; k < levels; ++k) {
+        const std::u16string outer = u"n" + std::u16string(1, static_cast<char16_t>(u'a' + k));
+        Define(in, outer.c_str(), Proc(Cmd(inner.c_str())));
+        inner = outer;
+    }
+    return inner;
 }
 
 // ASCII text of a UTF-16 text; other characters read as '?'.

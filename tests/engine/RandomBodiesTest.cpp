@@ -181,15 +181,7 @@ TEST(MivRandomBodies, BothPathsAgree) {
                 mivSequence* s = body.GetSequence();
                 Define(in, u"body", std::move(body));
                 // Low bounds are met inside the body: it runs nested.
-                std::u16string inner = u"body";
-                if (maxDepth != 0) {
-                    in.SetMaxDepth(maxDepth);
-                    for (int k = 0; k < 5; ++k) {
-                        const std::u16string outer = u"n" + std::u16string(1, static_cast<char16_t>(u'a' + k));
-                        Define(in, outer.c_str(), Proc(Cmd(inner.c_str())));
-                        inner = outer;
-                    }
-                }
+                const std::u16string inner = NestUnderNames(in, u"body", 5, maxDepth);
                 for (int run = 0; run < 3; ++run) {
                     if (run == 2) ChangeBody(*s, seed * 7919u);
                     codes.push_back(Cmd(inner.c_str()).Execute(in));

@@ -1422,6 +1422,17 @@ PathOutcome RunChangedBody(const std::string& name, const std::function<mivObjec
     });
 }
 
+// A case of a body run three times: the body, what is changed in it before
+// the third run, and the stack the runs leave.
+struct ChangedBodyCase {
+    const char* name;
+    std::function<mivObject()> body;
+    std::function<void(mivSequence&)> change;
+    const char* stack;
+};
+// The change that changes nothing.
+inline void none(mivSequence&) {}
+
 // A body defined as "body" (after `setup`) and run three times, `change`
 // applied to it before the third run (its form is made at the second), on
 // both paths; `setup` may also leave a probe after the runs (`after`).
@@ -1546,12 +1557,7 @@ TEST(MivThreadedBody, ElementFieldsChangedInPlace) {
 // label changed, the name not bound, and no value to assign.
 TEST(MivThreadedBody, AssignmentsAfterTheFormIsMade) {
     using namespace mivIntrinsic;
-    const struct {
-        const char* name;
-        std::function<mivObject()> body;
-        std::function<void(mivSequence&)> change;  // before the third run
-        const char* stack;
-    } cases[] = {
+    const ChangedBodyCase cases[] = {
         {"assigned", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); },
          [](mivSequence&) {}, "7 7 7"},
         {"command changed to POP", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); },
@@ -2133,18 +2139,11 @@ TEST(MivThreadedBody, OperationsAtTheNestingBound) {
             const std::string name =
                 std::string(assigned ? "assigned, " : "") + "nested " + std::to_string(nesting);
             CompareOnBothPaths(name, [nesting, assigned](HookedInterpreter& in, Codes& codes) {
-                in.SetMaxDepth(16);
                 Define(in, u"five", Int(5));
                 Define(in, u"body", assigned ? AssignedOperation(u"five", Cmd(u"five"), mivOp::ADD, Int(1))
                                              : Operation(Cmd(u"five"), mivOp::ADD, Int(1)));
-                // body0 runs body, body1 runs body0, ...; the outer ones
-                // nest 11 levels and more.
-                std::u16string inner = u"body";
-                for (int k = 0; k < 5 + nesting; ++k) {
-                    const std::u16string outer = u"n" + std::u16string(1, static_cast<char16_t>(u'a' + k));
-                    Define(in, outer.c_str(), Proc(Cmd(inner.c_str())));
-                    inner = outer;
-                }
+                // The body runs 5 to 12 names deep, 11 levels and more.
+                const std::u16string inner = NestUnderNames(in, u"body", 5 + nesting, 16);
                 // A name enters two levels: run both by a name and from a
                 // body, so that every depth is met.
                 for (int run = 0; run < 3; ++run) {
@@ -2297,15 +2296,7 @@ TEST(MivThreadedBody, OperationBodiesRunByControlCommands) {
                 Define(in, u"program", c.program());
                 // The program runs nested so that its control command
                 // meets the bound at each of its steps.
-                std::u16string inner = u"program";
-                if (maxDepth != 0) {
-                    in.SetMaxDepth(maxDepth);
-                    for (int k = 0; k < 6; ++k) {
-                        const std::u16string outer = u"n" + std::u16string(1, static_cast<char16_t>(u'a' + k));
-                        Define(in, outer.c_str(), Proc(Cmd(inner.c_str())));
-                        inner = outer;
-                    }
-                }
+                const std::u16string inner = NestUnderNames(in, u"program", 6, maxDepth);
                 for (int run = 0; run < 4; ++run) {
                     codes.push_back(Execute(in, Cmd(inner.c_str())));
                     codes.push_back(Execute(in, Proc(Cmd(inner.c_str()))));
@@ -2321,13 +2312,7 @@ TEST(MivThreadedBody, OperationBodiesRunByControlCommands) {
 // command changed in place), each run three times.
 TEST(MivThreadedBody, SwapAndPopInTheLoop) {
     using namespace mivIntrinsic;
-    const auto none = [](mivSequence&) {};
-    const struct {
-        const char* name;
-        std::function<mivObject()> body;
-        std::function<void(mivSequence&)> change;  // before the third run
-        const char* stack;
-    } cases[] = {
+    const ChangedBodyCase cases[] = {
         {"swap", [] { return Proc(Int(1), Int(2), Cmdi(SWAP)); }, none, "2 1 2 1 2 1"},
         {"swap of a text", [] { return Proc(Str(u"a"), Int(2), Cmdi(SWAP)); }, none, "2 \"a\" 2 \"a\" 2 \"a\""},
         {"swap of one object", [] { return Proc(Int(1), Cmdi(SWAP), Cmdi(POP), Cmdi(POP)); }, none, "1"},
@@ -2354,13 +2339,7 @@ TEST(MivThreadedBody, SwapAndPopInTheLoop) {
 // and failures reported as the IF_THEN element's.
 TEST(MivThreadedBody, IfThenOverAListInTheBody) {
     using namespace mivIntrinsic;
-    const auto none = [](mivSequence&) {};
-    const struct {
-        const char* name;
-        std::function<mivObject()> body;
-        std::function<void(mivSequence&)> change;  // before the third run
-        const char* stack;
-    } cases[] = {
+    const ChangedBodyCase cases[] = {
         {"true", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN)); }, none, "1 1 1"},
         {"false", [] { return Proc(Seq(Proc(Int(0)), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN)); }, none, "2 2 2"},
         {"no pair holds", [] { return Proc(Seq(Proc(Int(0)), Proc(Int(1))), Cmdi(IF_THEN), Int(7)); }, none, "7 7 7"},
@@ -2421,15 +2400,7 @@ TEST(MivThreadedBody, IfThenOverAListInTheBody) {
                     }
                     return mivRC::SUCCESS;
                 };
-                std::u16string inner = u"body";
-                if (maxDepth != 0) {
-                    in.SetMaxDepth(maxDepth);
-                    for (int k = 0; k < 6; ++k) {
-                        const std::u16string outer = u"n" + std::u16string(1, static_cast<char16_t>(u'a' + k));
-                        Define(in, outer.c_str(), Proc(Cmd(inner.c_str())));
-                        inner = outer;
-                    }
-                }
+                const std::u16string inner = NestUnderNames(in, u"body", 6, maxDepth);
                 for (int run = 0; run < 3; ++run) {
                     if (run == 2) c.change(*s);
                     codes.push_back(Execute(in, Cmd(inner.c_str())));
