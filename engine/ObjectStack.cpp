@@ -190,8 +190,10 @@ int32_t mivObjectStack::FindMark(uint32_t value) const noexcept {
     const int32_t count = GetCount();
     if (const mivObject* run = TopRun(static_cast<uint32_t>(count))) {
         // The whole stack in one block: a walk down the storage.
-        for (int32_t i = count - 1; i >= 0; --i) {
-            if (run[i].GetType() == mivType::MARK && run[i].GetUInt() == value) return count - 1 - i;
+        for (const mivObject* object = run + count; object != run;) {
+            --object;
+            if (object->GetType() == mivType::MARK && object->GetUInt() == value)
+                return static_cast<int32_t>(run + count - 1 - object);
         }
         return 0;
     }
