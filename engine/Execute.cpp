@@ -647,8 +647,9 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
 // Whether n elements side by side still have the tags of their steps.
 template <int n>
 [[gnu::always_inline]] inline bool SameTags(const mivObject* elements, const mivThreadedStep* steps) noexcept {
+    // One test of all the differences together.
     return [&]<size_t... k>(std::index_sequence<k...>) {
-        return ((steps[k].tag == TagOf(elements[k])) & ...);
+        return ((steps[k].tag ^ TagOf(elements[k])) | ...) == 0;
     }(std::make_index_sequence<n>{});
 }
 
@@ -777,6 +778,13 @@ bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter
     return objects.TryPushPlain(type, raw);
 }
 
+// RunOperation for each shape.
+using OperationRunner = bool (*)(const mivObject*, const mivThreadedStep*, mivInterpreter&, mivObjectStack&);
+constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
+    RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
+    RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
+};
+
 // Runs a body whose valid threaded form is one kOperation over all its
 // elements, as RunOperation does (the caller has checked the nesting
 // levels): true when it ran; false, with nothing changed, where the body
@@ -790,16 +798,7 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
     // side by side where they were and as many as when it was made.
     const mivObject* e = form->first;
     if (steps[0].tag != TagOf(*e)) return false;
-    switch (shape) {
-    case 0: return RunOperation<0>(e, steps, interpreter, objects);
-    case 1: return RunOperation<1>(e, steps, interpreter, objects);
-    case 2: return RunOperation<2>(e, steps, interpreter, objects);
-    case 3: return RunOperation<3>(e, steps, interpreter, objects);
-    case 4: return RunOperation<4>(e, steps, interpreter, objects);
-    case 5: return RunOperation<5>(e, steps, interpreter, objects);
-    case 6: return RunOperation<6>(e, steps, interpreter, objects);
-    default: return RunOperation<7>(e, steps, interpreter, objects);
-    }
+    return kOperationRunners[shape](e, steps, interpreter, objects);
 }
 
 // What IF_THEN over a list comes to when it can run without a frame of its
@@ -1285,11 +1284,16 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     // assignment) runs without a frame when it can run at once:
                     // its level and the operation's two.
                     if (levelRoom(3) && RunOperationBody(*body, interpreter, objects)) {
-                        // A loop's next passes over it, as long as they run at once.
+                        // A loop's next passes over it, as long as its form
+                        // holds and they run at once (a pass runs nothing that
+                        // could move the nesting bounds or attach a debugger).
                         mivControl& command = *frames.back().control;
+                        const mivThreadedBody& form = *body->ValidThreadedForm();
+                        const OperationRunner runner = kOperationRunners[form.steps[0].shape];
                         while (mivControlStep(command, interpreter, mivRC::SUCCESS, run, result)) {
-                            if (run.object != object || run.home != nullptr || !levelRoom(3) ||
-                                !RunOperationBody(*body, interpreter, objects))
+                            if (run.object != object || run.home != nullptr || form.changes != body->GetChangeCount() ||
+                                form.stale || form.steps[0].tag != TagOf(*form.first) ||
+                                !runner(form.first, form.steps.get(), interpreter, objects))
                                 goto control_run;
                         }
                         goto control_end;
