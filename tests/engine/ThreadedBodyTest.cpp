@@ -2282,7 +2282,7 @@ TEST(MivThreadedBody, OperationBodiesRunByControlCommands) {
         {"a loop's push", [] { return Proc(Int(3), AsData(Operation(Cmd(u"five"), MULT, Int(2))), Cmdi(DO_LOOPS)); }},
         {"a loop's text", [] { return Proc(Int(3), AsData(AssignedOperation(u"text", Str(u"x"), ADD, Cmd(u"text"))), Cmdi(DO_LOOPS)); }},
         {"a loop's assignment that fails", [] { return Proc(Int(3), AsData(AssignedOperation(u"none", Int(1), ADD, Int(2))), Cmdi(DO_LOOPS)); }},
-        {"a while loop", [] { return Proc(AsData(Operation(Int(9), GREAT, Cmd(u"five"))),
+        {"a while loop", [] { return Proc(AsData(Operation(Int(9), LESS, Cmd(u"five"))),
                                          AsData(AssignedOperation(u"five", Cmd(u"five"), ADD, Int(1))), Cmdi(DO_WHILE)); }},
         {"a named body", [] { return Proc(Int(2), WithAction(Cmd(u"step"), mivAction::POBSTK), Cmdi(DO_LOOPS)); }},
     };
