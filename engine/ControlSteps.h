@@ -193,10 +193,11 @@ inline bool IfThenTest(mivControl& c, mivControlRun& run, mivResult& result) {
                 const int64_t n = (last - c.counter) / c.step + 1;
                 uint32_t k = 0;
                 if (mivObject* run = stack.TryPushRun(static_cast<uint32_t>(std::min<int64_t>(n, UINT32_MAX)), k)) {
-                    for (uint32_t i = 0; i < k; ++i)
-                        mivObject::MakePlainAt(run + i, mivType::INT,
-                                               static_cast<uint32_t>(static_cast<int32_t>(c.counter + i * int64_t{c.step})));
-                    c.counter += (int64_t{k} - 1) * c.step;
+                    int64_t value = c.counter;
+#pragma GCC unroll 4
+                    for (mivObject* const end = run + k; run != end; ++run, value += c.step)
+                        mivObject::MakePlainAt(run, mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(value)));
+                    c.counter = value - c.step;  // the last value pushed
                     continue;
                 }
             }

@@ -19,8 +19,11 @@ mivSequence::~mivSequence() {
     int32_t i = GetCount() - 1;
     // The elements at the end that own nothing need no release: passed over
     // where they lie side by side.
-    if (const auto* run = reinterpret_cast<const mivObject*>(chain_.LastRun(static_cast<uint32_t>(i + 1))))
-        while (i >= 0 && !run[i].HasPayload()) --i;
+    if (const auto* run = reinterpret_cast<const mivObject*>(chain_.LastRun(static_cast<uint32_t>(i + 1)))) {
+        const mivObject* past = run + i + 1;  // past the last that owns something
+        while (past != run && !past[-1].HasPayload()) --past;
+        i = static_cast<int32_t>(past - run) - 1;
+    }
     for (; i >= 0; --i) At(i)->Clear();
     // The scratch object's last deep copy belongs to an element.
     scratch_.SetType(mivType::NIL);
