@@ -996,12 +996,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                             if (entry != nullptr && levelRoom(1)) {
                                 objects.PopInPlace(1);
                                 // The value's bytes are still in its slot.
-                                mivObject& target = entry->object;
-                                if (target.HasPayload())
-                                    target.TakeFrom(*value);
-                                else
-                                    std::memcpy(static_cast<void*>(&target), static_cast<const void*>(value),
-                                                sizeof(mivObject));
+                                entry->object.TakeDroppedBytes(*value);
                                 ++index;  // the command has run
                                 continue;
                             }
@@ -1099,22 +1094,10 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                 case mivStep::kOperation: {
                     const uint8_t shape = steps[index].shape;
                     const int32_t span = mivOperationShape::Span(shape);
-                    if (index + span <= sideBySide && levelRoom(2) && objects.InPlaceReady()) {
-                        bool done;
-                        switch (shape) {
-                        case 0: done = RunOperation<0>(element, steps + index, interpreter, objects); break;
-                        case 1: done = RunOperation<1>(element, steps + index, interpreter, objects); break;
-                        case 2: done = RunOperation<2>(element, steps + index, interpreter, objects); break;
-                        case 3: done = RunOperation<3>(element, steps + index, interpreter, objects); break;
-                        case 4: done = RunOperation<4>(element, steps + index, interpreter, objects); break;
-                        case 5: done = RunOperation<5>(element, steps + index, interpreter, objects); break;
-                        case 6: done = RunOperation<6>(element, steps + index, interpreter, objects); break;
-                        default: done = RunOperation<7>(element, steps + index, interpreter, objects); break;
-                        }
-                        if (done) {
-                            index += span - 1;
-                            continue;
-                        }
+                    if (index + span <= sideBySide && levelRoom(2) && objects.InPlaceReady() &&
+                        kOperationRunners[shape](element, steps + index, interpreter, objects)) {
+                        index += span - 1;
+                        continue;
                     }
                     step = steps[index].own;
                     goto dispatch;

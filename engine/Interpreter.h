@@ -159,14 +159,9 @@ public:
     // Enters one nesting level that nests in C++; false (and nothing
     // entered) past either bound.
     bool EnterLevel() noexcept {
-        if (depth_ >= maxDepth_ || nativeDepth_ >= kMaxNativeDepth || NativeStackLow()) return false;
-        ++depth_;
-        ++nativeDepth_;
+        if (depth_ >= maxDepth_ || !NativeRoom()) return false;
+        EnterCheckedLevel();
         return true;
-    }
-    // Whether EnterLevel would enter a level now (nothing entered).
-    bool HasLevelRoom() noexcept {
-        return depth_ < maxDepth_ && nativeDepth_ < kMaxNativeDepth && !NativeStackLow();
     }
     void LeaveLevel() noexcept {
         --depth_;

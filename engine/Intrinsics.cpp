@@ -519,12 +519,7 @@ namespace {
                 std::memcpy(name, static_cast<const void*>(&run[1].GetString()), sizeof name);
                 stack.PopInPlace(2);
                 // run[0]'s bytes are still there; its slot is not read again.
-                mivObject& target = entry->object;
-                if (target.HasPayload())
-                    target.TakeFrom(run[0]);
-                else
-                    std::memcpy(static_cast<void*>(&target), static_cast<const void*>(&run[0]),
-                                sizeof(mivObject));
+                entry->object.TakeDroppedBytes(run[0]);
                 std::launder(reinterpret_cast<plat::String*>(name))->~String();
                 return mivRC::SUCCESS;
             }

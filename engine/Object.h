@@ -239,6 +239,17 @@ public:
         TakeFromOwner(source);
     }
 
+    // TakeFrom for a source whose storage is dropped without being read
+    // again (a stack slot just popped in place): the bytes come in and the
+    // source is left as it is when this object owns nothing.
+    void TakeDroppedBytes(mivObject& dropped) noexcept {
+        if (!HasPayload(type_)) {
+            std::memcpy(static_cast<void*>(this), static_cast<const void*>(&dropped), sizeof(mivObject));
+            return;
+        }
+        TakeFromOwner(dropped);
+    }
+
     // Releases the payload and makes the object NIL with position 0, 0, -1.
     // Nothing happens to a NIL object (its position stays). Value word,
     // action and attached pair are left as they were.
