@@ -515,6 +515,7 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
+    form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.changes = sequence.GetChangeCount();
     form.stale = false;
@@ -600,13 +601,68 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 [[gnu::always_inline]] inline void LeaveFrame(mivInterpreter& interpreter, mivFrameStack& frames) noexcept {
     mivBodyFrame& frame = frames.back();
     mivSequence* sequence = frame.sequence;
-    mivSequence* held = frame.kind == mivBodyFrame::kHeldHome ? frame.home : nullptr;
+    mivSequence* held = frame.kind >= mivBodyFrame::kHeldHome ? frame.home : nullptr;
+    mivSequence* outer = frame.kind == mivBodyFrame::kCalledBranch ? frame.outer : nullptr;
     if (frame.kind == mivBodyFrame::kControl) interpreter.Controls().Pop();
     if (mivThreadedBody* form = frame.form) --form->users;
     interpreter.LeaveFrameLevels(frame.levels);
     frames.pop_back();
     if (sequence != nullptr) sequence->Release();
     if (held != nullptr) held->Release();
+    if (outer != nullptr) outer->Release();
+}
+
+// Pushes the frame of the branch an IF_THEN over `list` runs without a
+// frame of its own (RunIfThenAtOnce): reported as element `chosen` of the
+// list, which it holds, standing for the command's level and its own. With
+// `called` (the body, entry `source`'s, that is the list and the IF_THEN,
+// run through a name without frames), it stands for the name's and the
+// called body's levels too, holds the body and reports as the entry
+// (kCalledBranch). False (nothing pushed) past the nesting bound.
+[[gnu::always_inline]] inline bool EnterBranch(mivInterpreter& interpreter, mivFrameStack& frames,
+                                               mivSequence& branch, mivSequence& list, int32_t chosen,
+                                               mivSequence* called = nullptr, const mivObject* source = nullptr) {
+    if (called == nullptr) {
+        if (!EnterBody(interpreter, frames, branch, mivBodyFrame::kHome, nullptr, &list, chosen, 2)) return false;
+        frames.back().kind = mivBodyFrame::kHeldHome;
+    } else {
+        if (!EnterBody(interpreter, frames, branch, mivBodyFrame::kEntry, source, &list, chosen, 4)) return false;
+        mivBodyFrame& entered = frames.back();
+        entered.kind = mivBodyFrame::kCalledBranch;
+        entered.outer = called;
+        called->AddRef();
+    }
+    list.AddRef();
+    return true;
+}
+
+// A kCalledBranch frame that ended with anything but SUCCESS turned back
+// into the frame of the body it was called through, at that body's IF_THEN
+// (its second and last element), as the run with frames would have it
+// there: the branch's failure reported as the list's element first, the
+// branch and the list let go, the levels of the command and the branch
+// left. The caller then hands the result to that element.
+[[gnu::noinline]] void UnfoldCalledBranch(mivBodyFrame& frame, mivResult result, mivInterpreter& interpreter) {
+    if (mivIsReported(result))
+        static_cast<void>(FinishReported(nullptr, interpreter, frame.home, frame.homeIndex, result));
+    mivSequence* branch = frame.sequence;
+    mivSequence* list = frame.home;
+    if (mivThreadedBody* form = frame.form) --form->users;
+    interpreter.LeaveFrameLevels(2);
+    frame.levels = 2;
+    frame.kind = mivBodyFrame::kBody;
+    frame.report = mivBodyFrame::kEntry;
+    frame.sequence = frame.outer;  // its hold moves with it
+    frame.form = nullptr;  // the rest runs the general way
+    frame.steps = nullptr;
+    frame.stepCount = 0;
+    frame.index = 1;
+    frame.count = 2;  // its count when it was called
+    frame.first = nullptr;
+    frame.home = nullptr;
+    frame.homeIndex = 0;
+    branch->Release();
+    list->Release();
 }
 
 // The report of a failed body as the object it ran as (see
@@ -730,16 +786,23 @@ template <int n>
     }
 }
 
+// What ComputeOperation came to.
+enum class Computed : uint8_t {
+    kNo,     // nothing changed: the elements run one by one
+    kValue,  // the result, to be pushed or stored
+    kDone,   // done (a text appended in place)
+};
+
 // The elements of `( x op y )` (and the assignment after them) at once:
 // each element's tag and every command's code checked, the operands'
-// values found and the result computed before anything changes. True when
-// done; false, with nothing changed, where the elements must run one by
-// one. The caller has checked that the elements lie side by side, that
-// two more nesting levels can be entered and that the object stack allows
-// in-place work.
+// values found and the result computed, before anything changes. The
+// caller has checked that the elements lie side by side, that two more
+// nesting levels can be entered and that the object stack allows in-place
+// work.
 template <uint8_t shape>
-bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter& interpreter,
-                  mivObjectStack& objects) {
+[[gnu::always_inline]] inline Computed ComputeOperation(const mivObject* e, const mivThreadedStep* own,
+                                                        mivInterpreter& interpreter, mivObjectStack& objects,
+                                                        uint8_t& type, uint64_t& raw) {
     using namespace mivOperationShape;
     constexpr int32_t firstLength = 1 + (shape & kFirstCopied);
     constexpr int32_t op = 1 + firstLength;
@@ -749,25 +812,35 @@ bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter
     static_assert(end + 1 + (assigned ? 2 : 0) == span);
     if (e[0].GetUInt() != mivIntrinsic::START_OP || e[end].GetUInt() != mivIntrinsic::END_OP ||
         !SameTags<span - 1>(e + 1, own + 1))
-        return false;
-    if (assigned && e[span - 1].GetUInt() != mivIntrinsic::ASN_DICT_ITEM) return false;
+        return Computed::kNo;
+    if (assigned && e[span - 1].GetUInt() != mivIntrinsic::ASN_DICT_ITEM) return Computed::kNo;
     // The first operand is pushed above the MARK, the second above both.
     const mivObject* b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
                                                    : OperandValue(e[1], interpreter);
-    if (b == nullptr) return false;
+    if (b == nullptr) return Computed::kNo;
     const mivObject* a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
                                                     : OperandValue(e[op + 1], interpreter);
-    if (a == nullptr) return false;
+    if (a == nullptr) return Computed::kNo;
+    if (mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) return Computed::kValue;
+    // A copied operand is a number; a name's text may grow in place.
+    if constexpr (assigned && (shape & kSecondCopied) == 0)
+        return AppendInPlace(a, b, e[op].GetUInt(), e[end + 1], interpreter) ? Computed::kDone : Computed::kNo;
+    return Computed::kNo;
+}
+
+// ComputeOperation with the result pushed, or stored into the bound entry
+// of the name when assigned. True when done; false, with nothing changed,
+// where the elements must run one by one.
+template <uint8_t shape>
+bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter& interpreter,
+                  mivObjectStack& objects) {
     uint8_t type;
     uint64_t raw;
-    if (!mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) {
-        // A copied operand is a number; a name's text may grow in place.
-        if constexpr (assigned && (shape & kSecondCopied) == 0)
-            return AppendInPlace(a, b, e[op].GetUInt(), e[end + 1], interpreter);
-        return false;
-    }
-    if (assigned) {
-        if (mivDictEntry* entry = interpreter.FindNameEntry(e[end + 1].GetString())) {
+    const Computed computed = ComputeOperation<shape>(e, own, interpreter, objects, type, raw);
+    if (computed != Computed::kValue) return computed == Computed::kDone;
+    if constexpr ((shape & mivOperationShape::kAssigned) != 0) {
+        constexpr int32_t name = mivOperationShape::Span(shape) - 2;
+        if (mivDictEntry* entry = interpreter.FindNameEntry(e[name].GetString())) {
             StorePlain(entry->object, type, raw);
             return true;
         }
@@ -783,6 +856,29 @@ using OperationRunner = bool (*)(const mivObject*, const mivThreadedStep*, mivIn
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
     RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
+};
+
+// An operation that only computes, run as a condition whose answer is at
+// once popped again: its INT answer's truth, without the push and the pop
+// (nothing but the answer would have been there). False, with nothing
+// changed, where it must run as it stands or its answer is not an INT.
+template <uint8_t shape>
+bool AnswerOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter& interpreter,
+                     mivObjectStack& objects, bool& truth) {
+    static_assert((shape & mivOperationShape::kAssigned) == 0);
+    uint8_t type;
+    uint64_t raw;
+    if (ComputeOperation<shape>(e, own, interpreter, objects, type, raw) != Computed::kValue ||
+        type != mivType::INT)
+        return false;
+    truth = static_cast<uint32_t>(raw) != 0;
+    return true;
+}
+
+// AnswerOperation for each shape that only computes.
+using AnswerRunner = bool (*)(const mivObject*, const mivThreadedStep*, mivInterpreter&, mivObjectStack&, bool&);
+constexpr AnswerRunner kAnswerRunners[mivOperationShape::kAssigned] = {
+    AnswerOperation<0>, AnswerOperation<1>, AnswerOperation<2>, AnswerOperation<3>,
 };
 
 // Runs a body whose valid threaded form is one kOperation over all its
@@ -810,16 +906,16 @@ enum class IfThenAtOnce : uint8_t {
 };
 
 // IF_THEN over a list whose conditions are operations that only compute
-// (no assignment), run at once (RunOperationBody) and leave an INT, and
-// whose chosen branch is a body: the conditions are run and their answers
-// popped as the command's steps would; the branch is left to the caller
-// (`chosen`, `branch`). Where anything else is met, the answers popped so
-// far are all the command's conditions changed, and they change nothing
-// else, so the command can still run from its start as a frame (kNo). The
+// (no assignment), run at once and answer an INT, and whose chosen branch
+// is a body: the conditions are run as the command's steps would run them
+// and pop their answers (AnswerOperation); the branch is left to the caller
+// (`chosen`, `branch`). Where anything else is met, nothing has changed,
+// so the command can still run from its start as a frame (kNo). The
 // caller has checked the nesting levels of the command, a condition and its
 // operation.
 IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, mivObjectStack& objects,
                              int32_t& chosen, mivSequence*& branch) {
+    if (!objects.InPlaceReady()) return IfThenAtOnce::kNo;
     const int32_t count = list.GetCount();
     // Nothing here changes the list: its elements are read where they lie
     // when it is one block.
@@ -829,17 +925,16 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
     for (int32_t i = 0; i + 1 < count; i += 2) {
         mivSequence* condition = BodyOf(*at(i));
         if (condition == nullptr) return IfThenAtOnce::kNo;
+        // A body whose valid form is one operation over all its elements
+        // (see RunOperationBody) that only computes.
         const mivThreadedBody* form = condition->ValidThreadedForm();
-        if (form == nullptr || !form->operation ||
-            (form->steps[0].shape & mivOperationShape::kAssigned) != 0 ||
-            !RunOperationBody(*condition, interpreter, objects))
+        if (form == nullptr || !form->operation) return IfThenAtOnce::kNo;
+        const mivThreadedStep* steps = form->steps.get();
+        const uint8_t shape = steps[0].shape;
+        bool truth;
+        if ((shape & mivOperationShape::kAssigned) != 0 || steps[0].tag != TagOf(*form->first) ||
+            !kAnswerRunners[shape](form->first, steps, interpreter, objects, truth))
             return IfThenAtOnce::kNo;
-        // The answer: a fresh INT or DEC on top (the operation's result).
-        const mivObject* answer = objects.InPlaceRun(1);
-        const bool number = answer->GetType() == mivType::INT;
-        const bool truth = number && answer->GetInt() != 0;
-        objects.PopInPlace(1);  // it owns nothing
-        if (!number) return IfThenAtOnce::kNo;
         if (truth) {
             chosen = i + 1;
             break;
@@ -1011,6 +1106,29 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     const mivObject& source = entry->object;
                     if (mivSequence* body = BodyOf(source)) {
                         frame->index = index;
+                        // A body that is one IF_THEN over a list runs without
+                        // frames of its own where the command can (see
+                        // RunIfThenAtOnce), its levels and the name's checked
+                        // first: its branch, if any, is the one frame.
+                        const mivThreadedBody* form = body->ValidThreadedForm();
+                        if (form != nullptr && form->ifThen && levelRoom(6)) {
+                            const mivObject* e = form->first;
+                            if (SameTags<2>(e, form->steps.get()) && e[1].GetUInt() == mivIntrinsic::IF_THEN) {
+                                mivSequence& list = *e[0].GetSequence();
+                                int32_t chosen;
+                                mivSequence* branch;
+                                switch (RunIfThenAtOnce(list, interpreter, objects, chosen, branch)) {
+                                case IfThenAtOnce::kDone: continue;
+                                case IfThenAtOnce::kBranch:
+                                    // (It fits: the levels were checked.)
+                                    if (EnterBranch(interpreter, frames, *branch, list, chosen, body, &source))
+                                        goto next_frame;
+                                    frame = &frames.back();
+                                    break;
+                                case IfThenAtOnce::kNo: break;
+                                }
+                            }
+                        }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;
                     }
@@ -1069,13 +1187,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                                 // The branch as the command would run it: its
                                 // level and the command's, reported as element
                                 // `chosen` of the list, which the frame holds.
-                                if (EnterBody(interpreter, frames, *branch, mivBodyFrame::kHome, nullptr, &list,
-                                              chosen, 2)) {
-                                    mivBodyFrame& entered = frames.back();
-                                    entered.kind = mivBodyFrame::kHeldHome;
-                                    list.AddRef();
-                                    goto next_frame;
-                                }
+                                if (EnterBranch(interpreter, frames, *branch, list, chosen)) goto next_frame;
                                 frame = &frames.back();  // (the frames may have moved)
                                 break;
                             case IfThenAtOnce::kNo: break;
@@ -1182,6 +1294,10 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
     body_done: {
         // The top frame's body has ended with result.
         mivBodyFrame& ended = frames.back();
+        if (ended.kind == mivBodyFrame::kCalledBranch && result != mivRC::SUCCESS) [[unlikely]] {
+            UnfoldCalledBranch(ended, result, interpreter);
+            goto element_result;
+        }
         const mivBodyFrame::Report report = ended.report;
         if (mivIsReported(result)) {
             if (report == mivBodyFrame::kEntry || report == mivBodyFrame::kObject) {

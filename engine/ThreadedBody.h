@@ -101,6 +101,7 @@ public:
     int32_t users = 0;     // frames running with it: not moved meanwhile
     bool stale = false;    // an element was found changed
     bool operation = false;  // one kOperation over all the elements
+    bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
     std::unique_ptr<mivThreadedStep[]> steps;
     mivObject* first = nullptr;  // the first element when made (side by side)
 };
@@ -115,8 +116,14 @@ constexpr uint16_t mivStepTag(uint8_t type, uint8_t action) noexcept {
 // control at `control`.
 struct mivBodyFrame {
     // kHeldHome: a body frame that holds a reference to `home` (the list
-    // of an IF_THEN run without a frame of its own).
-    enum Kind : uint8_t { kBody, kControl, kHeldHome };
+    // of an IF_THEN run without a frame of its own). kCalledBranch: a
+    // kHeldHome frame that also stands for the called body `outer` (held
+    // too) whose only elements are that list and the IF_THEN, run through
+    // a name without frames of their own: it stands for the name's, the
+    // body's, the command's and its own levels and reports as kEntry; a
+    // failure or any other end than SUCCESS first turns it back into the
+    // called body's frame at its IF_THEN (see the execution loop).
+    enum Kind : uint8_t { kBody, kControl, kHeldHome, kCalledBranch };
     // How the end of a failed body is reported besides the report of the
     // element that failed inside it (as the recursive run reports each
     // level): kCaller, by the element of the body below that called it;
@@ -137,6 +144,7 @@ struct mivBodyFrame {
     int32_t count;  // the element count when the body was entered
     int32_t homeIndex;
     mivSequence* home;
+    mivSequence* outer;   // kCalledBranch: the called body
     mivControl* control;  // a control frame's state
     const mivObject* named;  // kEntryObject: the control's object that named the entry
     // What the loop found of the elements when the frame last ran: the
