@@ -2412,3 +2412,84 @@ TEST(MivThreadedBody, IfThenOverAListInTheBody) {
         }
     }
 }
+
+// A name whose body is a list and IF_THEN, nothing else: the call runs the
+// command without frames for the body and the command, and its branch, if
+// any, is the one frame. Its ends that are not SUCCESS (failures, BREAK,
+// conditional returns whose flags decide either way or are no numbers) are
+// handed on as the body's IF_THEN element would hand them; the branch may
+// redefine the name, change the called body or drop the list, and a
+// debugger may be attached in it. Every bound around the levels the call
+// needs is tried.
+TEST(MivThreadedBody, NamesWhoseBodyIsOneIfThen) {
+    using namespace mivIntrinsic;
+    static constexpr uint32_t kRedefine = 9107;  // "body" defined anew as {8}
+    static constexpr uint32_t kCutBody = 9108;   // "body"'s sequence cut to its list
+    static constexpr uint32_t kGrowBody = 9109;  // 9 appended to "body"'s sequence
+    const auto holds = [] { return Operation(Int(2), mivOp::LESS, Int(1)); };
+    const auto fails = [] { return Operation(Int(1), mivOp::LESS, Int(2)); };
+    const auto called = [holds](mivObject branch) { return Proc(Seq(holds(), std::move(branch)), Cmdi(IF_THEN)); };
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        const char* stack;  // after three calls on the fast path, no bound
+    } cases[] = {
+        {"a branch that pushes", [&] { return called(Proc(Int(1))); }, "1 1 1"},
+        {"no condition holds", [&] { return Proc(Seq(fails(), Proc(Int(1))), Cmdi(IF_THEN)); }, ""},
+        {"the last branch", [&] { return Proc(Seq(fails(), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN)); }, "2 2 2"},
+        {"an empty branch", [&] { return called(Proc()); }, ""},
+        {"a condition of data", [&] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); }, "1 1 1"},
+        {"a branch that fails", [&] { return called(Proc(Int(1), Cmd(u"none"), Int(2))); }, "1 1 1"},
+        {"a branch that drops the list and fails", [&] { return called(Proc(Cmd(u"drop"), Cmd(u"none"))); }, ""},
+        {"a branch that breaks", [&] { return called(Proc(Int(1), Cmdi(BREAK), Int(2))); }, "1 1 1"},
+        {"a return whose flag is set", [&] { return called(Proc(Int(0), Int(1), Int(-1), Cmdi(GO_END), Int(2))); }, "0 1 0 1 0 1"},
+        {"a return whose flag is not", [&] { return called(Proc(Int(1), Int(0), Cmdi(GO_END), Int(2))); }, "1 2 1 2 1 2"},
+        {"a return whose flag is text", [&] { return called(Proc(Int(1), Str(u"x"), Cmdi(GO_END), Int(2))); }, "1 1 1"},
+        {"a branch that redefines the name", [&] { return called(Proc(Int(1), Exe(kRedefine), Int(2))); }, "1 2 8 8"},
+        {"a branch that redefines the name and fails", [&] { return called(Proc(Exe(kRedefine), Cmd(u"none"))); }, "8 8"},
+        {"a branch that cuts the called body", [&] { return called(Proc(Int(1), Exe(kCutBody), Int(2))); },
+         // (then the list is pushed: it has no IF_THEN after it)
+         "1 2 [{start_op 2 less/POPSTK 1 end_op} {1 exe:9108/EXINTR 2}] [{start_op 2 less/POPSTK 1 end_op} {1 exe:9108/EXINTR 2}]"},
+        {"a branch that grows the called body", [&] { return called(Proc(Int(1), Exe(kGrowBody))); }, "1 1 9 1 9 9"},
+        {"a debugger attached in the branch", [&] { return called(Proc(Int(1), Exe(kAttach), Int(2))); }, "1 2 1 2 1 2"},
+        {"a debugger detached in the branch", [&] { return called(Proc(Int(1), Exe(kDetach), Int(2))); }, "1 2 1 2 1 2"},
+    };
+    for (const auto& c : cases) {
+        for (int32_t maxDepth : {0, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(maxDepth) + ")";
+            const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
+                AddDebuggerHooks(in);
+                mivObject body = c.body();
+                mivSequence* s = body.GetSequence();
+                Define(in, u"body", std::move(body));
+                Define(in, u"drop", Proc(Exe(kDropList)));
+                auto calls = std::make_shared<int>(0);
+                in.hooks[kDropList] = [s, calls](HookedInterpreter&) {
+                    if (++*calls == 3 && s->GetCount() > 0) *s->At(0) = Int(0);
+                    return mivRC::SUCCESS;
+                };
+                in.hooks[kRedefine] = [](HookedInterpreter& h) {
+                    Define(h, u"body", Proc(Int(8)));
+                    return mivRC::SUCCESS;
+                };
+                in.hooks[kCutBody] = [s](HookedInterpreter&) {
+                    if (s->GetCount() > 1) {
+                        s->At(1)->Clear();
+                        s->SetCount(1);
+                    }
+                    return mivRC::SUCCESS;
+                };
+                in.hooks[kGrowBody] = [s](HookedInterpreter&) {
+                    mivObject nine = Int(9);
+                    s->MoveIn(nine);
+                    return mivRC::SUCCESS;
+                };
+                const std::u16string inner = NestUnderNames(in, u"body", 6, maxDepth);
+                for (int run = 0; run < 3; ++run) codes.push_back(Execute(in, Cmd(inner.c_str())));
+            });
+            if (maxDepth == 0) {
+                EXPECT_EQ(out.shortStack, c.stack) << name;
+            }
+        }
+    }
+}
