@@ -697,7 +697,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
 
 // The tag of an element as its step keeps it.
 [[gnu::always_inline]] inline uint16_t TagOf(const mivObject& element) noexcept {
-    return mivStepTag(element.GetType(), element.QueryAction());
+    return element.GetTypeAction();
 }
 
 // Whether n elements side by side still have the tags of their steps.
@@ -1205,7 +1205,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     goto dispatch;
                 case mivStep::kOperation: {
                     const uint8_t shape = steps[index].shape;
-                    const int32_t span = mivOperationShape::Span(shape);
+                    const int32_t span = mivOperationShape::kSpans[shape];
                     if (index + span <= sideBySide && levelRoom(2) && objects.InPlaceReady() &&
                         kOperationRunners[shape](element, steps + index, interpreter, objects)) {
                         index += span - 1;

@@ -294,6 +294,13 @@ public:
     // Names used by the command library for the same two operations.
     uint8_t GetAction() const noexcept { return action_; }
     void SetAction(uint8_t action) { StoreAction(action); }
+    // The type and the action in one word: type | action << 8 (one load).
+    uint16_t GetTypeAction() const noexcept {
+        uint16_t both;
+        std::memcpy(&both, &type_, sizeof both);
+        if constexpr (std::endian::native == std::endian::big) both = static_cast<uint16_t>(both >> 8 | both << 8);
+        return both;
+    }
     mivValue GetValue() const noexcept { return mivValue::FromRaw(raw_); }
     // Stores the word as given; no ownership change.
     void SetValue(mivValue value) noexcept { raw_ = value.raw; }
