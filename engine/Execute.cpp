@@ -511,6 +511,19 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
             sequence.At(i + 1)->GetUInt() == mivIntrinsic::IF_THEN)
             form.steps[static_cast<size_t>(i)].step = mivStep::kIfThen;
     }
+    // Pairs done together (an element not taken by the steps above).
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        const mivStep next = form.steps[static_cast<size_t>(i) + 1].own;
+        if (step.step != step.own) continue;
+        if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
+            step.step = mivStep::kMarkUnder;
+        else if (step.own == mivStep::kSwap && next == mivStep::kPop)
+            step.step = mivStep::kSwapPop;
+        else if (step.own == mivStep::kPushOperator && sequence.At(i)->GetType() == mivType::OPRI &&
+                 next == mivStep::kEndOp)
+            step.step = mivStep::kFold;
+    }
     FuseSteps(sequence, form.steps.get(), count);
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
@@ -1167,6 +1180,42 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                         interpreter.GetCurrentStack().TryDropPlain())
                         continue;
                     goto command;
+                case mivStep::kMarkUnder:
+                    // START_OP and SWAP in their levels: the MARK pushed,
+                    // then swapped with the object under it where they lie.
+                    if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
+                        element[0].GetUInt() == mivIntrinsic::START_OP &&
+                        element[1].GetUInt() == mivIntrinsic::SWAP && levelRoom(1) &&
+                        &interpreter.GetCurrentStack() == &objects && objects.TryPushPlain(mivType::MARK, 0)) {
+                        // (Else the SWAP runs as its own step.)
+                        if (objects.TrySwapInPlace()) ++index;
+                        continue;
+                    }
+                    step = steps[index].own;
+                    goto dispatch;
+                case mivStep::kSwapPop:
+                    // SWAP and POP in their levels: the object under the top
+                    // dropped where it lies when it owns nothing.
+                    if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
+                        element[0].GetUInt() == mivIntrinsic::SWAP && element[1].GetUInt() == mivIntrinsic::POP &&
+                        levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain()) {
+                        ++index;
+                        continue;
+                    }
+                    step = steps[index].own;
+                    goto dispatch;
+                case mivStep::kFold:
+                    // The operator's push and END_OP (in its level and the
+                    // operator's): folded where the objects lie, the operator
+                    // not pushed and popped again.
+                    if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
+                        element[1].GetUInt() == mivIntrinsic::END_OP && levelRoom(2) &&
+                        interpreter.GetOperatorStack().InPlaceReady() && mivFoldInPlace(objects, element->GetUInt())) {
+                        ++index;
+                        continue;
+                    }
+                    step = steps[index].own;
+                    goto dispatch;
                 case mivStep::kIfThen:
                     // The list goes to the command without a push and a pop;
                     // the command's result is that of the IF_THEN element.

@@ -92,6 +92,16 @@ public:
         std::memcpy(static_cast<void*>(&run[1]), bytes, sizeof bytes);
         return true;
     }
+    // SWAP then POP where the objects lie: drops the object below the top
+    // when it owns nothing (nothing to release) and in-place work is
+    // allowed; false, with nothing changed, otherwise.
+    bool TryDropSecondPlain() noexcept {
+        mivObject* run = InPlaceRun(2);
+        if (run == nullptr || run[0].HasPayload()) return false;
+        std::memcpy(static_cast<void*>(&run[0]), static_cast<void*>(&run[1]), sizeof(mivObject));
+        PopInPlace(1);
+        return true;
+    }
     // Drops a top object that owns nothing (nothing to release) when
     // in-place work is allowed; false, with nothing changed, otherwise.
     bool TryDropPlain() noexcept {

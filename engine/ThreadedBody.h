@@ -65,6 +65,12 @@ enum class mivStep : uint8_t {
     kPop,        // POP: a top object that owns nothing dropped
     kIfThen,     // a SEQ followed by IF_THEN: the command takes the list from
                  // the element (else the SEQ is pushed)
+    // Steps of an element and the next one, done together where they can
+    // be (else the element's own step runs):
+    kMarkUnder,  // START_OP then SWAP: a MARK pushed under the top object
+    kSwapPop,    // SWAP then POP: the object under the top dropped
+    kFold,       // an intrinsic operator pushed, then END_OP: the objects
+                 // above the MARK folded with it, the operator not pushed
     // A step over several elements, each of which also keeps its own step
     // (`own`), run instead wherever the whole cannot be done at once:
     kOperation,  // START_OP, operand, operator pushed, operand, END_OP: the

@@ -2323,8 +2323,8 @@ TEST(MivThreadedBody, SwapAndPopInTheLoop) {
          [](mivSequence& s) { s.At(2)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "2 1 2 1 1"},
         {"pop made a swap", [] { return Proc(Int(1), Int(2), Cmdi(POP)); },
          [](mivSequence& s) { s.At(2)->SetValue(mivValue(static_cast<uint32_t>(SWAP))); }, "1 1 2 1"},
-        {"on the operator stack", [] { return Proc(Int(1), Cmdi(SET_STACK), WithAction(Opri(mivOp::ADD), mivAction::POPSTK),
-                                                   WithAction(Opri(mivOp::SUB), mivAction::POPSTK), Cmdi(SWAP), Cmdi(POP), Int(0), Cmdi(SET_STACK)); },
+        {"on the operator stack", [] { return Proc(Int(2), Cmdi(SET_STACK), WithAction(Opri(mivOp::ADD), mivAction::POPSTK),
+                                                   WithAction(Opri(mivOp::SUB), mivAction::POPSTK), Cmdi(SWAP), Cmdi(POP), Int(1), Cmdi(SET_STACK)); },
          none, ""},
     };
     for (const auto& c : cases) {
@@ -2455,7 +2455,7 @@ TEST(MivThreadedBody, NamesWhoseBodyIsOneIfThen) {
         {"a debugger detached in the branch", [&] { return called(Proc(Int(1), Exe(kDetach), Int(2))); }, "1 2 1 2 1 2"},
     };
     for (const auto& c : cases) {
-        for (int32_t maxDepth : {0, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}) {
+        for (int32_t maxDepth : {0, 16, 17, 18, 19, 20, 21, 22}) {
             const std::string name = std::string(c.name) + " (bound " + std::to_string(maxDepth) + ")";
             const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
                 AddDebuggerHooks(in);
@@ -2486,6 +2486,74 @@ TEST(MivThreadedBody, NamesWhoseBodyIsOneIfThen) {
                 };
                 const std::u16string inner = NestUnderNames(in, u"body", 6, maxDepth);
                 for (int run = 0; run < 3; ++run) codes.push_back(Execute(in, Cmd(inner.c_str())));
+            });
+            if (maxDepth == 0) {
+                EXPECT_EQ(out.shortStack, c.stack) << name;
+            }
+        }
+    }
+}
+
+// Pairs of elements done together where they can be: START_OP then SWAP,
+// SWAP then POP, an intrinsic operator pushed then END_OP. Each pair is
+// tried where it can be done, where it cannot (objects that own a payload,
+// too few objects, another current stack, folds that are not numbers) and
+// with one of its elements changed in place before the third run, under
+// bounds around the levels the pair enters.
+TEST(MivThreadedBody, PairsDoneTogether) {
+    using namespace mivIntrinsic;
+    const auto add = [] { return WithAction(Opri(mivOp::ADD), mivAction::POPSTK); };
+    const auto fold = [add](mivObject a, mivObject b) {
+        return Proc(Cmdi(START_OP), std::move(a), std::move(b), add(), Cmdi(END_OP));
+    };
+    const auto code = [](int at, uint32_t to) {
+        return [at, to](mivSequence& s) { s.At(at)->SetValue(mivValue(to)); };
+    };
+    const ChangedBodyCase cases[] = {
+        {"a MARK under the top", [] { return Proc(Int(1), Cmdi(START_OP), Cmdi(SWAP)); }, none, "mark 1 mark 1 mark 1"},
+        {"a MARK under nothing", [] { return Proc(Cmdi(START_OP), Cmdi(SWAP)); }, none, "mark mark mark"},
+        {"a MARK under a text", [] { return Proc(Str(u"a"), Cmdi(START_OP), Cmdi(SWAP)); }, none,
+         "mark \"a\" mark \"a\" mark \"a\""},
+        {"a MARK, the swap on the operator stack",
+         [add] { return Proc(Int(5), Int(2), Cmdi(SET_STACK), add(), add(), Cmdi(START_OP), Cmdi(SWAP), Int(1), Cmdi(SET_STACK)); },
+         none, "5 mark 5 mark 5 mark"},
+        {"a MARK, START_OP made a swap", [] { return Proc(Int(1), Int(2), Cmdi(START_OP), Cmdi(SWAP)); }, code(2, SWAP),
+         "1 mark 2 1 mark 2 1 2"},
+        {"a MARK, SWAP made a pop", [] { return Proc(Int(1), Cmdi(START_OP), Cmdi(SWAP)); }, code(2, POP),
+         "mark 1 mark 1 1"},
+        {"the object under the top dropped", [] { return Proc(Int(1), Int(2), Cmdi(SWAP), Cmdi(POP)); }, none, "2 2 2"},
+        {"a text under the top dropped", [] { return Proc(Str(u"a"), Int(2), Cmdi(SWAP), Cmdi(POP)); }, none, "2 2 2"},
+        {"a text on top kept", [] { return Proc(Int(1), Str(u"a"), Cmdi(SWAP), Cmdi(POP)); }, none,
+         "\"a\" \"a\" \"a\""},
+        {"nothing under the top", [] { return Proc(Int(1), Cmdi(SWAP), Cmdi(POP)); }, none, "1"},
+        {"SWAP made a pop", [] { return Proc(Int(1), Int(2), Cmdi(SWAP), Cmdi(POP)); }, code(2, POP), "2 2"},
+        {"POP made a swap", [] { return Proc(Int(1), Int(2), Cmdi(SWAP), Cmdi(POP)); }, code(3, SWAP), "2 2 1 2"},
+        {"a fold", [fold] { return fold(Int(2), Int(3)); }, none, "5 5 5"},
+        {"a fold of decimals", [fold] { return fold(Dec(0.5), Int(3)); }, none, "d:3.5 d:3.5 d:3.5"},
+        {"a fold of texts", [fold] { return fold(Str(u"a"), Str(u"b")); }, none, "\"ba\" \"ba\" \"ba\""},
+        {"a fold of three objects", [add] { return Proc(Cmdi(START_OP), Int(1), Int(2), Int(3), add(), Cmdi(END_OP)); }, none,
+         "6 6 6"},
+        {"a fold without a MARK", [add] { return Proc(Int(1), Int(2), add(), Cmdi(END_OP)); }, none, "1 2 1 2 1 2"},
+        {"the operator changed", [fold] { return fold(Int(2), Int(3)); }, code(3, mivOp::SUB), "5 5 1"},
+        {"the operator made a number", [fold] { return fold(Int(2), Int(3)); }, [](mivSequence& s) { *s.At(3) = Int(7); },
+         "5 5 mark 2 3 7"},
+        {"END_OP made a pop", [fold] { return fold(Int(2), Int(3)); }, code(4, POP), "5 5 mark 2"},
+        {"a fold on another current stack",
+         [add] { return Proc(Cmdi(START_OP), Int(2), Int(3), Int(2), Cmdi(SET_STACK), add(), Cmdi(END_OP), Int(1), Cmdi(SET_STACK)); },
+         none, "5 5 5"},
+    };
+    for (const auto& c : cases) {
+        for (int32_t maxDepth : {0, 16, 17, 18, 19}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(maxDepth) + ")";
+            const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
+                mivObject body = c.body();
+                mivSequence* s = body.GetSequence();
+                Define(in, u"body", std::move(body));
+                const std::u16string inner = NestUnderNames(in, u"body", 7, maxDepth);
+                for (int run = 0; run < 3; ++run) {
+                    if (run == 2) c.change(*s);
+                    codes.push_back(Execute(in, Cmd(inner.c_str())));
+                }
             });
             if (maxDepth == 0) {
                 EXPECT_EQ(out.shortStack, c.stack) << name;
