@@ -1,8 +1,10 @@
 // Procedure bodies made at random from the elements the execution loop
 // treats specially (operations over data, names and stack copies,
 // assignments, START_OP and END_OP, SWAP, POP, lists run by IF_THEN, loops
-// over small bodies, empty loop bodies) and from elements that defeat those
-// ways (text, missing names, names of bodies, a MARK copied as an operand).
+// over small bodies, empty loop bodies, names of bodies that are one
+// IF_THEN) and from elements that defeat those ways (text, missing names,
+// names of other bodies, a MARK copied as an operand); every fourth body is
+// itself one IF_THEN over a list.
 // Each body runs three times, so that its threaded form is made and used,
 // with one of its elements changed in place or the body cut before the
 // third run, at a high and at a low nesting bound: the run without a
@@ -37,6 +39,22 @@ public:
         return body;
     }
 
+    // A body that is a list and IF_THEN, nothing else: conditions that are
+    // operations (mostly) and branches of a few pieces.
+    mivObject IfThenBody() {
+        mivObject list = Seq();
+        for (int i = 1 + Below(4); i > 0; --i) {
+            mivObject body = Proc();
+            if (i % 2 == 0 && Below(4) != 0) {
+                Operation(*body.GetSequence(), false);
+            } else {
+                for (int k = Below(4); k > 0; --k) AddPiece(*body.GetSequence(), 1);
+            }
+            list.GetSequence()->MoveIn(body);
+        }
+        return Proc(std::move(list), Cmdi(mivIntrinsic::IF_THEN));
+    }
+
 private:
     int Below(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
 
@@ -44,8 +62,8 @@ private:
 
     // A name: of numbers mostly, of text, of a body, or of nothing.
     mivObject Name() {
-        static const char16_t* const names[] = {u"a", u"b", u"c", u"a", u"b", u"t", u"p", u"none"};
-        return Cmd(names[Below(8)]);
+        static const char16_t* const names[] = {u"a", u"b", u"c", u"a", u"b", u"t", u"p", u"q", u"none"};
+        return Cmd(names[Below(9)]);
     }
     const char16_t* Label() {
         static const char16_t* const labels[] = {u"a", u"b", u"c", u"t", u"none"};
@@ -176,8 +194,16 @@ TEST(MivRandomBodies, BothPathsAgree) {
                 Define(in, u"c", Dec(1.5));
                 Define(in, u"t", Str(u"t"));
                 Define(in, u"p", Proc(Int(1)));
+                // A body that is one IF_THEN over a list (its condition an
+                // operation on the object below, a copy).
+                Define(in, u"q", Proc(Seq(Proc(Cmdi(mivIntrinsic::START_OP), Int(2), Cmdi(mivIntrinsic::COPY_ANY),
+                                               WithAction(Opri(mivOp::LESS), mivAction::POPSTK), Int(2),
+                                               Cmdi(mivIntrinsic::END_OP)),
+                                          Proc(Int(3)), Proc(Int(4), Cmdi(mivIntrinsic::SWAP))),
+                                      Cmdi(mivIntrinsic::IF_THEN)));
                 BodyMaker maker(seed);
-                mivObject body = maker.Body(2 + static_cast<int>(seed % 7));
+                // Every fourth seed: the body itself is one IF_THEN.
+                mivObject body = seed % 4 == 0 ? maker.IfThenBody() : maker.Body(2 + static_cast<int>(seed % 7));
                 mivSequence* s = body.GetSequence();
                 Define(in, u"body", std::move(body));
                 // Low bounds are met inside the body: it runs nested.
