@@ -294,11 +294,12 @@ public:
     // Names used by the command library for the same two operations.
     uint8_t GetAction() const noexcept { return action_; }
     void SetAction(uint8_t action) { StoreAction(action); }
-    // The type and the action in one word: type | action << 8 (one load).
+    // The type and the action in one word: type | action << 8, in one load
+    // (the type byte lies at offset 8 with the action byte after it, on a
+    // little-endian machine: asserted in MakePlainAt).
     uint16_t GetTypeAction() const noexcept {
         uint16_t both;
-        std::memcpy(&both, &type_, sizeof both);
-        if constexpr (std::endian::native == std::endian::big) both = static_cast<uint16_t>(both >> 8 | both << 8);
+        std::memcpy(&both, reinterpret_cast<const unsigned char*>(this) + 8, sizeof both);
         return both;
     }
     mivValue GetValue() const noexcept { return mivValue::FromRaw(raw_); }
