@@ -1302,6 +1302,11 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     if (sequence.GetChangeCount() != together) sideBySide = fast = 0;
                     continue;
                 case mivStep::kGeneral: break;
+                default:
+                    // Every step has its case above (a new step needs one:
+                    // the assertion below counts them).
+                    static_assert(static_cast<int>(mivStep::kOperation) == 18);
+                    __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)
                 frame = &frames.back();
