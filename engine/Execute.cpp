@@ -930,10 +930,11 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                              int32_t& chosen, mivSequence*& branch) {
     if (!objects.InPlaceReady()) return IfThenAtOnce::kNo;
     const int32_t count = list.GetCount();
-    // Nothing here changes the list: its elements are read where they lie
-    // when it is one block.
-    mivObject* const first = list.GetBlockCount() == 1 ? list.At(0) : nullptr;
-    const auto at = [&list, first](int32_t i) { return first != nullptr ? first + i : list.At(i); };
+    // Nothing here changes the list: its elements are read where they lie,
+    // in one block (the command's own run gathers a list of several).
+    if (list.GetBlockCount() != 1) return IfThenAtOnce::kNo;
+    mivObject* const first = list.At(0);
+    const auto at = [first](int32_t i) { return first + i; };
     chosen = -1;
     for (int32_t i = 0; i + 1 < count; i += 2) {
         mivSequence* condition = BodyOf(*at(i));
