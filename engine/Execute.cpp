@@ -876,8 +876,8 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
 // (nothing but the answer would have been there). False, with nothing
 // changed, where it must run as it stands or its answer is not an INT.
 template <uint8_t shape>
-bool AnswerOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter& interpreter,
-                     mivObjectStack& objects, bool& truth) {
+[[gnu::always_inline]] inline bool AnswerOperation(const mivObject* e, const mivThreadedStep* own,
+                                                   mivInterpreter& interpreter, mivObjectStack& objects, bool& truth) {
     static_assert((shape & mivOperationShape::kAssigned) == 0);
     uint8_t type;
     uint64_t raw;
@@ -888,11 +888,17 @@ bool AnswerOperation(const mivObject* e, const mivThreadedStep* own, mivInterpre
     return true;
 }
 
-// AnswerOperation for each shape that only computes.
-using AnswerRunner = bool (*)(const mivObject*, const mivThreadedStep*, mivInterpreter&, mivObjectStack&, bool&);
-constexpr AnswerRunner kAnswerRunners[mivOperationShape::kAssigned] = {
-    AnswerOperation<0>, AnswerOperation<1>, AnswerOperation<2>, AnswerOperation<3>,
-};
+// AnswerOperation for a shape that only computes.
+inline bool AnswerOperationOf(uint8_t shape, const mivObject* e, const mivThreadedStep* own,
+                              mivInterpreter& interpreter, mivObjectStack& objects, bool& truth) {
+    switch (shape) {
+    case 0: return AnswerOperation<0>(e, own, interpreter, objects, truth);
+    case 1: return AnswerOperation<1>(e, own, interpreter, objects, truth);
+    case 2: return AnswerOperation<2>(e, own, interpreter, objects, truth);
+    case 3: return AnswerOperation<3>(e, own, interpreter, objects, truth);
+    default: return false;
+    }
+}
 
 // Runs a body whose valid threaded form is one kOperation over all its
 // elements, as RunOperation does (the caller has checked the nesting
@@ -947,7 +953,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
         const uint8_t shape = steps[0].shape;
         bool truth;
         if ((shape & mivOperationShape::kAssigned) != 0 || steps[0].tag != TagOf(*form->first) ||
-            !kAnswerRunners[shape](form->first, steps, interpreter, objects, truth))
+            !AnswerOperationOf(shape, form->first, steps, interpreter, objects, truth))
             return IfThenAtOnce::kNo;
         if (truth) {
             chosen = i + 1;
