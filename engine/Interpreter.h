@@ -181,7 +181,7 @@ public:
     // Enters / leaves the levels of a frame of the execution loop: as many
     // as the recursive run of the same execution enters (a body run through
     // a name is two: the name's and the body's).
-    bool EnterFrameLevels(int32_t levels) noexcept {
+    [[gnu::always_inline]] bool EnterFrameLevels(int32_t levels) noexcept {
         if (depth_ > maxDepth_ - levels) return false;
         depth_ += levels;
         return true;

@@ -83,7 +83,7 @@ public:
     }
     // Swaps the two top objects where they lie when in-place work is
     // allowed (InPlaceRun); false, with nothing changed, otherwise.
-    bool TrySwapInPlace() noexcept {
+    [[gnu::always_inline]] bool TrySwapInPlace() noexcept {
         mivObject* run = InPlaceRun(2);
         if (run == nullptr) return false;
         alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
@@ -148,7 +148,7 @@ public:
     // The top object, or null when empty.
     mivObject* Top() const noexcept { return At(0); }
     // The object at a depth (0 = top), or null at or beyond the count.
-    mivObject* At(int32_t depth) const noexcept {
+    [[gnu::always_inline]] mivObject* At(int32_t depth) const noexcept {
         return static_cast<uint32_t>(depth) < chain_.Count()
                    ? reinterpret_cast<mivObject*>(chain_.SlotFromEnd(static_cast<uint32_t>(depth)))
                    : nullptr;
@@ -157,7 +157,7 @@ public:
     // knows it: a plain copy is then what operator= makes) and returns the
     // pushed object; null, with nothing pushed, while the debug slot is
     // filled or when the general Push must run.
-    mivObject* TryPushPlainCopy(const mivObject& object) noexcept {
+    [[gnu::always_inline]] mivObject* TryPushPlainCopy(const mivObject& object) noexcept {
         if (mivDebugSlot != nullptr) return nullptr;
         uint8_t* slot = chain_.TryAppendSlot();
         if (slot == nullptr) return nullptr;
@@ -169,7 +169,7 @@ public:
     // while the debug slot is filled or when the general Push must run.
     // The caller must leave the object as it would push it (the pushes of
     // a debugger would have seen it finished).
-    mivObject* TryPushNew() noexcept {
+    [[gnu::always_inline]] mivObject* TryPushNew() noexcept {
         if (mivDebugSlot != nullptr) return nullptr;
         uint8_t* slot = chain_.TryAppendSlot();
         if (slot == nullptr) return nullptr;
@@ -208,18 +208,18 @@ public:
     // up to n removes the k top objects without destroying them (the
     // caller has moved their bytes or knows they own nothing); their bytes
     // stay readable in the storage until the next push.
-    mivObject* InPlaceRun(uint32_t n) const noexcept {
+    [[gnu::always_inline]] mivObject* InPlaceRun(uint32_t n) const noexcept {
         if (mivDebugSlot != nullptr || chain_.cursor != -1) return nullptr;
         return TopRun(n);
     }
-    void PopInPlace(uint32_t n) noexcept { chain_.RemoveLastKnown(n); }
+    [[gnu::always_inline]] void PopInPlace(uint32_t n) noexcept { chain_.RemoveLastKnown(n); }
     // Whether InPlaceRun gives runs now (when the objects are there).
     bool InPlaceReady() const noexcept { return mivDebugSlot == nullptr && chain_.cursor == -1; }
     // Raw storage for a new top object while the debug slot is empty; the
     // caller must make an object in it at once (mivObject::MakePlainAt, a
     // byte copy of a plain object, or placement new). Null, with nothing
     // pushed, where the general Push must run.
-    void* TryPushStorage() noexcept {
+    [[gnu::always_inline]] void* TryPushStorage() noexcept {
         if (mivDebugSlot != nullptr) return nullptr;
         return chain_.TryAppendSlot();
     }
@@ -231,7 +231,7 @@ public:
     mivObject* TryPushRun(uint32_t n, uint32_t& k);
     // Pushes a fresh object of a plain type (mivObject::MakePlainAt) while
     // the debug slot is empty; false, with nothing pushed, otherwise.
-    bool TryPushPlain(uint8_t type, uint64_t raw) noexcept {
+    [[gnu::always_inline]] bool TryPushPlain(uint8_t type, uint64_t raw) noexcept {
         void* storage = TryPushStorage();
         if (storage == nullptr) return false;
         mivObject::MakePlainAt(storage, type, raw);

@@ -50,7 +50,7 @@ public:
 
     // --- elements ---
     // Element at index (0-based), or null outside 0..count-1.
-    mivObject* At(int32_t index) const noexcept { return static_cast<mivObject*>(GetAt(index)); }
+    [[gnu::always_inline]] mivObject* At(int32_t index) const noexcept { return static_cast<mivObject*>(GetAt(index)); }
     mivObject* Last() const noexcept { return At(GetCount() - 1); }
     // Appends a new NIL element and returns it.
     mivObject* AppendNil();
@@ -81,7 +81,7 @@ public:
     // makes it again, except at the first run of a sequence that never had
     // one (most sequences run once, as data or as a one-off body), which
     // answers null. Made by the execution loop (engine/Execute.cpp).
-    mivThreadedBody* ValidThreadedForm() noexcept {
+    [[gnu::always_inline]] mivThreadedBody* ValidThreadedForm() noexcept {
         mivThreadedBody* form = threaded_.get();
         if (form != nullptr && form->changes == GetChangeCount() && !form->stale) return form;
         return nullptr;

@@ -191,7 +191,7 @@ public:
         capacity_ = n;
     }
     // A new frame on top, not initialized; there must be room (reserve).
-    mivBodyFrame& emplace_back() noexcept {
+    [[gnu::always_inline]] mivBodyFrame& emplace_back() noexcept {
         ++size_;
         return *end_++;
     }

@@ -46,7 +46,7 @@ public:
     uint32_t changes = 0;
 
     // Slot of position pos; pos must be below the count.
-    uint8_t* Slot(uint32_t pos) const noexcept {
+    [[gnu::always_inline]] uint8_t* Slot(uint32_t pos) const noexcept {
         const Block& first = dir_[0];
         if (pos < first.capacity) return first.data + static_cast<size_t>(pos) * elementSize;
         uint32_t b;
@@ -68,7 +68,7 @@ public:
     // touches the directory.
     // AppendSlot when the block of the last element (the first block of an
     // empty chain) has room.
-    uint8_t* TryAppendSlot() noexcept {
+    [[gnu::always_inline]] uint8_t* TryAppendSlot() noexcept {
         CheckLastCache();
         if (count_ >= lastEnd_) return nullptr;  // also: no block at all
         ++changes;
@@ -111,7 +111,7 @@ public:
     }
     // TryRemoveLastN for a caller that has made sure that n is at most the
     // count and that there is no cursor.
-    void RemoveLastKnown(uint32_t n) noexcept {
+    [[gnu::always_inline]] void RemoveLastKnown(uint32_t n) noexcept {
         CheckLastCache();
         assert(n <= count_ && cursor == -1);
         count_ -= n;
@@ -131,7 +131,7 @@ public:
     // Slot of the element depth places before the last (0 = the last);
     // depth must be below the count. O(1) without a division inside the
     // block of the last element.
-    uint8_t* SlotFromEnd(uint32_t depth) const noexcept {
+    [[gnu::always_inline]] uint8_t* SlotFromEnd(uint32_t depth) const noexcept {
         CheckLastCache();
         const uint32_t pos = count_ - 1 - depth;
         if (pos >= lastStart_) return SlotInLast(pos);
