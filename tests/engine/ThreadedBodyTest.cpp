@@ -1819,13 +1819,16 @@ TEST(MivThreadedBody, ARecursionAHundredThousandLevelsDeep) {
     const PathOutcome general = RunOnPath(scenario, true);
     EXPECT_EQ(general.codes, (Codes{mivRC::GENERAL_ERR, mivRC::SUCCESS}));
     EXPECT_TRUE(general.flags & mivInterpreter::kErrorReportedFlag);
-    // The counter where the limit was met, then the second run's 0.
+    // The counter where the limit was met, what the condition or the
+    // decrement that met it had pushed by then (where the native bound falls
+    // depends on the build's frame sizes), then the second run's 0.
     const size_t blank = general.shortStack.find(' ');
     ASSERT_NE(blank, std::string::npos) << general.shortStack;
     const int left = std::atoi(general.shortStack.substr(0, blank).c_str());
     EXPECT_GT(left, 0);
     EXPECT_LT(left, 100000);
-    EXPECT_EQ(general.shortStack.substr(blank), " 0");
+    const size_t last = general.shortStack.rfind(' ');
+    EXPECT_EQ(general.shortStack.substr(last), " 0") << general.shortStack;
     // Every level that failed left its object, up to the bound.
     EXPECT_NE(general.shortFailed, "");
     EXPECT_EQ(general.depth, 0);
