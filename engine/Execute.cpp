@@ -940,10 +940,9 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
     // in one block (the command's own run gathers a list of several).
     if (list.GetBlockCount() != 1) return IfThenAtOnce::kNo;
     mivObject* const first = list.At(0);
-    const auto at = [first](int32_t i) { return first + i; };
     chosen = -1;
     for (int32_t i = 0; i + 1 < count; i += 2) {
-        mivSequence* condition = BodyOf(*at(i));
+        mivSequence* condition = BodyOf(first[i]);
         if (condition == nullptr) return IfThenAtOnce::kNo;
         // A body whose valid form is one operation over all its elements
         // (see RunOperationBody) that only computes.
@@ -964,7 +963,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
         if ((count & 1) == 0) return IfThenAtOnce::kDone;
         chosen = count - 1;
     }
-    branch = BodyOf(*at(chosen));
+    branch = BodyOf(first[chosen]);
     if (branch == nullptr) return IfThenAtOnce::kNo;
     if (branch->GetCount() == 0) return IfThenAtOnce::kDone;  // runs nothing
     return IfThenAtOnce::kBranch;

@@ -2336,6 +2336,30 @@ TEST(MivThreadedBody, SwapAndPopInTheLoop) {
     }
 }
 
+// Defines "drop", which replaces the first element of the body `s` (its
+// list) by a number at its third call (the forms of the body and of the
+// condition are made by then): the list's other holders keep it alive.
+void DefineDropList(HookedInterpreter& in, mivSequence* s) {
+    Define(in, u"drop", Proc(Exe(kDropList)));
+    auto calls = std::make_shared<int>(0);
+    in.hooks[kDropList] = [s, calls](HookedInterpreter&) {
+        if (++*calls == 3 && s->GetCount() > 0) *s->At(0) = Int(0);
+        return mivRC::SUCCESS;
+    };
+}
+
+// Runs the body defined as "body" (its sequence `s`) three times, `levels`
+// names deep under the nesting bound (NestUnderNames), with `change`
+// applied to it before the third run.
+void RunNestedThreeTimes(HookedInterpreter& in, Codes& codes, mivSequence& s, int levels, int32_t maxDepth,
+                         const std::function<void(mivSequence&)>& change) {
+    const std::u16string inner = NestUnderNames(in, u"body", levels, maxDepth);
+    for (int run = 0; run < 3; ++run) {
+        if (run == 2) change(s);
+        codes.push_back(Execute(in, Cmd(inner.c_str())));
+    }
+}
+
 // A list followed by IF_THEN: the command takes the list from the body
 // (its copy shares the sequence), with the list or the command changed in
 // place before the third run, the list changed by the running condition,
@@ -2384,16 +2408,7 @@ TEST(MivThreadedBody, IfThenOverAListInTheBody) {
                 Define(in, u"body", std::move(body));
                 // Cuts the list of the body's first element to two pairs' worth.
                 Define(in, u"cut", Proc(Exe(kChange)));
-                // Replaces the body's first element (its list) by a number,
-                // at its third call (the forms of the body and of the
-                // condition are made by then): the list's other holders keep
-                // it alive.
-                Define(in, u"drop", Proc(Exe(kDropList)));
-                auto calls = std::make_shared<int>(0);
-                in.hooks[kDropList] = [s, calls](HookedInterpreter&) {
-                    if (++*calls == 3 && s->GetCount() > 0) *s->At(0) = Int(0);
-                    return mivRC::SUCCESS;
-                };
+                DefineDropList(in, s);
                 in.hooks[kChange] = [s](HookedInterpreter&) {
                     mivObject* list = s->At(0);
                     if (list != nullptr && list->GetType() == mivType::SEQ && list->GetSequence()->GetCount() > 2) {
@@ -2403,11 +2418,7 @@ TEST(MivThreadedBody, IfThenOverAListInTheBody) {
                     }
                     return mivRC::SUCCESS;
                 };
-                const std::u16string inner = NestUnderNames(in, u"body", 6, maxDepth);
-                for (int run = 0; run < 3; ++run) {
-                    if (run == 2) c.change(*s);
-                    codes.push_back(Execute(in, Cmd(inner.c_str())));
-                }
+                RunNestedThreeTimes(in, codes, *s, 6, maxDepth, c.change);
             });
             if (maxDepth == 0) {
                 EXPECT_EQ(out.shortStack, c.stack) << name;
@@ -2465,12 +2476,7 @@ TEST(MivThreadedBody, NamesWhoseBodyIsOneIfThen) {
                 mivObject body = c.body();
                 mivSequence* s = body.GetSequence();
                 Define(in, u"body", std::move(body));
-                Define(in, u"drop", Proc(Exe(kDropList)));
-                auto calls = std::make_shared<int>(0);
-                in.hooks[kDropList] = [s, calls](HookedInterpreter&) {
-                    if (++*calls == 3 && s->GetCount() > 0) *s->At(0) = Int(0);
-                    return mivRC::SUCCESS;
-                };
+                DefineDropList(in, s);
                 in.hooks[kRedefine] = [](HookedInterpreter& h) {
                     Define(h, u"body", Proc(Int(8)));
                     return mivRC::SUCCESS;
@@ -2487,8 +2493,7 @@ TEST(MivThreadedBody, NamesWhoseBodyIsOneIfThen) {
                     s->MoveIn(nine);
                     return mivRC::SUCCESS;
                 };
-                const std::u16string inner = NestUnderNames(in, u"body", 6, maxDepth);
-                for (int run = 0; run < 3; ++run) codes.push_back(Execute(in, Cmd(inner.c_str())));
+                RunNestedThreeTimes(in, codes, *s, 6, maxDepth, none);
             });
             if (maxDepth == 0) {
                 EXPECT_EQ(out.shortStack, c.stack) << name;
@@ -2552,11 +2557,7 @@ TEST(MivThreadedBody, PairsDoneTogether) {
                 mivObject body = c.body();
                 mivSequence* s = body.GetSequence();
                 Define(in, u"body", std::move(body));
-                const std::u16string inner = NestUnderNames(in, u"body", 7, maxDepth);
-                for (int run = 0; run < 3; ++run) {
-                    if (run == 2) c.change(*s);
-                    codes.push_back(Execute(in, Cmd(inner.c_str())));
-                }
+                RunNestedThreeTimes(in, codes, *s, 7, maxDepth, c.change);
             });
             if (maxDepth == 0) {
                 EXPECT_EQ(out.shortStack, c.stack) << name;
