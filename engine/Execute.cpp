@@ -584,7 +584,13 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     }
     frame.index = 0;
     frame.count = sequence.GetCount();
+    // A valid form says where the elements lie side by side (see the loop).
     frame.first = nullptr;
+    if (form != nullptr && form->first != nullptr) {
+        frame.first = form->first;
+        frame.together = form->changes;
+        frame.sideBySide = frame.fast = frame.count;
+    }
     frame.home = home;
     frame.homeIndex = homeIndex;
     frame.named = nullptr;
@@ -1016,6 +1022,29 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
         if (result != mivRC::SUCCESS) return result;  // the frame goes with unwind
         goto control_step;
     }
+    // The case of each step, in the order of mivStep.
+    static const void* const kStepCases[] = {
+        &&step_kGeneral,
+        &&step_kNothing,
+        &&step_kPushPlain,
+        &&step_kPushObject,
+        &&step_kPushOperator,
+        &&command,
+        &&step_kOperator,
+        &&step_kCall,
+        &&step_kName,
+        &&step_kAssign,
+        &&step_kStartOp,
+        &&step_kEndOp,
+        &&step_kSwap,
+        &&step_kPop,
+        &&step_kIfThen,
+        &&step_kMarkUnder,
+        &&step_kSwapPop,
+        &&step_kFold,
+        &&step_kOperation,
+    };
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kOperation) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is kept here while its
@@ -1064,10 +1093,12 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                 if (index < fast) [[likely]] {
                     element = first + index;
                     const mivThreadedStep decoded = steps[index];
-                    if (decoded.tag == TagOf(*element)) [[likely]]
-                        step = decoded.step;
-                    else
-                        frame->form->stale = true;
+                    if (decoded.tag == TagOf(*element)) [[likely]] {
+                        // Straight to the step's case (one indirect jump, no
+                        // range check or offset table).
+                        goto *kStepCases[static_cast<uint8_t>(decoded.step)];
+                    }
+                    frame->form->stale = true;
                 } else {
                     element = index < sideBySide ? first + index : index < count ? sequence.At(index) : nullptr;
                     if (element == nullptr) {
@@ -1085,19 +1116,24 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                 }
             dispatch:
                 switch (step) {
-                case mivStep::kNothing: continue;
+                case mivStep::kNothing:
+                step_kNothing: continue;
                 case mivStep::kPushPlain:
+                step_kPushPlain:
                     if (objects.TryPushPlainCopy(*element) != nullptr) continue;
                     break;
                 case mivStep::kPushObject:
+                step_kPushObject:
                     if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
                     break;
                 case mivStep::kPushOperator:
+                step_kPushOperator:
                     if (PushInPlace(*element, element->GetType(), mivAction::POPSTK,
                                     interpreter.GetOperatorStack()))
                         continue;
                     break;
                 case mivStep::kAssign: {
+                step_kAssign:
                     // What pushing the name and running ASN_DICT_ITEM come to
                     // for a bound name with a value on top: the value moves
                     // into the entry (the command's nesting level checked as
@@ -1120,6 +1156,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     break;
                 }
                 case mivStep::kName: {
+                step_kName:
                     mivDictEntry* entry = NamedEntry(*element, interpreter);
                     if (entry == nullptr) break;
                     const mivObject& source = entry->object;
@@ -1156,17 +1193,20 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     break;
                 }
                 case mivStep::kCall:
+                step_kCall:
                     frame->index = index;
                     if (EnterBody(interpreter, frames, *element->GetSequence(), mivBodyFrame::kCaller))
                         goto next_frame;
                     break;
                 case mivStep::kStartOp:
+                step_kStartOp:
                     // START_OP: a MARK pushed in its level.
                     if (element->GetUInt() == mivIntrinsic::START_OP && levelRoom(1) &&
                         objects.TryPushPlain(mivType::MARK, 0))
                         continue;
                     goto command;
                 case mivStep::kEndOp:
+                step_kEndOp:
                     // END_OP over an intrinsic operator folded where the
                     // objects lie, as the command does it in its level (the
                     // operator's own level checked too).
@@ -1175,18 +1215,21 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                         continue;
                     goto command;
                 case mivStep::kSwap:
+                step_kSwap:
                     // SWAP in its level, where the objects lie.
                     if (element->GetUInt() == mivIntrinsic::SWAP && levelRoom(1) &&
                         interpreter.GetCurrentStack().TrySwapInPlace())
                         continue;
                     goto command;
                 case mivStep::kPop:
+                step_kPop:
                     // POP of an object that owns nothing (nothing released).
                     if (element->GetUInt() == mivIntrinsic::POP && levelRoom(1) &&
                         interpreter.GetCurrentStack().TryDropPlain())
                         continue;
                     goto command;
                 case mivStep::kMarkUnder:
+                step_kMarkUnder:
                     // START_OP and SWAP in their levels: the MARK pushed,
                     // then swapped with the object under it where they lie.
                     if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
@@ -1200,6 +1243,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     step = steps[index].own;
                     goto dispatch;
                 case mivStep::kSwapPop:
+                step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
                     // dropped where it lies when it owns nothing.
                     if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
@@ -1211,6 +1255,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     step = steps[index].own;
                     goto dispatch;
                 case mivStep::kFold:
+                step_kFold:
                     // The operator's push and END_OP (in its level and the
                     // operator's): folded where the objects lie, the operator
                     // not pushed and popped again.
@@ -1223,6 +1268,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     step = steps[index].own;
                     goto dispatch;
                 case mivStep::kIfThen:
+                step_kIfThen:
                     // The list goes to the command without a push and a pop;
                     // the command's result is that of the IF_THEN element.
                     if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
@@ -1259,6 +1305,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     step = steps[index].own;
                     goto dispatch;
                 case mivStep::kOperation: {
+                step_kOperation:
                     const uint8_t shape = steps[index].shape;
                     const int32_t span = mivOperationShape::kSpans[shape];
                     if (index + span <= sideBySide && levelRoom(2) && objects.InPlaceReady() &&
@@ -1297,6 +1344,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     continue;
                 }
                 case mivStep::kOperator:
+                step_kOperator:
                     frame->index = index;
                     if (!levelRoom(1)) break;
                     interpreter.EnterCheckedLevel();
@@ -1307,7 +1355,8 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     if (result != mivRC::SUCCESS) goto element_result;
                     if (sequence.GetChangeCount() != together) sideBySide = fast = 0;
                     continue;
-                case mivStep::kGeneral: break;
+                case mivStep::kGeneral:
+                step_kGeneral: break;
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
