@@ -975,6 +975,22 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
     return IfThenAtOnce::kBranch;
 }
 
+// Finds where a body frame's elements lie, for a run without a debugger:
+// side by side while the sequence keeps the form's change count (while the
+// change count holds, so does the sequence's count: the elements side by
+// side end there; the frame's count may be larger when the body was cut and
+// its form made again since). The loop checks the count again after every
+// element that may have run other objects (the pushes cannot change the
+// body), and below `fast` only checks each element's tag.
+void FindElements(mivBodyFrame& frame) {
+    mivSequence& sequence = *frame.sequence;
+    const uint32_t changes = sequence.GetChangeCount();
+    frame.together = frame.steps != nullptr ? frame.form->changes : changes - 1;
+    frame.first = frame.together == changes ? sequence.At(0) : nullptr;
+    frame.sideBySide = frame.first != nullptr ? std::min(frame.count, sequence.GetCount()) : 0;
+    frame.fast = std::min(frame.sideBySide, frame.stepCount);
+}
+
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -1009,7 +1025,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
     const bool nativeRoom = interpreter.NativeRoom();
     // Whether n more levels can be entered here.
     const auto levelRoom = [&interpreter, nativeRoom](int32_t n) {
-        return nativeRoom && interpreter.GetDepth() <= interpreter.GetMaxDepth() - n;
+        return nativeRoom && interpreter.GetDepthRoom() >= n;
     };
     // The bottom frame takes no level: the execution that started the
     // loop has entered it.
@@ -1047,52 +1063,28 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
     static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kOperation) + 1);
     for (;;) {
         {
-            // The top frame is a body. Its state is kept here while its
-            // elements run, and written back before anything that may push
-            // or pop frames. The frame itself may move when other runs push
-            // frames (the stack grows), so it is found again after an
-            // element that ran other objects.
+            // The top frame is a body. Its state is read from the frame
+            // while its elements run (the index is kept here and written
+            // back before anything that may push or pop frames). The frame
+            // itself may move when other runs push frames (the stack grows),
+            // so it is found again after an element that ran other objects.
             mivBodyFrame* frame = &frames.back();
             mivSequence& sequence = *frame->sequence;
-            const mivThreadedStep* steps = frame->steps;
-            const int32_t count = frame->count;
-            int32_t stepCount = mivDebugSlot == nullptr ? frame->stepCount : 0;
-            uint32_t together;
-            mivObject* first;
-            int32_t sideBySide;
-            // Below `fast` the elements lie side by side and have steps, so
-            // only the tag is checked; it drops to 0 with sideBySide or
-            // stepCount.
-            int32_t fast;
-            if (frame->first != nullptr && frame->together == sequence.GetChangeCount() && stepCount != 0) {
-                // As the frame found them when it last ran.
-                together = frame->together;
-                first = frame->first;
-                sideBySide = frame->sideBySide;
-                fast = frame->fast;
-            } else {
-                // Side by side while the sequence keeps the form's change count.
-                together = steps != nullptr ? frame->form->changes : sequence.GetChangeCount() - 1;
-                first = together == sequence.GetChangeCount() ? sequence.At(0) : nullptr;
-                // While the change count holds, so does the sequence's count:
-                // the elements side by side end there (the frame's count may be
-                // larger when the body was cut and its form made again since).
-                // Checked again after every element that may have run other
-                // objects (the pushes cannot change the body).
-                sideBySide = first != nullptr ? std::min(count, sequence.GetCount()) : 0;
-                fast = std::min(sideBySide, stepCount);
-                frame->first = first;
-                frame->together = together;
-                frame->sideBySide = sideBySide;
-                frame->fast = fast;
+            if (mivDebugSlot != nullptr) [[unlikely]] {
+                // Every element the general way; found again once the
+                // debugger has gone.
+                frame->first = nullptr;
+                frame->sideBySide = frame->fast = 0;
+            } else if (frame->first == nullptr || frame->together != sequence.GetChangeCount()) {
+                FindElements(*frame);
             }
             int32_t index = frame->index;
             for (;; ++index) {
                 mivObject* element;
                 mivStep step = mivStep::kGeneral;
-                if (index < fast) [[likely]] {
-                    element = first + index;
-                    const mivThreadedStep decoded = steps[index];
+                if (index < frame->fast) [[likely]] {
+                    element = frame->first + index;
+                    const mivThreadedStep decoded = frame->steps[index];
                     if (decoded.tag == TagOf(*element)) [[likely]] {
                         // Straight to the step's case (one indirect jump, no
                         // range check or offset table).
@@ -1100,14 +1092,16 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     }
                     frame->form->stale = true;
                 } else {
-                    element = index < sideBySide ? first + index : index < count ? sequence.At(index) : nullptr;
+                    element = index < frame->sideBySide ? frame->first + index
+                              : index < frame->count    ? sequence.At(index)
+                                                        : nullptr;
                     if (element == nullptr) {
                         frame->index = index;
                         result = mivRC::SUCCESS;
                         goto body_done;
                     }
-                    if (index < stepCount) {
-                        const mivThreadedStep decoded = steps[index];
+                    if (index < frame->stepCount && mivDebugSlot == nullptr) {
+                        const mivThreadedStep decoded = frame->steps[index];
                         if (decoded.tag == TagOf(*element))
                             step = decoded.step;
                         else
@@ -1138,7 +1132,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     // for a bound name with a value on top: the value moves
                     // into the entry (the command's nesting level checked as
                     // its run would). Anything else runs both as they stand.
-                    const mivObject* next = index + 1 < count ? sequence.At(index + 1) : nullptr;
+                    const mivObject* next = index + 1 < frame->count ? sequence.At(index + 1) : nullptr;
                     if (next != nullptr && next->GetType() == mivType::CMDI &&
                         next->QueryAction() == mivAction::EXINTR && next->GetUInt() == mivIntrinsic::ASN_DICT_ITEM) {
                         if (mivObject* value = objects.InPlaceRun(1)) {
@@ -1232,7 +1226,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                 step_kMarkUnder:
                     // START_OP and SWAP in their levels: the MARK pushed,
                     // then swapped with the object under it where they lie.
-                    if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
+                    if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
                         element[0].GetUInt() == mivIntrinsic::START_OP &&
                         element[1].GetUInt() == mivIntrinsic::SWAP && levelRoom(1) &&
                         &interpreter.GetCurrentStack() == &objects && objects.TryPushPlain(mivType::MARK, 0)) {
@@ -1240,38 +1234,38 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                         if (objects.TrySwapInPlace()) ++index;
                         continue;
                     }
-                    step = steps[index].own;
+                    step = frame->steps[index].own;
                     goto dispatch;
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
                     // dropped where it lies when it owns nothing.
-                    if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
+                    if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
                         element[0].GetUInt() == mivIntrinsic::SWAP && element[1].GetUInt() == mivIntrinsic::POP &&
                         levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain()) {
                         ++index;
                         continue;
                     }
-                    step = steps[index].own;
+                    step = frame->steps[index].own;
                     goto dispatch;
                 case mivStep::kFold:
                 step_kFold:
                     // The operator's push and END_OP (in its level and the
                     // operator's): folded where the objects lie, the operator
                     // not pushed and popped again.
-                    if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
+                    if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
                         element[1].GetUInt() == mivIntrinsic::END_OP && levelRoom(2) &&
                         interpreter.GetOperatorStack().InPlaceReady() && mivFoldInPlace(objects, element->GetUInt())) {
                         ++index;
                         continue;
                     }
-                    step = steps[index].own;
+                    step = frame->steps[index].own;
                     goto dispatch;
                 case mivStep::kIfThen:
                 step_kIfThen:
                     // The list goes to the command without a push and a pop;
                     // the command's result is that of the IF_THEN element.
-                    if (index + 1 < fast && steps[index + 1].tag == TagOf(element[1]) &&
+                    if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
                         element[1].GetUInt() == mivIntrinsic::IF_THEN) {
                         frame->index = index + 1;
                         // Without a frame for the command where it can: its
@@ -1302,18 +1296,19 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                         frame = &frames.back();  // (the frames may have moved)
                         frame->index = index;
                     }
-                    step = steps[index].own;
+                    step = frame->steps[index].own;
                     goto dispatch;
                 case mivStep::kOperation: {
                 step_kOperation:
+                    const mivThreadedStep* steps = frame->steps;
                     const uint8_t shape = steps[index].shape;
                     const int32_t span = mivOperationShape::kSpans[shape];
-                    if (index + span <= sideBySide && levelRoom(2) && objects.InPlaceReady() &&
+                    if (index + span <= frame->sideBySide && levelRoom(2) && objects.InPlaceReady() &&
                         kOperationRunners[shape](element, steps + index, interpreter, objects)) {
                         index += span - 1;
                         continue;
                     }
-                    step = steps[index].own;
+                    step = frame->steps[index].own;
                     goto dispatch;
                 }
                 case mivStep::kCommand:
@@ -1339,8 +1334,8 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
                     frame = &frames.back();
-                    if (mivDebugSlot != nullptr) stepCount = fast = 0;
-                    if (sequence.GetChangeCount() != together) sideBySide = fast = 0;
+                    if (mivDebugSlot != nullptr) frame->fast = 0;
+                    if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
                     continue;
                 }
                 case mivStep::kOperator:
@@ -1353,7 +1348,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                         result = mivFoldOperator(objects, element->GetUInt());
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
-                    if (sequence.GetChangeCount() != together) sideBySide = fast = 0;
+                    if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
                     continue;
                 case mivStep::kGeneral:
                 step_kGeneral: break;
@@ -1369,8 +1364,8 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
                 result = ExecuteObject(element, interpreter, &sequence, index);
                 if (result != mivRC::SUCCESS) goto element_done;
                 frame = &frames.back();
-                if (mivDebugSlot != nullptr) stepCount = fast = 0;
-                if (sequence.GetChangeCount() != together) sideBySide = fast = 0;
+                if (mivDebugSlot != nullptr) frame->fast = 0;
+                if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
             }
         }
     element_result:

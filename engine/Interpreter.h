@@ -153,18 +153,25 @@ public:
 
     // --- execution support ---
     // Nesting bound of executions (at least 16).
-    void SetMaxDepth(int32_t depth) noexcept { maxDepth_ = depth < 16 ? 16 : depth; }
+    void SetMaxDepth(int32_t depth) noexcept {
+        const int32_t current = GetDepth();
+        maxDepth_ = depth < 16 ? 16 : depth;
+        depthRoom_ = maxDepth_ - current;
+    }
     int32_t GetMaxDepth() const noexcept { return maxDepth_; }
-    int32_t GetDepth() const noexcept { return depth_; }
+    int32_t GetDepth() const noexcept { return maxDepth_ - depthRoom_; }
+    // The levels that can still be entered before the nesting bound
+    // (negative when the bound was lowered below the depth).
+    [[gnu::always_inline]] int32_t GetDepthRoom() const noexcept { return depthRoom_; }
     // Enters one nesting level that nests in C++; false (and nothing
     // entered) past either bound.
     bool EnterLevel() noexcept {
-        if (depth_ >= maxDepth_ || !NativeRoom()) return false;
+        if (depthRoom_ <= 0 || !NativeRoom()) return false;
         EnterCheckedLevel();
         return true;
     }
     void LeaveLevel() noexcept {
-        --depth_;
+        ++depthRoom_;
         --nativeDepth_;
     }
     // The native part of EnterLevel's bounds, for a caller that checks it
@@ -175,18 +182,18 @@ public:
         return nativeDepth_ < kMaxNativeDepth && !NativeStackLow();
     }
     void EnterCheckedLevel() noexcept {
-        ++depth_;
+        --depthRoom_;
         ++nativeDepth_;
     }
     // Enters / leaves the levels of a frame of the execution loop: as many
     // as the recursive run of the same execution enters (a body run through
     // a name is two: the name's and the body's).
     [[gnu::always_inline]] bool EnterFrameLevels(int32_t levels) noexcept {
-        if (depth_ > maxDepth_ - levels) return false;
-        depth_ += levels;
+        if (depthRoom_ < levels) return false;
+        depthRoom_ -= levels;
         return true;
     }
-    void LeaveFrameLevels(int32_t levels) noexcept { depth_ -= levels; }
+    void LeaveFrameLevels(int32_t levels) noexcept { depthRoom_ += levels; }
     // The frames of the execution loop (engine/Execute.cpp) and the states
     // of the control commands running in it.
     mivFrameStack& BodyFrames() noexcept { return frames_; }
@@ -354,12 +361,14 @@ private:
     int32_t sourceIndex_ = -1;
     int32_t debugSourceIndex_ = -1;
 
-    int32_t depth_ = 0;
     int32_t nativeDepth_ = 0;
     uintptr_t stackLow_ = 0;
     uintptr_t stackHigh_ = 0;
     uintptr_t stackReserve_ = 0;
     int32_t maxDepth_ = kDefaultMaxDepth;
+    // The bound less the nesting depth (kept instead of the depth, so that
+    // the checks of the hot paths are one compare).
+    int32_t depthRoom_ = kDefaultMaxDepth;
     mivFrameStack frames_;
     mivControlStack controls_;
     NameCacheSlot nameCache_[kNameCacheSize];
