@@ -1224,14 +1224,14 @@ void FindElements(mivBodyFrame& frame) {
                     goto command;
                 case mivStep::kMarkUnder:
                 step_kMarkUnder:
-                    // START_OP and SWAP in their levels: the MARK pushed,
-                    // then swapped with the object under it where they lie.
+                    // START_OP and SWAP in their levels: the MARK goes under
+                    // the top object where they lie (else each runs its own
+                    // step).
                     if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
                         element[0].GetUInt() == mivIntrinsic::START_OP &&
                         element[1].GetUInt() == mivIntrinsic::SWAP && levelRoom(1) &&
-                        &interpreter.GetCurrentStack() == &objects && objects.TryPushPlain(mivType::MARK, 0)) {
-                        // (Else the SWAP runs as its own step.)
-                        if (objects.TrySwapInPlace()) ++index;
+                        &interpreter.GetCurrentStack() == &objects && objects.TryPushPlainUnderTop(mivType::MARK, 0)) {
+                        ++index;
                         continue;
                     }
                     step = frame->steps[index].own;

@@ -92,6 +92,20 @@ public:
         std::memcpy(static_cast<void*>(&run[1]), bytes, sizeof bytes);
         return true;
     }
+    // A push then SWAP where the objects lie: a fresh object of a plain
+    // type (mivObject::MakePlainAt) goes under the top object when in-place
+    // work is allowed and the storage of the top object's block has room;
+    // false, with nothing changed, otherwise.
+    [[gnu::always_inline]] bool TryPushPlainUnderTop(uint8_t type, uint64_t raw) noexcept {
+        if (InPlaceRun(1) == nullptr) return false;
+        // The new slot lies in the block of the top object, just above it.
+        uint8_t* slot = chain_.TryAppendSlot();
+        if (slot == nullptr) return false;
+        mivObject* top = reinterpret_cast<mivObject*>(slot) - 1;
+        std::memcpy(static_cast<void*>(slot), static_cast<void*>(top), sizeof(mivObject));
+        mivObject::MakePlainAt(top, type, raw);
+        return true;
+    }
     // SWAP then POP where the objects lie: drops the object below the top
     // when it owns nothing (nothing to release) and in-place work is
     // allowed; false, with nothing changed, otherwise.

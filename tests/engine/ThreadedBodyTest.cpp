@@ -2565,3 +2565,22 @@ TEST(MivThreadedBody, PairsDoneTogether) {
         }
     }
 }
+
+// START_OP then SWAP with the top object at every place of the stack's
+// storage (up past its second growth): where the storage is full the MARK
+// cannot go under the top where it lies, and the two commands run as they
+// stand.
+TEST(MivThreadedBody, AMarkUnderTheTopAtEveryPlaceOfTheStorage) {
+    using namespace mivIntrinsic;
+    for (int below = 0; below < 410; ++below) {
+        const std::string name = "a MARK under the top over " + std::to_string(below) + " objects";
+        const PathOutcome out = CompareOnBothPaths(name, [below](HookedInterpreter& in, Codes& codes) {
+            mivObject body = Proc(Int(1), Cmdi(START_OP), Cmdi(SWAP));
+            mivSequence* s = body.GetSequence();
+            Define(in, u"body", std::move(body));
+            for (int k = 0; k < below; ++k) codes.push_back(Execute(in, Int(k)));
+            RunNestedThreeTimes(in, codes, *s, 1, 0, [](mivSequence&) {});
+        });
+        EXPECT_EQ(out.shortStack.substr(out.shortStack.size() - 20), "mark 1 mark 1 mark 1") << name;
+    }
+}
