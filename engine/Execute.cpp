@@ -849,7 +849,8 @@ template <uint8_t shape>
 
 // ComputeOperation with the result pushed, or stored into the bound entry
 // of the name when assigned. True when done; false, with nothing changed,
-// where the elements must run one by one.
+// where the elements must run one by one. Only for a caller that has seen
+// the debug slot empty (the execution loop).
 template <uint8_t shape>
 bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter& interpreter,
                   mivObjectStack& objects) {
@@ -867,7 +868,7 @@ bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter
         // general path).
         return false;
     }
-    return objects.TryPushPlain(type, raw);
+    return objects.TryPushPlain<true>(type, raw);
 }
 
 // RunOperation for each shape.
@@ -908,11 +909,11 @@ inline bool AnswerOperationOf(uint8_t shape, const mivObject* e, const mivThread
 
 // Runs a body whose valid threaded form is one kOperation over all its
 // elements, as RunOperation does (the caller has checked the nesting
-// levels): true when it ran; false, with nothing changed, where the body
-// must run as a frame.
+// levels and seen the debug slot empty): true when it ran; false, with
+// nothing changed, where the body must run as a frame.
 bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectStack& objects) {
     const mivThreadedBody* form = body.ValidThreadedForm();
-    if (form == nullptr || !form->operation || !objects.InPlaceReady()) return false;
+    if (form == nullptr || !form->operation || !objects.InPlaceReady<true>()) return false;
     const mivThreadedStep* steps = form->steps.get();
     const uint8_t shape = steps[0].shape;
     // While the form is valid (its change count holds), the elements lie
@@ -937,10 +938,10 @@ enum class IfThenAtOnce : uint8_t {
 // (`chosen`, `branch`). Where anything else is met, nothing has changed,
 // so the command can still run from its start as a frame (kNo). The
 // caller has checked the nesting levels of the command, a condition and its
-// operation.
+// operation, and has seen the debug slot empty.
 IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, mivObjectStack& objects,
                              int32_t& chosen, mivSequence*& branch) {
-    if (!objects.InPlaceReady()) return IfThenAtOnce::kNo;
+    if (!objects.InPlaceReady<true>()) return IfThenAtOnce::kNo;
     const int32_t count = list.GetCount();
     // Nothing here changes the list: its elements are read where they lie,
     // in one block (the command's own run gathers a list of several).
@@ -1114,7 +1115,7 @@ void FindElements(mivBodyFrame& frame) {
                 step_kNothing: continue;
                 case mivStep::kPushPlain:
                 step_kPushPlain:
-                    if (objects.TryPushPlainCopy(*element) != nullptr) continue;
+                    if (objects.TryPushPlainCopy<true>(*element) != nullptr) continue;
                     break;
                 case mivStep::kPushObject:
                 step_kPushObject:
@@ -1196,7 +1197,7 @@ void FindElements(mivBodyFrame& frame) {
                 step_kStartOp:
                     // START_OP: a MARK pushed in its level.
                     if (element->GetUInt() == mivIntrinsic::START_OP && levelRoom(1) &&
-                        objects.TryPushPlain(mivType::MARK, 0))
+                        objects.TryPushPlain<true>(mivType::MARK, 0))
                         continue;
                     goto command;
                 case mivStep::kEndOp:
@@ -1205,21 +1206,21 @@ void FindElements(mivBodyFrame& frame) {
                     // objects lie, as the command does it in its level (the
                     // operator's own level checked too).
                     if (element->GetUInt() == mivIntrinsic::END_OP && levelRoom(2) &&
-                        mivEndOperationInPlace(interpreter.GetOperatorStack(), objects))
+                        mivEndOperationInPlace<true>(interpreter.GetOperatorStack(), objects))
                         continue;
                     goto command;
                 case mivStep::kSwap:
                 step_kSwap:
                     // SWAP in its level, where the objects lie.
                     if (element->GetUInt() == mivIntrinsic::SWAP && levelRoom(1) &&
-                        interpreter.GetCurrentStack().TrySwapInPlace())
+                        interpreter.GetCurrentStack().TrySwapInPlace<true>())
                         continue;
                     goto command;
                 case mivStep::kPop:
                 step_kPop:
                     // POP of an object that owns nothing (nothing released).
                     if (element->GetUInt() == mivIntrinsic::POP && levelRoom(1) &&
-                        interpreter.GetCurrentStack().TryDropPlain())
+                        interpreter.GetCurrentStack().TryDropPlain<true>())
                         continue;
                     goto command;
                 case mivStep::kMarkUnder:
@@ -1230,7 +1231,7 @@ void FindElements(mivBodyFrame& frame) {
                     if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
                         element[0].GetUInt() == mivIntrinsic::START_OP &&
                         element[1].GetUInt() == mivIntrinsic::SWAP && levelRoom(1) &&
-                        &interpreter.GetCurrentStack() == &objects && objects.TryPushPlainUnderTop(mivType::MARK, 0)) {
+                        &interpreter.GetCurrentStack() == &objects && objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
                         ++index;
                         continue;
                     }
@@ -1242,7 +1243,7 @@ void FindElements(mivBodyFrame& frame) {
                     // dropped where it lies when it owns nothing.
                     if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
                         element[0].GetUInt() == mivIntrinsic::SWAP && element[1].GetUInt() == mivIntrinsic::POP &&
-                        levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain()) {
+                        levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain<true>()) {
                         ++index;
                         continue;
                     }
@@ -1255,7 +1256,7 @@ void FindElements(mivBodyFrame& frame) {
                     // not pushed and popped again.
                     if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
                         element[1].GetUInt() == mivIntrinsic::END_OP && levelRoom(2) &&
-                        interpreter.GetOperatorStack().InPlaceReady() && mivFoldInPlace(objects, element->GetUInt())) {
+                        interpreter.GetOperatorStack().InPlaceReady<true>() && mivFoldInPlace<true>(objects, element->GetUInt())) {
                         ++index;
                         continue;
                     }
@@ -1303,7 +1304,7 @@ void FindElements(mivBodyFrame& frame) {
                     const mivThreadedStep* steps = frame->steps;
                     const uint8_t shape = steps[index].shape;
                     const int32_t span = mivOperationShape::kSpans[shape];
-                    if (index + span <= frame->sideBySide && levelRoom(2) && objects.InPlaceReady() &&
+                    if (index + span <= frame->sideBySide && levelRoom(2) && objects.InPlaceReady<true>() &&
                         kOperationRunners[shape](element, steps + index, interpreter, objects)) {
                         index += span - 1;
                         continue;

@@ -83,8 +83,9 @@ public:
     }
     // Swaps the two top objects where they lie when in-place work is
     // allowed (InPlaceRun); false, with nothing changed, otherwise.
+    template <bool slotSeenEmpty = false>
     [[gnu::always_inline]] bool TrySwapInPlace() noexcept {
-        mivObject* run = InPlaceRun(2);
+        mivObject* run = InPlaceRun<slotSeenEmpty>(2);
         if (run == nullptr) return false;
         alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
         std::memcpy(bytes, static_cast<void*>(&run[0]), sizeof bytes);
@@ -96,8 +97,9 @@ public:
     // type (mivObject::MakePlainAt) goes under the top object when in-place
     // work is allowed and the storage of the top object's block has room;
     // false, with nothing changed, otherwise.
+    template <bool slotSeenEmpty = false>
     [[gnu::always_inline]] bool TryPushPlainUnderTop(uint8_t type, uint64_t raw) noexcept {
-        if (InPlaceRun(1) == nullptr) return false;
+        if (InPlaceRun<slotSeenEmpty>(1) == nullptr) return false;
         // The new slot lies in the block of the top object, just above it.
         uint8_t* slot = chain_.TryAppendSlot();
         if (slot == nullptr) return false;
@@ -109,8 +111,9 @@ public:
     // SWAP then POP where the objects lie: drops the object below the top
     // when it owns nothing (nothing to release) and in-place work is
     // allowed; false, with nothing changed, otherwise.
-    bool TryDropSecondPlain() noexcept {
-        mivObject* run = InPlaceRun(2);
+    template <bool slotSeenEmpty = false>
+    [[gnu::always_inline]] bool TryDropSecondPlain() noexcept {
+        mivObject* run = InPlaceRun<slotSeenEmpty>(2);
         if (run == nullptr || run[0].HasPayload()) return false;
         std::memcpy(static_cast<void*>(&run[0]), static_cast<void*>(&run[1]), sizeof(mivObject));
         PopInPlace(1);
@@ -118,8 +121,9 @@ public:
     }
     // Drops a top object that owns nothing (nothing to release) when
     // in-place work is allowed; false, with nothing changed, otherwise.
-    bool TryDropPlain() noexcept {
-        const mivObject* top = InPlaceRun(1);
+    template <bool slotSeenEmpty = false>
+    [[gnu::always_inline]] bool TryDropPlain() noexcept {
+        const mivObject* top = InPlaceRun<slotSeenEmpty>(1);
         if (top == nullptr || top->HasPayload()) return false;
         PopInPlace(1);
         return true;
@@ -171,8 +175,9 @@ public:
     // knows it: a plain copy is then what operator= makes) and returns the
     // pushed object; null, with nothing pushed, while the debug slot is
     // filled or when the general Push must run.
+    template <bool slotSeenEmpty = false>
     [[gnu::always_inline]] mivObject* TryPushPlainCopy(const mivObject& object) noexcept {
-        if (mivDebugSlot != nullptr) return nullptr;
+        if (!slotSeenEmpty && mivDebugSlot != nullptr) return nullptr;
         uint8_t* slot = chain_.TryAppendSlot();
         if (slot == nullptr) return nullptr;
         std::memcpy(slot, static_cast<const void*>(&object), sizeof(mivObject));
@@ -212,6 +217,9 @@ public:
     }
 
     // --- in-place work on the top objects ---
+    // (The in-place operations take slotSeenEmpty = true from a caller that
+    // has seen the debug slot empty since anything that could fill it ran:
+    // the execution loop's steps. They then do not test it again.)
     // The fast paths of the intrinsics and operators work on the objects
     // where they lie, with no temporaries: InPlaceRun gives the n top
     // objects (run[n - 1] is the top) while the debug slot is empty (the
@@ -222,19 +230,24 @@ public:
     // up to n removes the k top objects without destroying them (the
     // caller has moved their bytes or knows they own nothing); their bytes
     // stay readable in the storage until the next push.
+    template <bool slotSeenEmpty = false>
     [[gnu::always_inline]] mivObject* InPlaceRun(uint32_t n) const noexcept {
-        if (mivDebugSlot != nullptr || chain_.cursor != -1) return nullptr;
+        if ((!slotSeenEmpty && mivDebugSlot != nullptr) || chain_.cursor != -1) return nullptr;
         return TopRun(n);
     }
     [[gnu::always_inline]] void PopInPlace(uint32_t n) noexcept { chain_.RemoveLastKnown(n); }
     // Whether InPlaceRun gives runs now (when the objects are there).
-    bool InPlaceReady() const noexcept { return mivDebugSlot == nullptr && chain_.cursor == -1; }
+    template <bool slotSeenEmpty = false>
+    [[gnu::always_inline]] bool InPlaceReady() const noexcept {
+        return (slotSeenEmpty || mivDebugSlot == nullptr) && chain_.cursor == -1;
+    }
     // Raw storage for a new top object while the debug slot is empty; the
     // caller must make an object in it at once (mivObject::MakePlainAt, a
     // byte copy of a plain object, or placement new). Null, with nothing
     // pushed, where the general Push must run.
+    template <bool slotSeenEmpty = false>
     [[gnu::always_inline]] void* TryPushStorage() noexcept {
-        if (mivDebugSlot != nullptr) return nullptr;
+        if (!slotSeenEmpty && mivDebugSlot != nullptr) return nullptr;
         return chain_.TryAppendSlot();
     }
     // Slots for up to n pushes at once while the debug slot is empty: k of
@@ -245,8 +258,9 @@ public:
     mivObject* TryPushRun(uint32_t n, uint32_t& k);
     // Pushes a fresh object of a plain type (mivObject::MakePlainAt) while
     // the debug slot is empty; false, with nothing pushed, otherwise.
+    template <bool slotSeenEmpty = false>
     [[gnu::always_inline]] bool TryPushPlain(uint8_t type, uint64_t raw) noexcept {
-        void* storage = TryPushStorage();
+        void* storage = TryPushStorage<slotSeenEmpty>();
         if (storage == nullptr) return false;
         mivObject::MakePlainAt(storage, type, raw);
         return true;

@@ -164,8 +164,9 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
     return true;
 }
 
+template <bool slotSeenEmpty = false>
 [[gnu::always_inline]] inline bool mivFoldInPlace(mivObjectStack& stack, uint32_t op) noexcept {
-    mivObject* run = stack.InPlaceRun(3);
+    mivObject* run = stack.InPlaceRun<slotSeenEmpty>(3);
     if (run == nullptr) return false;
     const mivObject& mark = run[0];
     if (mark.GetType() != mivType::MARK || mark.GetUInt() != 0) return false;
@@ -183,10 +184,11 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
 // stack first or last is not seen. False, with nothing changed, where
 // END_OP must take its general way. The caller checks the nesting level
 // the operator's execution would enter.
+template <bool slotSeenEmpty = false>
 [[gnu::always_inline]] inline bool mivEndOperationInPlace(mivObjectStack& operators, mivObjectStack& objects) noexcept {
-    const mivObject* top = operators.InPlaceRun(1);
+    const mivObject* top = operators.InPlaceRun<slotSeenEmpty>(1);
     if (top == nullptr || top->GetType() != mivType::OPRI || top->QueryAction() != mivAction::EXINTR ||
-        !mivFoldInPlace(objects, top->GetUInt()))
+        !mivFoldInPlace<slotSeenEmpty>(objects, top->GetUInt()))
         return false;
     operators.PopInPlace(1);
     return true;

@@ -1117,6 +1117,20 @@ TEST(MivThreadedBody, DebuggerAttachedAndDetachedMidway) {
              codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
          },
          "10 20 30 31", ""},
+        {"attached inside a command, then pairs and an operation",
+         [](HookedInterpreter& in, Codes& codes) {
+             AddDebuggerHooks(in);
+             // SWITCH runs its default branch, which attaches the debugger;
+             // the elements after the command are then reported.
+             const auto add = [] { return WithAction(Opri(mivOp::ADD), mivAction::POPSTK); };
+             Define(in, u"body",
+                    Proc(Seq(Proc(Exe(kAttach))), WithAction(Opri(mivOp::EQUAL), mivAction::POBSTK), Int(7),
+                         Cmdi(SWITCH), Int(1), Int(2), Cmdi(SWAP), Cmdi(POP), Cmdi(START_OP), Cmdi(SWAP),
+                         Int(3), add(), Cmdi(END_OP), Cmdi(START_OP), Int(4), add(), Int(5), Cmdi(END_OP),
+                         Exe(kDetach)));
+             for (int run = 0; run < 3; ++run) codes.push_back(Execute(in, Cmd(u"body")));
+         },
+         "5 9 5 9 5 9", ""},
         {"attached by a body that changes itself",
          [](HookedInterpreter& in, Codes& codes) {
              AddDebuggerHooks(in);
