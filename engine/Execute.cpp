@@ -753,7 +753,8 @@ template <int n>
 // `first` is the first operand's value (null while the first operand is
 // looked at). Only INT and DEC data; null where the elements must run as
 // they stand (the command changed, COPY_ANY working on another stack or
-// meeting its general path, or other data there).
+// meeting its general path, other data there, or the object outside the
+// storage block of the top object).
 [[gnu::always_inline]] inline const mivObject* CopiedOperand(const mivObject* e, int32_t above,
                                                          const mivObject* first, mivInterpreter& interpreter,
                                                          mivObjectStack& objects) {
@@ -761,7 +762,7 @@ template <int n>
     const int32_t n = e[0].GetInt();
     const mivObject* copied;
     if (n >= above)
-        copied = objects.At(n - above);
+        copied = objects.TopRun(static_cast<uint32_t>(n - above) + 1);
     else if (n == 1 && first != nullptr)
         copied = first;  // the first operand lies just below the count
     else
@@ -1024,10 +1025,11 @@ void FindElements(mivBodyFrame& frame) {
     // on the native stack, the same for every step that runs here (what
     // runs nested has come back when the next step runs): checked once.
     const bool nativeRoom = interpreter.NativeRoom();
-    // Whether n more levels can be entered here.
-    const auto levelRoom = [&interpreter, nativeRoom](int32_t n) {
-        return nativeRoom && interpreter.GetDepthRoom() >= n;
-    };
+    // Whether n more levels can be entered here: the interpreter's room, or
+    // none where the native bounds leave none.
+    static constexpr int32_t kNoRoom = INT32_MIN;
+    const int32_t& room = nativeRoom ? interpreter.DepthRoom() : kNoRoom;
+    const auto levelRoom = [&room](int32_t n) { return room >= n; };
     // The bottom frame takes no level: the execution that started the
     // loop has entered it.
     if (root != nullptr) {

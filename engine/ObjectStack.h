@@ -202,7 +202,7 @@ public:
     bool DiscardTopPlain(uint32_t n) noexcept { return chain_.TryRemoveLastN(n); }
     // The n top objects as one run when they follow each other in storage
     // (run[n - 1] is the top): null when they do not or fewer are stacked.
-    mivObject* TopRun(uint32_t n) const noexcept {
+    [[gnu::always_inline]] mivObject* TopRun(uint32_t n) const noexcept {
         return reinterpret_cast<mivObject*>(chain_.LastRun(n));
     }
     // Pops an INT into out while the debug slot is empty and the top object

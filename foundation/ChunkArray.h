@@ -121,7 +121,7 @@ public:
     // Slot of the first of the n last elements when all n lie in the block
     // of the last element (so the n slots follow each other); null
     // otherwise, and for n of 0 or above the count.
-    uint8_t* LastRun(uint32_t n) const noexcept {
+    [[gnu::always_inline]] uint8_t* LastRun(uint32_t n) const noexcept {
         CheckLastCache();
         if (n == 0 || n > count_) return nullptr;
         const uint32_t pos = count_ - n;
