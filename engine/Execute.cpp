@@ -849,31 +849,35 @@ template <uint8_t shape>
 }
 
 // ComputeOperation with the result pushed, or stored into the bound entry
-// of the name when assigned. True when done; false, with nothing changed,
-// where the elements must run one by one. Only for a caller that has seen
-// the debug slot empty (the execution loop).
+// of the name when assigned, over the elements from e, of which `room` lie
+// side by side. The elements done (the operation's span); 0, with nothing
+// changed, where the elements must run one by one. Only for a caller that
+// has seen the debug slot empty (the execution loop).
 template <uint8_t shape>
-bool RunOperation(const mivObject* e, const mivThreadedStep* own, mivInterpreter& interpreter,
-                  mivObjectStack& objects) {
+int32_t RunOperation(const mivObject* e, const mivThreadedStep* own, int32_t room, mivInterpreter& interpreter,
+                     mivObjectStack& objects) {
+    constexpr int32_t span = mivOperationShape::Span(shape);
+    if (room < span) return 0;
     uint8_t type;
     uint64_t raw;
     const Computed computed = ComputeOperation<shape>(e, own, interpreter, objects, type, raw);
-    if (computed != Computed::kValue) return computed == Computed::kDone;
+    if (computed != Computed::kValue) return computed == Computed::kDone ? span : 0;
     if constexpr ((shape & mivOperationShape::kAssigned) != 0) {
-        constexpr int32_t name = mivOperationShape::Span(shape) - 2;
+        constexpr int32_t name = span - 2;
         if (mivDictEntry* entry = interpreter.FindNameEntry(e[name].GetString())) {
             StorePlain(entry->object, type, raw);
-            return true;
+            return span;
         }
         // Not bound: the elements run one by one (the assignment takes its
         // general path).
-        return false;
+        return 0;
     }
-    return objects.TryPushPlain<true>(type, raw);
+    return objects.TryPushPlain<true>(type, raw) ? span : 0;
 }
 
 // RunOperation for each shape.
-using OperationRunner = bool (*)(const mivObject*, const mivThreadedStep*, mivInterpreter&, mivObjectStack&);
+using OperationRunner = int32_t (*)(const mivObject*, const mivThreadedStep*, int32_t, mivInterpreter&,
+                                    mivObjectStack&);
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
     RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
@@ -921,7 +925,7 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
     // side by side where they were and as many as when it was made.
     const mivObject* e = form->first;
     if (steps[0].tag != TagOf(*e)) return false;
-    return kOperationRunners[shape](e, steps, interpreter, objects);
+    return kOperationRunners[shape](e, steps, form->count, interpreter, objects) != 0;
 }
 
 // What IF_THEN over a list comes to when it can run without a frame of its
@@ -1303,13 +1307,13 @@ void FindElements(mivBodyFrame& frame) {
                     goto dispatch;
                 case mivStep::kOperation: {
                 step_kOperation:
-                    const mivThreadedStep* steps = frame->steps;
-                    const uint8_t shape = steps[index].shape;
-                    const int32_t span = mivOperationShape::kSpans[shape];
-                    if (index + span <= frame->sideBySide && levelRoom(2) && objects.InPlaceReady<true>() &&
-                        kOperationRunners[shape](element, steps + index, interpreter, objects)) {
-                        index += span - 1;
-                        continue;
+                    if (levelRoom(2) && objects.InPlaceReady<true>()) {
+                        const mivThreadedStep* steps = frame->steps;
+                        if (const int32_t done = kOperationRunners[steps[index].shape](
+                                element, steps + index, frame->sideBySide - index, interpreter, objects)) {
+                            index += done - 1;
+                            continue;
+                        }
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -1499,7 +1503,7 @@ void FindElements(mivBodyFrame& frame) {
                         while (mivControlStep(command, interpreter, mivRC::SUCCESS, run, result)) {
                             if (run.object != object || run.home != nullptr || form.changes != body->GetChangeCount() ||
                                 form.stale || form.steps[0].tag != TagOf(*form.first) ||
-                                !runner(form.first, form.steps.get(), interpreter, objects))
+                                runner(form.first, form.steps.get(), form.count, interpreter, objects) == 0)
                                 goto control_run;
                         }
                         goto control_end;

@@ -90,7 +90,6 @@ inline constexpr uint8_t kShapes = 8;
 constexpr int32_t Span(uint8_t shape) noexcept {
     return 5 + (shape & kFirstCopied) + (shape & kSecondCopied) / 2 + (shape & kAssigned) / 2;
 }
-inline constexpr uint8_t kSpans[kShapes] = {Span(0), Span(1), Span(2), Span(3), Span(4), Span(5), Span(6), Span(7)};
 }  // namespace mivOperationShape
 
 struct mivThreadedStep {

@@ -2146,6 +2146,53 @@ TEST(MivThreadedBody, OperationsAfterTheFormIsMade) {
     }
 }
 
+// An operation whose body is cut or grown in the run that made its form,
+// before the operation runs: what is left of it, or what took its place,
+// runs as the general run would.
+TEST(MivThreadedBody, AnOperationCutWhileItsBodyRuns) {
+    using namespace mivIntrinsic;
+    static constexpr uint32_t kChangeBody = 9210;
+    const auto add = [] { return WithAction(Opri(mivOp::ADD), mivAction::POPSTK); };
+    const struct {
+        const char* name;
+        std::function<void(mivSequence&)> change;
+        const char* stack;
+    } cases[] = {
+        {"cut inside the operation", [](mivSequence& s) { s.SetCount(3); }, "5 mark 2 mark 2"},
+        {"cut before it", [](mivSequence& s) { s.SetCount(1); }, "5"},
+        {"cut and grown again",
+         [add](mivSequence& s) {
+             s.SetCount(3);
+             mivObject grown[] = {Int(7), add(), Int(8), Cmdi(END_OP)};
+             for (mivObject& o : grown) s.MoveIn(o);
+         },
+         "5 mark 2 7 8 17"},
+        {"grown past its block",
+         [](mivSequence& s) {
+             for (int i = 0; i < 40; ++i) {
+                 mivObject o = Int(i);
+                 s.MoveInFront(o);
+             }
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c, add](HookedInterpreter& in, Codes& codes) {
+            auto runs = std::make_shared<int>(0);
+            in.hooks[kChangeBody] = [runs, &c](HookedInterpreter& h) {
+                // The second run is the one that makes the form.
+                if (++*runs == 2) c.change(*EntryOf(h, u"body")->GetSequence());
+                return mivRC::SUCCESS;
+            };
+            Define(in, u"body", Proc(Exe(kChangeBody), Cmdi(START_OP), Int(2), add(), Int(3), Cmdi(END_OP)));
+            for (int run = 0; run < 3; ++run) codes.push_back(Execute(in, Cmd(u"body")));
+        });
+        if (*c.stack) {
+            EXPECT_EQ(out.shortStack, c.stack) << c.name;
+        }
+    }
+}
+
 // The nesting bound met inside an operation: START_OP, the names and
 // END_OP each enter a level, the operator one more; bodies nested ever
 // deeper under the bound reach it at each of those steps in turn.
