@@ -531,7 +531,6 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.changes = sequence.GetChangeCount();
-    form.stale = false;
     return &form;
 }
 
@@ -1097,7 +1096,7 @@ void FindElements(mivBodyFrame& frame) {
                         // range check or offset table).
                         goto *kStepCases[static_cast<uint8_t>(decoded.step)];
                     }
-                    frame->form->stale = true;
+                    frame->form->MarkStale(sequence.GetChangeCount());
                 } else {
                     element = index < frame->sideBySide ? frame->first + index
                               : index < frame->count    ? sequence.At(index)
@@ -1112,7 +1111,7 @@ void FindElements(mivBodyFrame& frame) {
                         if (decoded.tag == TagOf(*element))
                             step = decoded.step;
                         else
-                            frame->form->stale = true;
+                            frame->form->MarkStale(sequence.GetChangeCount());
                     }
                 }
             dispatch:
@@ -1502,7 +1501,7 @@ void FindElements(mivBodyFrame& frame) {
                         const OperationRunner runner = kOperationRunners[form.steps[0].shape];
                         while (mivControlStep(command, interpreter, mivRC::SUCCESS, run, result)) {
                             if (run.object != object || run.home != nullptr || form.changes != body->GetChangeCount() ||
-                                form.stale || form.steps[0].tag != TagOf(*form.first) ||
+                                form.steps[0].tag != TagOf(*form.first) ||
                                 runner(form.first, form.steps.get(), form.count, interpreter, objects) == 0)
                                 goto control_run;
                         }

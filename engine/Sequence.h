@@ -83,7 +83,7 @@ public:
     // answers null. Made by the execution loop (engine/Execute.cpp).
     [[gnu::always_inline]] mivThreadedBody* ValidThreadedForm() noexcept {
         mivThreadedBody* form = threaded_.get();
-        if (form != nullptr && form->changes == GetChangeCount() && !form->stale) return form;
+        if (form != nullptr && form->changes == GetChangeCount()) return form;
         return nullptr;
     }
     std::unique_ptr<mivThreadedBody>& ThreadedForm() noexcept { return threaded_; }

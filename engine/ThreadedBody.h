@@ -10,7 +10,8 @@
 // longer match (it was changed through its address) runs the general way
 // and marks the form stale. The form is kept valid by the
 // sequence's change count (qelChunkArray::GetChangeCount): a form made at
-// another count, or marked stale, is made again at the body's next entry.
+// another count, or marked stale (its count set to one the sequence has
+// left behind), is made again at the body's next entry.
 // The form holds no references.
 //
 // The frames: calls of procedure bodies re-enter the execution loop
@@ -105,11 +106,14 @@ public:
     int32_t count = 0;     // steps (the element count when made)
     int32_t capacity = 0;  // room for steps
     int32_t users = 0;     // frames running with it: not moved meanwhile
-    bool stale = false;    // an element was found changed
     bool operation = false;  // one kOperation over all the elements
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
     std::unique_ptr<mivThreadedStep[]> steps;
     mivObject* first = nullptr;  // the first element when made (side by side)
+
+    // An element was found changed: the form is made again at the next
+    // entry (`changes` is the sequence's count now, `sequenceChanges`).
+    void MarkStale(uint32_t sequenceChanges) noexcept { changes = sequenceChanges - 1; }
 };
 
 // The tag a step keeps of an element.
