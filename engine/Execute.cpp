@@ -718,6 +718,13 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
     return element.GetTypeAction();
 }
 
+// The tag of an intrinsic command run as one: the second element of every
+// pair of steps done together (kMarkUnder, kSwapPop, kFold, kIfThen) is
+// one, so its step's tag is this.
+constexpr uint16_t kCommandTag = mivStepTag(mivType::CMDI, mivAction::EXINTR);
+// The tag of a list pushed as data: the first element of a kIfThen pair.
+constexpr uint16_t kListTag = mivStepTag(mivType::SEQ, mivAction::POBSTK);
+
 // Whether n elements side by side still have the tags of their steps.
 template <int n>
 [[gnu::always_inline]] inline bool SameTags(const mivObject* elements, const mivThreadedStep* steps) noexcept {
@@ -1169,7 +1176,7 @@ void FindElements(mivBodyFrame& frame) {
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         if (form != nullptr && form->ifThen && levelRoom(6)) {
                             const mivObject* e = form->first;
-                            if (SameTags<2>(e, form->steps.get()) && e[1].GetUInt() == mivIntrinsic::IF_THEN) {
+                            if (TagOf(e[0]) == kListTag && TagOf(e[1]) == kCommandTag && e[1].GetUInt() == mivIntrinsic::IF_THEN) {
                                 mivSequence& list = *e[0].GetSequence();
                                 int32_t chosen;
                                 mivSequence* branch;
@@ -1233,7 +1240,7 @@ void FindElements(mivBodyFrame& frame) {
                     // START_OP and SWAP in their levels: the MARK goes under
                     // the top object where they lie (else each runs its own
                     // step).
-                    if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
+                    if (index + 1 < frame->fast && TagOf(element[1]) == kCommandTag &&
                         element[0].GetUInt() == mivIntrinsic::START_OP &&
                         element[1].GetUInt() == mivIntrinsic::SWAP && levelRoom(1) &&
                         &interpreter.GetCurrentStack() == &objects && objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
@@ -1246,7 +1253,7 @@ void FindElements(mivBodyFrame& frame) {
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
                     // dropped where it lies when it owns nothing.
-                    if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
+                    if (index + 1 < frame->fast && TagOf(element[1]) == kCommandTag &&
                         element[0].GetUInt() == mivIntrinsic::SWAP && element[1].GetUInt() == mivIntrinsic::POP &&
                         levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain<true>()) {
                         ++index;
@@ -1259,7 +1266,7 @@ void FindElements(mivBodyFrame& frame) {
                     // The operator's push and END_OP (in its level and the
                     // operator's): folded where the objects lie, the operator
                     // not pushed and popped again.
-                    if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
+                    if (index + 1 < frame->fast && TagOf(element[1]) == kCommandTag &&
                         element[1].GetUInt() == mivIntrinsic::END_OP && levelRoom(2) &&
                         interpreter.GetOperatorStack().InPlaceReady<true>() && mivFoldInPlace<true>(objects, element->GetUInt())) {
                         ++index;
@@ -1271,7 +1278,7 @@ void FindElements(mivBodyFrame& frame) {
                 step_kIfThen:
                     // The list goes to the command without a push and a pop;
                     // the command's result is that of the IF_THEN element.
-                    if (index + 1 < frame->fast && frame->steps[index + 1].tag == TagOf(element[1]) &&
+                    if (index + 1 < frame->fast && TagOf(element[1]) == kCommandTag &&
                         element[1].GetUInt() == mivIntrinsic::IF_THEN) {
                         frame->index = index + 1;
                         // Without a frame for the command where it can: its
