@@ -2436,6 +2436,8 @@ TEST(MivThreadedBody, IfThenOverAListInTheBody) {
         {"an empty list", [] { return Proc(Seq(), Cmdi(IF_THEN), Int(7)); }, none, "7 7 7"},
         {"the list changed", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
          [](mivSequence& s) { *s.At(0) = Seq(Proc(Int(-1)), Proc(Int(5))); }, "1 1 5"},
+        {"IF_THEN made a number with its code", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
+         [](mivSequence& s) { *s.At(1) = Int(IF_THEN); }, "1 1 [{-1} {1}] 126"},
         {"the list made a procedure", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
          [](mivSequence& s) { *s.At(0) = AsData(Proc(Int(-1), Proc(Int(1)))); }, "1 1"},
         {"the command made a pop", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
@@ -2607,6 +2609,14 @@ TEST(MivThreadedBody, PairsDoneTogether) {
         {"the operator made a number", [fold] { return fold(Int(2), Int(3)); }, [](mivSequence& s) { *s.At(3) = Int(7); },
          "5 5 mark 2 3 7"},
         {"END_OP made a pop", [fold] { return fold(Int(2), Int(3)); }, code(4, POP), "5 5 mark 2"},
+        // The second element of each pair made a number with the command's
+        // code as its value.
+        {"SWAP after START_OP made a number", [] { return Proc(Int(1), Cmdi(START_OP), Cmdi(SWAP)); },
+         [](mivSequence& s) { *s.At(2) = Int(SWAP); }, "mark 1 mark 1 1 mark 111"},
+        {"POP after SWAP made a number", [] { return Proc(Int(1), Int(2), Cmdi(SWAP), Cmdi(POP)); },
+         [](mivSequence& s) { *s.At(3) = Int(POP); }, "2 2 2 1 110"},
+        {"END_OP made a number", [fold] { return fold(Int(2), Int(3)); }, [](mivSequence& s) { *s.At(4) = Int(END_OP); },
+         "5 5 mark 2 3 105"},
         {"a fold on another current stack",
          [add] { return Proc(Cmdi(START_OP), Int(2), Int(3), Int(2), Cmdi(SET_STACK), add(), Cmdi(END_OP), Int(1), Cmdi(SET_STACK)); },
          none, "5 5 5"},
