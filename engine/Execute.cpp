@@ -2,6 +2,7 @@
 // execution, the nine actions, procedure bodies, the operator evaluation and
 // the failure report that travels upward once per level.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -433,6 +434,51 @@ mivThreadedStep DecodeStep(const mivObject& element) {
     return step;
 }
 
+// The tag of an element as its step keeps it.
+[[gnu::always_inline]] inline uint16_t TagOf(const mivObject& element) noexcept {
+    return element.GetTypeAction();
+}
+
+// The tag of an intrinsic command run as one: the second element of every
+// pair of steps done together (kMarkUnder, kSwapPop, kFold, kIfThen) is
+// one, so its step's tag is this.
+constexpr uint16_t kCommandTag = mivStepTag(mivType::CMDI, mivAction::EXINTR);
+// The tag of a list pushed as data: the first element of a kIfThen pair.
+constexpr uint16_t kListTag = mivStepTag(mivType::SEQ, mivAction::POBSTK);
+
+// The tag an element of an operation of the shape has at position k when
+// the shape fixes it (a copy's count and COPY_ANY, the operator, END_OP,
+// the label and ASN_DICT_ITEM); 0 where it depends on the operand (data or
+// a name). Position 0 (START_OP) is checked by the step itself.
+template <uint8_t shape>
+constexpr uint16_t OperationTagAt(int32_t k) noexcept {
+    using namespace mivOperationShape;
+    constexpr int32_t firstLength = 1 + (shape & kFirstCopied);
+    constexpr int32_t op = 1 + firstLength;
+    constexpr int32_t end = op + 1 + 1 + (shape & kSecondCopied) / 2;
+    const auto copied = [](int32_t at) {  // an INT count, then COPY_ANY
+        return at == 0 ? mivStepTag(mivType::INT, mivAction::POBSTK) : kCommandTag;
+    };
+    if ((shape & kFirstCopied) != 0 && k >= 1 && k < op) return copied(k - 1);
+    if (k == op) return mivStepTag(mivType::OPRI, mivAction::POPSTK);
+    if ((shape & kSecondCopied) != 0 && k > op && k < end) return copied(k - op - 1);
+    if (k == end) return kCommandTag;
+    if ((shape & kAssigned) != 0 && k == end + 1) return mivStepTag(mivType::STR, mivAction::POBSTK);
+    if ((shape & kAssigned) != 0 && k == end + 2) return kCommandTag;
+    return 0;
+}
+
+// Whether the elements of an operation after START_OP still have the tags
+// of their steps: a fixed tag compared as such, the others with the step's.
+template <uint8_t shape>
+[[gnu::always_inline]] inline bool SameOperationTags(const mivObject* e, const mivThreadedStep* own) noexcept {
+    return [&]<size_t... k>(std::index_sequence<k...>) {
+        return ((OperationTagAt<shape>(k + 1) != 0 ? TagOf(e[k + 1]) == OperationTagAt<shape>(k + 1)
+                                                    : TagOf(e[k + 1]) == own[k + 1].tag) &&
+                ...);
+    }(std::make_index_sequence<mivOperationShape::Span(shape) - 1>{});
+}
+
 // The elements an operand of a fused operation takes at position i: one
 // for INT, DEC or STR data pushed or a name, two for an INT followed by
 // COPY_ANY; 0 for none.
@@ -446,6 +492,27 @@ int32_t OperandLength(mivSequence& sequence, const mivThreadedStep* steps, int32
         sequence.At(i + 1)->GetUInt() == mivIntrinsic::COPY_ANY)
         return 2;
     return 1;
+}
+
+// Whether the steps of an operation of the shape have the tags the shape
+// fixes (SameOperationTags relies on it).
+template <uint8_t shape>
+bool FixedTagsHold(const mivThreadedStep* steps) noexcept {
+    for (int32_t k = 1; k < mivOperationShape::Span(shape); ++k)
+        if (OperationTagAt<shape>(k) != 0 && steps[k].tag != OperationTagAt<shape>(k)) return false;
+    return true;
+}
+[[maybe_unused]] bool FixedTagsHold(uint8_t shape, const mivThreadedStep* steps) noexcept {
+    switch (shape) {
+    case 0: return FixedTagsHold<0>(steps);
+    case 1: return FixedTagsHold<1>(steps);
+    case 2: return FixedTagsHold<2>(steps);
+    case 3: return FixedTagsHold<3>(steps);
+    case 4: return FixedTagsHold<4>(steps);
+    case 5: return FixedTagsHold<5>(steps);
+    case 6: return FixedTagsHold<6>(steps);
+    default: return FixedTagsHold<7>(steps);
+    }
 }
 
 // The steps over several elements (see mivStep::kOperation).
@@ -467,6 +534,7 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
             shape |= kAssigned;
         steps[i].step = mivStep::kOperation;
         steps[i].shape = shape;
+        assert(FixedTagsHold(shape, steps + i));
     }
 }
 
@@ -713,17 +781,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
                : nullptr;
 }
 
-// The tag of an element as its step keeps it.
-[[gnu::always_inline]] inline uint16_t TagOf(const mivObject& element) noexcept {
-    return element.GetTypeAction();
-}
 
-// The tag of an intrinsic command run as one: the second element of every
-// pair of steps done together (kMarkUnder, kSwapPop, kFold, kIfThen) is
-// one, so its step's tag is this.
-constexpr uint16_t kCommandTag = mivStepTag(mivType::CMDI, mivAction::EXINTR);
-// The tag of a list pushed as data: the first element of a kIfThen pair.
-constexpr uint16_t kListTag = mivStepTag(mivType::SEQ, mivAction::POBSTK);
 
 // Whether n elements side by side still have the tags of their steps.
 template <int n>
@@ -837,7 +895,7 @@ template <uint8_t shape>
     constexpr int32_t span = Span(shape);
     static_assert(end + 1 + (assigned ? 2 : 0) == span);
     if (e[0].GetUInt() != mivIntrinsic::START_OP || e[end].GetUInt() != mivIntrinsic::END_OP ||
-        !SameTags<span - 1>(e + 1, own + 1))
+        !SameOperationTags<shape>(e, own))
         return Computed::kNo;
     if (assigned && e[span - 1].GetUInt() != mivIntrinsic::ASN_DICT_ITEM) return Computed::kNo;
     // The first operand is pushed above the MARK, the second above both.
