@@ -447,9 +447,9 @@ constexpr uint16_t kCommandTag = mivStepTag(mivType::CMDI, mivAction::EXINTR);
 constexpr uint16_t kListTag = mivStepTag(mivType::SEQ, mivAction::POBSTK);
 
 // The tag an element of an operation of the shape has at position k when
-// the shape fixes it (a copy's count and COPY_ANY, the operator, END_OP,
-// the label and ASN_DICT_ITEM); 0 where it depends on the operand (data or
-// a name). Position 0 (START_OP) is checked by the step itself.
+// the shape fixes it (START_OP, a copy's count and COPY_ANY, the operator,
+// END_OP, the label and ASN_DICT_ITEM); 0 where it depends on the operand
+// (data or a name).
 template <uint8_t shape>
 constexpr uint16_t OperationTagAt(int32_t k) noexcept {
     using namespace mivOperationShape;
@@ -459,6 +459,7 @@ constexpr uint16_t OperationTagAt(int32_t k) noexcept {
     const auto copied = [](int32_t at) {  // an INT count, then COPY_ANY
         return at == 0 ? mivStepTag(mivType::INT, mivAction::POBSTK) : kCommandTag;
     };
+    if (k == 0) return kCommandTag;
     if ((shape & kFirstCopied) != 0 && k >= 1 && k < op) return copied(k - 1);
     if (k == op) return mivStepTag(mivType::OPRI, mivAction::POPSTK);
     if ((shape & kSecondCopied) != 0 && k > op && k < end) return copied(k - op - 1);
@@ -498,7 +499,7 @@ int32_t OperandLength(mivSequence& sequence, const mivThreadedStep* steps, int32
 // fixes (SameOperationTags relies on it).
 template <uint8_t shape>
 bool FixedTagsHold(const mivThreadedStep* steps) noexcept {
-    for (int32_t k = 1; k < mivOperationShape::Span(shape); ++k)
+    for (int32_t k = 0; k < mivOperationShape::Span(shape); ++k)
         if (OperationTagAt<shape>(k) != 0 && steps[k].tag != OperationTagAt<shape>(k)) return false;
     return true;
 }
@@ -988,7 +989,7 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
     // While the form is valid (its change count holds), the elements lie
     // side by side where they were and as many as when it was made.
     const mivObject* e = form->first;
-    if (steps[0].tag != TagOf(*e)) return false;
+    if (TagOf(*e) != kCommandTag) return false;  // START_OP run as a command
     return kOperationRunners[shape](e, steps, form->count, interpreter, objects) != 0;
 }
 
@@ -1027,7 +1028,7 @@ IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, miv
         const mivThreadedStep* steps = form->steps.get();
         const uint8_t shape = steps[0].shape;
         bool truth;
-        if ((shape & mivOperationShape::kAssigned) != 0 || steps[0].tag != TagOf(*form->first) ||
+        if ((shape & mivOperationShape::kAssigned) != 0 || TagOf(*form->first) != kCommandTag ||
             !AnswerOperationOf(shape, form->first, steps, interpreter, objects, truth))
             return IfThenAtOnce::kNo;
         if (truth) {
@@ -1566,7 +1567,7 @@ void FindElements(mivBodyFrame& frame) {
                         const OperationRunner runner = kOperationRunners[form.steps[0].shape];
                         while (mivControlStep(command, interpreter, mivRC::SUCCESS, run, result)) {
                             if (run.object != object || run.home != nullptr || form.changes != body->GetChangeCount() ||
-                                form.steps[0].tag != TagOf(*form.first) ||
+                                TagOf(*form.first) != kCommandTag ||
                                 runner(form.first, form.steps.get(), form.count, interpreter, objects) == 0)
                                 goto control_run;
                         }
