@@ -776,10 +776,10 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 // Whether an object runs as a body in place (EXMEBS of a SEQ or PROC), with
 // its sequence.
 inline mivSequence* BodyOf(const mivObject& object) noexcept {
-    const uint8_t type = object.GetType();
-    return object.QueryAction() == mivAction::EXMEBS && (type == mivType::PROC || type == mivType::SEQ)
-               ? object.GetSequence()
-               : nullptr;
+    // SEQ and PROC differ in their lowest bit only: one compare of the tag.
+    static_assert((mivType::SEQ ^ mivType::PROC) == 1);
+    constexpr uint16_t kBodyTag = mivStepTag(mivType::SEQ & mivType::PROC, mivAction::EXMEBS);
+    return (object.GetTypeAction() & ~uint16_t{1}) == kBodyTag ? object.GetSequence() : nullptr;
 }
 
 
