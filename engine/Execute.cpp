@@ -1000,50 +1000,57 @@ enum class IfThenAtOnce : uint8_t {
     kDone,    // it has run (no pair held and no last element, or an empty branch)
     kBranch,  // a body is to run as element `chosen` of the list
 };
+// With the branch (kBranch), returned in two registers.
+struct IfThenOutcome {
+    mivSequence* branch;
+    int32_t chosen;
+    IfThenAtOnce kind;
+};
 
 // IF_THEN over a list whose conditions are operations that only compute
 // (no assignment), run at once and answer an INT, and whose chosen branch
 // is a body: the conditions are run as the command's steps would run them
 // and pop their answers (AnswerOperation); the branch is left to the caller
-// (`chosen`, `branch`). Where anything else is met, nothing has changed,
+// (`branch`, element `chosen`). Where anything else is met, nothing has changed,
 // so the command can still run from its start as a frame (kNo). The
 // caller has checked the nesting levels of the command, a condition and its
 // operation, and has seen the debug slot empty.
-IfThenAtOnce RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, mivObjectStack& objects,
-                             int32_t& chosen, mivSequence*& branch) {
-    if (!objects.InPlaceReady<true>()) return IfThenAtOnce::kNo;
+IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, mivObjectStack& objects) {
+    constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
+    constexpr IfThenOutcome kDone{nullptr, 0, IfThenAtOnce::kDone};
+    if (!objects.InPlaceReady<true>()) return kNo;
     const int32_t count = list.GetCount();
     // Nothing here changes the list: its elements are read where they lie,
     // in one block (the command's own run gathers a list of several).
-    if (list.GetBlockCount() != 1) return IfThenAtOnce::kNo;
+    if (list.GetBlockCount() != 1) return kNo;
     mivObject* const first = list.At(0);
-    chosen = -1;
+    int32_t chosen = -1;
     for (int32_t i = 0; i + 1 < count; i += 2) {
         mivSequence* condition = BodyOf(first[i]);
-        if (condition == nullptr) return IfThenAtOnce::kNo;
+        if (condition == nullptr) return kNo;
         // A body whose valid form is one operation over all its elements
         // (see RunOperationBody) that only computes.
         const mivThreadedBody* form = condition->ValidThreadedForm();
-        if (form == nullptr || !form->operation) return IfThenAtOnce::kNo;
+        if (form == nullptr || !form->operation) return kNo;
         const mivThreadedStep* steps = form->steps.get();
         const uint8_t shape = steps[0].shape;
         bool truth;
         if ((shape & mivOperationShape::kAssigned) != 0 || TagOf(*form->first) != kCommandTag ||
             !AnswerOperationOf(shape, form->first, steps, interpreter, objects, truth))
-            return IfThenAtOnce::kNo;
+            return kNo;
         if (truth) {
             chosen = i + 1;
             break;
         }
     }
     if (chosen < 0) {
-        if ((count & 1) == 0) return IfThenAtOnce::kDone;
+        if ((count & 1) == 0) return kDone;
         chosen = count - 1;
     }
-    branch = BodyOf(first[chosen]);
-    if (branch == nullptr) return IfThenAtOnce::kNo;
-    if (branch->GetCount() == 0) return IfThenAtOnce::kDone;  // runs nothing
-    return IfThenAtOnce::kBranch;
+    mivSequence* branch = BodyOf(first[chosen]);
+    if (branch == nullptr) return kNo;
+    if (branch->GetCount() == 0) return kDone;  // runs nothing
+    return {branch, chosen, IfThenAtOnce::kBranch};
 }
 
 // Finds where a body frame's elements lie, for a run without a debugger:
@@ -1237,13 +1244,12 @@ void FindElements(mivBodyFrame& frame) {
                             const mivObject* e = form->first;
                             if (TagOf(e[0]) == kListTag && TagOf(e[1]) == kCommandTag && e[1].GetUInt() == mivIntrinsic::IF_THEN) {
                                 mivSequence& list = *e[0].GetSequence();
-                                int32_t chosen;
-                                mivSequence* branch;
-                                switch (RunIfThenAtOnce(list, interpreter, objects, chosen, branch)) {
+                                const IfThenOutcome at = RunIfThenAtOnce(list, interpreter, objects);
+                                switch (at.kind) {
                                 case IfThenAtOnce::kDone: continue;
                                 case IfThenAtOnce::kBranch:
                                     // (It fits: the levels were checked.)
-                                    if (EnterBranch(interpreter, frames, *branch, list, chosen, body, &source))
+                                    if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen, body, &source))
                                         goto next_frame;
                                     frame = &frames.back();
                                     break;
@@ -1344,9 +1350,8 @@ void FindElements(mivBodyFrame& frame) {
                         // level, a condition's and its operation's.
                         if (levelRoom(4)) {
                             mivSequence& list = *element->GetSequence();
-                            int32_t chosen;
-                            mivSequence* branch;
-                            switch (RunIfThenAtOnce(list, interpreter, objects, chosen, branch)) {
+                            const IfThenOutcome at = RunIfThenAtOnce(list, interpreter, objects);
+                            switch (at.kind) {
                             case IfThenAtOnce::kDone:
                                 ++index;  // past the command
                                 continue;
@@ -1354,7 +1359,7 @@ void FindElements(mivBodyFrame& frame) {
                                 // The branch as the command would run it: its
                                 // level and the command's, reported as element
                                 // `chosen` of the list, which the frame holds.
-                                if (EnterBranch(interpreter, frames, *branch, list, chosen)) goto next_frame;
+                                if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen)) goto next_frame;
                                 frame = &frames.back();  // (the frames may have moved)
                                 break;
                             case IfThenAtOnce::kNo: break;
