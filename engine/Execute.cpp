@@ -652,12 +652,15 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     }
     frame.index = 0;
     frame.count = sequence.GetCount();
-    // A valid form says where the elements lie side by side (see the loop).
+    // A valid form says where the elements lie side by side, as
+    // FindElements would find them (it may have fewer steps than the body
+    // has elements: one made again while frames ran with its steps).
     frame.first = nullptr;
     if (form != nullptr && form->first != nullptr) {
         frame.first = form->first;
         frame.together = form->changes;
-        frame.sideBySide = frame.fast = frame.count;
+        frame.sideBySide = frame.count;
+        frame.fast = std::min(frame.count, form->count);
     }
     frame.home = home;
     frame.homeIndex = homeIndex;
@@ -1062,7 +1065,7 @@ IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, mi
 // body), and below `fast` only checks each element's tag.
 void FindElements(mivBodyFrame& frame) {
     mivSequence& sequence = *frame.sequence;
-    const uint32_t changes = sequence.GetChangeCount();
+    const uint64_t changes = sequence.GetChangeCount();
     frame.together = frame.steps != nullptr ? frame.form->changes : changes - 1;
     frame.first = frame.together == changes ? sequence.At(0) : nullptr;
     frame.sideBySide = frame.first != nullptr ? std::min(frame.count, sequence.GetCount()) : 0;

@@ -103,9 +103,9 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCach
 
 [[gnu::always_inline]] inline bool mivInterpreter::DeepBindingHolds(
     const NameCacheSlot& slot) const noexcept {
-    const uint64_t above = slot.stackState >> 32;
+    const uint64_t above = slot.stackState >> kLevelShift;
     if (above - 1 >= static_cast<uint64_t>(kMaxBoundLevels - 1) ||
-        static_cast<uint32_t>(slot.stackState) != dictStack_.GetChangeCount())
+        (slot.stackState & kCountMask) != dictStack_.GetChangeCount())
         return false;
     const mivObject* held = slot.boundObject;
     const mivDictionary* dictionary = slot.boundDict;
@@ -166,7 +166,8 @@ mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
             slot.boundVersion = dictionary->GetVersion();
             slot.boundChanges = dictionary->GetChangeCount();
             slot.entry = entry;
-            slot.stackState = static_cast<uint64_t>(level) << 32 | dictStack_.GetChangeCount();
+            // (A count past the mask never matches: the slot just misses.)
+            slot.stackState = static_cast<uint64_t>(level) << kLevelShift | (dictStack_.GetChangeCount() & kCountMask);
         }
         return entry;
     }

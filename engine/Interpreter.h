@@ -247,9 +247,14 @@ public:
 private:
     // Dictionary levels (from the top) a bound name may be found at.
     static constexpr int32_t kMaxBoundLevels = 4;
-    // stackState of a slot with no bound entry: never equal to a change
-    // count alone.
-    static constexpr uint64_t kUnbound = ~uint64_t{0};
+    // stackState: the dictionary stack's change count in the low bits, the
+    // levels above the entry's in the top two (a count never reaches them).
+    static constexpr int kLevelShift = 62;
+    static constexpr uint64_t kCountMask = (uint64_t{1} << kLevelShift) - 1;
+    static_assert(kMaxBoundLevels <= 4);
+    // stackState of a slot with no bound entry: no level above, and a count
+    // never reached.
+    static constexpr uint64_t kUnbound = kCountMask;
     // A name's cache slot: its look-up key, and the entry it was last found
     // at (FindNameEntry) with what that answer rests on. The answer holds
     // while
@@ -275,8 +280,8 @@ private:
     struct NameCacheSlot {
         // Read by every FindNameEntry hit.
         const char16_t* chars = nullptr;  // identity of the cached text
-        // The stack's change count at binding in the low half; the number
-        // of levels above the entry's in the high half (kUnbound: none
+        // The stack's change count at binding in the low bits; the number
+        // of levels above the entry's in the top two (kUnbound: none
         // bound). Equal to the change count alone only for an entry bound
         // on the top level, the case FindNameEntry checks inline.
         uint64_t stackState = kUnbound;
@@ -284,7 +289,7 @@ private:
         mivDictionary* boundDict = nullptr;
         uint64_t boundVersion = 0;
         mivDictEntry* entry = nullptr;
-        uint32_t boundChanges = 0;
+        uint64_t boundChanges = 0;
         // The name's hashes (NameKeyOf).
         uint32_t sum = 0;
         uint32_t mix = 0;
@@ -293,10 +298,10 @@ private:
         // the top: version 0 (no dictionary ever has it) for a level that
         // held no dictionary.
         uint64_t aboveVersions[kMaxBoundLevels - 1] = {};
-        uint32_t aboveChanges[kMaxBoundLevels - 1] = {};
+        uint64_t aboveChanges[kMaxBoundLevels - 1] = {};
         // Rounds the slot up to 128 bytes: a slot's place is then its index
         // shifted.
-        unsigned char padding[16] = {};
+        unsigned char padding[8] = {};
     };
     // 64 slots of 128 bytes: room for the names of a hot loop without
     // adding pages to every interpreter (128 slots cost no fewer look-ups

@@ -102,7 +102,7 @@ struct mivThreadedStep {
 
 class mivThreadedBody {
 public:
-    uint32_t changes = 0;  // the sequence's change count when made
+    uint64_t changes = 0;  // the sequence's change count when made
     int32_t count = 0;     // steps (the element count when made)
     int32_t capacity = 0;  // room for steps
     int32_t users = 0;     // frames running with it: not moved meanwhile
@@ -113,7 +113,7 @@ public:
 
     // An element was found changed: the form is made again at the next
     // entry (`changes` is the sequence's count now, `sequenceChanges`).
-    void MarkStale(uint32_t sequenceChanges) noexcept { changes = sequenceChanges - 1; }
+    void MarkStale(uint64_t sequenceChanges) noexcept { changes = sequenceChanges - 1; }
 };
 
 // The tag a step keeps of an element.
@@ -164,7 +164,7 @@ struct mivBodyFrame {
     mivObject* first;
     int32_t sideBySide;
     int32_t fast;
-    uint32_t together;
+    uint64_t together;
     // The bytes of the object reported (its payload is held elsewhere: by
     // the frame for an entry, by the control's state for a control object).
     alignas(8) unsigned char object[24];

@@ -40,10 +40,11 @@ public:
 
     bool HasBlocks() const noexcept { return blockCount_ != 0; }
     uint32_t Count() const noexcept { return count_; }
-    int32_t cursor = -1;  // position of the cursor, -1 none
     // Moves on with every change of the count, the blocks or the order of
-    // the elements (writes into an element's bytes are not seen).
-    uint32_t changes = 0;
+    // the elements (writes into an element's bytes are not seen). 64 bits:
+    // a count once read is never met again, so a form or cache made at it
+    // cannot be taken for valid after the array has changed.
+    uint64_t changes = 0;
 
     // Slot of position pos; pos must be below the count.
     [[gnu::always_inline]] uint8_t* Slot(uint32_t pos) const noexcept {
@@ -273,6 +274,9 @@ private:
     uint32_t count_ = 0;
     uint32_t last_ = 0;     // index of the block holding the last element
     uint32_t uniform_ = 0;  // common capacity of blocks 1.., 0 when mixed
+public:
+    int32_t cursor = -1;  // position of the cursor, -1 none
+private:
     Block inline_[1];
 
     // Puts the element at order[i] at position i, for every i (one block).
@@ -378,7 +382,7 @@ public:
     // Moves on with every change of the count, the storage or the order of
     // the elements made through the array (not with writes into elements
     // through their addresses).
-    uint32_t GetChangeCount() const noexcept { return chain_.changes; }
+    uint64_t GetChangeCount() const noexcept { return chain_.changes; }
     // Element at position, or null at or beyond the count (negative too).
     void* GetAt(int32_t position) const noexcept {
         uint32_t p = static_cast<uint32_t>(position);

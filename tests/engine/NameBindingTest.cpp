@@ -334,7 +334,7 @@ TEST(MivNameBinding, ADictionaryMadeWhereAFreedOneWas) {
         mivObject first = Dict();
         first.GetDictionary()->Add(u"x", Int(1));
         const mivDictionary* firstAddress = first.GetDictionary();
-        const uint32_t firstChanges = first.GetDictionary()->GetChangeCount();
+        const uint64_t firstChanges = first.GetDictionary()->GetChangeCount();
         ASSERT_EQ(in.GetDictStack().Push(first), mivRC::SUCCESS);
         mivDictEntry* before = in.FindNameEntry(x);
         ASSERT_NE(before, nullptr);

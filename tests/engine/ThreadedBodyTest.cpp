@@ -2146,6 +2146,65 @@ TEST(MivThreadedBody, OperationsAfterTheFormIsMade) {
     }
 }
 
+// A body that grows while it runs and is entered again from inside: its
+// form is made again while the outer frame runs with its steps, so it has
+// fewer steps than the body has elements; the inner frame runs the rest
+// the general way.
+TEST(MivThreadedBody, ABodyGrownAndEnteredAgainWhileItRuns) {
+    static constexpr uint32_t kGrowAndEnter = 9220;
+    const PathOutcome out = CompareOnBothPaths("grown and entered again", [](HookedInterpreter& in, Codes& codes) {
+        auto runs = std::make_shared<int>(0);
+        in.hooks[kGrowAndEnter] = [runs](HookedInterpreter& h) {
+            // The third run: the form was made at the second.
+            if (++*runs != 3) return mivRC::SUCCESS;
+            mivSequence& s = *EntryOf(h, u"body")->GetSequence();
+            for (int i = 0; i < 20; ++i) {
+                mivObject seven = Int(7);
+                s.MoveIn(seven);
+            }
+            return Execute(h, Cmd(u"body"));
+        };
+        Define(in, u"body", Proc(Exe(kGrowAndEnter), Int(1)));
+        for (int run = 0; run < 4; ++run) codes.push_back(Execute(in, Cmd(u"body")));
+    });
+    EXPECT_EQ(out.shortStack.substr(0, 8), "1 1 1 7 ");
+}
+
+// A body changed until its change count has moved on by 2^32 since its
+// form was made: the form is not taken for valid again (its elements have
+// moved: a called IF_THEN body reads them where the form found them), so
+// the new elements run.
+struct ChangeCounts : qelChunkArray {
+    // The chain of any chunked array, through a pointer to the member.
+    static void Advance(qelChunkArray& array, uint64_t n) { (array.*&ChangeCounts::chain_).changes += n; }
+};
+
+TEST(MivThreadedBody, AFormIsNotTakenForValidAfterTheCountWentRound) {
+    using namespace mivIntrinsic;
+    const PathOutcome out = CompareOnBothPaths("count round", [](HookedInterpreter& in, Codes& codes) {
+        Define(in, u"body", Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)));
+        mivSequence& s = *EntryOf(in, u"body")->GetSequence();
+        for (int run = 0; run < 2; ++run) codes.push_back(Execute(in, Cmd(u"body")));
+        const uint64_t made = s.GetChangeCount();
+        // New elements in new storage.
+        s.SetCount(0);
+        s.Compact();
+        mivObject list = Seq(Proc(Int(-1)), Proc(Int(2)));
+        mivObject command = Cmdi(IF_THEN);
+        s.MoveIn(list);
+        s.MoveIn(command);
+        for (int i = 0; i < 40; ++i) {
+            mivObject seven = Int(7);
+            s.MoveIn(seven);
+        }
+        s.Compact();
+        ChangeCounts::Advance(s, made + (uint64_t{1} << 32) - s.GetChangeCount());
+        codes.push_back(Execute(in, Cmd(u"body")));
+    });
+    EXPECT_EQ(out.shortStack.substr(0, 9), "1 1 2 7 7");
+}
+
+
 // An operation whose body is cut or grown in the run that made its form,
 // before the operation runs: what is left of it, or what took its place,
 // runs as the general run would.
