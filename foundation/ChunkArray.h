@@ -275,6 +275,8 @@ private:
     uint32_t last_ = 0;     // index of the block holding the last element
     uint32_t uniform_ = 0;  // common capacity of blocks 1.., 0 when mixed
 public:
+    // (Declared here, where it fills the room beside uniform_, so that the
+    // 64-bit change count adds nothing to the chain's size.)
     int32_t cursor = -1;  // position of the cursor, -1 none
 private:
     Block inline_[1];
