@@ -652,9 +652,10 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     }
     frame.index = 0;
     frame.count = sequence.GetCount();
-    // A valid form says where the elements lie side by side, as
-    // FindElements would find them (it may have fewer steps than the body
-    // has elements: one made again while frames ran with its steps).
+    // A valid form says where the elements lie side by side: what
+    // FindElements would find, known here without looking (the count is the
+    // sequence's; the form may have fewer steps than the body has elements:
+    // one made again while frames ran with its steps).
     frame.first = nullptr;
     if (form != nullptr && form->first != nullptr) {
         frame.first = form->first;
@@ -783,17 +784,6 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
     static_assert((mivType::SEQ ^ mivType::PROC) == 1);
     constexpr uint16_t kBodyTag = mivStepTag(mivType::SEQ & mivType::PROC, mivAction::EXMEBS);
     return (object.GetTypeAction() & ~uint16_t{1}) == kBodyTag ? object.GetSequence() : nullptr;
-}
-
-
-
-// Whether n elements side by side still have the tags of their steps.
-template <int n>
-[[gnu::always_inline]] inline bool SameTags(const mivObject* elements, const mivThreadedStep* steps) noexcept {
-    // One test of all the differences together.
-    return [&]<size_t... k>(std::index_sequence<k...>) {
-        return ((steps[k].tag ^ TagOf(elements[k])) | ...) == 0;
-    }(std::make_index_sequence<n>{});
 }
 
 // Whether an object is INT, DEC or STR data.

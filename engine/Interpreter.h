@@ -161,10 +161,8 @@ public:
     int32_t GetMaxDepth() const noexcept { return maxDepth_; }
     int32_t GetDepth() const noexcept { return maxDepth_ - depthRoom_; }
     // The levels that can still be entered before the nesting bound
-    // (negative when the bound was lowered below the depth).
-    [[gnu::always_inline]] int32_t GetDepthRoom() const noexcept { return depthRoom_; }
-    // The same as a reference that follows the changes (for a caller that
-    // checks it often).
+    // (negative when the bound was lowered below the depth), as a reference
+    // that follows the changes (for a caller that checks it often).
     const int32_t& DepthRoom() const noexcept { return depthRoom_; }
     // Enters one nesting level that nests in C++; false (and nothing
     // entered) past either bound.

@@ -499,7 +499,7 @@ namespace {
 [[nodiscard]] mivResult Intrinsic_END_OP(mivInterpreter& in) {
     // The operator's own execution would enter one nesting level: the
     // bound is checked here too.
-    if (in.GetDepthRoom() > 0 && mivEndOperationInPlace(in.GetOperatorStack(), in.GetObjectStack()))
+    if (in.DepthRoom() > 0 && mivEndOperationInPlace(in.GetOperatorStack(), in.GetObjectStack()))
         return mivRC::SUCCESS;
     return EndOperation(in);
 }

@@ -111,8 +111,9 @@ public:
     std::unique_ptr<mivThreadedStep[]> steps;
     mivObject* first = nullptr;  // the first element when made (side by side)
 
-    // An element was found changed: the form is made again at the next
-    // entry (`changes` is the sequence's count now, `sequenceChanges`).
+    // An element was found changed: the form takes a count the sequence
+    // (now at `sequenceChanges`) has left behind, and is made again at the
+    // next entry.
     void MarkStale(uint64_t sequenceChanges) noexcept { changes = sequenceChanges - 1; }
 };
 
