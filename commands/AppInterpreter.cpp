@@ -74,7 +74,7 @@ mivResult mivAppInterpreter::ExecuteCustom(uint32_t code) {
     }
 }
 
-bool mivAppInterpreter::UnknownCommand(mivObject& object, mivResult& result) {
+bool mivAppInterpreter::UnknownCommand(const mivObject& object, mivResult& result) {
     if (object.GetType() != mivType::CMD) return false;
     const std::u16string_view name = object.GetString().View();
     if (name != kMivMarker && name != kXmivMarker) return false;

@@ -50,7 +50,7 @@ public:
     [[nodiscard]] mivResult ExecuteCustom(uint32_t code) override;
     // Accepts the two marker commands (result SUCCESS, true); any other
     // name keeps NO_DICT_ITEM (false).
-    bool UnknownCommand(mivObject& object, mivResult& result) override;
+    bool UnknownCommand(const mivObject& object, mivResult& result) override;
 
     // --- host application and libraries ---
     // Stores the host callback and its argument (null clears).

@@ -149,7 +149,7 @@ void InsertObjects(mivSequence& sequence, int32_t index, mivObject* objects, int
     sequence.SetCursor(index == 0 ? -1 : index - 1);
     sequence.InsertAtCursor(n);
     for (int32_t j = 0; j < n; ++j)
-        new (sequence.GetAt(index + j)) mivObject(std::move(objects[j]));
+        new (sequence.EditAt(index + j)) mivObject(std::move(objects[j]));
     sequence.SetCursor(saved);
 }
 
@@ -372,9 +372,9 @@ void InsertObjects(mivSequence& sequence, int32_t index, mivObject* objects, int
     if (sequence == nullptr) return mivRC::SUCCESS;
     const int64_t count = sequence->GetCount();
     if (slot.emptyPath) {
-        if (count > 0) sequence->Last()->TakeFrom(value);
+        if (count > 0) sequence->EditLast()->TakeFrom(value);
     } else if (slot.index >= 0 && slot.index < count) {
-        sequence->At(static_cast<int32_t>(slot.index))->TakeFrom(value);
+        sequence->EditAt(static_cast<int32_t>(slot.index))->TakeFrom(value);
     } else if (slot.index == count) {
         sequence->MoveIn(value);
     }

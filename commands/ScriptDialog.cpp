@@ -355,7 +355,7 @@ mivResult mvDialog::Exchange(bool fromControls, bool& valid) {
     };
     std::vector<Taken> taken;
     for (int32_t i = 0; i < list.GetCount(); ++i) {
-        mivObject* binding = list.At(i);
+        const mivObject* binding = list.At(i);
         if (binding == nullptr) return mivRC::FEW_SEQ_ELMS;
         if (!binding->IsSequence()) return mivRC::BAD_OBJ_TYPE;
         mivSequence& b = *binding->GetSequence();
@@ -363,7 +363,7 @@ mivResult mvDialog::Exchange(bool fromControls, bool& valid) {
         if (b.At(0)->GetType() != mivType::INT || b.At(1)->GetType() != mivType::INT) return mivRC::BAD_OBJ_TYPE;
         const int id = b.At(0)->GetInt();
         const int kind = b.At(1)->GetInt();
-        mivObject* slot = b.At(2);
+        mivObject* slot = b.EditAt(2);
         const uint8_t type = slot->GetType();
         plat::Window* w = model_->Item(id);
         if (w == nullptr) continue;

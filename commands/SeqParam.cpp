@@ -43,14 +43,14 @@ void InsertMoved(mivSequence& seq, int32_t index, mivObject& object) {
     const int32_t saved = seq.GetCursor();
     seq.SetCursor(index == 0 ? -1 : index - 1);
     seq.InsertAtCursor(1);
-    new (seq.GetAt(index)) mivObject(std::move(object));
+    new (seq.EditAt(index)) mivObject(std::move(object));
     seq.SetCursor(saved >= index ? saved + 1 : saved);
 }
 
 // Puts the object at a Set index (count appends).
 void StoreMoved(mivSequence& seq, int32_t index, mivObject& object) {
     if (index == seq.GetCount()) seq.MoveIn(object);
-    else seq.At(index)->TakeFrom(object);
+    else seq.EditAt(index)->TakeFrom(object);
 }
 
 // The common steps of the Get operations: the element, or the failure.

@@ -166,7 +166,7 @@ private:
     target.SetCursor(static_cast<int32_t>(position) - 2);  // -1 when p is 1
     target.InsertAtCursor(n);
     const int32_t first = static_cast<int32_t>(position) - 1;
-    for (int32_t i = 0; i < n; ++i) target.At(first + i)->TakeFrom(copies[static_cast<size_t>(i)]);
+    for (int32_t i = 0; i < n; ++i) target.EditAt(first + i)->TakeFrom(copies[static_cast<size_t>(i)]);
     RestoreCursor(target, saved);
     return mivRC::SUCCESS;
 }
@@ -197,7 +197,7 @@ private:
     if (k > 0) {
         mivSequence& result = *cut.GetSequence();
         for (uint32_t i = 0; i < k; ++i)
-            result.MoveIn(*container.At(static_cast<int32_t>(start + i)));
+            result.MoveIn(*container.EditAt(static_cast<int32_t>(start + i)));
         const int32_t saved = container.GetCursor();
         container.SetCursor(static_cast<int32_t>(start));
         container.RemoveAtCursor(static_cast<int32_t>(k));

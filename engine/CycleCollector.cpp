@@ -53,15 +53,21 @@ private:
         default: return nullptr;
         }
     }
-    // Calls f with every object that is an element of the container.
-    template <class F>
+    // Calls f with every object that is an element of the container; with
+    // `change`, to change it (a sequence's change count moves on).
+    template <bool change = false, class F>
     static void ForEachElement(mivCollectable* c, F&& f) {
         if (c->dictionary_) {
             mivDictionary* d = AsDictionary(c);
             for (int32_t i = 0, n = d->GetCount(); i < n; ++i) f(d->EntryAt(i)->object);
         } else {
             mivSequence* s = AsSequence(c);
-            for (int32_t i = 0, n = s->GetCount(); i < n; ++i) f(*s->At(i));
+            for (int32_t i = 0, n = s->GetCount(); i < n; ++i) {
+                if constexpr (change)
+                    f(*s->EditAt(i));
+                else
+                    f(*s->At(i));
+            }
         }
     }
 };
@@ -107,7 +113,7 @@ size_t mivCycleCollector::Collect() {
             AsSequence(c)->AddRef();
     }
     for (mivCollectable* c : garbage) {
-        ForEachElement(c, [](mivObject& element) { element.Clear(); });
+        ForEachElement<true>(c, [](mivObject& element) { element.Clear(); });
     }
     for (mivCollectable* c : garbage) {
         if (c->dictionary_)

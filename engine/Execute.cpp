@@ -101,7 +101,7 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
 
 // The action EXDICT of a text object: the newest dictionary entry of its
 // name runs (a copy of it), or the interpreter hears of an unknown name.
-[[nodiscard]] mivResult RunName(mivObject& object, mivInterpreter& interpreter) {
+[[nodiscard]] mivResult RunName(const mivObject& object, mivInterpreter& interpreter) {
     // Without a debugger the name's bound entry serves; the debugger's runs
     // search the dictionary stack every time.
     const mivDictEntry* entry =
@@ -114,10 +114,19 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
     return result;
 }
 
+// The object an execution changes: element `index` of `home` (through
+// EditAt, which moves the sequence's change count on), or the executed
+// object itself when it is no element (mivObject::Execute's own object,
+// which the caller may change).
+mivObject* Changed(const mivObject* object, mivSequence* home, int32_t index) noexcept {
+    return home != nullptr ? home->EditAt(index) : const_cast<mivObject*>(object);
+}
+
 // The action of an object (step 4 of the execution). `object` stays valid
 // for reading only until an action runs other objects; every branch reads
-// what it needs first.
-[[nodiscard]] mivResult RunAction(mivObject& object, uint8_t type, uint8_t action, mivInterpreter& interpreter) {
+// what it needs first. With `home`, the object is element `index` of it.
+[[nodiscard]] mivResult RunAction(const mivObject& object, uint8_t type, uint8_t action, mivInterpreter& interpreter,
+                                  mivSequence* home, int32_t index) {
     switch (action) {
     case mivAction::EXINTR:
         switch (type) {
@@ -142,10 +151,10 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
         if (type != mivType::SEQ && type != mivType::PROC) return mivRC::SUCCESS;
         return mivRunSequence(*object.GetSequence(), interpreter);
     case mivAction::DESTRY:
-        object.Clear();
+        Changed(&object, home, index)->Clear();
         return mivRC::SUCCESS;
     case mivAction::EXCUST:
-        return mivGetCustomTypeHandler().Execute(object, interpreter);
+        return mivGetCustomTypeHandler().Execute(*Changed(&object, home, index), interpreter);
     default:
         return mivRC::SUCCESS;
     }
@@ -154,7 +163,7 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
 // The execution of an object. With `home`, the object is element `index`
 // of that sequence (executed in place): after the action it is looked up
 // again, since the action may have moved or removed it.
-[[nodiscard]] mivResult ExecuteGeneral(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
+[[nodiscard]] mivResult ExecuteGeneral(const mivObject* object, mivInterpreter& interpreter, mivSequence* home,
                          int32_t index) {
     if (mivDebugHooks* debug = mivDebugSlot) {
         debug->OnAction(*object, mivDebugAction::EXEC);
@@ -197,7 +206,7 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
     mivResult result;
     if (interpreter.EnterLevel()) {
         LevelHold hold{interpreter};
-        result = RunAction(*object, type, action, interpreter);
+        result = RunAction(*object, type, action, interpreter, home, index);
     } else {
         result = mivInterpreter::kTooDeep;
     }
@@ -217,14 +226,14 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
     // (EXDICT) changes (back to data), and custom types ask their handler.
     if (object->GetType() == type &&
         ((type == mivType::STR && action == mivAction::EXDICT) || type > mivType::LAST_BUILTIN))
-        object->AdvanceAction(action);
+        Changed(object, home, index)->AdvanceAction(action);
     return result;
 }
 
 // The end of a fast-path execution whose action answered a reported code:
 // the failure report of ExecuteGeneral (the fast paths serve only types
 // whose action step is empty).
-[[gnu::noinline]] mivResult FinishReported(mivObject* object, mivInterpreter& interpreter,
+[[gnu::noinline]] mivResult FinishReported(const mivObject* object, mivInterpreter& interpreter,
                                            mivSequence* home, int32_t index, mivResult result) {
     if (home != nullptr) {
         object = home->At(index);
@@ -289,7 +298,7 @@ void ReportFailure(const mivObject& object, mivResult result, mivInterpreter& in
 // command names. Every case here has an empty action step, so after
 // the action only a reported code needs the general steps. Anything else
 // (including an execution past the nesting bound) takes the general path.
-[[nodiscard]] [[gnu::always_inline]] inline mivResult ExecuteObject(mivObject* object, mivInterpreter& interpreter, mivSequence* home,
+[[nodiscard]] [[gnu::always_inline]] inline mivResult ExecuteObject(const mivObject* object, mivInterpreter& interpreter, mivSequence* home,
                                int32_t index) {
     if (mivDebugSlot == nullptr) {
         const uint8_t type = object->GetType();
@@ -349,7 +358,7 @@ mivResult mivObject::Execute(mivInterpreter& interpreter) {
 }
 
 [[nodiscard]] mivResult mivExecuteElement(mivSequence& sequence, int32_t index, mivInterpreter& interpreter) {
-    mivObject* element = sequence.At(index);
+    const mivObject* element = sequence.At(index);
     if (element == nullptr) return mivRC::SUCCESS;
     return ExecuteObject(element, interpreter, &sequence, index);
 }
@@ -371,7 +380,7 @@ namespace {
     const int32_t count = sequence.GetCount();
     mivResult result = mivRC::SUCCESS;
     for (int32_t i = 0; i < count; ++i) {
-        mivObject* element = sequence.At(i);
+        const mivObject* element = sequence.At(i);
         if (element == nullptr) break;  // the body shortened its sequence
         result = ExecuteObject(element, interpreter, &sequence, i);
         if (result == mivRC::SUCCESS) continue;
@@ -394,7 +403,6 @@ mivThreadedStep DecodeStep(const mivObject& element) {
     mivThreadedStep step;
     const uint8_t type = element.GetType();
     const uint8_t action = element.QueryAction();
-    step.tag = mivStepTag(type, action);
     if (type == mivType::NIL) {
         step.step = mivStep::kNothing;
         return step;
@@ -434,52 +442,6 @@ mivThreadedStep DecodeStep(const mivObject& element) {
     return step;
 }
 
-// The tag of an element as its step keeps it.
-[[gnu::always_inline]] inline uint16_t TagOf(const mivObject& element) noexcept {
-    return element.GetTypeAction();
-}
-
-// The tag of an intrinsic command run as one: the second element of every
-// pair of steps done together (kMarkUnder, kSwapPop, kFold, kIfThen) is
-// one, so its step's tag is this.
-constexpr uint16_t kCommandTag = mivStepTag(mivType::CMDI, mivAction::EXINTR);
-// The tag of a list pushed as data: the first element of a kIfThen pair.
-constexpr uint16_t kListTag = mivStepTag(mivType::SEQ, mivAction::POBSTK);
-
-// The tag an element of an operation of the shape has at position k when
-// the shape fixes it (START_OP, a copy's count and COPY_ANY, the operator,
-// END_OP, the label and ASN_DICT_ITEM); 0 where it depends on the operand
-// (data or a name).
-template <uint8_t shape>
-constexpr uint16_t OperationTagAt(int32_t k) noexcept {
-    using namespace mivOperationShape;
-    constexpr int32_t firstLength = 1 + (shape & kFirstCopied);
-    constexpr int32_t op = 1 + firstLength;
-    constexpr int32_t end = op + 1 + 1 + (shape & kSecondCopied) / 2;
-    const auto copied = [](int32_t at) {  // an INT count, then COPY_ANY
-        return at == 0 ? mivStepTag(mivType::INT, mivAction::POBSTK) : kCommandTag;
-    };
-    if (k == 0) return kCommandTag;
-    if ((shape & kFirstCopied) != 0 && k >= 1 && k < op) return copied(k - 1);
-    if (k == op) return mivStepTag(mivType::OPRI, mivAction::POPSTK);
-    if ((shape & kSecondCopied) != 0 && k > op && k < end) return copied(k - op - 1);
-    if (k == end) return kCommandTag;
-    if ((shape & kAssigned) != 0 && k == end + 1) return mivStepTag(mivType::STR, mivAction::POBSTK);
-    if ((shape & kAssigned) != 0 && k == end + 2) return kCommandTag;
-    return 0;
-}
-
-// Whether the elements of an operation after START_OP still have the tags
-// of their steps: a fixed tag compared as such, the others with the step's.
-template <uint8_t shape>
-[[gnu::always_inline]] inline bool SameOperationTags(const mivObject* e, const mivThreadedStep* own) noexcept {
-    return [&]<size_t... k>(std::index_sequence<k...>) {
-        return ((OperationTagAt<shape>(k + 1) != 0 ? TagOf(e[k + 1]) == OperationTagAt<shape>(k + 1)
-                                                    : TagOf(e[k + 1]) == own[k + 1].tag) &&
-                ...);
-    }(std::make_index_sequence<mivOperationShape::Span(shape) - 1>{});
-}
-
 // The elements an operand of a fused operation takes at position i: one
 // for INT, DEC or STR data pushed or a name, two for an INT followed by
 // COPY_ANY; 0 for none.
@@ -493,27 +455,6 @@ int32_t OperandLength(mivSequence& sequence, const mivThreadedStep* steps, int32
         sequence.At(i + 1)->GetUInt() == mivIntrinsic::COPY_ANY)
         return 2;
     return 1;
-}
-
-// Whether the steps of an operation of the shape have the tags the shape
-// fixes (SameOperationTags relies on it).
-template <uint8_t shape>
-bool FixedTagsHold(const mivThreadedStep* steps) noexcept {
-    for (int32_t k = 0; k < mivOperationShape::Span(shape); ++k)
-        if (OperationTagAt<shape>(k) != 0 && steps[k].tag != OperationTagAt<shape>(k)) return false;
-    return true;
-}
-[[maybe_unused]] bool FixedTagsHold(uint8_t shape, const mivThreadedStep* steps) noexcept {
-    switch (shape) {
-    case 0: return FixedTagsHold<0>(steps);
-    case 1: return FixedTagsHold<1>(steps);
-    case 2: return FixedTagsHold<2>(steps);
-    case 3: return FixedTagsHold<3>(steps);
-    case 4: return FixedTagsHold<4>(steps);
-    case 5: return FixedTagsHold<5>(steps);
-    case 6: return FixedTagsHold<6>(steps);
-    default: return FixedTagsHold<7>(steps);
-    }
 }
 
 // The steps over several elements (see mivStep::kOperation).
@@ -535,7 +476,6 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
             shape |= kAssigned;
         steps[i].step = mivStep::kOperation;
         steps[i].shape = shape;
-        assert(FixedTagsHold(shape, steps + i));
     }
 }
 
@@ -782,7 +722,7 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 inline mivSequence* BodyOf(const mivObject& object) noexcept {
     // SEQ and PROC differ in their lowest bit only: one compare of the tag.
     static_assert((mivType::SEQ ^ mivType::PROC) == 1);
-    constexpr uint16_t kBodyTag = mivStepTag(mivType::SEQ & mivType::PROC, mivAction::EXMEBS);
+    constexpr uint16_t kBodyTag = (mivType::SEQ & mivType::PROC) | mivAction::EXMEBS << 8;  // as GetTypeAction
     return (object.GetTypeAction() & ~uint16_t{1}) == kBodyTag ? object.GetSequence() : nullptr;
 }
 
@@ -816,7 +756,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
 [[gnu::always_inline]] inline const mivObject* CopiedOperand(const mivObject* e, int32_t above,
                                                          const mivObject* first, mivInterpreter& interpreter,
                                                          mivObjectStack& objects) {
-    if (e[1].GetUInt() != mivIntrinsic::COPY_ANY || &interpreter.GetCurrentStack() != &objects) return nullptr;
+    if (&interpreter.GetCurrentStack() != &objects) return nullptr;
     const int32_t n = e[0].GetInt();
     const mivObject* copied;
     if (n >= above)
@@ -871,27 +811,20 @@ enum class Computed : uint8_t {
     kDone,   // done (a text appended in place)
 };
 
-// The elements of `( x op y )` (and the assignment after them) at once:
-// each element's tag and every command's code checked, the operands'
-// values found and the result computed, before anything changes. The
-// caller has checked that the elements lie side by side, that two more
-// nesting levels can be entered and that the object stack allows in-place
-// work.
+// The elements of `( x op y )` (and the assignment after them) at once,
+// as the valid form decoded them: the operands' values found and the
+// result computed, before anything changes. The caller has checked that
+// the elements lie side by side, that two more nesting levels can be
+// entered and that the object stack allows in-place work.
 template <uint8_t shape>
-[[gnu::always_inline]] inline Computed ComputeOperation(const mivObject* e, const mivThreadedStep* own,
-                                                        mivInterpreter& interpreter, mivObjectStack& objects,
-                                                        uint8_t& type, uint64_t& raw) {
+[[gnu::always_inline]] inline Computed ComputeOperation(const mivObject* e, mivInterpreter& interpreter,
+                                                        mivObjectStack& objects, uint8_t& type, uint64_t& raw) {
     using namespace mivOperationShape;
     constexpr int32_t firstLength = 1 + (shape & kFirstCopied);
     constexpr int32_t op = 1 + firstLength;
     constexpr int32_t end = op + 1 + 1 + (shape & kSecondCopied) / 2;
     constexpr bool assigned = (shape & kAssigned) != 0;
-    constexpr int32_t span = Span(shape);
-    static_assert(end + 1 + (assigned ? 2 : 0) == span);
-    if (e[0].GetUInt() != mivIntrinsic::START_OP || e[end].GetUInt() != mivIntrinsic::END_OP ||
-        !SameOperationTags<shape>(e, own))
-        return Computed::kNo;
-    if (assigned && e[span - 1].GetUInt() != mivIntrinsic::ASN_DICT_ITEM) return Computed::kNo;
+    static_assert(end + 1 + (assigned ? 2 : 0) == Span(shape));
     // The first operand is pushed above the MARK, the second above both.
     const mivObject* b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
                                                    : OperandValue(e[1], interpreter);
@@ -912,13 +845,12 @@ template <uint8_t shape>
 // changed, where the elements must run one by one. Only for a caller that
 // has seen the debug slot empty (the execution loop).
 template <uint8_t shape>
-int32_t RunOperation(const mivObject* e, const mivThreadedStep* own, int32_t room, mivInterpreter& interpreter,
-                     mivObjectStack& objects) {
+int32_t RunOperation(const mivObject* e, int32_t room, mivInterpreter& interpreter, mivObjectStack& objects) {
     constexpr int32_t span = mivOperationShape::Span(shape);
     if (room < span) return 0;
     uint8_t type;
     uint64_t raw;
-    const Computed computed = ComputeOperation<shape>(e, own, interpreter, objects, type, raw);
+    const Computed computed = ComputeOperation<shape>(e, interpreter, objects, type, raw);
     if (computed != Computed::kValue) return computed == Computed::kDone ? span : 0;
     if constexpr ((shape & mivOperationShape::kAssigned) != 0) {
         constexpr int32_t name = span - 2;
@@ -934,8 +866,7 @@ int32_t RunOperation(const mivObject* e, const mivThreadedStep* own, int32_t roo
 }
 
 // RunOperation for each shape.
-using OperationRunner = int32_t (*)(const mivObject*, const mivThreadedStep*, int32_t, mivInterpreter&,
-                                    mivObjectStack&);
+using OperationRunner = int32_t (*)(const mivObject*, int32_t, mivInterpreter&, mivObjectStack&);
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
     RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
@@ -946,12 +877,12 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
 // (nothing but the answer would have been there). False, with nothing
 // changed, where it must run as it stands or its answer is not an INT.
 template <uint8_t shape>
-[[gnu::always_inline]] inline bool AnswerOperation(const mivObject* e, const mivThreadedStep* own,
-                                                   mivInterpreter& interpreter, mivObjectStack& objects, bool& truth) {
+[[gnu::always_inline]] inline bool AnswerOperation(const mivObject* e, mivInterpreter& interpreter,
+                                                   mivObjectStack& objects, bool& truth) {
     static_assert((shape & mivOperationShape::kAssigned) == 0);
     uint8_t type;
     uint64_t raw;
-    if (ComputeOperation<shape>(e, own, interpreter, objects, type, raw) != Computed::kValue ||
+    if (ComputeOperation<shape>(e, interpreter, objects, type, raw) != Computed::kValue ||
         type != mivType::INT)
         return false;
     truth = static_cast<uint32_t>(raw) != 0;
@@ -959,13 +890,13 @@ template <uint8_t shape>
 }
 
 // AnswerOperation for a shape that only computes.
-inline bool AnswerOperationOf(uint8_t shape, const mivObject* e, const mivThreadedStep* own,
-                              mivInterpreter& interpreter, mivObjectStack& objects, bool& truth) {
+inline bool AnswerOperationOf(uint8_t shape, const mivObject* e, mivInterpreter& interpreter,
+                              mivObjectStack& objects, bool& truth) {
     switch (shape) {
-    case 0: return AnswerOperation<0>(e, own, interpreter, objects, truth);
-    case 1: return AnswerOperation<1>(e, own, interpreter, objects, truth);
-    case 2: return AnswerOperation<2>(e, own, interpreter, objects, truth);
-    case 3: return AnswerOperation<3>(e, own, interpreter, objects, truth);
+    case 0: return AnswerOperation<0>(e, interpreter, objects, truth);
+    case 1: return AnswerOperation<1>(e, interpreter, objects, truth);
+    case 2: return AnswerOperation<2>(e, interpreter, objects, truth);
+    case 3: return AnswerOperation<3>(e, interpreter, objects, truth);
     default: return false;
     }
 }
@@ -977,13 +908,10 @@ inline bool AnswerOperationOf(uint8_t shape, const mivObject* e, const mivThread
 bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectStack& objects) {
     const mivThreadedBody* form = body.ValidThreadedForm();
     if (form == nullptr || !form->operation || !objects.InPlaceReady<true>()) return false;
-    const mivThreadedStep* steps = form->steps.get();
-    const uint8_t shape = steps[0].shape;
     // While the form is valid (its change count holds), the elements lie
-    // side by side where they were and as many as when it was made.
-    const mivObject* e = form->first;
-    if (TagOf(*e) != kCommandTag) return false;  // START_OP run as a command
-    return kOperationRunners[shape](e, steps, form->count, interpreter, objects) != 0;
+    // side by side where they were, as many and as they were when it was
+    // made.
+    return kOperationRunners[form->steps[0].shape](form->first, form->count, interpreter, objects) != 0;
 }
 
 // What IF_THEN over a list comes to when it can run without a frame of its
@@ -1016,7 +944,7 @@ IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, mi
     // Nothing here changes the list: its elements are read where they lie,
     // in one block (the command's own run gathers a list of several).
     if (list.GetBlockCount() != 1) return kNo;
-    mivObject* const first = list.At(0);
+    const mivObject* const first = list.At(0);
     int32_t chosen = -1;
     for (int32_t i = 0; i + 1 < count; i += 2) {
         mivSequence* condition = BodyOf(first[i]);
@@ -1025,11 +953,10 @@ IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, mi
         // (see RunOperationBody) that only computes.
         const mivThreadedBody* form = condition->ValidThreadedForm();
         if (form == nullptr || !form->operation) return kNo;
-        const mivThreadedStep* steps = form->steps.get();
-        const uint8_t shape = steps[0].shape;
+        const uint8_t shape = form->steps[0].shape;
         bool truth;
-        if ((shape & mivOperationShape::kAssigned) != 0 || TagOf(*form->first) != kCommandTag ||
-            !AnswerOperationOf(shape, form->first, steps, interpreter, objects, truth))
+        if ((shape & mivOperationShape::kAssigned) != 0 ||
+            !AnswerOperationOf(shape, form->first, interpreter, objects, truth))
             return kNo;
         if (truth) {
             chosen = i + 1;
@@ -1152,33 +1079,24 @@ void FindElements(mivBodyFrame& frame) {
             }
             int32_t index = frame->index;
             for (;; ++index) {
-                mivObject* element;
+                const mivObject* element;
                 mivStep step = mivStep::kGeneral;
                 if (index < frame->fast) [[likely]] {
+                    // The form holds: the element is as its step was
+                    // decoded. Straight to the step's case (one indirect
+                    // jump, no range check or offset table).
                     element = frame->first + index;
-                    const mivThreadedStep decoded = frame->steps[index];
-                    if (decoded.tag == TagOf(*element)) [[likely]] {
-                        // Straight to the step's case (one indirect jump, no
-                        // range check or offset table).
-                        goto *kStepCases[static_cast<uint8_t>(decoded.step)];
-                    }
-                    frame->form->MarkStale(sequence.GetChangeCount());
-                } else {
-                    element = index < frame->sideBySide ? frame->first + index
-                              : index < frame->count    ? sequence.At(index)
-                                                        : nullptr;
-                    if (element == nullptr) {
-                        frame->index = index;
-                        result = mivRC::SUCCESS;
-                        goto body_done;
-                    }
-                    if (index < frame->stepCount && mivDebugSlot == nullptr) {
-                        const mivThreadedStep decoded = frame->steps[index];
-                        if (decoded.tag == TagOf(*element))
-                            step = decoded.step;
-                        else
-                            frame->form->MarkStale(sequence.GetChangeCount());
-                    }
+                    goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];
+                }
+                // No valid form, the elements not side by side, or beyond
+                // the steps: the general way.
+                element = index < frame->sideBySide ? frame->first + index
+                          : index < frame->count    ? sequence.At(index)
+                                                    : nullptr;
+                if (element == nullptr) {
+                    frame->index = index;
+                    result = mivRC::SUCCESS;
+                    goto body_done;
                 }
             dispatch:
                 switch (step) {
@@ -1204,18 +1122,14 @@ void FindElements(mivBodyFrame& frame) {
                     // for a bound name with a value on top: the value moves
                     // into the entry (the command's nesting level checked as
                     // its run would). Anything else runs both as they stand.
-                    const mivObject* next = index + 1 < frame->count ? sequence.At(index + 1) : nullptr;
-                    if (next != nullptr && next->GetType() == mivType::CMDI &&
-                        next->QueryAction() == mivAction::EXINTR && next->GetUInt() == mivIntrinsic::ASN_DICT_ITEM) {
-                        if (mivObject* value = objects.InPlaceRun(1)) {
-                            mivDictEntry* entry = interpreter.FindNameEntry(element->GetString());
-                            if (entry != nullptr && levelRoom(1)) {
-                                objects.PopInPlace(1);
-                                // The value's bytes are still in its slot.
-                                entry->object.TakeDroppedBytes(*value);
-                                ++index;  // the command has run
-                                continue;
-                            }
+                    if (mivObject* value = objects.InPlaceRun<true>(1)) {
+                        mivDictEntry* entry = interpreter.FindNameEntry(element->GetString());
+                        if (entry != nullptr && levelRoom(1)) {
+                            objects.PopInPlace(1);
+                            // The value's bytes are still in its slot.
+                            entry->object.TakeDroppedBytes(*value);
+                            ++index;  // the command has run
+                            continue;
                         }
                     }
                     if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
@@ -1234,20 +1148,17 @@ void FindElements(mivBodyFrame& frame) {
                         // first: its branch, if any, is the one frame.
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         if (form != nullptr && form->ifThen && levelRoom(6)) {
-                            const mivObject* e = form->first;
-                            if (TagOf(e[0]) == kListTag && TagOf(e[1]) == kCommandTag && e[1].GetUInt() == mivIntrinsic::IF_THEN) {
-                                mivSequence& list = *e[0].GetSequence();
-                                const IfThenOutcome at = RunIfThenAtOnce(list, interpreter, objects);
-                                switch (at.kind) {
-                                case IfThenAtOnce::kDone: continue;
-                                case IfThenAtOnce::kBranch:
-                                    // (It fits: the levels were checked.)
-                                    if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen, body, &source))
-                                        goto next_frame;
-                                    frame = &frames.back();
-                                    break;
-                                case IfThenAtOnce::kNo: break;
-                                }
+                            mivSequence& list = *form->first->GetSequence();
+                            const IfThenOutcome at = RunIfThenAtOnce(list, interpreter, objects);
+                            switch (at.kind) {
+                            case IfThenAtOnce::kDone: continue;
+                            case IfThenAtOnce::kBranch:
+                                // (It fits: the levels were checked.)
+                                if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen, body, &source))
+                                    goto next_frame;
+                                frame = &frames.back();
+                                break;
+                            case IfThenAtOnce::kNo: break;
                             }
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
@@ -1266,8 +1177,7 @@ void FindElements(mivBodyFrame& frame) {
                 case mivStep::kStartOp:
                 step_kStartOp:
                     // START_OP: a MARK pushed in its level.
-                    if (element->GetUInt() == mivIntrinsic::START_OP && levelRoom(1) &&
-                        objects.TryPushPlain<true>(mivType::MARK, 0))
+                    if (levelRoom(1) && objects.TryPushPlain<true>(mivType::MARK, 0))
                         continue;
                     goto command;
                 case mivStep::kEndOp:
@@ -1275,22 +1185,19 @@ void FindElements(mivBodyFrame& frame) {
                     // END_OP over an intrinsic operator folded where the
                     // objects lie, as the command does it in its level (the
                     // operator's own level checked too).
-                    if (element->GetUInt() == mivIntrinsic::END_OP && levelRoom(2) &&
-                        mivEndOperationInPlace<true>(interpreter.GetOperatorStack(), objects))
+                    if (levelRoom(2) && mivEndOperationInPlace<true>(interpreter.GetOperatorStack(), objects))
                         continue;
                     goto command;
                 case mivStep::kSwap:
                 step_kSwap:
                     // SWAP in its level, where the objects lie.
-                    if (element->GetUInt() == mivIntrinsic::SWAP && levelRoom(1) &&
-                        interpreter.GetCurrentStack().TrySwapInPlace<true>())
+                    if (levelRoom(1) && interpreter.GetCurrentStack().TrySwapInPlace<true>())
                         continue;
                     goto command;
                 case mivStep::kPop:
                 step_kPop:
                     // POP of an object that owns nothing (nothing released).
-                    if (element->GetUInt() == mivIntrinsic::POP && levelRoom(1) &&
-                        interpreter.GetCurrentStack().TryDropPlain<true>())
+                    if (levelRoom(1) && interpreter.GetCurrentStack().TryDropPlain<true>())
                         continue;
                     goto command;
                 case mivStep::kMarkUnder:
@@ -1298,10 +1205,9 @@ void FindElements(mivBodyFrame& frame) {
                     // START_OP and SWAP in their levels: the MARK goes under
                     // the top object where they lie (else each runs its own
                     // step).
-                    if (index + 1 < frame->fast && TagOf(element[1]) == kCommandTag &&
-                        element[0].GetUInt() == mivIntrinsic::START_OP &&
-                        element[1].GetUInt() == mivIntrinsic::SWAP && levelRoom(1) &&
-                        &interpreter.GetCurrentStack() == &objects && objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
+                    assert(index + 1 < frame->fast);
+                    if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
+                        objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
                         ++index;
                         continue;
                     }
@@ -1311,9 +1217,8 @@ void FindElements(mivBodyFrame& frame) {
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
                     // dropped where it lies when it owns nothing.
-                    if (index + 1 < frame->fast && TagOf(element[1]) == kCommandTag &&
-                        element[0].GetUInt() == mivIntrinsic::SWAP && element[1].GetUInt() == mivIntrinsic::POP &&
-                        levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain<true>()) {
+                    assert(index + 1 < frame->fast);
+                    if (levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain<true>()) {
                         ++index;
                         continue;
                     }
@@ -1324,9 +1229,9 @@ void FindElements(mivBodyFrame& frame) {
                     // The operator's push and END_OP (in its level and the
                     // operator's): folded where the objects lie, the operator
                     // not pushed and popped again.
-                    if (index + 1 < frame->fast && TagOf(element[1]) == kCommandTag &&
-                        element[1].GetUInt() == mivIntrinsic::END_OP && levelRoom(2) &&
-                        interpreter.GetOperatorStack().InPlaceReady<true>() && mivFoldInPlace<true>(objects, element->GetUInt())) {
+                    assert(index + 1 < frame->fast);
+                    if (levelRoom(2) && interpreter.GetOperatorStack().InPlaceReady<true>() &&
+                        mivFoldInPlace<true>(objects, element->GetUInt())) {
                         ++index;
                         continue;
                     }
@@ -1336,8 +1241,8 @@ void FindElements(mivBodyFrame& frame) {
                 step_kIfThen:
                     // The list goes to the command without a push and a pop;
                     // the command's result is that of the IF_THEN element.
-                    if (index + 1 < frame->fast && TagOf(element[1]) == kCommandTag &&
-                        element[1].GetUInt() == mivIntrinsic::IF_THEN) {
+                    assert(index + 1 < frame->fast);
+                    {
                         frame->index = index + 1;
                         // Without a frame for the command where it can: its
                         // level, a condition's and its operation's.
@@ -1373,7 +1278,7 @@ void FindElements(mivBodyFrame& frame) {
                     if (levelRoom(2) && objects.InPlaceReady<true>()) {
                         const mivThreadedStep* steps = frame->steps;
                         if (const int32_t done = kOperationRunners[steps[index].shape](
-                                element, steps + index, frame->sideBySide - index, interpreter, objects)) {
+                                element, frame->sideBySide - index, interpreter, objects)) {
                             index += done - 1;
                             continue;
                         }
@@ -1529,7 +1434,7 @@ void FindElements(mivBodyFrame& frame) {
     control_run:
         // The top frame is a control command that runs `run` next.
         if (mivDebugSlot == nullptr) {
-            mivObject* object = run.home == nullptr ? run.object : run.home->At(run.index);
+            const mivObject* object = run.home == nullptr ? run.object : run.home->At(run.index);
             if (object != nullptr) {
                 if (run.home == nullptr && object->QueryAction() == mivAction::EXDICT &&
                     (object->GetType() == mivType::CMD || object->GetType() == mivType::CMDL)) {
@@ -1565,8 +1470,7 @@ void FindElements(mivBodyFrame& frame) {
                         const OperationRunner runner = kOperationRunners[form.steps[0].shape];
                         while (mivControlStep(command, interpreter, mivRC::SUCCESS, run, result)) {
                             if (run.object != object || run.home != nullptr || form.changes != body->GetChangeCount() ||
-                                TagOf(*form.first) != kCommandTag ||
-                                runner(form.first, form.steps.get(), form.count, interpreter, objects) == 0)
+                                runner(form.first, form.count, interpreter, objects) == 0)
                                 goto control_run;
                         }
                         goto control_end;
@@ -1604,6 +1508,6 @@ void FindElements(mivBodyFrame& frame) {
     return RunLoop(interpreter, nullptr, code);
 }
 
-mivResult mivObject::EvaluateOperator(mivInterpreter& interpreter) {
+mivResult mivObject::EvaluateOperator(mivInterpreter& interpreter) const {
     return mivFoldOperator(interpreter.GetObjectStack(), GetUInt());
 }

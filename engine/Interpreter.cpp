@@ -37,7 +37,7 @@ void mivInterpreter::ReportSource(const plat::String* sourceText) {
 
 mivResult mivInterpreter::ExecuteCustom(uint32_t) { return mivRC::UNDEFINED_CUST; }
 
-bool mivInterpreter::UnknownCommand(mivObject& object, mivResult&) {
+bool mivInterpreter::UnknownCommand(const mivObject& object, mivResult&) {
     plat::String name;
     if (object.IsText()) name = object.GetString();
     qelFatalError::Raise(qelErrNotFound, 0, name);

@@ -101,7 +101,7 @@ public:
     // Called when a CMD, OPR or STR name is in no dictionary (result holds
     // NO_DICT_ITEM and may be replaced). The base raises qelFatalError code
     // 18 with the name as its text. The return value is informative only.
-    virtual bool UnknownCommand(mivObject& object, mivResult& result);
+    virtual bool UnknownCommand(const mivObject& object, mivResult& result);
 
     // --- run entry ---
     // Builds an object at the current source position from a creation code

@@ -376,7 +376,7 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
     mivSequence* sequence = nullptr;
     if ((result = mivPeekSequence(stack, sequence)) != mivRC::SUCCESS) return result;
     mivSequence& s = *sequence;
-    if (i >= 1 && i <= s.GetCount()) s.At(i - 1)->TakeFrom(value);
+    if (i >= 1 && i <= s.GetCount()) s.EditAt(i - 1)->TakeFrom(value);
     return mivRC::SUCCESS;
 }
 
@@ -674,7 +674,7 @@ namespace {
     if (mivObject* run = stack.InPlaceRun(3)) {
         if (run[2].GetType() == mivType::INT && run[0].IsSequence() &&
             run[0].GetSequence() != nullptr) {
-            mivObject* element = run[0].GetSequence()->At(mivWrapSub(run[2].GetInt(), 1));
+            mivObject* element = run[0].GetSequence()->EditAt(mivWrapSub(run[2].GetInt(), 1));
             mivObject value;
             std::memcpy(static_cast<void*>(&value), static_cast<const void*>(&run[1]),
                         sizeof(mivObject));

@@ -121,7 +121,7 @@ struct LinkFrame {
 
 mivObject* ElementAt(const LinkFrame& frame, int32_t index) {
     if (frame.dictionary) return &static_cast<mivDictionary*>(frame.container)->EntryAt(index)->object;
-    return static_cast<mivSequence*>(frame.container)->At(index);
+    return static_cast<mivSequence*>(frame.container)->EditAt(index);
 }
 
 // The container an object holds, or null.

@@ -426,7 +426,7 @@ public:
 
     // --- defined with execution, linking and the operators ---
     [[nodiscard]] mivResult Execute(mivInterpreter& interpreter);
-    [[nodiscard]] mivResult EvaluateOperator(mivInterpreter& interpreter);
+    [[nodiscard]] mivResult EvaluateOperator(mivInterpreter& interpreter) const;
     // Linking of names (engine/LinkTable.h): CMD and OPR become CMDL and
     // OPRL holding a link to the newest entry of their name on the
     // dictionary stack; containers link their elements. The forms with the

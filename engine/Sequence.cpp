@@ -24,7 +24,7 @@ mivSequence::~mivSequence() {
         while (past != run && !past[-1].HasPayload()) --past;
         i = static_cast<int32_t>(past - run) - 1;
     }
-    for (; i >= 0; --i) At(i)->Clear();
+    for (; i >= 0; --i) static_cast<mivObject*>(GetAt(i))->Clear();
     // The scratch object's last deep copy belongs to an element.
     scratch_.SetType(mivType::NIL);
 }

@@ -49,9 +49,23 @@ public:
     uint32_t GetRefCount() const noexcept { return refCount_; }
 
     // --- elements ---
-    // Element at index (0-based), or null outside 0..count-1.
-    [[gnu::always_inline]] mivObject* At(int32_t index) const noexcept { return static_cast<mivObject*>(GetAt(index)); }
-    mivObject* Last() const noexcept { return At(GetCount() - 1); }
+    // Element at index (0-based), or null outside 0..count-1; read only.
+    [[gnu::always_inline]] const mivObject* At(int32_t index) const noexcept {
+        return static_cast<const mivObject*>(GetAt(index));
+    }
+    const mivObject* Last() const noexcept { return At(GetCount() - 1); }
+    // The element at index to be changed in place, or null outside
+    // 0..count-1. The change count moves on: the threaded form and the
+    // frames running the sequence take each element for what it was when
+    // they decoded it as long as the count holds, so every change of an
+    // element goes through here (or through the members that add, remove
+    // or move elements). The pointer serves the change at hand only.
+    mivObject* EditAt(int32_t index) noexcept {
+        void* element = GetAt(index);
+        if (element != nullptr) NoteElementChange();
+        return static_cast<mivObject*>(element);
+    }
+    mivObject* EditLast() noexcept { return EditAt(GetCount() - 1); }
     // Appends a new NIL element and returns it.
     mivObject* AppendNil();
     // Moves the object in as a new last element (the object is left NIL).
@@ -98,6 +112,15 @@ public:
     void CreateNew(qelChunkArray*& result) override;
 
 private:
+    // The element accessors of the array, which hand out elements to
+    // change without moving the change count: EditAt serves instead.
+    using qelChunkArray::GetAt;
+    using qelChunkArray::GetItem;
+    using qelChunkArray::ElementAt;
+    using qelChunkArray::EndItem;
+    using qelChunkArray::CursorItem;
+    using qelChunkArray::AppendNew;
+    using qelChunkArray::AppendBytes;
     // A slot for a new last element, not cleared.
     void* NewSlot();
 

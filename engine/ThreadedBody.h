@@ -5,13 +5,12 @@
 // comes to (a push in place, an intrinsic command, an operator, a call of a
 // body, a name, or the general execution); what the step needs of the
 // element's value (a command's or operator's code, a name) is read from the
-// element when the step runs. Each step remembers the type and action the
-// element had when it was decoded; an element whose type or action no
-// longer match (it was changed through its address) runs the general way
-// and marks the form stale. The form is kept valid by the
-// sequence's change count (qelChunkArray::GetChangeCount): a form made at
-// another count, or marked stale (its count set to one the sequence has
-// left behind), is made again at the body's next entry.
+// element when the step runs. The form is valid while the sequence keeps
+// the change count it was made at (qelChunkArray::GetChangeCount), which
+// moves on with every change of the sequence and of each element
+// (mivSequence::EditAt): while it holds, every element is as its step was
+// decoded, so the steps run without looking at the elements' types again.
+// A form made at another count is made again at the body's next entry.
 // The form holds no references.
 //
 // The frames: calls of procedure bodies re-enter the execution loop
@@ -94,7 +93,6 @@ constexpr int32_t Span(uint8_t shape) noexcept {
 }  // namespace mivOperationShape
 
 struct mivThreadedStep {
-    uint16_t tag = 0;  // type | action << 8 of the element when decoded
     mivStep step = mivStep::kGeneral;
     mivStep own = mivStep::kGeneral;  // the element's own step
     uint8_t shape = 0;                // kOperation: its mivOperationShape
@@ -109,18 +107,8 @@ public:
     bool operation = false;  // one kOperation over all the elements
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
     std::unique_ptr<mivThreadedStep[]> steps;
-    mivObject* first = nullptr;  // the first element when made (side by side)
-
-    // An element was found changed: the form takes a count the sequence
-    // (now at `sequenceChanges`) has left behind, and is made again at the
-    // next entry.
-    void MarkStale(uint64_t sequenceChanges) noexcept { changes = sequenceChanges - 1; }
+    const mivObject* first = nullptr;  // the first element when made (side by side)
 };
-
-// The tag a step keeps of an element.
-constexpr uint16_t mivStepTag(uint8_t type, uint8_t action) noexcept {
-    return static_cast<uint16_t>(type | action << 8);
-}
 
 // One frame of the execution loop: a running procedure body, or a running
 // control command (engine/Control.h) whose state is the interpreter's
@@ -162,7 +150,7 @@ struct mivBodyFrame {
     // first of them side by side (null: to be found again), how many, and
     // how many of those have steps, while the sequence's change count is
     // `together`.
-    mivObject* first;
+    const mivObject* first;
     int32_t sideBySide;
     int32_t fast;
     uint64_t together;

@@ -382,8 +382,8 @@ public:
     // --- access ---
     int32_t GetCount() const noexcept { return static_cast<int32_t>(chain_.Count()); }
     // Moves on with every change of the count, the storage or the order of
-    // the elements made through the array (not with writes into elements
-    // through their addresses).
+    // the elements made through the array, and with NoteElementChange (not
+    // by itself with writes into elements through their addresses).
     uint64_t GetChangeCount() const noexcept { return chain_.changes; }
     // Element at position, or null at or beyond the count (negative too).
     void* GetAt(int32_t position) const noexcept {
@@ -480,6 +480,9 @@ public:
     int32_t GetLastIndex() const noexcept { return chain_.LastIndex(); }
 
 protected:
+    // Moves the change count on for a write into an element through its
+    // address (for arrays whose users rely on the count for that too).
+    void NoteElementChange() noexcept { ++chain_.changes; }
     // Appends a slot filled from element (element size bytes of `bytes`
     // copied, or zero-filled when bytes is null).
     uint8_t* AppendRaw(const void* bytes);

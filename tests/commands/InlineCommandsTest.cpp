@@ -470,7 +470,7 @@ TEST_F(InlineCommandsTest, DeepCopyOfASequenceThatContainsItselfIsRefused) {
     Push(pushed);
     EXPECT_EQ(Run(10277), mivRC::BAD_OBJ_VAL);
     EXPECT_EQ(Stack().GetCount(), 0);
-    seq.GetSequence()->At(1)->Clear();  // break the cycle
+    seq.GetSequence()->EditAt(1)->Clear();  // break the cycle
 }
 
 TEST_F(InlineCommandsTest, DeepCopyOfEmptyStack) { EXPECT_EQ(Run(10277), mivRC::EMPTY_STACK); }

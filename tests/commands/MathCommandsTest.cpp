@@ -136,8 +136,8 @@ TEST_F(MathCommandsTest, ComparisonOfSelfContainingSequenceFails) {
     EXPECT_EQ(Run(90), mivRC::BAD_OBJ_VAL);
     EXPECT_EQ(Depth(), 0);
     // Break the cycles so the sequences are freed.
-    keepA.GetSequence()->At(1)->Clear();
-    keepB.GetSequence()->At(1)->Clear();
+    keepA.GetSequence()->EditAt(1)->Clear();
+    keepB.GetSequence()->EditAt(1)->Clear();
 }
 
 // --- min and max ---

@@ -246,7 +246,7 @@ TEST_F(SeqCommandsTest, ListUndefinedNamesInSelfContainingData) {
     EXPECT_EQ(Run(16), mivRC::SUCCESS);
     EXPECT_EQ(Show(*Stack().Top()), "{'loop'}");
     Clear();
-    holder.GetSequence()->At(1)->Clear();  // break the cycle
+    holder.GetSequence()->EditAt(1)->Clear();  // break the cycle
 }
 
 // ---------------------------------------------------------------------------

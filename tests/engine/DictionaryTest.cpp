@@ -374,7 +374,7 @@ TEST_F(MivLinking, SelfContainingAndDeepContainersEnd) {
     EXPECT_EQ(seq.GetSequence()->At(0)->GetType(), mivType::CMDL);
     EXPECT_EQ(seq.Unlink(table), mivRC::SUCCESS);
     EXPECT_EQ(seq.GetSequence()->At(0)->GetType(), mivType::CMD);
-    seq.GetSequence()->At(1)->Clear();  // break the cycle
+    seq.GetSequence()->EditAt(1)->Clear();  // break the cycle
 
     // Nesting up to the bound links all the way down; beyond it the walk
     // ends with an error, not a stack overflow.

@@ -221,7 +221,7 @@ public:
             }
             return mivRC::SUCCESS;
         case kHookReplace:
-            if (program->GetCount() > 0) *program->At(program->GetCount() - 1) = Int(55);
+            if (program->GetCount() > 0) *program->EditAt(program->GetCount() - 1) = Int(55);
             return mivRC::SUCCESS;
         case kHookRedefine:
             if (mivDictEntry* entry = GetDictStack().FindDictEntry(std::u16string_view(u"five")))

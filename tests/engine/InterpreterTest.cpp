@@ -348,7 +348,7 @@ TEST(MivAppInterpreter, DeepCopyOfASelfContainingSequenceIsRefused) {
     EXPECT_EQ(in.DeepCopy(copy, seq), mivObject::kCopyTooDeep);
     EXPECT_TRUE(copy.IsNil());
     // Break the cycle so the sequence can go.
-    seq.GetSequence()->At(0)->Clear();
+    seq.GetSequence()->EditAt(0)->Clear();
 }
 
 TEST(MivAppInterpreter, PopHelpers) {

@@ -91,7 +91,7 @@ TEST(MivNesting, ALiteralNestedAsDeepAsTheCompilerAllowsCopiesComparesAndLinks) 
         // The innermost element (the value of x, made a name again) links
         // and unlinks.
         mivObject* inner = &copy;
-        for (int i = 0; i < mivParseList::kMaxNesting; ++i) inner = inner->GetSequence()->At(0);
+        for (int i = 0; i < mivParseList::kMaxNesting; ++i) inner = inner->GetSequence()->EditAt(0);
         EXPECT_EQ(inner->GetType(), mivType::INT);
         *inner = Cmd(u"x");
         EXPECT_EQ(copy.Link(in), mivRC::SUCCESS);
@@ -103,7 +103,7 @@ TEST(MivNesting, ALiteralNestedAsDeepAsTheCompilerAllowsCopiesComparesAndLinks) 
         mivObject other;
         ASSERT_EQ(other.DeepCopy(a), mivRC::SUCCESS);
         mivObject* bottom = &other;
-        for (int i = 0; i < mivParseList::kMaxNesting; ++i) bottom = bottom->GetSequence()->At(0);
+        for (int i = 0; i < mivParseList::kMaxNesting; ++i) bottom = bottom->GetSequence()->EditAt(0);
         *bottom = Str(u"y");
         EXPECT_FALSE(other.IsEqual(a));
         // A value is found in the innermost sequence ("some element").
@@ -154,7 +154,7 @@ TEST(MivNesting, SelfContainingSequencesEndEveryWalk) {
         EXPECT_EQ(s.GetSequence()->At(0)->GetType(), mivType::CMDL);
         EXPECT_EQ(s.Unlink(in), mivRC::SUCCESS);
     });
-    s.GetSequence()->At(1)->Clear();  // break the cycle
+    s.GetSequence()->EditAt(1)->Clear();  // break the cycle
 }
 
 TEST(MivNesting, DictionariesNestInTheSameWalks) {

@@ -130,7 +130,7 @@ TEST(MivObjectStack, DupTopIsDeepCopyAtIsShared) {
     EXPECT_NE(stack.At(1)->GetSequence(), original);  // duplicated
     EXPECT_EQ(stack.At(0)->GetSequence(), original);  // shared
     EXPECT_EQ(original->GetRefCount(), 2u);
-    original->At(0)->Set(mivCreate::INT, mivValue(9));
+    original->EditAt(0)->Set(mivCreate::INT, mivValue(9));
     EXPECT_EQ(stack.At(1)->GetSequence()->At(0)->GetInt(), 1);
     EXPECT_EQ(stack.At(0)->GetSequence()->At(0)->GetInt(), 9);
 }
@@ -143,7 +143,7 @@ TEST(MivObjectStack, DupTopOfSelfContainingDataFails) {
     ASSERT_EQ(stack.Push(seq), mivRC::SUCCESS);
     EXPECT_EQ(stack.DupTop(), mivObject::kCopyTooDeep);
     EXPECT_EQ(stack.GetCount(), 1);
-    stack.Top()->GetSequence()->At(0)->Clear();  // break the cycle
+    stack.Top()->GetSequence()->EditAt(0)->Clear();  // break the cycle
 }
 
 TEST(MivObjectStack, Roll) {

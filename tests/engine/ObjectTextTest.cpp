@@ -289,7 +289,7 @@ TEST_F(ObjectTextTest, SequenceThatContainsItselfDisplaysInBoundedText) {
     EXPECT_LT(text.size(), 10000u);
     EXPECT_EQ(text.rfind("[1, [1, [1, ", 0), 0u);
     EXPECT_NE(text.find("..."), std::string::npos);
-    sequence->At(1)->Clear();  // break the cycle
+    sequence->EditAt(1)->Clear();  // break the cycle
 }
 
 TEST_F(ObjectTextTest, SequenceDisplayTextOfEmptySequenceIsEmpty) {

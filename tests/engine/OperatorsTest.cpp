@@ -424,7 +424,7 @@ TEST(MivOperators, SequencesTakeTheOtherOperandIn) {
     ASSERT_EQ(self.Add(self, self), mivRC::SUCCESS);
     ASSERT_EQ(self.GetType(), mivType::SEQ);
     ASSERT_EQ(self.GetSequence()->GetCount(), 2);
-    self.GetSequence()->At(1)->Clear();  // break the cycle
+    self.GetSequence()->EditAt(1)->Clear();  // break the cycle
 }
 
 TEST(MivOperators, MemBytes) {
@@ -704,7 +704,7 @@ TEST_F(MivFold, SelfContainingComparisonFails) {
     // The comparison member alone answers false; a fresh comparison works.
     mivObject one = Int(1), again = Int(1);
     EXPECT_TRUE(one.IsEqual(again));
-    cycle->At(1)->Clear();  // break the cycle: frees the sequence
+    cycle->EditAt(1)->Clear();  // break the cycle: frees the sequence
 }
 
 // Many appends to a string that only the stack holds stay linear: the

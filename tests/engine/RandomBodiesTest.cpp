@@ -166,7 +166,7 @@ void ChangeBody(mivSequence& s, uint32_t seed) {
     std::mt19937 random(seed);
     const int32_t count = s.GetCount();
     if (count == 0) return;
-    mivObject& e = *s.At(static_cast<int32_t>(random() % static_cast<uint32_t>(count)));
+    mivObject& e = *s.EditAt(static_cast<int32_t>(random() % static_cast<uint32_t>(count)));
     switch (random() % 5) {
     case 0:
         // The value word of an element that owns nothing (a command's code,
@@ -177,7 +177,7 @@ void ChangeBody(mivSequence& s, uint32_t seed) {
     case 2: e = Int(2); break;
     case 3:
         // Cut (SetCount destroys nothing: the cut elements are cleared first).
-        for (int32_t i = count / 2; i < count; ++i) s.At(i)->Clear();
+        for (int32_t i = count / 2; i < count; ++i) s.EditAt(i)->Clear();
         s.SetCount(count / 2);
         break;
     default: break;  // unchanged

@@ -81,7 +81,7 @@ TEST(MivSequence, MoveInFrontKeepsTheCursorOnItsElement) {
     mivObject zero = Int(0);
     s->MoveInFront(zero);
     EXPECT_EQ(s->GetCursor(), 2);
-    EXPECT_EQ(static_cast<mivObject*>(s->CursorItem(qelChunkArray::kCursor))->GetInt(), 11);
+    EXPECT_EQ(static_cast<mivObject*>(static_cast<qelChunkArray*>(s)->CursorItem(qelChunkArray::kCursor))->GetInt(), 11);
 }
 
 TEST(MivSequence, LastReleaseDestroysElementsNestedHeldElsewhereSurvive) {
@@ -144,7 +144,7 @@ TEST(MivSequence, ArrayLevelCopiesAreDeep) {
     mivSequence* copy1 = target.GetSequence()->At(1)->GetSequence();
     EXPECT_NE(copy0, inner.GetSequence());
     EXPECT_NE(copy0, copy1);
-    copy0->At(0)->Set(mivCreate::INT, mivValue(8));
+    copy0->EditAt(0)->Set(mivCreate::INT, mivValue(8));
     EXPECT_EQ(IntAt(inner, 0), 7);
     EXPECT_EQ(copy1->At(0)->GetInt(), 7);
 }
@@ -218,8 +218,8 @@ TEST(MivCopy, CopyOfASequenceSeesChangesDeepCopyDoesNot) {
     // The deep copy's block capacity is the source's count.
     EXPECT_EQ(deep.GetSequence()->GetBlockCapacity(), 2u);
 
-    source.GetSequence()->At(1)->Set(mivCreate::INT, mivValue(20));
-    inner.GetSequence()->At(0)->Set(mivCreate::INT, mivValue(10));
+    source.GetSequence()->EditAt(1)->Set(mivCreate::INT, mivValue(20));
+    inner.GetSequence()->EditAt(0)->Set(mivCreate::INT, mivValue(10));
     EXPECT_EQ(IntAt(shared, 1), 20);
     EXPECT_EQ(IntAt(deep, 1), 2);
     // Nested containers are duplicated too.
@@ -278,7 +278,7 @@ protected:
     }
     void TearDown() override {
         // Break the cycle so the sequence is freed.
-        if (seq.GetType() == mivType::SEQ) seq.GetSequence()->At(1)->Clear();
+        if (seq.GetType() == mivType::SEQ) seq.GetSequence()->EditAt(1)->Clear();
     }
     mivObject seq;
 };
@@ -315,7 +315,7 @@ TEST_F(SelfContaining, CombineWithItselfTakesTheCountOnce) {
     ASSERT_EQ(seq.GetSequence()->GetCount(), 4);
     EXPECT_EQ(IntAt(seq, 2), 1);
     EXPECT_EQ(seq.GetSequence()->At(3)->GetSequence(), seq.GetSequence());
-    seq.GetSequence()->At(3)->Clear();
+    seq.GetSequence()->EditAt(3)->Clear();
 }
 
 TEST(MivSequenceNesting, DeepButFiniteNestingComparesUpToTheBound) {

@@ -305,7 +305,7 @@ mivObject Ints(std::initializer_list<int32_t> values) { return IntSeq(values); }
 
 TEST(MivThreadedBody, ChangedBetweenRunsThroughTheSequenceInterface) {
     using Q = qelChunkArray;
-    const auto at = [](mivSequence& s, int32_t i) -> mivObject& { return *s.At(i); };
+    const auto at = [](mivSequence& s, int32_t i) -> mivObject& { return *s.EditAt(i); };
     const ApiChange cases[] = {
         // Elements added.
         {"MoveIn", [](mivSequence& s, HookedInterpreter&) { mivObject o = Int(9); s.MoveIn(o); }, "1 2 3 9", "1 2 3 9"},
@@ -314,11 +314,11 @@ TEST(MivThreadedBody, ChangedBetweenRunsThroughTheSequenceInterface) {
         {"AppendShared of a name", [](mivSequence& s, HookedInterpreter&) { s.AppendShared(Cmd(u"five")); }, "1 2 3 5", "1 2 3 five"},
         {"AppendNil", [](mivSequence& s, HookedInterpreter&) { s.AppendNil(); }, "1 2 3", "1 2 3 nil"},
         {"AppendNil then filled", [](mivSequence& s, HookedInterpreter&) { *s.AppendNil() = Int(9); }, "1 2 3 9", "1 2 3 9"},
-        {"AppendNew then filled", [](mivSequence& s, HookedInterpreter&) { *static_cast<mivObject*>(s.AppendNew()) = Int(9); }, "1 2 3 9", "1 2 3 9"},
-        {"AppendBytes", [](mivSequence& s, HookedInterpreter&) { const mivObject nine = Int(9); s.AppendBytes(&nine); }, "1 2 3 9", "1 2 3 9"},
-        {"EndItem append then filled", [](mivSequence& s, HookedInterpreter&) { *static_cast<mivObject*>(s.EndItem(Q::kAppend)) = Int(9); }, "1 2 3 9", "1 2 3 9"},
-        {"InsertAtCursor then filled", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(0); s.InsertAtCursor(1); *s.At(1) = Int(9); s.SetCursor(-1); }, "1 9 2 3", "1 9 2 3"},
-        {"InsertAtCursor at the front", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(-1); s.InsertAtCursor(2); *s.At(0) = Int(7); *s.At(1) = Int(8); }, "7 8 1 2 3", "7 8 1 2 3"},
+        {"AppendNew then filled", [](mivSequence& s, HookedInterpreter&) { *static_cast<mivObject*>(static_cast<Q&>(s).AppendNew()) = Int(9); }, "1 2 3 9", "1 2 3 9"},
+        {"AppendBytes", [](mivSequence& s, HookedInterpreter&) { const mivObject nine = Int(9); static_cast<Q&>(s).AppendBytes(&nine); }, "1 2 3 9", "1 2 3 9"},
+        {"EndItem append then filled", [](mivSequence& s, HookedInterpreter&) { *static_cast<mivObject*>(static_cast<Q&>(s).EndItem(Q::kAppend)) = Int(9); }, "1 2 3 9", "1 2 3 9"},
+        {"InsertAtCursor then filled", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(0); s.InsertAtCursor(1); *s.EditAt(1) = Int(9); s.SetCursor(-1); }, "1 9 2 3", "1 9 2 3"},
+        {"InsertAtCursor at the front", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(-1); s.InsertAtCursor(2); *s.EditAt(0) = Int(7); *s.EditAt(1) = Int(8); }, "7 8 1 2 3", "7 8 1 2 3"},
         {"InsertRangeAtCursor", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 8}); s.SetCursor(0); s.InsertRangeAtCursor(*o.GetSequence(), 0, -1); s.SetCursor(-1); }, "1 7 8 2 3", "1 7 8 2 3"},
         {"AppendArray taking the blocks", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 8}); s.AppendArray(*o.GetSequence(), true); }, "1 2 3 7 8", "1 2 3 7 8"},
         {"Append", [](mivSequence& s, HookedInterpreter&) { mivObject o = Ints({7, 8}); s.Append(*o.GetSequence()); }, "1 2 3 7 8", "1 2 3 7 8"},
@@ -330,8 +330,8 @@ TEST(MivThreadedBody, ChangedBetweenRunsThroughTheSequenceInterface) {
         {"AppendIntersection", [](mivSequence& s, HookedInterpreter&) { mivObject a = Ints({2, 7}), b = Ints({7, 8}); s.AppendIntersection(*a.GetSequence(), *b.GetSequence()); }, "1 2 3 7", "1 2 3 7"},
         {"AppendDifference", [](mivSequence& s, HookedInterpreter&) { mivObject a = Ints({7, 8}), b = Ints({8}); s.AppendDifference(*a.GetSequence(), *b.GetSequence()); }, "1 2 3 7", "1 2 3 7"},
         // Elements removed.
-        {"EndItem remove last", [](mivSequence& s, HookedInterpreter&) { s.EndItem(Q::kRemoveLast); }, "1 2", "1 2"},
-        {"GetItem remove last", [](mivSequence& s, HookedInterpreter&) { s.GetItem(Q::kRemoveLast); }, "1 2", "1 2"},
+        {"EndItem remove last", [](mivSequence& s, HookedInterpreter&) { static_cast<Q&>(s).EndItem(Q::kRemoveLast); }, "1 2", "1 2"},
+        {"GetItem remove last", [](mivSequence& s, HookedInterpreter&) { static_cast<Q&>(s).GetItem(Q::kRemoveLast); }, "1 2", "1 2"},
         {"RemoveAtCursor", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(1); s.RemoveAtCursor(1); s.SetCursor(-1); }, "1 3", "1 3"},
         {"RemoveAtCursor from the front", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(-1); s.RemoveAtCursor(2); }, "3", "3"},
         {"qelRemoveRange", [](mivSequence& s, HookedInterpreter&) { qelRemoveRange(s, 0, 2); }, "3", "3"},
@@ -362,8 +362,7 @@ TEST(MivThreadedBody, ChangedBetweenRunsThroughTheSequenceInterface) {
         {"element given an action", [at](mivSequence& s, HookedInterpreter&) { at(s, 1).StoreAction(mivAction::DESTRY); }, "1 3", "1 nil 3"},
         {"element cleared", [at](mivSequence& s, HookedInterpreter&) { at(s, 1).Clear(); }, "1 3", "1 nil 3"},
         {"element made NIL", [at](mivSequence& s, HookedInterpreter&) { at(s, 1).SetType(mivType::NIL); }, "1 3", "1 nil 3"},
-        {"element through GetItem", [](mivSequence& s, HookedInterpreter&) { *s.ElementAt<mivObject>(Q::kLast) = Int(9); }, "1 2 9", "1 2 9"},
-        {"element through CursorItem", [](mivSequence& s, HookedInterpreter&) { s.SetCursor(0); *static_cast<mivObject*>(s.CursorItem(Q::kAdvance)) = Int(9); s.SetCursor(-1); }, "1 9 3", "1 9 3"},
+        {"last element assigned", [](mivSequence& s, HookedInterpreter&) { *s.EditLast() = Int(9); }, "1 2 9", "1 2 9"},
         // Linking through the interface.
         {"LinkAll then shadowed", [](mivSequence& s, HookedInterpreter& in) { s.AppendShared(Cmd(u"five")); static_cast<void>(s.LinkAll(in)); Define(in, u"five", Int(50)); }, "1 2 3 5", "1 2 3 cmdl"},
         {"LinkAll, UnlinkAll, shadowed", [](mivSequence& s, HookedInterpreter& in) { s.AppendShared(Cmd(u"five")); static_cast<void>(s.LinkAll(in)); static_cast<void>(s.UnlinkAll(in)); Define(in, u"five", Int(50)); }, "1 2 3 50", "1 2 3 five"},
@@ -510,7 +509,7 @@ TEST(MivThreadedBody, StepsAfterTheActionFollowTheIndex) {
          [](mivSequence& s) { mivObject o = Int(0); s.MoveInFront(o); }, mivRC::SUCCESS,
          "1 0 0 1", "0 0 0 0 1 \"act\"/EXDICT 3", ""},
         {"a text name that puts another text name in its place", [] { return WithAction(Str(u"act"), mivAction::EXDICT); },
-         [](mivSequence& s) { s.SetCursor(0); s.InsertAtCursor(1); *s.At(1) = WithAction(Str(u"five"), mivAction::EXDICT); s.SetCursor(-1); }, mivRC::SUCCESS,
+         [](mivSequence& s) { s.SetCursor(0); s.InsertAtCursor(1); *s.EditAt(1) = WithAction(Str(u"five"), mivAction::EXDICT); s.SetCursor(-1); }, mivRC::SUCCESS,
          "1 1 5 \"five\"", "1 \"five\"/EXDICT \"five\"/EXDICT \"five\" \"five\" \"act\"/EXDICT 3", ""},
         {"a failing name that moves itself on", [] { return At(Cmd(u"act"), 40); },
          [](mivSequence& s) { mivObject o = At(Int(7), 41); s.MoveInFront(o); }, mivRC::EMPTY_STACK,
@@ -766,13 +765,13 @@ bool ChangeByCursor(mivSequence& s, const BodyOp& op, int at) {
     case BodyOp::kInsert:
         s.SetCursor(at - 1);
         s.InsertAtCursor(n);
-        for (int j = 0; j < n; ++j) *s.At(at + j) = Int(op.values[static_cast<size_t>(j)]);
+        for (int j = 0; j < n; ++j) *s.EditAt(at + j) = Int(op.values[static_cast<size_t>(j)]);
         break;
     case BodyOp::kRemove:
         s.SetCursor(at);
         s.RemoveAtCursor(op.count);
         break;
-    case BodyOp::kReplace: *s.At(at) = Int(op.values[0]); break;
+    case BodyOp::kReplace: *s.EditAt(at) = Int(op.values[0]); break;
     case BodyOp::kAppend:
         for (int32_t v : op.values) {
             mivObject o = Int(v);
@@ -813,7 +812,7 @@ const struct {
          case BodyOp::kRemove: qelRemoveRange(s, at, op.count); return true;
          case BodyOp::kReplace: {
              mivObject o = Int(op.values[0]);
-             s.At(at)->TakeFrom(o);
+             s.EditAt(at)->TakeFrom(o);
              return true;
          }
          case BodyOp::kAppend: s.AppendCopy(*values.GetSequence()); return true;
@@ -843,13 +842,13 @@ const struct {
     {"element fields and end items",
      [](mivSequence& s, const BodyOp& op, int at) {
          switch (op.kind) {
-         case BodyOp::kReplace: s.At(at)->SetInt(op.values[0]); return true;
+         case BodyOp::kReplace: s.EditAt(at)->SetInt(op.values[0]); return true;
          case BodyOp::kAppend:
              for (int32_t v : op.values) *s.AppendNil() = Int(v);
              return true;
          case BodyOp::kRemove:
              if (at + op.count < s.GetCount()) return false;
-             while (s.GetCount() > at) s.EndItem(qelChunkArray::kRemoveLast);
+             while (s.GetCount() > at) static_cast<qelChunkArray&>(s).EndItem(qelChunkArray::kRemoveLast);
              return true;
          default: return false;
          }
@@ -1282,19 +1281,19 @@ TEST(MivThreadedBody, AFailureAtEveryPositionThreeLevelsDown) {
                     DefineLevels(in, level3());
                     Define(in, u"bad", Proc(Str(u"x"), At(Cmdi(NOT), 9)));
                     if (failure.link)
-                        static_cast<void>(EntryOf(in, u"level3")->GetSequence()->At(position)->Link(in));
+                        static_cast<void>(EntryOf(in, u"level3")->GetSequence()->EditAt(position)->Link(in));
                     if (ranBefore) {
                         // The body runs cleanly once (the failing element is
                         // data then), and is made to fail by putting the
                         // element back in place.
                         mivSequence& s = *EntryOf(in, u"level3")->GetSequence();
                         mivObject failing;
-                        failing.TakeFrom(*s.At(position));
-                        *s.At(position) = Int(0);
+                        failing.TakeFrom(*s.EditAt(position));
+                        *s.EditAt(position) = Int(0);
                         codes.push_back(Execute(in, Cmd(u"level1")));
                         in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
                         in.GetOperatorStack().Truncate(in.GetOperatorStack().GetCount());
-                        s.At(position)->TakeFrom(failing);
+                        s.EditAt(position)->TakeFrom(failing);
                     }
                     codes.push_back(Execute(in, Proc(Cmd(u"level1"), Int(1))));
                     in.probe = Short(*EntryOf(in, u"level3"));
@@ -1423,13 +1422,13 @@ PathOutcome RunChangedBody(const std::string& name, const std::function<mivObjec
         mivSequence* s = body.GetSequence();
         Define(in, u"body", std::move(body));
         in.hooks[kChange] = [&change, s, at](HookedInterpreter&) {
-            change(*s->At(at));
+            change(*s->EditAt(at));
             return mivRC::SUCCESS;
         };
         codes.push_back(Execute(in, Cmd(u"body")));
         in.probe = ShortStack(in.GetObjectStack());
         in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
-        if (!whileRunning) change(*s->At(at));
+        if (!whileRunning) change(*s->EditAt(at));
         *EntryOf(in, u"five") = Int(5);
         *EntryOf(in, u"six") = Int(6);
         codes.push_back(Execute(in, Cmd(u"body")));
@@ -1552,10 +1551,10 @@ TEST(MivThreadedBody, ElementFieldsChangedInPlace) {
             mivSequence* s = body.GetSequence();
             Define(in, u"body", std::move(body));
             in.hooks[kChange] = [s](HookedInterpreter&) {
-                s->Last()->SetPosition(20, 3, 9);
+                s->EditLast()->SetPosition(20, 3, 9);
                 return mivRC::SUCCESS;
             };
-            if (!whileRunning) s->Last()->SetPosition(20, 3, 9);
+            if (!whileRunning) s->EditLast()->SetPosition(20, 3, 9);
             codes.push_back(Execute(in, Cmd(u"body")));
             // The oldest failed object: the failing element.
             mivObjectStack& failed = in.GetFailedObjects();
@@ -1575,11 +1574,11 @@ TEST(MivThreadedBody, AssignmentsAfterTheFormIsMade) {
         {"assigned", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); },
          [](mivSequence&) {}, "7 7 7"},
         {"command changed to POP", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); },
-         [](mivSequence& s) { s.At(2)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "7 7 7 7"},
+         [](mivSequence& s) { s.EditAt(2)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "7 7 7 7"},
         {"command changed to a push", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); },
-         [](mivSequence& s) { s.At(2)->StoreAction(mivAction::POBSTK); }, "7 7 7 \"five\" asn_dict_item 7"},
+         [](mivSequence& s) { s.EditAt(2)->StoreAction(mivAction::POBSTK); }, "7 7 7 \"five\" asn_dict_item 7"},
         {"label changed", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); },
-         [](mivSequence& s) { s.At(1)->GetString() = plat::String(u"six"); }, "7 7 7"},
+         [](mivSequence& s) { s.EditAt(1)->GetString() = plat::String(u"six"); }, "7 7 7"},
         {"name not bound", [] { return Proc(Int(7), Str(u"seven"), Cmdi(ASN_DICT_ITEM), Cmd(u"seven")); },
          [](mivSequence&) {}, "7 7 7"},
         {"no value", [] { return Proc(Str(u"five"), Cmdi(ASN_DICT_ITEM)); },
@@ -2026,7 +2025,7 @@ mivObject OperationOf(mivObject before, mivObject b, uint32_t op, mivObject a) {
     mivObject body = Proc();
     mivSequence& s = *body.GetSequence();
     const auto moveAll = [&s](mivObject& from) {
-        for (int32_t i = 0; i < from.GetSequence()->GetCount(); ++i) s.MoveIn(*from.GetSequence()->At(i));
+        for (int32_t i = 0; i < from.GetSequence()->GetCount(); ++i) s.MoveIn(*from.GetSequence()->EditAt(i));
     };
     const auto add = [&s](mivObject o) { s.MoveIn(o); };
     moveAll(before);
@@ -2079,19 +2078,19 @@ TEST(MivThreadedBody, OperationsAfterTheFormIsMade) {
         {"a name of a body", [] { return Operation(Int(1), ADD, Cmd(u"seven")); }, none, "8 8 8", "5"},
         {"power", [] { return Operation(Int(2), POWER, Int(3)); }, none, "d:9 d:9 d:9", "5"},
         {"start changed to a mark push", [] { return Operation(Int(2), ADD, Int(3)); },
-         [](mivSequence& s) { s.At(0)->SetValue(mivValue(static_cast<uint32_t>(START_PROC))); }, "5 5 5", "5"},
+         [](mivSequence& s) { s.EditAt(0)->SetValue(mivValue(static_cast<uint32_t>(START_PROC))); }, "5 5 5", "5"},
         {"start changed to a pop", [] { return Operation(Int(2), ADD, Int(3)); },
-         [](mivSequence& s) { s.At(0)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "5 2 3", "5"},
+         [](mivSequence& s) { s.EditAt(0)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "5 2 3", "5"},
         {"end changed to a swap", [] { return Operation(Int(2), ADD, Int(3)); },
-         [](mivSequence& s) { s.At(4)->SetValue(mivValue(static_cast<uint32_t>(SWAP))); }, "5 5 mark 3 2", "5"},
+         [](mivSequence& s) { s.EditAt(4)->SetValue(mivValue(static_cast<uint32_t>(SWAP))); }, "5 5 mark 3 2", "5"},
         {"operator changed", [] { return Operation(Int(2), ADD, Int(3)); },
-         [](mivSequence& s) { s.At(2)->SetValue(mivValue(static_cast<uint32_t>(MULT))); }, "5 5 6", "5"},
+         [](mivSequence& s) { s.EditAt(2)->SetValue(mivValue(static_cast<uint32_t>(MULT))); }, "5 5 6", "5"},
         {"operator made data", [] { return Operation(Int(2), ADD, Int(3)); },
-         [](mivSequence& s) { s.At(2)->StoreAction(mivAction::POBSTK); }, "5 5 mark 2 add/POPSTK 3", "5"},
+         [](mivSequence& s) { s.EditAt(2)->StoreAction(mivAction::POBSTK); }, "5 5 mark 2 add/POPSTK 3", "5"},
         {"operand made a name", [] { return Operation(Int(2), ADD, Int(3)); },
-         [](mivSequence& s) { *s.At(3) = Cmd(u"six"); }, "5 5 8", "5"},
+         [](mivSequence& s) { *s.EditAt(3) = Cmd(u"six"); }, "5 5 8", "5"},
         {"operand value changed", [] { return Operation(Int(2), ADD, Int(3)); },
-         [](mivSequence& s) { s.At(1)->SetValue(mivValue(40u)); }, "5 5 43", "5"},
+         [](mivSequence& s) { s.EditAt(1)->SetValue(mivValue(40u)); }, "5 5 43", "5"},
         {"cut inside", [] { return Operation(Int(2), ADD, Int(3)); }, [](mivSequence& s) { s.SetCount(4); },
          "5 5 mark 2 3", "5"},
         {"second operand copied", [] { return OperationOf(Proc(Int(10)), Proc(Int(2)), SUB, Proc(Int(3), Cmdi(COPY_ANY))); },
@@ -2113,19 +2112,19 @@ TEST(MivThreadedBody, OperationsAfterTheFormIsMade) {
         {"copy of nothing", [] { return OperationOf(Proc(Int(4)), Proc(Int(2)), ADD, Proc(Int(0), Cmdi(COPY_ANY))); },
          none, "4 mark 2 4 mark 2 4 mark 2", "5"},
         {"copy command changed", [] { return OperationOf(Proc(Int(10)), Proc(Int(2)), SUB, Proc(Int(3), Cmdi(COPY_ANY))); },
-         [](mivSequence& s) { s.At(5)->SetValue(mivValue(static_cast<uint32_t>(DUP_TOP))); }, "10 8 10 8 10 -2", "5"},
+         [](mivSequence& s) { s.EditAt(5)->SetValue(mivValue(static_cast<uint32_t>(DUP_TOP))); }, "10 8 10 8 10 -2", "5"},
         {"copy count changed", [] { return OperationOf(Proc(Int(10)), Proc(Int(2)), SUB, Proc(Int(3), Cmdi(COPY_ANY))); },
-         [](mivSequence& s) { s.At(4)->SetValue(mivValue(1u)); }, "10 8 10 8 10 0", "5"},
+         [](mivSequence& s) { s.EditAt(4)->SetValue(mivValue(1u)); }, "10 8 10 8 10 0", "5"},
         {"assigned", [] { return AssignedOperation(u"five", Cmd(u"five"), ADD, Int(1)); }, none, "", "8"},
         {"assigned over text", [] { return AssignedOperation(u"text", Int(1), ADD, Int(2)); }, none, "", "5"},
         {"assigned to a name not bound", [] { return AssignedOperation(u"nine", Int(1), ADD, Int(2)); }, none,
          "", "5"},
         {"assignment made a definition", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
-         [](mivSequence& s) { s.At(6)->SetValue(mivValue(static_cast<uint32_t>(NEW_DICT_ITEM))); }, "", "3"},
+         [](mivSequence& s) { s.EditAt(6)->SetValue(mivValue(static_cast<uint32_t>(NEW_DICT_ITEM))); }, "", "3"},
         {"label changed", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
-         [](mivSequence& s) { s.At(5)->GetString() = plat::String(u"six"); }, "", "3"},
+         [](mivSequence& s) { s.EditAt(5)->GetString() = plat::String(u"six"); }, "", "3"},
         {"label made a name", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
-         [](mivSequence& s) { *s.At(5) = Cmd(u"six"); }, "3", "3"},
+         [](mivSequence& s) { *s.EditAt(5) = Cmd(u"six"); }, "3", "3"},
         {"assignment cut off", [] { return AssignedOperation(u"five", Int(1), ADD, Int(2)); },
          [](mivSequence& s) { s.SetCount(6); }, "3 \"five\"", "3"},
     };
@@ -2443,9 +2442,9 @@ TEST(MivThreadedBody, SwapAndPopInTheLoop) {
         {"pop of a text", [] { return Proc(Int(1), Str(u"a"), Cmdi(POP)); }, none, "1 1 1"},
         {"pop of nothing", [] { return Proc(Cmdi(POP)); }, none, ""},
         {"swap made a pop", [] { return Proc(Int(1), Int(2), Cmdi(SWAP)); },
-         [](mivSequence& s) { s.At(2)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "2 1 2 1 1"},
+         [](mivSequence& s) { s.EditAt(2)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "2 1 2 1 1"},
         {"pop made a swap", [] { return Proc(Int(1), Int(2), Cmdi(POP)); },
-         [](mivSequence& s) { s.At(2)->SetValue(mivValue(static_cast<uint32_t>(SWAP))); }, "1 1 2 1"},
+         [](mivSequence& s) { s.EditAt(2)->SetValue(mivValue(static_cast<uint32_t>(SWAP))); }, "1 1 2 1"},
         {"on the operator stack", [] { return Proc(Int(2), Cmdi(SET_STACK), WithAction(Opri(mivOp::ADD), mivAction::POPSTK),
                                                    WithAction(Opri(mivOp::SUB), mivAction::POPSTK), Cmdi(SWAP), Cmdi(POP), Int(1), Cmdi(SET_STACK)); },
          none, ""},
@@ -2463,7 +2462,7 @@ void DefineDropList(HookedInterpreter& in, mivSequence* s) {
     Define(in, u"drop", Proc(Exe(kDropList)));
     auto calls = std::make_shared<int>(0);
     in.hooks[kDropList] = [s, calls](HookedInterpreter&) {
-        if (++*calls == 3 && s->GetCount() > 0) *s->At(0) = Int(0);
+        if (++*calls == 3 && s->GetCount() > 0) *s->EditAt(0) = Int(0);
         return mivRC::SUCCESS;
     };
 }
@@ -2494,13 +2493,13 @@ TEST(MivThreadedBody, IfThenOverAListInTheBody) {
         {"a branch that fails", [] { return Proc(Seq(Proc(Int(-1)), Proc(Cmd(u"none"))), Cmdi(IF_THEN), Int(7)); }, none, ""},
         {"an empty list", [] { return Proc(Seq(), Cmdi(IF_THEN), Int(7)); }, none, "7 7 7"},
         {"the list changed", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
-         [](mivSequence& s) { *s.At(0) = Seq(Proc(Int(-1)), Proc(Int(5))); }, "1 1 5"},
+         [](mivSequence& s) { *s.EditAt(0) = Seq(Proc(Int(-1)), Proc(Int(5))); }, "1 1 5"},
         {"IF_THEN made a number with its code", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
-         [](mivSequence& s) { *s.At(1) = Int(IF_THEN); }, "1 1 [{-1} {1}] 126"},
+         [](mivSequence& s) { *s.EditAt(1) = Int(IF_THEN); }, "1 1 [{-1} {1}] 126"},
         {"the list made a procedure", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
-         [](mivSequence& s) { *s.At(0) = AsData(Proc(Int(-1), Proc(Int(1)))); }, "1 1"},
+         [](mivSequence& s) { *s.EditAt(0) = AsData(Proc(Int(-1), Proc(Int(1)))); }, "1 1"},
         {"the command made a pop", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
-         [](mivSequence& s) { s.At(1)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "1 1"},
+         [](mivSequence& s) { s.EditAt(1)->SetValue(mivValue(static_cast<uint32_t>(POP))); }, "1 1"},
         {"the command cut off", [] { return Proc(Seq(Proc(Int(-1)), Proc(Int(1))), Cmdi(IF_THEN)); },
          [](mivSequence& s) { s.SetCount(1); }, "1 1 [{-1} {1}]"},
         {"the list emptied by its condition", [] { return Proc(Seq(Proc(Cmd(u"cut"), Int(-1)), Proc(Int(1)), Proc(Int(0)), Proc(Int(2))), Cmdi(IF_THEN)); },
@@ -2532,10 +2531,10 @@ TEST(MivThreadedBody, IfThenOverAListInTheBody) {
                 Define(in, u"cut", Proc(Exe(kChange)));
                 DefineDropList(in, s);
                 in.hooks[kChange] = [s](HookedInterpreter&) {
-                    mivObject* list = s->At(0);
+                    mivObject* list = s->EditAt(0);
                     if (list != nullptr && list->GetType() == mivType::SEQ && list->GetSequence()->GetCount() > 2) {
                         mivSequence& elements = *list->GetSequence();
-                        for (int32_t i = 2; i < elements.GetCount(); ++i) elements.At(i)->Clear();
+                        for (int32_t i = 2; i < elements.GetCount(); ++i) elements.EditAt(i)->Clear();
                         elements.SetCount(2);
                     }
                     return mivRC::SUCCESS;
@@ -2605,7 +2604,7 @@ TEST(MivThreadedBody, NamesWhoseBodyIsOneIfThen) {
                 };
                 in.hooks[kCutBody] = [s](HookedInterpreter&) {
                     if (s->GetCount() > 1) {
-                        s->At(1)->Clear();
+                        s->EditAt(1)->Clear();
                         s->SetCount(1);
                     }
                     return mivRC::SUCCESS;
@@ -2637,7 +2636,7 @@ TEST(MivThreadedBody, PairsDoneTogether) {
         return Proc(Cmdi(START_OP), std::move(a), std::move(b), add(), Cmdi(END_OP));
     };
     const auto code = [](int at, uint32_t to) {
-        return [at, to](mivSequence& s) { s.At(at)->SetValue(mivValue(to)); };
+        return [at, to](mivSequence& s) { s.EditAt(at)->SetValue(mivValue(to)); };
     };
     const ChangedBodyCase cases[] = {
         {"a MARK under the top", [] { return Proc(Int(1), Cmdi(START_OP), Cmdi(SWAP)); }, none, "mark 1 mark 1 mark 1"},
@@ -2665,16 +2664,16 @@ TEST(MivThreadedBody, PairsDoneTogether) {
          "6 6 6"},
         {"a fold without a MARK", [add] { return Proc(Int(1), Int(2), add(), Cmdi(END_OP)); }, none, "1 2 1 2 1 2"},
         {"the operator changed", [fold] { return fold(Int(2), Int(3)); }, code(3, mivOp::SUB), "5 5 1"},
-        {"the operator made a number", [fold] { return fold(Int(2), Int(3)); }, [](mivSequence& s) { *s.At(3) = Int(7); },
+        {"the operator made a number", [fold] { return fold(Int(2), Int(3)); }, [](mivSequence& s) { *s.EditAt(3) = Int(7); },
          "5 5 mark 2 3 7"},
         {"END_OP made a pop", [fold] { return fold(Int(2), Int(3)); }, code(4, POP), "5 5 mark 2"},
         // The second element of each pair made a number with the command's
         // code as its value.
         {"SWAP after START_OP made a number", [] { return Proc(Int(1), Cmdi(START_OP), Cmdi(SWAP)); },
-         [](mivSequence& s) { *s.At(2) = Int(SWAP); }, "mark 1 mark 1 1 mark 111"},
+         [](mivSequence& s) { *s.EditAt(2) = Int(SWAP); }, "mark 1 mark 1 1 mark 111"},
         {"POP after SWAP made a number", [] { return Proc(Int(1), Int(2), Cmdi(SWAP), Cmdi(POP)); },
-         [](mivSequence& s) { *s.At(3) = Int(POP); }, "2 2 2 1 110"},
-        {"END_OP made a number", [fold] { return fold(Int(2), Int(3)); }, [](mivSequence& s) { *s.At(4) = Int(END_OP); },
+         [](mivSequence& s) { *s.EditAt(3) = Int(POP); }, "2 2 2 1 110"},
+        {"END_OP made a number", [fold] { return fold(Int(2), Int(3)); }, [](mivSequence& s) { *s.EditAt(4) = Int(END_OP); },
          "5 5 mark 2 3 105"},
         {"a fold on another current stack",
          [add] { return Proc(Cmdi(START_OP), Int(2), Int(3), Int(2), Cmdi(SET_STACK), add(), Cmdi(END_OP), Int(1), Cmdi(SET_STACK)); },

@@ -408,7 +408,7 @@ TEST(TranslatorCompile, FatalErrorWhileRunningLeavesTheTranslatorAsBefore) {
     // The language markers run as nothing; any other unknown name is a
     // fatal error, as in the base interpreter.
     struct MarkerInterpreter : mivInterpreter {
-        bool UnknownCommand(mivObject& object, mivResult& result) override {
+        bool UnknownCommand(const mivObject& object, mivResult& result) override {
             const std::u16string_view name = object.GetString().View();
             if (name == u"@@XMIV-V1@@" || name == u"@@MIV-V1@@") {
                 result = mivRC::SUCCESS;
