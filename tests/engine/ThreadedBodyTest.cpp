@@ -2145,6 +2145,70 @@ TEST(MivThreadedBody, OperationsAfterTheFormIsMade) {
     }
 }
 
+// A body changed by a script after it has run twice (its threaded form is
+// made at the second run): an element replaced by one of another type, or
+// a command by another command, through each command that changes an
+// element in place. The runs after the change see the body as it is then.
+TEST(MivThreadedBody, ChangedByScriptsAfterTheFormIsMade) {
+    using namespace mivIntrinsic;
+    const auto b123 = [] { return Proc(Int(1), Int(2), Int(3)); };
+    const auto fetch = [] { return Fetch(u"body"); };
+    // An intrinsic as data: the element put runs as the command.
+    const auto intrinsic = [](uint32_t code) { return WithAction(Cmdi(code), mivAction::POBSTK); };
+    const auto put = [fetch](mivObject value, int32_t at) {
+        return Proc(fetch(), std::move(value), Int(at), Cmdi(PUT), Cmdi(POP));
+    };
+    const auto putAt = [fetch](mivObject value, mivObject path) {
+        return Proc(std::move(value), std::move(path), fetch(), Exe(10290));
+    };
+    const auto ifThen = [] { return Proc(Seq(Operation(Int(2), mivOp::LESS, Int(1)), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN)); };
+    const struct {
+        const char* name;
+        std::function<mivObject()> body;
+        std::function<mivObject()> change;
+    } cases[] = {
+        {"a number made a procedure", b123, [&] { return put(AsData(Proc(Int(7), Int(8))), 2); }},
+        {"a number made a name", b123, [&] { return put(WithAction(Cmd(u"five"), mivAction::POBSTK), 2); }},
+        {"a number made an intrinsic", b123, [&] { return put(intrinsic(DUP_TOP), 3); }},
+        {"a number made a procedure at a path (10290)", b123, [&] { return putAt(AsData(Proc(Int(7))), Seq(Int(2))); }},
+        {"a number made a name at a path (10290)", b123, [&] { return putAt(WithAction(Cmd(u"five"), mivAction::POBSTK), Seq(Int(3))); }},
+        {"the last element made an intrinsic at an empty path (10290)", b123, [&] { return putAt(intrinsic(DUP_TOP), Seq()); }},
+        {"SWAP before POP made DUP_TOP", [] { return Proc(Int(1), Int(2), Cmdi(SWAP), Cmdi(POP)); }, [&] { return put(intrinsic(DUP_TOP), 3); }},
+        {"START_OP before SWAP made DUP_TOP", [] { return Proc(Int(1), Cmdi(START_OP), Cmdi(SWAP), Cmdi(POP)); }, [&] { return put(intrinsic(DUP_TOP), 2); }},
+        {"END_OP of an operation made POP", [] { return Operation(Int(3), mivOp::ADD, Int(4)); }, [&] { return put(intrinsic(POP), 5); }},
+        {"START_OP of an operation made DUP_TOP", [] { return Proc(Int(1), Cmdi(START_OP), Int(3), WithAction(Opri(mivOp::ADD), mivAction::POPSTK), Int(4), Cmdi(END_OP)); },
+         [&] { return put(intrinsic(DUP_TOP), 2); }},
+        {"an operand of an operation made a name", [] { return Operation(Int(3), mivOp::ADD, Int(4)); },
+         [&] { return put(WithAction(Cmd(u"five"), mivAction::POBSTK), 4); }},
+        {"the assignment after a label made POP", [] { return Proc(Int(7), Str(u"five"), Cmdi(ASN_DICT_ITEM), Cmd(u"five")); },
+         [&] { return put(intrinsic(POP), 3); }},
+        {"IF_THEN made POP", ifThen, [&] { return put(intrinsic(POP), 2); }},
+        {"the list of IF_THEN made a number", ifThen, [&] { return put(Int(6), 1); }},
+        {"START_OP of a condition made DUP_TOP (10290)", ifThen, [&] { return putAt(intrinsic(DUP_TOP), Seq(Int(1), Int(1), Int(1))); }},
+        {"END_OP of a condition made POP (10290)", ifThen, [&] { return putAt(intrinsic(POP), Seq(Int(1), Int(1), Int(5))); }},
+        {"an operand of a condition made a name (10290)", ifThen,
+         [&] { return putAt(WithAction(Cmd(u"five"), mivAction::POBSTK), Seq(Int(1), Int(1), Int(2))); }},
+    };
+    for (const auto& c : cases) {
+        for (bool oneProgram : {true, false}) {
+            const std::string name = std::string(c.name) + (oneProgram ? " (one program)" : " (separate runs)");
+            const PathOutcome out = CompareOnBothPaths(name, [&c, oneProgram](HookedInterpreter& in, Codes& codes) {
+                Define(in, u"five", Int(5));
+                Define(in, u"body", c.body());
+                mivObject program = Proc(Cmd(u"body"), Cmd(u"body"), c.change(), Cmd(u"body"), Cmd(u"body"));
+                if (oneProgram) {
+                    codes.push_back(program.Execute(in));
+                } else {
+                    for (int32_t i = 0; i < program.GetSequence()->GetCount(); ++i)
+                        codes.push_back(Execute(in, Shared(*program.GetSequence()->At(i))));
+                }
+                in.probe = BodyOf(in, u"body");
+            });
+            EXPECT_EQ(out.probe.find("?"), std::string::npos) << name;
+        }
+    }
+}
+
 // A body that grows while it runs and is entered again from inside: its
 // form is made again while the outer frame runs with its steps, so it has
 // fewer steps than the body has elements; the inner frame runs the rest
