@@ -840,14 +840,14 @@ template <uint8_t shape>
 }
 
 // ComputeOperation with the result pushed, or stored into the bound entry
-// of the name when assigned, over the elements from e, of which `room` lie
-// side by side. The elements done (the operation's span); 0, with nothing
-// changed, where the elements must run one by one. Only for a caller that
-// has seen the debug slot empty (the execution loop).
+// of the name when assigned, over the elements from e (a valid form's
+// operation: its elements lie side by side). The elements done (the
+// operation's span); 0, with nothing changed, where the elements must run
+// one by one. Only for a caller that has seen the debug slot empty (the
+// execution loop).
 template <uint8_t shape>
-int32_t RunOperation(const mivObject* e, int32_t room, mivInterpreter& interpreter, mivObjectStack& objects) {
+int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivObjectStack& objects) {
     constexpr int32_t span = mivOperationShape::Span(shape);
-    if (room < span) return 0;
     uint8_t type;
     uint64_t raw;
     const Computed computed = ComputeOperation<shape>(e, interpreter, objects, type, raw);
@@ -866,7 +866,7 @@ int32_t RunOperation(const mivObject* e, int32_t room, mivInterpreter& interpret
 }
 
 // RunOperation for each shape.
-using OperationRunner = int32_t (*)(const mivObject*, int32_t, mivInterpreter&, mivObjectStack&);
+using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivObjectStack&);
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
     RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
@@ -911,7 +911,7 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
     // While the form is valid (its change count holds), the elements lie
     // side by side where they were, as many and as they were when it was
     // made.
-    return kOperationRunners[form->steps[0].shape](form->first, form->count, interpreter, objects) != 0;
+    return kOperationRunners[form->steps[0].shape](form->first, interpreter, objects) != 0;
 }
 
 // What IF_THEN over a list comes to when it can run without a frame of its
@@ -1277,8 +1277,8 @@ void FindElements(mivBodyFrame& frame) {
                 step_kOperation:
                     if (levelRoom(2) && objects.InPlaceReady<true>()) {
                         const mivThreadedStep* steps = frame->steps;
-                        if (const int32_t done = kOperationRunners[steps[index].shape](
-                                element, frame->sideBySide - index, interpreter, objects)) {
+                        assert(index + mivOperationShape::Span(steps[index].shape) <= frame->sideBySide);
+                        if (const int32_t done = kOperationRunners[steps[index].shape](element, interpreter, objects)) {
                             index += done - 1;
                             continue;
                         }
@@ -1470,7 +1470,7 @@ void FindElements(mivBodyFrame& frame) {
                         const OperationRunner runner = kOperationRunners[form.steps[0].shape];
                         while (mivControlStep(command, interpreter, mivRC::SUCCESS, run, result)) {
                             if (run.object != object || run.home != nullptr || form.changes != body->GetChangeCount() ||
-                                runner(form.first, form.count, interpreter, objects) == 0)
+                                runner(form.first, interpreter, objects) == 0)
                                 goto control_run;
                         }
                         goto control_end;
