@@ -1017,14 +1017,11 @@ void FindElements(mivBodyFrame& frame) {
     mivResult result;
     mivResult last = mivRC::SUCCESS;
     mivControlRun run;
-    // The native bounds of a nesting level are those of this loop's place
-    // on the native stack, the same for every step that runs here (what
-    // runs nested has come back when the next step runs): checked once.
-    const bool nativeRoom = interpreter.NativeRoom();
-    // Whether n more levels can be entered here: the interpreter's room, or
-    // none where the native bounds leave none.
-    static constexpr int32_t kNoRoom = INT32_MIN;
-    const int32_t& room = nativeRoom ? interpreter.DepthRoom() : kNoRoom;
+    // Whether n more levels can be entered here. The native bounds of a
+    // nesting level are those of this loop's place on the native stack, the
+    // same for every step that runs here (what runs nested has come back
+    // when the next step runs): the caller has checked them once.
+    const int32_t& room = interpreter.DepthRoom();
     const auto levelRoom = [&room](int32_t n) { return room >= n; };
     // The bottom frame takes no level: the execution that started the
     // loop has entered it.
@@ -1498,13 +1495,16 @@ void FindElements(mivBodyFrame& frame) {
 
 }  // namespace
 
+// Where the native bounds leave no room for a nesting level here, nothing
+// that enters one can run: the general run takes it (every level it would
+// enter is refused as the loop would refuse it).
 [[nodiscard]] mivResult mivRunSequence(mivSequence& sequence, mivInterpreter& interpreter) {
-    if (mivDebugSlot != nullptr) return RunSequenceGeneral(sequence, interpreter);
+    if (mivDebugSlot != nullptr || !interpreter.NativeRoom()) return RunSequenceGeneral(sequence, interpreter);
     return RunLoop(interpreter, &sequence, 0);
 }
 
 [[nodiscard]] mivResult mivRunControlCommand(uint32_t code, mivInterpreter& interpreter) {
-    if (mivDebugSlot != nullptr) return mivRunControl(code, interpreter);
+    if (mivDebugSlot != nullptr || !interpreter.NativeRoom()) return mivRunControl(code, interpreter);
     return RunLoop(interpreter, nullptr, code);
 }
 
