@@ -1402,8 +1402,8 @@ void FindElements(mivBodyFrame& frame) {
                 ended.form == sequence.ValidThreadedForm() && ended.form != nullptr && !ended.form->operation) {
                 ended.index = 0;
                 ended.count = sequence.GetCount();
-                // The form may have been made again since (at the same change
-                // count, when it went stale): then the elements are found again.
+                // The form may have been made again since (the body changed and
+                // ran meanwhile): then the elements are found again.
                 if (ended.stepCount != ended.form->count) ended.first = nullptr;
                 ended.stepCount = ended.form->count;
                 std::memcpy(ended.object, static_cast<const void*>(&command.body), sizeof ended.object);
