@@ -811,27 +811,44 @@ enum class Computed : uint8_t {
     kDone,   // done (a text appended in place)
 };
 
+// The position of the operator in an operation of the shape.
+template <uint8_t shape>
+inline constexpr int32_t kOperatorAt = 2 + (shape & mivOperationShape::kFirstCopied);
+
+// The operands of `( x op y )` as the valid form decoded its elements: `a`
+// (pushed second, the top) and `b`; false, with nothing changed, where
+// the elements must run one by one. The caller has checked that the
+// elements lie side by side, that two more nesting levels can be entered
+// and that the object stack allows in-place work.
+template <uint8_t shape>
+[[gnu::always_inline]] inline bool OperationOperands(const mivObject* e, mivInterpreter& interpreter,
+                                                     mivObjectStack& objects, const mivObject*& a,
+                                                     const mivObject*& b) {
+    using namespace mivOperationShape;
+    constexpr int32_t op = kOperatorAt<shape>;
+    // The first operand is pushed above the MARK, the second above both.
+    b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
+                                    : OperandValue(e[1], interpreter);
+    if (b == nullptr) return false;
+    a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
+                                     : OperandValue(e[op + 1], interpreter);
+    return a != nullptr;
+}
+
 // The elements of `( x op y )` (and the assignment after them) at once,
 // as the valid form decoded them: the operands' values found and the
-// result computed, before anything changes. The caller has checked that
-// the elements lie side by side, that two more nesting levels can be
-// entered and that the object stack allows in-place work.
+// result computed, before anything changes (see OperationOperands).
 template <uint8_t shape>
 [[gnu::always_inline]] inline Computed ComputeOperation(const mivObject* e, mivInterpreter& interpreter,
                                                         mivObjectStack& objects, uint8_t& type, uint64_t& raw) {
     using namespace mivOperationShape;
-    constexpr int32_t firstLength = 1 + (shape & kFirstCopied);
-    constexpr int32_t op = 1 + firstLength;
+    constexpr int32_t op = kOperatorAt<shape>;
     constexpr int32_t end = op + 1 + 1 + (shape & kSecondCopied) / 2;
     constexpr bool assigned = (shape & kAssigned) != 0;
     static_assert(end + 1 + (assigned ? 2 : 0) == Span(shape));
-    // The first operand is pushed above the MARK, the second above both.
-    const mivObject* b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
-                                                   : OperandValue(e[1], interpreter);
-    if (b == nullptr) return Computed::kNo;
-    const mivObject* a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                                    : OperandValue(e[op + 1], interpreter);
-    if (a == nullptr) return Computed::kNo;
+    const mivObject* a;
+    const mivObject* b;
+    if (!OperationOperands<shape>(e, interpreter, objects, a, b)) return Computed::kNo;
     if (mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) return Computed::kValue;
     // A copied operand is a number; a name's text may grow in place.
     if constexpr (assigned && (shape & kSecondCopied) == 0)
@@ -880,13 +897,10 @@ template <uint8_t shape>
 [[gnu::always_inline]] inline bool AnswerOperation(const mivObject* e, mivInterpreter& interpreter,
                                                    mivObjectStack& objects, bool& truth) {
     static_assert((shape & mivOperationShape::kAssigned) == 0);
-    uint8_t type;
-    uint64_t raw;
-    if (ComputeOperation<shape>(e, interpreter, objects, type, raw) != Computed::kValue ||
-        type != mivType::INT)
-        return false;
-    truth = static_cast<uint32_t>(raw) != 0;
-    return true;
+    const mivObject* a;
+    const mivObject* b;
+    return OperationOperands<shape>(e, interpreter, objects, a, b) &&
+           mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth);
 }
 
 // AnswerOperation for a shape that only computes.

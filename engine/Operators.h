@@ -164,6 +164,31 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
     return true;
 }
 
+// The truth of the fold of two operands (a on top) when it answers an
+// INT: its value is not 0. False where mivFoldValues answers false or a
+// DEC. A comparison of two INT gives its truth at once.
+[[gnu::always_inline]] inline bool mivFoldTruth(uint32_t op, const mivObject& a, const mivObject& b,
+                                                bool& truth) noexcept {
+    if (a.GetType() == mivType::INT && b.GetType() == mivType::INT) {
+        const int32_t x = a.GetInt();
+        const int32_t y = b.GetInt();
+        switch (op) {
+        case mivOp::EQUAL: truth = x == y; return true;
+        case mivOp::N_EQUAL: truth = x != y; return true;
+        case mivOp::LESS: truth = x < y; return true;
+        case mivOp::GREAT: truth = x > y; return true;
+        case mivOp::LESS_EQ: truth = x <= y; return true;
+        case mivOp::GREAT_EQ: truth = x >= y; return true;
+        default: break;
+        }
+    }
+    uint8_t type;
+    uint64_t raw;
+    if (!mivFoldValues(op, a, b, type, raw) || type != mivType::INT) return false;
+    truth = static_cast<uint32_t>(raw) != 0;
+    return true;
+}
+
 template <bool slotSeenEmpty = false>
 [[gnu::always_inline]] inline bool mivFoldInPlace(mivObjectStack& stack, uint32_t op) noexcept {
     mivObject* run = stack.InPlaceRun<slotSeenEmpty>(3);

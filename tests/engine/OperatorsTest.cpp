@@ -728,3 +728,30 @@ TEST_F(MivFold, RepeatedAppendsToAStackedString) {
 }
 
 }  // namespace
+
+// The truth a condition takes from a fold (an operation run as IF_THEN's
+// condition) is that of the INT the fold answers, for every operator
+// (codes out of range too) over numbers at the edges and other types.
+TEST(MivFoldTruth, AgreesWithTheFoldsAnswer) {
+    std::vector<mivObject> operands;
+    for (int32_t v : {INT32_MIN, -3, 0, 2, 3, INT32_MAX}) operands.push_back(Sample(mivType::INT, v));
+    for (int v : {-3, 0, 2}) operands.push_back(Sample(mivType::DEC, v));
+    operands.push_back(Str(u"2"));
+    for (uint32_t op = 0; op < 16; ++op) {
+        for (const mivObject& a : operands) {
+            for (const mivObject& b : operands) {
+                SCOPED_TRACE(::testing::Message() << "op " << op << ", types " << int(a.GetType()) << " "
+                                                  << int(b.GetType()) << ", ints " << a.GetInt() << " "
+                                                  << b.GetInt());
+                uint8_t type = 0;
+                uint64_t raw = 0;
+                const bool folded = mivFoldValues(op, a, b, type, raw) && type == mivType::INT;
+                bool truth = false;
+                EXPECT_EQ(mivFoldTruth(op, a, b, truth), folded);
+                if (folded) {
+                    EXPECT_EQ(truth, static_cast<uint32_t>(raw) != 0);
+                }
+            }
+        }
+    }
+}
