@@ -558,7 +558,10 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
 }
 
 // Pushes the frame of a body; false (nothing pushed) past the nesting
-// bound. `object`: the object reported for kEntry and kObject.
+// bound. `object`: the object reported for kEntry and kObject. With
+// `levelsChecked`, the caller has seen room for the levels, and nothing
+// since could have taken it.
+template <bool levelsChecked = false>
 [[gnu::always_inline]] inline bool EnterBody(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& sequence,
                mivBodyFrame::Report report, const mivObject* object = nullptr, mivSequence* home = nullptr,
                int32_t homeIndex = 0, int32_t levels = -1) {
@@ -568,7 +571,11 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     ReserveFrame(frames);
     // The levels first: a refused entry changes nothing (making the form
     // may gather the body's blocks, which moves its elements).
-    if (!interpreter.EnterFrameLevels(levels)) return false;
+    if constexpr (levelsChecked) {
+        interpreter.EnterCheckedFrameLevels(levels);
+    } else if (!interpreter.EnterFrameLevels(levels)) {
+        return false;
+    }
     mivThreadedBody* form;
     try {
         form = ThreadedFormOf(sequence);
@@ -657,7 +664,10 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
         if (!EnterBody(interpreter, frames, branch, mivBodyFrame::kHome, nullptr, &list, chosen, 2)) return false;
         frames.back().kind = mivBodyFrame::kHeldHome;
     } else {
-        if (!EnterBody(interpreter, frames, branch, mivBodyFrame::kEntry, source, &list, chosen, 4)) return false;
+        // (The call's levels were checked before its conditions ran, which
+        // enter none.)
+        if (!EnterBody<true>(interpreter, frames, branch, mivBodyFrame::kEntry, source, &list, chosen, 4))
+            return false;
         mivBodyFrame& entered = frames.back();
         entered.kind = mivBodyFrame::kCalledBranch;
         entered.outer = called;
@@ -863,7 +873,8 @@ template <uint8_t shape>
 // one by one. Only for a caller that has seen the debug slot empty (the
 // execution loop).
 template <uint8_t shape>
-int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivObjectStack& objects) {
+int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
     constexpr int32_t span = mivOperationShape::Span(shape);
     uint8_t type;
     uint64_t raw;
@@ -883,7 +894,7 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivObjectS
 }
 
 // RunOperation for each shape.
-using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivObjectStack&);
+using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&);
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
     RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
@@ -925,7 +936,7 @@ bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectS
     // While the form is valid (its change count holds), the elements lie
     // side by side where they were, as many and as they were when it was
     // made.
-    return kOperationRunners[form->steps[0].shape](form->first, interpreter, objects) != 0;
+    return kOperationRunners[form->steps[0].shape](form->first, interpreter) != 0;
 }
 
 // What IF_THEN over a list comes to when it can run without a frame of its
@@ -950,7 +961,8 @@ struct IfThenOutcome {
 // so the command can still run from its start as a frame (kNo). The
 // caller has checked the nesting levels of the command, a condition and its
 // operation, and has seen the debug slot empty.
-IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter, mivObjectStack& objects) {
+IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
     constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
     constexpr IfThenOutcome kDone{nullptr, 0, IfThenAtOnce::kDone};
     if (!objects.InPlaceReady<true>()) return kNo;
@@ -1160,7 +1172,7 @@ void FindElements(mivBodyFrame& frame) {
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         if (form != nullptr && form->ifThen && levelRoom(6)) {
                             mivSequence& list = *form->first->GetSequence();
-                            const IfThenOutcome at = RunIfThenAtOnce(list, interpreter, objects);
+                            const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
                             switch (at.kind) {
                             case IfThenAtOnce::kDone: continue;
                             case IfThenAtOnce::kBranch:
@@ -1259,7 +1271,7 @@ void FindElements(mivBodyFrame& frame) {
                         // level, a condition's and its operation's.
                         if (levelRoom(4)) {
                             mivSequence& list = *element->GetSequence();
-                            const IfThenOutcome at = RunIfThenAtOnce(list, interpreter, objects);
+                            const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
                             switch (at.kind) {
                             case IfThenAtOnce::kDone:
                                 ++index;  // past the command
@@ -1289,7 +1301,7 @@ void FindElements(mivBodyFrame& frame) {
                     if (levelRoom(2) && objects.InPlaceReady<true>()) {
                         const mivThreadedStep* steps = frame->steps;
                         assert(index + mivOperationShape::Span(steps[index].shape) <= frame->sideBySide);
-                        if (const int32_t done = kOperationRunners[steps[index].shape](element, interpreter, objects)) {
+                        if (const int32_t done = kOperationRunners[steps[index].shape](element, interpreter)) {
                             index += done - 1;
                             continue;
                         }
@@ -1481,7 +1493,7 @@ void FindElements(mivBodyFrame& frame) {
                         const OperationRunner runner = kOperationRunners[form.steps[0].shape];
                         while (mivControlStep(command, interpreter, mivRC::SUCCESS, run, result)) {
                             if (run.object != object || run.home != nullptr || form.changes != body->GetChangeCount() ||
-                                runner(form.first, interpreter, objects) == 0)
+                                runner(form.first, interpreter) == 0)
                                 goto control_run;
                         }
                         goto control_end;

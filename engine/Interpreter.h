@@ -30,6 +30,7 @@
 //     it is full the oldest copy is dropped for each new one.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -193,6 +194,11 @@ public:
         if (depthRoom_ < levels) return false;
         depthRoom_ -= levels;
         return true;
+    }
+    // EnterFrameLevels where the caller has seen the room for them.
+    void EnterCheckedFrameLevels(int32_t levels) noexcept {
+        assert(depthRoom_ >= levels);
+        depthRoom_ -= levels;
     }
     void LeaveFrameLevels(int32_t levels) noexcept { depthRoom_ += levels; }
     // The frames of the execution loop (engine/Execute.cpp) and the states
