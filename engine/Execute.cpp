@@ -612,7 +612,6 @@ template <bool levelsChecked = false>
     }
     frame.home = home;
     frame.homeIndex = homeIndex;
-    frame.named = nullptr;
     if (object != nullptr) std::memcpy(frame.object, static_cast<const void*>(object), sizeof frame.object);
     return true;
 }

@@ -145,7 +145,7 @@ struct mivBodyFrame {
     mivSequence* home;
     mivSequence* outer;   // kCalledBranch: the called body
     mivControl* control;  // a control frame's state
-    const mivObject* named;  // kEntryObject: the control's object that named the entry
+    const mivObject* named;  // kEntryObject (set only there): the control's object that named the entry
     // What the loop found of the elements when the frame last ran: the
     // first of them side by side (null: to be found again), how many, and
     // how many of those have steps, while the sequence's change count is
