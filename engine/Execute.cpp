@@ -537,6 +537,9 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
+    form.answer = form.operation && (form.steps[0].shape & mivOperationShape::kAssigned) == 0
+                      ? static_cast<int8_t>(form.steps[0].shape)
+                      : int8_t{-1};
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.changes = sequence.GetChangeCount();
@@ -913,8 +916,9 @@ template <uint8_t shape>
            mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth);
 }
 
-// AnswerOperation for a shape that only computes.
-inline bool AnswerOperationOf(uint8_t shape, const mivObject* e, mivInterpreter& interpreter,
+// AnswerOperation for a shape that only computes; false for any other
+// (mivThreadedBody::answer).
+inline bool AnswerOperationOf(int8_t shape, const mivObject* e, mivInterpreter& interpreter,
                               mivObjectStack& objects, bool& truth) {
     switch (shape) {
     case 0: return AnswerOperation<0>(e, interpreter, objects, truth);
@@ -977,11 +981,8 @@ IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter) {
         // A body whose valid form is one operation over all its elements
         // (see RunOperationBody) that only computes.
         const mivThreadedBody* form = condition->ValidThreadedForm();
-        if (form == nullptr || !form->operation) return kNo;
-        const uint8_t shape = form->steps[0].shape;
         bool truth;
-        if ((shape & mivOperationShape::kAssigned) != 0 ||
-            !AnswerOperationOf(shape, form->first, interpreter, objects, truth))
+        if (form == nullptr || !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth))
             return kNo;
         if (truth) {
             chosen = i + 1;

@@ -105,6 +105,7 @@ public:
     int32_t capacity = 0;  // room for steps
     int32_t users = 0;     // frames running with it: not moved meanwhile
     bool operation = false;  // one kOperation over all the elements
+    int8_t answer = -1;      // its shape when it only computes (no assignment); else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
     std::unique_ptr<mivThreadedStep[]> steps;
     const mivObject* first = nullptr;  // the first element when made (side by side)
