@@ -416,8 +416,8 @@ mivThreadedStep DecodeStep(const mivObject& element) {
     case mivAction::POPSTK: step.step = mivStep::kPushOperator; break;
     case mivAction::EXINTR:
         if (type == mivType::CMDI) {
-            // Which command is read again when the step runs (the element
-            // may be changed in place to another command).
+            // The commands the loop does itself have their own steps; any
+            // other runs through its handler, found by its code.
             const uint32_t code = element.GetUInt();
             switch (code) {
             case mivIntrinsic::START_OP: step.step = mivStep::kStartOp; break;
@@ -744,7 +744,7 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
 }
 
 // What an operand element of a fused operation pushes: its own INT, DEC or
-// STR (its tag, checked, says it is pushed as data), or the INT, DEC or
+// STR (the form decoded it as pushed as data), or the INT, DEC or
 // STR data a name's entry pushes; null where the element must run as it
 // stands.
 [[gnu::always_inline]] inline const mivObject* OperandValue(const mivObject& element, mivInterpreter& interpreter) {
@@ -762,9 +762,8 @@ inline mivSequence* BodyOf(const mivObject& object) noexcept {
 // this is the second) above the stack as it was before the operation;
 // `first` is the first operand's value (null while the first operand is
 // looked at). Only INT and DEC data; null where the elements must run as
-// they stand (the command changed, COPY_ANY working on another stack or
-// meeting its general path, other data there, or the object outside the
-// storage block of the top object).
+// they stand (COPY_ANY working on another stack, other data there, or the
+// object outside the storage block of the top object).
 [[gnu::always_inline]] inline const mivObject* CopiedOperand(const mivObject* e, int32_t above,
                                                          const mivObject* first, mivInterpreter& interpreter,
                                                          mivObjectStack& objects) {
@@ -1005,7 +1004,7 @@ IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter) {
 // side end there; the frame's count may be larger when the body was cut and
 // its form made again since). The loop checks the count again after every
 // element that may have run other objects (the pushes cannot change the
-// body), and below `fast` only checks each element's tag.
+// body); below `fast` the elements are as the form decoded them.
 void FindElements(mivBodyFrame& frame) {
     mivSequence& sequence = *frame.sequence;
     const uint64_t changes = sequence.GetChangeCount();
@@ -1265,35 +1264,33 @@ void FindElements(mivBodyFrame& frame) {
                     // The list goes to the command without a push and a pop;
                     // the command's result is that of the IF_THEN element.
                     assert(index + 1 < frame->fast);
-                    {
-                        frame->index = index + 1;
-                        // Without a frame for the command where it can: its
-                        // level, a condition's and its operation's.
-                        if (levelRoom(4)) {
-                            mivSequence& list = *element->GetSequence();
-                            const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
-                            switch (at.kind) {
-                            case IfThenAtOnce::kDone:
-                                ++index;  // past the command
-                                continue;
-                            case IfThenAtOnce::kBranch:
-                                // The branch as the command would run it: its
-                                // level and the command's, reported as element
-                                // `chosen` of the list, which the frame holds.
-                                if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen)) goto next_frame;
-                                frame = &frames.back();  // (the frames may have moved)
-                                break;
-                            case IfThenAtOnce::kNo: break;
-                            }
+                    frame->index = index + 1;
+                    // Without a frame for the command where it can: its
+                    // level, a condition's and its operation's.
+                    if (levelRoom(4)) {
+                        mivSequence& list = *element->GetSequence();
+                        const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
+                        switch (at.kind) {
+                        case IfThenAtOnce::kDone:
+                            ++index;  // past the command
+                            continue;
+                        case IfThenAtOnce::kBranch:
+                            // The branch as the command would run it: its
+                            // level and the command's, reported as element
+                            // `chosen` of the list, which the frame holds.
+                            if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen)) goto next_frame;
+                            frame = &frames.back();  // (the frames may have moved)
+                            break;
+                        case IfThenAtOnce::kNo: break;
                         }
-                        if (EnterControl(interpreter, frames)) {
-                            mivBeginIfThen(*element, interpreter.Controls().Back());
-                            last = mivRC::SUCCESS;
-                            goto control_step;
-                        }
-                        frame = &frames.back();  // (the frames may have moved)
-                        frame->index = index;
                     }
+                    if (EnterControl(interpreter, frames)) {
+                        mivBeginIfThen(*element, interpreter.Controls().Back());
+                        last = mivRC::SUCCESS;
+                        goto control_step;
+                    }
+                    frame = &frames.back();  // (the frames may have moved)
+                    frame->index = index;
                     step = frame->steps[index].own;
                     goto dispatch;
                 case mivStep::kOperation: {

@@ -98,6 +98,20 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
 // wherever the general fold must run (mivFoldInPlace). mivFoldValues
 // gives that result from the two operands alone (a on top) as its type and
 // value word; false where the general fold must run.
+// The truth of comparison op over two INT (a on top, x its value); false
+// for an operator that is no comparison.
+[[gnu::always_inline]] inline bool mivCompareInts(uint32_t op, int32_t x, int32_t y, bool& truth) noexcept {
+    switch (op) {
+    case mivOp::EQUAL: truth = x == y; return true;
+    case mivOp::N_EQUAL: truth = x != y; return true;
+    case mivOp::LESS: truth = x < y; return true;
+    case mivOp::GREAT: truth = x > y; return true;
+    case mivOp::LESS_EQ: truth = x <= y; return true;
+    case mivOp::GREAT_EQ: truth = x >= y; return true;
+    default: return false;
+    }
+}
+
 [[gnu::always_inline]] inline bool mivFoldValues(uint32_t op, const mivObject& a, const mivObject& b,
                                                  uint8_t& resultType, uint64_t& resultRaw) noexcept {
     const uint8_t ta = a.GetType();
@@ -108,6 +122,7 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
         const int32_t x = a.GetInt();
         const int32_t y = b.GetInt();
         int32_t r;
+        bool truth;
         switch (op) {
         case mivOp::ADD: r = mivWrapAdd(x, y); break;
         case mivOp::SUB: r = mivWrapSub(x, y); break;
@@ -118,13 +133,10 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
             raw = mivValue::FromDouble(static_cast<double>(x) / static_cast<double>(y)).raw;
             r = 0;
             break;
-        case mivOp::EQUAL: r = x == y ? -1 : 0; break;
-        case mivOp::N_EQUAL: r = x != y ? -1 : 0; break;
-        case mivOp::LESS: r = x < y ? -1 : 0; break;
-        case mivOp::GREAT: r = x > y ? -1 : 0; break;
-        case mivOp::LESS_EQ: r = x <= y ? -1 : 0; break;
-        case mivOp::GREAT_EQ: r = x >= y ? -1 : 0; break;
-        default: return false;
+        default:
+            if (!mivCompareInts(op, x, y, truth)) return false;
+            r = truth ? -1 : 0;
+            break;
         }
         if (type == mivType::INT) raw = static_cast<uint32_t>(r);
     } else {
@@ -169,19 +181,9 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
 // DEC. A comparison of two INT gives its truth at once.
 [[gnu::always_inline]] inline bool mivFoldTruth(uint32_t op, const mivObject& a, const mivObject& b,
                                                 bool& truth) noexcept {
-    if (a.GetType() == mivType::INT && b.GetType() == mivType::INT) {
-        const int32_t x = a.GetInt();
-        const int32_t y = b.GetInt();
-        switch (op) {
-        case mivOp::EQUAL: truth = x == y; return true;
-        case mivOp::N_EQUAL: truth = x != y; return true;
-        case mivOp::LESS: truth = x < y; return true;
-        case mivOp::GREAT: truth = x > y; return true;
-        case mivOp::LESS_EQ: truth = x <= y; return true;
-        case mivOp::GREAT_EQ: truth = x >= y; return true;
-        default: break;
-        }
-    }
+    if (a.GetType() == mivType::INT && b.GetType() == mivType::INT &&
+        mivCompareInts(op, a.GetInt(), b.GetInt(), truth))
+        return true;
     uint8_t type;
     uint64_t raw;
     if (!mivFoldValues(op, a, b, type, raw) || type != mivType::INT) return false;
