@@ -107,6 +107,15 @@ int aCompilerApp::Run(const plat::String& commandLine) {
         }
     }, [&](qelFatalError& err) {
         errorsSeen = true;
+        // The records of the set so far reach the log before the run ends.
+        if (!log.pending.empty()) {
+            qelGuardedEntry([&] {
+                try {
+                    log.Flush();
+                } catch (const aProcessExit&) {
+                }
+            });
+        }
         err.Report();
     });
     qelGuardedEntry([] { qelUtilities::ConsoleFree(); }, [](qelFatalError&) {});
@@ -403,6 +412,10 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
         case kNotAScript:
             text = plat::String::Format(u"The file (%s) specified in the source file list is "
                                         u"neither a script text nor compiled code.", t0);
+            error = true;
+            break;
+        case kOutputNotWritten:
+            text = plat::String::Format(u"The output file (%s) cannot be written: %s", t0, t1);
             error = true;
             break;
         case kNameNotStorable:
