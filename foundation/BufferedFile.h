@@ -150,8 +150,8 @@ private:
     // handling included); returns the shortfall.
     uint32_t WriteOpenOutput();
     // Writes the content to a new temporary file beside the file that
-    // target's symbolic links lead to, makes it durable and renames it over that
-    // file; a file with more than one name is updated in place instead.
+    // target's symbolic links lead to, makes it durable and renames it over
+    // that file; a file with more than one name is updated in place instead.
     // keepOpen leaves the output file open. Returns the shortfall (nothing
     // replaced when not 0).
     uint32_t ReplaceWithContent(const qelFilePath& target, uint32_t permissions, bool keepOpen);
