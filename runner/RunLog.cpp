@@ -148,6 +148,75 @@ bool Decode(const uint8_t* d, uint32_t length, int32_t kind, int32_t order, plat
     return true;
 }
 
+// How a log file reads: its encoding, the length of its byte-order mark,
+// and how much of it is whole characters (an earlier write cut short
+// leaves part of one at the end, which the next entry must not continue).
+struct Reading {
+    int32_t kind = qelTextKindUtf8;
+    int32_t order = qelByteOrderNone;
+    uint32_t mark = 0;
+    uint32_t whole = 0;
+};
+
+// False when the bytes are no text.
+bool Classify(const uint8_t* bytes, uint32_t length, Reading& reading) {
+    reading = Reading();
+    reading.whole = length;
+    if (length == 0) return true;
+    int32_t bomOrder = 0;
+    const int32_t bomKind = qelTextFile::SniffBOM(bytes, length, &bomOrder);
+    if (bomKind != 0) {
+        reading.kind = bomKind;
+        reading.order = bomOrder;
+        reading.mark = bomKind == qelTextKindUtf8 ? 3 : bomKind == qelTextKindUtf16 ? 2 : 4;
+    } else {
+        qelTextFile file;
+        file.Assign(static_cast<const void*>(bytes), length, true);
+        file.DetectEncoding(false, true);
+        reading.kind = file.GetKind();
+        reading.order = file.GetByteOrder();
+        // UTF-8 whose last character was cut: the rest decides.
+        if (reading.kind == qelTextKindUnknown || reading.kind == qelTextKindSingleByte) {
+            const uint32_t tail = Utf8PartialTail(bytes, length);
+            qelTextFile rest;
+            if (tail > 0) {
+                rest.Assign(static_cast<const void*>(bytes), length - tail, true);
+                rest.DetectEncoding(false, true);
+            }
+            if (tail > 0 && rest.GetKind() == qelTextKindUtf8) {
+                reading.kind = qelTextKindUtf8;
+                reading.order = qelByteOrderNone;
+            }
+        }
+    }
+    if (reading.kind == qelTextKindUnknown) return false;
+    if (reading.kind == qelTextKindUtf16) reading.whole = length - length % 2;
+    if (reading.kind == qelTextKindUtf32) reading.whole = length - length % 4;
+    if (reading.kind == qelTextKindUtf8) reading.whole = length - Utf8PartialTail(bytes, length);
+    if (reading.whole < reading.mark) reading.whole = reading.mark;
+    if (bomKind != 0) {
+        // A mark decides the encoding, and the whole characters behind it
+        // must be text of that encoding.
+        qelTextFile file;
+        file.Assign(static_cast<const void*>(bytes), reading.whole, true);
+        file.DetectEncoding(false, true);
+        if (reading.whole > reading.mark && file.GetKind() != bomKind) return false;
+    }
+    return true;
+}
+
+// True when the bytes read, as the next run will read them, as the text.
+bool ReadsAs(const std::string& content, const plat::String& text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+    const auto length = static_cast<uint32_t>(content.size());
+    Reading reading;
+    plat::String read;
+    return Classify(bytes, length, reading) &&
+           Decode(bytes + reading.mark, reading.whole - reading.mark, reading.kind, reading.order,
+                  read) &&
+           read == text;
+}
+
 [[noreturn]] void RaiseFor(int32_t code, const plat::String& path, plat::Exception* cause) {
     qelFatalError::Raise(code, 0, path, cause);
 }
@@ -193,49 +262,28 @@ bool aRunLog::AppendText(const plat::String& path, const plat::String& text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(old.data());
     const auto length = static_cast<uint32_t>(old.size());
 
-    // The file's encoding, its mark, and how much of it is whole
-    // characters: an earlier write cut short leaves part of one at the end,
-    // which the next entry must not continue.
-    int32_t kind = qelTextKindUtf8;
-    int32_t order = qelByteOrderNone;
-    uint32_t mark = 0;
-    uint32_t whole = length;
-    if (length > 0) {
-        int32_t bomOrder = 0;
-        const int32_t bomKind = qelTextFile::SniffBOM(bytes, length, &bomOrder);
-        if (bomKind != 0) {
-            kind = bomKind;
-            order = bomOrder;
-            mark = bomKind == qelTextKindUtf8 ? 3 : bomKind == qelTextKindUtf16 ? 2 : 4;
-        } else {
-            qelTextFile file;
-            file.Assign(static_cast<const void*>(bytes), length, true);
-            file.DetectEncoding(false, true);
-            kind = file.GetKind();
-            order = file.GetByteOrder();
-            // UTF-8 whose last character was cut: the rest decides.
-            if (kind == qelTextKindUnknown || kind == qelTextKindSingleByte) {
-                const uint32_t tail = Utf8PartialTail(bytes, length);
-                qelTextFile rest;
-                rest.Assign(static_cast<const void*>(bytes), length - tail, true);
-                if (tail > 0 && HasMultiByte(bytes, length - tail) && rest.IsValidUtf8()) {
-                    kind = qelTextKindUtf8;
-                    order = qelByteOrderNone;
-                }
-            }
-        }
-        if (kind == qelTextKindUnknown) return false;
-        if (kind == qelTextKindUtf16) whole = length - length % 2;
-        if (kind == qelTextKindUtf32) whole = length - length % 4;
-        if (kind == qelTextKindUtf8) whole = length - Utf8PartialTail(bytes, length);
-        if (whole < mark) whole = mark;
-    }
+    Reading reading;
+    if (length > 0 && !Classify(bytes, length, reading)) return false;
+    int32_t kind = reading.kind;
+    const int32_t order = reading.order;
+    const uint32_t mark = reading.mark;
+    const uint32_t whole = reading.whole;
     const plat::String entries = Writable(text);
     // Plain 7-bit text takes the entries in UTF-8, which it is a part of.
     const bool plain = kind == qelTextKindSingleByte && !HasMultiByte(bytes, length);
     if (plain) kind = qelTextKindUtf8;
     std::string added;
-    const bool fits = Encode(entries, kind, order, added);
+    bool fits = Encode(entries, kind, order, added);
+    // The entries must also leave a file that the next run reads as one
+    // text of that encoding (code page 1252 text with two kinds of line
+    // ends is no longer taken for text): otherwise they do not fit either.
+    plat::String held;
+    const bool known = Decode(bytes + mark, whole - mark, kind, order, held);
+    if (fits && known) {
+        std::string next(old, 0, whole);
+        next += added;
+        if (!ReadsAs(next, held + entries)) fits = false;
+    }
 
     if (fits && whole == length) {
         // The usual case: the entries go behind what the file holds. A
@@ -267,11 +315,12 @@ bool aRunLog::AppendText(const plat::String& path, const plat::String& text) {
         content.assign(old, 0, whole);
         content += added;
     } else {
-        plat::String all;
-        if (!Decode(bytes + mark, whole - mark, kind, order, all)) return false;
-        all += entries;
-        if (!Encode(all, qelTextKindUtf8, qelByteOrderNone, content)) return false;
+        // A file whose text cannot be carried over whole is refused as no
+        // text is: never a log that the next run would refuse.
+        if (!known || !Encode(held + entries, qelTextKindUtf8, qelByteOrderNone, content))
+            return false;
         content.insert(0, "\xEF\xBB\xBF");
+        if (!ReadsAs(content, held + entries)) return false;
     }
     qelBufferedFile saver;
     saver.Assign(static_cast<const void*>(content.data()), static_cast<uint32_t>(content.size()),
