@@ -234,13 +234,17 @@ bool aShellApp::SetVersionLevel(int32_t major, int32_t minor) {
 
 bool aShellApp::CheckSingleInstance(bool exclusive) {
     if (exclusive) {
-        switch (plat::AcquireInstanceLock(settings_.lockName)) {
+        plat::String problem;
+        switch (plat::AcquireInstanceLock(settings_.lockName, &problem)) {
         case plat::InstanceLockResult::kAcquired: return true;
         case plat::InstanceLockResult::kHeldElsewhere:
             ShowBox(settings_.alreadyRunning, aBoxStyle::kError);
             return false;
         case plat::InstanceLockResult::kFailed:
-            ShowBox(settings_.cannotStart, aBoxStyle::kError);
+            // The folders tried and why none served follow the text.
+            ShowBox(problem.IsEmpty() ? settings_.cannotStart
+                                      : settings_.cannotStart + u"\r\n\r\n" + problem,
+                    aBoxStyle::kError);
             return false;
         }
     }

@@ -371,7 +371,14 @@ void qelStringList::Normalize() {
 void qelStringList::LoadFile(const plat::String& path, const char16_t* delimiters) {
     Clear();
     text_.inputPath = path;
-    text_.ReadInput();
+    if (text_.ReadInput() == 0) {
+        // No bytes are no binary data: an empty file is an empty list of
+        // plain 7-bit text.
+        fileKind_ = qelTextKindSingleByte;
+        fileOrder_ = qelByteOrderNone;
+        text_.SetEncoding(qelTextKindUtf16, qelByteOrderLittle);
+        return;
+    }
     text_.DetectEncoding(true, true);
     fileKind_ = text_.GetKind();
     fileOrder_ = text_.GetByteOrder();

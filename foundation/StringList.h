@@ -49,7 +49,8 @@ public:
     void SetFromFieldString(const qelFieldString& text);
     // Clear; reads the whole file (failures throw qelFatalError 10 or 13),
     // detects its encoding, converts it to UTF-16 and splits it with the
-    // delimiters; an unknown encoding leaves the list empty. With a
+    // delimiters; an unknown encoding leaves the list empty, and so does
+    // an empty file (its encoding taken as plain 7-bit text). With a
     // delimiter set beginning with a line feed, a carriage return at the end
     // of an item is removed.
     void LoadFile(const plat::String& path, const char16_t* delimiters);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Errors.h"
+#include "platform/PipeSignal.h"
 
 namespace plat {
 
@@ -29,6 +30,9 @@ std::string CleanTitle(const String& title) {
 // ---- TerminalConsole ----
 
 bool TerminalConsole::WriteBytes(const char* data, size_t size) {
+    // A reader that has gone makes the write fail (EPIPE), never ends the
+    // process.
+    const PipeSignalGuard quiet;
     while (size > 0) {
         ssize_t n = ::write(outFd_, data, size);
         if (n < 0) {

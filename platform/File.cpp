@@ -179,7 +179,10 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
         if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
         if (writing && (st.st_mode & 0222) == 0) return ERROR_ACCESS_DENIED;
     }
-    int flags = O_CLOEXEC;
+    // The open itself never waits: a pipe without a writer (or reader) or
+    // a device that waits for a line would hold the program there for
+    // ever. Reads and writes of what was opened keep their usual blocking.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     flags |= access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
     if (disposition == Disposition::OpenAlways) flags |= O_CREAT;
     if (disposition == Disposition::CreateAlways) flags |= O_CREAT | O_TRUNC;
@@ -208,6 +211,8 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
         ::close(fd);
         return ERROR_ACCESS_DENIED;
     }
+    if (const int status = ::fcntl(fd, F_GETFL); status != -1 && (status & O_NONBLOCK) != 0)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     *handle = fd;
     return ERROR_SUCCESS;
 }
@@ -349,6 +354,33 @@ uint32_t SystemFileSystem::Remove(const String& path) {
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+// The fields of FileInfo that a stat record gives (all but the attributes
+// that depend on the name).
+void FillInfo(const struct stat& st, uint32_t attributes, FileInfo* info) {
+    if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if ((st.st_mode & 0222) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+    info->attributes = attributes;
+    info->size = static_cast<uint64_t>(st.st_size);
+    info->permissions = static_cast<uint32_t>(st.st_mode & 07777);
+    info->links = static_cast<uint32_t>(st.st_nlink);
+    info->regular = S_ISREG(st.st_mode);
+    info->device = static_cast<uint64_t>(st.st_dev);
+    info->inode = static_cast<uint64_t>(st.st_ino);
+    info->ownedByUser = st.st_uid == ::geteuid();
+}
+
+}  // namespace
+
+uint32_t SystemFileSystem::GetOpenInfo(Handle handle, FileInfo* info) {
+    struct stat st;
+    if (::fstat(static_cast<int>(handle), &st) != 0) return ErrnoResult();
+    FillInfo(st, 0, info);
+    return ERROR_SUCCESS;
+}
+
 uint32_t SystemFileSystem::GetInfo(const String& path, FileInfo* info) {
     const std::string native = Native(path);
     struct stat st;
@@ -362,14 +394,7 @@ uint32_t SystemFileSystem::GetInfo(const String& path, FileInfo* info) {
     const size_t slash = v.find_last_of('/');
     std::string_view name = slash == std::string_view::npos ? v : v.substr(slash + 1);
     if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-    if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-    info->attributes = attributes;
-    info->size = static_cast<uint64_t>(st.st_size);
-    info->permissions = static_cast<uint32_t>(st.st_mode & 07777);
-    info->links = static_cast<uint32_t>(st.st_nlink);
-    info->device = static_cast<uint64_t>(st.st_dev);
-    info->inode = static_cast<uint64_t>(st.st_ino);
-    info->ownedByUser = st.st_uid == ::geteuid();
+    FillInfo(st, attributes, info);
     return ERROR_SUCCESS;
 }
 
@@ -568,6 +593,11 @@ uint32_t FaultInjectingFileSystem::Remove(const String& path) {
 uint32_t FaultInjectingFileSystem::GetInfo(const String& path, FileInfo* info) {
     if (uint32_t e = Check(Op::GetInfo, path)) return e;
     return inner_->GetInfo(path, info);
+}
+
+uint32_t FaultInjectingFileSystem::GetOpenInfo(Handle handle, FileInfo* info) {
+    if (uint32_t e = CheckHandle(Op::GetInfo, handle)) return e;
+    return inner_->GetOpenInfo(handle, info);
 }
 
 uint32_t FaultInjectingFileSystem::SetPermissions(const String& path, uint32_t permissions) {
@@ -814,6 +844,13 @@ uint64_t File::GetLength() const {
     uint64_t length = 0;
     if (uint32_t e = Files().GetLength(handle_, &length)) Throw(e);
     return length;
+}
+
+FileInfo File::GetInfo() const {
+    if (!IsOpen()) Throw(ERROR_INVALID_HANDLE);
+    FileInfo info;
+    if (uint32_t e = Files().GetOpenInfo(handle_, &info)) Throw(e);
+    return info;
 }
 
 void File::SetLength(uint64_t length) {

@@ -95,6 +95,8 @@ struct FileInfo {
     uint64_t device = 0;
     uint64_t inode = 0;
     bool ownedByUser = false;  // the file belongs to the user running the program
+    // An ordinary file: not a folder, a pipe, a socket or a device.
+    bool regular = true;
 };
 
 // The operating system's file calls. Every operation answers a Windows error
@@ -132,6 +134,8 @@ public:
     virtual uint32_t Rename(const String& from, const String& to, bool replace) = 0;
     virtual uint32_t Remove(const String& path) = 0;
     virtual uint32_t GetInfo(const String& path, FileInfo* info) = 0;
+    // What GetInfo tells, of the file that an open handle holds.
+    virtual uint32_t GetOpenInfo(Handle handle, FileInfo* info) = 0;
     virtual uint32_t SetPermissions(const String& path, uint32_t permissions) = 0;
     // Bytes free for this user on the volume holding the path.
     virtual uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) = 0;
@@ -163,6 +167,7 @@ public:
     uint32_t Rename(const String& from, const String& to, bool replace) override;               \
     uint32_t Remove(const String& path) override;                                               \
     uint32_t GetInfo(const String& path, FileInfo* info) override;                              \
+    uint32_t GetOpenInfo(Handle handle, FileInfo* info) override;                               \
     uint32_t SetPermissions(const String& path, uint32_t permissions) override;                 \
     uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) override;                 \
     uint32_t ResolveLinks(const String& path, String* finalPath) override;                   \
@@ -304,6 +309,9 @@ public:
     uint64_t GetPosition() const;
     uint64_t GetLength() const;
     void SetLength(uint64_t length);
+    // What the file service knows of the open file (is it an ordinary
+    // file, its size, its names).
+    FileInfo GetInfo() const;
     // Makes the written content durable.
     void Flush();
     // Closes; a failure still leaves the object closed, then throws.

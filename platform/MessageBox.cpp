@@ -9,6 +9,7 @@
 
 #include "platform/Chars.h"
 #include "platform/Desktop.h"
+#include "platform/PipeSignal.h"
 
 namespace plat {
 
@@ -82,6 +83,8 @@ int SafestAnswer(uint32_t style) {
 }
 
 int TerminalMessageBox::Show(const String& text, const String& caption, uint32_t style) {
+    // Standard error closed early must not end the process.
+    const PipeSignalGuard quiet;
     WriteBox(text, caption, style);
     std::vector<int> buttons = ButtonsOf(style);
     if (buttons.size() == 1) {
@@ -125,11 +128,15 @@ int TerminalMessageBox::Show(const String& text, const String& caption, uint32_t
 }
 
 void TerminalMessageBox::Beep(uint32_t) {
+    // Standard error closed early must not end the process.
+    const PipeSignalGuard quiet;
     std::fputc('\a', stderr);
     std::fflush(stderr);
 }
 
 int BatchMessageBox::Show(const String& text, const String& caption, uint32_t style) {
+    // Standard error closed early must not end the process.
+    const PipeSignalGuard quiet;
     WriteBox(text, caption, style);
     int answer = SafestAnswer(style);
     if (ButtonsOf(style).size() > 1) std::fprintf(stderr, "(answered %s)\n", ButtonName(answer));
@@ -164,6 +171,8 @@ void WriteUtf8(const String& text) {
 }  // namespace
 
 int TerminalMessageBox::RunFileDialog(FileDialog& dialog) {
+    // Standard error closed early must not end the process.
+    const PipeSignalGuard quiet;
     dialog.Open();
     for (;;) {
         std::fputs("[", stderr);
@@ -212,6 +221,8 @@ int TerminalMessageBox::RunFileDialog(FileDialog& dialog) {
 }
 
 int BatchMessageBox::RunFileDialog(FileDialog& dialog) {
+    // Standard error closed early must not end the process.
+    const PipeSignalGuard quiet;
     std::fputs("[", stderr);
     WriteUtf8(dialog.DisplayTitle());
     std::fputs("] (file dialog: answered Cancel)\n", stderr);

@@ -8,12 +8,15 @@
 #include <string>
 
 #include "platform/Desktop.h"
+#include "platform/PipeSignal.h"
 
 namespace plat {
 
 namespace {
 
 void WriteDialog(const Dialog& dialog) {
+    // Standard error closed early must not end the process.
+    const PipeSignalGuard quiet;
     std::string out = "[" + dialog.GetText().ToUtf8() + "]\n";
     for (const auto& c : dialog.Children()) {
         if (!c->IsVisible() || c->GetText().IsEmpty()) continue;
@@ -38,6 +41,8 @@ int BatchWindows::RunModal(Dialog& dialog) {
 }
 
 int TerminalWindows::RunModal(Dialog& dialog) {
+    // Standard error closed early must not end the process.
+    const PipeSignalGuard quiet;
     dialog.Init();
     while (!dialog.Ended()) {
         WriteDialog(dialog);

@@ -294,9 +294,12 @@ TEST_F(RunXMIV, LogEncodings) {
     log = Get("work/a.log");
     EXPECT_EQ(log.substr(0, ansi.size()), ansi);
     EXPECT_FALSE(Contains(log.substr(ansi.size()), "\xC3"));
+    // An entry that does not fit makes the whole file UTF-8 (with its mark),
+    // the earlier content converted: never two encodings in one file.
     r = Run({"NO_LOADER", "LOG_FILE=a.log", "SCRIPTS=\xCE\xB1.miv"});
     log = Get("work/a.log");
-    EXPECT_EQ(log.substr(0, ansi.size()), ansi);
+    const std::string converted = "\xEF\xBB\xBF" "caf\xC3\xA9 earlier\r\n";
+    EXPECT_EQ(log.substr(0, converted.size()), converted);
     EXPECT_TRUE(Contains(log, "File: \xCE\xB1.miv")) << log;
 
     // A file that is not text is refused and left as it was: error 11,

@@ -83,7 +83,6 @@ TEST_F(RunLogAppend, KeepsTheFileEncoding) {
         {"utf8.log", "\xC3\xA9\r\n", u"x\u00e9", "x\xC3\xA9"},
         {"bom.log", "\xEF\xBB\xBFok\r\n", u"\u00e9", "\xC3\xA9"},
         {"ansi.log", "caf\xE9\r\n", u"\u00e9", "\xE9"},
-        {"ansi2.log", "caf\xE9\r\n", u"\u03b1", "\xCE\xB1"},  // alpha: no 1252 form
         {"utf16.log", std::string("\xFF\xFEo\0k\0", 6), u"\u00e9", std::string("\xE9\0", 2)},
         {"utf16be.log", std::string("\xFE\xFF\0o\0k", 6), u"a", std::string("\0a", 2)},
     };
@@ -92,6 +91,11 @@ TEST_F(RunLogAppend, KeepsTheFileEncoding) {
         ASSERT_TRUE(aRunLog::AppendText(Path(c.name), c.text)) << c.name;
         EXPECT_EQ(Get(c.name), c.before + c.added) << c.name;
     }
+    // Alpha has no 1252 form: the whole file becomes UTF-8 with its mark,
+    // never two encodings in one file.
+    Put("ansi2.log", "caf\xE9\r\n");
+    ASSERT_TRUE(aRunLog::AppendText(Path("ansi2.log"), u"\u03b1"));
+    EXPECT_EQ(Get("ansi2.log"), "\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xCE\xB1");
     const std::string binary("\x81\x8D\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 10);
     Put("bin.log", binary);
     EXPECT_FALSE(aRunLog::AppendText(Path("bin.log"), u"x"));

@@ -1,0 +1,240 @@
+// RunXMIV's files as users hand them over, started as a process: run logs
+// that are no ordinary files, logs in one encoding that receive an entry of
+// another, logs cut in the middle of a character, an empty folder-list
+// file, and standard output closed while a script writes to it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "RunProcess.h"
+#include "TempDir.h"
+
+using xmivtest::ProcessResult;
+using xmivtest::TempDirTest;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Waits for the child at most the given time; kills it when it is still
+// there (a hang), answering -1 then; else its exit status or 128 + signal.
+int WaitAtMost(pid_t pid, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+class RunLogFiles : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        for (const char* d : {"home", "state", "run", "work"})
+            ASSERT_EQ(mkdir(Native(d).c_str(), 0700), 0);
+        program_ = xmivtest::BinDir() + "/RunXMIV";
+        env_ = {{"HOME", Native("home")},           {"XDG_STATE_HOME", Native("state")},
+                {"XDG_RUNTIME_DIR", Native("run")}, {"DISPLAY", ""},
+                {"WAYLAND_DISPLAY", ""},            {"XMIV_UI", "batch"}};
+        Put("work/runtime.miv", "custom 17 196611;\n");  // FEW_STACK_ARGS
+        Put("work/hello.miv", "custom 157 \"hello\\n\";\n");
+        Put("work/\xCE\xB1.miv", "custom 17 196611;\n");  // a Greek name: not in 1252
+    }
+    // Runs RunXMIV in work/ with stdout and stderr captured; a run that
+    // does not end within the limit is killed (status -1).
+    ProcessResult Run(const std::vector<std::string>& args) {
+        const std::string out = Native("out.txt");
+        const std::string err = Native("err.txt");
+        ProcessResult r;
+        const pid_t pid = xmivtest::StartProgram(program_, args, Native("work"),
+                                                 xmivtest::EnvironmentWith(env_), out, err);
+        if (pid == 0) return r;
+        r.status = WaitAtMost(pid, std::chrono::seconds(60));
+        r.out = Get("out.txt");
+        r.err = Get("err.txt");
+        return r;
+    }
+    std::string DefaultLog() { return Get("state/RunXMIV/RunXMIV.log"); }
+
+    std::string program_;
+    std::map<std::string, std::string> env_;
+};
+
+}  // namespace
+
+TEST_F(RunLogFiles, ALogThatIsNoOrdinaryFileIsRefusedAtOnce) {
+    // A pipe (which nobody writes: reading it would wait for ever), a
+    // socket and a device: error 11 names the path at once and the entries
+    // go to the default place.
+    ASSERT_EQ(mkfifo(Native("work/f.log").c_str(), 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Native("work/s.log");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& path : {Native("work/f.log"), socketPath, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        unlink(Native("state/RunXMIV/RunXMIV.log").c_str());
+        const ProcessResult r = Run({"NO_LOADER", "LOG_FILE=" + path, "SCRIPTS=runtime.miv"});
+        ASSERT_NE(r.status, -1) << "the run hung";
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(Contains(r.err, "Application Error (APP:11): The log file path (" + path + ")"))
+            << r.err;
+        const std::string log = DefaultLog();
+        EXPECT_TRUE(Contains(log, "FEW_STACK_ARGS")) << log;
+        EXPECT_TRUE(Contains(log, "APP:11")) << log;
+    }
+    close(sock);
+    struct stat info {};
+    ASSERT_EQ(lstat(Native("work/f.log").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(RunLogFiles, ALogInCodePage1252BecomesUtf8WholeWhenAnEntryDoesNotFit) {
+    const std::string ansi = "caf\xE9 earlier \x80\r\n";
+    Put("work/a.log", ansi);
+    ProcessResult r = Run({"NO_LOADER", "LOG_FILE=a.log", "SCRIPTS=\xCE\xB1.miv"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    // The earlier content converted without loss, behind a UTF-8 mark; the
+    // entry in UTF-8 behind it.
+    const std::string converted = "\xEF\xBB\xBF" "caf\xC3\xA9 earlier \xE2\x82\xAC\r\n";
+    std::string log = Get("work/a.log");
+    EXPECT_EQ(log.substr(0, converted.size()), converted) << log;
+    EXPECT_TRUE(Contains(log, "File: \xCE\xB1.miv")) << log;
+    EXPECT_FALSE(Has("work/a~backup.log"));
+    // From then on the entries are UTF-8, also those that 1252 could hold.
+    Put("work/\xC3\xA9.miv", "custom 17 196611;\n");
+    r = Run({"NO_LOADER", "LOG_FILE=a.log", "SCRIPTS=\xC3\xA9.miv"});
+    log = Get("work/a.log");
+    EXPECT_EQ(log.substr(0, converted.size()), converted) << log;
+    EXPECT_TRUE(Contains(log, "File: \xC3\xA9.miv")) << log;
+    EXPECT_FALSE(Contains(log, "File: \xE9.miv")) << log;
+}
+
+TEST_F(RunLogFiles, ALogCutInTheMiddleOfACharacterGetsEntriesOnAWholeOne) {
+    struct Case {
+        const char* name;
+        std::string before;  // the file as the interrupted write left it
+        std::string kept;    // what stays of it
+        int unit;            // 1: UTF-8
+        bool big;
+    };
+    const Case cases[] = {
+        {"UTF-16 BE", std::string("\xFE\xFF\x00" "a\x00", 5), std::string("\xFE\xFF\x00" "a", 4),
+         2, true},
+        {"UTF-16 LE", std::string("\xFF\xFE" "a\x00" "b", 5), std::string("\xFF\xFE" "a\x00", 4),
+         2, false},
+        {"UTF-32 LE", std::string("\xFF\xFE\x00\x00" "a\x00\x00\x00" "b\x00", 10),
+         std::string("\xFF\xFE\x00\x00" "a\x00\x00\x00", 8), 4, false},
+        {"UTF-32 BE", std::string("\x00\x00\xFE\xFF\x00\x00\x00" "a\x00\x00\x00", 11),
+         std::string("\x00\x00\xFE\xFF\x00\x00\x00" "a", 8), 4, true},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" "caf\xC3", "\xEF\xBB\xBF" "caf", 1, false},
+        {"UTF-8", "\xC3\xA9t\xC3\xA9\r\n\xE2\x82", "\xC3\xA9t\xC3\xA9\r\n", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("work/l1.log", c.before);
+        const ProcessResult r =
+            Run({"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=l1.log", "SCRIPTS=runtime.miv"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string log = Get("work/l1.log");
+        ASSERT_GE(log.size(), c.kept.size());
+        EXPECT_EQ(log.substr(0, c.kept.size()), c.kept);
+        EXPECT_EQ(log.size() % c.unit, 0u);
+        // The entries read in the file's own encoding, from the first unit
+        // behind what was kept.
+        std::string narrow;
+        for (size_t i = c.kept.size(); i + c.unit <= log.size(); i += c.unit) {
+            const size_t low = c.big ? i + c.unit - 1 : i;
+            bool zeroRest = true;
+            for (int k = 0; k < c.unit; ++k)
+                if (i + k != low && log[i + k] != 0) zeroRest = false;
+            narrow += zeroRest ? log[low] : '?';
+        }
+        EXPECT_EQ(narrow.substr(0, 1), "[") << narrow;
+        EXPECT_TRUE(Contains(narrow, "FEW_STACK_ARGS")) << narrow;
+        EXPECT_FALSE(Has("state/RunXMIV/RunXMIV.log"));
+    }
+}
+
+TEST_F(RunLogFiles, AnEmptyFolderListFileIsAnEmptyList) {
+    Put("work/inc.txt", "");
+    const ProcessResult r =
+        Run({"NO_LOADER", "NO_EXIT_MSG", "INC_DIRS=inc.txt", "SCRIPTS=hello.miv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hello\n");
+    EXPECT_FALSE(Contains(r.err, "binary")) << r.err;
+    EXPECT_FALSE(Has("state/RunXMIV/RunXMIV.log"));
+}
+
+TEST_F(RunLogFiles, StandardOutputClosedEarlyIsAConsoleWriteError) {
+    // A script that writes far more than a pipe holds; the reader takes
+    // the first 1000 bytes and goes, as "| head -c 1000" does.
+    std::string script = "[*::10XMIV-SOURCE-V1::*]\n"
+                         "do i from 1 to 200000 { custom 157 \"0123456789abcdef\\n\" ; } ;\n";
+    Put("work/many.xmiv", script);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    const std::string errPath = Native("err.txt");
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addchdir_np(&actions, Native("work").c_str());
+    std::vector<std::string> argText{program_, "NO_EXIT_MSG", "LOG_FILE=run.log",
+                                     "SCRIPTS=many.xmiv"};
+    std::vector<char*> argv;
+    for (auto& s : argText) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText = xmivtest::EnvironmentWith(env_);
+    std::vector<char*> envp;
+    for (auto& s : envText) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string got;
+    char buffer[256];
+    while (got.size() < 1000) {
+        const ssize_t n = read(fds[0], buffer, std::min<size_t>(sizeof buffer, 1000 - got.size()));
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    const int status = WaitAtMost(pid, std::chrono::seconds(120));
+    EXPECT_EQ(got.size(), 1000u);
+    // Not a death by SIGPIPE (128 + 13): the write failure is reported and
+    // logged as any other, and the run ends with status 1.
+    EXPECT_EQ(status, 1);
+    const std::string err = Get("err.txt");
+    const std::string log = Get("work/run.log");
+    EXPECT_TRUE(Contains(err, "Application Error (51)")) << err;
+    EXPECT_TRUE(Contains(log, "Application Error (51)")) << log;
+}
