@@ -388,6 +388,8 @@ bool aShellApp::FindLoaderScript(plat::String& path) {
     if (tryFolder(plat::String())) return true;
     const plat::String loadDir = GetSetting(u"Settings", u"LoadDir");
     if (!loadDir.IsEmpty() && tryFolder(loadDir)) return true;
+    const plat::String installed = InstalledLoaderFolder();
+    if (!installed.IsEmpty() && tryFolder(installed)) return true;
     path.Empty();
     return false;
 }
@@ -587,12 +589,20 @@ plat::String aShellApp::ErrorText(mivResult code, bool& exitMark, bool& quiet) {
     }
     if (general) {
         // The message library's text of the code's family, with the number.
+        // A family without a text there shows the number itself, so the
+        // report never ends after its head.
         qelGuardedEntry(
             [&] {
                 const int32_t family = static_cast<int32_t>((code >> 16) & 0x0FFFu);
-                qelFatalError error(-(1000 + family), 0,
-                                    plat::String::Format(u"%ld", static_cast<int32_t>(code & 0xFFFFu)));
+                const plat::String number =
+                    plat::String::Format(u"%ld", static_cast<int32_t>(code & 0xFFFFu));
+                qelFatalError error(-(1000 + family), 0, number);
                 if (error.GetMessageText()) text = error.displayText;
+                if (plat::LookupMessageText(qelFatalError::GetMessageLibraryPath(),
+                                            static_cast<uint32_t>(1000 + family))
+                        .IsEmpty())
+                    text = plat::String::Format(u"Application Error (%ld): %s", 1000 + family,
+                                                number);
             },
             [&](qelFatalError& error) {
                 error.GetMessageText();

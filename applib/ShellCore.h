@@ -190,6 +190,9 @@ public:
 
     // ---- loader script and script list ----
     bool FindLoaderScript(plat::String& path);
+    // The last folder that the loader search tries (empty: none): the
+    // library's data folder, where the loader for hosts is installed.
+    virtual plat::String InstalledLoaderFolder() const { return plat::String(); }
     // The file dialog of the loader search; empty when cancelled.
     plat::String ChooseLoaderScript();
     // Splits each script command line into name and argument.

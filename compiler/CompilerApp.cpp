@@ -298,6 +298,11 @@ void aCompilerApp::ReportEndOfRun() {
             // The viewer rule: the desktop's viewer, else the path printed.
             for (const auto& path : log.errorLogs)
                 failedToShow = !plat::ShowFileInViewer(path) || failedToShow;
+        } else if (plat::MessageBoxes().AnswersAlone()) {
+            // Nobody could answer: the logs' paths are all that lead to the
+            // errors.
+            for (const auto& path : log.errorLogs)
+                plat::WriteErrorLine(u"The error messages are in " + path);
         }
     } else if (!options.noExitMsg && !errorsSeen) {
         // (Errors without a log to show get no "no errors" message.)
@@ -428,6 +433,13 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
             return;
     }
     if (text.IsEmpty()) return;
+    // A quiet run echoes nothing, but an error still gets its one line on
+    // standard error: in a batch run it is the only place that shows it.
+    if (error && options.quietRun) {
+        plat::String line = text;
+        line.Replace(u"\r\n", u" ");
+        plat::WriteErrorLine(line);
+    }
     if (echo) {
         plat::String shown = (kind >= 10 && kind <= 15) ? u"\r\n" + text : text;
         shown += u"\r\n";
