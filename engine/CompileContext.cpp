@@ -26,6 +26,10 @@ void mivCompileContext::TokenHook(uint32_t code, mivValue value) {
 
 void mivCompileContext::TextHook(const plat::String& tokenText) { (void)tokenText; }
 
+void mivCompileContext::StringTokenHook(uint32_t code, const plat::String& text) {
+    TokenHook(code, mivValue(static_cast<const void*>(text.c_str())));
+}
+
 mivResult mivCompileContext::LoadInclusion(qelByteBuffer& output, const char16_t* name,
                                            int32_t nameLength) {
     (void)name;

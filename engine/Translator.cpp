@@ -166,6 +166,10 @@ mivResult mivTranslator::LoadInclusion(qelByteBuffer& output, const char16_t* na
             if (found.IsEmpty()) {
                 inclusionMessage = plat::String::Format(
                     u"XMIV inclusion file specified at '::include \"%s\"' not found.", written);
+                if (!showMissingInclusion) {
+                    result = mivRC::NO_INCL_FILE;
+                    return;
+                }
                 qelFatalError::Raise(qelErrNotFound, plat::ERROR_FILE_NOT_FOUND,
                                      plat::NormalizePath(written));
             }
@@ -318,6 +322,7 @@ mivResult mivTranslator::Compile(const char16_t* text) {
         const plat::String source(lastText_.c_str());
         target->ReportSource(&source);
     }
+    sourceName.Empty();
     if (result == 0) {
         result = RunParseList(list, interpreter);
         // Results that pass: success, errors, and the control codes that
@@ -340,6 +345,15 @@ mivResult mivTranslator::Compile(const char16_t* text) {
         errorLength = 0;
     }
     return result;
+}
+
+int32_t mivTranslator::LineAtOffset(uint32_t offset) {
+    if (currentText != nullptr || linesIndexed_ || lastText_.empty())
+        return mivCompileContext::LineAtOffset(offset);
+    const SourceLocation location = LocateInInclusions(offset, inclusions);
+    const char16_t* text = location.entry >= 0 ? inclusions.EntryAt(location.entry)->GetText()
+                                               : lastText_.c_str();
+    return text != nullptr ? LineAt(text, location.offset) : 0;
 }
 
 void mivTranslator::RecordFailure(mivResult result) {

@@ -68,6 +68,10 @@ public:
     // Slot 5: finds, reads and wraps one "::include" file.
     [[nodiscard]] mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
                             int32_t nameLength) override;
+    // While the tree runs the main text is lastText_ (kept while a debugger
+    // is present): a failure's line for the debugger comes from there, as
+    // RecordFailure's does.
+    int32_t LineAtOffset(uint32_t offset) override;
     // Slot 6: the line of an offset, not counting the language marker lines.
     int32_t LineAt(const char16_t* text, uint32_t offset) override;
     // Slot 2: mivTranslator::Translate; TranslateText calls it through this
@@ -145,6 +149,10 @@ public:
 
     qelStringList inclusionDirectories;
     plat::String inclusionMessage;
+    // A missing inclusion file is shown as a fatal error (code 18) before
+    // LoadInclusion answers NO_INCL_FILE; an owner that reports the result
+    // itself, with the inclusion message, clears this so it is shown once.
+    bool showMissingInclusion = true;
     qelNameTable tokenTable;
     // Byte flags, 1 = XMIV source: one entry per text being wrapped and
     // preprocessed, on top of the entry 0 of construction.
@@ -196,6 +204,7 @@ private:
     // The wrapped main text of the last translation while a debugger is
     // present (else only its line index is kept, lineEnds_).
     std::u16string lastText_;
+
     // The tree that Translate is working on (nodes do not know their list):
     // its search position follows inserted plain nodes and leaves removed
     // ones, and statement preparation searches it.
