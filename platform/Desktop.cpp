@@ -116,7 +116,11 @@ bool TcpPortAnswers(const std::string& host, int port, int64_t deadline) {
         gai_suspend(list, 1, &wait);
     }
     int state = gai_error(&q->request);
-    if (state == EAI_INPROGRESS && gai_cancel(&q->request) != EAI_CANCELED) return false;  // left running
+    if (state == EAI_INPROGRESS) {
+        const int cancel = gai_cancel(&q->request);
+        if (cancel == EAI_NOTCANCELED) return false;  // left running
+        state = gai_error(&q->request);
+    }
     bool ok = false;
     if (state == 0 && q->request.ar_result) {
         for (addrinfo* a = q->request.ar_result; a && !ok; a = a->ai_next)
