@@ -72,6 +72,9 @@ generate() {
     function out(s) { printf "%s", s; size += length(s) }
     BEGIN {
         size = 0
+        # MIV text names its dictionary first.
+        if (m ~ /^miv-/ && !lua) out("new_dict \"bench\" 1000 ;\n")
+        if (m == "miv-proc") out(lua ? "a = 0\n" : "a := 0 ;\n")
         if (m == "miv-assign") {
             for (i = 0; size < n; ++i) {
                 k = i % 1000
@@ -181,7 +184,7 @@ measure() {
 instructions() {
     local cmd
     cmd=$(command_of "$1" "$2" "$3")
-    env XMIV_UI=batch XDG_RUNTIME_DIR="$tmp/rt" valgrind --tool=callgrind --callgrind-out-file=/dev/null $cmd 2>&1 >/dev/null |
+    { env XMIV_UI=batch XDG_RUNTIME_DIR="$tmp/rt" valgrind --tool=callgrind --callgrind-out-file=/dev/null $cmd 2>&1 >/dev/null || true; } |
         sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
 
