@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/CompileContext.h"
@@ -36,6 +37,8 @@
 #include "foundation/PtrList.h"
 #include "foundation/StringList.h"
 #include "platform/String.h"
+
+struct mivCompiledPattern;
 
 class mivTranslator : public mivCompileContext {
 public:
@@ -165,6 +168,15 @@ public:
 
 private:
     enum class Match { Ok, Fail, Abort };
+    // The element lengths and literals worked out once for a text of the
+    // pattern table (null for any other text), and the length of the
+    // element at p of the pattern being matched.
+    static const mivCompiledPattern* FindCompiled(const char16_t* pattern);
+    int32_t LengthAt(const char16_t* p) const;
+    // The passes among 3 to 26 that rewrite a name of this text (bit n for
+    // pass n), and those of all names of a tree (notes keyword nodes too).
+    static uint32_t PassesOfWord(std::u16string_view word);
+    uint32_t ScanWordPasses(const qelNodeList& tree);
     Match MatchElements(const char16_t* p, const char16_t* end, qelNode*& current,
                         qelNode* origin, bool stopOnFailure);
     Match MatchElement(const char16_t*& p, const char16_t* end, qelNode*& current,
@@ -210,4 +222,8 @@ private:
     // ones, and statement preparation searches it.
     qelNodeList* currentTree_ = nullptr;
     std::vector<qelNode*> removed_;
+    // The compiled form of the outermost pattern of the match under way.
+    const mivCompiledPattern* compiled_ = nullptr;
+    // A keyword node was made (or found) in this translation.
+    bool keywordsMade_ = false;
 };
