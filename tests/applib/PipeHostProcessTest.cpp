@@ -92,7 +92,12 @@ TEST_F(PipeHost, AClosedOutputPipeIsAConsoleErrorNotADeath) {
     EXPECT_TRUE(Contains(err, "api null")) << err;
     EXPECT_TRUE(Contains(err, "SIGPIPE unblocked, default action")) << err;
     EXPECT_TRUE(Contains(err, "host alive")) << err;
-    // Reported as any fatal error inside a call: once, and the call answers
-    // as a failure.
-    EXPECT_TRUE(Contains(err, "Application Error (51)")) << err;
+    // Reported as any fatal error inside a call of a silent host: its code
+    // in the result field and its text in the library log, nothing on
+    // standard error.
+    EXPECT_TRUE(Contains(err, "result 0x00000033")) << err;
+    EXPECT_FALSE(Contains(err, "Application Error")) << err;
+    std::string log = Get("work/library.log");  // UTF-16: its ASCII without the zero bytes
+    log.erase(std::remove(log.begin(), log.end(), '\0'), log.end());
+    EXPECT_TRUE(Contains(log, "Application Error (51)")) << log;
 }
