@@ -164,12 +164,12 @@ mivResult aLibraryApp::ReportFatal(qelFatalError& error) {
 }
 
 plat::String aLibraryApp::WrongThreadText() {
-    return u"Application Error (APPXMIV:22): The XMIV for Applications program (AppXMIV.dll) "
+    return u"Application Error (APPXMIV:23): The XMIV for Applications program (AppXMIV.dll) "
            u"was called from a thread other than the one that loaded it. The call was refused.";
 }
 
 bool aLibraryApp::OwnErrorText(int number, plat::String& text) {
-    if (number == 22) {
+    if (number == 23) {
         text = WrongThreadText();
         return true;
     }

@@ -40,7 +40,7 @@ public:
 
     // Application error 22: a call from a thread that did not load the
     // library.
-    static constexpr mivResult kWrongThread = 0x0000FFEA;
+    static constexpr mivResult kWrongThread = 0x0000FFE9;  // error 23
     static plat::String WrongThreadText();
     bool OwnErrorText(int number, plat::String& text) override;
 

@@ -129,7 +129,7 @@ TEST_F(HostFailures, OtherThreadIsRefusedAndLogged) {
     const ProcessResult r = Probe({"thread"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "main: api yes, result 0x00000000")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "other: result 0x0000FFEA after 1 round(s)")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "other: result 0x0000FFE9 after 1 round(s)")) << r.out;
     // The loading thread's state is untouched: the next start runs as ever.
     EXPECT_TRUE(Contains(r.out, "main again: api yes, result 0x00000000")) << r.out;
     // Only the loading thread's two starts ran the script.
@@ -141,13 +141,13 @@ TEST_F(HostFailures, OtherThreadIsRefusedAndLogged) {
     EXPECT_FALSE(Contains(r.err, "About")) << r.err;
     EXPECT_FALSE(Contains(r.err, "BAD_OBJ_TYPE")) << r.err;
     const std::string log = Log();
-    EXPECT_TRUE(Contains(log, Utf16("Application Error (APPXMIV:22)")));
+    EXPECT_TRUE(Contains(log, Utf16("Application Error (APPXMIV:23)")));
 }
 
 TEST_F(HostFailures, TwoThreadsAtOnce) {
     const ProcessResult r = Probe({"threads"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Contains(r.out, "main: 0 failure(s); other: result 0x0000FFEA, called")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "main: 0 failure(s); other: result 0x0000FFE9, called")) << r.out;
 }
 
 TEST_F(HostFailures, FailingCallsKeepNoMemory) {
