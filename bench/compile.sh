@@ -177,7 +177,8 @@ measure() {
     env XMIV_UI=batch XDG_RUNTIME_DIR="$tmp/rt" /usr/bin/time -f '%U %S %M' -o "$tmp/time" $cmd > /dev/null 2> "$tmp/stderr"
     status=$?
     set -e
-    awk -v s="$status" '{ printf "%.2f %d %d\n", $1 + $2, $3, s }' "$tmp/time"
+    # A failing command adds a line before the figures.
+    tail -n 1 "$tmp/time" | awk -v s="$status" '{ printf "%.2f %d %d\n", $1 + $2, $3, s }'
 }
 
 # instructions TOOL BUILD FILE: instructions of one run under callgrind.
@@ -233,14 +234,16 @@ for makeup in $makeups; do
         if [ "$makeup" != xmiv-nested ] && [ "$makeup" != xmiv-deep ] && command -v luac5.4 > /dev/null; then
             lfile=$(script "$makeup" "$msize" lua)
             lbytes=$(stat -c %s "$lfile")
-            /usr/bin/time -f '%U %S %M' -o "$tmp/time" luac5.4 -p "$lfile" > /dev/null 2>&1 || true
-            read -r lcpu lrss < <(awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$tmp/time")
+            lstatus=0
+            /usr/bin/time -f '%U %S %M' -o "$tmp/time" luac5.4 -p "$lfile" > /dev/null 2> "$tmp/stderr" || lstatus=$?
+            read -r lcpu lrss < <(tail -n 1 "$tmp/time" | awk '{ printf "%.2f %d\n", $1 + $2, $3 }')
             awk -v m="$makeup" -v mb="$(awk -v b="$lbytes" 'BEGIN { printf "%.1f", b / 1048576 }')" -v cpu="$lcpu" \
-                -v rss="$lrss" -v bytes="$lbytes" -v xb="${binary_mbps:-0}" '
+                -v rss="$lrss" -v bytes="$lbytes" -v xb="${binary_mbps:-0}" -v st="$lstatus" \
+                -v err="$(grep -v 'exit status' "$tmp/stderr" | head -1 | sed 's/^luac5.4: //')" '
                 BEGIN { l = (cpu > 0 ? bytes / 1048576 / cpu : 0)
                         printf "%-11s %5s %-9s %-6s %8.2f %8.1f %9.1f %7.1f %8s %s\n", m, mb, "luac -p", "-", cpu,
                         l, rss / 1024, rss * 1024 / bytes, "-",
-                        (xb > 0 ? sprintf("luac/BINARY %.1f", l / xb) : "") }'
+                        (st != 0 ? "refused: " err : xb > 0 ? sprintf("luac/BINARY %.1f", l / xb) : "") }'
         fi
     done
 done
