@@ -89,10 +89,23 @@ bool mivInterpreter::SetCurrentStack(int32_t id) noexcept {
 
 const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCacheSlot& slot) {
     const char16_t* chars = name.c_str();
+    // The slot's partner is the second place of the names whose slot it is:
+    // a name found there stays there; a new name takes the slot, and what
+    // the slot held moves to the partner (two names that share a slot then
+    // both stay, the older one a step further away).
+    NameCacheSlot& partner = nameCache_[static_cast<uint32_t>(&slot - nameCache_) ^ 1u];
+    if (partner.chars == chars) {
+        scratchKey_.text = name.View();
+        scratchKey_.sum = partner.sum;
+        scratchKey_.mix = partner.mix;
+        return scratchKey_;
+    }
+    if (slot.chars != nullptr) partner = slot;
     const mivNameKey fresh(name.View());
     slot.text = name;
     slot.chars = chars;
-    slot.stackState = kUnbound;
+    slot.levels = kUnbound;
+    slot.boundObject = nullptr;
     slot.sum = fresh.sum;
     slot.mix = fresh.mix;
     scratchKey_.text = name.View();
@@ -103,9 +116,9 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCach
 
 [[gnu::always_inline]] inline bool mivInterpreter::DeepBindingHolds(
     const NameCacheSlot& slot) const noexcept {
-    const uint64_t above = slot.stackState >> kLevelShift;
-    if (above - 1 >= static_cast<uint64_t>(kMaxBoundLevels - 1) ||
-        (slot.stackState & kCountMask) != dictStack_.GetChangeCount())
+    const uint64_t above = slot.levels;
+    if (above - 1 >= static_cast<uint64_t>(kMaxBoundLevels - 1) || slot.boundObject == nullptr ||
+        dictStack_.TopRun(static_cast<uint32_t>(above) + 1) != slot.boundObject)
         return false;
     const mivObject* held = slot.boundObject;
     const mivDictionary* dictionary = slot.boundDict;
@@ -129,22 +142,44 @@ mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
     // Small, so that the check of a name bound below the top level costs no
     // more than it needs; the search is a call of its own.
     const char16_t* chars = name.c_str();
-    const NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
-    if (slot.chars == chars && DeepBindingHolds(slot)) return slot.entry;
+    NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
+    if (slot.chars == chars) {
+        if (DeepBindingHolds(slot)) return slot.entry;
+        return SearchName(name);
+    }
+    // The name's second place: its binding on any level.
+    const NameCacheSlot& partner = nameCache_[static_cast<uint32_t>(&slot - nameCache_) ^ 1u];
+    if (partner.chars == chars) {
+        const mivObject* held = partner.boundObject;
+        if (held != nullptr && held == dictStack_.TopRun(1)) {
+            const mivDictionary* dictionary = partner.boundDict;
+            if (held->GetType() == mivType::DICT && held->GetDictionary() == dictionary &&
+                dictionary->GetVersion() == partner.boundVersion &&
+                dictionary->GetChangeCount() == partner.boundChanges)
+                return partner.entry;
+        } else if (DeepBindingHolds(partner)) {
+            return partner.entry;
+        }
+    }
     return SearchName(name);
 }
 
 mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
     const char16_t* chars = name.c_str();
-    NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
     const mivNameKey& key = NameKeyOf(name);
-    slot.stackState = kUnbound;
+    // (The name is in its slot or the slot's partner now.)
+    NameCacheSlot& first = nameCache_[SlotIndex(chars)];
+    NameCacheSlot& slot = first.chars == chars ? first : nameCache_[static_cast<uint32_t>(&first - nameCache_) ^ 1u];
+    slot.levels = kUnbound;
+    slot.boundObject = nullptr;
     const int32_t count = dictStack_.GetCount();
+    // The stack's elements where they lie when they lie side by side.
+    const mivObject* const all = dictStack_.TopRun(static_cast<uint32_t>(count));
     for (int32_t level = 0; level < count; ++level) {
-        const mivObject* object = dictStack_.At(level);
+        const mivObject* object = all != nullptr ? all + (count - 1 - level) : dictStack_.At(level);
         if (object->GetType() != mivType::DICT) continue;
         mivDictionary* dictionary = object->GetDictionary();
-        if (dictionary == nullptr) continue;
+        if (dictionary == nullptr || !dictionary->MayHold(key)) continue;
         const int32_t index = dictionary->FindIndex(key, 1);
         if (index < 0) continue;
         mivDictEntry* entry = dictionary->EntryAt(index);
@@ -166,8 +201,7 @@ mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
             slot.boundVersion = dictionary->GetVersion();
             slot.boundChanges = dictionary->GetChangeCount();
             slot.entry = entry;
-            // (A count past the mask never matches: the slot just misses.)
-            slot.stackState = static_cast<uint64_t>(level) << kLevelShift | (dictStack_.GetChangeCount() & kCountMask);
+            slot.levels = static_cast<uint64_t>(level);
         }
         return entry;
     }
