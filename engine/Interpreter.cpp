@@ -89,18 +89,6 @@ bool mivInterpreter::SetCurrentStack(int32_t id) noexcept {
 
 const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCacheSlot& slot) {
     const char16_t* chars = name.c_str();
-    // The slot's partner is the second place of the names whose slot it is:
-    // a name found there stays there; a new name takes the slot, and what
-    // the slot held moves to the partner (two names that share a slot then
-    // both stay, the older one a step further away).
-    NameCacheSlot& partner = nameCache_[static_cast<uint32_t>(&slot - nameCache_) ^ 1u];
-    if (partner.chars == chars) {
-        scratchKey_.text = name.View();
-        scratchKey_.sum = partner.sum;
-        scratchKey_.mix = partner.mix;
-        return scratchKey_;
-    }
-    if (slot.chars != nullptr) partner = slot;
     const mivNameKey fresh(name.View());
     slot.text = name;
     slot.chars = chars;
@@ -142,34 +130,15 @@ mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
     // Small, so that the check of a name bound below the top level costs no
     // more than it needs; the search is a call of its own.
     const char16_t* chars = name.c_str();
-    NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
-    if (slot.chars == chars) {
-        if (DeepBindingHolds(slot)) return slot.entry;
-        return SearchName(name);
-    }
-    // The name's second place: its binding on any level.
-    const NameCacheSlot& partner = nameCache_[static_cast<uint32_t>(&slot - nameCache_) ^ 1u];
-    if (partner.chars == chars) {
-        const mivObject* held = partner.boundObject;
-        if (held != nullptr && held == dictStack_.TopRun(1)) {
-            const mivDictionary* dictionary = partner.boundDict;
-            if (held->GetType() == mivType::DICT && held->GetDictionary() == dictionary &&
-                dictionary->GetVersion() == partner.boundVersion &&
-                dictionary->GetChangeCount() == partner.boundChanges)
-                return partner.entry;
-        } else if (DeepBindingHolds(partner)) {
-            return partner.entry;
-        }
-    }
+    const NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
+    if (slot.chars == chars && DeepBindingHolds(slot)) return slot.entry;
     return SearchName(name);
 }
 
 mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
     const char16_t* chars = name.c_str();
+    NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
     const mivNameKey& key = NameKeyOf(name);
-    // (The name is in its slot or the slot's partner now.)
-    NameCacheSlot& first = nameCache_[SlotIndex(chars)];
-    NameCacheSlot& slot = first.chars == chars ? first : nameCache_[static_cast<uint32_t>(&first - nameCache_) ^ 1u];
     slot.levels = kUnbound;
     slot.boundObject = nullptr;
     const int32_t count = dictStack_.GetCount();

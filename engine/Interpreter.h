@@ -312,10 +312,10 @@ private:
         // shifted.
         unsigned char padding[8] = {};
     };
-    // 256 slots of 128 bytes, in pairs (a name that finds its slot taken
-    // by another takes it and moves the other to the slot's partner): room
-    // for the names of a loop and the run-time library routines it calls,
-    // where 64 slots let names that share one turn each other out.
+    // 256 slots of 128 bytes: room for the names of a loop and of the
+    // run-time library routines it calls (with 64, names that share a slot
+    // turned each other out on the XMIV workloads; which names share one
+    // depends on where their texts lie).
     static constexpr uint32_t kNameCacheSize = 256;
     static_assert(sizeof(NameCacheSlot) == 128);
     // A multiplicative hash of the text's address: the top bits of the
