@@ -7,6 +7,7 @@
 #include "foundation/FilePath.h"
 #include "foundation/VersionInfo.h"
 #include "platform/MessageBox.h"
+#include "platform/Program.h"
 #include "platform/Viewer.h"
 
 const char16_t aAboutDlg::kTrademarkNotice[] =
@@ -42,7 +43,9 @@ bool aAboutDlg::ShowIdentification() {
     fileIdentification = info.fileVersionText;
     programIdentification = info.fileVersionString;
     programVersion = info.versionText;
-    operatingSystem = info.windowsVersionName;
+    // The system it really runs on, not the record's Windows version name.
+    const plat::String system = plat::OperatingSystemName();
+    if (!system.IsEmpty()) operatingSystem = system;
     language = info.languageName;
     productName = info.productName;
     productVersion = info.productVersionString;

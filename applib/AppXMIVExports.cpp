@@ -8,18 +8,63 @@
 // library is linked so that this file's initialisation runs after that of
 // every other part of it (CMakeLists.txt), so the checks meet the engine
 // fully built.
+//
+// The library is for the thread that loaded it: the engine, its windows and
+// its settings belong to that thread. A call from any other thread touches
+// none of them: it answers application error 22 (in the settings record's
+// result field for xmivSetAppXMIV) and writes its text to the library log
+// with plain system calls, using a copy of the log path that the loading
+// thread keeps under a lock.
+#include <mutex>
+#include <string>
+#include <thread>
+
 #include "applib/LibraryApp.h"
 #include "foundation/FatalError.h"
+#include "platform/AppendFile.h"
 
 #define XMIV_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 bool g_inert = true;
+std::mutex g_logPathLock;
+std::u16string g_logPath;  // the library log's path, for other threads
 
 aLibraryApp* App() { return g_inert ? nullptr : aLibraryApp::Instance(); }
 
+// Set by the load before this file's other globals may be initialised, so
+// it lives inside a function.
+std::thread::id& LoadingThread() {
+    static std::thread::id id;
+    return id;
+}
+
+bool OnLoadingThread() { return std::this_thread::get_id() == LoadingThread(); }
+
+// After each call on the loading thread: the log path other threads use.
+void KeepLogPath(const aLibraryApp& app) {
+    const std::lock_guard<std::mutex> lock(g_logPathLock);
+    g_logPath.assign(app.logPath.View());
+}
+
+// A call from another thread: the refusal's text into the library log (the
+// record's log when the call names one). Nothing of the engine is touched.
+void RefuseOtherThread(const char16_t* recordLog) {
+    plat::String path;
+    if (recordLog != nullptr && recordLog[0] != 0) {
+        path = recordLog;
+    } else {
+        const std::lock_guard<std::mutex> lock(g_logPathLock);
+        path = plat::String(std::u16string_view(g_logPath));
+    }
+    if (path.IsEmpty()) return;
+    const plat::String line = aShellApp::FormatLogLine(aLibraryApp::WrongThreadText());
+    plat::AppendFileAlone(path, line.c_str(), static_cast<size_t>(line.GetLength()) * 2u);
+}
+
 __attribute__((constructor)) void LoadLibraryShell() {
+    LoadingThread() = std::this_thread::get_id();
     qelGuardedEntry([] {
         auto* app = new aLibraryApp();
         aLibraryApp::SetInstance(app);
@@ -42,10 +87,22 @@ __attribute__((destructor)) void UnloadLibraryShell() {
 
 XMIV_EXPORT mivLibraryApi* xmivSetAppXMIV(int32_t version, mivHostCallbackFn callback,
                                           xmivSettings* settings) {
+    if (!OnLoadingThread()) {
+        if (settings != nullptr) settings->result = static_cast<int32_t>(aLibraryApp::kWrongThread);
+        RefuseOtherThread(settings != nullptr ? settings->logFile : nullptr);
+        return nullptr;
+    }
     aLibraryApp* app = App();
     if (app == nullptr) return nullptr;
     mivLibraryApi* api = nullptr;
-    if (!qelGuardedEntry([&] { api = app->SetAppXMIV(version, callback, settings); })) {
+    const bool completed =
+        qelGuardedEntry([&] { api = app->SetAppXMIV(version, callback, settings); },
+                        [&](qelFatalError& error) {
+                            const mivResult code = app->ReportFatal(error);
+                            if (settings != nullptr) settings->result = static_cast<int32_t>(code);
+                        });
+    KeepLogPath(*app);
+    if (!completed) {
         app->SetDebug(false);
         return nullptr;
     }
@@ -53,17 +110,24 @@ XMIV_EXPORT mivLibraryApi* xmivSetAppXMIV(int32_t version, mivHostCallbackFn cal
 }
 
 XMIV_EXPORT void xmivRelease(void) {
-    if (aLibraryApp* app = App()) qelGuardedEntry([app] { app->Release(); });
+    if (!OnLoadingThread()) return RefuseOtherThread(nullptr);
+    if (aLibraryApp* app = App()) {
+        qelGuardedEntry([app] { app->Release(); });
+        KeepLogPath(*app);
+    }
 }
 
 XMIV_EXPORT void xmivProcessMIVError(mivResultCode code) {
+    if (!OnLoadingThread()) return RefuseOtherThread(nullptr);
     if (aLibraryApp* app = App()) qelGuardedEntry([app, code] { app->ProcessMIVError(code); });
 }
 
 XMIV_EXPORT void xmivSetDebug(int32_t on) {
+    if (!OnLoadingThread()) return RefuseOtherThread(nullptr);
     if (aLibraryApp* app = App()) qelGuardedEntry([app, on] { app->SetDebugSwitch(on); });
 }
 
 XMIV_EXPORT void xmivShowAbout(void) {
+    if (!OnLoadingThread()) return RefuseOtherThread(nullptr);
     if (aLibraryApp* app = App()) qelGuardedEntry([app] { app->ShowAbout(); });
 }

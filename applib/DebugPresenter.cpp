@@ -1,6 +1,7 @@
 #include "applib/DebugPresenter.h"
 
 #include "applib/DebugWindows.h"
+#include "engine/CompileContext.h"
 #include "platform/Desktop.h"
 #include "platform/WindowService.h"
 
@@ -28,6 +29,20 @@ const char* AnsiColour(uint32_t colour) {
     case mivTraceViewer::kPushedCommandColour: return "\x1b[1;35;47m";
     default: return "\x1b[1;34;47m";
     }
+}
+
+// Shown once, at the first pause: a debugged run starts in the loader
+// script and the run-time library, far from the user's own script.
+const char* const kFirstPauseHint =
+    "Hint: a run starts in the loader script and the run-time library; i runs on silently to the "
+    "next stop (the end of a script, an error, or a ---:text token in your script), then s steps "
+    "into the next script.\n";
+
+// The language marker commands that wrap every text: internal, never the
+// user's own source.
+bool IsLanguageMarker(std::u16string_view token) {
+    if (token.substr(0, 4) == u"CMD:") token.remove_prefix(4);
+    return token == u"@@XMIV-V1@@" || token == u"@@MIV-V1@@";
 }
 
 const char* const kHelp =
@@ -136,18 +151,62 @@ plat::String aTerminalDebugPresenter::MarkedSourceLine(const mivTraceViewer& vie
     return out;
 }
 
+plat::String aTerminalDebugPresenter::MarkedPlace(const mivDebugDialog& dialog,
+                                                  const mivTraceViewer& viewer, bool withLine) {
+    if (!viewer.HasMark()) return plat::String();
+    // An inclusion file is shown under its name; the main text under the
+    // name its compilation reported.
+    plat::String name = viewer.GetTitle();
+    if (name == u"SOURCE") name = dialog.GetSourceName(viewer.GetShownIndex());
+    if (name.IsEmpty()) return plat::String();
+    plat::String place = u"Script: ";
+    place += name;
+    if (mivCompileContext* lines = withLine ? dialog.GetLineCompiler() : nullptr) {
+        const int32_t line =
+            lines->LineAt(viewer.GetShownText().c_str(), static_cast<uint32_t>(viewer.GetHighlightStart()));
+        if (line > 0) place += plat::String::Format(u", line %ld", line);
+    }
+    return place;
+}
+
 void aTerminalDebugPresenter::PausedChanged(mivDebugDialog& dialog, bool shown) {
     if (!shown) {
         prompted_ = false;
         return;
     }
-    if (viewer_ != nullptr) {
-        plat::String source = MarkedSourceLine(*viewer_, terminal_);
-        if (!source.IsEmpty()) {
+    if (!hinted_) {
+        hinted_ = true;
+        if (!batch_) WriteAscii(kFirstPauseHint);
+    }
+    if (viewer_ != nullptr && viewer_->HasMark()) {
+        const std::u16string_view text = viewer_->GetShownText().View();
+        const auto start = static_cast<size_t>(viewer_->GetHighlightStart());
+        const std::u16string_view token =
+            start <= text.size()
+                ? text.substr(start, static_cast<size_t>(viewer_->GetHighlightLength()))
+                : std::u16string_view();
+        const bool atEnd = IsLanguageMarker(token);
+        const plat::String place = MarkedPlace(dialog, *viewer_, !atEnd);
+        if (atEnd) {
+            // The end of a text (its closing marker): no line of the user's.
             Write(viewer_->GetTitle());
-            WriteAscii(" ");
-            Write(source);
-            WriteAscii("\n");
+            WriteAscii(" | (end of the script)\n");
+            if (!place.IsEmpty()) {
+                Write(place);
+                WriteAscii("\n");
+            }
+        } else {
+            plat::String source = MarkedSourceLine(*viewer_, terminal_);
+            if (!source.IsEmpty()) {
+                Write(viewer_->GetTitle());
+                WriteAscii(" ");
+                Write(source);
+                WriteAscii("\n");
+                if (!place.IsEmpty()) {
+                    Write(place);
+                    WriteAscii("\n");
+                }
+            }
         }
     }
     WriteAscii("Return Code: ");
@@ -187,7 +246,10 @@ void aTerminalDebugPresenter::HandleKey(mivDebugDialog& dialog, char key) {
     case 'c': dialog.OnContinue(); break;
     case 'k': dialog.OnSkip(); break;
     case 'i': dialog.OnSilentContinue(); break;
-    case 'a': dialog.OnAbort(); break;
+    case 'a':
+        dialog.OnAbort();
+        WriteAscii("\naborted");
+        break;
     case 'd':
         WriteAscii("\nCommand: ");
         dialog.commandText = ReadLine();

@@ -60,6 +60,11 @@ public:
     // The source line of the viewer's mark, the token in colour (without a
     // line end); empty without a mark.
     static plat::String MarkedSourceLine(const mivTraceViewer& viewer, bool colour);
+    // "Script: name, line n" of the viewer's mark where the name is known
+    // (an inclusion file's, or the one its compilation reported); empty
+    // otherwise.
+    static plat::String MarkedPlace(const mivDebugDialog& dialog, const mivTraceViewer& viewer,
+                                    bool withLine);
 
 private:
     void Write(const plat::String& text);
@@ -74,6 +79,7 @@ private:
     bool terminal_ = false;
     bool rawSaved_ = false;
     bool prompted_ = false;
+    bool hinted_ = false;
     alignas(alignof(std::max_align_t)) unsigned char savedMode_[128] = {};
     mivTraceViewer* viewer_ = nullptr;
     struct sigaction savedAction_ = {};

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "platform/MessageBox.h"
+#include "platform/Program.h"
 #include "platform/WindowService.h"
 
 namespace {
@@ -85,10 +87,12 @@ plat::DialogTemplate aWindowDebugPresenter::ViewerTemplate() {
     plat::DialogTemplate t;
     t.id = 102;
     t.caption = u"SOURCE";
-    t.cx = 400;
-    t.cy = 260;
-    t.style = plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU;
-    t.add(P::kSourceText, K::RichEdit, u"", 0, 0, 400, 260,
+    // A maximised frame that can be resized (restored: about 990 by 630
+    // pixels), the view filling it.
+    t.cx = 566;
+    t.cy = 315;
+    t.style = plat::WS_OVERLAPPEDWINDOW | plat::WS_VISIBLE | plat::WS_MAXIMIZE;
+    t.add(P::kSourceText, K::RichEdit, u"", 0, 0, 566, 315,
           plat::WS_CHILD | plat::WS_VISIBLE | plat::ES_READONLY | plat::WS_VSCROLL);
     return t;
 }
@@ -103,11 +107,14 @@ std::string aWindowDebugPresenter::ViewerRtf(const mivTraceViewer& viewer) {
     const int32_t size = static_cast<int32_t>(text.size());
     const int32_t markStart = viewer.HasMark() ? viewer.GetHighlightStart() : -1;
     const int32_t markEnd = viewer.HasMark() ? markStart + viewer.GetHighlightLength() : -1;
-    // Walk the text in pieces that change at comment and mark borders.
+    // Walk the text in pieces that change at comment and mark borders. The
+    // comment ranges are in text order and the walk only goes forward, so
+    // one index into them serves.
+    const auto& comments = viewer.GetComments();
+    size_t next = 0;
     auto inComment = [&](int32_t at) {
-        for (const auto& range : viewer.GetComments())
-            if (at >= range.first && at < range.first + range.second) return true;
-        return false;
+        while (next < comments.size() && comments[next].first + comments[next].second <= at) ++next;
+        return next < comments.size() && at >= comments[next].first;
     };
     int32_t at = 0;
     while (at < size) {
@@ -161,6 +168,25 @@ void aWindowDebugPresenter::Open(mivDebugDialog& dialog, mivTraceViewer& viewer)
         default: return false;
         }
     };
+    // The dialog stands at the lower right of the screen.
+    const plat::Size screen = plat::Windows().ScreenSize();
+    if (screen.cx > 0 && screen.cy > 0) {
+        const plat::Rect r = debugWindow_->GetRect();
+        const int32_t left = screen.cx - r.Width() - 20;
+        const int32_t top = screen.cy - r.Height() - 50;
+        debugWindow_->SetRect(plat::Rect{left, top, left + r.Width(), top + r.Height()});
+        debugWindow_->positioned = true;
+    }
+    // The trace shown so far (the newest lines).
+    actions_ = plat::String();
+    actionLines_ = 0;
+    const auto& lines = dialog.GetTraceLines();
+    for (size_t i = lines.size() > kShownLines ? lines.size() - kShownLines : 0; i < lines.size(); ++i) {
+        actions_ += lines[i];
+        actions_ += u"\r\n";
+        ++actionLines_;
+    }
+    debugWindow_->SetItemText(kActions, actions_);
     viewerWindow_ = std::make_unique<plat::Dialog>(ViewerTemplate());
     viewerWindow_->onCommand = [this](plat::Dialog&, int id, int) {
         if (id == 2 && viewer_ != nullptr) {
@@ -191,17 +217,33 @@ void aWindowDebugPresenter::Pump(mivDebugDialog& dialog, int milliseconds) {
         usleep(static_cast<useconds_t>(milliseconds) * 1000);
 }
 
+void aWindowDebugPresenter::TraceLine(mivDebugDialog& dialog, const plat::String& line) {
+    if (!debugWindow_) return;
+    if (actionLines_ >= 2 * kShownLines) {
+        // Trimmed back to the newest lines (the field is replaced once
+        // every kShownLines lines; otherwise it only grows at its end).
+        actions_ = plat::String();
+        actionLines_ = 0;
+        const auto& lines = dialog.GetTraceLines();
+        for (size_t i = lines.size() > kShownLines ? lines.size() - kShownLines : 0; i < lines.size(); ++i) {
+            actions_ += lines[i];
+            actions_ += u"\r\n";
+            ++actionLines_;
+        }
+    } else {
+        actions_ += line;
+        actions_ += u"\r\n";
+        ++actionLines_;
+    }
+    debugWindow_->SetItemText(kActions, actions_);
+    // The newest line stays in view.
+    if (plat::Window* pane = debugWindow_->Item(kActions)) pane->ScrollToEnd();
+}
+
 void aWindowDebugPresenter::UpdateTexts(mivDebugDialog& dialog) {
     if (!debugWindow_) return;
-    const auto& lines = dialog.GetTraceLines();
-    plat::String actions;
-    const size_t first = lines.size() > kShownLines ? lines.size() - kShownLines : 0;
-    for (size_t i = first; i < lines.size(); ++i) {
-        actions += lines[i];
-        actions += u"\r\n";
-    }
-    debugWindow_->SetItemText(kActions, actions);
-    debugWindow_->SetItemText(kStack, dialog.GetStackText());
+    if (debugWindow_->ItemText(kStack) != dialog.GetStackText())
+        debugWindow_->SetItemText(kStack, dialog.GetStackText());
 }
 
 void aWindowDebugPresenter::StackChanged(mivDebugDialog& dialog) { UpdateTexts(dialog); }
@@ -234,14 +276,29 @@ void aWindowDebugPresenter::PausedChanged(mivDebugDialog& dialog, bool shown) {
 }
 
 void aWindowDebugPresenter::ShowMessage(mivDebugDialog&, const plat::String& text, bool error) {
-    plat::ShowMessageBox(text, plat::String(u"MIV Debug"), error ? 0x42010u : 0x42040u);
+    plat::ShowMessageBox(text, plat::GetApplicationName(), error ? 0x42010u : 0x42040u);
+}
+
+int32_t aWindowDebugPresenter::MarkPosition(const mivTraceViewer& viewer) {
+    if (!viewer.HasMark()) return 0;
+    // The document leaves out the text's CR characters.
+    const std::u16string_view text = viewer.GetShownText().View();
+    const size_t start = std::min<size_t>(static_cast<size_t>(std::max(0, viewer.GetHighlightStart())), text.size());
+    int32_t position = static_cast<int32_t>(start);
+    for (size_t i = 0; i < start; ++i)
+        if (text[i] == u'\r') --position;
+    return position;
 }
 
 void aWindowDebugPresenter::TextShown(mivTraceViewer& viewer) {
     if (!viewerWindow_) return;
-    viewerWindow_->SetText(viewer.GetTitle());
-    viewerWindow_->SetItemText(kSourceText, plat::String::FromUtf8(ViewerRtf(viewer)));
-    if (plat::Window* pane = viewerWindow_->Item(kSourceText)) pane->backColor = mivTraceViewer::kBackground & 0xFFFFFFu;
+    if (viewerWindow_->GetText() != viewer.GetTitle()) viewerWindow_->SetText(viewer.GetTitle());
+    plat::Window* pane = viewerWindow_->Item(kSourceText);
+    if (pane == nullptr) return;
+    pane->backColor = mivTraceViewer::kBackground & 0xFFFFFFu;
+    pane->SetText(plat::String::FromUtf8(ViewerRtf(viewer)));
+    // The marked token about half-way down.
+    pane->ScrollTo(MarkPosition(viewer));
 }
 
 void aWindowDebugPresenter::MarkChanged(mivTraceViewer& viewer) { TextShown(viewer); }

@@ -9,9 +9,16 @@
 //     (1004 Step, 1005 Continue, 1010 Skip, 1009 Silent Continue, 1006
 //     Abort, 1016 the check box, 1017 Do with the command field's text);
 //     closing the dialog (Esc or its close box) requests the close;
-//   - the trace viewer's window is a read-only rich-text control whose RTF
-//     holds the shown text with the comments in green on pale green and the
-//     marked token in bold, in the mark's colour on grey; closing it beeps.
+//   - the dialog stands at the lower right of the screen (20 pixels from
+//     its right edge, 50 from its bottom) when the window service knows
+//     the screen; the actions field keeps the newest trace lines, grows at
+//     its end and is scrolled to its last line after every line; the Do
+//     command's messages carry the application's name;
+//   - the trace viewer's window is a maximised frame with a read-only
+//     rich-text control whose RTF holds the shown text with the comments
+//     in green on pale green and the marked token in bold, in the mark's
+//     colour on grey; the mark is scrolled about half-way down; closing it
+//     beeps.
 #pragma once
 
 #include <memory>
@@ -28,7 +35,8 @@ public:
         kPausedLabel = 1012, kCommand = 1015, kShowOnlyExec = 1016, kDo = 1017, kLine = 1018,
         kSourceText = 1100
     };
-    // Trace lines the actions field shows (the newest).
+    // Trace lines the actions field shows: at least the newest kShownLines,
+    // trimmed back to that many once there are twice as many.
     static constexpr size_t kShownLines = 1000;
 
     aWindowDebugPresenter();
@@ -38,10 +46,13 @@ public:
     static plat::DialogTemplate ViewerTemplate();
     // The RTF document of the viewer's shown text, comments and mark.
     static std::string ViewerRtf(const mivTraceViewer& viewer);
+    // Where the mark starts in that document (0 without a mark).
+    static int32_t MarkPosition(const mivTraceViewer& viewer);
 
     void Open(mivDebugDialog& dialog, mivTraceViewer& viewer) override;
     void Close() override;
     void Pump(mivDebugDialog& dialog, int milliseconds) override;
+    void TraceLine(mivDebugDialog& dialog, const plat::String& line) override;
     void StackChanged(mivDebugDialog& dialog) override;
     void ReturnCodeChanged(mivDebugDialog& dialog) override;
     void LineChanged(mivDebugDialog& dialog) override;
@@ -61,4 +72,6 @@ private:
     std::unique_ptr<plat::Dialog> viewerWindow_;
     mivDebugDialog* dialog_ = nullptr;
     mivTraceViewer* viewer_ = nullptr;
+    plat::String actions_;
+    size_t actionLines_ = 0;
 };

@@ -1,10 +1,12 @@
 #include "applib/LibraryApp.h"
 
 #include "applib/AboutDlg.h"
+#include "commands/FileCommands.h"
 #include "commands/LibraryApi.h"
 #include "foundation/BufferedFile.h"
 #include "foundation/FatalError.h"
 #include "foundation/FilePath.h"
+#include "platform/CodeFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessExit.h"
 #include "platform/Program.h"
@@ -26,6 +28,7 @@ bool aLibraryApp::InitInstance() {
     plat::SetApplicationName(Settings().applicationName);
     aRegisterVersionRecord(Settings().versionModule, u"XMIV for Applications", u"libAppXMIV.so");
     aLoadStringTables();
+    basePredefined_ = Translator().predefinedNames.Text();
     return CheckVersionBlock() && CheckLanguage(u"ena") && SetVersionLevel(-1, -1);
 }
 
@@ -54,9 +57,26 @@ mivLibraryApi* aLibraryApp::SetAppXMIV(int32_t version, mivHostCallbackFn callba
         // Another interface version gets no callback at all.
         interpreter.SetHostCallback(nullptr, nullptr);
     }
-    const mivResult result = StartupRun();
+    // Each call's predefined symbols: the translator's own and the record's
+    // (not those of every earlier call, which would grow call after call).
+    Translator().predefinedNames.Text() = basePredefined_;
+    // A failed run hands nothing out, so what it left on the stacks can
+    // never be used: they go back to their depths before it.
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    mivDictStack& dictionaries = interpreter.GetDictStack();
+    const int32_t objectDepth = objects.GetCount();
+    const int32_t dictionaryDepth = dictionaries.GetCount();
+    mivResult result = 0;
+    bool reported = false;
+    qelGuardedEntry([&] { result = StartupRun(); },
+                    [&](qelFatalError& error) {
+                        result = ReportFatal(error);
+                        reported = true;
+                    });
     if (result != 0) {
-        ProcessMIVError(result);
+        if (!reported) ProcessMIVError(result);
+        while (objects.GetCount() > objectDepth && objects.Drop() == 0) {}
+        while (dictionaries.GetCount() > dictionaryDepth && dictionaries.Drop() == 0) {}
         api = nullptr;
         interpreter.SetHostCallback(nullptr, nullptr);
         if (settings != nullptr) settings->result = static_cast<int32_t>(result);
@@ -81,6 +101,10 @@ mivResult aLibraryApp::StartupRun() {
         SetDebug((flags & kDebug) != 0);
         if (!ReadInclusionDirectories()) return kInclusionError;
         Translator().inclusionDirectories.CopyAll(incDirs);
+        // Last among the inclusion folders: the data folder, so that
+        // "::include "xmiv-runtime.miv"" finds the installed run-time library.
+        if (const plat::String data = DataFolder(); !data.IsEmpty())
+            Translator().inclusionDirectories.Append(data.c_str());
         if ((flags & kNoLoader) == 0 && found) result = RunScriptFile(loaderPath, &loaderArgument);
         if (result == 0) result = RunListedScripts();
     } catch (...) {
@@ -112,6 +136,46 @@ void aLibraryApp::ProcessMIVError(mivResult code) {
     }
 }
 
+plat::String aLibraryApp::DataFolder() {
+#ifdef XMIV_DATA_FROM_LIBDIR
+    const plat::String code = plat::CodeFolder();
+    if (code.IsEmpty()) return plat::String();
+    qelFilePath folder(code);
+    folder.Append(plat::String::FromUtf8(XMIV_DATA_FROM_LIBDIR));
+    const qelFilePath full = folder.GetFullPath();
+    if (!full.IsEmpty()) folder = full;
+    if (!folder.Exists(2)) return plat::String();
+    return folder;
+#else
+    return plat::String();
+#endif
+}
+
+mivResult aLibraryApp::ReportFatal(qelFatalError& error) {
+    error.GetMessageText();
+    plat::String text = error.displayText;
+    while (!text.IsEmpty() && text[text.GetLength() - 1] == u'\n') text = text.Left(text.GetLength() - 1);
+    if (!text.IsEmpty()) {
+        WriteLogLine(text);
+        if ((flags & kSilent) == 0) ShowBox(text, aBoxStyle::kError);
+    }
+    mivLastFileErrorText = text;
+    return error.code != 0 ? static_cast<mivResult>(error.code) : mivRC::GENERAL_ERR;
+}
+
+plat::String aLibraryApp::WrongThreadText() {
+    return u"Application Error (APPXMIV:22): The XMIV for Applications program (AppXMIV.dll) "
+           u"was called from a thread other than the one that loaded it. The call was refused.";
+}
+
+bool aLibraryApp::OwnErrorText(int number, plat::String& text) {
+    if (number == 22) {
+        text = WrongThreadText();
+        return true;
+    }
+    return aShellApp::OwnErrorText(number, text);
+}
+
 void aLibraryApp::SetDebugSwitch(int32_t on) { SetDebug((on & 0xFF) != 0); }
 
 void aLibraryApp::ShowAbout() {
@@ -134,5 +198,8 @@ void aLibraryApp::WriteLogLine(const plat::String& text) {
             }
             file.CloseOutput();
         },
-        [](qelFatalError& error) { error.Report(); });
+        [this](qelFatalError& error) {
+            // Silent means no message box, not even for the log itself.
+            if ((flags & kSilent) == 0) error.Report();
+        });
 }

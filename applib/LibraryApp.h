@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "applib/ShellCore.h"
+#include "foundation/FatalError.h"
 #include "include/xmiv/appxmiv.h"
 
 class aLibraryApp : public aShellApp {
@@ -30,6 +31,24 @@ public:
 
     // The start-up run: loader script, inclusion folders, listed scripts.
     mivResult StartupRun();
+    // A fatal error that ended a call: its text goes to the library log and,
+    // unless silent, to a message box; the answer is the code that the
+    // settings record's result field gets (the error's own code). The text
+    // is also the last file-error text, so xmivProcessMIVError of that
+    // code repeats it.
+    mivResult ReportFatal(qelFatalError& error);
+
+    // Application error 22: a call from a thread that did not load the
+    // library.
+    static constexpr mivResult kWrongThread = 0x0000FFEA;
+    static plat::String WrongThreadText();
+    bool OwnErrorText(int number, plat::String& text) override;
+
+    // The library's data folder: the run-time library and the loader for
+    // hosts, installed beside the library's folder (../share/xmiv from
+    // lib/); empty when it does not exist.
+    static plat::String DataFolder();
+    plat::String InstalledLoaderFolder() const override { return DataFolder(); }
 
     void LogMessage(const plat::String& text) override { WriteLogLine(text); }
     // Appends one log line to the library log (nothing without a path).
@@ -40,4 +59,7 @@ public:
     // The process-wide object, or null when none is loaded.
     static aLibraryApp* Instance();
     static void SetInstance(aLibraryApp* app);
+
+private:
+    plat::String basePredefined_;  // the translator's predefined symbols at load
 };

@@ -8,6 +8,7 @@
 #include "engine/VersionLevel.h"
 #include "foundation/FatalError.h"
 #include "foundation/FilePath.h"
+#include "foundation/TextFile.h"
 #include "foundation/Utilities.h"
 #include "foundation/VersionInfo.h"
 #include "platform/Chars.h"
@@ -18,6 +19,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTexts.h"
+#include "platform/NativeStack.h"
 #include "platform/Program.h"
 
 // ------------------------------------------------------------ engine parts
@@ -325,8 +327,29 @@ void aShellApp::SetDebug(bool on) {
 plat::String aShellApp::GetSetting(const plat::String& section, const plat::String& key) {
     plat::String value;
     if (settingsPath.IsEmpty()) return value;
-    if (!plat::ReadIniValue(settingsPath, section, key, value)) return plat::String();
-    if (value.GetLength() > 4096) return plat::String();
+    const plat::String resolved = plat::ResolveFixedName(settingsPath);
+    if (resolved.IsEmpty()) return value;
+    // The settings file may be in any encoding, as the other text files:
+    // UTF-16 and UTF-32 become UTF-8 here; UTF-8 and single-byte text are
+    // read as bytes (a byte that is not UTF-8 keeps its value in a name).
+    qelTextFile file;
+    file.inputPath = resolved;
+    if (!file.OpenInput()) return value;  // unreadable: no settings
+    file.CloseInput();
+    bool found = false;
+    qelGuardedEntry(
+        [&] {
+            file.ReadInput();
+            file.DetectEncoding(true, false);
+            const int32_t kind = file.GetKind();
+            if ((kind == qelTextKindUtf16 || kind == qelTextKindUtf32) && file.ConvertToUtf8() == nullptr)
+                return;
+            const std::string_view bytes(reinterpret_cast<const char*>(file.GetBytes()),
+                                         file.GetLength());
+            found = plat::FindIniValue(bytes, section, key, value);
+        },
+        [](qelFatalError&) {});  // a read that fails gives no settings, as a missing file
+    if (!found || value.GetLength() > 4096) return plat::String();
     return value;
 }
 
@@ -388,6 +411,8 @@ bool aShellApp::FindLoaderScript(plat::String& path) {
     if (tryFolder(plat::String())) return true;
     const plat::String loadDir = GetSetting(u"Settings", u"LoadDir");
     if (!loadDir.IsEmpty() && tryFolder(loadDir)) return true;
+    const plat::String installed = InstalledLoaderFolder();
+    if (!installed.IsEmpty() && tryFolder(installed)) return true;
     path.Empty();
     return false;
 }
@@ -499,6 +524,10 @@ std::unique_ptr<aDebugPresenter> aShellApp::CreateDebugPresenter() {
 
 mivResult aShellApp::RunScriptFile(const plat::String& path, const plat::String* argument) {
     const bool outermost = interpreter_->GetSourceIndex() == -1;
+    // A thread stack so small that the reserve leaves the levels too little
+    // room would fail at the first line for no reason a user could see.
+    if (outermost && plat::StackRoomAboveReserve(mivInterpreter::kMinStackReserve) < kMinNativeStackRoom)
+        return kNativeStackTooSmall;
     const mivResult result = RunScriptFileInner(path, argument);
     // An abort ends with the outermost script.
     if (outermost && debugDialog_) debugDialog_->SetAbort(false);
@@ -520,12 +549,20 @@ mivResult aShellApp::RunScriptFileInner(const plat::String& path, const plat::St
     if (result != 0) return result;
     if (kind == mivSourceFile::kText) {
         translator_->lastError = mivCompileContext::ErrorRecord();
+        translator_->sourceName = path;
         result = translator_->Compile(file.GetText());
         if (mivIsError(result) && translator_->lastError.code == result) {
             const auto& error = translator_->lastError;
             failurePlace_ = plat::String::Format(
                 u"File: %s, line %ld", error.fileName.IsEmpty() ? path : error.fileName,
                 error.line);
+        }
+        // A missing or unusable inclusion file: the report names it (the
+        // place above is the line of the "::include").
+        if ((result == mivRC::NO_INCL_FILE || result == mivRC::BAD_INCL_FILE) &&
+            !translator_->inclusionMessage.IsEmpty()) {
+            if (!failurePlace_.IsEmpty()) failurePlace_ += u"\r\n";
+            failurePlace_ += translator_->inclusionMessage;
         }
     } else {
         result = reader_->ReadAndRun(file);
@@ -548,6 +585,22 @@ bool aShellApp::OwnErrorText(int number, plat::String& text) {
         text = plat::String::Format(
             u"Application Error (%s:%ld): The file (%s) does not contain valid XMIV code.",
             settings_.errorTag, int32_t{number}, file);
+        return true;
+    }
+    if (number == 22) {
+        const plat::StackRange range = plat::CurrentStackRange();
+        // A small stack keeps half as the reserve: the other half must hold
+        // what is in use now and the room; rounded up to 64 KB.
+        const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        const uintptr_t used = range.high > here ? range.high - here : 0;
+        const uintptr_t least = (2 * (kMinNativeStackRoom + used) + 0xFFFF) & ~uintptr_t{0xFFFF};
+        text = plat::String::Format(
+            u"Application Error (%s:%ld): The native stack is too small to run scripts (native "
+            u"stack too small: %ld KB; give the program at least %ld KB, for example with "
+            u"ulimit -s).",
+            settings_.errorTag, int32_t{number},
+            static_cast<int32_t>((range.high - range.low) / 1024),
+            static_cast<int32_t>(least / 1024));
         return true;
     }
     if (number == 21) {
@@ -587,12 +640,20 @@ plat::String aShellApp::ErrorText(mivResult code, bool& exitMark, bool& quiet) {
     }
     if (general) {
         // The message library's text of the code's family, with the number.
+        // A family without a text there shows the number itself, so the
+        // report never ends after its head.
         qelGuardedEntry(
             [&] {
                 const int32_t family = static_cast<int32_t>((code >> 16) & 0x0FFFu);
-                qelFatalError error(-(1000 + family), 0,
-                                    plat::String::Format(u"%ld", static_cast<int32_t>(code & 0xFFFFu)));
+                const plat::String number =
+                    plat::String::Format(u"%ld", static_cast<int32_t>(code & 0xFFFFu));
+                qelFatalError error(-(1000 + family), 0, number);
                 if (error.GetMessageText()) text = error.displayText;
+                if (plat::LookupMessageText(qelFatalError::GetMessageLibraryPath(),
+                                            static_cast<uint32_t>(1000 + family))
+                        .IsEmpty())
+                    text = plat::String::Format(u"Application Error (%ld): %s", 1000 + family,
+                                                number);
             },
             [&](qelFatalError& error) {
                 error.GetMessageText();

@@ -60,7 +60,9 @@ private:
 // Inclusion errors of the translator go to the shell's log as well.
 class aRunTranslator : public mivTranslator {
 public:
-    explicit aRunTranslator(aShellApp& shell) : shell_(shell) {}
+    // The shell's error report names a missing inclusion file: the
+    // translator does not show it first.
+    explicit aRunTranslator(aShellApp& shell) : shell_(shell) { showMissingInclusion = false; }
     ~aRunTranslator() override;
     mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
                             int32_t nameLength) override;
@@ -136,6 +138,10 @@ public:
     }
     static constexpr mivResult kNoScriptFile = 0x0000FFEC;   // error 20
     static constexpr mivResult kInclusionError = 0x0000FFEB; // error 21
+    static constexpr mivResult kNativeStackTooSmall = 0x0000FFEA;  // error 22
+    // The least native stack that the levels of a run may use above the
+    // interpreter's reserve; with less, no script starts.
+    static constexpr uintptr_t kMinNativeStackRoom = 64 * 1024;
     static constexpr mivResult kQuietStop = 0x8000FFFF;
     // The application error number of a code (0 when it is none).
     static int AppErrorNumber(mivResult code);
@@ -190,6 +196,9 @@ public:
 
     // ---- loader script and script list ----
     bool FindLoaderScript(plat::String& path);
+    // The last folder that the loader search tries (empty: none): the
+    // library's data folder, where the loader for hosts is installed.
+    virtual plat::String InstalledLoaderFolder() const { return plat::String(); }
     // The file dialog of the loader search; empty when cancelled.
     plat::String ChooseLoaderScript();
     // Splits each script command line into name and argument.

@@ -1,58 +1,143 @@
 #!/usr/bin/env bash
-# Instruction counts of the MIV workloads (examples/bench_*.miv) under
-# valgrind's callgrind, which machine load does not change.
+# Instruction counts of the benchmark shapes (bench/shapes/) under
+# valgrind's callgrind, which machine load does not change, printed next to
+# the figures from before the speed work on these shapes
+# (bench/shapes/before.txt, measured on main at 2512a1e).
 #
-#   bash bench/callgrind.sh [BUILD_DIR]      (default: build)
+#   bash bench/callgrind.sh [BUILD_DIR] [SHAPE ...]   (default: build, all)
 #
-# Each workload runs at two small sizes (its count replaced in a copy of the
-# file); the difference between the two runs divided by the difference in
-# work gives the cost of one unit of work without the start-up and compile
-# cost. Executed objects are counted by a second run with a counting
-# debugger attached (MivRun --count), which sees every object the engine
-# executes. Needs MivRun (configure with -DXMIV_BENCH=ON).
+# Each shape is a script with a size placeholder (@N@) and the expected
+# result (@E@), which the script checks itself: a wrong result ends the run
+# with an error, and the bench stops. It runs at two sizes; the difference
+# between the two runs divided by the difference in work gives the cost of
+# one unit of work without the start-up and compile cost. The empty scripts
+# are measured whole (one run, every instruction of the process).
+#
+# MIV shapes (*.miv) run in bench/tools/MivRun; for them the executed
+# objects are counted as well, by a run with a counting debugger attached
+# (MivRun --count). XMIV shapes (*.xmiv) run in RunXMIV with its default
+# loader script, which brings in the run-time library.
+# Needs MivRun (configure with -DXMIV_BENCH=ON) and RunXMIV.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${1:-$root/build}
-run=$build/bench/MivRun
-[ -x "$run" ] || { echo "MivRun not found in $build/bench (configure with -DXMIV_BENCH=ON)" >&2; exit 2; }
+shift || true
+only=("$@")
+build=$(cd "$build" && pwd)
+mivrun=$build/bench/MivRun
+runxmiv=$build/bin/RunXMIV
+[ -x "$mivrun" ] || { echo "MivRun not found in $build/bench (configure with -DXMIV_BENCH=ON)" >&2; exit 2; }
+[ -x "$runxmiv" ] || { echo "RunXMIV not found in $build/bin" >&2; exit 2; }
+shapes=$here/shapes
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Instructions of one run.
-instructions() {
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$run" "$1" 2>&1 >/dev/null |
-        sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
-}
-# Executed objects of one run.
-objects() { "$run" --count "$1" | sed -n 2p; }
+# name      file                 small  large  unit     units (of N)  expected result (of N)
+table="
+loops_stack loops_stack.miv      20000  40000  pass     N             N
+loops_var   loops_var.miv        20000  40000  pass     N             N
+for_stack   for_stack.miv        20000  40000  pass     N             N*(N+1)/2
+for_var     for_var.miv          20000  40000  pass     N             N*(N+1)/2
+while_stack while_stack.miv      20000  40000  pass     N             N
+while_var   while_var.miv        20000  40000  pass     N             N
+repeat_stack repeat_stack.miv    20000  40000  pass     N             N
+repeat_var  repeat_var.miv       20000  40000  pass     N             N
+with_stack  with_stack.miv       200    400    pass     N*100         N*5050
+with_var    with_var.miv         200    400    pass     N*100         N*5050
+fib_if      fib_if.miv           14     16     call     fibcalls      fib
+fib_goend   fib_goend.miv        14     16     call     fibcalls      fib
+fib_switch  fib_switch.miv       14     16     call     fibcalls      fib
+string_append string_append.miv  20000  40000  append   N             N*20
+dict_names  dict_names.miv       10000  20000  round    N             N*2
+dict_text   dict_text.miv        5000   10000  entry    N             N*(N+1)/2
+seq_sum     seq_sum.miv          20000  40000  element  N             N*(N+1)/2
+seq_gather  seq_gather.miv       20000  40000  element  N             N
+seq_append  seq_append.miv       20000  40000  element  N             N
+x_fib       x_fib.xmiv           10     12     call     fibcalls      fib
+x_call_loop x_call_loop.xmiv     200    400    pass     N             N
+x_call_if_loop x_call_if_loop.xmiv 200  400    pass     N             N
+x_if_loop   x_if_loop.xmiv       1000   2000   pass     N             N
+x_data      x_data.xmiv          1000   2000   pass     N             N
+empty_noloader empty.miv         -      -      run      whole         -
+empty_loader empty.miv           -      -      run      whole         -
+"
 
-# fib calls for fib(n): 2 * F(n + 1) - 1.
-fib_calls() {
-    local n=$1 a=0 b=1 i
-    for ((i = 0; i < n + 1; i++)); do local t=$((a + b)); a=$b; b=$t; done
-    echo $((2 * a - 1))
+# A 32-bit script integer as the scripts see it (wrap-around).
+wrap32() { local v=$(($1 & 0xFFFFFFFF)); ((v >= 0x80000000)) && v=$((v - 0x100000000)); echo $v; }
+fib() { local n=$1 a=0 b=1 i t; for ((i = 0; i < n; i++)); do t=$((a + b)); a=$b; b=$t; done; echo $a; }
+# Calls of the recursive Fibonacci for fib(n): 2 * F(n + 1) - 1.
+fibcalls() { echo $((2 * $(fib $(($1 + 1))) - 1)); }
+value() {  # expression, N
+    case $1 in
+    fib) fib "$2" ;;
+    fibcalls) fibcalls "$2" ;;
+    *) echo $(( ${1//N/$2} )) ;;
+    esac
 }
 
-# workload file, text to replace, small size, large size, unit
-measure() {
-    local name=$1 file=$2 from=$3 small=$4 large=$5 unit=$6
-    local f1=$tmp/${name}_1.miv f2=$tmp/${name}_2.miv
-    sed "s/$from/${from%%[0-9]*}$small/" "$root/examples/$file" > "$f1"
-    sed "s/$from/${from%%[0-9]*}$large/" "$root/examples/$file" > "$f2"
-    local u1=$small u2=$large
-    if [ "$unit" = call ]; then u1=$(fib_calls "$small"); u2=$(fib_calls "$large"); fi
-    local i1 i2 o1 o2
-    i1=$(instructions "$f1"); i2=$(instructions "$f2")
-    o1=$(objects "$f1"); o2=$(objects "$f2")
-    local du=$((u2 - u1)) di=$((i2 - i1)) do_=$((o2 - o1))
-    awk -v n="$name" -v u="$unit" -v du="$du" -v di="$di" -v do_="$do_" -v tot="$i2" -v size="$large" \
-        'BEGIN { printf "%-9s %-8s %10.1f %10.1f %10.2f %14d  (size %s)\n", n, u, di / du, do_ / du, di / do_, tot, size }'
+# The command line that runs a shape's file.
+command_for() {  # name, file
+    case $1 in
+    empty_noloader) echo "$runxmiv NO_LOADER NO_EXIT_MSG SCRIPTS=$2" ;;
+    empty_loader) echo "$runxmiv NO_EXIT_MSG SCRIPTS=$2" ;;
+    *) case $2 in
+       *.xmiv) echo "$runxmiv NO_EXIT_MSG SCRIPTS=$2" ;;
+       *) echo "$mivrun $2" ;;
+       esac ;;
+    esac
 }
 
-printf "%-9s %-8s %10s %10s %10s %14s\n" workload unit "instr/unit" "objs/unit" "instr/obj" "total instr"
-measure loop     bench_loop.miv     10000000 20000 40000  pass
-measure fib      bench_fib.miv      "fib 27"  14    16     call
-measure sequence bench_sequence.miv 100000   20000 40000  element
-measure dict     bench_dict.miv     1000000  10000 20000  round
-measure append   bench_append.miv   100000   20000 40000  append
+# Instructions of one run; the bench stops when the run fails (a wrong
+# result included).
+instructions() {  # name, file
+    local out status
+    set +e
+    out=$(cd "$tmp" && valgrind --tool=callgrind --callgrind-out-file=/dev/null $(command_for "$1" "$2") \
+          </dev/null 2>&1 >/dev/null)
+    status=$?
+    set -e
+    if [ $status -ne 0 ]; then
+        echo "$1: the run of $(basename "$2") failed (status $status)" >&2
+        echo "$out" | grep -v '^==' >&2 || true
+        exit 1
+    fi
+    echo "$out" | sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+# Executed objects of one MIV run.
+objects() { "$mivrun" --count "$1" | sed -n 2p; }
+
+before() { [ -f "$shapes/before.txt" ] && awk -v n="$1" '$1 == n { print $2 }' "$shapes/before.txt" || true; }
+
+printf "%-14s %-8s %11s %11s %8s %10s %14s\n" shape unit "before" "instr/unit" "before/" "objs/unit" "total instr"
+while read -r name file small large unit units expect; do
+    [ -n "$name" ] || continue
+    if [ ${#only[@]} -gt 0 ]; then
+        keep=0
+        for o in "${only[@]}"; do [ "$o" = "$name" ] && keep=1; done
+        [ $keep = 1 ] || continue
+    fi
+    src=$shapes/$file
+    old=$(before "$name"); old=${old:--}
+    if [ "$units" = whole ]; then
+        total=$(instructions "$name" "$src")
+        awk -v n="$name" -v u="$unit" -v t="$total" -v b="$old" 'BEGIN {
+            r = (b == "-" ? "-" : sprintf("%.2fx", b / t));
+            printf "%-14s %-8s %11s %11.0f %8s %10s %14.0f\n", n, u, b, t, r, "-", t }'
+        continue
+    fi
+    ext=${file##*.}
+    f1=$tmp/${name}_1.$ext f2=$tmp/${name}_2.$ext
+    e1=$(wrap32 "$(value "$expect" "$small")"); e2=$(wrap32 "$(value "$expect" "$large")")
+    sed -e "s/@N@/$small/g" -e "s/@E@/$e1/g" "$src" > "$f1"
+    sed -e "s/@N@/$large/g" -e "s/@E@/$e2/g" "$src" > "$f2"
+    u1=$(value "$units" "$small"); u2=$(value "$units" "$large")
+    i1=$(instructions "$name" "$f1"); i2=$(instructions "$name" "$f2")
+    dobj=-
+    if [ "$ext" = miv ]; then dobj=$(( $(objects "$f2") - $(objects "$f1") )); fi
+    awk -v n="$name" -v u="$unit" -v du=$((u2 - u1)) -v di=$((i2 - i1)) -v do_="$dobj" -v tot="$i2" -v b="$old" 'BEGIN {
+        per = di / du;
+        r = (b == "-" ? "-" : sprintf("%.2fx", b / per));
+        o = (do_ == "-" ? "-" : sprintf("%.1f", do_ / du));
+        printf "%-14s %-8s %11s %11.1f %8s %10s %14.0f\n", n, u, b, per, r, o, tot }'
+done <<< "$table"

@@ -7,7 +7,8 @@
 // temporary file beside the target and replaces the target only once it is
 // complete. A full disk therefore fails the write (code 12) and keeps the
 // old file instead of leaving a cut one. An append (flag 16) writes behind
-// the existing content and needs the file to exist.
+// the existing content and needs the file to exist; an append that cannot
+// be written whole fails (code 12) and leaves the file as it was.
 #include <cstring>
 #include <memory>
 
@@ -183,7 +184,15 @@ int32_t mivWriteBufferToFile(uint32_t& notWritten, qelTextBuffer& buffer,
         [&] {
             if (append) {
                 RequireExistingFile(source->outputPath);
-                notWritten = source->AppendOutput();
+                // All or nothing: an append that does not fit leaves the
+                // file as it was and is a failed write.
+                notWritten = source->AppendOutput(true);
+                if (notWritten != 0) {
+                    const plat::String text = source->outputPath.Text();
+                    qelFatalError::Raise(qelErrFileWrite, 0, text,
+                                         new plat::FileError(plat::ERROR_DISK_FULL,
+                                                             plat::FullFilePath(text)));
+                }
                 return;
             }
             if (markLength == 0) {

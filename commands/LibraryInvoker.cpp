@@ -180,12 +180,16 @@ std::vector<plat::String> SplitWords(const plat::String& text) {
             return mivRC::GENERAL_ERR;
         }
 
-        if (version > MIVLIB_INTERFACE_VERSION) {
+        if (version > MIVLIB_INTERFACE_VERSION || version < 0) {
+            // A negative version is no version at all: refused the same way.
             release();
             slotResult = -3;
-            mivLastFileErrorText = plat::String::Format(
-                u"%s: interface version %d is not supported (at most %d)",
-                fileName.GetString(), version, MIVLIB_INTERFACE_VERSION);
+            mivLastFileErrorText =
+                version < 0
+                    ? plat::String::Format(u"%s: interface version %d is not valid",
+                                           fileName.GetString(), version)
+                    : plat::String::Format(u"%s: interface version %d is not supported (at most %d)",
+                                           fileName.GetString(), version, MIVLIB_INTERFACE_VERSION);
         } else {
             // The names up to the null and the ordinals up to the 0; a name
             // whose ordinal is outside 1..65535 is left out.

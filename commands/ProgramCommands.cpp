@@ -113,6 +113,7 @@ private:
             auto* compiler = static_cast<mivCompileContext*>(interpreter.GetCommandState(162));
             if (compiler == nullptr) return mivRC::GENERAL_ERR;
             compiler->SetInterpreter(&interpreter);
+            if (argument.GetType() == mivType::STR) compiler->sourceName = argument.GetString();
             return compiler->Compile(image.GetSourceText());
         }
         case mivSourceFile::kCompiledCode: {

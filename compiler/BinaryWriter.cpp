@@ -75,6 +75,32 @@ void aBinaryWriter::PutCounted(uint8_t kind, uint32_t value) {
     m_code.SetLength(at + 1 + n);
 }
 
+void aBinaryWriter::PutStringItem(std::u16string_view text) {
+    const auto units = static_cast<uint32_t>(text.size());
+    m_code.Reserve(5);
+    PutCounted(kItemStr, units);
+    if (units != 0) {
+        // Little-endian UTF-16, as the code flags say.
+        m_code.Reserve(2 * units);
+        uint8_t* q = m_code.GetBytes() + m_code.GetLength();
+        for (uint32_t i = 0; i < units; ++i) {
+            q[2 * i] = static_cast<uint8_t>(text[i]);
+            q[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+        }
+        m_code.SetLength(m_code.GetLength() + 2 * units);
+    }
+}
+
+void aBinaryWriter::PutTextToken(uint32_t code, const plat::String& text) {
+    // Only a string that holds a zero needs its length; every other token
+    // takes the one way of PutToken.
+    if (code == mivCreate::STR && text.View().find(u'\0') != std::u16string_view::npos) {
+        PutStringItem(text.View());
+        return;
+    }
+    PutToken(code, mivValue(static_cast<const void*>(text.c_str())));
+}
+
 void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
     // Room for the code byte and the longest value (a DEC's 8 bytes).
     m_code.Reserve(9);
@@ -104,19 +130,7 @@ void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
         }
         case mivCreate::STR: {
             const auto* text = value.As<const char16_t>();
-            const uint32_t units =
-                text == nullptr ? 0 : static_cast<uint32_t>(std::char_traits<char16_t>::length(text));
-            PutCounted(kItemStr, units);
-            if (units != 0) {
-                // Little-endian UTF-16, as the code flags say.
-                m_code.Reserve(2 * units);
-                uint8_t* q = m_code.GetBytes() + m_code.GetLength();
-                for (uint32_t i = 0; i < units; ++i) {
-                    q[2 * i] = static_cast<uint8_t>(text[i]);
-                    q[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
-                }
-                m_code.SetLength(m_code.GetLength() + 2 * units);
-            }
+            PutStringItem(text == nullptr ? std::u16string_view() : std::u16string_view(text));
             return;
         }
         case mivCreate::CMD:

@@ -57,6 +57,10 @@ public:
     // Appends the item of one token; a creation code outside the format
     // adds nothing.
     virtual void PutToken(uint32_t code, mivValue value);
+    // Appends the item of a token whose value is a text of known length: a
+    // STR item keeps every character, zeros included (the item stores its
+    // length); any other text goes to PutToken.
+    void PutTextToken(uint32_t code, const plat::String& text);
     // Writes the name table and code records and closes the module.
     void EndModule();
 
@@ -91,6 +95,8 @@ private:
     uint32_t NameIndex(const char16_t* name);
     // Appends an item code byte with a counted little-endian value.
     void PutCounted(uint8_t kind, uint32_t value);
+    // Appends a STR item of these characters.
+    void PutStringItem(std::u16string_view text);
 
     qelRecordStream* m_pOutput = nullptr;
     // Names in order of first use, and their indexes by text.

@@ -107,6 +107,15 @@ int aCompilerApp::Run(const plat::String& commandLine) {
         }
     }, [&](qelFatalError& err) {
         errorsSeen = true;
+        // The records of the set so far reach the log before the run ends.
+        if (!log.pending.empty()) {
+            qelGuardedEntry([&] {
+                try {
+                    log.Flush();
+                } catch (const aProcessExit&) {
+                }
+            });
+        }
         err.Report();
     });
     qelGuardedEntry([] { qelUtilities::ConsoleFree(); }, [](qelFatalError&) {});
@@ -289,6 +298,11 @@ void aCompilerApp::ReportEndOfRun() {
             // The viewer rule: the desktop's viewer, else the path printed.
             for (const auto& path : log.errorLogs)
                 failedToShow = !plat::ShowFileInViewer(path) || failedToShow;
+        } else if (plat::MessageBoxes().AnswersAlone()) {
+            // Nobody could answer: the logs' paths are all that lead to the
+            // errors.
+            for (const auto& path : log.errorLogs)
+                plat::WriteErrorLine(u"The error messages are in " + path);
         }
     } else if (!options.noExitMsg && !errorsSeen) {
         // (Errors without a log to show get no "no errors" message.)
@@ -405,6 +419,10 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
                                         u"neither a script text nor compiled code.", t0);
             error = true;
             break;
+        case kOutputNotWritten:
+            text = plat::String::Format(u"The output file (%s) cannot be written: %s", t0, t1);
+            error = true;
+            break;
         case kNameNotStorable:
             text = plat::String::Format(u"The name (%s) used in the source file (%s) cannot be "
                                         u"stored in compiled code: names may only hold characters "
@@ -415,6 +433,13 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
             return;
     }
     if (text.IsEmpty()) return;
+    // A quiet run echoes nothing, but an error still gets its one line on
+    // standard error: in a batch run it is the only place that shows it.
+    if (error && options.quietRun) {
+        plat::String line = text;
+        line.Replace(u"\r\n", u" ");
+        plat::WriteErrorLine(line);
+    }
     if (echo) {
         plat::String shown = (kind >= 10 && kind <= 15) ? u"\r\n" + text : text;
         shown += u"\r\n";

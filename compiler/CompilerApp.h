@@ -59,6 +59,7 @@ inline constexpr int kBinaryIncDirs = 66;
 inline constexpr int kOutputIsSource = 67;     // refused output path
 inline constexpr int kNotAScript = 68;         // source neither text nor compiled code
 inline constexpr int kNameNotStorable = 69;    // a name compiled code cannot hold
+inline constexpr int kOutputNotWritten = 70;   // an output that could not be written
 }  // namespace aLogRecord
 
 class aCompilerApp : public aShellApp {
@@ -119,6 +120,10 @@ public:
     mivResult ConvertSource(int32_t mode, mivSourceFile& output, mivSourceFile& source);
     bool PackOutput(mivSourceFile& buffer, bool whole);
     void WriteOutput(mivSourceFile& buffer, const qelFilePath& path);
+    // WriteOutput; a write that fails is an error record naming the output
+    // and the cause (written to the log at once), and its fatal error then
+    // goes on and ends the run.
+    void WriteOutputLogged(mivSourceFile& buffer, const qelFilePath& path);
     // Compiles the source text into output; the source's text is freed on
     // the way (once the translator has its copy).
     mivResult CompileToBinary(mivSourceFile& output, mivSourceFile& source);

@@ -10,4 +10,8 @@ void aCompilerTranslator::TokenHook(uint32_t code, mivValue value) {
     if (tokenSink != nullptr) tokenSink->PutToken(code, value);
 }
 
+void aCompilerTranslator::StringTokenHook(uint32_t code, const plat::String& text) {
+    if (tokenSink != nullptr) tokenSink->PutTextToken(code, text);
+}
+
 void aCompilerTranslator::TextHook(const plat::String& tokenText) { (void)tokenText; }

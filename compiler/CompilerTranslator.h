@@ -30,6 +30,8 @@ public:
     }
 
     void TokenHook(uint32_t code, mivValue value) override;
+    // A string literal goes to the writer with its length.
+    void StringTokenHook(uint32_t code, const plat::String& text) override;
     // Token texts are not needed: the writer takes the pairs.
     void TextHook(const plat::String& tokenText) override;
 

@@ -15,6 +15,7 @@
 #include "foundation/TextCodec.h"
 #include "foundation/TextFile.h"
 #include "platform/Chars.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -36,8 +37,12 @@ private:
 // The PPROC trailer: a comment that the source loader removes again.
 constexpr char16_t kTrailer[] = {u'[', u'*', 0xFFFD, u'*', u']', 0};
 
-bool SamePath(const qelFilePath& a, const qelFilePath& b) {
-    return a.GetFullPath().Text() == b.GetFullPath().Text();
+// Two paths of one file: the same file on disk (through links, hard links
+// included), or, where either is missing, the same full path.
+bool SameFile(const qelFilePath& a, const qelFilePath& b) {
+    const plat::String first = a.GetFullPath().Text();
+    const plat::String second = b.GetFullPath().Text();
+    return first == second || plat::IsSameFile(first, second);
 }
 
 }  // namespace
@@ -93,7 +98,7 @@ mivResult aCompilerApp::ConvertArgSet() {
         // before anything is written.
         if (mode != aCompilerOptions::kSyntax) {
             bool clash = false;
-            for (const auto& src : options.srcFiles) clash = clash || SamePath(src, outputPath);
+            for (const auto& src : options.srcFiles) clash = clash || SameFile(src, outputPath);
             if (clash) {
                 WriteLogRecord(aLogRecord::kOutputIsSource, {outputPath.Text()});
                 result = kLogged;
@@ -121,21 +126,47 @@ mivResult aCompilerApp::ConvertArgSet() {
                 combined.AppendBuffer(output);
                 combined.kind = output.kind;
             } else {
-                WriteOutput(output, outputPath);
+                WriteOutputLogged(output, outputPath);
             }
         }
         if (options.listIncFiles) LogInclusionFiles();
-        if (result == 0) WriteLogRecord(aLogRecord::kSuccess);
+        // A combined output succeeds only once it is written, below.
+        const bool deferred = combine && mode != aCompilerOptions::kSyntax;
+        if (result == 0 && !deferred) WriteLogRecord(aLogRecord::kSuccess);
     }
 
-    if (result == 0 && answer != 1 && combine) {
-        if (mode >= aCompilerOptions::kBinary && mode <= aCompilerOptions::kExpack) {
-            if (PackOutput(combined, true)) WriteOutput(combined, outputPath);
-        } else if (mode == aCompilerOptions::kInstr || mode == aCompilerOptions::kPproc) {
-            WriteOutput(combined, outputPath);
+    if (result == 0 && answer != 1 && combine && mode != aCompilerOptions::kSyntax) {
+        if (mode >= aCompilerOptions::kBinary && mode <= aCompilerOptions::kExpack &&
+            !PackOutput(combined, true)) {
+            result = kGeneralError;
+        } else {
+            WriteOutputLogged(combined, outputPath);
+            WriteLogRecord(aLogRecord::kSuccess);
         }
     }
     return result;
+}
+
+void aCompilerApp::WriteOutputLogged(mivSourceFile& buffer, const qelFilePath& path) {
+    qelFatalError* failure = nullptr;
+    try {
+        WriteOutput(buffer, path);
+        return;
+    } catch (qelFatalError* err) {
+        failure = err;
+    } catch (plat::Exception* e) {
+        failure = new qelFatalError(qelErrPlatformException, 0, plat::String(), e);
+    } catch (const qelMemoryRefused&) {
+        failure = new qelFatalError(qelErrMemoryRefused);
+    }
+    failure->GetMessageText();
+    try {
+        WriteLogRecord(aLogRecord::kOutputNotWritten, {path.Text(), failure->displayText});
+    } catch (...) {
+        failure->Delete();
+        throw;
+    }
+    throw failure;
 }
 
 bool aCompilerApp::ReadInclusionDirs() {

@@ -107,7 +107,38 @@ const char16_t* aErrorDetails::ToolTip(int32_t id) {
 // -------------------------------------------------------------- resources
 
 void aErrorDetails::LoadResources() {
-    LoadResourceTexts(TextOfResource(107), TextOfResource(108), TextOfResource(109));
+    // The resources are decoded and cut once per process (a syntax check
+    // makes a viewer for every source); each viewer takes copies of the
+    // pieces, which share their texts. Kept to the end of the process.
+    struct Parsed {
+        aErrorDetails pieces;
+        bool descriptions = false;
+        bool report = false;
+    };
+    static const Parsed* const parsed = [] {
+        auto* p = new Parsed;
+        const plat::String descriptions = TextOfResource(107);
+        const plat::String report = TextOfResource(108);
+        p->descriptions = !descriptions.IsEmpty() && p->pieces.ParseDescriptions(descriptions);
+        p->report = !report.IsEmpty() && p->pieces.ParseReportTemplate(report);
+        p->pieces.helpDocument = TextOfResource(109);
+        return p;
+    }();
+    const aErrorDetails& from = parsed->pieces;
+    if (parsed->descriptions) {
+        descriptionHeader = from.descriptionHeader;
+        descriptionTail = from.descriptionTail;
+        descriptionNames = from.descriptionNames;
+        shortForms = from.shortForms;
+        longForms = from.longForms;
+    }
+    if (parsed->report) {
+        reportHeader = from.reportHeader;
+        reportErrorLine = from.reportErrorLine;
+        reportWarningLine = from.reportWarningLine;
+        reportTail = from.reportTail;
+    }
+    helpDocument = from.helpDocument;
 }
 
 void aErrorDetails::LoadResourceTexts(const plat::String& descriptions,

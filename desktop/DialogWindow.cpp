@@ -17,11 +17,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextBrowser>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -156,7 +160,15 @@ QWidget* DialogWindow::Control(int id) const {
 void DialogWindow::Build() {
     Dialog& d = *model_;
     setWindowTitle(Text(d));
-    setFixedSize(d.GetRect().Width(), d.GetRect().Height());
+    // A frame (WS_THICKFRAME) can be resized; a dialog keeps its size.
+    const bool sizable = (d.Style() & WS_THICKFRAME) != 0;
+    const Rect client{0, 0, d.GetRect().Width(), d.GetRect().Height()};
+    if (sizable) {
+        resize(client.Width(), client.Height());
+        setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    } else {
+        setFixedSize(client.Width(), client.Height());
+    }
     QFont dialogFont = ToQFont(DialogFont());
     setFont(dialogFont);
     // A person changed a control: its model takes the change without it
@@ -332,6 +344,7 @@ void DialogWindow::Build() {
         }
         const Rect& r = w.GetRect();
         widget->setGeometry(r.left, r.top, r.Width(), r.Height());
+        if (sizable && r == client) fill_.push_back(widget);
         widget->setObjectName(QString::number(id));
         widgets_[id] = widget;
         w.observer = [this](Window& changed) {
@@ -397,7 +410,7 @@ void DialogWindow::Sync(Window& w) {
             if (auto* e = dynamic_cast<QLineEdit*>(widget)) {
                 if (e->text() != text) e->setText(text);
             } else if (auto* m = dynamic_cast<QPlainTextEdit*>(widget)) {
-                if (m->toPlainText() != text) m->setPlainText(text);
+                ShowEditText(w, *m);
             }
             QPalette pal = widget->palette();
             if (w.onCtlColor) {
@@ -412,6 +425,7 @@ void DialogWindow::Sync(Window& w) {
                 if (w.backColor != CLR_INVALID) pal.setColor(QPalette::Base, ToQColor(w.backColor));
             }
             widget->setPalette(pal);
+            ApplyScroll(w, widget);
             break;
         }
         case ControlKind::ListBox: {
@@ -452,6 +466,12 @@ void DialogWindow::Sync(Window& w) {
                 for (const auto& row : rows) c->addItem(row.cells.empty() ? QString() : ToQString(row.cells[0].View()));
             }
             if (c->currentIndex() != w.Selection()) c->setCurrentIndex(w.Selection());
+            // The template's height is the dropped list's: closed, the box
+            // is one line high, and the list shows what fits below it.
+            const int closed = c->sizeHint().height();
+            if (c->height() != closed) c->resize(c->width(), closed);
+            const int line = std::max(1, c->fontMetrics().height());
+            c->setMaxVisibleItems(std::max(1, (w.GetRect().Height() - closed) / line));
             break;
         }
         case ControlKind::ListView: {
@@ -496,12 +516,13 @@ void DialogWindow::Sync(Window& w) {
             break;
         }
         case ControlKind::RichEdit: {
-            ShowRich(static_cast<QTextBrowser*>(widget), w);
+            ShowRichText(w, *static_cast<QTextBrowser*>(widget));
             if (w.backColor != CLR_INVALID) {
                 QPalette pal = widget->palette();
                 pal.setColor(QPalette::Base, ToQColor(w.backColor));
                 widget->setPalette(pal);
             }
+            ApplyScroll(w, widget);
             break;
         }
         case ControlKind::Trackbar: {
@@ -512,6 +533,144 @@ void DialogWindow::Sync(Window& w) {
         }
     }
     syncing_ = was;
+}
+
+namespace {
+
+// A document's runs of text with one character format each.
+struct Run {
+    int start;
+    int end;
+    QTextCharFormat format;
+};
+
+std::vector<Run> Runs(const QTextDocument& doc) {
+    std::vector<Run> runs;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.isValid()) runs.push_back({f.position(), f.position() + f.length(), f.charFormat()});
+        }
+    return runs;
+}
+
+// Whether two documents hold the same text in the same paragraphs.
+bool SameTextAndBlocks(const QTextDocument& a, const QTextDocument& b) {
+    if (a.characterCount() != b.characterCount() || a.blockCount() != b.blockCount()) return false;
+    for (QTextBlock x = a.begin(), y = b.begin(); x.isValid() && y.isValid(); x = x.next(), y = y.next())
+        if (x.length() != y.length() || x.blockFormat() != y.blockFormat() || x.text() != y.text()) return false;
+    return true;
+}
+
+}  // namespace
+
+void DialogWindow::ShowRichText(Window& w, QTextBrowser& view) {
+    Shown& shown = shown_[w.Id()];
+    if (shown.text == w.GetText()) return;
+    const std::u16string_view text = w.GetText().View();
+    const bool hadText = !shown.text.IsEmpty();
+    shown.text = w.GetText();
+    if (hadText && LooksLikeRtf(text)) {
+        // The same text with other formats (a mark moved): only the runs
+        // whose format changed are formatted again, so the view is not laid
+        // out anew and keeps its place.
+        QTextDocument fresh;
+        ReadRtf(text, fresh);
+        QTextDocument& doc = *view.document();
+        if (SameTextAndBlocks(fresh, doc)) {
+            const std::vector<Run> now = Runs(fresh);
+            const std::vector<Run> before = Runs(doc);
+            QTextCursor cursor(&doc);
+            cursor.beginEditBlock();
+            size_t i = 0;
+            size_t j = 0;
+            while (i < now.size() && j < before.size()) {
+                const int start = std::max(now[i].start, before[j].start);
+                const int end = std::min(now[i].end, before[j].end);
+                if (start < end && now[i].format != before[j].format) {
+                    cursor.setPosition(start);
+                    cursor.setPosition(end, QTextCursor::KeepAnchor);
+                    cursor.setCharFormat(now[i].format);
+                }
+                if (now[i].end <= before[j].end) ++i;
+                else ++j;
+            }
+            cursor.endEditBlock();
+            return;
+        }
+    }
+    ShowRich(&view, w);
+}
+
+void DialogWindow::ShowEditText(Window& w, QPlainTextEdit& edit) {
+    const std::u16string_view text = w.GetText().View();
+    if (!edit.isReadOnly()) {
+        // What a person types is in the model already; the widget's own
+        // line ends are LF.
+        QString q = ToQString(text);
+        q.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (edit.toPlainText() != q) edit.setPlainText(q);
+        return;
+    }
+    // Only the model writes a read-only edit: a text that continues the one
+    // shown gets its new part appended, so a growing trace keeps its place
+    // and costs only what is new.
+    Shown& shown = shown_[w.Id()];
+    const std::u16string_view before = shown.text.View();
+    if (text == before) return;
+    if (!before.empty() && text.size() > before.size() && text.substr(0, before.size()) == before) {
+        QTextCursor end(edit.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(ToQString(text.substr(before.size())));
+    } else {
+        edit.setPlainText(ToQString(text));
+    }
+    shown.text = w.GetText();
+}
+
+namespace {
+
+// Scrolls a text view so the character at `target` lies about half-way
+// down and, when it is further right, three quarters across; kScrollEnd
+// shows the last line. `linePixels` is what one step of the vertical scroll
+// bar moves (a plain-text edit scrolls by lines, a rich edit by pixels).
+template <class Edit>
+void ScrollText(Edit& edit, int target, int linePixels) {
+    QScrollBar* v = edit.verticalScrollBar();
+    if (target == Window::kScrollEnd) {
+        v->setValue(v->maximum());
+        return;
+    }
+    QTextCursor at(edit.document());
+    at.setPosition(std::clamp(target, 0, std::max(0, edit.document()->characterCount() - 1)));
+    const QRect r = edit.cursorRect(at);
+    v->setValue(v->value() + (r.top() - edit.viewport()->height() / 2) / std::max(1, linePixels));
+    QScrollBar* h = edit.horizontalScrollBar();
+    h->setValue(h->value() + r.left() - edit.viewport()->width() * 3 / 4);
+}
+
+}  // namespace
+
+void DialogWindow::ApplyScroll(Window& w, QWidget* widget) {
+    Shown& shown = shown_[w.Id()];
+    if (shown.scrolls == w.ScrollRequests()) return;
+    shown.scrolls = w.ScrollRequests();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        ScrollText(*plain, w.ScrollTarget(), plain->fontMetrics().lineSpacing());
+    } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+        ScrollText(*rich, w.ScrollTarget(), 1);
+    }
+}
+
+void DialogWindow::Present() {
+    if (model_ && model_->positioned) move(model_->GetRect().left, model_->GetRect().top);
+    if (model_ && (model_->Style() & WS_MAXIMIZE)) showMaximized();
+    else show();
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    for (QWidget* w : fill_) w->setGeometry(rect());
 }
 
 void DialogWindow::SyncLater(int id) {
@@ -602,7 +761,7 @@ int DialogWindow::RunModal() {
     if (!model_) return IDCANCEL;
     if (model_->Ended()) return model_->Result();
     setWindowModality(Qt::ApplicationModal);
-    show();
+    Present();
     QEventLoop loop;
     loop_ = &loop;
     RunStepsLater(

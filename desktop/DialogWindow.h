@@ -3,7 +3,9 @@
 // widget per control. What the person does becomes the model's Command and
 // Notify calls; every change of the model reaches the widgets through the
 // observers. Owner-drawn buttons and painted labels are drawn by the model's
-// own handlers through a QtDC.
+// own handlers through a QtDC. A read-only multi-line edit whose text grows
+// is appended to, not replaced, and scroll requests of the model are carried
+// out once each.
 #pragma once
 
 #include <QDialog>
@@ -11,9 +13,13 @@
 #include <QPointer>
 
 #include <map>
+#include <vector>
 
 #include "desktop/Autopilot.h"
 #include "platform/Window.h"
+
+class QPlainTextEdit;
+class QTextBrowser;
 
 namespace desk {
 
@@ -30,9 +36,13 @@ public:
     int RunModal();
     // Pushes every model state into the widgets.
     void SyncAll();
+    // Shows the window where and as its model asks: at the model's position
+    // when it is placed, maximised with WS_MAXIMIZE.
+    void Present();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -43,6 +53,22 @@ private:
     void Detach();
     // Syncs a control once the event being handled is done.
     void SyncLater(int id);
+    // A multi-line edit's text, and the model's scroll requests.
+    void ShowEditText(plat::Window& w, QPlainTextEdit& edit);
+    // A rich edit's document: read again when its text changed, and when
+    // only formats changed, those runs formatted again.
+    void ShowRichText(plat::Window& w, QTextBrowser& view);
+    void ApplyScroll(plat::Window& w, QWidget* widget);
+
+    // What each text control shows of its model: the text last put in (a
+    // read-only edit), and the scroll requests carried out.
+    struct Shown {
+        plat::String text;
+        uint32_t scrolls = 0;
+    };
+    std::map<int, Shown> shown_;
+    // Controls that fill a resizable window's client area.
+    std::vector<QWidget*> fill_;
 
     plat::Dialog* model_;
     std::map<int, QWidget*> widgets_;

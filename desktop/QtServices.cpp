@@ -1,18 +1,22 @@
 // Message boxes, file dialogs and the window service on Qt Widgets.
 #include "desktop/QtServices.h"
 
+#include <dlfcn.h>
 #include <fnmatch.h>
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -24,17 +28,93 @@ namespace desk {
 
 using namespace plat;
 
-bool CanServe() {
-    if (QApplication::instance()) return true;
-    if (const char* p = std::getenv("QT_QPA_PLATFORM"); p && *p) return true;
-    return GraphicalSessionPresent();
+namespace {
+
+// Whether a platform plugin of that name is where Qt looks for it:
+// "libq<name>.so", or a variant of it ("libqwayland-egl.so" for "wayland").
+bool PluginPresent(const QString& name) {
+    QStringList folders;
+    if (const char* p = std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH"); p && *p) folders << QString::fromLocal8Bit(p);
+    if (const char* p = std::getenv("QT_PLUGIN_PATH"); p && *p)
+        for (const QString& f : QString::fromLocal8Bit(p).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            folders << f + QLatin1String("/platforms");
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QLatin1String("/platforms");
+    const QString file = QLatin1String("libq") + name.toLower();
+    for (const QString& folder : folders) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder.toStdString(), ec), end; !ec && it != end; it.increment(ec)) {
+            const QString n = QString::fromStdString(it->path().filename().string());
+            if (n == file + QLatin1String(".so") || (n.startsWith(file + QLatin1Char('-')) && n.endsWith(QLatin1String(".so"))))
+                return true;
+        }
+    }
+    return false;
 }
+
+// Whether the X display takes a client: the connection Qt's xcb platform
+// makes, with the same library, so a display that answers but refuses
+// (authorisation, not an X server) is found before Qt would give up.
+bool XcbAccepts() {
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    static void* library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    auto connect = reinterpret_cast<Connect>(dlsym(library, "xcb_connect"));
+    auto hasError = reinterpret_cast<HasError>(dlsym(library, "xcb_connection_has_error"));
+    auto disconnect = reinterpret_cast<Disconnect>(dlsym(library, "xcb_disconnect"));
+    if (!connect || !hasError || !disconnect) return false;
+    void* c = connect(nullptr, nullptr);
+    if (!c) return false;
+    const bool ok = hasError(c) == 0;
+    disconnect(c);
+    return ok;
+}
+
+// Whether Qt can make this platform here ("name[:arguments]").
+bool PlatformUsable(const QString& entry) {
+    const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+    if (name.isEmpty() || !PluginPresent(name)) return false;
+    if (name == QLatin1String("xcb")) return XDisplayAnswers() && XcbAccepts();
+    if (name.startsWith(QLatin1String("wayland"))) return WaylandDisplayAnswers();
+    return true;
+}
+
+// The platforms to ask Qt for, worked out once.
+const QByteArray& Platforms() {
+    static const QByteArray platforms = [] {
+        QStringList wanted;
+        if (const char* p = std::getenv("QT_QPA_PLATFORM"); p && *p) {
+            wanted = QString::fromLocal8Bit(p).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        } else {
+            const char* session = std::getenv("XDG_SESSION_TYPE");
+            const bool wayland = session && std::strcmp(session, "wayland") == 0;
+            wanted = wayland ? QStringList{QStringLiteral("wayland"), QStringLiteral("xcb")}
+                             : QStringList{QStringLiteral("xcb"), QStringLiteral("wayland")};
+        }
+        QStringList usable;
+        for (const QString& entry : wanted)
+            if (PlatformUsable(entry)) usable << entry.trimmed();
+        return usable.join(QLatin1Char(';')).toLocal8Bit();
+    }();
+    return platforms;
+}
+
+}  // namespace
+
+QByteArray UsablePlatforms() { return Platforms(); }
+
+bool CanServe() { return QApplication::instance() || !Platforms().isEmpty(); }
 
 void EnsureApplication() {
     if (QApplication::instance()) return;
-    static int argc = 1;
+    // Only the platforms found usable are offered to Qt: it ends the
+    // process when none of those it tries can be made.
+    static QByteArray platforms = Platforms();
+    static int argc = platforms.isEmpty() ? 1 : 3;
     static char name[] = "xmiv";
-    static char* argv[] = {name, nullptr};
+    static char option[] = "-platform";
+    static char* argv[] = {name, option, platforms.data(), nullptr};
     auto* app = new QApplication(argc, argv);
     app->setQuitOnLastWindowClosed(false);
     app->setFont(ToQFont(DialogFont()));
@@ -292,9 +372,15 @@ bool QtWindows::ShowModeless(Dialog& dialog) {
         if (previous) previous(d);
         if (guard) guard->deleteLater();
     };
-    window->show();
+    window->Present();
     modeless_.push_back(guard);
     return true;
+}
+
+Size QtWindows::ScreenSize() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return Size{};
+    return Size{screen->geometry().width(), screen->geometry().height()};
 }
 
 void QtWindows::Pump() {

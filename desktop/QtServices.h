@@ -24,8 +24,15 @@ namespace desk {
 
 class DialogWindow;
 
-// Whether Qt can show windows here: a platform named by QT_QPA_PLATFORM,
-// or a graphical session.
+// The platforms Qt may use here, in the form of its -platform option
+// ("name[:arguments]" separated by ";"): those QT_QPA_PLATFORM names, else
+// the session's X or Wayland display, each kept only when Qt can make it
+// (its plugin is there; a display answers and takes a client). Empty when
+// none is left.
+QByteArray UsablePlatforms();
+// Whether Qt can show windows here: a QApplication exists, or a platform
+// is usable. Checked before a QApplication is made, since Qt ends the
+// process when it cannot make its platform.
 bool CanServe();
 // Makes the one QApplication of the process when there is none yet.
 void EnsureApplication();
@@ -44,6 +51,8 @@ public:
     // Handles waiting events; under the autopilot it then plays one step
     // into the open modeless windows (see PlayModelessStep).
     void Pump() override;
+    // The primary screen's size.
+    plat::Size ScreenSize() const override;
 
 private:
     // One autopilot step for the modeless windows, so a loop that pumps

@@ -24,6 +24,7 @@ struct GroupState {
     bool italic = false;
     bool underline = false;
     int color = 0;
+    int background = 0;  // \highlight or \cb: an index of the colour table, 0 none
     int halfPoints = 24;
     int font = -1;
     int ucSkip = 1;
@@ -37,6 +38,9 @@ public:
     void Run() {
         doc_.clear();
         cursor_ = QTextCursor(&doc_);
+        // One edit block: the document is laid out once, when it is read,
+        // not after every run of text.
+        cursor_.beginEditBlock();
         stack_.push_back(GroupState{});
         while (pos_ < s_.size()) {
             char16_t c = s_[pos_++];
@@ -59,6 +63,7 @@ public:
             }
         }
         Flush();
+        cursor_.endEditBlock();
     }
 
 private:
@@ -115,6 +120,8 @@ private:
             f.setFontFamilies({QStringLiteral("DejaVu Sans")});
         if (g.color > 0 && g.color < static_cast<int>(colors_.size()) && colors_[g.color].isValid())
             f.setForeground(colors_[g.color]);
+        if (g.background > 0 && g.background < static_cast<int>(colors_.size()) && colors_[g.background].isValid())
+            f.setBackground(colors_[g.background]);
         return f;
     }
 
@@ -211,18 +218,20 @@ private:
         } else if (Eq(w, u"tab")) {
             Char(u'\t');
         } else if (Eq(w, u"b") || Eq(w, u"i") || Eq(w, u"ul") || Eq(w, u"ulnone") || Eq(w, u"cf") || Eq(w, u"fs") ||
-                   Eq(w, u"f") || Eq(w, u"plain")) {
+                   Eq(w, u"f") || Eq(w, u"plain") || Eq(w, u"highlight") || Eq(w, u"cb")) {
             Flush();
             if (Eq(w, u"b")) g.bold = !has || v != 0;
             else if (Eq(w, u"i")) g.italic = !has || v != 0;
             else if (Eq(w, u"ul")) g.underline = !has || v != 0;
             else if (Eq(w, u"ulnone")) g.underline = false;
             else if (Eq(w, u"cf")) g.color = has ? static_cast<int>(v) : 0;
+            else if (Eq(w, u"highlight") || Eq(w, u"cb")) g.background = has ? static_cast<int>(v) : 0;
             else if (Eq(w, u"fs")) g.halfPoints = has && v > 0 && v < 2000 ? static_cast<int>(v) : 24;
             else if (Eq(w, u"f")) g.font = has ? static_cast<int>(v) : -1;
             else {
                 g.bold = g.italic = g.underline = false;
                 g.color = 0;
+                g.background = 0;
                 g.halfPoints = 24;
             }
         } else if (Eq(w, u"uc")) {

@@ -181,6 +181,8 @@ mivResult mivBinaryReader::DecodeItems(const uint8_t* code, uint32_t length,
         uint32_t itemCode = 0;
         mivValue value;
         double dec = 0.0;
+        // A string item that holds a zero runs with its length.
+        bool zeroInText = false;
         BufferHold memBytes;
 
         if (c & 0x80) {
@@ -240,6 +242,7 @@ mivResult mivBinaryReader::DecodeItems(const uint8_t* code, uint32_t length,
                     const char16_t* text =
                         wide ? KeepText(p, count, m_work) : WidenText(p, count, m_work);
                     p += bytes;
+                    zeroInText = std::char_traits<char16_t>::length(text) != count;
                     itemCode = mivCreate::STR;
                     value = mivValue(static_cast<const void*>(text));
                     break;
@@ -303,7 +306,10 @@ mivResult mivBinaryReader::DecodeItems(const uint8_t* code, uint32_t length,
         if (runFlag && m_pInterpreter != nullptr) {
             // The object takes the handed-over buffer with its reference.
             memBytes.Forget();
-            const mivResult r = m_pInterpreter->Run(static_cast<uint8_t>(itemCode), value);
+            const mivResult r =
+                zeroInText ? m_pInterpreter->RunText(static_cast<uint8_t>(itemCode),
+                                                     plat::String(std::u16string_view(m_work)))
+                           : m_pInterpreter->Run(static_cast<uint8_t>(itemCode), value);
             if (r == mivRC::END) return mivRC::SUCCESS;
             if (r == mivRC::EXIT_APP || mivIsError(r)) return r;
         }

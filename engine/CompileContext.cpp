@@ -3,6 +3,7 @@
 #include "engine/CompileContext.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/ByteBuffer.h"
 #include "foundation/FatalError.h"
@@ -25,6 +26,10 @@ void mivCompileContext::TokenHook(uint32_t code, mivValue value) {
 }
 
 void mivCompileContext::TextHook(const plat::String& tokenText) { (void)tokenText; }
+
+void mivCompileContext::StringTokenHook(uint32_t code, const plat::String& text) {
+    TokenHook(code, mivValue(static_cast<const void*>(text.c_str())));
+}
 
 mivResult mivCompileContext::LoadInclusion(qelByteBuffer& output, const char16_t* name,
                                            int32_t nameLength) {
@@ -52,14 +57,15 @@ void mivCompileContext::AppendNormalizedText(qelByteBuffer& buffer, const char16
     buffer.Reserve(static_cast<uint32_t>(bytes) + 2);
     char16_t* out = reinterpret_cast<char16_t*>(buffer.GetBytes() + buffer.GetLength());
     size_t n = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const char16_t c = text[i];
-        if (c == u'\r') {
-            out[n++] = u'\n';
-            if (text[i + 1] == u'\n') ++i;
-        } else {
-            out[n++] = c;
-        }
+    for (size_t i = 0; i < length;) {
+        // The run up to the next CR is copied as it is.
+        size_t j = i;
+        while (j < length && text[j] != u'\r') ++j;
+        std::memcpy(out + n, text + i, (j - i) * sizeof(char16_t));
+        n += j - i;
+        if (j == length) break;
+        out[n++] = u'\n';
+        i = j + (text[j + 1] == u'\n' ? 2 : 1);
     }
     out[n++] = 0;
     buffer.SetLength(buffer.GetLength() + static_cast<uint32_t>(n * sizeof(char16_t)));

@@ -68,6 +68,10 @@ public:
     // Slot 4: every emitted object as MIV token text when hooks are on.
     // Base: nothing.
     virtual void TextHook(const plat::String& tokenText);
+    // A string token for the hooks with its whole text, zeros included
+    // (TokenHook's value ends at the first zero). Base: TokenHook with the
+    // text's characters.
+    virtual void StringTokenHook(uint32_t code, const plat::String& text);
     // Slot 5: fills output with the text of the named inclusion (nameLength
     // characters of name). Base: an empty text (one zero unit), result 0.
     [[nodiscard]] virtual mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
@@ -106,8 +110,9 @@ public:
     // The text stored for the first inclusion of that exact name, or null.
     const char16_t* FindInclusionText(std::u16string_view fileName);
     // The line of an offset of the expanded text within its own file; 0 when
-    // there is no text.
-    int32_t LineAtOffset(uint32_t offset);
+    // there is no text. Virtual: a context that keeps its main text
+    // elsewhere while the parse list runs answers from there.
+    virtual int32_t LineAtOffset(uint32_t offset);
 
     // ---- the MIV text compiler (engine/Tokenizer.cpp, engine/ParseList.cpp,
     //      engine/CompileDriver.cpp) ----
@@ -162,6 +167,11 @@ public:
         int32_t line = 0;
     };
     ErrorRecord lastError;
+
+    // The file whose text the next Compile reads, set by the caller that
+    // read it (empty for a text from elsewhere). A debugger reads it when
+    // the compilation reports its text; the compilation then empties it.
+    plat::String sourceName;
 
     // The error position as start and end offsets (end = start + length).
     uint32_t ErrorStart() const noexcept { return errorOffset; }

@@ -36,7 +36,7 @@ mivResult mivCompileContext::Emit(uint32_t code, mivValue value) {
     if (context.hooks != 0) {
         const mivValue value(static_cast<const void*>(text.c_str()));
         context.TextHook(context.FormatToken(code, value));
-        context.TokenHook(code, value);
+        context.StringTokenHook(code, text);
     }
     if (context.execute != 0 && context.interpreter != nullptr)
         return context.interpreter->RunText(static_cast<uint8_t>(code), text);
@@ -187,6 +187,7 @@ mivResult mivCompileContext::Compile(const char16_t* text) {
             target->ReportSource(nullptr);
         }
     }
+    sourceName.Empty();
 
     // 8. Translate the parse list: every object executes as it is emitted.
     if (result == mivRC::SUCCESS) {

@@ -134,8 +134,18 @@ void mivDebugDialog::ReportInclusions(const mivInclusionTable* table, int32_t so
 }
 
 void mivDebugDialog::ReportSource(const char16_t* text, int32_t sourceIndex) {
+    if (sourceIndex >= 0 && lineCompiler_ != nullptr && !lineCompiler_->sourceName.IsEmpty()) {
+        const auto at = static_cast<size_t>(sourceIndex);
+        if (sourceNames_.size() <= at) sourceNames_.resize(at + 1);
+        sourceNames_[at] = lineCompiler_->sourceName;
+    }
     Send(kNotifySource, reinterpret_cast<uintptr_t>(text),
          static_cast<uintptr_t>(static_cast<intptr_t>(sourceIndex)));
+}
+
+plat::String mivDebugDialog::GetSourceName(int32_t sourceIndex) const {
+    if (sourceIndex < 0 || static_cast<size_t>(sourceIndex) >= sourceNames_.size()) return {};
+    return sourceNames_[static_cast<size_t>(sourceIndex)];
 }
 
 void mivDebugDialog::SetCompiler(mivCompileContext* compiler) {

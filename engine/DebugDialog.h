@@ -31,6 +31,7 @@
 #include <csignal>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "engine/DebugSlot.h"
 #include "engine/ResultCodes.h"
@@ -145,6 +146,10 @@ public:
     mivCompileContext* GetCommandCompiler() const noexcept { return commandCompiler_; }
     void SetCommandCompiler(mivCompileContext* compiler) noexcept { commandCompiler_ = compiler; }
     void SetLineCompiler(mivCompileContext* compiler) noexcept { lineCompiler_ = compiler; }
+    mivCompileContext* GetLineCompiler() const noexcept { return lineCompiler_; }
+    // The file name of a reported source (the line compiler's sourceName
+    // when the source was reported); empty when not known.
+    plat::String GetSourceName(int32_t sourceIndex) const;
 
     // The command field and the line its caret is on (0 = the first).
     plat::String commandText;
@@ -188,4 +193,5 @@ private:
     bool returnCodeError_ = false;
     int32_t line_ = 0;
     bool lineShown_ = false;
+    std::vector<plat::String> sourceNames_;
 };

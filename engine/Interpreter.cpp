@@ -187,7 +187,7 @@ bool mivInterpreter::NativeStackLowSlow(uintptr_t sp) noexcept {
         }
         stackLow_ = range.low;
         stackHigh_ = range.high;
-        stackReserve_ = std::max<uintptr_t>(kMinStackReserve, (range.high - range.low) / 4);
+        stackReserve_ = plat::StackReserve(range.high - range.low, kMinStackReserve);
     }
     return sp - stackLow_ < stackReserve_;
 }

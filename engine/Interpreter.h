@@ -69,7 +69,8 @@ public:
     // Bound of the levels that nest in C++ (see the file comment); a
     // script's recursion through them goes two to four levels per call.
     // They also stop while less than a quarter of the thread's native
-    // stack (at least kMinStackReserve) is left, whatever their count.
+    // stack (at least kMinStackReserve, at most half the stack:
+    // plat::StackReserve) is left, whatever their count.
     static constexpr int32_t kMaxNativeDepth = 6000;
     static constexpr uintptr_t kMinStackReserve = 512 * 1024;
     // What an execution answers past the nesting bound.

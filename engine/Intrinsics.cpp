@@ -38,6 +38,10 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
 
 // --- 101, 103 END_SEQ, END_PROC ---
 
+// Runs of at least this many objects above the mark may become the new
+// sequence's storage in place (smaller ones are copied in one move).
+constexpr int32_t kHandOverRun = 4096;
+
 [[nodiscard]] mivResult EndSequence(mivInterpreter& in, bool procedure) {
     mivObjectStack& stack = in.GetObjectStack();
     const int32_t depth = stack.FindMark(0);
@@ -54,7 +58,14 @@ inline bool EndsLoop(mivResult result, mivResult& out) {
              mivValue(static_cast<uint32_t>(depth)));
     mivSequence* sequence = made.GetSequence();
     mivObject* run = stack.TopRun(static_cast<uint32_t>(depth));
-    if (run != nullptr && stack.InPlaceReady() && sequence->MoveInRun(run, depth)) {
+    // A large run that is most of the stack becomes the sequence's storage
+    // where it lies (the stack keeps what is below it), so that the gathered
+    // objects are never held twice.
+    mivObject* block = nullptr;
+    if (run != nullptr && depth >= kHandOverRun &&
+        (block = stack.HandOverTop(static_cast<uint32_t>(depth))) != nullptr) {
+        sequence->AdoptRun(block, depth);  // the sequence was just made: empty
+    } else if (run != nullptr && stack.InPlaceReady() && sequence->MoveInRun(run, depth)) {
         // Their bytes moved in at once: the stack drops them as they are.
         stack.PopInPlace(static_cast<uint32_t>(depth));
     } else {

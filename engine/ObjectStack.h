@@ -205,6 +205,16 @@ public:
     [[gnu::always_inline]] mivObject* TopRun(uint32_t n) const noexcept {
         return reinterpret_cast<mivObject*>(chain_.LastRun(n));
     }
+    // The n top objects taken off the stack as they lie, in a block of
+    // exactly n objects (qelUtilities::Alloc; the caller owns the block and
+    // the objects) made from the stack's own storage when they are most of
+    // it (qelChunkChain::HandOverLast), so that a large gathered run never
+    // exists twice; null, with nothing changed, otherwise or while a
+    // debugger could need to see them popped (InPlaceReady).
+    mivObject* HandOverTop(uint32_t n) {
+        if (!InPlaceReady()) return nullptr;
+        return reinterpret_cast<mivObject*>(chain_.HandOverLast(n));
+    }
     // Pops an INT into out while the debug slot is empty and the top object
     // is an INT; false (nothing changed) otherwise, and the caller takes
     // the general Pop.

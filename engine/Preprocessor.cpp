@@ -2,6 +2,7 @@
 #include "engine/Preprocessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,18 @@ constexpr uint32_t kIncludeWordLength = 9;
 constexpr char16_t kNameTerminators[] = u" \t\r\n\v\f";
 
 inline bool IsSpaceUnit(char16_t c) { return c != 0 && plat::IsSpace(c); }
+
+// What active text makes of an ASCII character without a closer look: the
+// character itself, or a TAB for white space (comments were blanked by the
+// pre-scan); 0 for the zero, line breaks, quotes and ":", which the main
+// loop looks at one by one.
+constexpr auto kAsciiOutput = [] {
+    std::array<char16_t, 128> output{};
+    for (int c = 1; c < 0x80; ++c) output[c] = static_cast<char16_t>(c);
+    for (char16_t c : {u'"', u'\'', u':', u'\n', u'\r'}) output[c] = 0;
+    for (char16_t c : {u' ', u'\t', u'\v', u'\f'}) output[c] = u'\t';
+    return output;
+}();
 inline bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
 inline bool IsBlankOrTab(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -383,6 +396,13 @@ public:
         std::memcpy(data_ + length_, text, count * sizeof(char16_t));
         length_ += count;
     }
+    // Room for count more characters, written by the caller and then
+    // counted with Advance.
+    char16_t* Room(uint32_t count) {
+        if (length_ + count >= limit_) Reserve(count + 1000);
+        return data_ + length_;
+    }
+    void Advance(uint32_t count) { length_ += count; }
     // Brings the buffer's length up to date (a zero unit behind it).
     void Sync() {
         buffer_.SetLength(length_ * 2);
@@ -500,6 +520,20 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
         }
 
         const char16_t c = w[i];
+
+        // Runs of active text that is neither white space nor the start of
+        // a string, a line break or a directive are copied, and runs of
+        // blanks and TABs (comments were blanked by the pre-scan) filled, as
+        // a whole; what they stop at takes the steps below.
+        if (active && c < 0x80 && kAsciiOutput[c] != 0) {
+            char16_t* to = out.Room(n - i);
+            uint32_t j = i;
+            char16_t o;
+            while (j < n && w[j] < 0x80 && (o = kAsciiOutput[w[j]]) != 0) *to++ = o, ++j;
+            out.Advance(j - i);
+            i = j;
+            continue;
+        }
 
         // 2. Conditional directives, in active and inactive text alike.
         if (c == u':' && w[i + 1] == u':') {

@@ -44,12 +44,25 @@ mivObject* mivSequence::MoveIn(mivObject& object) {
 
 bool mivSequence::MoveInRun(const mivObject* run, int32_t n) {
     if (n <= 0) return n == 0;
-    // The first block, as the first append would make it.
-    if (!chain_.HasBlocks()) chain_.AddBlock(chain_.blockCapacity ? chain_.blockCapacity : 10);
+    // The first block, as the first append would make it, or large enough
+    // for the whole run: a sequence made at once from a run then lies in
+    // one block, which a walk (DO_WITH compacts the sequence) or an index
+    // then reads as it is, instead of gathering its blocks into a copy.
+    if (!chain_.HasBlocks()) {
+        const uint32_t usual = chain_.blockCapacity ? chain_.blockCapacity : 10;
+        chain_.AddBlock(static_cast<uint32_t>(n) > usual ? static_cast<uint32_t>(n) : usual);
+    }
     uint8_t* slots = chain_.TryAppendSlots(static_cast<uint32_t>(n));
     if (slots == nullptr) return false;
     std::memcpy(slots, static_cast<const void*>(run), static_cast<size_t>(n) * sizeof(mivObject));
     return true;
+}
+
+void mivSequence::AdoptRun(mivObject* block, int32_t n) {
+    // Spare blocks are let go: the run is the one block.
+    chain_.FreeBlocks();
+    chain_.LinkBlock(reinterpret_cast<uint8_t*>(block), static_cast<uint32_t>(n), static_cast<uint32_t>(n));
+    ++chain_.changes;
 }
 
 mivObject* mivSequence::MoveInFront(mivObject& object) {

@@ -75,6 +75,9 @@ public:
     // to the elements, and the caller drops the n objects without
     // destroying them. False, with nothing done, otherwise.
     bool MoveInRun(const mivObject* run, int32_t n);
+    // An empty sequence (without a cursor) takes over a block of exactly n
+    // objects (qelUtilities::Alloc), n above 0, as its elements.
+    void AdoptRun(mivObject* block, int32_t n);
     // Moves the object in as a new first element (the object is left NIL).
     mivObject* MoveInFront(mivObject& object);
     // Appends a copy (operator=, payloads shared) of the object.

@@ -139,6 +139,30 @@ bool IsHexBytes(std::u16string_view digits) noexcept {
     return true;
 }
 
+// The strings of the short names of one text, each made once: a name found
+// here is shared by every node of that name. The table is bounded; names
+// beyond it get strings of their own.
+class NameTable {
+public:
+    const plat::String* Find(std::u16string_view name) const {
+        const auto it = names_.find(name);
+        return it != names_.end() ? &it->second : nullptr;
+    }
+    void Add(const plat::String& name) {
+        if (name.GetLength() > kLongestName || names_.size() >= kMostNames) return;
+        const std::u16string_view key = name.View();
+        names_.emplace(key, name);
+    }
+
+private:
+    static constexpr int32_t kLongestName = 32;
+    static constexpr size_t kMostNames = 16384;
+    // The keys view the characters of their own strings, which share them
+    // with the nodes; shared characters are never changed (a string that
+    // is changed gets characters of its own first).
+    std::unordered_map<std::u16string_view, plat::String> names_;
+};
+
 }  // namespace
 
 // ----------------------------------------------------------------- literals
@@ -512,6 +536,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         errorFlag = 0;
         return code;
     };
+    NameTable names;
     uint32_t i = 0;
     for (;;) {
         const char16_t c = text[i];
@@ -715,8 +740,19 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             i += node->length;
             continue;
         }
+        // Scripts use few names many times: the nodes of one name share one
+        // string, and a name met before is known to be valid.
+        const bool shareable = (flags & kLowerCaseNames) == 0 && token != u"true" && token != u"false";
+        if (shareable) {
+            if (const plat::String* shared = names.Find(token)) {
+                MakeTextNode(mivParseNode::kToken, *shared, mivTok::NAME, length, i, list);
+                i += length;
+                continue;
+            }
+        }
         if (!IsValidName(token, 2)) return fail(mivRC::BAD_CMD, i, length);
         plat::String name(token);
+        if (shareable) names.Add(name);
         if ((flags & kLowerCaseNames) != 0) name.MakeLower();
         if (name == u"true") {
             MakeNode(mivParseNode::kToken, -1, mivTok::INTEGER, length, i, list);

@@ -2,6 +2,7 @@
 // texts, inclusion loading, line numbers and the written form of a tree.
 #include "engine/Translator.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,13 @@ constexpr std::u16string_view kXmivMarkerName = u"@@XMIV-V1@@";
 constexpr std::u16string_view kMivMarkerName = u"@@MIV-V1@@";
 
 bool IsWordChar(char16_t c) { return c == u'_' || plat::IsAlnum(c); }
+
+// The characters that spacing XMIV source looks at; all others are copied.
+constexpr auto kWrapSpecial = [] {
+    std::array<bool, 128> special{};
+    for (char16_t c : std::u16string_view(u"[\"':#%.<|~({)]}")) special[c] = true;
+    return special;
+}();
 
 // A source file whose inclusion search the translator shares.
 class InclusionFile : public mivSourceFile {
@@ -63,6 +71,14 @@ void mivTranslator::WrapSourceText(qelByteBuffer& buffer, const char16_t* text) 
         size_t i = 0;
         while (i < length) {
             const char16_t c = text[i];
+            if (c >= 0x80 || !kWrapSpecial[c]) {
+                // A run of characters that are copied as they are.
+                size_t j = i + 1;
+                while (j < length && (text[j] >= 0x80 || !kWrapSpecial[text[j]])) ++j;
+                out.append(text + i, j - i);
+                i = j;
+                continue;
+            }
             const char16_t prev = i > 0 ? text[i - 1] : u'\n';
             if (c == u'[') {
                 const uint32_t block = blocks.BlockLength(static_cast<uint32_t>(i));
@@ -166,6 +182,10 @@ mivResult mivTranslator::LoadInclusion(qelByteBuffer& output, const char16_t* na
             if (found.IsEmpty()) {
                 inclusionMessage = plat::String::Format(
                     u"XMIV inclusion file specified at '::include \"%s\"' not found.", written);
+                if (!showMissingInclusion) {
+                    result = mivRC::NO_INCL_FILE;
+                    return;
+                }
                 qelFatalError::Raise(qelErrNotFound, plat::ERROR_FILE_NOT_FOUND,
                                      plat::NormalizePath(written));
             }
@@ -318,6 +338,7 @@ mivResult mivTranslator::Compile(const char16_t* text) {
         const plat::String source(lastText_.c_str());
         target->ReportSource(&source);
     }
+    sourceName.Empty();
     if (result == 0) {
         result = RunParseList(list, interpreter);
         // Results that pass: success, errors, and the control codes that
@@ -340,6 +361,15 @@ mivResult mivTranslator::Compile(const char16_t* text) {
         errorLength = 0;
     }
     return result;
+}
+
+int32_t mivTranslator::LineAtOffset(uint32_t offset) {
+    if (currentText != nullptr || linesIndexed_ || lastText_.empty())
+        return mivCompileContext::LineAtOffset(offset);
+    const SourceLocation location = LocateInInclusions(offset, inclusions);
+    const char16_t* text = location.entry >= 0 ? inclusions.EntryAt(location.entry)->GetText()
+                                               : lastText_.c_str();
+    return text != nullptr ? LineAt(text, location.offset) : 0;
 }
 
 void mivTranslator::RecordFailure(mivResult result) {

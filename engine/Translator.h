@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/CompileContext.h"
@@ -36,6 +37,8 @@
 #include "foundation/PtrList.h"
 #include "foundation/StringList.h"
 #include "platform/String.h"
+
+struct mivCompiledPattern;
 
 class mivTranslator : public mivCompileContext {
 public:
@@ -68,6 +71,10 @@ public:
     // Slot 5: finds, reads and wraps one "::include" file.
     [[nodiscard]] mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
                             int32_t nameLength) override;
+    // While the tree runs the main text is lastText_ (kept while a debugger
+    // is present): a failure's line for the debugger comes from there, as
+    // RecordFailure's does.
+    int32_t LineAtOffset(uint32_t offset) override;
     // Slot 6: the line of an offset, not counting the language marker lines.
     int32_t LineAt(const char16_t* text, uint32_t offset) override;
     // Slot 2: mivTranslator::Translate; TranslateText calls it through this
@@ -145,6 +152,10 @@ public:
 
     qelStringList inclusionDirectories;
     plat::String inclusionMessage;
+    // A missing inclusion file is shown as a fatal error (code 18) before
+    // LoadInclusion answers NO_INCL_FILE; an owner that reports the result
+    // itself, with the inclusion message, clears this so it is shown once.
+    bool showMissingInclusion = true;
     qelNameTable tokenTable;
     // Byte flags, 1 = XMIV source: one entry per text being wrapped and
     // preprocessed, on top of the entry 0 of construction.
@@ -157,6 +168,15 @@ public:
 
 private:
     enum class Match { Ok, Fail, Abort };
+    // The element lengths and literals worked out once for a text of the
+    // pattern table (null for any other text), and the length of the
+    // element at p of the pattern being matched.
+    static const mivCompiledPattern* FindCompiled(const char16_t* pattern);
+    int32_t LengthAt(const char16_t* p) const;
+    // The passes among 3 to 26 that rewrite a name of this text (bit n for
+    // pass n), and those of all names of a tree (notes keyword nodes too).
+    static uint32_t PassesOfWord(std::u16string_view word);
+    uint32_t ScanWordPasses(const qelNodeList& tree);
     Match MatchElements(const char16_t* p, const char16_t* end, qelNode*& current,
                         qelNode* origin, bool stopOnFailure);
     Match MatchElement(const char16_t*& p, const char16_t* end, qelNode*& current,
@@ -196,9 +216,14 @@ private:
     // The wrapped main text of the last translation while a debugger is
     // present (else only its line index is kept, lineEnds_).
     std::u16string lastText_;
+
     // The tree that Translate is working on (nodes do not know their list):
     // its search position follows inserted plain nodes and leaves removed
     // ones, and statement preparation searches it.
     qelNodeList* currentTree_ = nullptr;
     std::vector<qelNode*> removed_;
+    // The compiled form of the outermost pattern of the match under way.
+    const mivCompiledPattern* compiled_ = nullptr;
+    // A keyword node was made (or found) in this translation.
+    bool keywordsMade_ = false;
 };

@@ -3,9 +3,11 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/Translator.h"
 #include "foundation/Utilities.h"
+#include "platform/Chars.h"
 
 mivParseNode* mivMakeTranslatorNode(int32_t kind, intptr_t value, uint16_t code,
                                     const plat::String* text, double number);
@@ -89,20 +91,69 @@ bool IsElementStart(char16_t ch) {
 
 // ------------------------------------------------------------- word tests
 
+namespace {
+
+// The character at t (a surrogate pair is one) and its length in units.
+char32_t CharAt(const char16_t* t, const char16_t* end, int& units) {
+    if (t + 1 < end && plat::IsHighSurrogate(t[0]) && plat::IsLowSurrogate(t[1])) {
+        units = 2;
+        return plat::CombineSurrogates(t[0], t[1]);
+    }
+    units = 1;
+    return t[0];
+}
+
+bool IsNameChar(char32_t c) { return c == U'_' || plat::IsAlnum(c); }
+
+// Whether every character from t to end is a name character.
+bool AllNameChars(const char16_t* t, const char16_t* end) {
+    while (t < end) {
+        int units = 1;
+        if (!IsNameChar(CharAt(t, end, units))) return false;
+        t += units;
+    }
+    return true;
+}
+
+// Whether a word may be one of the excluded words: all of them are 2 to 9
+// lowercase letters or "_" long and begin with one of these letters.
+bool MayBeExcluded(const char16_t* text, int32_t length) {
+    if (length < 2 || length > 9) return false;
+    switch (text[0]) {
+    case u'd': case u'e': case u'f': case u'i': case u'o': case u'r': case u's': case u't':
+    case u'v': case u'w':
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 bool mivTranslator::IsIdentifier(const char16_t* text, int32_t length) {
     if (text == nullptr || length <= 0) return false;
-    const std::u16string_view word(text, static_cast<size_t>(length));
-    if (ExcludedWords().count(word) != 0) return false;
-    // WildcardMatch reads a terminated text; names are short.
-    plat::String copy(text, length);
-    const char16_t* t = copy.c_str();
-    return qelUtilities::WildcardMatch(t, u"\\a\\N") != nullptr ||
-           qelUtilities::WildcardMatch(t, u"_\\N") != nullptr ||
-           qelUtilities::WildcardMatch(t, u"@\\n\\N") != nullptr;
+    if (MayBeExcluded(text, length) &&
+        ExcludedWords().count(std::u16string_view(text, static_cast<size_t>(length))) != 0)
+        return false;
+    // A letter and name characters, "_" and name characters, or "@", a name
+    // character and name characters; the word is read up to a zero unit,
+    // if it holds one.
+    const char16_t* end = text;
+    while (end < text + length && *end != 0) ++end;
+    if (end == text) return false;
+    int units = 1;
+    const char32_t first = CharAt(text, end, units);
+    if (first == U'_' || plat::IsAlpha(first)) return AllNameChars(text + units, end);
+    if (first != U'@' || end - text < 2) return false;
+    int second = 1;
+    if (!IsNameChar(CharAt(text + 1, end, second))) return false;
+    return AllNameChars(text + 1 + second, end);
 }
 
 bool mivTranslator::IsReservedWord(const char16_t* text, int32_t length) {
     if (text == nullptr || length <= 0) return false;
+    // The reserved words are the excluded words and "data:" and "fnt:".
+    if (!MayBeExcluded(text, length)) return false;
     return ReservedWords().count(std::u16string_view(text, static_cast<size_t>(length))) != 0;
 }
 
@@ -140,17 +191,87 @@ int32_t mivTranslator::ElementLength(const char16_t* text) {
     return i;  // unbalanced: the rest of the text
 }
 
+// A pattern literal looked up in the token table once: a token of the table
+// matches by code and value, any other literal a name of the same text.
+struct mivPatternLiteral {
+    bool inTable = false;
+    uint32_t code = 0;
+};
+
+namespace {
+
+using Literal = mivPatternLiteral;
+
+Literal ResolveLiteral(std::u16string_view text) {
+    const auto& index = TokenIndex();
+    const auto it = index.find(text);
+    return it != index.end() ? Literal{true, it->second} : Literal{};
+}
+
+bool MatchResolved(const qelNode* node, Literal literal, std::u16string_view text) {
+    if (node == nullptr) return false;
+    if (literal.inTable)
+        return node->GetType() == mivTokenCodeOf(literal.code) &&
+               node->GetValue() == static_cast<intptr_t>(mivTokenValueOf(literal.code));
+    return node->GetType() == 24 && Tok(node)->TextView() == text;
+}
+
+}  // namespace
+
+// The element lengths and the literals of one pattern text, worked out once
+// for the texts of the pattern table (the matcher reads them at every use).
+struct mivCompiledPattern {
+    const char16_t* text = nullptr;
+    std::vector<int32_t> length;    // ElementLength at each position
+    std::vector<mivPatternLiteral> literal;  // the literal that starts at a position
+    size_t size = 0;                // the text's length
+};
+
+namespace {
+
+const std::unordered_map<const char16_t*, mivCompiledPattern>& CompiledPatterns() {
+    static const std::unordered_map<const char16_t*, mivCompiledPattern> table = [] {
+        std::unordered_map<const char16_t*, mivCompiledPattern> map;
+        for (int32_t id = 0; id < static_cast<int32_t>(mivXT::Count); ++id) {
+            const char16_t* text = mivTranslatorText(static_cast<mivXT>(id));
+            mivCompiledPattern& c = map[text];
+            c.text = text;
+            const size_t n = std::char_traits<char16_t>::length(text);
+            c.size = n;
+            c.length.assign(n + 1, 0);
+            c.literal.assign(n + 1, Literal{});
+            for (size_t i = 0; i < n; ++i) {
+                c.length[i] = mivTranslator::ElementLength(text + i);
+                if (text[i] == kOpenQuote) {
+                    const int32_t k = c.length[i];
+                    c.literal[i] = ResolveLiteral(
+                        std::u16string_view(text + i + 1, static_cast<size_t>(k >= 2 ? k - 2 : 0)));
+                }
+            }
+        }
+        return map;
+    }();
+    return table;
+}
+
+}  // namespace
+
+const mivCompiledPattern* mivTranslator::FindCompiled(const char16_t* pattern) {
+    const auto& table = CompiledPatterns();
+    const auto it = table.find(pattern);
+    return it != table.end() ? &it->second : nullptr;
+}
+
+int32_t mivTranslator::LengthAt(const char16_t* p) const {
+    return compiled_ != nullptr ? compiled_->length[static_cast<size_t>(p - compiled_->text)]
+                                : ElementLength(p);
+}
+
 bool mivTranslator::MatchLiteral(const qelNode* node, const char16_t* literal,
                                  int32_t length) const {
     if (node == nullptr) return false;
     const std::u16string_view text(literal, static_cast<size_t>(length));
-    const auto& index = TokenIndex();
-    const auto it = index.find(text);
-    if (it != index.end()) {
-        return node->GetType() == mivTokenCodeOf(it->second) &&
-               node->GetValue() == static_cast<intptr_t>(mivTokenValueOf(it->second));
-    }
-    return node->GetType() == 24 && Tok(node)->TextView() == text;
+    return MatchResolved(node, ResolveLiteral(text), text);
 }
 
 // Evaluates one element at p (advancing p past it). Tests set success;
@@ -183,14 +304,17 @@ mivTranslator::Match mivTranslator::MatchElement(const char16_t*& p, const char1
         return m;
     }
     case kOpenQuote: {
-        const int32_t n = ElementLength(p);
+        const int32_t n = LengthAt(p);
         const int32_t inner = n >= 2 ? n - 2 : 0;
-        success = MatchLiteral(current, p + 1, inner);
+        const std::u16string_view text(p + 1, static_cast<size_t>(inner));
+        success = compiled_ != nullptr
+                      ? MatchResolved(current, compiled_->literal[static_cast<size_t>(p - compiled_->text)], text)
+                      : MatchLiteral(current, p + 1, inner);
         p += n > 0 ? n : 1;
         return Match::Ok;
     }
     case u'[': {
-        const int32_t n = ElementLength(p);
+        const int32_t n = LengthAt(p);
         const char16_t* q = p + 1;
         const char16_t* groupEnd = p + (n > 1 ? n - 1 : 1);
         p += n > 0 ? n : 1;
@@ -214,7 +338,7 @@ mivTranslator::Match mivTranslator::MatchElement(const char16_t*& p, const char1
         return Match::Ok;
     }
     case u'{': {
-        const int32_t n = ElementLength(p);
+        const int32_t n = LengthAt(p);
         const char16_t* groupEnd = p + (n > 1 ? n - 1 : 1);
         const char16_t* q = p + 1;
         p += n > 0 ? n : 1;
@@ -223,7 +347,7 @@ mivTranslator::Match mivTranslator::MatchElement(const char16_t*& p, const char1
         return m == Match::Abort ? m : Match::Ok;
     }
     case u'(': {
-        const int32_t n = ElementLength(p);
+        const int32_t n = LengthAt(p);
         const char16_t* groupEnd = p + (n > 1 ? n - 1 : 1);
         const char16_t* q = p + 1;
         p += n > 0 ? n : 1;
@@ -271,14 +395,22 @@ mivTranslator::Match mivTranslator::MatchElements(const char16_t* p, const char1
 
 mivTranslator::Match mivTranslator::MatchTop(qelNode* node, const char16_t* pattern,
                                              qelNode*& stop) {
-    if (matchDepth == 0) outermostPattern = pattern;
+    if (matchDepth == 0) {
+        outermostPattern = pattern;
+        compiled_ = FindCompiled(pattern);
+    }
     ++matchDepth;
     qelNode* current = node;
-    const char16_t* end = pattern + std::char_traits<char16_t>::length(pattern);
+    const char16_t* end = compiled_ != nullptr && pattern == compiled_->text
+                              ? pattern + compiled_->size
+                              : pattern + std::char_traits<char16_t>::length(pattern);
     const Match m = node == nullptr ? Match::Abort
                                     : MatchElements(pattern, end, current, node, true);
     --matchDepth;
-    if (matchDepth == 0) outermostPattern = nullptr;
+    if (matchDepth == 0) {
+        outermostPattern = nullptr;
+        compiled_ = nullptr;
+    }
     stop = m == Match::Abort ? node : current;
     return m;
 }
@@ -468,6 +600,7 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
             const int32_t v = nextValue < values.size() ? values[nextValue] : 0;
             ++nextValue;
             replace(NewToken(current, kPlainKind, v, 101));
+            keywordsMade_ = true;
             break;
         }
         case u'D': {
@@ -493,9 +626,10 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
             const char16_t* s =
                 nextString < strings.size() && strings[nextString] != nullptr ? strings[nextString] : u"";
             ++nextString;
-            const auto len = static_cast<int32_t>(std::char_traits<char16_t>::length(s));
+            const std::u16string_view text(s);
+            const Literal literal = ResolveLiteral(text);
             for (qelNode* n = current; n != nullptr; n = NextItem(n)) {
-                if (MatchLiteral(n, s, len)) {
+                if (MatchResolved(n, literal, text)) {
                     current = n;
                     break;
                 }

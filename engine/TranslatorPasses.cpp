@@ -193,8 +193,8 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
     if (pass == 28) return type == 101 ? Generate(node) : node;
     if (pass == 29) {
         if (type >= 24 && type <= 27) {
-            const plat::String t = Tok(node)->Text();
-            if (IsReservedWord(t.c_str(), t.GetLength())) {
+            const std::u16string_view t = Tok(node)->TextView();
+            if (IsReservedWord(t.data(), static_cast<int32_t>(t.size()))) {
                 result = mivRC::BS_RES_WRD;
                 failNode = node;
             }
@@ -622,8 +622,28 @@ qelNode* mivTranslator::DeferBlock(qelNode* opener) {
     return SeparateStatements(opener);
 }
 
+namespace {
+
+// Whether an item stays unquoted: what the pattern X::PrepUnquoted tells,
+// worked out directly (statement preparation asks it of every item). The
+// target of an assignment (an identifier followed by ":=" or ":-"; with no
+// node after the identifier the pattern runs off the tree and fails), or
+// one of the routine names that the passes put in place of a statement.
+bool IsUnquotedItem(const qelNode* node) {
+    if (node->GetType() != 24) return false;
+    const std::u16string_view text = static_cast<const mivParseNode*>(node)->TextView();
+    if (mivTranslator::IsIdentifier(text.data(), static_cast<int32_t>(text.size()))) {
+        const qelNode* next = node->Next();
+        return next != nullptr && next->GetType() == 20 && (next->GetValue() == 1 || next->GetValue() == 2);
+    }
+    return text == u"@:_ExitDoIf" || text == u"@:_DoNextIf" || text == u"@:_ExitDo" ||
+           text == u"@:_DoNext" || text == u"@:FntDef";
+}
+
+}  // namespace
+
 qelNode* mivTranslator::QuoteItem(qelNode* node) {
-    if (MatchPattern(node, X::PrepUnquoted)) return node;
+    if (IsUnquotedItem(node)) return node;
     qelNode* r = Rewrite(node, X::GenQuote);
     return r != nullptr ? r : node;
 }
@@ -702,6 +722,63 @@ qelNode* mivTranslator::PrepareItemAt(qelNode* n, int32_t depth) {
 
 // ------------------------------------------------------------ the walks
 
+// The passes among 3 to 26 that rewrite a name of this text (bit n for pass
+// n); 0 for any other text.
+uint32_t mivTranslator::PassesOfWord(std::u16string_view w) {
+    constexpr auto bit = [](int32_t pass) { return uint32_t{1} << pass; };
+    switch (w.size()) {
+    case 1:
+        switch (w[0]) {
+        case u'|': return bit(4);
+        case u'.': return bit(9);
+        case u'$': return bit(10);
+        case u'%': return bit(11) | bit(24);
+        case u'#': return bit(12) | bit(25);
+        case u'~': return bit(14);
+        case u'@': return bit(15);
+        default: return 0;
+        }
+    case 2:
+        if (w == u"++") return bit(5);
+        if (w == u"--") return bit(6);
+        if (w == u"#*") return bit(13) | bit(26);
+        if (w == u"if") return bit(17);
+        if (w == u"do") return bit(19);
+        if (w == u"<%") return bit(20);
+        if (w == u"@=") return bit(22);
+        if (w == u"+=" || w == u"-=" || w == u"*=" || w == u"/=") return bit(23);
+        return 0;
+    case 3:
+        if (w == u"<%%") return bit(21);
+        if (w == u"or=" || w == u"+:=") return bit(23);
+        return 0;
+    case 4:
+        if (w == u"void") return bit(3);
+        if (w == u"fnt:") return bit(8);
+        if (w == u"when") return bit(18);
+        if (w == u"and=" || w == u"++:=") return bit(23);
+        return 0;
+    case 5:
+        return w == u"data:" ? bit(7) : 0;
+    case 6:
+        return w == u"exitdo" || w == u"donext" ? bit(16) : 0;
+    case 9:
+        return w == u"exitdo_if" || w == u"donext_if" ? bit(16) : 0;
+    default:
+        return 0;
+    }
+}
+
+uint32_t mivTranslator::ScanWordPasses(const qelNodeList& tree) {
+    uint32_t passes = 0;
+    for (const qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+        const uint16_t type = n->GetType();
+        if (type == 24) passes |= PassesOfWord(static_cast<const mivParseNode*>(n)->TextView());
+        else if (type == 101) keywordsMade_ = true;
+    }
+    return passes;
+}
+
 mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& failNode) {
     // A walk never needs more steps than a fixed multiple of the tree's size;
     // the budget guarantees an end whatever the input.
@@ -709,8 +786,11 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) budget += 16;
     bool on = false;
     mivResult result = 0;
+    // Passes 3 to 26 rewrite names only, pass 27 and 28 keyword nodes only.
+    const uint16_t only = pass >= 3 && pass <= 26 ? 24 : (pass == 27 || pass == 28) ? 101 : 0;
     for (qelNode* n = tree.First(); n != nullptr;) {
-        if (n->GetType() == 4) {
+        const uint16_t type = n->GetType();
+        if (type == 4) {
             const std::u16string_view t = Tok(n)->TextView();
             if (t == u"@@XMIV-V1@@") on = true;
             else if (t == u"@@MIV-V1@@") on = false;
@@ -724,8 +804,7 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             return mivRC::BAD_SYNTAX;
         }
         tree.SetSearchPosition(n);
-        // Passes 3 to 26 rewrite names only.
-        if (pass >= 3 && pass <= 26 && n->GetType() != 24) {
+        if (only != 0 && type != only) {
             n = n->Next();
             continue;
         }
@@ -796,9 +875,28 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
     }
     qelNode* failNode = nullptr;
     result = CheckBrackets(tree, failNode);
+    // A pass that would find nothing to rewrite is left out: passes 3 to 26
+    // look for names of a few words each, which no pass makes (their
+    // templates add brackets, markers and keyword nodes only), and passes 27
+    // and 28 for keyword nodes. Each pass's removed nodes go when it ends.
+    // A tree without XMIV stretches (MIV text) gives every pass nothing to
+    // do at all.
+    bool xmiv = false;
+    for (const qelNode* n = tree.First(); n != nullptr && !xmiv; n = n->Next())
+        xmiv = n->GetType() == 4 && Tok(const_cast<qelNode*>(n))->TextView() == u"@@XMIV-V1@@";
+    uint32_t wordPasses = 0;
+    keywordsMade_ = false;
     for (int32_t pass = 1; pass <= 29 && result == 0; ++pass) {
         if (pass == 27 && (options & kSkipArgumentChecks) != 0) continue;
-        result = RunPass(tree, pass, failNode);
+        if (pass == 3 && xmiv) wordPasses = ScanWordPasses(tree);
+        const bool idle = !xmiv ||
+                          (pass >= 3 && pass <= 26 && (wordPasses & (uint32_t{1} << pass)) == 0) ||
+                          ((pass == 27 || pass == 28) && !keywordsMade_ &&
+                           (options & kCallCheckHook) == 0);
+        if (!idle) {
+            result = RunPass(tree, pass, failNode);
+            if (result == 0) FreeRemoved();
+        }
         if (result == 0 && pass == 26 && (options & kCallCheckHook) != 0) result = CheckHook(tree);
     }
     if (result == 0) {

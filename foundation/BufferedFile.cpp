@@ -48,10 +48,23 @@ uint32_t PermissionsFor(const String& path, uint32_t fallback = 0) {
     return p != 0 ? (p & 07777) : fallback;
 }
 
-qelFilePath TempNameOf(const qelFilePath& path) {
-    qelFilePath temp(path);
-    temp.AddExtension(u"~temp");
-    return temp;
+// The start of the temporary file's name beside `path`; a unique tail
+// follows it.
+String TempPrefixOf(const qelFilePath& path) { return path.Text() + u".~temp"; }
+
+// A temporary file of the fixed name "<file>.~temp" that earlier versions
+// used, left by a run that was killed, goes when it is the user's own plain
+// file. Anything else under that name (a link, a file of another user) is
+// left alone; it is never written.
+void RemoveLeftoverTemp(const qelFilePath& path) {
+    const String old = TempPrefixOf(path);
+    String resolved;
+    if (!plat::ResolveFileLinks(old, &resolved) || resolved != plat::FullFilePath(old)) return;
+    plat::FileInfo info;
+    if (!plat::GetFileInfo(old, &info) || !info.ownedByUser ||
+        (info.attributes & plat::FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return;
+    RemoveQuietly(old);
 }
 
 }  // namespace
@@ -218,7 +231,7 @@ uint32_t qelBufferedFile::WriteOutput() {
     return WriteOpenOutput();
 }
 
-uint32_t qelBufferedFile::AppendOutput() {
+uint32_t qelBufferedFile::AppendOutput(bool durable) {
     struct RestoreFlags {
         uint32_t& flags;
         uint32_t saved;
@@ -227,12 +240,38 @@ uint32_t qelBufferedFile::AppendOutput() {
     outputFlags = File::modeWrite | File::shareDenyWrite;
     TrimOutputPath();
     if (!OpenOutput()) Raise(qelErrFileOpen, outputPath.Text(), &SharedFileError());
+    uint64_t previous = 0;
     try {
-        outputFile.SeekToEnd();
+        previous = outputFile.SeekToEnd();
     } catch (plat::Exception* e) {
         Raise(qelErrFileWrite, outputPath.Text(), e);
     }
-    return WriteOutput();
+    // What did reach the file of an append that failed goes again, so the
+    // file never ends in a piece of the content.
+    auto cutBack = [&] {
+        try {
+            outputFile.SetLength(previous);
+            outputFile.Seek(static_cast<int64_t>(previous), File::begin);
+        } catch (plat::Exception* e) {
+            e->Delete();
+        }
+    };
+    uint32_t shortfall = 0;
+    try {
+        shortfall = WriteOutput();
+        if (shortfall == 0 && durable) {
+            try {
+                outputFile.Flush();
+            } catch (plat::Exception* e) {
+                Raise(qelErrFileWrite, outputPath.Text(), e);
+            }
+        }
+    } catch (...) {
+        cutBack();
+        throw;
+    }
+    if (shortfall != 0) cutBack();
+    return shortfall;
 }
 
 uint32_t qelBufferedFile::ReplaceWithContent(const qelFilePath& target, uint32_t permissions,
@@ -252,16 +291,18 @@ uint32_t qelBufferedFile::ReplaceWithContent(const qelFilePath& target, uint32_t
         plat::GetFileLinkCount(real.Text()) > 1)
         return UpdateInPlace(target, real, keepOpen);
 
-    const qelFilePath temp = TempNameOf(real);
-    RemoveQuietly(temp.Text());
+    RemoveLeftoverTemp(real);
     CloseOutput();
     qelFilePath(real).CreateFolders(-1);
-    const uint32_t flags = (outputFlags & 0x70) | File::modeCreate | File::modeWrite;
-    if (!outputFile.Open(temp.Text(), flags, &SharedFileError(), permissions ? permissions : 0666))
+    // The temporary file is new, of a name no one can foresee, and gets the
+    // previous file's permissions from the start (without one, the default
+    // that the file-creation mask leaves).
+    const uint32_t flags = (outputFlags & 0x70) | File::modeWrite;
+    String tempText;
+    const uint32_t bits = permissions ? (permissions | plat::FileSystem::kExactPermissions) : 0666;
+    if (!outputFile.CreateUnique(TempPrefixOf(real), flags, bits, &tempText, &SharedFileError()))
         Raise(qelErrFileOpen, target.Text(), &SharedFileError());
-    // Keep the previous file's permissions (the umask may have narrowed them).
-    if (permissions != 0 && plat::GetFilePermissions(temp.Text()) != permissions)
-        plat::SetFilePermissions(temp.Text(), permissions);
+    const qelFilePath temp(tempText);
 
     // Errors name the target while the temporary file is being written.
     const qelFilePath savedOutput = outputPath;
@@ -365,6 +406,17 @@ int32_t qelBufferedFile::SafeSave(bool keepBackup, bool rethrow) {
     CloseOutput();
     const qelFilePath target = outputPath;
     const String targetText = target.Text();
+
+    // A link that may not be followed refuses the save before anything,
+    // the backup included, is written.
+    String resolved;
+    if (!plat::ResolveFileLinks(targetText, &resolved)) {
+        SharedFileError().Set(plat::GetLastError(), plat::FullFilePath(targetText));
+        auto* refused = new qelFatalError(qelErrFileOpen, 0, targetText, &SharedFileError());
+        if (rethrow) throw refused;
+        refused->Delete();
+        return qelErrFileOpen;
+    }
 
     // The backup of the previous file.
     qelFilePath backup;

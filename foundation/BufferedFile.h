@@ -5,9 +5,14 @@
 // file beside the target, made durable, and only then put in the target's
 // place, so a failure at any step leaves the previous file as it was) and
 // copies files. Saves and copies write to the file that a symbolic link
-// leads to, so the link stays; a file with several hard links is written in
-// place (its previous content put back when that fails), so that every name
-// sees the new content.
+// leads to, so the link stays; a link in a sticky folder that everyone may
+// write which belongs neither to the user nor to the folder's owner is not
+// followed, and the save is refused (code 10) before anything is written.
+// The temporary file is new, of a unique name ("<file>.~temp" and six
+// random characters), so nothing planted under a known name receives the
+// content. A file with several hard links is written in place (its
+// previous content put back when that fails), so that every name sees the
+// new content.
 //
 // Failures raise qelFatalError: 10 a file cannot be opened, 12 a write
 // fails, 13 a read fails or ends short, 21 the safe save cannot make its
@@ -83,8 +88,12 @@ public:
     // returns the bytes not written (0: all). On a full disk it writes what
     // fits, leaving 1024 bytes free.
     uint32_t WriteOutput();
-    // Writes the whole content at the end of the existing output file.
-    uint32_t AppendOutput();
+    // Writes the whole content at the end of the existing output file. All
+    // or nothing: when not all of it can be written (a full disk, a failed
+    // write), the file is cut back to its previous length and the shortfall
+    // is returned, or the write's error raised. durable: the appended
+    // content is also made durable before it counts as written.
+    uint32_t AppendOutput(bool durable = false);
     // Saves the content to the output path so that a failure never loses
     // the previous file. With keepBackup the previous file stays as
     // "<folder>/<base>~backup.<ext>". Returns 0, or the code of the error
@@ -140,9 +149,9 @@ private:
     // Writes the content at the open output file's position (full-disk
     // handling included); returns the shortfall.
     uint32_t WriteOpenOutput();
-    // Writes the content to "<file>.~temp" beside the file that target's
-    // symbolic links lead to, makes it durable and renames it over that
-    // file; a file with more than one name is updated in place instead.
+    // Writes the content to a new temporary file beside the file that
+    // target's symbolic links lead to, makes it durable and renames it over
+    // that file; a file with more than one name is updated in place instead.
     // keepOpen leaves the output file open. Returns the shortfall (nothing
     // replaced when not 0).
     uint32_t ReplaceWithContent(const qelFilePath& target, uint32_t permissions, bool keepOpen);

@@ -250,6 +250,30 @@ void qelChunkChain::LinkBlock(uint8_t* data, uint32_t capacity, uint32_t used) {
     SyncLast();
 }
 
+uint8_t* qelChunkChain::HandOverLast(uint32_t n) {
+    if (blockCount_ != 1 || cursor != -1 || n == 0 || n > count_) return nullptr;
+    const uint32_t before = count_ - n;
+    if (before > n / 2) return nullptr;
+    const size_t es = elementSize;
+    // The chain keeps room for twice what stays (at least its usual block).
+    uint32_t keepCapacity = before * 2;
+    if (keepCapacity < blockCapacity) keepCapacity = blockCapacity;
+    if (keepCapacity == 0) keepCapacity = 1;
+    uint8_t* keep = AllocBlock(keepCapacity, 0);
+    uint8_t* old = dir_[0].data;
+    std::memcpy(keep, old, before * es);
+    std::memmove(old, old + before * es, n * es);
+    // Shrinking gives the room behind the elements back (it stays in place).
+    uint8_t* given = static_cast<uint8_t*>(qelUtilities::Realloc(old, n * es));
+    ++changes;
+    dir_[0] = Block{keep, keepCapacity, 0};
+    count_ = before;
+    last_ = 0;
+    uniform_ = 0;
+    SyncLast();
+    return given;
+}
+
 void qelChunkChain::Permute(const uint32_t* order) {
     ++changes;
     const size_t es = elementSize;

@@ -164,6 +164,15 @@ public:
     // Links a block (from qelUtilities::Alloc) holding used elements and
     // capacity slots behind this chain's last block, which must be full.
     void LinkBlock(uint8_t* data, uint32_t capacity, uint32_t used);
+    // Gives away the last n elements in a block of exactly n slots (from
+    // qelUtilities::Alloc; the caller takes it over) by handing over the
+    // chain's own block: the elements before them move to a new block of
+    // the chain, the n elements to the front of the old block, which is
+    // cut to their size. Done only for a single-block chain without a
+    // cursor whose last n elements are at least twice as many as the ones
+    // before them, so that a large run never exists twice in memory; null,
+    // with nothing changed, otherwise.
+    uint8_t* HandOverLast(uint32_t n);
     // Data of the single block (after Gather).
     uint8_t* FirstData() const noexcept { return blockCount_ ? dir_[0].data : nullptr; }
 

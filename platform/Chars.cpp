@@ -24,14 +24,16 @@ bool Latin1Alpha(char32_t c) {
 
 }  // namespace
 
-bool IsSpace(char32_t c) noexcept {
+namespace chars_detail {
+
+bool IsSpaceBeyondAscii(char32_t c) noexcept {
     if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
     if (c == 0x85 || c == 0xA0) return true;
     locale_t l = Utf8Locale();
     return l ? iswspace_l(static_cast<wint_t>(c), l) != 0 : false;
 }
 
-bool IsDigit(char32_t c) noexcept {
+bool IsDigitBeyondAscii(char32_t c) noexcept {
     if (c < 0x80) return c >= '0' && c <= '9';
     locale_t l = Utf8Locale();
     // glibc classes only ASCII digits as digits; other decimal digits are
@@ -40,27 +42,27 @@ bool IsDigit(char32_t c) noexcept {
              : false;
 }
 
-bool IsAlpha(char32_t c) noexcept {
+bool IsAlphaBeyondAscii(char32_t c) noexcept {
     if (c < 0x100) return Latin1Alpha(c);
     locale_t l = Utf8Locale();
     return l ? iswalpha_l(static_cast<wint_t>(c), l) != 0 : false;
 }
 
-bool IsAlnum(char32_t c) noexcept { return IsAlpha(c) || IsDigit(c); }
-
-bool IsUpper(char32_t c) noexcept {
+bool IsUpperBeyondAscii(char32_t c) noexcept {
     if (c < 0x80) return c >= 'A' && c <= 'Z';
     locale_t l = Utf8Locale();
     return l ? iswupper_l(static_cast<wint_t>(c), l) != 0
              : (c >= 0xC0 && c <= 0xDE && c != 0xD7);
 }
 
-bool IsLower(char32_t c) noexcept {
+bool IsLowerBeyondAscii(char32_t c) noexcept {
     if (c < 0x80) return c >= 'a' && c <= 'z';
     locale_t l = Utf8Locale();
     return l ? iswlower_l(static_cast<wint_t>(c), l) != 0
              : (c >= 0xDF && c <= 0xFF && c != 0xF7);
 }
+
+}  // namespace chars_detail
 
 bool IsPunct(char32_t c) noexcept {
     if (c < 0x80) return (c > 0x20 && c < 0x7F) && !IsAlnum(c);

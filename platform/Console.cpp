@@ -47,7 +47,9 @@ bool TerminalConsole::WriteBytes(const char* data, size_t size) {
 }
 
 bool TerminalConsole::Allocate(const String& title) {
-    if (!FdValid(outFd_) || !FdValid(inFd_)) {
+    // Writing needs only standard output and reading only standard input
+    // (each checks its own stream); without either there is no console.
+    if (!FdValid(outFd_) && !FdValid(inFd_)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }

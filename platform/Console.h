@@ -19,7 +19,8 @@ public:
     // True while a console is in use.
     virtual bool HasConsole() const = 0;
     // Puts a console in use with the given title; false (and the last error
-    // set) when it cannot be had.
+    // set) when it cannot be had (a terminal console: neither standard
+    // output nor standard input is open).
     virtual bool Allocate(const String& title) = 0;
     virtual bool SetTitle(const String& title) = 0;
     virtual String Title() const = 0;

@@ -3,13 +3,16 @@
 // box must be shown, so a program that shows none never loads Qt.
 //
 // The choice: XMIV_UI=desktop|terminal|batch decides when set; otherwise the
-// desktop serves when a graphical session is there ($WAYLAND_DISPLAY or
-// $DISPLAY names a display whose socket exists) and standard input is not
-// redirected from a file or a pipe. When the module or the display is
-// missing, the terminal or batch back end serves and the run goes on.
+// desktop serves when a graphical session answers ($WAYLAND_DISPLAY or
+// $DISPLAY names a display that accepts a connection within a short time)
+// and standard input is not redirected from a file or a pipe. When the
+// module or the display is missing, or the display does not answer, the
+// terminal or batch back end serves and the run goes on: no display value
+// ends the process.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/String.h"
 
@@ -35,8 +38,26 @@ constexpr const char* kDesktopModuleName = "libxmiv_desktop.so";
 enum class UiChoice { Desktop, Terminal, Batch };
 // The back end asked for by XMIV_UI, the session and the standard streams.
 UiChoice ChooseUi();
-// Whether a graphical session is reachable.
+// Whether a graphical session answers: the Wayland or the X display does.
+// The answer is kept while the display variables stay the same.
 bool GraphicalSessionPresent();
+// Whether $WAYLAND_DISPLAY (a name in $XDG_RUNTIME_DIR, or a path) names a
+// socket that accepts a connection.
+bool WaylandDisplayAnswers();
+// Whether $DISPLAY names an X display that accepts a connection within a
+// short time: the local socket of ":n" (abstract, then
+// /tmp/.X11-unix/Xn), or TCP port 6000 + n of "host:n".
+bool XDisplayAnswers();
+
+// Where an X display name ("[protocol/][host]:n[.screen]", or a socket
+// path) leads; false for a name that is not one.
+struct XDisplayAddress {
+    bool local = false;        // a local socket, at socketPath
+    std::string socketPath;    // local: the socket's path
+    std::string host;          // TCP: the host, at port
+    int port = 0;
+};
+bool ParseXDisplay(const std::string& name, XDisplayAddress& address);
 
 // Loads the module once (later calls answer the first result); null when
 // it cannot be loaded or cannot serve.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -169,8 +170,9 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
     *handle = kNoHandle;
     const std::string native = Native(path);
     const bool writing = access != Access::Read;
+    const bool createNew = disposition == Disposition::CreateNew;
     struct stat st;
-    const bool exists = ::stat(native.c_str(), &st) == 0;
+    const bool exists = !createNew && ::stat(native.c_str(), &st) == 0;
     if (exists) {
         // A folder is no file, and a file that nobody may write is refused
         // to writers even for the superuser, as the read-only attribute is.
@@ -184,6 +186,9 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
     flags |= access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
     if (disposition == Disposition::OpenAlways) flags |= O_CREAT;
     if (disposition == Disposition::CreateAlways) flags |= O_CREAT | O_TRUNC;
+    // A new file only: neither an existing file nor a link planted under
+    // the name is ever opened.
+    if (createNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
     int fd;
     do {
         fd = ::open(native.c_str(), flags, static_cast<mode_t>(permissions & 07777));
@@ -191,7 +196,15 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
     if (fd < 0) {
         const int err = errno;
         if (err == EISDIR) return ERROR_ACCESS_DENIED;
+        if (err == EEXIST) return ERROR_FILE_EXISTS;
         return UnreachedResult(native, err);
+    }
+    if (createNew && (permissions & kExactPermissions) != 0 &&
+        ::fchmod(fd, static_cast<mode_t>(permissions & 07777)) != 0) {
+        const uint32_t e = ErrnoResult();
+        ::unlink(native.c_str());
+        ::close(fd);
+        return e;
     }
     struct stat opened;
     if (::fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
@@ -354,6 +367,9 @@ void FillInfo(const struct stat& st, uint32_t attributes, FileInfo* info) {
     info->permissions = static_cast<uint32_t>(st.st_mode & 07777);
     info->links = static_cast<uint32_t>(st.st_nlink);
     info->regular = S_ISREG(st.st_mode);
+    info->device = static_cast<uint64_t>(st.st_dev);
+    info->inode = static_cast<uint64_t>(st.st_ino);
+    info->ownedByUser = st.st_uid == ::geteuid();
 }
 
 }  // namespace
@@ -390,6 +406,23 @@ uint32_t SystemFileSystem::OpenFolder(const String& path, Handle* handle) {
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+// The rule the kernel applies to links in shared folders, applied to the
+// links followed here (a save writes beside the file a link leads to, so the
+// kernel never follows that link itself): a link in a sticky folder that
+// everyone may write is followed only when it belongs to the user or to the
+// folder's owner.
+bool MayFollow(const std::string& link, const struct stat& linkInfo) {
+    struct stat folder;
+    if (::stat(NativeFolderOf(link).c_str(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    if (!shared) return true;
+    return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
+}
+
+}  // namespace
+
 uint32_t SystemFileSystem::ResolveLinks(const String& path, String* finalPath) {
     std::string native = Native(path);
     // The system's own bound on links followed in one lookup.
@@ -399,6 +432,7 @@ uint32_t SystemFileSystem::ResolveLinks(const String& path, String* finalPath) {
             *finalPath = FullFilePath(PathFromNative(native));
             return ERROR_SUCCESS;
         }
+        if (!MayFollow(native, st)) return ERROR_ACCESS_DENIED;
         std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
         const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
         if (n < 0) return ErrnoResult();
@@ -674,6 +708,63 @@ bool Unregister(const std::u16string& path, const File* file, OpenEntry* removed
 File::~File() { Abort(); }
 
 bool File::Open(const String& path, uint32_t flags, FileError* error, uint32_t permissions) {
+    FileSystem::Disposition disposition = FileSystem::Disposition::OpenExisting;
+    if (flags & modeCreate) {
+        disposition = (flags & modeNoTruncate) ? FileSystem::Disposition::OpenAlways
+                                               : FileSystem::Disposition::CreateAlways;
+    }
+    return OpenAs(path, flags, disposition, error, permissions);
+}
+
+namespace {
+
+// Six characters for a unique name, from the system's random source (a mix
+// of time, process and a counter where it has none).
+std::u16string RandomNameTail() {
+    static const char16_t kChars[] =
+        u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    static uint64_t counter = 0;
+    ssize_t got = -1;
+#ifdef SYS_getrandom
+    got = ::syscall(SYS_getrandom, bytes, sizeof bytes, 0);
+#endif
+    if (got != static_cast<ssize_t>(sizeof bytes)) {
+        struct timespec now;
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^
+                     (static_cast<uint64_t>(now.tv_sec) << 20) ^
+                     (static_cast<uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15ull);
+        for (unsigned char& b : bytes) {
+            x ^= x >> 29;
+            x *= 0xBF58476D1CE4E5B9ull;
+            b = static_cast<unsigned char>(x >> 56);
+        }
+    }
+    std::u16string tail;
+    for (unsigned char b : bytes) tail += kChars[b % 62];
+    return tail;
+}
+
+}  // namespace
+
+bool File::CreateUnique(const String& prefix, uint32_t flags, uint32_t permissions, String* made,
+                        FileError* error) {
+    // A taken name is passed over; so many taken names in a row mean the
+    // folder refuses new names for another reason.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const String name = prefix + String(RandomNameTail());
+        if (OpenAs(name, flags, FileSystem::Disposition::CreateNew, error, permissions)) {
+            if (made) *made = path_;
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+}
+
+bool File::OpenAs(const String& path, uint32_t flags, FileSystem::Disposition disposition,
+                  FileError* error, uint32_t permissions) {
     Abort();
     if (error) error->Clear();
     auto fail = [&](uint32_t code, const String& name) {
@@ -707,11 +798,6 @@ bool File::Open(const String& path, uint32_t flags, FileError* error, uint32_t p
     FileSystem::Access how = access == kRead    ? FileSystem::Access::Read
                              : access == kWrite ? FileSystem::Access::Write
                                                 : FileSystem::Access::ReadWrite;
-    FileSystem::Disposition disposition = FileSystem::Disposition::OpenExisting;
-    if (flags & modeCreate) {
-        disposition = (flags & modeNoTruncate) ? FileSystem::Disposition::OpenAlways
-                                               : FileSystem::Disposition::CreateAlways;
-    }
     FileSystem::Handle h = hFileNull;
     if (uint32_t e = Files().Open(full, how, disposition, permissions, &h)) return fail(e, full);
     handle_ = h;
@@ -880,6 +966,20 @@ bool ResolveFileLinks(const String& path, String* finalPath) {
     if (!Result(Files().ResolveLinks(FullFilePath(path), &resolved))) return false;
     *finalPath = resolved;
     return true;
+}
+
+bool GetFileInfo(const String& path, FileInfo* info) {
+    FileInfo found;
+    if (!Result(Files().GetInfo(FullFilePath(path), &found))) return false;
+    if (info) *info = found;
+    return true;
+}
+
+bool IsSameFile(const String& a, const String& b) {
+    FileInfo first;
+    FileInfo second;
+    return GetFileInfo(a, &first) && GetFileInfo(b, &second) && first.device == second.device &&
+           first.inode == second.inode;
 }
 
 uint32_t GetFileLinkCount(const String& path) {

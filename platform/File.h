@@ -90,6 +90,11 @@ struct FileInfo {
     uint64_t size = 0;
     uint32_t permissions = 0;  // the POSIX permission bits (07777)
     uint32_t links = 1;        // names the file has (hard links)
+    // The file's identity: two names with the same device and inode name
+    // one file.
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool ownedByUser = false;  // the file belongs to the user running the program
     // An ordinary file: not a folder, a pipe, a socket or a device.
     bool regular = true;
 };
@@ -101,7 +106,12 @@ public:
     using Handle = intptr_t;
     static constexpr Handle kNoHandle = -1;
     enum class Access { Read, Write, ReadWrite };
-    enum class Disposition { OpenExisting, OpenAlways, CreateAlways };
+    // CreateNew: creates a file that must not exist yet (ERROR_FILE_EXISTS),
+    // never through a symbolic link.
+    enum class Disposition { OpenExisting, OpenAlways, CreateAlways, CreateNew };
+    // Added to the permissions of Open: a file the call creates gets exactly
+    // these bits, not narrowed by the process's file-creation mask.
+    static constexpr uint32_t kExactPermissions = 0x10000;
 
     virtual ~FileSystem() = default;
     // permissions: for a file that the call creates.
@@ -134,7 +144,10 @@ public:
     virtual uint32_t OpenFolder(const String& path, Handle* handle) = 0;
     // The full path that a chain of symbolic links ends at (the path itself
     // when its last name is no link; the end need not exist). A loop or a
-    // chain too long answers ERROR_CANT_RESOLVE_FILENAME.
+    // chain too long answers ERROR_CANT_RESOLVE_FILENAME. A link that sits in
+    // a sticky folder that everyone may write (such as /tmp) is followed only
+    // when it belongs to the user or to that folder's owner, else the answer
+    // is ERROR_ACCESS_DENIED: another user cannot lead a write elsewhere.
     virtual uint32_t ResolveLinks(const String& path, String* finalPath) = 0;
 };
 
@@ -274,6 +287,14 @@ public:
     // ERROR_SHARING_VIOLATION. permissions: for a file that is created.
     bool Open(const String& path, uint32_t flags, FileError* error = nullptr,
               uint32_t permissions = 0666);
+    // Creates and opens a new file named prefix followed by six random
+    // characters, which did not exist before (never a link, never a file
+    // of someone else), with the access and sharing of flags and the
+    // permission bits given (FileSystem::kExactPermissions added: exactly
+    // those); a name that is taken is passed over. *made receives the full
+    // path.
+    bool CreateUnique(const String& prefix, uint32_t flags, uint32_t permissions, String* made,
+                      FileError* error = nullptr);
     bool IsOpen() const noexcept { return handle_ != hFileNull; }
     FileSystem::Handle GetHandle() const noexcept { return handle_; }
 
@@ -304,6 +325,8 @@ public:
     void SetFilePath(const String& path);
 
 private:
+    bool OpenAs(const String& path, uint32_t flags, FileSystem::Disposition disposition,
+                FileError* error, uint32_t permissions);
     [[noreturn]] void Throw(uint32_t error) const;
     void Unregister() noexcept;
 
@@ -336,5 +359,11 @@ bool GetDiskFreeSpace(const String& path, uint64_t* freeBytes);
 bool ResolveFileLinks(const String& path, String* finalPath);
 // The number of names (hard links) of a file; 0 when it does not exist.
 uint32_t GetFileLinkCount(const String& path);
+// What the file service knows about the file that the path names (through
+// its links).
+bool GetFileInfo(const String& path, FileInfo* info);
+// True when both paths exist and name one file (the same device and inode,
+// after their links), whatever their texts.
+bool IsSameFile(const String& a, const String& b);
 
 }  // namespace plat

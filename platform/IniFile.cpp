@@ -40,14 +40,18 @@ bool ReadIniValue(const String& filePath, const String& section, const String& k
     if (!in) return false;
     std::stringstream content;
     content << in.rdbuf();
-    std::string text = content.str();
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    return FindIniValue(content.str(), section, key, value);
+}
+
+bool FindIniValue(std::string_view text, const String& section, const String& key, String& value) {
+    value.Empty();
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
     const std::string wantSection = section.ToUtf8();
     const std::string wantKey = key.ToUtf8();
     bool inSection = false;
     bool sectionSeen = false;
-    std::istringstream lines(text);
+    std::istringstream lines{std::string(text)};
     std::string raw;
     while (std::getline(lines, raw)) {
         const std::string_view line = Trim(raw);

@@ -7,6 +7,8 @@
 // is not valid UTF-8 keeps its value in U+DC80..U+DCFF.
 #pragma once
 
+#include <string_view>
+
 #include "platform/String.h"
 
 namespace plat {
@@ -15,5 +17,9 @@ namespace plat {
 // has no such key. The file's name is looked up as a fixed name (exact,
 // then without regard to case).
 bool ReadIniValue(const String& filePath, const String& section, const String& key, String& value);
+
+// The same look-up in a file's bytes already read (UTF-8, a leading
+// byte-order mark skipped).
+bool FindIniValue(std::string_view text, const String& section, const String& key, String& value);
 
 }  // namespace plat

@@ -326,6 +326,12 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
     return previous;
 }
 
+void WriteErrorLine(const String& text) {
+    const PipeSignalGuard quiet;
+    std::fprintf(stderr, "%s\n", text.ToUtf8().c_str());
+    std::fflush(stderr);
+}
+
 int ShowMessageBox(const String& text, const String& caption, uint32_t style) {
     return MessageBoxes().Show(text, caption, style);
 }

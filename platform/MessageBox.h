@@ -82,6 +82,8 @@ public:
         (void)dialog;
         return 0;
     }
+    // True when nobody is asked: every box takes its safest answer at once.
+    virtual bool AnswersAlone() const { return false; }
 };
 
 // Writes the box to standard error and asks on the terminal for a button.
@@ -100,6 +102,7 @@ class BatchMessageBox : public MessageBoxService {
 public:
     int Show(const String& text, const String& caption, uint32_t style) override;
     int RunFileDialog(FileDialog& dialog) override;
+    bool AnswersAlone() const override { return true; }
 };
 
 // One user step of a recorded file dialog.
@@ -189,6 +192,9 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service);
 int ShowMessageBox(const String& text, const String& caption, uint32_t style);
 // Shorthand for MessageBoxes().RunFileDialog(...).
 int RunFileDialog(FileDialog& dialog);
+// Writes one line to standard error, where the batch back end shows its
+// boxes: for what a user who cannot answer must still learn.
+void WriteErrorLine(const String& text);
 
 // Installs a service for the lifetime of a scope (tests).
 class ScopedMessageBoxService {

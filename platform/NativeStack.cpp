@@ -55,6 +55,21 @@ bool MainThreadStack(StackRange& range) noexcept {
 
 }  // namespace
 
+uintptr_t StackReserve(uintptr_t size, uintptr_t least) noexcept {
+    const uintptr_t quarter = size / 4 > least ? size / 4 : least;
+    return quarter < size / 2 ? quarter : size / 2;
+}
+
+uintptr_t StackRoomAboveReserve(uintptr_t least) noexcept {
+    const StackRange range = CurrentStackRange();
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (range.high == 0 || here < range.low || here >= range.high) return UINTPTR_MAX;
+    const uintptr_t reserve = StackReserve(range.high - range.low, least);
+    const uintptr_t used = range.high - here;
+    const uintptr_t size = range.high - range.low;
+    return size - used > reserve ? size - used - reserve : 0;
+}
+
 StackRange CurrentStackRange() noexcept {
     StackRange range;
     if (MainThreadStack(range)) return range;

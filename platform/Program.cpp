@@ -1,5 +1,6 @@
 #include "platform/Program.h"
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <string>
@@ -47,5 +48,11 @@ String GetApplicationName() {
 }
 
 void SetApplicationName(const String& name) { ApplicationNameSlot() = name; }
+
+String OperatingSystemName() {
+    utsname names{};
+    if (uname(&names) != 0) return String();
+    return String::FromUtf8(std::string(names.sysname) + " " + names.release);
+}
 
 }  // namespace plat

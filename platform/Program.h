@@ -18,4 +18,8 @@ String ProgramPath();
 // root stays "/"); empty when the path cannot be read.
 String ProgramFolder();
 
+// The system the program runs on: the kernel's name and release as uname
+// gives them ("Linux 6.1.0-18-amd64"); empty when uname fails.
+String OperatingSystemName();
+
 }  // namespace plat

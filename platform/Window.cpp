@@ -115,6 +115,12 @@ void Window::SetRowChecked(int index, bool checked) {
     Changed();
 }
 
+void Window::ScrollTo(int offset) {
+    scrollTarget_ = offset;
+    ++scrollRequests_;
+    Changed();
+}
+
 void Window::SetPosition(int position) {
     position_ = std::clamp(position, low_, std::max(low_, high_));
     Changed();

@@ -25,7 +25,11 @@ namespace plat {
 constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_DISABLED = 0x08000000,
                    WS_BORDER = 0x00800000, WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000,
                    WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000, WS_CAPTION = 0x00C00000,
-                   WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000, WS_POPUP = 0x80000000u;
+                   WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000, WS_POPUP = 0x80000000u,
+                   WS_MAXIMIZE = 0x01000000, WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000,
+                   WS_OVERLAPPEDWINDOW = 0x00CF0000;
+// A top-level window with WS_THICKFRAME can be resized (a control that fills
+// its client area follows the size); WS_MAXIMIZE shows it maximised.
 constexpr uint32_t WS_EX_RIGHT = 0x1000, WS_EX_RTLREADING = 0x2000, WS_EX_CLIENTEDGE = 0x200;
 // List views: rows with check boxes (in the extended style).
 constexpr uint32_t LVS_EX_CHECKBOXES = 0x4;
@@ -187,6 +191,17 @@ public:
     int CaretLine() const { return caretLine_; }
     void SetCaretLine(int line) { caretLine_ = line; }
     void SetRowChecked(int index, bool checked);
+    // Edits and rich edits: a request to scroll. ScrollTo brings the
+    // character offset of the text as shown (a rich edit's: its document's)
+    // into view about half-way down, and three quarters across when it lies
+    // further right; kScrollEnd shows the last line. A presenter carries out
+    // each request once (ScrollRequests counts them), after the text set
+    // before it is shown.
+    static constexpr int kScrollEnd = -1;
+    void ScrollTo(int offset);
+    void ScrollToEnd() { ScrollTo(kScrollEnd); }
+    int ScrollTarget() const { return scrollTarget_; }
+    uint32_t ScrollRequests() const { return scrollRequests_; }
     // Trackbars: range and position.
     int Position() const { return position_; }
     void SetPosition(int position);
@@ -240,6 +255,8 @@ private:
     std::vector<Row> rows_;
     int selection_ = -1;
     int caretLine_ = 0;
+    int scrollTarget_ = 0;
+    uint32_t scrollRequests_ = 0;
     int position_ = 0;
     int low_ = 0;
     int high_ = 100;
@@ -309,6 +326,11 @@ public:
     // Objects that live as long as the dialog: the painted controls the
     // model attaches to its controls. They go before the controls do.
     std::vector<std::shared_ptr<void>> parts;
+
+    // Set: the presenter puts the window at its rectangle's position
+    // (screen pixels, the window's outer corner); otherwise the window
+    // service chooses the place.
+    bool positioned = false;
 
     // Entries added to the window's system menu: (command id, text); an
     // empty text is a separator. Choosing one is Command(id, kSysCommand).

@@ -25,6 +25,9 @@ public:
     virtual bool ShowModeless(Dialog& dialog) { (void)dialog; return false; }
     // Handles what is pending for the windows shown (pump what is pending).
     virtual void Pump() {}
+    // The size of the screen the windows appear on, in pixels; 0 by 0 when
+    // this back end has none.
+    virtual Size ScreenSize() const { return Size{}; }
     // Whether this back end makes windows that a script's own dialog can
     // live in (the batch and terminal back ends cannot: such a dialog is
     // never created).

@@ -145,6 +145,12 @@ void aRunnerApp::ReportEndOfRun(bool endProcess) {
             aBoxStyle::kQuestion);
         if (answer == plat::IDYES && !plat::ShowFileInViewer(fixedPath))
             ShowBox(u"Some errors could not be displayed.", aBoxStyle::kWarning);
+        // Nobody could answer: the log's path is all that leads to the errors.
+        if (answer != plat::IDYES && plat::MessageBoxes().AnswersAlone()) {
+            const plat::String written = options_.logFile.IsEmpty() ? fixedPath
+                                                                     : plat::String(options_.logFile);
+            plat::WriteErrorLine(u"The error messages are in " + written);
+        }
     }
     if (endProcess) EndProcess();
 }

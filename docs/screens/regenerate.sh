@@ -10,9 +10,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j3 --target desktop_tests RunXMIV XMIVCompiler xmiv_desktop >/dev/null
 export QT_QPA_PLATFORM=offscreen XMIV_UI=desktop
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-# Windows the module's tests open (message box, file dialog, drawn controls).
+# Windows the module's tests open (message box, file dialog, drawn controls,
+# a script dialog with its controls, the debugger's windows after 30 steps
+# through a script longer than a screen).
 XMIV_SCREENS_DIR="$out" XMIV_BIN_DIR="$build/bin" "$build/tests/desktop_tests" \
-    --gtest_filter='*KeptAsPicture*:*OwnerDrawnButtonDiffers*:*PicksAFileThroughTheListing*:Screens.*' >/dev/null 2>&1
+    --gtest_filter='*KeptAsPicture*:*OwnerDrawnButtonDiffers*:*PicksAFileThroughTheListing*:Screens.*:*ComboBoxIsOneLineHigh*:*AfterThirtyStepsTheNewestLine*' >/dev/null 2>&1
 # The runner's main dialog and about box, as the program shows them.
 XMIV_DESKTOP_STEPS="grab=$out/runner-main-dialog.png;click=1019;grab=$out/about-box.png;click=1;click=2" \
     "$build/bin/RunXMIV" START NO_LOADER </dev/null >/dev/null 2>&1

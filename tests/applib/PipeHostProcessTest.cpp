@@ -1,7 +1,7 @@
 // A host of libAppXMIV.so whose standard output is a pipe that its reader
 // closes early, while a script writes to it through the console commands:
-// the write failure is the console error (fatal error 51), reported as
-// any fatal error inside a call of the library; the host, which left SIGPIPE at its
+// the write failure is the console error (fatal error 51), answered to
+// the host as any fatal error inside a call of the library; the host, which left SIGPIPE at its
 // default action, is not ended by it, and its signal mask and the action
 // stay as they were.
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ TEST_F(PipeHost, AClosedOutputPipeIsAConsoleErrorNotADeath) {
     EXPECT_TRUE(Contains(err, "api null")) << err;
     EXPECT_TRUE(Contains(err, "SIGPIPE unblocked, default action")) << err;
     EXPECT_TRUE(Contains(err, "host alive")) << err;
-    // Reported as any fatal error inside a call: once, and the call answers
-    // as a failure.
-    EXPECT_TRUE(Contains(err, "Application Error (51)")) << err;
+    // The console error's code reaches the host as the call's result, as
+    // any fatal error inside a call does.
+    EXPECT_TRUE(Contains(err, "api null, result 0x00000033")) << err;
 }

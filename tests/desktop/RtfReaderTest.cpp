@@ -90,3 +90,24 @@ TEST(RtfReader, DeepNestingDoesNotOverflow) {
     desk::ReadRtf(deep, doc);
     SUCCEED();
 }
+
+// \highlight (and \cb) give the text a background from the colour table;
+// 0 and \plain take it away.
+TEST(RtfReader, HighlightIsTheBackground) {
+    desktest::EnsureApp();
+    QTextDocument doc;
+    desk::ReadRtf(uR"({\rtf1\ansi{\colortbl;\red0\green128\blue0;\red215\green215\blue215;}
+{\cf1\highlight2 note}{\b\cb2 mark}{\highlight2 a\highlight0 b}{\highlight2\plain c}})",
+                  doc);
+    auto runs = Runs(doc);
+    ASSERT_EQ(runs.size(), 4u);  // "b" and "c" share a format: one run
+    const QColor grey(215, 215, 215);
+    EXPECT_EQ(runs[0].text, QStringLiteral("note"));
+    EXPECT_EQ(runs[0].format.background().color(), grey);
+    EXPECT_EQ(runs[0].format.foreground().color(), QColor(0, 128, 0));
+    EXPECT_EQ(runs[1].text, QStringLiteral("mark"));
+    EXPECT_EQ(runs[1].format.background().color(), grey);
+    EXPECT_EQ(runs[2].format.background().color(), grey);
+    EXPECT_EQ(runs[3].text, QStringLiteral("bc"));
+    EXPECT_EQ(runs[3].format.background().style(), Qt::NoBrush);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QSlider>
 
 #include "../DialogTemplateBytes.h"
@@ -152,6 +153,42 @@ TEST_F(ScriptDialogWindow, ModelessDialogReadBackAndEnded) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (dynamic_cast<desk::DialogWindow*>(w) && w->isVisible()) open = true;
     EXPECT_FALSE(open);
+}
+
+}  // namespace
+
+namespace {
+
+// A combo box is one line high while closed: the template's height is its
+// dropped list's, so the controls below it stay in view.
+TEST_F(ScriptDialogWindow, ComboBoxIsOneLineHighAndLeavesTheControlsBelowIt) {
+    mivObject bindings = Seq(Binding(101, 1, Str(u"Some text")), Binding(102, 3, Int(1)),
+                             Binding(106, 6, Str(u"Beta")), Binding(107, 7, Int(2)), Binding(105, 5, Int(30)));
+    const int32_t handle = Create(std::move(bindings), false);
+    Push(Seq(), Int(handle), Int(2));
+    ASSERT_EQ(Run(171), mivRC::SUCCESS);
+    EXPECT_EQ(PopInt(), -1);
+    QApplication::processEvents();
+    desk::DialogWindow* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<desk::DialogWindow*>(w); d && d->isVisible()) window = d;
+    ASSERT_NE(window, nullptr);
+    auto* combo = qobject_cast<QComboBox*>(window->Control(106));
+    QWidget* list = window->Control(107);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(list, nullptr);
+    // 50 dialog units (100 pixels) in the template: its list.
+    EXPECT_EQ(combo->height(), combo->sizeHint().height());
+    EXPECT_LT(combo->height(), 2 * combo->fontMetrics().height());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Beta"));
+    // The list box below it is not covered.
+    EXPECT_LE(combo->geometry().bottom(), list->geometry().top());
+    EXPECT_FALSE(combo->geometry().intersects(list->geometry()));
+    desktest::KeepScreen(*window, "script-dialog.png");
+    Push(Seq(), Int(handle), Int(5));
+    ASSERT_EQ(Run(171), mivRC::SUCCESS);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

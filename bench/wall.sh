@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Wall time of every benchmark shape (bench/shapes/) at a size that runs
+# for a noticeable time, side by side for two builds, with hyperfine
+# (several runs each, the two builds' runs one after the other per shape).
+# Prints the median wall time of each build and their ratio, and the mean
+# CPU time (user + system) of each, which a loaded machine moves less.
+#
+#   bash bench/wall.sh BEFORE_BUILD [AFTER_BUILD] [RUNS] [SHAPE ...]
+#
+# (AFTER_BUILD defaults to build, RUNS to 7.) Each build directory needs
+# bench/MivRun and bin/RunXMIV with the library beside it. The shapes check
+# their results as in bench/callgrind.sh: a wrong result stops the bench.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+before=$(cd "${1:?usage: wall.sh BEFORE_BUILD [AFTER_BUILD] [RUNS] [SHAPE ...]}" && pwd)
+after=$(cd "${2:-$root/build}" && pwd)
+runs=${3:-7}
+shift $(( $# < 3 ? $# : 3 ))
+only=("$@")
+command -v hyperfine >/dev/null || { echo "needs hyperfine" >&2; exit 2; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# name      size     expected result (of N)
+table="
+loops_stack 1000000  N
+loops_var   1000000  N
+for_stack   60000    N*(N+1)/2
+for_var     60000    N*(N+1)/2
+while_stack 1000000  N
+while_var   1000000  N
+repeat_stack 1000000 N
+repeat_var  1000000  N
+with_stack  10000    N*5050
+with_var    10000    N*5050
+fib_if      24       fib
+fib_goend   24       fib
+fib_switch  24       fib
+string_append 100000 N*20
+dict_names  1000000  N*2
+dict_text   20000    N*(N+1)/2
+seq_sum     1000000  N*(N+1)/2
+seq_gather  1000000  N
+seq_append  200000   N
+x_fib       18       fib
+x_call_loop 20000    N
+x_call_if_loop 20000 N
+x_if_loop   100000   N
+x_data      20000    N
+empty_noloader -     -
+empty_loader -       -
+"
+
+wrap32() { local v=$(($1 & 0xFFFFFFFF)); ((v >= 0x80000000)) && v=$((v - 0x100000000)); echo $v; }
+fib() { local n=$1 a=0 b=1 i t; for ((i = 0; i < n; i++)); do t=$((a + b)); a=$b; b=$t; done; echo $a; }
+
+command_for() {  # build, name, file
+    case $2 in
+    empty_noloader) echo "$1/bin/RunXMIV NO_LOADER NO_EXIT_MSG SCRIPTS=$3" ;;
+    empty_loader | x_*) echo "$1/bin/RunXMIV NO_EXIT_MSG SCRIPTS=$3" ;;
+    *) echo "$1/bench/MivRun $3" ;;
+    esac
+}
+
+printf "%-14s %10s %10s %8s %10s %10s\n" shape "before ms" "after ms" "speed-up" "cpu before" "cpu after"
+while read -r name size expect; do
+    [ -n "$name" ] || continue
+    if [ ${#only[@]} -gt 0 ]; then
+        keep=0
+        for o in "${only[@]}"; do [ "$o" = "$name" ] && keep=1; done
+        [ $keep = 1 ] || continue
+    fi
+    case $name in
+    empty_*) file=$tmp/empty.miv; : > "$file" ;;
+    *)
+        src=$(ls "$here/shapes/$name".*)
+        file=$tmp/$name.${src##*.}
+        if [ "$expect" = fib ]; then e=$(fib "$size"); else e=$(( ${expect//N/$size} )); fi
+        sed -e "s/@N@/$size/g" -e "s/@E@/$(wrap32 "$e")/g" "$src" > "$file" ;;
+    esac
+    for b in "$before" "$after"; do
+        (cd "$tmp" && $(command_for "$b" "$name" "$file") </dev/null >/dev/null 2>&1) ||
+            { echo "$name: the run in $b failed" >&2; exit 1; }
+    done
+    (cd "$tmp" && hyperfine -N --style none --runs "$runs" --export-json "$tmp/$name.json" \
+        -n before "$(command_for "$before" "$name" "$file")" \
+        -n after "$(command_for "$after" "$name" "$file")" </dev/null >/dev/null 2>&1)
+    python3 - "$tmp/$name.json" "$name" <<'EOF'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+b, a = r[0]["median"] * 1000, r[1]["median"] * 1000
+cb, ca = (r[0]["user"] + r[0]["system"]) * 1000, (r[1]["user"] + r[1]["system"]) * 1000
+print("%-14s %10.2f %10.2f %7.2fx %10.2f %10.2f" % (sys.argv[2], b, a, b / a, cb, ca))
+EOF
+done <<< "$table"

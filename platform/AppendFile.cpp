@@ -1,0 +1,30 @@
+#include "platform/AppendFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace plat {
+
+bool AppendFileAlone(const String& path, const void* bytes, size_t size) {
+    const std::string name = path.ToUtf8();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const char* data = static_cast<const char*>(bytes);
+    bool ok = true;
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace plat

@@ -1,0 +1,17 @@
+// Appending bytes to a file straight through the system, outside the file
+// service and its open-file table: safe from any thread, for the few
+// messages that a thread other than the engine's must still leave in a log.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/String.h"
+
+namespace plat {
+
+// Appends the bytes at the end of the file, creating it (mode 0644) when it
+// is missing; a symbolic link as the last part of the path is not followed.
+// False when the file cannot be opened or not every byte was written.
+bool AppendFileAlone(const String& path, const void* bytes, size_t size);
+
+}  // namespace plat

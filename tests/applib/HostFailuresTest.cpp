@@ -1,0 +1,184 @@
+// How libAppXMIV.so fails towards a host, with a host started as a process:
+// a listed script that cannot be read and a start-up run ended by a fatal
+// error give their code in the settings record and their text in the
+// library log (and nothing on standard error in silent mode); a code
+// without a message of its family shows its number; calls from a thread
+// that did not load the library are refused; failing calls keep no memory;
+// an installed library finds the run-time library in its data folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "RunProcess.h"
+#include "TempDir.h"
+
+using xmivtest::ProcessResult;
+using xmivtest::TempDirTest;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string BuildDir() { return xmivtest::BinDir() + "/.."; }
+std::string SourceDir() { return std::getenv("XMIV_SOURCE_DIR"); }
+
+// UTF-16LE bytes of an ASCII text.
+std::string Utf16(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+int Shell(const std::string& command, std::string& output) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class HostFailures : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        for (const char* d : {"run", "work"}) ASSERT_EQ(mkdir(Native(d).c_str(), 0700), 0);
+        Put("work/two.miv", "pop;\ncustom 157 \"two\\n\";\n");
+        Put("work/greet.xmiv",
+            "[*::10XMIV-SOURCE-V1::*]\nx := \"greet \" ; x += \"from XMIV\\n\" ; custom 157 x ;\n");
+        env_ = {{"XDG_RUNTIME_DIR", Native("run")}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                {"XMIV_UI", "batch"}};
+    }
+    ProcessResult Probe(const std::string& library, const std::vector<std::string>& args,
+                        const std::string& folder = "work") {
+        std::vector<std::string> all{library};
+        all.insert(all.end(), args.begin(), args.end());
+        return xmivtest::RunProgram(BuildDir() + "/tests/applib/probe/appxmiv_host_probe", all,
+                                    Native(folder), env_);
+    }
+    ProcessResult Probe(const std::vector<std::string>& args) {
+        return Probe(BuildDir() + "/lib/libAppXMIV.so", args);
+    }
+    // The default loader of the programs, beside the host's scripts: it
+    // looks for the run-time library beside the host program, where there
+    // is none.
+    void PutDefaultLoader() {
+        std::filesystem::copy_file(SourceDir() + "/lib/RunXMIV.xmiv", Native("work/RunXMIV.xmiv"));
+    }
+    std::string Log() { return Get("work/library.log"); }
+    std::map<std::string, std::string> env_;
+};
+
+}  // namespace
+
+TEST_F(HostFailures, FatalErrorsGiveTheirCodeAndReachTheLog) {
+    struct Case {
+        const char* scenario;
+        bool silent;
+        std::string text;  // in the log
+    };
+    PutDefaultLoader();
+    for (const Case& c : {Case{"unreadable", false, "missing.miv"},
+                          Case{"unreadable-silent", true, "missing.miv"},
+                          Case{"loader", false, "xmiv-runtime.miv"},
+                          Case{"loader-silent", true, "xmiv-runtime.miv"}}) {
+        SCOPED_TRACE(c.scenario);
+        std::filesystem::remove(Native("work/library.log"));
+        const ProcessResult r = Probe({c.scenario});
+        EXPECT_EQ(r.status, 0) << r.err;
+        // Fatal error 10: the file cannot be opened.
+        EXPECT_TRUE(Contains(r.out, ": api null, result 0x0000000A")) << r.out;
+        EXPECT_TRUE(Contains(Log(), Utf16(c.text))) << c.text;
+        if (c.silent) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_TRUE(Contains(r.err, c.text)) << r.err;
+        }
+    }
+}
+
+TEST_F(HostFailures, ReportOfTheCodeRepeatsTheFailure) {
+    const ProcessResult r = Probe({"unreadable"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Once from the start-up run, once from xmivProcessMIVError(result).
+    const std::string log = Log();
+    const size_t first = log.find(Utf16("missing.miv"));
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find(Utf16("missing.miv"), first + 1), std::string::npos);
+}
+
+TEST_F(HostFailures, CodeWithoutAFamilyTextShowsItsNumber) {
+    const ProcessResult r = Probe({"general"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "Application Error (1005): 7")) << r.err;
+    EXPECT_TRUE(Contains(Log(), Utf16("Application Error (1005): 7")));
+}
+
+TEST_F(HostFailures, OtherThreadIsRefusedAndLogged) {
+    const ProcessResult r = Probe({"thread"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "main: api yes, result 0x00000000")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "other: result 0x0000FFEA after 1 round(s)")) << r.out;
+    // The loading thread's state is untouched: the next start runs as ever.
+    EXPECT_TRUE(Contains(r.out, "main again: api yes, result 0x00000000")) << r.out;
+    // Only the loading thread's two starts ran the script.
+    size_t runs = 0;
+    for (size_t at = r.out.find("two\n"); at != std::string::npos; at = r.out.find("two\n", at + 1))
+        ++runs;
+    EXPECT_EQ(runs, 2u) << r.out;
+    // No about box, no debugger, no report from the other thread.
+    EXPECT_FALSE(Contains(r.err, "About")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "BAD_OBJ_TYPE")) << r.err;
+    const std::string log = Log();
+    EXPECT_TRUE(Contains(log, Utf16("Application Error (APPXMIV:22)")));
+}
+
+TEST_F(HostFailures, TwoThreadsAtOnce) {
+    const ProcessResult r = Probe({"threads"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "main: 0 failure(s); other: result 0x0000FFEA, called")) << r.out;
+}
+
+TEST_F(HostFailures, FailingCallsKeepNoMemory) {
+    PutDefaultLoader();
+    const ProcessResult r = Probe({"heap", "3000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    long grown = -1;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "heap: %ld bytes more", &grown), 1) << r.out;
+    // Less than one byte per call: nothing is kept call after call.
+    EXPECT_LT(grown, 3000) << r.out;
+}
+
+TEST_F(HostFailures, InstalledLibraryFindsTheRunTimeLibrary) {
+    const std::string prefix = Native("prefix");
+    std::string log;
+    ASSERT_EQ(Shell("cmake --install '" + BuildDir() + "' --prefix '" + prefix + "'", log), 0) << log;
+    EXPECT_TRUE(Has("prefix/share/xmiv/xmiv-runtime.miv"));
+    EXPECT_TRUE(Has("prefix/share/xmiv/RunXMIV.xmiv"));
+    // The package and the .pc file name the folder.
+    EXPECT_TRUE(Contains(Get("prefix/lib/cmake/AppXMIV/AppXMIVConfig.cmake"), "AppXMIV_DATA_DIR"));
+    log.clear();
+    ASSERT_EQ(Shell("PKG_CONFIG_PATH='" + prefix + "/lib/pkgconfig' pkg-config --variable=datadir appxmiv",
+                    log),
+              0)
+        << log;
+    EXPECT_EQ(std::filesystem::canonical(log.substr(0, log.find('\n'))),
+              std::filesystem::canonical(prefix + "/share/xmiv"));
+
+    // A host with no loader script of its own and an XMIV script: the
+    // library runs its installed loader, which brings the run-time library in.
+    const ProcessResult r = Probe(prefix + "/lib/libAppXMIV.so", {"loader"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "greet from XMIV\nloader: api yes, result 0x00000000")) << r.out;
+}

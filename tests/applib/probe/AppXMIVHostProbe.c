@@ -1,0 +1,157 @@
+#define _GNU_SOURCE
+/* A host for the tests of how libAppXMIV.so fails: loads the library given
+ * as the first argument with dlopen and plays the scenario named by the
+ * second, printing what it sees on standard output, one fact a line.
+ * Scripts and the loader script come from the working folder. */
+#include <dlfcn.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "xmiv/appxmiv.h"
+
+static xmivSetAppXMIVFn setApp;
+static xmivReleaseFn release;
+static xmivProcessMIVErrorFn processError;
+static xmivSetDebugFn setDebug;
+static xmivShowAboutFn showAbout;
+
+static int32_t Callback(void* argument) {
+    (void)argument;
+    return 0;
+}
+
+static xmivSettings Settings(uint32_t flags, const char16_t* const* scripts) {
+    xmivSettings s;
+    memset(&s, 0, sizeof s);
+    s.result = 12345;
+    s.flags = flags;
+    s.scripts = scripts;
+    s.logFile = u"library.log";
+    return s;
+}
+
+static void Start(xmivSettings* s, const char* what) {
+    mivLibraryApi* api = setApp(1, Callback, s);
+    printf("%s: api %s, result 0x%08X\n", what, api ? "yes" : "null", (unsigned)s->result);
+    fflush(stdout);
+}
+
+/* ---- calls from a second thread ---- */
+
+static volatile int stop;
+static int otherRounds;
+static unsigned otherResult;
+
+static void* OtherThread(void* argument) {
+    const int rounds = *(const int*)argument;
+    static const char16_t* const scripts[] = {u"two.miv", NULL};
+    for (int i = 0; i < rounds || (rounds < 0 && !stop); ++i) {
+        xmivSettings s = Settings(XMIV_NO_LOADER, scripts);
+        s.logFile = NULL; /* the library log of the loading thread's call */
+        mivLibraryApi* api = setApp(1, Callback, &s);
+        if (api != NULL) otherResult = 0xDEADu;
+        else otherResult = (unsigned)s.result;
+        processError(0x00030004u);
+        setDebug(1);
+        showAbout();
+        release();
+        ++otherRounds;
+    }
+    return NULL;
+}
+
+static void RunOther(int rounds, pthread_t* thread) {
+    static int n;
+    n = rounds;
+    pthread_create(thread, NULL, OtherThread, &n);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL) {
+        printf("dlopen: %s\n", dlerror());
+        return 2;
+    }
+    setApp = (xmivSetAppXMIVFn)dlsym(library, "xmivSetAppXMIV");
+    release = (xmivReleaseFn)dlsym(library, "xmivRelease");
+    processError = (xmivProcessMIVErrorFn)dlsym(library, "xmivProcessMIVError");
+    setDebug = (xmivSetDebugFn)dlsym(library, "xmivSetDebug");
+    showAbout = (xmivShowAboutFn)dlsym(library, "xmivShowAbout");
+    if (!setApp || !release || !processError || !setDebug || !showAbout) return 3;
+
+    const char* scenario = argv[2];
+    static const char16_t* const missing[] = {u"missing.miv", NULL};
+    static const char16_t* const two[] = {u"two.miv", NULL};
+    static const char16_t* const greet[] = {u"greet.xmiv", NULL};
+
+    if (strcmp(scenario, "unreadable") == 0 || strcmp(scenario, "unreadable-silent") == 0) {
+        /* A listed script that cannot be read. */
+        const uint32_t silent = strcmp(scenario, "unreadable-silent") == 0 ? XMIV_SILENT : 0;
+        xmivSettings s = Settings(XMIV_NO_LOADER | silent, missing);
+        Start(&s, "unreadable");
+        processError((mivResultCode)s.result);
+    } else if (strcmp(scenario, "loader") == 0 || strcmp(scenario, "loader-silent") == 0) {
+        /* The loader script of the working folder, then one XMIV script. */
+        const uint32_t silent = strcmp(scenario, "loader-silent") == 0 ? XMIV_SILENT : 0;
+        xmivSettings s = Settings(silent, greet);
+        s.loaderArgument = u"";
+        Start(&s, "loader");
+    } else if (strcmp(scenario, "general") == 0) {
+        /* A code of a family without a message text. */
+        xmivSettings s = Settings(XMIV_NO_LOADER, NULL);
+        Start(&s, "general");
+        processError(0x00050007u);
+    } else if (strcmp(scenario, "heap") == 0) {
+        /* Failing calls, one after another: the heap in use after a first
+         * round and after many more. */
+        const int rounds = argc > 3 ? atoi(argv[3]) : 2000;
+        size_t before = 0;
+        for (int i = 0; i < 100 + rounds; ++i) {
+            if (i == 100) before = mallinfo2().uordblks;
+            xmivSettings s = Settings(XMIV_SILENT, greet);
+            s.logFile = NULL;
+            if (setApp(1, Callback, &s) != NULL || s.result == 0) {
+                printf("heap: call %d did not fail\n", i);
+                break;
+            }
+            release();
+        }
+        const size_t after = mallinfo2().uordblks;
+        printf("heap: %ld bytes more after %d calls\n", (long)after - (long)before, rounds);
+    } else if (strcmp(scenario, "thread") == 0) {
+        /* The loading thread starts; a second thread calls every export. */
+        xmivSettings s = Settings(XMIV_NO_LOADER, two);
+        Start(&s, "main");
+        pthread_t thread;
+        RunOther(1, &thread);
+        pthread_join(thread, NULL);
+        printf("other: result 0x%08X after %d round(s)\n", otherResult, otherRounds);
+        s = Settings(XMIV_NO_LOADER, two);
+        Start(&s, "main again");
+    } else if (strcmp(scenario, "threads") == 0) {
+        /* Both threads call at once, many times. */
+        pthread_t thread;
+        RunOther(-1, &thread);
+        int failures = 0;
+        for (int i = 0; i < 300; ++i) {
+            xmivSettings s = Settings(XMIV_NO_LOADER, two);
+            s.logFile = NULL;
+            if (setApp(1, Callback, &s) == NULL) ++failures;
+            release();
+        }
+        stop = 1;
+        pthread_join(thread, NULL);
+        printf("main: %d failure(s); other: result 0x%08X, %s\n", failures, otherResult,
+               otherRounds > 0 ? "called" : "never called");
+    } else {
+        return 4;
+    }
+    release();
+    printf("done\n");
+    fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,177 @@
+// XMIVCompiler's outputs as users meet them when something is in the way:
+// an output that cannot be written is an error in the log (never a
+// success), an output that is a source under another name is refused, and
+// a link another user planted in a shared folder leads no output elsewhere.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LocalUsers.h"
+#include "ProgramRunner.h"
+#include "TempDir.h"
+
+namespace {
+
+using compilertest::ProgramResult;
+using compilertest::RunCompiler;
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class OutputSafetyProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.Made());
+        std::filesystem::create_directories(dir_.Native(".home/Desktop"));
+        dir_.Put("a.miv", "1; 2;\n");
+        dir_.Put("b.miv", "7; \"b\";\n");
+        dir_.Put("s.xmiv", "[*::10XMIV-SOURCE-V1::*]\nx := 1 + 2 ;\n");
+    }
+    // Runs with the log kept in the test folder, whatever the output's folder.
+    ProgramResult Run(std::vector<std::string> args) {
+        args.push_back("LOG_FILE=" + dir_.Native("run.log"));
+        args.push_back("NO_EXIT_MSG");
+        return RunCompiler(dir_.Dir(), args);
+    }
+    std::string Log() { return dir_.Get("run.log"); }
+
+    xmivtest::TempDir dir_;
+};
+
+TEST_F(OutputSafetyProgramTest, AnOutputThatCannotBeWrittenIsAnErrorInTheLog) {
+    // Outputs in the way: a folder, a read-only file, a loop of links.
+    std::filesystem::create_directories(dir_.Native("folder.bmiv"));
+    dir_.Put("readonly.bmiv", "old");
+    ASSERT_EQ(::chmod(dir_.Native("readonly.bmiv").c_str(), 0444), 0);
+    ASSERT_EQ(::symlink("loop2.bmiv", dir_.Native("loop1.bmiv").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1.bmiv", dir_.Native("loop2.bmiv").c_str()), 0);
+    struct Case {
+        const char* out;
+        const char* sources;
+    };
+    const Case cases[] = {
+        // One combined output of two sources.
+        {"folder.bmiv", "a.miv,b.miv"},
+        {"readonly.bmiv", "a.miv,b.miv"},
+        {"loop1.bmiv", "a.miv,b.miv"},
+        // One output per source (named after it): a.miv's is in the way.
+        {"*.bmiv", "b.miv,a.miv"},
+    };
+    // For the per-source case, a.bmiv is the folder.
+    std::filesystem::create_directories(dir_.Native("a.bmiv"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        ::unlink(dir_.Native("run.log").c_str());
+        const ProgramResult r =
+            Run({"BINARY", std::string("SRC_FILES=") + c.sources, std::string("OUT_FILE=") + c.out});
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string log = Log();
+        // The set's records are all there, then the error.
+        EXPECT_NE(log.find("IN=\"" + dir_.Native("a.miv") + "\""), std::string::npos) << log;
+        EXPECT_NE(log.find("cannot be written"), std::string::npos) << log;
+        const std::string out = std::string(c.out) == "*.bmiv" ? "a.bmiv" : c.out;
+        EXPECT_NE(log.find("The output file (" + dir_.Native(out) + ")"), std::string::npos) << log;
+        if (std::string(c.out) == "*.bmiv") {
+            // b.miv's own output was written: one success, for it alone.
+            EXPECT_EQ(Count(log, "*** SUCCESS ***"), 1u) << log;
+            EXPECT_LT(log.find("*** SUCCESS ***"), log.find("IN=\"" + dir_.Native("a.miv")));
+            EXPECT_TRUE(dir_.Has("b.bmiv"));
+        } else {
+            EXPECT_EQ(Count(log, "*** SUCCESS ***"), 0u) << log;
+        }
+    }
+    EXPECT_EQ(dir_.Get("readonly.bmiv"), "old");
+}
+
+TEST_F(OutputSafetyProgramTest, ACombinedOutputSucceedsOnceWritten) {
+    const ProgramResult r = Run({"BINARY", "SRC_FILES=a.miv,b.miv", "OUT_FILE=all.bmiv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "*** SUCCESS ***"), 1u) << log;
+    EXPECT_GT(log.find("*** SUCCESS ***"), log.find("IN=\"" + dir_.Native("b.miv")));
+    EXPECT_TRUE(dir_.Has("all.bmiv"));
+}
+
+TEST_F(OutputSafetyProgramTest, AnOutputOnAFullDiskIsAnErrorInTheLog) {
+    xmivtest::SmallDisk disk(dir_.Native("disk"), "64k");
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    ASSERT_TRUE(disk.Fill("filler", 0));
+    for (const char* out : {"disk/all.bmiv", "disk/*.bmiv"}) {
+        SCOPED_TRACE(out);
+        ::unlink(dir_.Native("run.log").c_str());
+        const ProgramResult r = Run({"BINARY", "SRC_FILES=a.miv,b.miv", std::string("OUT_FILE=") + out});
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string log = Log();
+        EXPECT_NE(log.find("cannot be written"), std::string::npos) << log;
+        EXPECT_EQ(Count(log, "*** SUCCESS ***"), 0u) << log;
+    }
+    EXPECT_FALSE(dir_.Has("disk/all.bmiv"));
+    EXPECT_FALSE(dir_.Has("disk/a.bmiv"));
+}
+
+TEST_F(OutputSafetyProgramTest, AnOutputThatIsASourceUnderAnotherNameIsRefused) {
+    const std::string before = dir_.Get("s.xmiv");
+    ASSERT_EQ(::symlink("s.xmiv", dir_.Native("link.xmiv").c_str()), 0);
+    ASSERT_EQ(::link(dir_.Native("s.xmiv").c_str(), dir_.Native("hard.xmiv").c_str()), 0);
+    struct Case {
+        const char* sources;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"link.xmiv", "s.xmiv"},    // the source named through a link
+        {"s.xmiv", "link.xmiv"},    // the output named through a link
+        {"s.xmiv", "hard.xmiv"},    // the output another name of the source
+        {"hard.xmiv", "s.xmiv"},
+        {"a.miv,link.xmiv", "s.xmiv"},  // a later source of the set
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sources) + " -> " + c.out);
+        ::unlink(dir_.Native("run.log").c_str());
+        const ProgramResult r = Run({"PPROC", std::string("SRC_FILES=") + c.sources,
+                                     std::string("OUT_FILE=") + c.out});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(dir_.Get("s.xmiv"), before);
+        EXPECT_NE(Log().find("is one of the source files"), std::string::npos) << Log();
+        EXPECT_EQ(Count(Log(), "*** SUCCESS ***"), 0u) << Log();
+    }
+    // The links are as they were.
+    struct stat st;
+    ASSERT_EQ(::lstat(dir_.Native("link.xmiv").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(dir_.Native("s.xmiv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+}
+
+TEST_F(OutputSafetyProgramTest, ALinkPlantedInASharedFolderLeadsNoOutputElsewhere) {
+    xmivtest::LocalUser planter;
+    std::string why;
+    if (!xmivtest::GetPlanter(&planter, &why)) GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(dir_.Dir().c_str(), 0755), 0);
+    ASSERT_TRUE(xmivtest::MakeSharedFolder(dir_.Native("tmp")));
+    dir_.Put("victim.txt", "precious");
+    ASSERT_TRUE(xmivtest::PlantLink(dir_.Native("victim.txt"), dir_.Native("tmp/x.bmiv"), planter));
+
+    ProgramResult r = Run({"BINARY", "SRC_FILES=a.miv", "OUT_FILE=" + dir_.Native("tmp/x.bmiv")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(dir_.Get("victim.txt"), "precious");
+    EXPECT_NE(Log().find("cannot be written"), std::string::npos) << Log();
+    EXPECT_EQ(Count(Log(), "*** SUCCESS ***"), 0u) << Log();
+
+    // The user's own link there is followed as before.
+    const xmivtest::LocalUser me{::geteuid(), ::getegid()};
+    dir_.Put("mine.bmiv", "old");
+    ASSERT_TRUE(xmivtest::PlantLink(dir_.Native("mine.bmiv"), dir_.Native("tmp/y.bmiv"), me));
+    r = Run({"BINARY", "SRC_FILES=a.miv", "OUT_FILE=" + dir_.Native("tmp/y.bmiv")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir_.Get("mine.bmiv"), "old");
+}
+
+}  // namespace
