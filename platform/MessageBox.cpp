@@ -327,6 +327,7 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
 }
 
 void WriteErrorLine(const String& text) {
+    const PipeSignalGuard quiet;
     std::fprintf(stderr, "%s\n", text.ToUtf8().c_str());
     std::fflush(stderr);
 }
