@@ -9,7 +9,7 @@
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
 
-mivAppInterpreter::mivAppInterpreter() { SetServesLibraryCommands(true); }
+mivAppInterpreter::mivAppInterpreter() = default;
 
 mivAppInterpreter::~mivAppInterpreter() { mivFreeLibrarySlots(libraries_); }
 

@@ -99,18 +99,6 @@ mivDictEntry* mivDictionary::Add(std::u16string_view entryName, const mivObject&
     return AddMoved(entryName, copy);
 }
 
-mivDictEntry* mivDictionary::AddMovedShared(const plat::String& entryName, mivObject& object) {
-    // A copy of the reference first: the name may live in this dictionary.
-    plat::String text(entryName);
-    const NameHashes h = HashesOf(text.View());
-    mivDictEntry* entry = NewEntrySlot();
-    entry->name = std::move(text);
-    entry->hash = h.sum;
-    entry->mixHash = h.mix;
-    entry->object.TakeFrom(object);
-    return entry;
-}
-
 mivDictEntry* mivDictionary::AddMoved(std::u16string_view entryName, mivObject& object) {
     // The name may live in this dictionary (an entry's or its own name):
     // take the text before the array grows.
@@ -282,20 +270,8 @@ int32_t mivDictionary::Newest(const mivNameKey& key) const {
     }
 }
 
-void mivDictionary::SyncFilter() noexcept {
-    const uint32_t count = static_cast<uint32_t>(GetCount());
-    // Fewer entries than in the mask: entries went without the dictionary
-    // noticing (a truncation of the bare array); the mask is made again.
-    if (count < filtered_) {
-        filtered_ = 0;
-        nameBits_ = 0;
-    }
-    for (uint32_t i = filtered_; i < count; ++i) nameBits_ |= FilterBit(EntryAt(static_cast<int32_t>(i))->mixHash);
-    filtered_ = count;
-}
-
 int32_t mivDictionary::FindIndex(const mivNameKey& key, int32_t n) {
-    if (n == 0 || !MayHold(key)) return -1;
+    if (n == 0) return -1;
     const int32_t count = GetCount();
     uint32_t wanted = mivMagnitude(n);
     if (!UseIndex()) {
@@ -326,7 +302,6 @@ int32_t mivDictionary::FindIndex(const mivNameKey& key, int32_t n) {
 }
 
 mivDictEntry* mivDictionary::Find(const mivNameKey& key) {
-    if (!MayHold(key)) return nullptr;
     // An index in step with the entries is used at once (what UseIndex
     // would decide after its checks).
     const uint32_t count = static_cast<uint32_t>(GetCount());

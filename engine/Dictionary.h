@@ -98,8 +98,6 @@ public:
     mivDictEntry* Add(std::u16string_view name, const mivObject& object);
     // Appends an entry and moves the object into it (the object is left NIL).
     mivDictEntry* AddMoved(std::u16string_view name, mivObject& object);
-    // AddMoved with the entry sharing the name's text.
-    mivDictEntry* AddMovedShared(const plat::String& name, mivObject& object);
     // Appends an entry with the name and hashes of `like` and a NIL object
     // (deep copies fill it); returns that object.
     mivObject* AppendEntryLike(const mivDictEntry& like);
@@ -120,13 +118,6 @@ public:
     // backwards, n < 0 from the oldest forwards; -1 for none and for n = 0.
     int32_t FindIndex(std::u16string_view name, int32_t n) { return FindIndex(mivNameKey(name), n); }
     int32_t FindIndex(const mivNameKey& key, int32_t n);
-    // False when no entry has the name (a check of one bit of a mask of
-    // the names' hashes, kept in step with the entries as the index is);
-    // true when one may have it.
-    [[gnu::always_inline]] bool MayHold(const mivNameKey& key) noexcept {
-        if (filtered_ != static_cast<uint32_t>(GetCount())) SyncFilter();
-        return (nameBits_ & FilterBit(key.mix)) != 0;
-    }
     // Number of entries with the name.
     int32_t CountName(std::u16string_view name) { return CountName(mivNameKey(name)); }
     int32_t CountName(const mivNameKey& key);
@@ -163,20 +154,12 @@ public:
     uint32_t flags = 0;
     // The dictionary's own name; empty for an unnamed dictionary.
     plat::String name;
-    // The threaded form of the function body whose call made the
-    // dictionary, which may keep it for the function's next calls
-    // (engine/XmivCall.h); null for every other dictionary (copies too).
-    const void* callOwner = nullptr;
 
 private:
     // Dictionaries this small are searched directly (a few hash compares).
     static constexpr int32_t kIndexThreshold = 8;
 
     mivDictEntry* NewEntrySlot();
-    // The bit of a name's index hash in the mask of MayHold.
-    static uint64_t FilterBit(uint32_t mix) noexcept { return uint64_t{1} << (mix >> 26); }
-    // Brings the mask up to date with the entries.
-    void SyncFilter() noexcept;
     // Brings the index up to date with the entries (builds it or adds the
     // entries appended since).
     void SyncIndex();
@@ -191,8 +174,6 @@ private:
     // The entries changed: the index goes and the version moves on.
     void Forget() noexcept {
         indexValid_ = false;
-        nameBits_ = 0;
-        filtered_ = 0;
         version_ = ++mivDictionaryVersionSource;
     }
     uint64_t version_ = 0;
@@ -208,7 +189,4 @@ private:
     uint32_t indexed_ = 0;   // entries 0..indexed_-1 are in the index
     uint32_t used_ = 0;      // used slots
     bool indexValid_ = false;
-    // MayHold's mask: a bit for each name of entries 0..filtered_-1.
-    uint64_t nameBits_ = 0;
-    uint32_t filtered_ = 0;
 };

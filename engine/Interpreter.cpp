@@ -92,8 +92,7 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCach
     const mivNameKey fresh(name.View());
     slot.text = name;
     slot.chars = chars;
-    slot.levels = kUnbound;
-    slot.boundObject = nullptr;
+    slot.stackState = kUnbound;
     slot.sum = fresh.sum;
     slot.mix = fresh.mix;
     scratchKey_.text = name.View();
@@ -104,9 +103,9 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCach
 
 [[gnu::always_inline]] inline bool mivInterpreter::DeepBindingHolds(
     const NameCacheSlot& slot) const noexcept {
-    const uint64_t above = slot.levels;
-    if (above - 1 >= static_cast<uint64_t>(kMaxBoundLevels - 1) || slot.boundObject == nullptr ||
-        dictStack_.TopRun(static_cast<uint32_t>(above) + 1) != slot.boundObject)
+    const uint64_t above = slot.stackState >> kLevelShift;
+    if (above - 1 >= static_cast<uint64_t>(kMaxBoundLevels - 1) ||
+        (slot.stackState & kCountMask) != dictStack_.GetChangeCount())
         return false;
     const mivObject* held = slot.boundObject;
     const mivDictionary* dictionary = slot.boundDict;
@@ -139,16 +138,13 @@ mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
     const char16_t* chars = name.c_str();
     NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
     const mivNameKey& key = NameKeyOf(name);
-    slot.levels = kUnbound;
-    slot.boundObject = nullptr;
+    slot.stackState = kUnbound;
     const int32_t count = dictStack_.GetCount();
-    // The stack's elements where they lie when they lie side by side.
-    const mivObject* const all = dictStack_.TopRun(static_cast<uint32_t>(count));
     for (int32_t level = 0; level < count; ++level) {
-        const mivObject* object = all != nullptr ? all + (count - 1 - level) : dictStack_.At(level);
+        const mivObject* object = dictStack_.At(level);
         if (object->GetType() != mivType::DICT) continue;
         mivDictionary* dictionary = object->GetDictionary();
-        if (dictionary == nullptr || !dictionary->MayHold(key)) continue;
+        if (dictionary == nullptr) continue;
         const int32_t index = dictionary->FindIndex(key, 1);
         if (index < 0) continue;
         mivDictEntry* entry = dictionary->EntryAt(index);
@@ -170,7 +166,8 @@ mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
             slot.boundVersion = dictionary->GetVersion();
             slot.boundChanges = dictionary->GetChangeCount();
             slot.entry = entry;
-            slot.levels = static_cast<uint64_t>(level);
+            // (A count past the mask never matches: the slot just misses.)
+            slot.stackState = static_cast<uint64_t>(level) << kLevelShift | (dictStack_.GetChangeCount() & kCountMask);
         }
         return entry;
     }

@@ -232,10 +232,10 @@ public:
     [[gnu::always_inline]] mivDictEntry* FindNameEntry(const plat::String& name) {
         const char16_t* chars = name.c_str();
         const NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
-        // The stack element the entry was found at is the top one now (see
-        // NameCacheSlot).
-        const mivObject* held = slot.boundObject;
-        if (slot.chars == chars && held == dictStack_.TopRun(1) && held != nullptr) {
+        // One compare covers the stack's change count and that the entry
+        // was found on the top level (see stackState).
+        if (slot.chars == chars && slot.stackState == dictStack_.GetChangeCount()) {
+            const mivObject* held = slot.boundObject;
             const mivDictionary* dictionary = slot.boundDict;
             if (held->GetType() == mivType::DICT && held->GetDictionary() == dictionary &&
                 dictionary->GetVersion() == slot.boundVersion &&
@@ -245,33 +245,29 @@ public:
         return FindNameEntrySlow(name);
     }
 
-    // Whether ExecuteCustom serves the codes the run-time library's call
-    // routine uses (10274, 10280) with the dispatcher's own commands: only
-    // then may the execution loop do that routine's work itself
-    // (engine/XmivCall.h).
-    bool ServesLibraryCommands() const noexcept { return servesLibraryCommands_; }
-
     // Pushes a deep copy of a failed object onto the failed-objects stack,
     // dropping the oldest copy when the bound is reached.
     void KeepFailedObject(const mivObject& object);
 
-protected:
-    void SetServesLibraryCommands(bool serves) noexcept { servesLibraryCommands_ = serves; }
-
 private:
     // Dictionary levels (from the top) a bound name may be found at.
     static constexpr int32_t kMaxBoundLevels = 4;
-    static constexpr uint64_t kUnbound = ~uint64_t{0};
+    // stackState: the dictionary stack's change count in the low bits, the
+    // levels above the entry's in the top two (a count never reaches them).
+    static constexpr int kLevelShift = 62;
+    static constexpr uint64_t kCountMask = (uint64_t{1} << kLevelShift) - 1;
+    static_assert(kMaxBoundLevels <= 4);
+    // stackState of a slot with no bound entry: no level above, and a count
+    // never reached.
+    static constexpr uint64_t kUnbound = kCountMask;
     // A name's cache slot: its look-up key, and the entry it was last found
     // at (FindNameEntry) with what that answer rests on. The answer holds
     // while
-    //   - the stack element the entry's dictionary was found at
-    //     (boundObject) is still an element of the stack's storage with as
-    //     many elements above it as there were levels above it (the stack
-    //     gives the element that many places below its top at that
-    //     address: pushes and pops in between that leave it there do not
-    //     matter). The contents of that element and of those above it may
-    //     have been replaced, hence:
+    //   - the dictionary stack's change count is the same: no push, pop,
+    //     move or new storage, so the stack elements from the top down to
+    //     the entry's level are still where they were (boundObject and the
+    //     elements above it). Their contents may still have been replaced
+    //     in place, hence:
     //   - the entry's level still holds a DICT of the same dictionary (the
     //     pointer is compared first, so the dictionary is read only while a
     //     stacked object holds it), and each level above holds no
@@ -284,18 +280,17 @@ private:
     //     count (no change of count, storage or order through the bare
     //     chunked-array operations either): the search would pass the same
     //     entries, and the entry is still at its address.
-    // Then a search from the top passes the same dictionaries and stops at
-    // the same entry. The elements from the top down to the entry's level
-    // must lie side by side in the stack's storage (a flat stack; a chunked
-    // one is searched). An entry bound below the top level found at the top
-    // (the levels above it popped) is the answer of a search too: its
-    // dictionary is then the top one.
+    // The elements from the top down to the entry's level must lie side by
+    // side in the stack's storage (a flat stack; a chunked one is searched).
     struct NameCacheSlot {
         // Read by every FindNameEntry hit.
         const char16_t* chars = nullptr;  // identity of the cached text
-        // The levels above the entry's (kUnbound: none bound).
-        uint64_t levels = kUnbound;
-        const mivObject* boundObject = nullptr;  // the stack element of the entry's level (null: none)
+        // The stack's change count at binding in the low bits; the number
+        // of levels above the entry's in the top two (kUnbound: none
+        // bound). Equal to the change count alone only for an entry bound
+        // on the top level, the case FindNameEntry checks inline.
+        uint64_t stackState = kUnbound;
+        const mivObject* boundObject = nullptr;  // the stack element of the entry's level
         mivDictionary* boundDict = nullptr;
         uint64_t boundVersion = 0;
         mivDictEntry* entry = nullptr;
@@ -313,20 +308,19 @@ private:
         // shifted.
         unsigned char padding[8] = {};
     };
-    // 256 slots of 128 bytes: room for the names of a loop and of the
-    // run-time library routines it calls (with 64, names that share a slot
-    // turned each other out on the XMIV workloads; which names share one
-    // depends on where their texts lie).
-    static constexpr uint32_t kNameCacheSize = 256;
+    // 64 slots of 128 bytes: room for the names of a hot loop without
+    // adding pages to every interpreter (128 slots cost no fewer look-ups
+    // on the bench workloads).
+    static constexpr uint32_t kNameCacheSize = 64;
     static_assert(sizeof(NameCacheSlot) == 128);
     // A multiplicative hash of the text's address: the top bits of the
     // product depend on all the bits of the (16-byte aligned) address below
     // them.
     static uint32_t SlotIndex(const char16_t* chars) noexcept {
         const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(chars));
-        return (bits * 0x9E3779B1u) >> (32 - 8);
+        return (bits * 0x9E3779B1u) >> (32 - 6);
     }
-    static_assert(kNameCacheSize == 1u << 8);
+    static_assert(kNameCacheSize == 1u << 6);
     // Whether a slot's entry bound below the top level still holds.
     inline bool DeepBindingHolds(const NameCacheSlot& slot) const noexcept;
     // Whether the native stack of the calling thread is nearly used up
@@ -366,7 +360,6 @@ private:
     // the link table go before the stacks above them, whose objects may
     // reach the link table's dictionaries when they are released.
     uint32_t flags_ = 0;
-    bool servesLibraryCommands_ = false;
     mivObjectStack* currentStack_;
     mivOperandStack objectStack_;
     mivOperatorStack operatorStack_;
