@@ -551,24 +551,29 @@ mivResult aShellApp::RunScriptFileInner(const plat::String& path, const plat::St
         translator_->lastError = mivCompileContext::ErrorRecord();
         translator_->sourceName = path;
         result = translator_->Compile(file.GetText());
-        if (mivIsError(result) && translator_->lastError.code == result) {
-            const auto& error = translator_->lastError;
-            failurePlace_ = plat::String::Format(
-                u"File: %s, line %ld", error.fileName.IsEmpty() ? path : error.fileName,
-                error.line);
-        }
-        // A missing or unusable inclusion file: the report names it (the
-        // place above is the line of the "::include").
-        if ((result == mivRC::NO_INCL_FILE || result == mivRC::BAD_INCL_FILE) &&
-            !translator_->inclusionMessage.IsEmpty()) {
-            if (!failurePlace_.IsEmpty()) failurePlace_ += u"\r\n";
-            failurePlace_ += translator_->inclusionMessage;
-        }
+        SetCompileFailurePlace(*translator_, result, path);
     } else {
         result = reader_->ReadAndRun(file);
         if (mivIsError(result)) failurePlace_ = plat::String::Format(u"File: %s", path);
     }
     return result;
+}
+
+void aShellApp::SetCompileFailurePlace(const mivTranslator& translator, mivResult result,
+                                       const plat::String& path) {
+    failurePlace_.Empty();
+    if (mivIsError(result) && translator.lastError.code == result) {
+        const auto& error = translator.lastError;
+        failurePlace_ = plat::String::Format(
+            u"File: %s, line %ld", error.fileName.IsEmpty() ? path : error.fileName, error.line);
+    }
+    // A missing or unusable inclusion file: the report names it (the place
+    // above is the line of the "::include").
+    if ((result == mivRC::NO_INCL_FILE || result == mivRC::BAD_INCL_FILE) &&
+        !translator.inclusionMessage.IsEmpty()) {
+        if (!failurePlace_.IsEmpty()) failurePlace_ += u"\r\n";
+        failurePlace_ += translator.inclusionMessage;
+    }
 }
 
 plat::String aShellApp::FormatLogLine(const plat::String& text) {

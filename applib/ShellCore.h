@@ -249,6 +249,13 @@ public:
 
 protected:
     mivResult RunScriptFileInner(const plat::String& path, const plat::String* argument);
+    // The place that the error report of a failed compilation of path
+    // names: the file and line of the translator's last error (when it is
+    // this result's) and, for a missing or unusable inclusion file, the
+    // translator's inclusion message.
+    void SetCompileFailurePlace(const mivTranslator& translator, mivResult result,
+                                const plat::String& path);
+    void ClearFailurePlace() { failurePlace_.Empty(); }
     // Releases every setting (the library's release).
     void ClearSettings();
 

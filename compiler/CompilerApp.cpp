@@ -419,6 +419,10 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
                                         u"neither a script text nor compiled code.", t0);
             error = true;
             break;
+        case kInclusionNotLoaded:
+            text = t0;
+            error = true;
+            break;
         case kOutputNotWritten:
             text = plat::String::Format(u"The output file (%s) cannot be written: %s", t0, t1);
             error = true;

@@ -26,6 +26,7 @@
 #include "applib/ShellCore.h"
 #include "compiler/CompilerLog.h"
 #include "compiler/CompilerOptions.h"
+#include "compiler/CompilerTranslator.h"
 #include "engine/ResultCodes.h"
 #include "engine/SourceFile.h"
 #include "foundation/FilePath.h"
@@ -60,6 +61,7 @@ inline constexpr int kOutputIsSource = 67;     // refused output path
 inline constexpr int kNotAScript = 68;         // source neither text nor compiled code
 inline constexpr int kNameNotStorable = 69;    // a name compiled code cannot hold
 inline constexpr int kOutputNotWritten = 70;   // an output that could not be written
+inline constexpr int kInclusionNotLoaded = 71;  // a missing or unusable inclusion file
 }  // namespace aLogRecord
 
 class aCompilerApp : public aShellApp {
@@ -130,6 +132,9 @@ public:
     mivResult DecodeToText(mivSourceFile& output, mivSourceFile& source);
     mivResult PreprocessSource(mivSourceFile& output, mivSourceFile& source, bool withDefinitions);
     mivResult CheckSyntax(mivSourceFile& source);
+    // A missing or unusable inclusion file: the error report of the result
+    // names the file and the line that includes it.
+    void NoteInclusionFailure(aCompilerTranslator& translator, mivResult result);
     static void MoveBuffer(mivSourceFile& target, mivSourceFile& from);
     bool ReadInclusionDirs();
     void LogInclusionFiles();
@@ -169,5 +174,6 @@ struct aSyntaxCheckRequest {
     mivInclusionTable& inclusions;       // out: the files included
     int32_t errors = 0;                  // out
     int32_t warnings = 0;                // out
+    plat::String inclusionMessage;       // out: a missing or unusable inclusion file
 };
 mivResult aRunSyntaxCheck(aSyntaxCheckRequest& request);

@@ -2,7 +2,7 @@
 
 aCompilerBinaryWriter::~aCompilerBinaryWriter() = default;
 
-aCompilerTranslator::aCompilerTranslator() = default;
+aCompilerTranslator::aCompilerTranslator() { showMissingInclusion = false; }
 
 aCompilerTranslator::~aCompilerTranslator() = default;
 

@@ -18,8 +18,14 @@ public:
 
 class aCompilerTranslator : public mivTranslator {
 public:
+    // The compiler's error report names a missing inclusion file: the
+    // translator does not show it first.
     aCompilerTranslator();
     ~aCompilerTranslator() override;
+
+    // Fills lastError (file and line) from the error position that a failed
+    // preprocessing or translation left.
+    void RecordErrorPlace(mivResult result) { RecordError(result); }
 
     // Clears execution, turns the token hook on and makes the writer the
     // sink (not owned).

@@ -223,6 +223,7 @@ int aCompilerApp::DetectSourceKind(mivSourceFile& buffer) {
 
 mivResult aCompilerApp::ConvertSource(int32_t mode, mivSourceFile& output, mivSourceFile& source) {
     inclusionTable.RemoveAll();
+    ClearFailurePlace();
     const bool text = source.kind == mivSourceFile::kText;
     const bool code = source.kind == mivSourceFile::kCompiledCode;
     mivResult result = 0;
@@ -359,6 +360,7 @@ mivResult aCompilerApp::CompileToBinary(mivSourceFile& output, mivSourceFile& so
     // The source's text goes once the translator has its copy (a large
     // script would otherwise be held twice while it is translated).
     mivResult result = translator.TranslateText(source.GetSourceText(), tree, &source);
+    NoteInclusionFailure(translator, result);
     if (result == 0) {
         result = translator.RunParseList(&tree, nullptr);
         result = mivCompileContext::FilterDriverResult(result);
@@ -411,6 +413,7 @@ mivResult aCompilerApp::PreprocessSource(mivSourceFile& output, mivSourceFile& s
     translator.currentText = wrapped.GetText();
     const mivResult result = translator.Preprocess(output, translator.definitions,
                                                    translator.inclusions, translator.currentText);
+    NoteInclusionFailure(translator, result);
     translator.currentText = nullptr;
     if (result != 0) return result;
     inclusionTable.Assign(translator.inclusions);
@@ -429,15 +432,26 @@ mivResult aCompilerApp::PreprocessSource(mivSourceFile& output, mivSourceFile& s
     return 0;
 }
 
+void aCompilerApp::NoteInclusionFailure(aCompilerTranslator& translator, mivResult result) {
+    if (result != mivRC::NO_INCL_FILE && result != mivRC::BAD_INCL_FILE) return;
+    translator.RecordErrorPlace(result);
+    SetCompileFailurePlace(translator, result, currentSourcePath.Text());
+}
+
 mivResult aCompilerApp::CheckSyntax(mivSourceFile& source) {
     aSyntaxCheckRequest request{*this,          source.GetSourceText(), currentSourcePath,
                                 options.ppDefs, incDirs,          options.warningFilterPath,
-                                inclusionTable};
+                                inclusionTable, 0,                0,
+                                {}};
     inclusionTable.RemoveAll();
     const mivResult result = aRunSyntaxCheck(request);
     syntaxErrors = request.errors;
     syntaxWarnings = request.warnings;
     if (result != 0) {
+        // A missing or unusable inclusion file: its name (the listing gave
+        // the line that includes it).
+        if (!request.inclusionMessage.IsEmpty())
+            WriteLogRecord(aLogRecord::kInclusionNotLoaded, {request.inclusionMessage});
         WriteLogRecord(aLogRecord::kSyntaxFailure, {}, {request.errors, request.warnings});
         // Record 40 is an error record when the check found errors;
         // warnings alone are no error of the run (exit status 0).

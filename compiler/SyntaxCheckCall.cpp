@@ -47,5 +47,6 @@ mivResult aRunSyntaxCheck(aSyntaxCheckRequest& request) {
     request.warnings = checker.warningCount;
     if (result != 0 && request.errors == 0 && request.warnings == 0) request.errors = 1;
     if (result == 0) request.inclusions.Assign(checker.inclusionTable);
+    else request.inclusionMessage = checker.inclusionMessage;
     return result;
 }

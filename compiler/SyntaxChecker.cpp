@@ -110,7 +110,9 @@ int32_t aXmivStretchSwitch(const qelNode* node) {
     return -1;
 }
 
-aSyntaxChecker::aSyntaxChecker() = default;
+// The compiler's report names a missing inclusion file (after the listing
+// that gives its line): the translator does not show it first.
+aSyntaxChecker::aSyntaxChecker() { showMissingInclusion = false; }
 aSyntaxChecker::~aSyntaxChecker() = default;
 
 void aSyntaxChecker::AddEntry(int32_t code, int32_t start, int32_t end) {
@@ -142,6 +144,7 @@ bool aSyntaxChecker::Matches(qelNode* node, const char16_t* pattern, qelNode*& r
 mivResult aSyntaxChecker::Check(const char16_t* text, const plat::String& definitions,
                                 qelStringList& inclusionFolders) {
     hasError = 0;
+    inclusionMessage.Empty();
     entries.RemoveAll();
     errorCount = 0;
     warningCount = 0;

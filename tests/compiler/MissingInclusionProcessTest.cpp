@@ -1,0 +1,69 @@
+// XMIVCompiler meeting an "::include" whose file does not exist: each mode
+// that reads the inclusions reports it once (no fatal error before it),
+// naming the file and the line that includes it, in the log and on the
+// screen (standard output, or standard error with QUIET_RUN).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+#include "TempDir.h"
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class CompilerMissingInclusion : public xmivtest::TempDirTest {};
+
+}  // namespace
+
+TEST_F(CompilerMissingInclusion, IsReportedOnceWithItsNameAndLine) {
+    Put("inc.xmiv", "[*::10XMIV-SOURCE-V1::*]\nx := 1 ;\n::include \"nothere.xmiv\"\n");
+    const std::string name = "XMIV inclusion file specified at '::include \"nothere.xmiv\"' not found.";
+    const std::string line = "File: " + Dir() + "/inc.xmiv, line 3";
+    struct Case {
+        const char* mode;
+        bool listing;  // the syntax check gives the line in its listing
+    };
+    for (const Case c : {Case{"BINARY", false}, Case{"PACK", false}, Case{"PPROC", false},
+                         Case{"INSTR", false}, Case{"SYNTAX", true}}) {
+        for (const bool quiet : {false, true}) {
+            SCOPED_TRACE(std::string(c.mode) + (quiet ? " QUIET_RUN" : ""));
+            std::remove((Dir() + "/XMIVCompiler.log").c_str());
+            std::vector<std::string> args = {c.mode, "SRC_FILES=inc.xmiv", "OUT_FILE=*.out"};
+            if (quiet) args.push_back("QUIET_RUN");
+            const auto r = compilertest::RunCompiler(Dir(), args);
+            EXPECT_EQ(r.status, 1) << r.err;
+            const std::string log = Get("XMIVCompiler.log");
+            // Not shown first as a fatal error.
+            EXPECT_FALSE(Contains(r.err, "Application Error (18)")) << r.err;
+            EXPECT_FALSE(Contains(log, "Application Error (18)")) << log;
+            // The name, once, in the log and on the screen.
+            EXPECT_EQ(Count(log, name), 1u) << log;
+            const std::string& screen = quiet ? r.err : r.out;
+            EXPECT_EQ(Count(screen, name), 1u) << r.out << r.err;
+            // (The syntax check's listing is its output, QUIET_RUN or not.)
+            if (quiet && !c.listing) {
+                EXPECT_EQ(r.out, "");
+            }
+            if (c.listing) {
+                EXPECT_TRUE(Contains(r.out, "inc.xmiv:3: error XMIV:512:")) << r.out;
+            } else {
+                // One error report: the code, the including line, the name.
+                EXPECT_EQ(Count(r.err, "(error)"), 1u) << r.err;
+                EXPECT_TRUE(Contains(log, "NO_INCL_FILE\r\n" + line + "\r\n" + name)) << log;
+                EXPECT_TRUE(Contains(screen, line)) << screen;
+            }
+        }
+    }
+}
