@@ -8,7 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/MessageBox.h"
@@ -45,4 +48,27 @@ inline plat::String ScriptText(const uint8_t* data, size_t size) {
     plat::String text = plat::String::FromUtf8(utf8);
     if ((data[0] & 1) != 0) text = plat::String(u"[*::10XMIV-SOURCE-V1::*]\n") + text;
     return text;
+}
+
+// A private folder for the targets that work on files, made once.
+inline const std::string& Folder() {
+    static const std::string folder = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/xmiv-fuzz-XXXXXX";
+        return ::mkdtemp(templ.data()) != nullptr ? templ : std::string();
+    }();
+    return folder;
+}
+
+// The fuzzer's bytes as a file; false when they could not be written whole.
+inline bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -32,23 +32,6 @@ public:
     size_t logged = 0;
 };
 
-// A private folder for the file, made once.
-const std::string& Folder() {
-    static const std::string folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/xmiv-fuzz-XXXXXX";
-        return ::mkdtemp(templ.data()) != nullptr ? templ : std::string();
-    }();
-    return folder;
-}
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
