@@ -178,14 +178,7 @@ void aWindowDebugPresenter::Open(mivDebugDialog& dialog, mivTraceViewer& viewer)
         debugWindow_->positioned = true;
     }
     // The trace shown so far (the newest lines).
-    actions_ = plat::String();
-    actionLines_ = 0;
-    const auto& lines = dialog.GetTraceLines();
-    for (size_t i = lines.size() > kShownLines ? lines.size() - kShownLines : 0; i < lines.size(); ++i) {
-        actions_ += lines[i];
-        actions_ += u"\r\n";
-        ++actionLines_;
-    }
+    TakeNewestLines(dialog);
     debugWindow_->SetItemText(kActions, actions_);
     viewerWindow_ = std::make_unique<plat::Dialog>(ViewerTemplate());
     viewerWindow_->onCommand = [this](plat::Dialog&, int id, int) {
@@ -199,6 +192,17 @@ void aWindowDebugPresenter::Open(mivDebugDialog& dialog, mivTraceViewer& viewer)
     // autopilot) works in.
     plat::Windows().ShowModeless(*debugWindow_);
     plat::Windows().ShowModeless(*viewerWindow_);
+}
+
+void aWindowDebugPresenter::TakeNewestLines(mivDebugDialog& dialog) {
+    actions_ = plat::String();
+    actionLines_ = 0;
+    const auto& lines = dialog.GetTraceLines();
+    for (size_t i = lines.size() > kShownLines ? lines.size() - kShownLines : 0; i < lines.size(); ++i) {
+        actions_ += lines[i];
+        actions_ += u"\r\n";
+        ++actionLines_;
+    }
 }
 
 void aWindowDebugPresenter::Close() {
@@ -222,14 +226,7 @@ void aWindowDebugPresenter::TraceLine(mivDebugDialog& dialog, const plat::String
     if (actionLines_ >= 2 * kShownLines) {
         // Trimmed back to the newest lines (the field is replaced once
         // every kShownLines lines; otherwise it only grows at its end).
-        actions_ = plat::String();
-        actionLines_ = 0;
-        const auto& lines = dialog.GetTraceLines();
-        for (size_t i = lines.size() > kShownLines ? lines.size() - kShownLines : 0; i < lines.size(); ++i) {
-            actions_ += lines[i];
-            actions_ += u"\r\n";
-            ++actionLines_;
-        }
+        TakeNewestLines(dialog);
     } else {
         actions_ += line;
         actions_ += u"\r\n";

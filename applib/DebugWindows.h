@@ -67,6 +67,8 @@ public:
 
 private:
     void UpdateTexts(mivDebugDialog& dialog);
+    // The Actions text made anew from the dialog's newest trace lines.
+    void TakeNewestLines(mivDebugDialog& dialog);
 
     std::unique_ptr<plat::Dialog> debugWindow_;
     std::unique_ptr<plat::Dialog> viewerWindow_;

@@ -32,19 +32,8 @@ namespace {
 // its code is the answer.
 template <class Body, class BeforeThrow>
 int32_t RunFileStep(int32_t flags, Body&& body, BeforeThrow&& beforeThrow) {
-    qelFatalError* failure = nullptr;
-    try {
-        body();
-        return 0;
-    } catch (qelFatalError* err) {
-        failure = err;
-    } catch (plat::Exception* e) {
-        failure = new qelFatalError(qelErrPlatformException, 0, plat::String(), e);
-    } catch (const qelMemoryRefused&) {
-        failure = new qelFatalError(qelErrMemoryRefused);
-    } catch (...) {
-        failure = new qelFatalError(qelErrForeignException);
-    }
+    qelFatalError* failure = qelCatchFatal(body);
+    if (failure == nullptr) return 0;
     if ((flags & mivFileFlags::kThrowFatal) != 0) {
         beforeThrow();
         throw failure;

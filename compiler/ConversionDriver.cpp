@@ -148,17 +148,8 @@ mivResult aCompilerApp::ConvertArgSet() {
 }
 
 void aCompilerApp::WriteOutputLogged(mivSourceFile& buffer, const qelFilePath& path) {
-    qelFatalError* failure = nullptr;
-    try {
-        WriteOutput(buffer, path);
-        return;
-    } catch (qelFatalError* err) {
-        failure = err;
-    } catch (plat::Exception* e) {
-        failure = new qelFatalError(qelErrPlatformException, 0, plat::String(), e);
-    } catch (const qelMemoryRefused&) {
-        failure = new qelFatalError(qelErrMemoryRefused);
-    }
+    qelFatalError* failure = qelCatchFatal([&] { WriteOutput(buffer, path); });
+    if (failure == nullptr) return;
     failure->GetMessageText();
     try {
         WriteLogRecord(aLogRecord::kOutputNotWritten, {path.Text(), failure->displayText});

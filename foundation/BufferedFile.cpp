@@ -440,8 +440,7 @@ int32_t qelBufferedFile::SafeSave(bool keepBackup, bool rethrow) {
         }
     }
 
-    qelFatalError* failure = nullptr;
-    try {
+    qelFatalError* failure = qelCatchFatal([&] {
         // A read-only file is not replaced, as the platform would refuse to
         // write it.
         const uint32_t attributes = plat::GetFileAttributes(targetText);
@@ -452,15 +451,7 @@ int32_t qelBufferedFile::SafeSave(bool keepBackup, bool rethrow) {
         }
         if (ReplaceWithContent(target, exists ? PermissionsFor(targetText) : 0, true) != 0)
             Raise(qelErrFileWrite, targetText);
-    } catch (qelFatalError* err) {
-        failure = err;
-    } catch (plat::Exception* e) {
-        failure = new qelFatalError(qelErrPlatformException, 0, String(), e);
-    } catch (const qelMemoryRefused&) {
-        failure = new qelFatalError(qelErrMemoryRefused);
-    } catch (...) {
-        failure = new qelFatalError(qelErrForeignException);
-    }
+    });
     if (failure == nullptr) return 0;
 
     // The previous file was never touched; the copy made for this save

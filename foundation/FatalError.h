@@ -138,6 +138,25 @@ bool qelGuardedEntry(Body&& body, OnError&& onError) noexcept {
     return completed;
 }
 
+// Runs `body`; the exception it ends with, of any kind, comes back as a
+// fatal error that the caller owns (a platform exception as code 102, any
+// other as 103); nullptr when the body completed.
+template <typename Body>
+qelFatalError* qelCatchFatal(Body&& body) {
+    try {
+        std::forward<Body>(body)();
+        return nullptr;
+    } catch (qelFatalError* err) {
+        return err;
+    } catch (plat::Exception* e) {
+        return new qelFatalError(qelErrPlatformException, 0, plat::String(), e);
+    } catch (const qelMemoryRefused&) {
+        return new qelFatalError(qelErrMemoryRefused);
+    } catch (...) {
+        return new qelFatalError(qelErrForeignException);
+    }
+}
+
 // The same with the usual reaction: the error is reported with Report().
 template <typename Body>
 bool qelGuardedEntry(Body&& body) noexcept {
