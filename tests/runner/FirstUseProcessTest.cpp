@@ -11,6 +11,7 @@
 
 #include "RunProcess.h"
 #include "TempDir.h"
+#include "runner/RunXMIVHome.h"
 
 using xmivtest::ProcessResult;
 using xmivtest::TempDirTest;
@@ -21,30 +22,17 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-class FirstUse : public TempDirTest {
+class FirstUse : public xmivtest::RunXMIVHomeTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        for (const char* d : {"home", "state", "run", "config", "work"})
-            ASSERT_EQ(mkdir(Native(d).c_str(), 0700), 0);
-        program_ = xmivtest::BinDir() + "/RunXMIV";
-        env_ = {{"HOME", Native("home")},           {"XDG_STATE_HOME", Native("state")},
-                {"XDG_RUNTIME_DIR", Native("run")}, {"XDG_CONFIG_HOME", Native("config")},
-                {"DISPLAY", ""},                    {"WAYLAND_DISPLAY", ""},
-                {"XMIV_UI", "batch"}};
+        RunXMIVHomeTest::SetUp();
         // An XMIV script that needs the run-time library, and one that fails.
         Put("work/good.xmiv",
             "[*::10XMIV-SOURCE-V1::*]\nx := \"good \" ; x += \"script\\n\" ; custom 157 x ;\n");
         Put("work/bad.xmiv", "[*::10XMIV-SOURCE-V1::*]\ncustom 157 \"bad\\n\" ;\ncustom 17 196611 ;\n");
         Put("work/family.miv", "custom 17 327687;\n");  // 0x00050007
     }
-    ProcessResult Run(const std::vector<std::string>& args) {
-        return xmivtest::RunProgram(program_, args, Native("work"), env_);
-    }
     std::string DefaultLog() { return Get("state/RunXMIV/RunXMIV.log"); }
-
-    std::string program_;
-    std::map<std::string, std::string> env_;
 };
 
 }  // namespace

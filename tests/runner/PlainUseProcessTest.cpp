@@ -12,6 +12,7 @@
 
 #include "RunProcess.h"
 #include "TempDir.h"
+#include "runner/RunXMIVHome.h"
 
 using xmivtest::ProcessResult;
 
@@ -50,21 +51,8 @@ std::string Utf16(const std::string& text, bool little, bool mark) {
     return out;
 }
 
-class PlainUse : public xmivtest::TempDirTest {
+class PlainUse : public xmivtest::RunXMIVHomeTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        for (const char* d : {"home", "state", "run", "config", "work"})
-            ASSERT_EQ(mkdir(Native(d).c_str(), 0700), 0);
-        program_ = xmivtest::BinDir() + "/RunXMIV";
-        env_ = {{"HOME", Native("home")},         {"XDG_STATE_HOME", Native("state")},
-                {"XDG_RUNTIME_DIR", Native("run")}, {"XDG_CONFIG_HOME", Native("config")},
-                {"DISPLAY", ""},                   {"WAYLAND_DISPLAY", ""},
-                {"XMIV_UI", "batch"}};
-    }
-    ProcessResult Run(const std::vector<std::string>& args) {
-        return xmivtest::RunProgram(program_, args, Native("work"), env_);
-    }
     // RunXMIV under a stack size limit (in KB), set by the shell before it
     // replaces itself with the program.
     ProcessResult RunWithStack(int kilobytes, const std::vector<std::string>& args) {
@@ -74,9 +62,6 @@ protected:
         return xmivtest::RunProgram("/bin/sh", shellArgs, Native("work"), env_);
     }
     std::string Log() { return Get("state/RunXMIV/RunXMIV.log"); }
-
-    std::string program_;
-    std::map<std::string, std::string> env_;
 };
 
 TEST_F(PlainUse, MissingInclusionFileIsReportedOnceWithItsNameAndLine) {

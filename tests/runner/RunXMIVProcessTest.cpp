@@ -13,6 +13,7 @@
 #include "CompiledCode.h"
 #include "RunProcess.h"
 #include "TempDir.h"
+#include "runner/RunXMIVHome.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/PackedText.h"
 #include "foundation/RecordStream.h"
@@ -36,17 +37,10 @@ std::string CompiledScript() {
     return std::string(static_cast<const char*>(s.GetData()), s.GetLength());
 }
 
-class RunXMIV : public TempDirTest {
+class RunXMIV : public xmivtest::RunXMIVHomeTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        for (const char* d : {"home", "state", "run", "config", "work"})
-            ASSERT_EQ(mkdir(Native(d).c_str(), 0700), 0);
-        program_ = xmivtest::BinDir() + "/RunXMIV";
-        env_ = {{"HOME", Native("home")},         {"XDG_STATE_HOME", Native("state")},
-                {"XDG_RUNTIME_DIR", Native("run")}, {"XDG_CONFIG_HOME", Native("config")},
-                {"DISPLAY", ""},                   {"WAYLAND_DISPLAY", ""},
-                {"XMIV_UI", "batch"}};
+        RunXMIVHomeTest::SetUp();
         Put("work/hello.miv", "custom 157 \"hello\\n\";\n");
         Put("work/after.miv", "custom 157 \"after\\n\";\n");
         Put("work/exit.miv", "custom 17 -2147287036;\n");    // EXIT_APP
@@ -55,9 +49,6 @@ protected:
         Put("work/hello.xmiv", "[*::10XMIV-SOURCE-V1::*]\ncustom 157 \"xmiv\\n\";\n");
         Put("work/syntax.xmiv", "[*::10XMIV-SOURCE-V1::*]\n\n\nx = (1;\n");
         Put("work/code.bmiv", CompiledScript());
-    }
-    ProcessResult Run(const std::vector<std::string>& args) {
-        return xmivtest::RunProgram(program_, args, Native("work"), env_);
     }
     std::string DefaultLog() { return Get("state/RunXMIV/RunXMIV.log"); }
     // A copy of the program in a folder of its own (its program folder holds
@@ -68,9 +59,6 @@ protected:
         std::filesystem::copy_file(program_, copy);
         return copy;
     }
-
-    std::string program_;
-    std::map<std::string, std::string> env_;
 };
 
 }  // namespace
