@@ -506,11 +506,10 @@ mivResult mivParseList::Prepare(mivParseNode*& failNode) {
     failNode = nullptr;
 
     // 1. Pairing of brackets, braces and parentheses.
-    for (uint16_t type : {mivTok::SQUARE, mivTok::BRACE, mivTok::PAREN}) {
-        if (qelNode* bad = PairNodes(type, mivTok::OPEN, type, mivTok::CLOSE)) {
-            failNode = AsParseNode(bad);
-            return mivRC::MISMATCHED_BRAKS;
-        }
+    static constexpr uint16_t kBlockTypes[3] = {mivTok::SQUARE, mivTok::BRACE, mivTok::PAREN};
+    if (qelNode* bad = PairNodesOfTypes(kBlockTypes, mivTok::OPEN, mivTok::CLOSE)) {
+        failNode = AsParseNode(bad);
+        return mivRC::MISMATCHED_BRAKS;
     }
     // One walk finds the first failure of each of the checks below; they
     // are reported in the order of the checks.
