@@ -115,10 +115,11 @@ private:
     size_t live_ = 0;
 };
 
-NodePool& Pool() {
-    static NodePool pool;
-    return pool;
-}
+// Constant-initialised: no guard to test at every node made or freed, and
+// ready before any other initialisation of the process could make a node.
+constinit NodePool gPool;
+
+NodePool& Pool() { return gPool; }
 
 }  // namespace
 
