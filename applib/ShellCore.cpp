@@ -576,6 +576,15 @@ void aShellApp::SetCompileFailurePlace(const mivTranslator& translator, mivResul
     }
 }
 
+void aShellApp::SetInclusionFailurePlace(const plat::String& file, int32_t line,
+                                         const plat::String& message) {
+    failurePlace_ = plat::String::Format(u"File: %s, line %ld", file, line);
+    if (!message.IsEmpty()) {
+        failurePlace_ += u"\r\n";
+        failurePlace_ += message;
+    }
+}
+
 plat::String aShellApp::FormatLogLine(const plat::String& text) {
     const std::tm t = plat::LocalTime(plat::Clock().Now());
     return plat::String::Format(u"[%02ld/%02ld/%04ld %02ld:%02ld:%02ld] ", int32_t{t.tm_mday},

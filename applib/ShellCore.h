@@ -255,6 +255,10 @@ protected:
     // translator's inclusion message.
     void SetCompileFailurePlace(const mivTranslator& translator, mivResult result,
                                 const plat::String& path);
+    // The place of a failed inclusion that the report names: the file and
+    // line of its "::include", then the message that names the inclusion.
+    void SetInclusionFailurePlace(const plat::String& file, int32_t line,
+                                  const plat::String& message);
     void ClearFailurePlace() { failurePlace_.Empty(); }
     // Releases every setting (the library's release).
     void ClearSettings();
