@@ -11,15 +11,17 @@
 //
 // The library is for the thread that loaded it: the engine, its windows and
 // its settings belong to that thread. A call from any other thread touches
-// none of them: it answers application error 22 (in the settings record's
+// none of them: it answers application error 23 (in the settings record's
 // result field for xmivSetAppXMIV) and writes its text to the library log
 // with plain system calls, using a copy of the log path that the loading
-// thread keeps under a lock.
+// thread keeps under a lock. The operations of the library API object that
+// hosts and their callbacks are handed refuse such calls the same way.
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "applib/LibraryApp.h"
+#include "commands/LibraryApi.h"
 #include "foundation/FatalError.h"
 #include "platform/AppendFile.h"
 
@@ -63,8 +65,22 @@ void RefuseOtherThread(const char16_t* recordLog) {
     plat::AppendFileAlone(path, line.c_str(), static_cast<size_t>(line.GetLength()) * 2u, 2);
 }
 
+bool ApiCallAllowed() noexcept { return OnLoadingThread(); }
+
+void RefuseApiCall() noexcept {
+    try {
+        RefuseOtherThread(nullptr);
+    } catch (...) {
+        // The refusal stands even when its log line cannot be written.
+    }
+}
+
+constexpr mivLibraryApiCallerCheck kApiCallerCheck{ApiCallAllowed, RefuseApiCall,
+                                                   aLibraryApp::kWrongThread};
+
 __attribute__((constructor)) void LoadLibraryShell() {
     LoadingThread() = std::this_thread::get_id();
+    mivSetLibraryApiCallerCheck(&kApiCallerCheck);
     qelGuardedEntry([] {
         auto* app = new aLibraryApp();
         aLibraryApp::SetInstance(app);

@@ -105,7 +105,7 @@ mivResult aLibraryApp::StartupRun() {
         // "::include "xmiv-runtime.miv"" finds the installed run-time library.
         if (const plat::String data = DataFolder(); !data.IsEmpty())
             Translator().inclusionDirectories.Append(data.c_str());
-        if ((flags & kNoLoader) == 0 && found) result = RunScriptFile(loaderPath, &loaderArgument);
+        if ((flags & kNoLoader) == 0 && found) result = RunLoaderScript(loaderPath);
         if (result == 0) result = RunListedScripts();
     } catch (...) {
         SetDebug(false);

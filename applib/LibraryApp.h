@@ -38,7 +38,7 @@ public:
     // code repeats it.
     mivResult ReportFatal(qelFatalError& error);
 
-    // Application error 22: a call from a thread that did not load the
+    // Application error 23: a call from a thread that did not load the
     // library.
     static constexpr mivResult kWrongThread = 0x0000FFE9;  // error 23
     static plat::String WrongThreadText();

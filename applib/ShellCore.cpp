@@ -29,6 +29,10 @@ aRunInterpreter::~aRunInterpreter() = default;
 void aRunInterpreter::LibraryNotLoaded(const plat::String& reason) {
     shell_.LogMessage(plat::String(u"Library not loaded: ") + reason);
 }
+void aRunInterpreter::ScriptFileFailed(const plat::String& path, mivResult result,
+                                       const mivCompileContext* compiler) {
+    shell_.NoteScriptFileFailure(path, result, compiler);
+}
 aRunBinaryReader::~aRunBinaryReader() = default;
 aRunTranslator::~aRunTranslator() = default;
 
@@ -561,18 +565,64 @@ mivResult aShellApp::RunScriptFileInner(const plat::String& path, const plat::St
 
 void aShellApp::SetCompileFailurePlace(const mivTranslator& translator, mivResult result,
                                        const plat::String& path) {
-    failurePlace_.Empty();
+    failurePlace_ = CompileFailurePlace(translator, result, path);
+}
+
+plat::String aShellApp::CompileFailurePlace(const mivTranslator& translator, mivResult result,
+                                            const plat::String& path) {
+    plat::String place;
     if (mivIsError(result) && translator.lastError.code == result) {
         const auto& error = translator.lastError;
-        failurePlace_ = plat::String::Format(
+        place = plat::String::Format(
             u"File: %s, line %ld", error.fileName.IsEmpty() ? path : error.fileName, error.line);
     }
     // A missing or unusable inclusion file: the report names it (the place
     // above is the line of the "::include").
     if ((result == mivRC::NO_INCL_FILE || result == mivRC::BAD_INCL_FILE) &&
         !translator.inclusionMessage.IsEmpty()) {
-        if (!failurePlace_.IsEmpty()) failurePlace_ += u"\r\n";
-        failurePlace_ += translator.inclusionMessage;
+        if (!place.IsEmpty()) place += u"\r\n";
+        place += translator.inclusionMessage;
+    }
+    return place;
+}
+
+mivResult aShellApp::RunLoaderScript(const plat::String& path) {
+    loadedScriptPlace_.Empty();
+    loadedScriptResult_ = 0;
+    loaderRunning_ = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{loaderRunning_};
+    const mivResult result = RunScriptFile(path, &loaderArgument);
+    // The loader failed because a script it ran did (the loader hands that
+    // script's error on): the report names the script, not the loader.
+    if (mivIsError(result) && result == loadedScriptResult_ && !loadedScriptPlace_.IsEmpty())
+        failurePlace_ = loadedScriptPlace_;
+    loadedScriptPlace_.Empty();
+    return result;
+}
+
+void aShellApp::NoteScriptFileFailure(const plat::String& path, mivResult result,
+                                      const mivCompileContext* compiler) {
+    if (!loaderRunning_) return;
+    // A script run inside a script ends first: the last one noted is the
+    // one the loader ran itself, whose place a listed script would give.
+    loadedScriptResult_ = result;
+    if (compiler == nullptr)
+        loadedScriptPlace_ = plat::String::Format(u"File: %s", path);
+    else if (compiler == translator_.get())
+        loadedScriptPlace_ = CompileFailurePlace(*translator_, result, path);
+    else
+        loadedScriptPlace_.Empty();
+}
+
+void aShellApp::SetInclusionFailurePlace(const plat::String& file, int32_t line,
+                                         const plat::String& message) {
+    failurePlace_ = plat::String::Format(u"File: %s, line %ld", file, line);
+    if (!message.IsEmpty()) {
+        failurePlace_ += u"\r\n";
+        failurePlace_ += message;
     }
 }
 

@@ -52,6 +52,9 @@ public:
     // The loader's reason for a library a script could not load goes to
     // the shell's log.
     void LibraryNotLoaded(const plat::String& reason) override;
+    // A script file that command 162 ran failed: the shell may report it.
+    void ScriptFileFailed(const plat::String& path, mivResult result,
+                          const mivCompileContext* compiler) override;
 
 private:
     aShellApp& shell_;
@@ -210,6 +213,14 @@ public:
     mivResult RunListedScripts();
     // argument null: an empty text is pushed.
     mivResult RunScriptFile(const plat::String& path, const plat::String* argument);
+    // Runs the loader script with the loader argument. When a script file
+    // that the loader runs (command 162) fails and the loader ends with its
+    // error, the report names that script's place, as it does for a listed
+    // script.
+    mivResult RunLoaderScript(const plat::String& path);
+    // Command 162's report of a failed script file (see aRunInterpreter).
+    void NoteScriptFileFailure(const plat::String& path, mivResult result,
+                               const mivCompileContext* compiler);
 
     // ---- error texts ----
     // Steps 1 to 4 of the error report: the text of a result code (empty:
@@ -255,6 +266,12 @@ protected:
     // translator's inclusion message.
     void SetCompileFailurePlace(const mivTranslator& translator, mivResult result,
                                 const plat::String& path);
+    static plat::String CompileFailurePlace(const mivTranslator& translator, mivResult result,
+                                            const plat::String& path);
+    // The place of a failed inclusion that the report names: the file and
+    // line of its "::include", then the message that names the inclusion.
+    void SetInclusionFailurePlace(const plat::String& file, int32_t line,
+                                  const plat::String& message);
     void ClearFailurePlace() { failurePlace_.Empty(); }
     // Releases every setting (the library's release).
     void ClearSettings();
@@ -263,6 +280,11 @@ private:
     aShellSettings settings_;
     bool debugOn_ = false;
     plat::String failurePlace_;
+    // While the loader runs: the place and result of the last script file
+    // that it ran and that failed (the outermost, as the last to end).
+    bool loaderRunning_ = false;
+    plat::String loadedScriptPlace_;
+    mivResult loadedScriptResult_ = 0;
     std::unique_ptr<aRunInterpreter> interpreter_;
     std::unique_ptr<aRunTranslator> translator_;
     std::unique_ptr<aRunBinaryReader> reader_;

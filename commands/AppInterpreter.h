@@ -64,6 +64,17 @@ public:
     // Called by command 163 with the reason when a library cannot be used;
     // a shell writes it to its log. Nothing by default.
     virtual void LibraryNotLoaded(const plat::String& reason) { static_cast<void>(reason); }
+    // Called by command 162 when a script file it ran ended with an error:
+    // the path as given and the result; compiler is the compilation that
+    // ran a text (its last error holds the place), null for compiled code.
+    // A shell's report names the innermost failing script. Nothing by
+    // default.
+    virtual void ScriptFileFailed(const plat::String& path, mivResult result,
+                                  const mivCompileContext* compiler) {
+        static_cast<void>(path);
+        static_cast<void>(result);
+        static_cast<void>(compiler);
+    }
     mivLibraryApi& GetLibraryApi() noexcept { return libraries_.api; }
 
     // --- command state ---

@@ -18,6 +18,19 @@ class mivInterpreter;
 // it, so that building an interpreter runs no code of the library API).
 extern const mivLibraryApiOps mivLibraryApiOperations;
 
+// Which callers the operations serve, for a library that serves one thread
+// only. While `allowed` answers false, an operation touches nothing: it
+// calls `refuse` (which may not throw) and answers `code` where it answers
+// a result code, else its failure value (0, null or nothing done).
+struct mivLibraryApiCallerCheck {
+    bool (*allowed)() noexcept;
+    void (*refuse)() noexcept;
+    mivResultCode code;
+};
+// Sets the check (null: every caller is served, the default). The check
+// must outlive every call; set it before any other thread can call.
+void mivSetLibraryApiCallerCheck(const mivLibraryApiCallerCheck* check) noexcept;
+
 // The API object of the slot table for an interface version: for version 1
 // the table's object (its version set to 1), for any other version null.
 mivLibraryApi* mivLibraryApiForVersion(int32_t version, mivLibrarySlotTable& slots) noexcept;

@@ -16,7 +16,9 @@
 // runs are bounded (kMaxRunCodeDepth): past the bound the innermost run
 // ends with GENERAL_ERR instead of overflowing the native stack. A file
 // that cannot be read throws the file layer's fatal error out of the
-// command, for the shell (or the API object's guard) to report.
+// command, for the shell (or the API object's guard) to report. A script
+// file that runs and ends with an error is told to the interpreter
+// (ScriptFileFailed), so that a shell can name the script in its report.
 #include "commands/AppInterpreter.h"
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
@@ -108,19 +110,26 @@ private:
     RunCodeLevel level;
     if (!level.Entered()) return mivInterpreter::kTooDeep;
 
+    const bool file = argument.GetType() == mivType::STR;
     switch (image.DetectKind()) {
         case mivSourceFile::kText: {
             auto* compiler = static_cast<mivCompileContext*>(interpreter.GetCommandState(162));
             if (compiler == nullptr) return mivRC::GENERAL_ERR;
             compiler->SetInterpreter(&interpreter);
-            if (argument.GetType() == mivType::STR) compiler->sourceName = argument.GetString();
-            return compiler->Compile(image.GetSourceText());
+            if (file) compiler->sourceName = argument.GetString();
+            const mivResult result = compiler->Compile(image.GetSourceText());
+            if (file && mivIsError(result))
+                interpreter.ScriptFileFailed(argument.GetString(), result, compiler);
+            return result;
         }
         case mivSourceFile::kCompiledCode: {
             mivBinaryReader reader;
             reader.SetInterpreter(&interpreter);
             image.SetReadOffset(0);
-            return reader.ReadAndRun(image);
+            const mivResult result = reader.ReadAndRun(image);
+            if (file && mivIsError(result))
+                interpreter.ScriptFileFailed(argument.GetString(), result, nullptr);
+            return result;
         }
         default: return mivRC::GENERAL_ERR;
     }

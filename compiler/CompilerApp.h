@@ -135,6 +135,9 @@ public:
     // A missing or unusable inclusion file: the error report of the result
     // names the file and the line that includes it.
     void NoteInclusionFailure(aCompilerTranslator& translator, mivResult result);
+    // The same report for a missing inclusion file met while expanding the
+    // inclusions of a source text (NO_INCL_FILE).
+    void NoteMissingInclusion(const mivSourceFile::MissingInclusion& missing);
     static void MoveBuffer(mivSourceFile& target, mivSourceFile& from);
     bool ReadInclusionDirs();
     void LogInclusionFiles();

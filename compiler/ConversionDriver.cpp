@@ -242,7 +242,13 @@ mivResult aCompilerApp::ConvertSource(int32_t mode, mivSourceFile& output, mivSo
                 output.AppendBuffer(source);
                 output.kind = mivSourceFile::kText;
                 output.inclusionDirectories.CopyAll(incDirs);
-                if (!PackOutput(output, false)) return kGeneralError;
+                // A missing inclusion file is reported once, below.
+                output.showMissingInclusion = false;
+                if (!PackOutput(output, false)) {
+                    if (!output.missingInclusion.missing) return kGeneralError;
+                    NoteMissingInclusion(output.missingInclusion);
+                    return mivRC::NO_INCL_FILE;
+                }
             } else if (code) {
                 result = DecodeToText(output, source);
                 if (result == 0) {
@@ -427,6 +433,14 @@ void aCompilerApp::NoteInclusionFailure(aCompilerTranslator& translator, mivResu
     if (result != mivRC::NO_INCL_FILE && result != mivRC::BAD_INCL_FILE) return;
     translator.RecordErrorPlace(result);
     SetCompileFailurePlace(translator, result, currentSourcePath.Text());
+}
+
+void aCompilerApp::NoteMissingInclusion(const mivSourceFile::MissingInclusion& missing) {
+    SetInclusionFailurePlace(
+        missing.includer.IsEmpty() ? plat::String(currentSourcePath.Text()) : missing.includer,
+        missing.line,
+        plat::String::Format(u"XMIV inclusion file specified at '::include \"%s\"' not found.",
+                             missing.name));
 }
 
 mivResult aCompilerApp::CheckSyntax(mivSourceFile& source) {

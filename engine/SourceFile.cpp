@@ -26,6 +26,16 @@ constexpr uint32_t kIncludeWordLength = 9;
 inline bool IsSpaceUnit(char16_t c) { return c != 0 && plat::IsSpace(c); }
 inline bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
 
+constexpr int32_t CountLineFeeds(std::u16string_view text) {
+    int32_t n = 0;
+    for (const char16_t c : text) n += c == u'\n' ? 1 : 0;
+    return n;
+}
+// Both language marker lines open with the same number of line feeds, so a
+// wrapped inclusion's lines are off by this many whichever marker leads.
+constexpr int32_t kMarkerLineFeeds = CountLineFeeds(mivXmivMarkerLine);
+static_assert(kMarkerLineFeeds == CountLineFeeds(mivMivMarkerLine));
+
 bool StartsWith(const char16_t* text, uint32_t available, const char16_t* word, uint32_t length) {
     return available >= length && std::memcmp(text, word, length * sizeof(char16_t)) == 0;
 }
@@ -340,9 +350,15 @@ bool mivSourceFile::ReadInclusionFile(qelByteBuffer& output, const char16_t* nam
     bool ok = false;
     qelGuardedEntry([&] {
         const qelFilePath found = FindInclusionPath(nameText);
-        if (found.IsEmpty())
+        if (found.IsEmpty()) {
+            if (!showMissingInclusion) {
+                // The expansion adds the including file and line.
+                missingInclusion = MissingInclusion{true, nameText, plat::String(), 0};
+                return;
+            }
             qelFatalError::Raise(qelErrNotFound, plat::ERROR_FILE_NOT_FOUND,
                                  plat::NormalizePath(nameText));
+        }
         const plat::String full = FullPathText(found);
         // A file that is being expanded further up the chain would include
         // itself without end.
@@ -374,6 +390,7 @@ bool mivSourceFile::ReadInclusionFile(qelByteBuffer& output, const char16_t* nam
 
 bool mivSourceFile::ExpandInclusions(qelPtrList& languageStack) {
     mivLanguageStackGuard guard(languageStack);
+    if (reader_ == nullptr) missingInclusion = MissingInclusion();
     if ((GetLength() & 1u) != 0) return false;  // not UTF-16 text
     AppendBytes(nullptr, 0);                     // a zero unit behind the text
     const char16_t* src = GetSourceText();
@@ -448,7 +465,16 @@ bool mivSourceFile::ExpandInclusions(qelPtrList& languageStack) {
             included.depth_ = depth_ + 1;
             mivSourceFile* reader = reader_ != nullptr ? reader_ : this;
             included.reader_ = reader;
-            if (!reader->ReadInclusionFile(included, src + j + 1, k - 2)) return false;
+            if (!reader->ReadInclusionFile(included, src + j + 1, k - 2)) {
+                MissingInclusion& missing = reader->missingInclusion;
+                if (missing.missing && missing.line == 0) {
+                    // Counted only now: a failure is rare, directives are not.
+                    missing.includer = loadedPath_;
+                    missing.line = 1 - leadingLines_ +
+                                   CountLineFeeds(std::u16string_view(src, i));
+                }
+                return false;
+            }
             included.flags = flags;
             included.inclusionDirectories.CopyAll(inclusionDirectories);
 
@@ -458,6 +484,7 @@ bool mivSourceFile::ExpandInclusions(qelPtrList& languageStack) {
                 const std::u16string text(included.GetSourceText(), included.GetSourceLength());
                 WrapInclusion(included, text.data(), static_cast<uint32_t>(text.size()),
                               languageStack);
+                included.leadingLines_ = kMarkerLineFeeds;
             } else {
                 languageStack.AppendItem(
                     mivBeginsWithSourceMarker(included.GetSourceText(), included.GetSourceLength())

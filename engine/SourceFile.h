@@ -190,7 +190,8 @@ public:
 
     // Finds the named file (the first nameLength characters; -1 up to the
     // zero), as written or in the inclusion directories, reads it and puts
-    // its text (UTF-16) into output. A missing file is reported (code 18);
+    // its text (UTF-16) into output. A missing file is reported (code 18),
+    // or, when showMissingInclusion is false, noted in missingInclusion;
     // a file that is not a text script fails without a report. When output
     // is the mivSourceFile of a nested inclusion, a file already being
     // expanded up its chain is reported (code 33) and refused. Expansion
@@ -209,6 +210,20 @@ public:
     // 0 not a script, 1 text, 2 compiled code (set by DetectKind).
     uint16_t kind = 0;
 
+    // A missing inclusion file is shown as a fatal error (code 18) before
+    // the expansion fails; an owner that reports the failure itself, from
+    // missingInclusion, clears this on the top file so it is shown once.
+    bool showMissingInclusion = true;
+    // The missing inclusion file that ended the last expansion of this top
+    // file while showMissingInclusion was false (missing false: none).
+    struct MissingInclusion {
+        bool missing = false;
+        plat::String name;      // as written in the "::include" directive
+        plat::String includer;  // full path of the including file; empty: the top text
+        int32_t line = 0;       // the directive's line in the including file
+    };
+    MissingInclusion missingInclusion;
+
 protected:
     // The path of a named inclusion file that exists, or an empty path.
     qelFilePath FindInclusionPath(const plat::String& name);
@@ -222,4 +237,7 @@ private:
     mivSourceFile* reader_ = nullptr;
     plat::String loadedPath_;
     int32_t depth_ = 0;
+    // Line feeds put before this file's own text (the language marker line
+    // of a wrapped inclusion), left out of its line numbers.
+    int32_t leadingLines_ = 0;
 };

@@ -248,7 +248,7 @@ mivResult aRunnerApp::RunSequence() {
         incDirsPath = options_.incDirs;
         if (ReadInclusionDirectories()) {
             Translator().inclusionDirectories.CopyAll(incDirs);
-            if (!options_.noLoader && found) result = RunScriptFile(loaderPath, &loaderArgument);
+            if (!options_.noLoader && found) result = RunLoaderScript(loaderPath);
             if (result == 0) result = RunListedScripts();
         }
     } catch (...) {

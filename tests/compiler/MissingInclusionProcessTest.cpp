@@ -35,8 +35,8 @@ TEST_F(CompilerMissingInclusion, IsReportedOnceWithItsNameAndLine) {
         const char* mode;
         bool listing;  // the syntax check gives the line in its listing
     };
-    for (const Case c : {Case{"BINARY", false}, Case{"PACK", false}, Case{"PPROC", false},
-                         Case{"INSTR", false}, Case{"SYNTAX", true}}) {
+    for (const Case c : {Case{"BINARY", false}, Case{"PACK", false}, Case{"EXPACK", false},
+                         Case{"PPROC", false}, Case{"INSTR", false}, Case{"SYNTAX", true}}) {
         for (const bool quiet : {false, true}) {
             SCOPED_TRACE(std::string(c.mode) + (quiet ? " QUIET_RUN" : ""));
             std::remove((Dir() + "/XMIVCompiler.log").c_str());
@@ -66,4 +66,20 @@ TEST_F(CompilerMissingInclusion, IsReportedOnceWithItsNameAndLine) {
             }
         }
     }
+}
+
+// Expanding the inclusions (EXPACK) names the file that holds the "::include"
+// and its own line, however deep it is included, whatever its line ends.
+TEST_F(CompilerMissingInclusion, ExpandingNamesTheIncludingFileAndItsLine) {
+    Put("top.xmiv", "[*::10XMIV-SOURCE-V1::*]\nx := 1 ;\n::include \"mid.xmiv\"\n");
+    Put("mid.xmiv", "[*::10XMIV-SOURCE-V1::*]\r\ny := 2 ;\r\n\r\n::include \"gone.xmiv\"\r\n");
+    const auto r = compilertest::RunCompiler(Dir(), {"EXPACK", "SRC_FILES=top.xmiv", "OUT_FILE=*.out"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_FALSE(Contains(r.err, "Application Error (18)")) << r.err;
+    EXPECT_EQ(Count(r.err, "(error)"), 1u) << r.err;
+    const std::string report = "NO_INCL_FILE\r\nFile: " + Dir() +
+                               "/mid.xmiv, line 4\r\n"
+                               "XMIV inclusion file specified at '::include \"gone.xmiv\"' not found.";
+    EXPECT_TRUE(Contains(Get("XMIVCompiler.log"), report)) << Get("XMIVCompiler.log");
+    EXPECT_FALSE(Contains(Get("XMIVCompiler.log"), "GENERAL_ERR"));
 }
