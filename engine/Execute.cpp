@@ -424,6 +424,10 @@ mivThreadedStep DecodeStep(const mivObject& element) {
             case mivIntrinsic::END_OP: step.step = mivStep::kEndOp; break;
             case mivIntrinsic::SWAP: step.step = mivStep::kSwap; break;
             case mivIntrinsic::POP: step.step = mivStep::kPop; break;
+            case mivIntrinsic::COPY_TOP: step.step = mivStep::kCopyTop; break;
+            case mivIntrinsic::COPY_ANY: step.step = mivStep::kCopyAny; break;
+            case mivIntrinsic::ROLL: step.step = mivStep::kRoll; break;
+            case mivIntrinsic::GO_END: step.step = mivStep::kGoEnd; break;
             default: step.step = mivStep::kCommand; break;
             }
         } else if (type == mivType::OPRI) {
@@ -451,9 +455,7 @@ int32_t OperandLength(mivSequence& sequence, const mivThreadedStep* steps, int32
     if (steps[i].own == mivStep::kName) return 1;
     if (steps[i].own == mivStep::kPushObject && type == mivType::STR) return 1;
     if (steps[i].own != mivStep::kPushPlain || (type != mivType::INT && type != mivType::DEC)) return 0;
-    if (type == mivType::INT && i + 1 < count && steps[i + 1].own == mivStep::kCommand &&
-        sequence.At(i + 1)->GetUInt() == mivIntrinsic::COPY_ANY)
-        return 2;
+    if (type == mivType::INT && i + 1 < count && steps[i + 1].own == mivStep::kCopyAny) return 2;
     return 1;
 }
 
@@ -462,6 +464,14 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     using namespace mivOperationShape;
     for (int32_t i = 0; i + 5 <= count; ++i) {
         if (steps[i].own != mivStep::kStartOp) continue;
+        // START_OP, SWAP, operand, operator, END_OP: the top object folded.
+        if (steps[i + 1].own == mivStep::kSwap && OperandLength(sequence, steps, i + 2, count) == 1 &&
+            sequence.At(i + 3)->GetType() == mivType::OPRI &&
+            sequence.At(i + 3)->QueryAction() == mivAction::POPSTK && steps[i + 4].own == mivStep::kEndOp) {
+            steps[i].step = mivStep::kOperation;
+            steps[i].shape = kTopFolded;
+            continue;
+        }
         const int32_t first = OperandLength(sequence, steps, i + 1, count);
         if (first == 0) continue;
         const int32_t op = i + 1 + first;
@@ -537,7 +547,8 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
-    form.answer = form.operation && (form.steps[0].shape & mivOperationShape::kAssigned) == 0
+    form.answer = form.operation && (form.steps[0].shape & mivOperationShape::kAssigned) == 0 &&
+                          form.steps[0].shape != mivOperationShape::kTopFolded
                       ? static_cast<int8_t>(form.steps[0].shape)
                       : int8_t{-1};
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
@@ -894,12 +905,77 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter) {
     return objects.TryPushPlain<true>(type, raw) ? span : 0;
 }
 
+// START_OP, SWAP, operand, operator pushed, END_OP (kTopFolded) at once:
+// the object on top (INT or DEC) becomes the fold of the operand with it,
+// where it lies, as the elements leave it (the MARK under it, the operand
+// and the operator pushed, folded into one fresh result in the MARK's
+// place). The five elements done; 0, with nothing changed, where they must
+// run one by one (the same callers and checks as RunOperation; SWAP works
+// on the current stack, so that must be the object stack).
+int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (&interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+        return 0;
+    mivObject* top = objects.InPlaceRun<true>(1);
+    if (top == nullptr) return 0;
+    const mivObject* operand = OperandValue(e[2], interpreter);
+    if (operand == nullptr) return 0;
+    uint8_t type;
+    uint64_t raw;
+    // The operand is pushed above the old top: it is the fold's top.
+    if (!mivFoldValues(e[3].GetUInt(), *operand, *top, type, raw)) return 0;
+    mivObject::MakePlainAt(top, type, raw);  // an INT or DEC: it owns nothing
+    return mivOperationShape::Span(mivOperationShape::kTopFolded);
+}
+
 // RunOperation for each shape.
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&);
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
     RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
+    RunTopFolded,
 };
+
+// ROLL where the objects lie: the count and the places (two INT on top)
+// popped and the objects under them rotated by one place either way, or
+// not at all, as the command leaves them, when they all follow each other
+// in storage on the object stack and it is the current stack; false, with
+// nothing changed, where the command must run (fewer objects, a larger
+// rotation, a long group, a negative count).
+[[gnu::always_inline]] inline bool RollInPlace(mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    mivObject* args = objects.InPlaceRun<true>(2);
+    if (args == nullptr || args[0].GetType() != mivType::INT || args[1].GetType() != mivType::INT) return false;
+    const int32_t n = args[0].GetInt();  // the count, under the places
+    const int32_t k = args[1].GetInt();
+    if (n < 0 || n > 64) return false;
+    mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 2);
+    if (run == nullptr) return false;
+    if (n >= 2) {
+        const uint32_t size = static_cast<uint32_t>(n);
+        const uint32_t steps = mivMagnitude(k) % size;
+        if (steps != 0) {
+            if (steps != 1 && steps != size - 1) return false;
+            // As mivObjectStack::Roll: the group rotated left by `first`.
+            const uint32_t first = k > 0 ? size - steps : steps;
+            constexpr size_t kRecord = sizeof(mivObject);
+            unsigned char* bytes = reinterpret_cast<unsigned char*>(run);
+            unsigned char one[kRecord];
+            const size_t rest = (size - 1) * kRecord;
+            if (first == 1) {
+                std::memcpy(one, bytes, kRecord);
+                std::memmove(bytes, bytes + kRecord, rest);
+                std::memcpy(bytes + rest, one, kRecord);
+            } else {
+                std::memcpy(one, bytes + rest, kRecord);
+                std::memmove(bytes + kRecord, bytes, rest);
+                std::memcpy(bytes, one, kRecord);
+            }
+        }
+    }
+    objects.PopInPlace(2);  // two INT: nothing to release
+    return true;
+}
 
 // An operation that only computes, run as a condition whose answer is at
 // once popped again: its INT answer's truth, without the push and the pop
@@ -1080,8 +1156,12 @@ void FindElements(mivBodyFrame& frame) {
         &&step_kSwapPop,
         &&step_kFold,
         &&step_kOperation,
+        &&step_kCopyTop,
+        &&step_kCopyAny,
+        &&step_kRoll,
+        &&step_kGoEnd,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kOperation) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kGoEnd) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -1306,6 +1386,52 @@ void FindElements(mivBodyFrame& frame) {
                     step = frame->steps[index].own;
                     goto dispatch;
                 }
+                case mivStep::kCopyTop:
+                step_kCopyTop:
+                    // COPY_TOP in its level of an object that owns nothing:
+                    // its bytes pushed onto the object stack.
+                    if (levelRoom(1)) {
+                        const mivObject* top = interpreter.GetCurrentStack().InPlaceRun<true>(1);
+                        if (top != nullptr && !top->HasPayload() && objects.TryPushPlainCopy<true>(*top) != nullptr)
+                            continue;
+                    }
+                    goto command;
+                case mivStep::kCopyAny:
+                step_kCopyAny:
+                    // COPY_ANY in its level on the object stack: the count on
+                    // top replaced by the copy where it lies.
+                    if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects) {
+                        if (mivObject* top = objects.InPlaceRun<true>(1); top != nullptr && top->GetType() == mivType::INT) {
+                            const int32_t n = top->GetInt();
+                            if (n > 0 && n < objects.GetCount()) {
+                                const mivObject* run = objects.TopRun(static_cast<uint32_t>(n) + 1);
+                                *top = run != nullptr ? run[0] : *objects.At(n);  // the INT owns nothing
+                                continue;
+                            }
+                        }
+                    }
+                    goto command;
+                case mivStep::kRoll:
+                step_kRoll:
+                    if (levelRoom(1) && RollInPlace(interpreter, objects)) continue;
+                    goto command;
+                case mivStep::kGoEnd:
+                step_kGoEnd:
+                    // GO_END in its level with an INT flag on top: the flag
+                    // popped where it lies; 0 goes on, anything else ends
+                    // the body with SUCCESS (as the command's code does).
+                    if (levelRoom(1)) {
+                        if (const mivObject* flag = objects.InPlaceRun<true>(1);
+                            flag != nullptr && flag->GetType() == mivType::INT) {
+                            const int32_t value = flag->GetInt();
+                            objects.PopInPlace(1);
+                            if (value == 0) continue;
+                            frame->index = index;
+                            result = mivRC::SUCCESS;
+                            goto body_done;
+                        }
+                    }
+                    goto command;
                 case mivStep::kCommand:
                 command: {
                     const uint32_t code = element->GetUInt();
@@ -1350,7 +1476,7 @@ void FindElements(mivBodyFrame& frame) {
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kOperation) == 18);
+                    static_assert(static_cast<int>(mivStep::kGoEnd) == 22);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)
@@ -1415,7 +1541,7 @@ void FindElements(mivBodyFrame& frame) {
             // frame runs again from its start instead of being left and
             // entered again.
             mivControl& command = *frames.end()[-2].control;
-            if (!mivControlStep(command, interpreter, result, run, result)) {
+            if (!mivControlStep<true>(command, interpreter, result, run, result)) {
                 LeaveFrame(interpreter, frames);
                 goto control_end;
             }
@@ -1450,7 +1576,7 @@ void FindElements(mivBodyFrame& frame) {
     }
     control_step:
         // The top frame is a control command: its next step, given `last`.
-        if (!mivControlStep(*frames.back().control, interpreter, last, run, result)) goto control_end;
+        if (!mivControlStep<true>(*frames.back().control, interpreter, last, run, result)) goto control_end;
     control_run:
         // The top frame is a control command that runs `run` next.
         if (mivDebugSlot == nullptr) {
@@ -1488,7 +1614,7 @@ void FindElements(mivBodyFrame& frame) {
                         mivControl& command = *frames.back().control;
                         const mivThreadedBody& form = *body->ValidThreadedForm();
                         const OperationRunner runner = kOperationRunners[form.steps[0].shape];
-                        while (mivControlStep(command, interpreter, mivRC::SUCCESS, run, result)) {
+                        while (mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result)) {
                             if (run.object != object || run.home != nullptr || form.changes != body->GetChangeCount() ||
                                 runner(form.first, interpreter) == 0)
                                 goto control_run;

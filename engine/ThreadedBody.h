@@ -75,7 +75,15 @@ enum class mivStep : uint8_t {
     // (`own`), run instead wherever the whole cannot be done at once:
     kOperation,  // START_OP, operand, operator pushed, operand, END_OP: the
                  // result computed and pushed, or stored when a kAssign
-                 // pair follows (see mivOperationShape)
+                 // pair follows; or START_OP, SWAP, operand, operator
+                 // pushed, END_OP: the top object folded with the operand
+                 // where it lies (see mivOperationShape)
+    // Stack commands done where the objects lie (else through their
+    // handlers):
+    kCopyTop,    // COPY_TOP of an object that owns nothing
+    kCopyAny,    // COPY_ANY on the object stack
+    kRoll,       // ROLL by one place (either way) or none
+    kGoEnd,      // GO_END over an INT flag
 };
 
 // The shape of a kOperation: which operands are copies of a stack object
@@ -85,7 +93,10 @@ namespace mivOperationShape {
 inline constexpr uint8_t kFirstCopied = 1;   // the operand pushed first
 inline constexpr uint8_t kSecondCopied = 2;  // the operand pushed second
 inline constexpr uint8_t kAssigned = 4;
-inline constexpr uint8_t kShapes = 8;
+// START_OP, SWAP, operand, operator, END_OP: the first operand is the
+// object that was on top (alone: no other bit goes with it).
+inline constexpr uint8_t kTopFolded = 8;
+inline constexpr uint8_t kShapes = 9;
 // The elements of an operation of the shape.
 constexpr int32_t Span(uint8_t shape) noexcept {
     return 5 + (shape & kFirstCopied) + (shape & kSecondCopied) / 2 + (shape & kAssigned) / 2;
