@@ -486,6 +486,8 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
             shape |= kAssigned;
         steps[i].step = mivStep::kOperation;
         steps[i].shape = shape;
+        if ((shape & kAssigned) == 0 && end + 1 < count && steps[end + 1].own == mivStep::kGoEnd)
+            steps[i].step = mivStep::kOperationGoEnd;
     }
 }
 
@@ -535,7 +537,13 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
         mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
         const mivStep next = form.steps[static_cast<size_t>(i) + 1].own;
         if (step.step != step.own) continue;
-        if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
+        const bool number = step.own == mivStep::kPushPlain && sequence.At(i)->GetType() == mivType::INT;
+        if (number && next == mivStep::kPushPlain && i + 2 < count && sequence.At(i + 1)->GetType() == mivType::INT &&
+            form.steps[static_cast<size_t>(i) + 2].own == mivStep::kRoll)
+            step.step = mivStep::kRollBy;
+        else if (number && next == mivStep::kCopyAny)
+            step.step = mivStep::kCopyFrom;
+        else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
             step.step = mivStep::kMarkUnder;
         else if (step.own == mivStep::kSwap && next == mivStep::kPop)
             step.step = mivStep::kSwapPop;
@@ -942,14 +950,12 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
 // in storage on the object stack and it is the current stack; false, with
 // nothing changed, where the command must run (fewer objects, a larger
 // rotation, a long group, a negative count).
-[[gnu::always_inline]] inline bool RollInPlace(mivInterpreter& interpreter, mivObjectStack& objects) {
-    if (&interpreter.GetCurrentStack() != &objects) return false;
-    mivObject* args = objects.InPlaceRun<true>(2);
-    if (args == nullptr || args[0].GetType() != mivType::INT || args[1].GetType() != mivType::INT) return false;
-    const int32_t n = args[0].GetInt();  // the count, under the places
-    const int32_t k = args[1].GetInt();
+// The rotation itself: the n objects of the run (`above` more objects lie
+// over them) rotated by k as mivObjectStack::Roll does it; false, with
+// nothing changed, where the command must run.
+[[gnu::always_inline]] inline bool RollRun(mivObjectStack& objects, int32_t n, int32_t k, uint32_t above) {
     if (n < 0 || n > 64) return false;
-    mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 2);
+    mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + above);
     if (run == nullptr) return false;
     if (n >= 2) {
         const uint32_t size = static_cast<uint32_t>(n);
@@ -973,6 +979,15 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
             }
         }
     }
+    return true;
+}
+
+[[gnu::always_inline]] inline bool RollInPlace(mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    mivObject* args = objects.InPlaceRun<true>(2);
+    if (args == nullptr || args[0].GetType() != mivType::INT || args[1].GetType() != mivType::INT) return false;
+    // The count lies under the places.
+    if (!RollRun(objects, args[0].GetInt(), args[1].GetInt(), 2)) return false;
     objects.PopInPlace(2);  // two INT: nothing to release
     return true;
 }
@@ -993,7 +1008,7 @@ template <uint8_t shape>
 
 // AnswerOperation for a shape that only computes; false for any other
 // (mivThreadedBody::answer).
-inline bool AnswerOperationOf(int8_t shape, const mivObject* e, mivInterpreter& interpreter,
+[[gnu::always_inline]] inline bool AnswerOperationOf(int8_t shape, const mivObject* e, mivInterpreter& interpreter,
                               mivObjectStack& objects, bool& truth) {
     switch (shape) {
     case 0: return AnswerOperation<0>(e, interpreter, objects, truth);
@@ -1160,8 +1175,11 @@ void FindElements(mivBodyFrame& frame) {
         &&step_kCopyAny,
         &&step_kRoll,
         &&step_kGoEnd,
+        &&step_kCopyFrom,
+        &&step_kRollBy,
+        &&step_kOperationGoEnd,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kGoEnd) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kOperationGoEnd) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -1432,6 +1450,55 @@ void FindElements(mivBodyFrame& frame) {
                         }
                     }
                     goto command;
+                case mivStep::kCopyFrom:
+                step_kCopyFrom:
+                    // The count and COPY_ANY on the object stack in the
+                    // command's level: the copy of an object that owns
+                    // nothing pushed (its bytes), the count never.
+                    assert(index + 1 < frame->fast);
+                    if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects) {
+                        const int32_t n = element->GetInt();
+                        if (n > 0 && n <= objects.GetCount()) {
+                            const mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
+                            if (run != nullptr && !run[0].HasPayload() && objects.TryPushPlainCopy<true>(run[0]) != nullptr) {
+                                ++index;
+                                continue;
+                            }
+                        }
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                case mivStep::kRollBy:
+                step_kRollBy:
+                    // The count, the places and ROLL on the object stack in
+                    // the command's level: the objects rolled, the numbers
+                    // never pushed.
+                    assert(index + 2 < frame->fast);
+                    if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
+                        RollRun(objects, element[0].GetInt(), element[1].GetInt(), 0)) {
+                        index += 2;
+                        continue;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                case mivStep::kOperationGoEnd: {
+                step_kOperationGoEnd:
+                    // The operation's answer taken by GO_END at once (its
+                    // levels and the command's): true ends the body.
+                    const int32_t span = mivOperationShape::Span(frame->steps[index].shape);
+                    assert(index + span < frame->sideBySide);
+                    bool truth;
+                    if (levelRoom(2) && objects.InPlaceReady<true>() &&
+                        AnswerOperationOf(static_cast<int8_t>(frame->steps[index].shape), element, interpreter,
+                                          objects, truth)) {
+                        index += span;  // at GO_END
+                        if (!truth) continue;
+                        frame->index = index;
+                        result = mivRC::SUCCESS;
+                        goto body_done;
+                    }
+                    goto step_kOperation;
+                }
                 case mivStep::kCommand:
                 command: {
                     const uint32_t code = element->GetUInt();
@@ -1476,7 +1543,7 @@ void FindElements(mivBodyFrame& frame) {
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kGoEnd) == 22);
+                    static_assert(static_cast<int>(mivStep::kOperationGoEnd) == 25);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)

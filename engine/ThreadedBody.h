@@ -84,6 +84,12 @@ enum class mivStep : uint8_t {
     kCopyAny,    // COPY_ANY on the object stack
     kRoll,       // ROLL by one place (either way) or none
     kGoEnd,      // GO_END over an INT flag
+    // Stack commands and the numbers pushed for them, done together:
+    kCopyFrom,   // an INT n, COPY_ANY: a copy of the n-th object pushed
+    kRollBy,     // INT n, INT k, ROLL: the n top objects rolled by k
+    // A kOperation that only computes followed by GO_END: the answer
+    // decides without being pushed and popped.
+    kOperationGoEnd,
 };
 
 // The shape of a kOperation: which operands are copies of a stack object
