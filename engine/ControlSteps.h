@@ -32,14 +32,14 @@ using namespace mivIntrinsic;
 }
 
 // The code of a loop body: BREAK ends the loop with SUCCESS.
-inline bool EndsLoop(mivResult result, mivResult& out) {
+[[gnu::always_inline]] inline bool EndsLoop(mivResult result, mivResult& out) {
     if (result == mivRC::SUCCESS) return false;
     out = result == mivRC::BREAK ? mivRC::SUCCESS : result;
     return true;
 }
 
 // Pops an INT condition answer.
-[[nodiscard]] inline mivResult PopTruth(mivInterpreter& in, bool& truth) {
+[[nodiscard]] [[gnu::always_inline]] inline mivResult PopTruth(mivInterpreter& in, bool& truth) {
     int32_t value = 0;
     const mivResult result = mivPopInt(in.GetObjectStack(), value);
     truth = value != 0;
@@ -220,9 +220,12 @@ template <bool inLoop = false>
         if (c.counter >= c.end) return End(mivRC::SUCCESS, result);
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter));
         if (element == nullptr) return End(mivRC::SUCCESS, result);  // the body shortened the sequence
-        mivObject copy;
-        copy = *element;
-        if ((out = in.GetObjectStack().Push(copy)) != mivRC::SUCCESS) return End(out, result);
+        // The copy of an element that owns nothing is its bytes.
+        if (element->HasPayload() || in.GetObjectStack().TryPushPlainCopy(*element) == nullptr) {
+            mivObject copy;
+            copy = *element;
+            if ((out = in.GetObjectStack().Push(copy)) != mivRC::SUCCESS) return End(out, result);
+        }
         return RunObject(c, run);
     }
     case DO_WHILE:

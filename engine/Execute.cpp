@@ -750,7 +750,7 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 
 // Whether an object runs as a body in place (EXMEBS of a SEQ or PROC), with
 // its sequence.
-inline mivSequence* BodyOf(const mivObject& object) noexcept {
+[[gnu::always_inline]] inline mivSequence* BodyOf(const mivObject& object) noexcept {
     // SEQ and PROC differ in their lowest bit only: one compare of the tag.
     static_assert((mivType::SEQ ^ mivType::PROC) == 1);
     constexpr uint16_t kBodyTag = (mivType::SEQ & mivType::PROC) | mivAction::EXMEBS << 8;  // as GetTypeAction
