@@ -559,6 +559,9 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
                           form.steps[0].shape != mivOperationShape::kTopFolded
                       ? static_cast<int8_t>(form.steps[0].shape)
                       : int8_t{-1};
+    if (count == 6 && count == sequence.GetCount() && form.steps[0].own == mivStep::kCopyTop &&
+        form.steps[1].step == mivStep::kOperation && form.steps[1].shape == mivOperationShape::kTopFolded)
+        form.answer = mivOperationShape::kCopiedTop;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.changes = sequence.GetChangeCount();
@@ -1015,6 +1018,18 @@ template <uint8_t shape>
     case 1: return AnswerOperation<1>(e, interpreter, objects, truth);
     case 2: return AnswerOperation<2>(e, interpreter, objects, truth);
     case 3: return AnswerOperation<3>(e, interpreter, objects, truth);
+    case mivOperationShape::kCopiedTop: {
+        // COPY_TOP, START_OP, SWAP, operand, operator, END_OP: the copy of
+        // the top folded with the operand, then popped: only the truth of
+        // the fold (the top stays as it is). COPY_TOP's level is one of
+        // those the caller checked for the operation.
+        if (&interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+            return false;
+        const mivObject* top = objects.InPlaceRun<true>(1);
+        if (top == nullptr) return false;
+        const mivObject* operand = OperandValue(e[3], interpreter);
+        return operand != nullptr && mivFoldTruth(e[4].GetUInt(), *operand, *top, truth);
+    }
     default: return false;
     }
 }

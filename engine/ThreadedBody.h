@@ -103,6 +103,9 @@ inline constexpr uint8_t kAssigned = 4;
 // object that was on top (alone: no other bit goes with it).
 inline constexpr uint8_t kTopFolded = 8;
 inline constexpr uint8_t kShapes = 9;
+// Not a step's shape: the answer of a body that is COPY_TOP followed by a
+// kTopFolded operation (mivThreadedBody::answer).
+inline constexpr uint8_t kCopiedTop = 9;
 // The elements of an operation of the shape.
 constexpr int32_t Span(uint8_t shape) noexcept {
     return 5 + (shape & kFirstCopied) + (shape & kSecondCopied) / 2 + (shape & kAssigned) / 2;
@@ -122,7 +125,8 @@ public:
     int32_t capacity = 0;  // room for steps
     int32_t users = 0;     // frames running with it: not moved meanwhile
     bool operation = false;  // one kOperation over all the elements
-    int8_t answer = -1;      // its shape when it only computes (no assignment); else -1
+    int8_t answer = -1;      // its shape when it only computes (no assignment); a body of
+                             // COPY_TOP and a kTopFolded operation: kCopiedTop; else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
     std::unique_ptr<mivThreadedStep[]> steps;
     const mivObject* first = nullptr;  // the first element when made (side by side)

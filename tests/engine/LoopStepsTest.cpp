@@ -284,6 +284,66 @@ TEST(MivLoopSteps, TheTopObjectFolded) {
     });
 }
 
+// A condition of IF_THEN that compares a copy of the top object
+// (COPY_TOP, then the copy folded): decided without the copy being made.
+mivObject OnCopy(mivObject operand, uint32_t op) {
+    mivObject condition = Proc(Cmdi(mivIntrinsic::COPY_TOP));
+    mivObject fold = TopFold(std::move(operand), op);
+    for (int32_t i = 0; i < fold.GetSequence()->GetCount(); ++i) {
+        mivObject copy;
+        copy = *fold.GetSequence()->At(i);
+        condition.GetSequence()->MoveIn(copy);
+    }
+    return condition;
+}
+
+TEST(MivLoopSteps, ConditionsOnACopyOfTheTop) {
+    using namespace mivIntrinsic;
+    // The list is element 1; its first condition's operator is element 4 of
+    // the condition.
+    const auto condition = [](mivSequence& s) { return s.EditAt(1)->GetSequence()->EditAt(0)->GetSequence(); };
+    RunCases({
+        {"true", [] { return Proc(Int(1), Seq(OnCopy(Int(2), mivOp::GREAT), Proc(Int(7))), Cmdi(IF_THEN)); }, none,
+         "1 7 1 7 1 7"},
+        {"false, then the default",
+         [] { return Proc(Int(3), Seq(OnCopy(Int(2), mivOp::GREAT), Proc(Int(7)), Proc(Int(8))), Cmdi(IF_THEN)); }, none,
+         "3 8 3 8 3 8"},
+        {"a decimal on top", [] { return Proc(Dec(1.5), Seq(OnCopy(Int(2), mivOp::GREAT), Proc(Int(7))), Cmdi(IF_THEN)); },
+         none, "d:1.5 7 d:1.5 7 d:1.5 7"},
+        {"a text on top", [] { return Proc(Str(u"x"), Seq(OnCopy(Int(2), mivOp::GREAT), Proc(Int(7))), Cmdi(IF_THEN)); },
+         none, nullptr},
+        {"nothing on top", [] { return Proc(Seq(OnCopy(Int(2), mivOp::GREAT), Proc(Int(7))), Cmdi(IF_THEN)); }, none, ""},
+        {"an answer that is no truth",
+         [] { return Proc(Int(1), Seq(OnCopy(Int(2), mivOp::DIV), Proc(Int(7))), Cmdi(IF_THEN)); }, none, nullptr},
+        {"a name redefined between runs",
+         [] { return Proc(Int(1), Seq(OnCopy(Cmd(u"a"), mivOp::GREAT), Proc(Int(7))), Cmdi(IF_THEN), Exe(kRedefine)); },
+         none, nullptr},
+        {"on the operator stack",
+         [] { return Proc(Add(), Int(2), Cmdi(SET_STACK), Seq(OnCopy(Int(2), mivOp::GREAT), Proc(Int(7))), Cmdi(IF_THEN), Int(1), Cmdi(SET_STACK)); },
+         none, nullptr},
+        {"the condition's operator changed",
+         [] { return Proc(Int(1), Seq(OnCopy(Int(2), mivOp::GREAT), Proc(Int(7))), Cmdi(IF_THEN)); },
+         [condition](mivSequence& s) { condition(s)->EditAt(4)->SetValue(mivValue(static_cast<uint32_t>(mivOp::LESS))); },
+         "1 7 1 7 1"},
+        {"the condition's COPY_TOP made a number",
+         [] { return Proc(Int(1), Seq(OnCopy(Int(2), mivOp::GREAT), Proc(Int(7))), Cmdi(IF_THEN)); },
+         [condition](mivSequence& s) { *condition(s)->EditAt(0) = Int(0); }, nullptr},
+        {"the condition attaches the debugger",
+         [] { return Proc(Int(1), Seq(Proc(Exe(kAttach), Cmdi(COPY_TOP), Cmdi(START_OP), Cmdi(SWAP), Int(2), OpPushed(mivOp::GREAT), Cmdi(END_OP)), Proc(Int(7))), Cmdi(IF_THEN)); },
+         none, "1 7 1 7 1 7"},
+        {"a repeat that breaks on a copy of the top",
+         [] {
+             mivObject body = TopFold(Int(1));
+             mivObject list = Seq(OnCopy(Int(4), mivOp::LESS_EQ), Proc(Cmdi(BREAK)));
+             body.GetSequence()->MoveIn(list);
+             mivObject command = Cmdi(IF_THEN);
+             body.GetSequence()->MoveIn(command);
+             return Proc(Int(0), AsData(std::move(body)), Cmdi(DO_REPEAT));
+         },
+         none, "4 4 4"},
+    });
+}
+
 // SWITCH: a key, a comparison (an operator or a command) and a list of
 // value and body pairs with an optional default.
 mivObject SwitchOn(mivObject key, mivObject compare, mivObject list) {
