@@ -464,8 +464,11 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     using namespace mivOperationShape;
     for (int32_t i = 0; i + 5 <= count; ++i) {
         if (steps[i].own != mivStep::kStartOp) continue;
-        // START_OP, SWAP, operand, operator, END_OP: the top object folded.
-        if (steps[i + 1].own == mivStep::kSwap && OperandLength(sequence, steps, i + 2, count) == 1 &&
+        // START_OP, SWAP, number, operator, END_OP: the top object folded
+        // (a name as the operand is left to the steps of its elements: what
+        // its entry holds is often no number).
+        if (steps[i + 1].own == mivStep::kSwap && steps[i + 2].own == mivStep::kPushPlain &&
+            (sequence.At(i + 2)->GetType() == mivType::INT || sequence.At(i + 2)->GetType() == mivType::DEC) &&
             sequence.At(i + 3)->GetType() == mivType::OPRI &&
             sequence.At(i + 3)->QueryAction() == mivAction::POPSTK && steps[i + 4].own == mivStep::kEndOp) {
             steps[i].step = mivStep::kOperation;
@@ -1416,6 +1419,8 @@ void FindElements(mivBodyFrame& frame) {
                             continue;
                         }
                     }
+                    // (START_OP then SWAP still go together.)
+                    if (frame->steps[index].shape == mivOperationShape::kTopFolded) goto step_kMarkUnder;
                     step = frame->steps[index].own;
                     goto dispatch;
                 }
@@ -1685,6 +1690,22 @@ void FindElements(mivBodyFrame& frame) {
                             goto control_end;
                         last = mivRC::SUCCESS;
                         goto control_step;
+                    }
+                    // The condition of DO_WHILE or DO_UNTIL whose answer can be
+                    // had at once (see mivThreadedBody::answer): only an INT of
+                    // the same truth is pushed, which the command's next step
+                    // pops (its level and the operation's two).
+                    if (levelRoom(3) && run.object == &frames.back().control->other &&
+                        (frames.back().control->code == mivIntrinsic::DO_WHILE ||
+                         frames.back().control->code == mivIntrinsic::DO_UNTIL)) {
+                        const mivThreadedBody* form = body->ValidThreadedForm();
+                        bool truth;
+                        if (form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
+                            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth) &&
+                            objects.TryPushPlain<true>(mivType::INT, truth ? uint32_t{0xFFFFFFFF} : 0)) {
+                            last = mivRC::SUCCESS;
+                            goto control_step;
+                        }
                     }
                     // A body that is one operation (a condition, a loop's
                     // assignment) runs without a frame when it can run at once:

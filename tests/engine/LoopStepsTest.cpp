@@ -344,6 +344,44 @@ TEST(MivLoopSteps, ConditionsOnACopyOfTheTop) {
     });
 }
 
+// DO_WHILE and DO_UNTIL whose condition is answered at once (an operation
+// that only computes, or a comparison of a copy of the top).
+mivObject WhileLoop(uint32_t command, mivObject condition, mivObject body) {
+    return Proc(Int(0), AsData(std::move(condition)), AsData(std::move(body)), Cmdi(command));
+}
+mivObject Compare(mivObject left, uint32_t op, mivObject right) {
+    return Proc(Cmdi(mivIntrinsic::START_OP), std::move(right), OpPushed(op), std::move(left), Cmdi(mivIntrinsic::END_OP));
+}
+
+TEST(MivLoopSteps, LoopConditionsAnsweredAtOnce) {
+    using namespace mivIntrinsic;
+    RunCases({
+        {"while a copy of the top is below 4",
+         [] { return WhileLoop(DO_WHILE, OnCopy(Int(4), mivOp::GREAT), TopFold(Int(1))); }, none, "4 4 4"},
+        {"until a copy of the top reaches 4",
+         [] { return WhileLoop(DO_UNTIL, OnCopy(Int(4), mivOp::LESS_EQ), TopFold(Int(1))); }, none, "4 4 4"},
+        {"while a name is below 8",
+         [] {
+             return WhileLoop(DO_WHILE, Compare(Cmd(u"a"), mivOp::LESS, Int(8)),
+                              Proc(Compare(Cmd(u"a"), mivOp::ADD, Int(1)), Str(u"a"), Cmdi(ASN_DICT_ITEM)));
+         },
+         none, "0 0 0"},
+        {"a condition whose answer is a decimal",
+         [] { return WhileLoop(DO_WHILE, Compare(Int(1), mivOp::DIV, Int(2)), TopFold(Int(1))); }, none, nullptr},
+        {"a condition whose answer is a number",
+         [] { return WhileLoop(DO_UNTIL, Compare(Int(1), mivOp::ADD, Int(2)), TopFold(Int(1))); }, none, "1 1 1"},
+        {"a condition on a name redefined by the body",
+         [] { return WhileLoop(DO_WHILE, Compare(Cmd(u"a"), mivOp::EQUAL, Int(5)), Proc(Int(9), Exe(kRedefine))); },
+         none, nullptr},
+        {"a body that attaches the debugger",
+         [] { return WhileLoop(DO_WHILE, OnCopy(Int(3), mivOp::GREAT), Proc(Exe(kAttach), Cmdi(START_OP), Cmdi(SWAP), Int(1), Add(), Cmdi(END_OP))); },
+         none, "3 3 3"},
+        {"the condition changed before the third run",
+         [] { return WhileLoop(DO_WHILE, OnCopy(Int(4), mivOp::GREAT), TopFold(Int(1))); },
+         [](mivSequence& s) { s.EditAt(1)->GetSequence()->EditAt(3)->SetValue(mivValue(int32_t{6})); }, "4 4 6"},
+    });
+}
+
 // SWITCH: a key, a comparison (an operator or a command) and a list of
 // value and body pairs with an optional default.
 mivObject SwitchOn(mivObject key, mivObject compare, mivObject list) {
