@@ -29,6 +29,26 @@ mivResult mivBeginControl(uint32_t code, mivInterpreter& in, mivControl& c) {
         c.end = s.GetCount();
         return mivRC::SUCCESS;
     }
+    case SWITCH: {
+        // The key, the comparison (a command or an operator), the list of
+        // value and body pairs (a last odd element: the default).
+        if ((result = stack.Pop(c.body)) != mivRC::SUCCESS) return result;
+        if ((result = stack.Pop(c.compare)) != mivRC::SUCCESS) return result;
+        switch (c.compare.GetType()) {
+        case mivType::CMD:
+        case mivType::CMDL:
+        case mivType::CMDI: c.step = 0; break;
+        case mivType::OPR:
+        case mivType::OPRL:
+        case mivType::OPRI: c.step = 1; break;
+        default: return mivRC::BAD_OBJ_TYPE;
+        }
+        if ((result = mivPopTyped(stack, c.other, mivType::SEQ)) != mivRC::SUCCESS) return result;
+        mivSequence& s = *c.other.GetSequence();
+        s.Compact();
+        c.end = s.GetCount();
+        return mivRC::SUCCESS;
+    }
     case DO_FOR: {
         if ((result = PopRunnable(stack, c.body)) != mivRC::SUCCESS) return result;
         int32_t step = 0;

@@ -1,5 +1,5 @@
-// The control commands that run further objects (EXEC, IF_THEN, DO_FOR,
-// DO_REPEAT, DO_LOOPS, DO_WITH, DO_WHILE, DO_UNTIL), written once as
+// The control commands that run further objects (EXEC, IF_THEN, SWITCH,
+// DO_FOR, DO_REPEAT, DO_LOOPS, DO_WITH, DO_WHILE, DO_UNTIL), written once as
 // resumable steps: mivBeginControl pops the arguments, then each
 // mivControlStep (engine/ControlSteps.h) says what to run next (or that the command has ended),
 // given the result of what it said to run before. The execution loop
@@ -23,11 +23,12 @@ struct mivControl {
     uint32_t code = 0;
     bool started = false;
     uint8_t phase = 0;
-    int32_t step = 0;      // DO_FOR's step
+    int32_t step = 0;      // DO_FOR's step; SWITCH: 1 when it compares with an operator
     int64_t counter = 0;   // DO_FOR's counter, the position of the others
     int64_t end = 0;       // DO_FOR's end, the count of the others
-    mivObject body;        // the object run each pass (EXEC: the object)
-    mivObject other;       // DO_WHILE/DO_UNTIL's condition, IF_THEN's and DO_WITH's list
+    mivObject body;        // the object run each pass (EXEC: the object; SWITCH: the key)
+    mivObject other;       // DO_WHILE/DO_UNTIL's condition, IF_THEN's, SWITCH's and DO_WITH's list
+    mivObject compare;     // SWITCH's comparison
 };
 
 // The states of the control commands running in the execution loop: a
@@ -53,6 +54,7 @@ public:
         --size_;
         control.body.Clear();
         control.other.Clear();
+        control.compare.Clear();
     }
     mivControl& Back() noexcept { return blocks_[(size_ - 1) / kBlock][(size_ - 1) % kBlock]; }
 
@@ -72,8 +74,8 @@ struct mivControlRun {
 
 // Whether the intrinsic code is one of the control commands above.
 constexpr bool mivIsControlCommand(uint32_t code) noexcept {
-    return code == mivIntrinsic::EXEC || code == mivIntrinsic::IF_THEN ||
-           (code >= mivIntrinsic::DO_FOR && code <= mivIntrinsic::DO_UNTIL);
+    static_assert(mivIntrinsic::SWITCH == mivIntrinsic::IF_THEN + 1 && mivIntrinsic::DO_FOR == mivIntrinsic::SWITCH + 1);
+    return code == mivIntrinsic::EXEC || (code >= mivIntrinsic::IF_THEN && code <= mivIntrinsic::DO_UNTIL);
 }
 
 // The next step of a begun command: mivControlStep (engine/ControlSteps.h).

@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #include "engine/Control.h"
+#include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
 #include "engine/ObjectStack.h"
+#include "engine/Operators.h"
 #include "engine/Sequence.h"
 #include "engine/StackArgs.h"
 
@@ -30,22 +32,22 @@ using namespace mivIntrinsic;
 }
 
 // The code of a loop body: BREAK ends the loop with SUCCESS.
-inline bool EndsLoop(mivResult result, mivResult& out) {
+[[gnu::always_inline]] inline bool EndsLoop(mivResult result, mivResult& out) {
     if (result == mivRC::SUCCESS) return false;
     out = result == mivRC::BREAK ? mivRC::SUCCESS : result;
     return true;
 }
 
 // Pops an INT condition answer.
-[[nodiscard]] inline mivResult PopTruth(mivInterpreter& in, bool& truth) {
+[[nodiscard]] [[gnu::always_inline]] inline mivResult PopTruth(mivInterpreter& in, bool& truth) {
     int32_t value = 0;
     const mivResult result = mivPopInt(in.GetObjectStack(), value);
     truth = value != 0;
     return result;
 }
 
-// Phases of IF_THEN and of DO_WHILE / DO_UNTIL.
-enum : uint8_t { kTest, kChosen, kBody, kCondition };
+// Phases of IF_THEN, SWITCH and DO_WHILE / DO_UNTIL.
+enum : uint8_t { kTest, kChosen, kBody, kCondition, kKey, kCompare };
 
 inline bool RunObject(mivControl& c, mivControlRun& run) {
     run.object = &c.body;
@@ -79,12 +81,63 @@ inline bool IfThenTest(mivControl& c, mivControlRun& run, mivResult& result) {
     return End(mivRC::SUCCESS, result);
 }
 
+// Whether an object is INT or DEC data pushed onto the object stack.
+[[gnu::always_inline]] inline bool IsNumberPushed(const mivObject& o) noexcept {
+    return (o.GetType() == mivType::INT || o.GetType() == mivType::DEC) && o.QueryAction() == mivAction::POBSTK;
+}
+
+// SWITCH from the pair at the position: its value runs (above a MARK
+// when the comparison is an operator), or the default, or the end. In
+// the execution loop (inLoop) with no debugger attached and a nesting level
+// free, a pair whose value and key are numbers pushed and whose comparison
+// is an intrinsic operator run as one is decided at once: the MARK, the
+// value and the key would be pushed and folded into an INT that is popped
+// again, so only the fold's truth is taken (nothing else is seen).
+template <bool inLoop>
+inline bool SwitchTest(mivControl& c, mivInterpreter& in, mivControlRun& run, mivResult& result) {
+    mivSequence& s = *c.other.GetSequence();
+    const int64_t pairs = c.end & ~int64_t{1};
+    if constexpr (inLoop) {
+        if (c.step != 0 && mivDebugSlot == nullptr && in.DepthRoom() >= 1 && IsNumberPushed(c.body) &&
+            c.compare.GetType() == mivType::OPRI && in.GetObjectStack().InPlaceReady<true>()) {
+            c.compare.StoreAction(0);
+            if (c.compare.QueryAction() == mivAction::EXINTR) {
+                for (; c.counter < pairs && c.counter < s.GetCount(); c.counter += 2) {
+                    const mivObject& value = *s.At(static_cast<int32_t>(c.counter));
+                    bool truth;
+                    if (!IsNumberPushed(value) || !mivFoldTruth(c.compare.GetUInt(), c.body, value, truth)) break;
+                    if (truth) {
+                        c.phase = kChosen;
+                        return RunElement(c, c.counter + 1, run);
+                    }
+                }
+            }
+        }
+    }
+    if (c.counter < pairs) {
+        if (c.counter >= s.GetCount()) return End(mivRC::SUCCESS, result);  // the sequence shrank
+        if (c.step != 0) {
+            const mivResult out = mivPushMark(in.GetObjectStack(), 0);
+            if (out != mivRC::SUCCESS) return End(out, result);
+        }
+        c.phase = kTest;
+        return RunElement(c, c.counter, run);
+    }
+    if (c.end & 1) {
+        c.phase = kChosen;
+        return RunElement(c, c.end - 1, run);
+    }
+    return End(mivRC::SUCCESS, result);
+}
+
 }  // namespace mivControlDetail
 
 
 // The next step of a begun command. `last` is the result of the run the
 // previous step asked for (unused at the first step). True: `run` is to be
-// run next; false: the command has ended with `result`.
+// run next; false: the command has ended with `result`. `inLoop`: the
+// caller is the execution loop, whose native bounds have been checked.
+template <bool inLoop = false>
 [[nodiscard]] [[gnu::always_inline]] inline bool mivControlStep(mivControl& c, mivInterpreter& in, mivResult last, mivControlRun& run, mivResult& result) {
     using namespace mivControlDetail;
     using namespace mivIntrinsic;
@@ -107,6 +160,35 @@ inline bool IfThenTest(mivControl& c, mivControlRun& run, mivResult& result) {
         }
         c.counter += 2;
         return IfThenTest(c, run, result);
+    }
+    case SWITCH: {
+        if (first) return SwitchTest<inLoop>(c, in, run, result);
+        // A chosen body's BREAK ends the command with SUCCESS.
+        if (c.phase == kChosen) return End(last == mivRC::BREAK ? mivRC::SUCCESS : last, result);
+        if (last != mivRC::SUCCESS) return End(last, result);
+        switch (c.phase) {
+        case kTest:
+            // The key next.
+            c.phase = kKey;
+            return RunObject(c, run);
+        case kKey:
+            // Then the comparison, run as its action 0 says.
+            c.phase = kCompare;
+            c.compare.StoreAction(0);
+            run.object = &c.compare;
+            run.home = nullptr;
+            return true;
+        default: {
+            bool truth = false;
+            if ((out = PopTruth(in, truth)) != mivRC::SUCCESS) return End(out, result);
+            if (truth) {
+                c.phase = kChosen;
+                return RunElement(c, c.counter + 1, run);
+            }
+            c.counter += 2;
+            return SwitchTest<inLoop>(c, in, run, result);
+        }
+        }
     }
     case DO_FOR: {
         if (!first) {
@@ -138,9 +220,12 @@ inline bool IfThenTest(mivControl& c, mivControlRun& run, mivResult& result) {
         if (c.counter >= c.end) return End(mivRC::SUCCESS, result);
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter));
         if (element == nullptr) return End(mivRC::SUCCESS, result);  // the body shortened the sequence
-        mivObject copy;
-        copy = *element;
-        if ((out = in.GetObjectStack().Push(copy)) != mivRC::SUCCESS) return End(out, result);
+        // The copy of an element that owns nothing is its bytes.
+        if (element->HasPayload() || in.GetObjectStack().TryPushPlainCopy(*element) == nullptr) {
+            mivObject copy;
+            copy = *element;
+            if ((out = in.GetObjectStack().Push(copy)) != mivRC::SUCCESS) return End(out, result);
+        }
         return RunObject(c, run);
     }
     case DO_WHILE:

@@ -424,6 +424,10 @@ mivThreadedStep DecodeStep(const mivObject& element) {
             case mivIntrinsic::END_OP: step.step = mivStep::kEndOp; break;
             case mivIntrinsic::SWAP: step.step = mivStep::kSwap; break;
             case mivIntrinsic::POP: step.step = mivStep::kPop; break;
+            case mivIntrinsic::COPY_TOP: step.step = mivStep::kCopyTop; break;
+            case mivIntrinsic::COPY_ANY: step.step = mivStep::kCopyAny; break;
+            case mivIntrinsic::ROLL: step.step = mivStep::kRoll; break;
+            case mivIntrinsic::GO_END: step.step = mivStep::kGoEnd; break;
             default: step.step = mivStep::kCommand; break;
             }
         } else if (type == mivType::OPRI) {
@@ -451,9 +455,7 @@ int32_t OperandLength(mivSequence& sequence, const mivThreadedStep* steps, int32
     if (steps[i].own == mivStep::kName) return 1;
     if (steps[i].own == mivStep::kPushObject && type == mivType::STR) return 1;
     if (steps[i].own != mivStep::kPushPlain || (type != mivType::INT && type != mivType::DEC)) return 0;
-    if (type == mivType::INT && i + 1 < count && steps[i + 1].own == mivStep::kCommand &&
-        sequence.At(i + 1)->GetUInt() == mivIntrinsic::COPY_ANY)
-        return 2;
+    if (type == mivType::INT && i + 1 < count && steps[i + 1].own == mivStep::kCopyAny) return 2;
     return 1;
 }
 
@@ -462,6 +464,17 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     using namespace mivOperationShape;
     for (int32_t i = 0; i + 5 <= count; ++i) {
         if (steps[i].own != mivStep::kStartOp) continue;
+        // START_OP, SWAP, number, operator, END_OP: the top object folded
+        // (a name as the operand is left to the steps of its elements: what
+        // its entry holds is often no number).
+        if (steps[i + 1].own == mivStep::kSwap && steps[i + 2].own == mivStep::kPushPlain &&
+            (sequence.At(i + 2)->GetType() == mivType::INT || sequence.At(i + 2)->GetType() == mivType::DEC) &&
+            sequence.At(i + 3)->GetType() == mivType::OPRI &&
+            sequence.At(i + 3)->QueryAction() == mivAction::POPSTK && steps[i + 4].own == mivStep::kEndOp) {
+            steps[i].step = mivStep::kOperation;
+            steps[i].shape = kTopFolded;
+            continue;
+        }
         const int32_t first = OperandLength(sequence, steps, i + 1, count);
         if (first == 0) continue;
         const int32_t op = i + 1 + first;
@@ -476,6 +489,8 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
             shape |= kAssigned;
         steps[i].step = mivStep::kOperation;
         steps[i].shape = shape;
+        if ((shape & kAssigned) == 0 && end + 1 < count && steps[end + 1].own == mivStep::kGoEnd)
+            steps[i].step = mivStep::kOperationGoEnd;
     }
 }
 
@@ -525,7 +540,13 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
         mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
         const mivStep next = form.steps[static_cast<size_t>(i) + 1].own;
         if (step.step != step.own) continue;
-        if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
+        const bool number = step.own == mivStep::kPushPlain && sequence.At(i)->GetType() == mivType::INT;
+        if (number && next == mivStep::kPushPlain && i + 2 < count && sequence.At(i + 1)->GetType() == mivType::INT &&
+            form.steps[static_cast<size_t>(i) + 2].own == mivStep::kRoll)
+            step.step = mivStep::kRollBy;
+        else if (number && next == mivStep::kCopyAny)
+            step.step = mivStep::kCopyFrom;
+        else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
             step.step = mivStep::kMarkUnder;
         else if (step.own == mivStep::kSwap && next == mivStep::kPop)
             step.step = mivStep::kSwapPop;
@@ -537,9 +558,13 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
-    form.answer = form.operation && (form.steps[0].shape & mivOperationShape::kAssigned) == 0
+    form.answer = form.operation && (form.steps[0].shape & mivOperationShape::kAssigned) == 0 &&
+                          form.steps[0].shape != mivOperationShape::kTopFolded
                       ? static_cast<int8_t>(form.steps[0].shape)
                       : int8_t{-1};
+    if (count == 6 && count == sequence.GetCount() && form.steps[0].own == mivStep::kCopyTop &&
+        form.steps[1].step == mivStep::kOperation && form.steps[1].shape == mivOperationShape::kTopFolded)
+        form.answer = mivOperationShape::kCopiedTop;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.changes = sequence.GetChangeCount();
@@ -731,7 +756,7 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 
 // Whether an object runs as a body in place (EXMEBS of a SEQ or PROC), with
 // its sequence.
-inline mivSequence* BodyOf(const mivObject& object) noexcept {
+[[gnu::always_inline]] inline mivSequence* BodyOf(const mivObject& object) noexcept {
     // SEQ and PROC differ in their lowest bit only: one compare of the tag.
     static_assert((mivType::SEQ ^ mivType::PROC) == 1);
     constexpr uint16_t kBodyTag = (mivType::SEQ & mivType::PROC) | mivAction::EXMEBS << 8;  // as GetTypeAction
@@ -894,12 +919,84 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter) {
     return objects.TryPushPlain<true>(type, raw) ? span : 0;
 }
 
+// START_OP, SWAP, operand, operator pushed, END_OP (kTopFolded) at once:
+// the object on top (INT or DEC) becomes the fold of the operand with it,
+// where it lies, as the elements leave it (the MARK under it, the operand
+// and the operator pushed, folded into one fresh result in the MARK's
+// place). The five elements done; 0, with nothing changed, where they must
+// run one by one (the same callers and checks as RunOperation; SWAP works
+// on the current stack, so that must be the object stack).
+int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (&interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+        return 0;
+    mivObject* top = objects.InPlaceRun<true>(1);
+    if (top == nullptr) return 0;
+    const mivObject* operand = OperandValue(e[2], interpreter);
+    if (operand == nullptr) return 0;
+    uint8_t type;
+    uint64_t raw;
+    // The operand is pushed above the old top: it is the fold's top.
+    if (!mivFoldValues(e[3].GetUInt(), *operand, *top, type, raw)) return 0;
+    mivObject::MakePlainAt(top, type, raw);  // an INT or DEC: it owns nothing
+    return mivOperationShape::Span(mivOperationShape::kTopFolded);
+}
+
 // RunOperation for each shape.
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&);
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
     RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
+    RunTopFolded,
 };
+
+// ROLL where the objects lie: the count and the places (two INT on top)
+// popped and the objects under them rotated by one place either way, or
+// not at all, as the command leaves them, when they all follow each other
+// in storage on the object stack and it is the current stack; false, with
+// nothing changed, where the command must run (fewer objects, a larger
+// rotation, a long group, a negative count).
+// The rotation itself: the n objects of the run (`above` more objects lie
+// over them) rotated by k as mivObjectStack::Roll does it; false, with
+// nothing changed, where the command must run.
+[[gnu::always_inline]] inline bool RollRun(mivObjectStack& objects, int32_t n, int32_t k, uint32_t above) {
+    if (n < 0 || n > 64) return false;
+    mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + above);
+    if (run == nullptr) return false;
+    if (n >= 2) {
+        const uint32_t size = static_cast<uint32_t>(n);
+        const uint32_t steps = mivMagnitude(k) % size;
+        if (steps != 0) {
+            if (steps != 1 && steps != size - 1) return false;
+            // As mivObjectStack::Roll: the group rotated left by `first`.
+            const uint32_t first = k > 0 ? size - steps : steps;
+            constexpr size_t kRecord = sizeof(mivObject);
+            unsigned char* bytes = reinterpret_cast<unsigned char*>(run);
+            unsigned char one[kRecord];
+            const size_t rest = (size - 1) * kRecord;
+            if (first == 1) {
+                std::memcpy(one, bytes, kRecord);
+                std::memmove(bytes, bytes + kRecord, rest);
+                std::memcpy(bytes + rest, one, kRecord);
+            } else {
+                std::memcpy(one, bytes + rest, kRecord);
+                std::memmove(bytes + kRecord, bytes, rest);
+                std::memcpy(bytes, one, kRecord);
+            }
+        }
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline bool RollInPlace(mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    mivObject* args = objects.InPlaceRun<true>(2);
+    if (args == nullptr || args[0].GetType() != mivType::INT || args[1].GetType() != mivType::INT) return false;
+    // The count lies under the places.
+    if (!RollRun(objects, args[0].GetInt(), args[1].GetInt(), 2)) return false;
+    objects.PopInPlace(2);  // two INT: nothing to release
+    return true;
+}
 
 // An operation that only computes, run as a condition whose answer is at
 // once popped again: its INT answer's truth, without the push and the pop
@@ -917,13 +1014,25 @@ template <uint8_t shape>
 
 // AnswerOperation for a shape that only computes; false for any other
 // (mivThreadedBody::answer).
-inline bool AnswerOperationOf(int8_t shape, const mivObject* e, mivInterpreter& interpreter,
+[[gnu::always_inline]] inline bool AnswerOperationOf(int8_t shape, const mivObject* e, mivInterpreter& interpreter,
                               mivObjectStack& objects, bool& truth) {
     switch (shape) {
     case 0: return AnswerOperation<0>(e, interpreter, objects, truth);
     case 1: return AnswerOperation<1>(e, interpreter, objects, truth);
     case 2: return AnswerOperation<2>(e, interpreter, objects, truth);
     case 3: return AnswerOperation<3>(e, interpreter, objects, truth);
+    case mivOperationShape::kCopiedTop: {
+        // COPY_TOP, START_OP, SWAP, operand, operator, END_OP: the copy of
+        // the top folded with the operand, then popped: only the truth of
+        // the fold (the top stays as it is). COPY_TOP's level is one of
+        // those the caller checked for the operation.
+        if (&interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+            return false;
+        const mivObject* top = objects.InPlaceRun<true>(1);
+        if (top == nullptr) return false;
+        const mivObject* operand = OperandValue(e[3], interpreter);
+        return operand != nullptr && mivFoldTruth(e[4].GetUInt(), *operand, *top, truth);
+    }
     default: return false;
     }
 }
@@ -1080,8 +1189,15 @@ void FindElements(mivBodyFrame& frame) {
         &&step_kSwapPop,
         &&step_kFold,
         &&step_kOperation,
+        &&step_kCopyTop,
+        &&step_kCopyAny,
+        &&step_kRoll,
+        &&step_kGoEnd,
+        &&step_kCopyFrom,
+        &&step_kRollBy,
+        &&step_kOperationGoEnd,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kOperation) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kOperationGoEnd) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -1303,8 +1419,105 @@ void FindElements(mivBodyFrame& frame) {
                             continue;
                         }
                     }
+                    // (START_OP then SWAP still go together.)
+                    if (frame->steps[index].shape == mivOperationShape::kTopFolded) goto step_kMarkUnder;
                     step = frame->steps[index].own;
                     goto dispatch;
+                }
+                case mivStep::kCopyTop:
+                step_kCopyTop:
+                    // COPY_TOP in its level of an object that owns nothing:
+                    // its bytes pushed onto the object stack.
+                    if (levelRoom(1)) {
+                        const mivObject* top = interpreter.GetCurrentStack().InPlaceRun<true>(1);
+                        if (top != nullptr && !top->HasPayload() && objects.TryPushPlainCopy<true>(*top) != nullptr)
+                            continue;
+                    }
+                    goto command;
+                case mivStep::kCopyAny:
+                step_kCopyAny:
+                    // COPY_ANY in its level on the object stack: the count on
+                    // top replaced by the copy where it lies.
+                    if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects) {
+                        if (mivObject* top = objects.InPlaceRun<true>(1); top != nullptr && top->GetType() == mivType::INT) {
+                            const int32_t n = top->GetInt();
+                            if (n > 0 && n < objects.GetCount()) {
+                                const mivObject* run = objects.TopRun(static_cast<uint32_t>(n) + 1);
+                                *top = run != nullptr ? run[0] : *objects.At(n);  // the INT owns nothing
+                                continue;
+                            }
+                        }
+                    }
+                    goto command;
+                case mivStep::kRoll:
+                step_kRoll:
+                    if (levelRoom(1) && RollInPlace(interpreter, objects)) continue;
+                    goto command;
+                case mivStep::kGoEnd:
+                step_kGoEnd:
+                    // GO_END in its level with an INT flag on top: the flag
+                    // popped where it lies; 0 goes on, anything else ends
+                    // the body with SUCCESS (as the command's code does).
+                    if (levelRoom(1)) {
+                        if (const mivObject* flag = objects.InPlaceRun<true>(1);
+                            flag != nullptr && flag->GetType() == mivType::INT) {
+                            const int32_t value = flag->GetInt();
+                            objects.PopInPlace(1);
+                            if (value == 0) continue;
+                            frame->index = index;
+                            result = mivRC::SUCCESS;
+                            goto body_done;
+                        }
+                    }
+                    goto command;
+                case mivStep::kCopyFrom:
+                step_kCopyFrom:
+                    // The count and COPY_ANY on the object stack in the
+                    // command's level: the copy of an object that owns
+                    // nothing pushed (its bytes), the count never.
+                    assert(index + 1 < frame->fast);
+                    if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects) {
+                        const int32_t n = element->GetInt();
+                        if (n > 0 && n <= objects.GetCount()) {
+                            const mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
+                            if (run != nullptr && !run[0].HasPayload() && objects.TryPushPlainCopy<true>(run[0]) != nullptr) {
+                                ++index;
+                                continue;
+                            }
+                        }
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                case mivStep::kRollBy:
+                step_kRollBy:
+                    // The count, the places and ROLL on the object stack in
+                    // the command's level: the objects rolled, the numbers
+                    // never pushed.
+                    assert(index + 2 < frame->fast);
+                    if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
+                        RollRun(objects, element[0].GetInt(), element[1].GetInt(), 0)) {
+                        index += 2;
+                        continue;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                case mivStep::kOperationGoEnd: {
+                step_kOperationGoEnd:
+                    // The operation's answer taken by GO_END at once (its
+                    // levels and the command's): true ends the body.
+                    const int32_t span = mivOperationShape::Span(frame->steps[index].shape);
+                    assert(index + span < frame->sideBySide);
+                    bool truth;
+                    if (levelRoom(2) && objects.InPlaceReady<true>() &&
+                        AnswerOperationOf(static_cast<int8_t>(frame->steps[index].shape), element, interpreter,
+                                          objects, truth)) {
+                        index += span;  // at GO_END
+                        if (!truth) continue;
+                        frame->index = index;
+                        result = mivRC::SUCCESS;
+                        goto body_done;
+                    }
+                    goto step_kOperation;
                 }
                 case mivStep::kCommand:
                 command: {
@@ -1350,7 +1563,7 @@ void FindElements(mivBodyFrame& frame) {
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kOperation) == 18);
+                    static_assert(static_cast<int>(mivStep::kOperationGoEnd) == 25);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)
@@ -1415,7 +1628,7 @@ void FindElements(mivBodyFrame& frame) {
             // frame runs again from its start instead of being left and
             // entered again.
             mivControl& command = *frames.end()[-2].control;
-            if (!mivControlStep(command, interpreter, result, run, result)) {
+            if (!mivControlStep<true>(command, interpreter, result, run, result)) {
                 LeaveFrame(interpreter, frames);
                 goto control_end;
             }
@@ -1450,7 +1663,7 @@ void FindElements(mivBodyFrame& frame) {
     }
     control_step:
         // The top frame is a control command: its next step, given `last`.
-        if (!mivControlStep(*frames.back().control, interpreter, last, run, result)) goto control_end;
+        if (!mivControlStep<true>(*frames.back().control, interpreter, last, run, result)) goto control_end;
     control_run:
         // The top frame is a control command that runs `run` next.
         if (mivDebugSlot == nullptr) {
@@ -1478,6 +1691,22 @@ void FindElements(mivBodyFrame& frame) {
                         last = mivRC::SUCCESS;
                         goto control_step;
                     }
+                    // The condition of DO_WHILE or DO_UNTIL whose answer can be
+                    // had at once (see mivThreadedBody::answer): only an INT of
+                    // the same truth is pushed, which the command's next step
+                    // pops (its level and the operation's two).
+                    if (levelRoom(3) && run.object == &frames.back().control->other &&
+                        (frames.back().control->code == mivIntrinsic::DO_WHILE ||
+                         frames.back().control->code == mivIntrinsic::DO_UNTIL)) {
+                        const mivThreadedBody* form = body->ValidThreadedForm();
+                        bool truth;
+                        if (form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
+                            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth) &&
+                            objects.TryPushPlain<true>(mivType::INT, truth ? uint32_t{0xFFFFFFFF} : 0)) {
+                            last = mivRC::SUCCESS;
+                            goto control_step;
+                        }
+                    }
                     // A body that is one operation (a condition, a loop's
                     // assignment) runs without a frame when it can run at once:
                     // its level and the operation's two.
@@ -1488,7 +1717,7 @@ void FindElements(mivBodyFrame& frame) {
                         mivControl& command = *frames.back().control;
                         const mivThreadedBody& form = *body->ValidThreadedForm();
                         const OperationRunner runner = kOperationRunners[form.steps[0].shape];
-                        while (mivControlStep(command, interpreter, mivRC::SUCCESS, run, result)) {
+                        while (mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result)) {
                             if (run.object != object || run.home != nullptr || form.changes != body->GetChangeCount() ||
                                 runner(form.first, interpreter) == 0)
                                 goto control_run;

@@ -263,71 +263,7 @@ constexpr int32_t kHandOverRun = 4096;
 }
 
 
-// Pops an INT condition answer.
-[[nodiscard]] mivResult PopTruth(mivInterpreter& in, bool& truth) {
-    int32_t value = 0;
-    const mivResult result = mivPopInt(in.GetObjectStack(), value);
-    truth = value != 0;
-    return result;
-}
-
-// --- 126 IF_THEN ---
-
-
-// --- 127 SWITCH ---
-
-[[nodiscard]] mivResult Switch(mivInterpreter& in) {
-    mivObjectStack& stack = in.GetObjectStack();
-    mivObject key;
-    mivResult result = stack.Pop(key);
-    if (result != mivRC::SUCCESS) return result;
-    mivObject compare;
-    result = stack.Pop(compare);
-    if (result != mivRC::SUCCESS) return result;
-    bool isOperator = false;
-    switch (compare.GetType()) {
-    case mivType::CMD:
-    case mivType::CMDL:
-    case mivType::CMDI: break;
-    case mivType::OPR:
-    case mivType::OPRL:
-    case mivType::OPRI: isOperator = true; break;
-    default: return mivRC::BAD_OBJ_TYPE;
-    }
-    mivObject list;
-    result = mivPopTyped(stack, list, mivType::SEQ);
-    if (result != mivRC::SUCCESS) return result;
-    mivSequence& s = *list.GetSequence();
-    s.Compact();
-    const int32_t count = s.GetCount();
-    const int32_t pairs = count & ~1;
-    for (int32_t i = 0; i < pairs; i += 2) {
-        if (i >= s.GetCount()) return mivRC::SUCCESS;
-        if (isOperator) {
-            result = mivPushMark(in.GetObjectStack(), 0);
-            if (result != mivRC::SUCCESS) return result;
-        }
-        result = mivExecuteElement(s, i, in);
-        if (result != mivRC::SUCCESS) return result;
-        result = key.Execute(in);
-        if (result != mivRC::SUCCESS) return result;
-        compare.StoreAction(0);
-        result = compare.Execute(in);
-        if (result != mivRC::SUCCESS) return result;
-        bool truth = false;
-        result = PopTruth(in, truth);
-        if (result != mivRC::SUCCESS) return result;
-        if (truth) {
-            result = mivExecuteElement(s, i + 1, in);
-            return result == mivRC::BREAK ? mivRC::SUCCESS : result;
-        }
-    }
-    if (count & 1) {
-        result = mivExecuteElement(s, count - 1, in);
-        return result == mivRC::BREAK ? mivRC::SUCCESS : result;
-    }
-    return mivRC::SUCCESS;
-}
+// --- 126 IF_THEN, 127 SWITCH: control commands (engine/Control.h) ---
 
 // --- 128..133 loops ---
 
@@ -616,7 +552,7 @@ namespace {
     return mivRunControlCommand(IF_THEN, in);
 }
 [[nodiscard]] mivResult Intrinsic_SWITCH(mivInterpreter& in) {
-    return Switch(in);
+    return mivRunControlCommand(SWITCH, in);
 }
 [[nodiscard]] mivResult Intrinsic_DO_FOR(mivInterpreter& in) {
     return mivRunControlCommand(DO_FOR, in);

@@ -75,7 +75,21 @@ enum class mivStep : uint8_t {
     // (`own`), run instead wherever the whole cannot be done at once:
     kOperation,  // START_OP, operand, operator pushed, operand, END_OP: the
                  // result computed and pushed, or stored when a kAssign
-                 // pair follows (see mivOperationShape)
+                 // pair follows; or START_OP, SWAP, operand, operator
+                 // pushed, END_OP: the top object folded with the operand
+                 // where it lies (see mivOperationShape)
+    // Stack commands done where the objects lie (else through their
+    // handlers):
+    kCopyTop,    // COPY_TOP of an object that owns nothing
+    kCopyAny,    // COPY_ANY on the object stack
+    kRoll,       // ROLL by one place (either way) or none
+    kGoEnd,      // GO_END over an INT flag
+    // Stack commands and the numbers pushed for them, done together:
+    kCopyFrom,   // an INT n, COPY_ANY: a copy of the n-th object pushed
+    kRollBy,     // INT n, INT k, ROLL: the n top objects rolled by k
+    // A kOperation that only computes followed by GO_END: the answer
+    // decides without being pushed and popped.
+    kOperationGoEnd,
 };
 
 // The shape of a kOperation: which operands are copies of a stack object
@@ -85,7 +99,13 @@ namespace mivOperationShape {
 inline constexpr uint8_t kFirstCopied = 1;   // the operand pushed first
 inline constexpr uint8_t kSecondCopied = 2;  // the operand pushed second
 inline constexpr uint8_t kAssigned = 4;
-inline constexpr uint8_t kShapes = 8;
+// START_OP, SWAP, operand, operator, END_OP: the first operand is the
+// object that was on top (alone: no other bit goes with it).
+inline constexpr uint8_t kTopFolded = 8;
+inline constexpr uint8_t kShapes = 9;
+// Not a step's shape: the answer of a body that is COPY_TOP followed by a
+// kTopFolded operation (mivThreadedBody::answer).
+inline constexpr uint8_t kCopiedTop = 9;
 // The elements of an operation of the shape.
 constexpr int32_t Span(uint8_t shape) noexcept {
     return 5 + (shape & kFirstCopied) + (shape & kSecondCopied) / 2 + (shape & kAssigned) / 2;
@@ -105,7 +125,8 @@ public:
     int32_t capacity = 0;  // room for steps
     int32_t users = 0;     // frames running with it: not moved meanwhile
     bool operation = false;  // one kOperation over all the elements
-    int8_t answer = -1;      // its shape when it only computes (no assignment); else -1
+    int8_t answer = -1;      // its shape when it only computes (no assignment); a body of
+                             // COPY_TOP and a kTopFolded operation: kCopiedTop; else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
     std::unique_ptr<mivThreadedStep[]> steps;
     const mivObject* first = nullptr;  // the first element when made (side by side)
