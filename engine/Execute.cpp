@@ -1401,12 +1401,6 @@ void FindElements(mivBodyFrame& frame) {
                         // RunIfThenAtOnce), its levels and the name's checked
                         // first: its branch, if any, is the one frame.
                         const mivThreadedBody* form = body->ValidThreadedForm();
-                        // The run-time library's call routine: its work done
-                        // here where it can be (engine/XmivCall.h).
-                        if (form != nullptr && form->routine == mivRoutine::kCall) {
-                            if (EnterXmivCall(interpreter, frames, *body, *form, source)) goto next_frame;
-                            frame = &frames.back();  // (the frames may have moved)
-                        }
                         if (form != nullptr && form->ifThen && levelRoom(6)) {
                             mivSequence& list = *form->first->GetSequence();
                             const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
@@ -1420,6 +1414,11 @@ void FindElements(mivBodyFrame& frame) {
                                 break;
                             case IfThenAtOnce::kNo: break;
                             }
+                        } else if (form != nullptr && form->routine == mivRoutine::kCall) {
+                            // The run-time library's call routine: its work
+                            // done here where it can be (engine/XmivCall.h).
+                            if (EnterXmivCall(interpreter, frames, *body, *form, source)) goto next_frame;
+                            frame = &frames.back();  // (the frames may have moved)
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;
@@ -1636,23 +1635,6 @@ void FindElements(mivBodyFrame& frame) {
             goto element_result;
         }
         const mivBodyFrame::Report report = ended.report;
-        if (report == mivBodyFrame::kCallBody) {
-            // The one pass of the call routine's do loop has ended: the
-            // loop's end, then the routine's elements after it at once
-            // where they can run so.
-            if (mivIsReported(result))
-                ReportFrameObject(ended, result, interpreter);
-            else if (result == mivRC::EXITDO || result == mivRC::DONEXT || result == mivRC::BREAK)
-                result = mivRC::SUCCESS;
-            mivSequence& called = *ended.sequence;
-            called.AddRef();  // (beyond the frame's end)
-            interpreter.ReleaseNativeLevels(kCallNativeLevels);
-            LeaveFrame(interpreter, frames);
-            const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, frames.back(), called);
-            called.Release();
-            if (finished) continue;
-            goto element_result;
-        }
         if (mivIsReported(result)) {
             if (report == mivBodyFrame::kEntry || report == mivBodyFrame::kObject) {
                 ReportFrameObject(ended, result, interpreter);
@@ -1690,9 +1672,13 @@ void FindElements(mivBodyFrame& frame) {
             LeaveFrame(interpreter, frames);
             goto control_run;
         }
-        if (report == mivBodyFrame::kEntry || (report == mivBodyFrame::kEntryObject && !mivIsReported(result))) {
+        if (report == mivBodyFrame::kEntry) {
             // The depth the general run of an entry lowers at its end.
             if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
+        } else if (report >= mivBodyFrame::kEntryObject) [[unlikely]] {
+            if (report == mivBodyFrame::kCallBody) goto call_body_end;
+            if (!mivIsReported(result))
+                if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
         }
         LeaveFrame(interpreter, frames);
         if (frames.size() == base) return result;
@@ -1701,6 +1687,26 @@ void FindElements(mivBodyFrame& frame) {
             goto control_step;
         }
         // The element that called the body ends with the body's result.
+        goto element_result;
+    }
+    call_body_end: {
+        // The body of a function the call routine's do loop ran (kCallBody;
+        // reported results left as they came).
+        mivBodyFrame& ended = frames.back();
+        // The one pass of the call routine's do loop has ended: the
+        // loop's end, then the routine's elements after it at once
+        // where they can run so.
+        if (mivIsReported(result))
+            ReportFrameObject(ended, result, interpreter);
+        else if (result == mivRC::EXITDO || result == mivRC::DONEXT || result == mivRC::BREAK)
+            result = mivRC::SUCCESS;
+        mivSequence& called = *ended.sequence;
+        called.AddRef();  // (beyond the frame's end)
+        interpreter.ReleaseNativeLevels(kCallNativeLevels);
+        LeaveFrame(interpreter, frames);
+        const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, frames.back(), called);
+        called.Release();
+        if (finished) continue;
         goto element_result;
     }
     control_step:

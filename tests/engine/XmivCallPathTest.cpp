@@ -329,3 +329,42 @@ TEST(MivXmivCall, TheNestingBoundAtEveryDepth) {
     for (int32_t depth = 16; depth <= 90; ++depth)
         CompareCalls("bound " + std::to_string(depth), Texts(texts, depth));
 }
+
+// Recursions deeper than the levels a name is bound through directly: the
+// global names the body uses are found below many call dictionaries, and
+// each change that could give another answer is made at some depth.
+TEST(MivXmivCall, NamesBoundBelowManyCallDictionaries) {
+    const char* kRec = "f := fnt: (n) { if (n = 0) then { 0 ; exitdo ; } endif ; ";
+    ExpectSame({
+        {"a global read at every depth, changed at one",
+         {std::string("X:g := 1 ; ") + kRec + "if (n = 7) then { g := 5 ; } endif ; (f((n - 1)) + g) ; } ;"
+                                             " r := f(12) ; r ; g ;"}},
+        {"a global read at every depth, defined again deep down",
+         {std::string("X:k := 1 ; ") + kRec + "if (n = 6) then { k :- 50 ; } endif ; (f((n - 1)) + k) ; } ;"
+                                             " r := f(12) ; r ; k ;"}},
+        {"a new name made in a call's own dictionary deep down",
+         {std::string("X:") + kRec + "if (n = 6) then { w := 3 ; } endif ; if (n < 6) then { w := (w + 1) ; } endif ;"
+                                    " (f((n - 1)) + n) ; } ; r := f(12) ; r ;"}},
+        {"a global hidden by a parameter of an outer call",
+         {std::string("X:a := 100 ; ") + kRec + "(f((n - 1)) + a) ; } ; g := fnt: (a) { f(9) ; } ;"
+                                               " r1 := f(9) ; r2 := g(1) ; r3 := f(9) ; r1 ; r2 ; r3 ;"}},
+        {"a global hidden by a parameter of a call deep down",
+         {std::string("X:a := 100 ; h := fnt: (a) { (a + 1) ; } ; ") + kRec +
+          "x := h(n) ; (f((n - 1)) + a + x) ; } ; r := f(10) ; r ;"}},
+        {"a data value's dictionary entered deep down",
+         {std::string("X:p := data: { g := 9 ; } ; g := 1 ; ") + kRec + "(f((n - 1)) + p.g + g) ; } ; r := f(10) ; r ;"}},
+        {"the function redefined deep down",
+         {std::string("X:") + kRec + "if (n = 5) then { f := fnt: (m) { 1000 ; } ; } endif ; (f((n - 1)) + 1) ; } ;"
+                                    " r := f(10) ; r ; s := f(3) ; s ;"}},
+        {"mutual recursion",
+         {"X:a := fnt: (n) { if (n = 0) then { 0 ; exitdo ; } endif ; (b((n - 1)) + 1) ; } ;"
+          " b := fnt: (m) { if (m = 0) then { 0 ; exitdo ; } endif ; (a((m - 1)) + 2) ; } ; r := a(15) ; r ;"}},
+    });
+}
+
+TEST(MivXmivCall, DebuggerAttachedMidwayInADeepRecursion) {
+    const std::vector<std::string> texts = {
+        "X:g := 3 ; r := fnt: (n) { if (n = 9) then { custom 9105 ; } endif ; if (n = 0) then { 0 ; exitdo ; } endif ;"
+        " (r((n - 1)) + g) ; } ; main := fnt: () { do i from 1 to 2 { x := r(14) ; } ; x ; } ;"};
+    CompareCalls("deep", DefinedThenCalled(texts));
+}
