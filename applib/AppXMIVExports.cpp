@@ -60,7 +60,7 @@ void RefuseOtherThread(const char16_t* recordLog) {
     }
     if (path.IsEmpty()) return;
     const plat::String line = aShellApp::FormatLogLine(aLibraryApp::WrongThreadText());
-    plat::AppendFileAlone(path, line.c_str(), static_cast<size_t>(line.GetLength()) * 2u);
+    plat::AppendFileAlone(path, line.c_str(), static_cast<size_t>(line.GetLength()) * 2u, 2);
 }
 
 __attribute__((constructor)) void LoadLibraryShell() {

@@ -192,7 +192,7 @@ void aLibraryApp::WriteLogLine(const plat::String& text) {
             file.outputPath = logPath;
             file.AppendBytes(line.c_str(), static_cast<uint32_t>(line.GetLength()) * 2u);
             if (qelFilePath(logPath).Exists(1)) {
-                file.AppendOutput();
+                file.AppendOutput(false, 2);  // the log is UTF-16
             } else {
                 file.WriteOutput();
             }

@@ -60,9 +60,10 @@ void aBinaryWriter::BeginModule() {
 }
 
 uint32_t aBinaryWriter::NameIndex(const char16_t* name) {
-    std::u16string key(name);
-    auto [it, added] = m_nameIndex.try_emplace(std::move(key), static_cast<uint32_t>(m_names.size()));
-    if (added) m_names.push_back(it->first);
+    const std::u16string_view key(name);
+    if (const auto found = m_nameIndex.find(key); found != m_nameIndex.end()) return found->second;
+    const auto it = m_nameIndex.emplace(std::u16string(key), static_cast<uint32_t>(m_names.size())).first;
+    m_names.push_back(it->first);
     return it->second;
 }
 

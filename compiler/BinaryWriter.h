@@ -28,8 +28,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -101,7 +103,14 @@ private:
     qelRecordStream* m_pOutput = nullptr;
     // Names in order of first use, and their indexes by text.
     std::vector<std::u16string> m_names;
-    std::unordered_map<std::u16string, uint32_t> m_nameIndex;
+    // Looked up by view: a name met before costs no string copy.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view text) const noexcept {
+            return std::hash<std::u16string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::u16string, uint32_t, NameHash, std::equal_to<>> m_nameIndex;
     qelByteBuffer m_code;
     uint32_t m_modulePos = 0;
     uint32_t m_codeHeaderPos = 0;

@@ -115,10 +115,11 @@ private:
     size_t live_ = 0;
 };
 
-NodePool& Pool() {
-    static NodePool pool;
-    return pool;
-}
+// Constant-initialised: no guard to test at every node made or freed, and
+// ready before any other initialisation of the process could make a node.
+constinit NodePool gPool;
+
+NodePool& Pool() { return gPool; }
 
 }  // namespace
 
@@ -506,11 +507,10 @@ mivResult mivParseList::Prepare(mivParseNode*& failNode) {
     failNode = nullptr;
 
     // 1. Pairing of brackets, braces and parentheses.
-    for (uint16_t type : {mivTok::SQUARE, mivTok::BRACE, mivTok::PAREN}) {
-        if (qelNode* bad = PairNodes(type, mivTok::OPEN, type, mivTok::CLOSE)) {
-            failNode = AsParseNode(bad);
-            return mivRC::MISMATCHED_BRAKS;
-        }
+    static constexpr uint16_t kBlockTypes[3] = {mivTok::SQUARE, mivTok::BRACE, mivTok::PAREN};
+    if (qelNode* bad = PairNodesOfTypes(kBlockTypes, mivTok::OPEN, mivTok::CLOSE)) {
+        failNode = AsParseNode(bad);
+        return mivRC::MISMATCHED_BRAKS;
     }
     // One walk finds the first failure of each of the checks below; they
     // are reported in the order of the checks.

@@ -69,7 +69,8 @@ qelNode* NextItem(const qelNode* node) { return node->GetForwardPartner()->Next(
 qelNode* PrevItem(const qelNode* node) { return node->GetBackwardPartner()->Prev(); }
 
 // One move of a pattern or template; false when the character is no move.
-bool Move(char16_t ch, qelNode*& current, qelNode* origin) {
+// Inline: the matcher tries it first for every element it reads.
+[[gnu::always_inline]] inline bool Move(char16_t ch, qelNode*& current, qelNode* origin) {
     switch (ch) {
     case u'N': current = current->Next(); return true;
     case u'P': current = current->Prev(); return true;
@@ -83,8 +84,14 @@ bool Move(char16_t ch, qelNode*& current, qelNode* origin) {
 }
 
 bool IsElementStart(char16_t ch) {
-    return std::u16string_view(u"NP><FBOVIDT*~[{(@").find(ch) != std::u16string_view::npos ||
-           ch == kOpenQuote;
+    switch (ch) {
+    case u'N': case u'P': case u'>': case u'<': case u'F': case u'B': case u'O': case u'V':
+    case u'I': case u'D': case u'T': case u'*': case u'~': case u'[': case u'{': case u'(':
+    case u'@': case kOpenQuote:
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace

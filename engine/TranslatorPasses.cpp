@@ -43,6 +43,22 @@ constexpr uint16_t kSeparators[] = {38, 39, 0};
 qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
     (void)tree;
     if (node == nullptr || node->GetType() != 24) return node;
+    // Most names hold none of the characters that split a word.
+    {
+        bool any = false;
+        for (const char16_t c : Tok(node)->TextView()) {
+            switch (c) {
+            case u'#': case u'$': case u'%': case u'.': case u'|': case u'~': case u'+': case u'-':
+            case u'<':
+                any = true;
+                break;
+            default:
+                break;
+            }
+            if (any) break;
+        }
+        if (!any) return node;
+    }
     const plat::String word = Tok(node)->Text();  // a copy: the node may go
     const char16_t* t = word.c_str();
     const int32_t n = word.GetLength();
@@ -786,8 +802,12 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) budget += 16;
     bool on = false;
     mivResult result = 0;
-    // Passes 3 to 26 rewrite names only, pass 27 and 28 keyword nodes only.
-    const uint16_t only = pass >= 3 && pass <= 26 ? 24 : (pass == 27 || pass == 28) ? 101 : 0;
+    // Passes 1 and 3 to 26 rewrite names only, pass 27 and 28 keyword nodes
+    // only; pass 2 looks at names and type 20, pass 29 at types 24 to 27.
+    // Nodes of other types are stepped over without a call.
+    const uint16_t only = pass == 1 || (pass >= 3 && pass <= 26) ? 24
+                          : (pass == 27 || pass == 28)          ? 101
+                                                                : 0;
     for (qelNode* n = tree.First(); n != nullptr;) {
         const uint16_t type = n->GetType();
         if (type == 4) {
@@ -804,7 +824,8 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             return mivRC::BAD_SYNTAX;
         }
         tree.SetSearchPosition(n);
-        if (only != 0 && type != only) {
+        if ((only != 0 && type != only) || (pass == 2 && type != 24 && type != 20) ||
+            (pass == 29 && (type < 24 || type > 27))) {
             n = n->Next();
             continue;
         }
@@ -817,11 +838,10 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
 }
 
 mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
-    for (uint16_t code : {uint16_t{35}, uint16_t{36}, uint16_t{37}}) {
-        if (qelNode* bad = tree.PairNodes(code, 1, code, 2)) {
-            failNode = bad;
-            return mivRC::MISMATCHED_BRAKS;
-        }
+    static constexpr uint16_t kCodes[3] = {35, 36, 37};
+    if (qelNode* bad = tree.PairNodesOfTypes(kCodes, 1, 2)) {
+        failNode = bad;
+        return mivRC::MISMATCHED_BRAKS;
     }
     int32_t depth = 0;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {

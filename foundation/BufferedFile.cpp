@@ -231,7 +231,7 @@ uint32_t qelBufferedFile::WriteOutput() {
     return WriteOpenOutput();
 }
 
-uint32_t qelBufferedFile::AppendOutput(bool durable) {
+uint32_t qelBufferedFile::AppendOutput(bool durable, uint32_t unit) {
     struct RestoreFlags {
         uint32_t& flags;
         uint32_t saved;
@@ -243,6 +243,11 @@ uint32_t qelBufferedFile::AppendOutput(bool durable) {
     uint64_t previous = 0;
     try {
         previous = outputFile.SeekToEnd();
+        if (unit > 1 && previous % unit != 0) {
+            previous -= previous % unit;
+            outputFile.SetLength(previous);
+            outputFile.Seek(static_cast<int64_t>(previous), File::begin);
+        }
     } catch (plat::Exception* e) {
         Raise(qelErrFileWrite, outputPath.Text(), e);
     }

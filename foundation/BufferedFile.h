@@ -92,8 +92,11 @@ public:
     // or nothing: when not all of it can be written (a full disk, a failed
     // write), the file is cut back to its previous length and the shortfall
     // is returned, or the write's error raised. durable: the appended
-    // content is also made durable before it counts as written.
-    uint32_t AppendOutput(bool durable = false);
+    // content is also made durable before it counts as written. unit: the
+    // size of the file's code unit (2 for UTF-16); a piece of a unit that an
+    // earlier, cut-short write left at the end is dropped first, so the
+    // content starts on a unit boundary.
+    uint32_t AppendOutput(bool durable = false, uint32_t unit = 1);
     // Saves the content to the output path so that a failure never loses
     // the previous file. With keepBackup the previous file stays as
     // "<folder>/<base>~backup.<ext>". Returns 0, or the code of the error

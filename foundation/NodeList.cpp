@@ -319,6 +319,45 @@ qelNode* qelNodeList::PairNodes(uint16_t openType, intptr_t openValue, uint16_t 
     return open.empty() ? nullptr : open.front();
 }
 
+qelNode* qelNodeList::PairNodesOfTypes(const uint16_t (&types)[3], intptr_t openValue,
+                                       intptr_t closeValue) {
+    // A first walk only checks (a depth per type); links are made by a
+    // second walk when everything matches. A mismatch, which ends the
+    // caller's work, takes the type-by-type way so that the links made
+    // before it stops are exactly those of PairNodes.
+    int64_t depth[3] = {0, 0, 0};
+    bool bad = false;
+    for (qelNode* node = First(); node != nullptr && !bad; node = node->Next()) {
+        const uint16_t type = node->GetType();
+        const int k = type == types[0] ? 0 : type == types[1] ? 1 : type == types[2] ? 2 : -1;
+        if (k < 0) continue;
+        const intptr_t value = node->GetValue();
+        if (value == openValue) ++depth[k];
+        else if (value == closeValue && --depth[k] < 0) bad = true;
+    }
+    if (bad || depth[0] != 0 || depth[1] != 0 || depth[2] != 0) {
+        for (const uint16_t type : types)
+            if (qelNode* failed = PairNodes(type, openValue, type, closeValue)) return failed;
+        return nullptr;
+    }
+    std::vector<qelNode*> open[3];
+    for (qelNode* node = First(); node != nullptr; node = node->Next()) {
+        const uint16_t type = node->GetType();
+        const int k = type == types[0] ? 0 : type == types[1] ? 1 : type == types[2] ? 2 : -1;
+        if (k < 0) continue;
+        const intptr_t value = node->GetValue();
+        if (value == openValue) {
+            open[k].push_back(node);
+        } else if (value == closeValue) {
+            qelNode* opener = open[k].back();
+            open[k].pop_back();
+            node->SetBackwardPartner(opener);
+            opener->SetForwardPartner(node);
+        }
+    }
+    return nullptr;
+}
+
 int32_t qelNodeList::Translate(int32_t /*mode*/, intptr_t /*argument*/) {
     return 0;
 }

@@ -194,6 +194,10 @@ public:
     // ways. Null when all pairs match, else the first closing node without
     // an opener or the outermost opener left open.
     qelNode* PairNodes(uint16_t openType, intptr_t openValue, uint16_t closeType, intptr_t closeValue);
+    // PairNodes(type, openValue, type, closeValue) for each of the three
+    // types in turn, up to the first that fails, with the same result and
+    // links; in two walks of the list instead of three when all pairs match.
+    qelNode* PairNodesOfTypes(const uint16_t (&types)[3], intptr_t openValue, intptr_t closeValue);
 
     virtual int32_t Translate(int32_t mode, intptr_t argument);
 

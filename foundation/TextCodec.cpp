@@ -319,7 +319,8 @@ int64_t qelTextCodec::AnsiToUtf16(char16_t** out, uint32_t outCap, const uint8_t
     if (outCap < inCount) return qelCodecFull;
     char16_t* o = *out;
     const uint8_t* p = *in;
-    for (uint32_t i = 0; i < inCount; ++i) o[i] = plat::Cp1252ToUnicode(p[i]);
+    // Bytes below 0x80 are their own characters (no call per byte for them).
+    for (uint32_t i = 0; i < inCount; ++i) o[i] = p[i] < 0x80 ? char16_t{p[i]} : plat::Cp1252ToUnicode(p[i]);
     *out = o + inCount;
     *in = p + inCount;
     return int64_t{inCount} * 2;

@@ -1,6 +1,7 @@
 #include "platform/AppendFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,10 +9,17 @@
 
 namespace plat {
 
-bool AppendFileAlone(const String& path, const void* bytes, size_t size) {
+bool AppendFileAlone(const String& path, const void* bytes, size_t size, size_t unit) {
     const std::string name = path.ToUtf8();
     const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    struct stat info {};
+    if (unit > 1 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<size_t>(info.st_size) % unit != 0 &&
+        ::ftruncate(fd, info.st_size - static_cast<off_t>(static_cast<size_t>(info.st_size) % unit)) != 0) {
+        ::close(fd);
+        return false;
+    }
     const char* data = static_cast<const char*>(bytes);
     bool ok = true;
     while (size > 0) {

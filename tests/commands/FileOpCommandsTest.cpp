@@ -151,9 +151,10 @@ TEST_F(FileOpCommandsTest, CopyWithTimesOntoAReadOnlyTarget) {
     SetTimes("src.txt", 1000000000, 1100000000);
     MakeReadOnly("dst.txt");
     EXPECT_EQ(Copy("src.txt", U("dst.txt"), 2), u"");
-    EXPECT_EQ(temp.Get("dst.txt"), "data");
+    // The times first: reading the target below may move its access time.
     EXPECT_EQ(WriteTime("dst.txt"), 1100000000);
     EXPECT_EQ(AccessTime("dst.txt"), AccessTime("src.txt"));  // the copy read the source
+    EXPECT_EQ(temp.Get("dst.txt"), "data");
     EXPECT_TRUE(IsReadOnly("dst.txt"));
 }
 
