@@ -338,19 +338,20 @@ private:
         // shifted.
         unsigned char padding[8] = {};
     };
-    // 64 slots of 128 bytes: room for the names of a hot loop without
-    // adding pages to every interpreter (128 slots cost no fewer look-ups
-    // on the bench workloads).
-    static constexpr uint32_t kNameCacheSize = 64;
+    // 256 slots of 128 bytes: room for the names of a loop and of the
+    // run-time library routines its XMIV calls run (with 64, names that
+    // share a slot turned each other out on the XMIV workloads; which names
+    // share one depends on where their texts lie).
+    static constexpr uint32_t kNameCacheSize = 256;
     static_assert(sizeof(NameCacheSlot) == 128);
     // A multiplicative hash of the text's address: the top bits of the
     // product depend on all the bits of the (16-byte aligned) address below
     // them.
     static uint32_t SlotIndex(const char16_t* chars) noexcept {
         const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(chars));
-        return (bits * 0x9E3779B1u) >> (32 - 6);
+        return (bits * 0x9E3779B1u) >> (32 - 8);
     }
-    static_assert(kNameCacheSize == 1u << 6);
+    static_assert(kNameCacheSize == 1u << 8);
     // Whether a slot's entry bound below the top level still holds.
     inline bool DeepBindingHolds(const NameCacheSlot& slot) const noexcept;
     // Whether a slot's entry bound on the top level is still the answer
