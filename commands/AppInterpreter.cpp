@@ -9,7 +9,7 @@
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
 
-mivAppInterpreter::mivAppInterpreter() = default;
+mivAppInterpreter::mivAppInterpreter() { SetServesLibraryCommands(true); }
 
 mivAppInterpreter::~mivAppInterpreter() { mivFreeLibrarySlots(libraries_); }
 

@@ -177,6 +177,28 @@ void InsertObjects(mivSequence& sequence, int32_t index, mivObject* objects, int
 // 10274: do loop
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The entry of a loop variable, as a search of the dictionary stack finds
+// it: the name's bound entry while no debugger is attached (the loop asks
+// for it at every pass), else the search itself.
+mivDictEntry* LoopVariable(mivAppInterpreter& interpreter, const plat::String& name) {
+    if (mivDebugSlot == nullptr) return interpreter.FindNameEntry(name);
+    return interpreter.GetDictStack().FindDictEntry(mivNameKey(name.View()));
+}
+
+// mivAppInterpreter::SetVariable for a loop variable.
+[[nodiscard]] mivResult SetLoopVariable(mivAppInterpreter& interpreter, const plat::String& name,
+                                        const mivObject& value) {
+    if (mivDictEntry* entry = LoopVariable(interpreter, name)) {
+        entry->object = value;
+        return mivRC::SUCCESS;
+    }
+    return interpreter.GetDictStack().AddToTopDict(name.View(), value);
+}
+
+}  // namespace
+
 [[nodiscard]] mivResult mivInlineDoLoop(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     mivObject flagsObject;
@@ -215,8 +237,10 @@ void InsertObjects(mivSequence& sequence, int32_t index, mivObject* objects, int
             int32_t value = from;
             bool inRange = true;
             if (pass > 0) {
+                const mivDictEntry* variable = LoopVariable(interpreter, rangeName);
+                if (variable == nullptr || variable->object.GetType() != mivType::INT) break;
                 mivObject current;
-                if (!interpreter.GetIntVariable(rangeName.View(), current)) break;
+                current = variable->object;
                 // The next value in 64 bits: a step past either end of the
                 // 32-bit range ends the loop instead of wrapping round to
                 // the other end and going on for ever. The variable still
@@ -228,14 +252,13 @@ void InsertObjects(mivSequence& sequence, int32_t index, mivObject* objects, int
             const bool go = inRange && (step < 0 ? value >= to : value <= to);
             mivObject number;
             number.Set(mivCreate::INT, mivValue(value));
-            if ((rc = interpreter.SetVariable(rangeName.View(), number)) != mivRC::SUCCESS) return rc;
+            if ((rc = SetLoopVariable(interpreter, rangeName, number)) != mivRC::SUCCESS) return rc;
             if (!go) break;
         }
         if (walking) {
             const mivSequence* sequence = walked.GetSequence();
             if (sequence == nullptr || pass >= static_cast<uint64_t>(sequence->GetCount())) break;
-            if ((rc = interpreter.SetVariable(elementName.View(),
-                                              *sequence->At(static_cast<int32_t>(pass)))) !=
+            if ((rc = SetLoopVariable(interpreter, elementName, *sequence->At(static_cast<int32_t>(pass)))) !=
                 mivRC::SUCCESS)
                 return rc;
         }

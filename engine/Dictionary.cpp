@@ -82,6 +82,7 @@ mivDictEntry* mivDictionary::NewEntrySlot() {
     if (static_cast<uint32_t>(GetCount()) < indexed_) Forget();
     // A new entry may hide an older one of its name.
     version_ = ++mivDictionaryVersionSource;
+    if (callOwner != nullptr) ++mivCallDictionaryEdits;
     return new (AppendNew()) mivDictEntry();
 }
 
@@ -97,6 +98,18 @@ mivDictEntry* mivDictionary::Add(std::u16string_view entryName, const mivObject&
     mivObject copy;
     copy = object;
     return AddMoved(entryName, copy);
+}
+
+mivDictEntry* mivDictionary::AddMovedShared(const plat::String& entryName, mivObject& object) {
+    // A copy of the reference first: the name may live in this dictionary.
+    plat::String text(entryName);
+    const NameHashes h = HashesOf(text.View());
+    mivDictEntry* entry = NewEntrySlot();
+    entry->name = std::move(text);
+    entry->hash = h.sum;
+    entry->mixHash = h.mix;
+    entry->object.TakeFrom(object);
+    return entry;
 }
 
 mivDictEntry* mivDictionary::AddMoved(std::u16string_view entryName, mivObject& object) {

@@ -69,6 +69,10 @@ static_assert(sizeof(mivDictEntry) == 40);
 
 // The source of dictionary versions (mivDictionary::GetVersion).
 inline uint64_t mivDictionaryVersionSource = 0;
+// Moves on whenever the entries of a call dictionary (mivDictionary::
+// callOwner set) are added, removed, renamed or reordered: names bound
+// below such dictionaries hold while it stays (mivInterpreter).
+inline uint64_t mivCallDictionaryEdits = 0;
 
 class mivDictionary : public qelChunkArray, public mivCollectable {
 public:
@@ -98,6 +102,10 @@ public:
     mivDictEntry* Add(std::u16string_view name, const mivObject& object);
     // Appends an entry and moves the object into it (the object is left NIL).
     mivDictEntry* AddMoved(std::u16string_view name, mivObject& object);
+    // AddMoved with the entry sharing the name's text, for a call
+    // dictionary being made, which nothing else reaches yet (its callOwner
+    // still null, so mivCallDictionaryEdits stays).
+    mivDictEntry* AddMovedShared(const plat::String& name, mivObject& object);
     // Appends an entry with the name and hashes of `like` and a NIL object
     // (deep copies fill it); returns that object.
     mivObject* AppendEntryLike(const mivDictEntry& like);
@@ -154,6 +162,10 @@ public:
     uint32_t flags = 0;
     // The dictionary's own name; empty for an unnamed dictionary.
     plat::String name;
+    // The threaded form of the function body whose call made the
+    // dictionary, which may keep it for the function's next calls
+    // (engine/XmivCall.h); null for every other dictionary (copies too).
+    const void* callOwner = nullptr;
 
 private:
     // Dictionaries this small are searched directly (a few hash compares).
@@ -175,6 +187,7 @@ private:
     void Forget() noexcept {
         indexValid_ = false;
         version_ = ++mivDictionaryVersionSource;
+        if (callOwner != nullptr) ++mivCallDictionaryEdits;
     }
     uint64_t version_ = 0;
 

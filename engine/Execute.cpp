@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "engine/ObjectStack.h"
 #include "engine/Operators.h"
 #include "engine/Sequence.h"
+#include "engine/StackArgs.h"
 #include "engine/ThreadedBody.h"
+#include "engine/XmivCall.h"
 
 namespace {
 
@@ -567,6 +570,7 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
         form.answer = mivOperationShape::kCopiedTop;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
     form.first = count > 0 ? sequence.At(0) : nullptr;
+    form.routine = count == sequence.GetCount() ? mivRecognizeRoutine(sequence) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
     return &form;
 }
@@ -1107,6 +1111,230 @@ IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter) {
     return {branch, chosen, IfThenAtOnce::kBranch};
 }
 
+// --- The XMIV call routine done by the loop (engine/XmivCall.h) ---
+
+// The levels the call routine's run may enter at once before its function's
+// body runs (its frame, the helper's name and body, the IF_THEN and a
+// condition of the helper, an operation in it) and after it (an element,
+// a name and body, a command in it), with room to spare.
+constexpr int32_t kCallRoutineRoom = 12;
+// The levels that nest in C++ in the general run of a call (the do loop
+// command and the run of its body).
+constexpr int32_t kCallNativeLevels = 2;
+constexpr int32_t kCallEndRoom = 4;
+
+// Whether an object runs as the body of a known routine.
+[[gnu::always_inline]] inline bool RunsRoutine(const mivObject& object, mivRoutine routine) {
+    mivSequence* body = BodyOf(object);
+    if (body == nullptr) return false;
+    const mivThreadedBody* form = body->ValidThreadedForm();
+    return form != nullptr && form->routine == routine;
+}
+
+// Whether a kept call dictionary can serve a call that binds "@:~f" and
+// the parameters `names`: held by nothing else, and with those entries.
+inline bool SameText(const plat::String& a, const plat::String& b) noexcept {
+    return a.c_str() == b.c_str() || a.View() == b.View();
+}
+bool KeptDictionaryFits(const mivDictionary& dictionary, const plat::String& function, mivSequence& names) {
+    const int32_t n = names.GetCount();
+    if (dictionary.GetRefCount() != 1 || dictionary.GetCount() != n + 1 ||
+        !SameText(dictionary.EntryAt(0)->name, function))
+        return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (!SameText(dictionary.EntryAt(i + 1)->name, names.At(i)->GetString())) return false;
+    return true;
+}
+
+// The header (action, attached procedures, position) of a DICT object as
+// NEW_DICT makes it.
+bool HasNewDictHeader(const mivObject& object) {
+    static const uint8_t action = [] {
+        mivObject made;
+        made.Set(mivCreate::DICT, mivValue(0u));
+        return made.QueryAction();
+    }();
+    return object.QueryAction() == action && object.GetAttachedProcs() == 0 && object.GetTextOffset() == 0 &&
+           object.GetTokenLength() == 0 && object.GetSourceIndex() == -1;
+}
+
+// How many ended calls' dictionaries a function keeps (enough for the
+// calls of a recursion a few levels deep).
+constexpr size_t kKeptCallDictionaries = 16;
+
+// The run of the call routine `routine` (the body of `source`, an entry's
+// object, whose valid form is `form`) through a name: its frame entered as
+// kEntry, the elements before its do loop done at once, and the function's
+// body entered as a kCallBody frame above it (or, for a body that is not a
+// procedure run in place, the routine's frame left at its do loop with
+// the loop's operands pushed, so that the loop element runs as it stands).
+// False, with nothing changed, where the routine's elements must run one
+// by one (see engine/XmivCall.h).
+[[gnu::noinline]] bool EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
+                                     const mivThreadedBody& form, const mivObject& source) {
+    using namespace mivCallRoutine;
+    if (!interpreter.ServesLibraryCommands() || interpreter.DepthRoom() < kCallRoutineRoom) return false;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    // The function on top: a SEQ of two elements, data that a name pushes.
+    const mivObject* function = objects.Top();
+    if (function == nullptr || function->GetType() != mivType::SEQ ||
+        function->QueryAction() != mivAction::POBSTK || function->GetSequence()->GetCount() != 2)
+        return false;
+    mivSequence& pair = *function->GetSequence();
+    const mivObject& parameters = *pair.At(0);
+    if (parameters.GetType() != mivType::SEQ) return false;
+    mivSequence& names = *parameters.GetSequence();
+    const int32_t n = names.GetCount();
+    if (objects.GetCount() - 1 < n) return false;  // an argument per parameter
+    for (int32_t i = 0; i < n; ++i)
+        if (names.At(i)->GetType() != mivType::STR) return false;
+    const mivObject* e = form.first;
+    const mivDictEntry* check = interpreter.FindNameEntry(e[kNeedFunction].GetString());
+    if (check == nullptr || !RunsRoutine(check->object, mivRoutine::kNeedFunction)) return false;
+
+    // The routine's frame, as the name's run enters it.
+    if (!EnterBody(interpreter, frames, routine, mivBodyFrame::kEntry, &source)) return false;
+    // Its elements up to the do loop: a new dictionary (its capacity and
+    // name from the elements), the function bound to "@:~f" and each
+    // parameter to its argument, the first argument the top object; the
+    // parameter list gathered as DO_WITH gathers it; START_SEQ's mark.
+    // A dictionary an earlier call of the same function left (see
+    // FinishXmivCall) serves as the new one: nothing else holds it, it has
+    // the entries that are made here, with these names, and its version
+    // stays, so names bound to its entries stay bound.
+    names.Compact();
+    const mivObject& body = *pair.At(1);
+    mivSequence* bodySequence = BodyOf(body);
+    mivThreadedBody* owner = bodySequence != nullptr ? bodySequence->ThreadedForm().get() : nullptr;
+    mivObject made;
+    mivObject value;
+    if (owner != nullptr && !owner->idleCallDictionaries.empty() &&
+        !KeptDictionaryFits(*owner->idleCallDictionaries.back().GetDictionary(), e[kFunctionName].GetString(), names))
+        owner->idleCallDictionaries.clear();  // (the function's parameters or the body's entries differ)
+    if (owner != nullptr && !owner->idleCallDictionaries.empty()) {
+        made.TakeFrom(owner->idleCallDictionaries.back());
+        owner->idleCallDictionaries.pop_back();
+        mivDictionary& dictionary = *made.GetDictionary();
+        interpreter.BeginCallDictChange();
+        interpreter.NoteCallDictNames(dictionary);
+        if (interpreter.GetDictStack().Push(made) != mivRC::SUCCESS) throw std::bad_alloc();
+        interpreter.EndCallDictChange();
+        if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
+            // The objects' bytes move into the entries (NIL) from where they lie.
+            objects.PopInPlace(static_cast<uint32_t>(n) + 1);
+            for (int32_t i = 0; i <= n; ++i) dictionary.EntryAt(i)->object.TakeDroppedBytes(run[n - i]);
+        } else {
+            for (int32_t i = 0; i <= n; ++i) {
+                static_cast<void>(objects.Pop(value));
+                dictionary.EntryAt(i)->object.TakeFrom(value);
+            }
+        }
+    } else {
+        made.Set(mivCreate::DICT, mivValue(e[kDictCapacity].GetUInt()));
+        mivDictionary& dictionary = *made.GetDictionary();
+        dictionary.name = e[kDictName].GetString();
+        static_cast<void>(objects.Pop(value));
+        dictionary.AddMovedShared(e[kFunctionName].GetString(), value);
+        // (The function is held by its entry from here on.)
+        for (int32_t i = 0; i < n; ++i) {
+            static_cast<void>(objects.Pop(value));
+            dictionary.AddMovedShared(names.At(i)->GetString(), value);
+        }
+        // A call dictionary from here on: changes of its entries are noticed.
+        dictionary.callOwner = owner != nullptr ? static_cast<const void*>(owner) : &dictionary;
+        interpreter.BeginCallDictChange();
+        interpreter.NoteCallDictNames(dictionary);
+        if (interpreter.GetDictStack().Push(made) != mivRC::SUCCESS) throw std::bad_alloc();
+        interpreter.EndCallDictChange();
+    }
+    if (mivPushMark(objects, 0) != mivRC::SUCCESS) throw std::bad_alloc();
+    frames.back().index = kDoLoop;
+    // The loop's one pass: the body element of the function, popped as a
+    // PROC and run in place by the loop (two levels: the loop element's
+    // and the body's).
+    // The levels that the general run's do loop nests in C++ are counted
+    // (kCallNativeLevels), so the recursion meets that bound where the
+    // general run does.
+    if (body.GetType() == mivType::PROC && BodyOf(body) != nullptr &&
+        interpreter.ChargeNativeLevels(kCallNativeLevels)) {
+        if (EnterBody(interpreter, frames, *body.GetSequence(), mivBodyFrame::kCallBody, &body, nullptr, 0, 2))
+            return true;
+        interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    }
+    // Anything else: the loop element runs as it stands, with its operands.
+    mivObject copy;
+    copy = body;
+    if (objects.Push(copy) != mivRC::SUCCESS || mivPushInt(objects, e[kLoopCount].GetInt()) != mivRC::SUCCESS ||
+        mivPushInt(objects, e[kLoopFlags].GetInt()) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    frames.back().index = kLoopCode;
+    return true;
+}
+
+// The elements of the call routine after its do loop, done at once once
+// the loop has ended with SUCCESS (`frame`, the routine's frame, at the
+// loop element): END_SEQ, the last object it gathered (NULL for none) as
+// 10280 with an empty path gives it, and "@:~Leave"'s removal of the top
+// dictionary with the object stack current again. The frame is then at its
+// end. False, with nothing changed, where they must run one by one.
+[[gnu::noinline]] bool FinishXmivCall(mivInterpreter& interpreter, mivBodyFrame& frame, mivSequence& called) {
+    using namespace mivCallRoutine;
+    if (mivDebugSlot != nullptr || interpreter.DepthRoom() < kCallEndRoom) return false;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    // The routine as it was recognised (the function's body may have
+    // changed it).
+    const mivThreadedBody* form = frame.sequence->ValidThreadedForm();
+    if (form == nullptr || form != frame.form || form->routine != mivRoutine::kCall) return false;
+    const mivDictEntry* leave = interpreter.FindNameEntry(form->first[kLeave].GetString());
+    if (leave == nullptr || !RunsRoutine(leave->object, mivRoutine::kLeave)) return false;
+    mivDictStack& dictionaries = interpreter.GetDictStack();
+    if (dictionaries.Top() == nullptr) return false;
+    const auto isMark = [](const mivObject& object) {
+        return object.GetType() == mivType::MARK && object.GetUInt() == 0;
+    };
+    mivObject* run = objects.InPlaceRun<true>(2);
+    if (run != nullptr && isMark(run[0]) && !isMark(run[1])) {
+        // One object above the mark (the commonest end): it takes the
+        // mark's place, as its copy would after the two were dropped.
+        std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(&run[1]), sizeof(mivObject));
+        objects.PopInPlace(1);
+    } else {
+        const int32_t depth = objects.FindMark(0);
+        const mivObject* top = objects.Top();
+        if (top == nullptr || (depth == 0 && !isMark(*top))) return false;
+        mivObject result;
+        if (depth > 0)
+            result = *top;
+        else
+            result.Set(mivCreate::NUL, mivValue(0));
+        objects.Truncate(depth + 1);
+        if (objects.Push(result) != mivRC::SUCCESS) throw std::bad_alloc();
+    }
+    mivObject taken;
+    interpreter.BeginCallDictChange();
+    static_cast<void>(dictionaries.Pop(taken));
+    interpreter.EndCallDictChange();
+    // The call's own dictionary, as it was made, that nothing else holds
+    // (the body added no entry, kept no reference, linked nothing):
+    // kept for the function's next call, its entries' objects let go now,
+    // when the dictionary's end would let them go.
+    mivThreadedBody* owner = called.ThreadedForm().get();
+    if (owner != nullptr && taken.GetType() == mivType::DICT && HasNewDictHeader(taken) &&
+        owner->idleCallDictionaries.size() < kKeptCallDictionaries) {
+        mivDictionary& dictionary = *taken.GetDictionary();
+        if (dictionary.callOwner == owner && dictionary.GetRefCount() == 1 && dictionary.flags == 0 &&
+            dictionary.name.IsEmpty()) {
+            for (int32_t i = dictionary.GetCount() - 1; i >= 0; --i) dictionary.EntryAt(i)->object.Clear();
+            owner->idleCallDictionaries.push_back(std::move(taken));
+        }
+    }
+    interpreter.SetCurrentStack(mivInterpreter::kObjectStackId);
+    frame.index = frame.count;
+    return true;
+}
+
 // Finds where a body frame's elements lie, for a run without a debugger:
 // side by side while the sequence keeps the form's change count (while the
 // change count holds, so does the sequence's count: the elements side by
@@ -1144,7 +1372,11 @@ void FindElements(mivBodyFrame& frame) {
         mivFrameStack& frames;
         size_t base;
         ~Unwind() {
-            while (frames.size() > base) LeaveFrame(interpreter, frames);
+            while (frames.size() > base) {
+                if (frames.back().report == mivBodyFrame::kCallBody)
+                    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+                LeaveFrame(interpreter, frames);
+            }
         }
     } unwind{interpreter, frames, base};
     mivObjectStack& objects = interpreter.GetObjectStack();
@@ -1298,6 +1530,11 @@ void FindElements(mivBodyFrame& frame) {
                                 break;
                             case IfThenAtOnce::kNo: break;
                             }
+                        } else if (form != nullptr && form->routine == mivRoutine::kCall) {
+                            // The run-time library's call routine: its work
+                            // done here where it can be (engine/XmivCall.h).
+                            if (EnterXmivCall(interpreter, frames, *body, *form, source)) goto next_frame;
+                            frame = &frames.back();  // (the frames may have moved)
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;
@@ -1648,9 +1885,13 @@ void FindElements(mivBodyFrame& frame) {
             LeaveFrame(interpreter, frames);
             goto control_run;
         }
-        if (report == mivBodyFrame::kEntry || (report == mivBodyFrame::kEntryObject && !mivIsReported(result))) {
+        if (report == mivBodyFrame::kEntry) {
             // The depth the general run of an entry lowers at its end.
             if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
+        } else if (report >= mivBodyFrame::kEntryObject) [[unlikely]] {
+            if (report == mivBodyFrame::kCallBody) goto call_body_end;
+            if (!mivIsReported(result))
+                if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
         }
         LeaveFrame(interpreter, frames);
         if (frames.size() == base) return result;
@@ -1659,6 +1900,26 @@ void FindElements(mivBodyFrame& frame) {
             goto control_step;
         }
         // The element that called the body ends with the body's result.
+        goto element_result;
+    }
+    call_body_end: {
+        // The body of a function the call routine's do loop ran (kCallBody;
+        // reported results left as they came).
+        mivBodyFrame& ended = frames.back();
+        // The one pass of the call routine's do loop has ended: the
+        // loop's end, then the routine's elements after it at once
+        // where they can run so.
+        if (mivIsReported(result))
+            ReportFrameObject(ended, result, interpreter);
+        else if (result == mivRC::EXITDO || result == mivRC::DONEXT || result == mivRC::BREAK)
+            result = mivRC::SUCCESS;
+        mivSequence& called = *ended.sequence;
+        called.AddRef();  // (beyond the frame's end)
+        interpreter.ReleaseNativeLevels(kCallNativeLevels);
+        LeaveFrame(interpreter, frames);
+        const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, frames.back(), called);
+        called.Release();
+        if (finished) continue;
         goto element_result;
     }
     control_step:

@@ -82,7 +82,11 @@ bool mivInterpreter::SetCurrentStack(int32_t id) noexcept {
     switch (id) {
     case kObjectStackId: currentStack_ = &objectStack_; return true;
     case kOperatorStackId: currentStack_ = &operatorStack_; return true;
-    case kDictStackId: currentStack_ = &dictStack_; return true;
+    case kDictStackId:
+        // Its elements may now be changed in place (see DeepBinding).
+        ++bindingEpoch_;
+        currentStack_ = &dictStack_;
+        return true;
     default: return false;
     }
 }
@@ -93,6 +97,7 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCach
     slot.text = name;
     slot.chars = chars;
     slot.stackState = kUnbound;
+    slot.boundObject = nullptr;
     slot.sum = fresh.sum;
     slot.mix = fresh.mix;
     scratchKey_.text = name.View();
@@ -125,28 +130,102 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCach
     return true;
 }
 
+[[gnu::always_inline]] inline bool mivInterpreter::TopBindingHolds(const NameCacheSlot& slot) const noexcept {
+    // (boundObject is null unless the slot holds an entry bound on the top
+    // level: the check reads it only where the stack has it now.)
+    const mivObject* held = slot.boundObject;
+    if ((slot.stackState >> kLevelShift) != 0 || held == nullptr || held != dictStack_.TopRun(1)) return false;
+    const mivDictionary* dictionary = slot.boundDict;
+    return held->GetType() == mivType::DICT && held->GetDictionary() == dictionary &&
+           dictionary->GetVersion() == slot.boundVersion && dictionary->GetChangeCount() == slot.boundChanges;
+}
+
+bool mivInterpreter::DeepCallBindingHolds(const DeepBinding& binding) const noexcept {
+    if (binding.epoch != bindingEpoch_ || binding.edits != mivCallDictionaryEdits ||
+        dictStack_.GetChangeCount() != explainedChanges_ || currentStack_ == &dictStack_)
+        return false;
+    const int32_t count = dictStack_.GetCount();
+    for (int32_t i = 0; i <= binding.others; ++i) {
+        const DeepBinding::Level& level = binding.levels[i];
+        if (level.position >= count) return false;
+        const mivObject* held = dictStack_.At(count - 1 - level.position);
+        const mivDictionary* dict = held->GetType() == mivType::DICT ? held->GetDictionary() : nullptr;
+        if (dict != level.dict ||
+            (dict != nullptr && (dict->GetVersion() != level.version || dict->GetChangeCount() != level.changes)))
+            return false;
+    }
+    return true;
+}
+
+void mivInterpreter::NoteCallDictNames(const mivDictionary& dictionary) noexcept {
+    uint64_t bits[4] = {};
+    for (int32_t i = dictionary.GetCount() - 1; i >= 0; --i) {
+        const uint32_t mix = dictionary.EntryAt(i)->mixHash;
+        const uint32_t a = mix & 255u;
+        const uint32_t b = (mix >> 8) & 255u;
+        bits[a >> 6] |= uint64_t{1} << (a & 63);
+        bits[b >> 6] |= uint64_t{1} << (b & 63);
+    }
+    bool added = false;
+    for (int i = 0; i < 4; ++i) {
+        added |= (bits[i] & ~callNames_[i]) != 0;
+        callNames_[i] |= bits[i];
+    }
+    // A name new among them may hide a name bound below.
+    if (added) ++bindingEpoch_;
+}
+
 mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
     // Small, so that the check of a name bound below the top level costs no
     // more than it needs; the search is a call of its own.
     const char16_t* chars = name.c_str();
-    const NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
-    if (slot.chars == chars && DeepBindingHolds(slot)) return slot.entry;
+    const uint32_t index = SlotIndex(chars);
+    const NameCacheSlot& slot = nameCache_[index];
+    if (slot.chars == chars) {
+        if (DeepBindingHolds(slot) || TopBindingHolds(slot)) return slot.entry;
+        const DeepBinding& deep = deepBindings_[index];
+        if (deep.chars == chars && DeepCallBindingHolds(deep)) return deep.entry;
+    }
     return SearchName(name);
 }
 
 mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
     const char16_t* chars = name.c_str();
-    NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
+    const uint32_t slotIndex = SlotIndex(chars);
+    NameCacheSlot& slot = nameCache_[slotIndex];
     const mivNameKey& key = NameKeyOf(name);
     slot.stackState = kUnbound;
+    slot.boundObject = nullptr;
+    DeepBinding& deep = deepBindings_[slotIndex];
+    deep.chars = nullptr;
+    // A binding below call dictionaries: the stack as it is now is the one
+    // it rests on.
+    if (dictStack_.GetChangeCount() != explainedChanges_) {
+        ++bindingEpoch_;
+        explainedChanges_ = dictStack_.GetChangeCount();
+    }
+    bool deepBindable = slot.chars == chars && currentStack_ != &dictStack_ && !MayBeCallName(key.mix);
+    int32_t others = 0;
     const int32_t count = dictStack_.GetCount();
     for (int32_t level = 0; level < count; ++level) {
         const mivObject* object = dictStack_.At(level);
-        if (object->GetType() != mivType::DICT) continue;
-        mivDictionary* dictionary = object->GetDictionary();
-        if (dictionary == nullptr) continue;
-        const int32_t index = dictionary->FindIndex(key, 1);
-        if (index < 0) continue;
+        mivDictionary* dictionary = object->GetType() == mivType::DICT ? object->GetDictionary() : nullptr;
+        const int32_t index = dictionary != nullptr ? dictionary->FindIndex(key, 1) : -1;
+        if (index < 0) {
+            // A level passed: a call dictionary is left to the checks of
+            // DeepBinding, any other is kept to be checked again.
+            if (deepBindable && (dictionary == nullptr || dictionary->callOwner == nullptr)) {
+                if (others == kMaxDeepOthers) {
+                    deepBindable = false;
+                } else {
+                    ++others;
+                    DeepBinding::Level& kept = deep.levels[others];
+                    kept.position = count - 1 - level;
+                    kept.dict = dictionary;
+                }
+            }
+            continue;
+        }
         mivDictEntry* entry = dictionary->EntryAt(index);
         // Bind when the levels down to the entry's lie side by side.
         const mivObject* run = level < kMaxBoundLevels && slot.chars == chars
@@ -168,6 +247,26 @@ mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
             slot.entry = entry;
             // (A count past the mask never matches: the slot just misses.)
             slot.stackState = static_cast<uint64_t>(level) << kLevelShift | (dictStack_.GetChangeCount() & kCountMask);
+        }
+        if (deepBindable) {
+            DeepBinding::Level& at = deep.levels[0];
+            at.position = count - 1 - level;
+            at.dict = dictionary;
+            // (The versions of the levels passed are taken as the search
+            // left them: a look-up brings an index up to date without a
+            // new version.)
+            at.version = dictionary->GetVersion();
+            at.changes = dictionary->GetChangeCount();
+            for (int32_t i = 1; i <= others; ++i) {
+                DeepBinding::Level& kept = deep.levels[i];
+                kept.version = kept.dict != nullptr ? kept.dict->GetVersion() : 0;
+                kept.changes = kept.dict != nullptr ? kept.dict->GetChangeCount() : 0;
+            }
+            deep.others = others;
+            deep.entry = entry;
+            deep.epoch = bindingEpoch_;
+            deep.edits = mivCallDictionaryEdits;
+            deep.chars = chars;
         }
         return entry;
     }

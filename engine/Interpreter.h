@@ -188,6 +188,16 @@ public:
         --depthRoom_;
         ++nativeDepth_;
     }
+    // Counts levels that nest in C++ in the general run of a frame that
+    // the execution loop runs in their place (the XMIV call routine's do
+    // loop, engine/XmivCall.h), so that its runs meet the bound where the
+    // general run does; false, with nothing counted, past kMaxNativeDepth.
+    bool ChargeNativeLevels(int32_t n) noexcept {
+        if (nativeDepth_ > kMaxNativeDepth - n) return false;
+        nativeDepth_ += n;
+        return true;
+    }
+    void ReleaseNativeLevels(int32_t n) noexcept { nativeDepth_ -= n; }
     // Enters / leaves the levels of a frame of the execution loop: as many
     // as the recursive run of the same execution enters (a body run through
     // a name is two: the name's and the body's).
@@ -249,6 +259,26 @@ public:
     // dropping the oldest copy when the bound is reached.
     void KeepFailedObject(const mivObject& object);
 
+    // Whether ExecuteCustom serves the codes the run-time library's call
+    // routine uses (10274, 10280) with the dispatcher's own commands: only
+    // then may the execution loop do that routine's work itself
+    // (engine/XmivCall.h).
+    bool ServesLibraryCommands() const noexcept { return servesLibraryCommands_; }
+
+    // The execution loop's push and pop of an XMIV call dictionary
+    // (engine/XmivCall.h), between BeginCallDictChange and
+    // EndCallDictChange: names bound below call dictionaries stay bound
+    // across them (see DeepBinding). `names`: the entries' names of a
+    // pushed dictionary (NoteCallDictNames, before the push).
+    void BeginCallDictChange() noexcept {
+        if (dictStack_.GetChangeCount() != explainedChanges_) ++bindingEpoch_;
+    }
+    void NoteCallDictNames(const mivDictionary& dictionary) noexcept;
+    void EndCallDictChange() noexcept { explainedChanges_ = dictStack_.GetChangeCount(); }
+
+protected:
+    void SetServesLibraryCommands(bool serves) noexcept { servesLibraryCommands_ = serves; }
+
 private:
     // Dictionary levels (from the top) a bound name may be found at.
     static constexpr int32_t kMaxBoundLevels = 4;
@@ -308,21 +338,74 @@ private:
         // shifted.
         unsigned char padding[8] = {};
     };
-    // 64 slots of 128 bytes: room for the names of a hot loop without
-    // adding pages to every interpreter (128 slots cost no fewer look-ups
-    // on the bench workloads).
-    static constexpr uint32_t kNameCacheSize = 64;
+    // 256 slots of 128 bytes: room for the names of a loop and of the
+    // run-time library routines its XMIV calls run (with 64, names that
+    // share a slot turned each other out on the XMIV workloads; which names
+    // share one depends on where their texts lie).
+    static constexpr uint32_t kNameCacheSize = 256;
     static_assert(sizeof(NameCacheSlot) == 128);
     // A multiplicative hash of the text's address: the top bits of the
     // product depend on all the bits of the (16-byte aligned) address below
     // them.
     static uint32_t SlotIndex(const char16_t* chars) noexcept {
         const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(chars));
-        return (bits * 0x9E3779B1u) >> (32 - 6);
+        return (bits * 0x9E3779B1u) >> (32 - 8);
     }
-    static_assert(kNameCacheSize == 1u << 6);
+    static_assert(kNameCacheSize == 1u << 8);
     // Whether a slot's entry bound below the top level still holds.
     inline bool DeepBindingHolds(const NameCacheSlot& slot) const noexcept;
+    // Whether a slot's entry bound on the top level is still the answer
+    // although the stack has changed: the top element is the one the entry's
+    // dictionary was found at and holds that dictionary, unchanged (pushes
+    // and pops that leave a call's kept dictionary where it was, as the
+    // calls of a loop do).
+    inline bool TopBindingHolds(const NameCacheSlot& slot) const noexcept;
+
+    // A name bound below call dictionaries (those of XMIV calls made by the
+    // execution loop, mivDictionary::callOwner): a recursion puts one on
+    // the stack per call, and a search for a global name would pass them
+    // all, so such a binding is checked without looking at the levels
+    // above the entry's. The answer holds while
+    //   - the dictionary stack has changed only by the execution loop's
+    //     pushes and pops of call dictionaries since the binding (bindingEpoch_
+    //     moves on with any other change: its change count is compared with
+    //     explainedChanges_, and while the dictionary stack is the current
+    //     stack its elements may be changed in place, so that is excluded,
+    //     and making it current moves the epoch on), so the levels from the
+    //     bottom to the entry's hold what they held and those pushed since
+    //     are call dictionaries;
+    //   - the name is not among the names of any call dictionary pushed so
+    //     far (callNames_, a mask of two bits per name; a new name moves the
+    //     epoch on) and no call dictionary's entries have changed
+    //     (mivCallDictionaryEdits): the call dictionaries above the entry's
+    //     level, then and now, do not have it;
+    //   - the entry's dictionary and the other levels above it at the
+    //     binding that are not call dictionaries (at most kMaxDeepOthers,
+    //     found at their positions from the bottom) hold what they held
+    //     (the same dictionaries, with their versions and change counts, or
+    //     no dictionary). Only the slow path reads these.
+    static constexpr int32_t kMaxDeepOthers = 3;
+    struct DeepBinding {
+        const char16_t* chars = nullptr;  // the slot's text when bound (null: none)
+        uint64_t epoch = 0;
+        uint64_t edits = 0;
+        mivDictEntry* entry = nullptr;
+        int32_t position = 0;  // of the entry's level, from the bottom
+        int32_t others = 0;
+        struct Level {
+            int32_t position = 0;
+            const mivDictionary* dict = nullptr;  // null: no dictionary
+            uint64_t version = 0;
+            uint64_t changes = 0;
+        } levels[kMaxDeepOthers + 1];  // [0]: the entry's level
+    };
+    bool DeepCallBindingHolds(const DeepBinding& binding) const noexcept;
+    // Whether a name's hash may be one of callNames_.
+    bool MayBeCallName(uint32_t mix) const noexcept {
+        const uint32_t a = mix & 255u;
+        const uint32_t b = (mix >> 8) & 255u;
+        return ((callNames_[a >> 6] >> (a & 63)) & 1u) != 0 && ((callNames_[b >> 6] >> (b & 63)) & 1u) != 0;
+    }
     // Whether the native stack of the calling thread is nearly used up
     // (less than the reserve left). The range is that of the thread the
     // interpreter last ran on, found again when it runs on another.
@@ -386,6 +469,11 @@ private:
     mivControlStack controls_;
     NameCacheSlot nameCache_[kNameCacheSize];
     mivNameKey scratchKey_{std::u16string_view()};
+    bool servesLibraryCommands_ = false;
+    uint64_t bindingEpoch_ = 1;
+    uint64_t explainedChanges_ = 0;
+    uint64_t callNames_[4] = {};
+    DeepBinding deepBindings_[kNameCacheSize];
 };
 
 // Runs intrinsic command `code` (100..147; other codes do nothing and

@@ -23,9 +23,12 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
+#include "engine/Object.h"
 #include "engine/ResultCodes.h"
 #include "engine/Vocabulary.h"
+#include "engine/XmivCall.h"
 
 class mivInterpreter;
 class mivObject;
@@ -128,8 +131,14 @@ public:
     int8_t answer = -1;      // its shape when it only computes (no assignment); a body of
                              // COPY_TOP and a kTopFolded operation: kCopiedTop; else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
+    mivRoutine routine = mivRoutine::kNone;  // a run-time library routine the loop knows
     std::unique_ptr<mivThreadedStep[]> steps;
     const mivObject* first = nullptr;  // the first element when made (side by side)
+    // The dictionaries of ended calls of the function whose body this is,
+    // kept for its next calls (engine/XmivCall.h): DICT objects, each the
+    // only holder of its dictionary, whose entries hold NIL objects. They
+    // stay with the form when it is made again.
+    std::vector<mivObject> idleCallDictionaries;
 };
 
 // One frame of the execution loop: a running procedure body, or a running
@@ -153,7 +162,11 @@ struct mivBodyFrame {
     // command (`object`); kHome, as element `homeIndex` of `home`.
     // kEntryObject: as kEntry, then as the object of a control command
     // that named the entry (`named`).
-    enum Report : uint8_t { kCaller, kEntry, kObject, kHome, kEntryObject };
+    // kCallBody: the body of a function run by the XMIV call routine's do
+    // loop (engine/XmivCall.h): as the loop's body object (`object`), then
+    // by the routine's loop element; an early end of the pass (EXITDO,
+    // DONEXT, BREAK) ends the loop with SUCCESS.
+    enum Report : uint8_t { kCaller, kEntry, kObject, kHome, kEntryObject, kCallBody };
     Kind kind;
     Report report;
     uint8_t levels;  // the nesting levels the frame stands for

@@ -1,0 +1,89 @@
+// Recognition of the run-time library's call routine and its helpers (see
+// engine/XmivCall.h). A body is compared through a text that spells out
+// every element: type, action and value, sequences with their elements.
+#include "engine/XmivCall.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/Object.h"
+#include "engine/Sequence.h"
+
+namespace {
+
+// The shapes of the routines' bodies as lib/xmiv-runtime.miv builds them.
+constexpr std::u16string_view kCallShape =
+    u"(6,2,@:~NeedFunction)(1,4,8)(3,4,)(8,1,108)(3,4,@:~f)(8,1,107)(6,2,@:~f)(1,4,1)(8,1,142)(8,1,111)(8,1,110)(8,4,107)(8,1,131)(8,1,100)(6,2,@:~f)(1,4,2)(8,1,142)(8,1,111)(8,1,110)(1,4,1)(1,4,0)(1,4,10274)(8,1,122)(8,1,101)(4,4,[])(8,1,111)(1,4,10280)(8,1,122)(6,2,@:~Leave)";
+constexpr std::u16string_view kNeedFunctionShape =
+    u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(1,4,4)(11,5,7)(8,1,105)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])(5,3,[(8,1,144)(8,1,104)(8,1,111)(1,4,2)(11,5,7)(8,1,105)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])])(8,1,126)";
+constexpr std::u16string_view kLeaveShape = u"(1,4,3)(8,1,124)(8,1,110)(1,4,1)(8,1,124)";
+
+// Bounds the text of a body that cannot be one of the routines.
+constexpr size_t kMaxShape = 1024;
+constexpr int kMaxDepth = 4;
+
+void AppendNumber(std::u16string& out, uint64_t value) {
+    char16_t digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) out += digits[--n];
+}
+
+// Appends the object's spelling; false once the text would pass the bound.
+bool AppendShape(const mivObject& object, std::u16string& out, int depth) {
+    if (out.size() > kMaxShape || depth > kMaxDepth) return false;
+    const uint8_t type = object.GetType();
+    out += u'(';
+    AppendNumber(out, type);
+    out += u',';
+    AppendNumber(out, object.QueryAction());
+    out += u',';
+    switch (type) {
+    case mivType::INT:
+    case mivType::CMDI:
+    case mivType::OPRI:
+    case mivType::EXE:
+    case mivType::MARK:
+    case mivType::NUL: AppendNumber(out, object.GetUInt()); break;
+    case mivType::STR:
+    case mivType::CMD:
+    case mivType::OPR: out += object.GetString().View(); break;
+    case mivType::SEQ:
+    case mivType::PROC: {
+        const mivSequence& s = *object.GetSequence();
+        out += u'[';
+        for (int32_t i = 0; i < s.GetCount(); ++i)
+            if (!AppendShape(*s.At(i), out, depth + 1)) return false;
+        out += u']';
+        break;
+    }
+    default: out += u'?'; break;
+    }
+    out += u')';
+    return true;
+}
+
+}  // namespace
+
+std::u16string mivRoutineShape(const mivSequence& body) {
+    std::u16string out;
+    for (int32_t i = 0; i < body.GetCount(); ++i)
+        if (!AppendShape(*body.At(i), out, 0)) return std::u16string();
+    return out;
+}
+
+mivRoutine mivRecognizeRoutine(const mivSequence& body) {
+    // Only bodies of the routines' sizes are spelled out.
+    const int32_t count = body.GetCount();
+    if (count != mivCallRoutine::kCount && count != 2 && count != 5) return mivRoutine::kNone;
+    const std::u16string shape = mivRoutineShape(body);
+    if (shape.empty()) return mivRoutine::kNone;
+    if (shape == kCallShape) return mivRoutine::kCall;
+    if (shape == kNeedFunctionShape) return mivRoutine::kNeedFunction;
+    if (shape == kLeaveShape) return mivRoutine::kLeave;
+    return mivRoutine::kNone;
+}
