@@ -14,8 +14,9 @@
 // none of them: it answers application error 23 (in the settings record's
 // result field for xmivSetAppXMIV) and writes its text to the library log
 // with plain system calls, using a copy of the log path that the loading
-// thread keeps under a lock. The operations of the library API object that
-// hosts and their callbacks are handed refuse such calls the same way.
+// thread keeps under a lock. The operations of the library API object and of
+// the parameter objects that hosts and their callbacks are handed refuse
+// such calls the same way.
 #include <mutex>
 #include <string>
 #include <thread>

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "commands/Chars.h"
+#include "commands/LibraryApi.h"
 #include "commands/ParamEntries.h"
 #include "commands/Params.h"
 #include "engine/Dictionary.h"
@@ -294,12 +295,44 @@ int32_t SetEntryName(mivDictParam* self, const char16_t* text, int32_t position)
 int32_t GetCount(mivDictParam* s) { return s == nullptr ? 0 : D(s).GetCount(); }
 
 const mivDictParamOps kDictParamOps = {
-    ShareOut,   Clear,      Remove,     CopyOut,    Execute,    FindIndex,  GetFlags,
-    GetName,    GetEntryName, GetDict,  GetMem,     GetSeq,     GetAny,     GetString,
-    GetDec,     GetInt,     GetType,    InsertString, InsertDict, InsertMem, InsertSeq,
-    InsertAny,  InsertStringParam, InsertDec, InsertInt, CountName, SetFlags, SetString,
-    SetDict,    SetMem,     SetSeq,     SetAny,     SetStringParam, SetDec, SetInt,
-    SetName,    SetEntryName, GetCount,
+    mivChecked<ShareOut>,
+    mivChecked<Clear>,
+    mivChecked<Remove>,
+    mivChecked<CopyOut>,
+    mivChecked<Execute>,
+    mivChecked<FindIndex>,
+    mivChecked<GetFlags>,
+    mivChecked<GetName>,
+    mivChecked<GetEntryName>,
+    mivChecked<GetDict>,
+    mivChecked<GetMem>,
+    mivChecked<GetSeq>,
+    mivChecked<GetAny>,
+    mivChecked<GetString>,
+    mivChecked<GetDec>,
+    mivChecked<GetInt>,
+    mivChecked<GetType>,
+    mivChecked<InsertString>,
+    mivChecked<InsertDict>,
+    mivChecked<InsertMem>,
+    mivChecked<InsertSeq>,
+    mivChecked<InsertAny>,
+    mivChecked<InsertStringParam>,
+    mivChecked<InsertDec>,
+    mivChecked<InsertInt>,
+    mivChecked<CountName>,
+    mivChecked<SetFlags>,
+    mivChecked<SetString>,
+    mivChecked<SetDict>,
+    mivChecked<SetMem>,
+    mivChecked<SetSeq>,
+    mivChecked<SetAny>,
+    mivChecked<SetStringParam>,
+    mivChecked<SetDec>,
+    mivChecked<SetInt>,
+    mivChecked<SetName>,
+    mivChecked<SetEntryName>,
+    mivChecked<GetCount>,
 };
 
 }  // namespace

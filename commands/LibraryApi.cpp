@@ -422,50 +422,25 @@ void DeleteString(mivLibraryApi*, mivStringParam** holder) {
     *holder = nullptr;
 }
 
-std::atomic<const mivLibraryApiCallerCheck*> g_callerCheck{nullptr};
-
-// An operation behind the caller check. Every result code of the table is
-// an mivResultCode, and no other operation answers that type.
-template <auto Op>
-struct Checked;
-template <class R, class... A, R (*Op)(mivLibraryApi*, A...)>
-struct Checked<Op> {
-    static R Call(mivLibraryApi* api, A... args) {
-        const mivLibraryApiCallerCheck* check = g_callerCheck.load(std::memory_order_acquire);
-        if (check != nullptr && !check->allowed()) [[unlikely]] {
-            check->refuse();
-            if constexpr (std::is_same_v<R, mivResultCode>) return check->code;
-            else return R();
-        }
-        return Op(api, args...);
-    }
-};
-
 }  // namespace
 
 void mivSetLibraryApiCallerCheck(const mivLibraryApiCallerCheck* check) noexcept {
-    g_callerCheck.store(check, std::memory_order_release);
+    mivLibraryApiCallerCheckInForce.store(check, std::memory_order_release);
 }
 
 const mivLibraryApiOps mivLibraryApiOperations = {
-    Checked<CountToMark>::Call,    Checked<StackCount>::Call,
-    Checked<ExecuteCode>::Call,    Checked<ExecuteName>::Call,
-    Checked<RunMem>::Call,         Checked<RunFile>::Call,
-    Checked<GetDictionary>::Call,  Checked<GetDictionaryAlt>::Call,
-    Checked<TopType>::Call,        Checked<ApiForLibrary>::Call,
-    Checked<NewDictParam>::Call,   Checked<NewMemParam>::Call,
-    Checked<NewSeqParam>::Call,    Checked<NewParam>::Call,
-    Checked<NewStringParam>::Call, Checked<DropObjects>::Call,
-    Checked<PopDict>::Call,        Checked<PopMem>::Call,
-    Checked<PopSeq>::Call,         Checked<PopAny>::Call,
-    Checked<PopString>::Call,      Checked<PopDec>::Call,
-    Checked<PopInt>::Call,         Checked<PushString>::Call,
-    Checked<PushDict>::Call,       Checked<PushMem>::Call,
-    Checked<PushSeq>::Call,        Checked<PushAny>::Call,
-    Checked<PushText>::Call,       Checked<PushDec>::Call,
-    Checked<PushInt>::Call,        Checked<DeleteDict>::Call,
-    Checked<DeleteMem>::Call,      Checked<DeleteSeq>::Call,
-    Checked<DeleteAny>::Call,      Checked<DeleteString>::Call,
+    mivChecked<CountToMark>,   mivChecked<StackCount>,       mivChecked<ExecuteCode>,
+    mivChecked<ExecuteName>,   mivChecked<RunMem>,           mivChecked<RunFile>,
+    mivChecked<GetDictionary>, mivChecked<GetDictionaryAlt>, mivChecked<TopType>,
+    mivChecked<ApiForLibrary>, mivChecked<NewDictParam>,     mivChecked<NewMemParam>,
+    mivChecked<NewSeqParam>,   mivChecked<NewParam>,         mivChecked<NewStringParam>,
+    mivChecked<DropObjects>,   mivChecked<PopDict>,          mivChecked<PopMem>,
+    mivChecked<PopSeq>,        mivChecked<PopAny>,           mivChecked<PopString>,
+    mivChecked<PopDec>,        mivChecked<PopInt>,           mivChecked<PushString>,
+    mivChecked<PushDict>,      mivChecked<PushMem>,          mivChecked<PushSeq>,
+    mivChecked<PushAny>,       mivChecked<PushText>,         mivChecked<PushDec>,
+    mivChecked<PushInt>,       mivChecked<DeleteDict>,       mivChecked<DeleteMem>,
+    mivChecked<DeleteSeq>,     mivChecked<DeleteAny>,        mivChecked<DeleteString>,
 };
 
 mivLibraryApi* mivLibraryApiForVersion(int32_t version, mivLibrarySlotTable& slots) noexcept {

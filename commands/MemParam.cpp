@@ -5,6 +5,7 @@
 
 #include "commands/Chars.h"
 #include "commands/FileCommands.h"
+#include "commands/LibraryApi.h"
 #include "commands/Params.h"
 #include "foundation/TextBuffer.h"
 
@@ -307,11 +308,16 @@ int32_t WriteFileText(mivMemParam* self, const char16_t* path, int32_t append, i
 }
 
 const mivMemParamOps kMemParamOps = {
-    SetCapacity, Append,        SetBOM,       ShareOut,    Convert,     CopyOut,
-    GetText,     CopyBytes,     GetData,      GetLength,   GetLastError, GetCapacity,
-    AppendText,  AppendString,  InsertBytes,  SetBytes,    ReadFileText, ReadFile,
-    Encoding,    InputPath,     InputPathParam, OutputPath, OutputPathParam, Reserve,
-    Fill,        SetLength,     WriteFileText, WriteFile,
+    mivChecked<SetCapacity>, mivChecked<Append>,          mivChecked<SetBOM>,
+    mivChecked<ShareOut>,    mivChecked<Convert>,         mivChecked<CopyOut>,
+    mivChecked<GetText>,     mivChecked<CopyBytes>,       mivChecked<GetData>,
+    mivChecked<GetLength>,   mivChecked<GetLastError>,    mivChecked<GetCapacity>,
+    mivChecked<AppendText>,  mivChecked<AppendString>,    mivChecked<InsertBytes>,
+    mivChecked<SetBytes>,    mivChecked<ReadFileText>,    mivChecked<ReadFile>,
+    mivChecked<Encoding>,    mivChecked<InputPath>,       mivChecked<InputPathParam>,
+    mivChecked<OutputPath>,  mivChecked<OutputPathParam>, mivChecked<Reserve>,
+    mivChecked<Fill>,        mivChecked<SetLength>,       mivChecked<WriteFileText>,
+    mivChecked<WriteFile>,
 };
 
 }  // namespace

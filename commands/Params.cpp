@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "commands/Chars.h"
+#include "commands/LibraryApi.h"
 #include "engine/Dictionary.h"
 #include "engine/Sequence.h"
 #include "foundation/StringOps.h"
@@ -221,7 +222,7 @@ void ParamDeepCopyOut(mivParam* self, mivParam** holder) {
     });
 }
 
-const mivParamOps kParamOps = {ParamCopyOut, ParamDeepCopyOut};
+const mivParamOps kParamOps = {mivChecked<ParamCopyOut>, mivChecked<ParamDeepCopyOut>};
 
 // ---------------------------------------------------------------------------
 // mivStringParam
@@ -447,9 +448,12 @@ int32_t StrCountChars(mivStringParam* self) {
 }
 
 const mivStringParamOps kStringParamOps = {
-    StrAppendText, StrAppendChar, StrAppendParam, StrSetText,     StrSetParam,    StrDelete,
-    StrReplace,    StrGetCharAt,  StrGetBuffer,   StrGetText,     StrInsert,      StrGetLength,
-    StrSetCharAt,  StrReleaseBuffer, StrTrim,     StrCountChars,  StrUnitsOfChars,
+    mivChecked<StrAppendText>, mivChecked<StrAppendChar>,       mivChecked<StrAppendParam>,
+    mivChecked<StrSetText>,    mivChecked<StrSetParam>,         mivChecked<StrDelete>,
+    mivChecked<StrReplace>,    mivChecked<StrGetCharAt, false>, mivChecked<StrGetBuffer>,
+    mivChecked<StrGetText>,    mivChecked<StrInsert>,           mivChecked<StrGetLength>,
+    mivChecked<StrSetCharAt>,  mivChecked<StrReleaseBuffer>,    mivChecked<StrTrim>,
+    mivChecked<StrCountChars>, mivChecked<StrUnitsOfChars>,
 };
 
 }  // namespace

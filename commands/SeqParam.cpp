@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "commands/LibraryApi.h"
 #include "commands/ParamEntries.h"
 #include "commands/Params.h"
 #include "engine/Dictionary.h"
@@ -265,11 +266,36 @@ int32_t SetInt(mivSeqParam* s, int32_t value, int32_t type, int32_t position) {
 int32_t GetCount(mivSeqParam* s) { return s == nullptr ? 0 : Q(s).GetCount(); }
 
 const mivSeqParamOps kSeqParamOps = {
-    Append,     ShareOut,   Clear,     Remove,     CopyOut,    GetDict,
-    GetMem,     GetSeq,     GetAny,    GetString,  GetDec,     GetInt,
-    GetType,    InsertString, InsertDict, InsertMem, InsertSeq, InsertAny,
-    InsertStringParam, InsertDec, InsertInt, SetString, SetDict, SetMem,
-    SetSeq,     SetAny,     SetStringParam, SetDec, SetInt,   GetCount,
+    mivChecked<Append>,
+    mivChecked<ShareOut>,
+    mivChecked<Clear>,
+    mivChecked<Remove>,
+    mivChecked<CopyOut>,
+    mivChecked<GetDict>,
+    mivChecked<GetMem>,
+    mivChecked<GetSeq>,
+    mivChecked<GetAny>,
+    mivChecked<GetString>,
+    mivChecked<GetDec>,
+    mivChecked<GetInt>,
+    mivChecked<GetType>,
+    mivChecked<InsertString>,
+    mivChecked<InsertDict>,
+    mivChecked<InsertMem>,
+    mivChecked<InsertSeq>,
+    mivChecked<InsertAny>,
+    mivChecked<InsertStringParam>,
+    mivChecked<InsertDec>,
+    mivChecked<InsertInt>,
+    mivChecked<SetString>,
+    mivChecked<SetDict>,
+    mivChecked<SetMem>,
+    mivChecked<SetSeq>,
+    mivChecked<SetAny>,
+    mivChecked<SetStringParam>,
+    mivChecked<SetDec>,
+    mivChecked<SetInt>,
+    mivChecked<GetCount>,
 };
 
 }  // namespace

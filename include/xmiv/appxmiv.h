@@ -13,8 +13,9 @@
  * Contract:
  *   - every function runs on the caller's thread; call them all from the
  *     thread that loaded the library. A call from another thread, to these
- *     functions or to the operations of the API object, changes nothing,
- *     writes "Application Error (APPXMIV:23)" to the library log and
+ *     functions or to the operations of the API object or of a parameter
+ *     object, changes nothing, writes "Application Error (APPXMIV:23)"
+ *     to the library log and
  *     answers 0x0000FFE9 where it answers a result code (in the result
  *     field for xmivSetAppXMIV), else 0, null or nothing;
  *   - no C++ exception leaves any of them;
