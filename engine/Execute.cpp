@@ -974,19 +974,7 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
             if (steps != 1 && steps != size - 1) return false;
             // As mivObjectStack::Roll: the group rotated left by `first`.
             const uint32_t first = k > 0 ? size - steps : steps;
-            constexpr size_t kRecord = sizeof(mivObject);
-            unsigned char* bytes = reinterpret_cast<unsigned char*>(run);
-            unsigned char one[kRecord];
-            const size_t rest = (size - 1) * kRecord;
-            if (first == 1) {
-                std::memcpy(one, bytes, kRecord);
-                std::memmove(bytes, bytes + kRecord, rest);
-                std::memcpy(bytes + rest, one, kRecord);
-            } else {
-                std::memcpy(one, bytes + rest, kRecord);
-                std::memmove(bytes + kRecord, bytes, rest);
-                std::memcpy(bytes, one, kRecord);
-            }
+            mivRotateRunByOne(run, size, first == 1);
         }
     }
     return true;

@@ -136,18 +136,7 @@ mivResult mivObjectStack::Roll(int32_t n, int32_t k) {
         // One place, the commonest roll: when the group lies in one block,
         // a single object waits aside and the rest move as one run.
         if (mivObject* run = TopRun(size)) {
-            unsigned char* bytes = reinterpret_cast<unsigned char*>(run);
-            unsigned char one[kRecord];
-            const size_t rest = (size - 1) * kRecord;
-            if (first == 1) {
-                std::memcpy(one, bytes, kRecord);
-                std::memmove(bytes, bytes + kRecord, rest);
-                std::memcpy(bytes + rest, one, kRecord);
-            } else {
-                std::memcpy(one, bytes + rest, kRecord);
-                std::memmove(bytes + kRecord, bytes, rest);
-                std::memcpy(bytes, one, kRecord);
-            }
+            mivRotateRunByOne(run, size, first == 1);
             return mivRC::SUCCESS;
         }
     }

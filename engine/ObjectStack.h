@@ -35,6 +35,26 @@ class mivDictEntry;
 class mivDictLinkTable;
 struct mivNameKey;
 
+// Rotates `size` objects lying side by side by one place, moving them as raw
+// bytes: with bottomUp the bottom object goes to the top and the others move
+// down one place; otherwise the top object goes to the bottom.
+[[gnu::always_inline]] inline void mivRotateRunByOne(mivObject* run, uint32_t size,
+                                                    bool bottomUp) noexcept {
+    constexpr size_t kRecord = sizeof(mivObject);
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(run);
+    unsigned char one[kRecord];
+    const size_t rest = (size - 1) * kRecord;
+    if (bottomUp) {
+        std::memcpy(one, bytes, kRecord);
+        std::memmove(bytes, bytes + kRecord, rest);
+        std::memcpy(bytes + rest, one, kRecord);
+    } else {
+        std::memcpy(one, bytes + rest, kRecord);
+        std::memmove(bytes + kRecord, bytes, rest);
+        std::memcpy(bytes, one, kRecord);
+    }
+}
+
 class mivObjectStack : public qelChunkArray {
 public:
     // Empty, no block yet, 10 objects per block.
