@@ -857,9 +857,16 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     if (entry == nullptr || &entry->object != sum) return false;
     mivObject& target = entry->object;
     if (target.GetString().RefCount() != 1) return false;
-    plat::String tail;
-    if (!mivObjectText(*added, tail)) return false;
-    target.GetString() += tail;
+    if (added->GetType() == mivType::STR) {
+        // Its characters as they stand (what mivObjectText gives for a
+        // text), appended from where they lie: no other text shares the
+        // target's characters, so they lie elsewhere.
+        target.GetString() += added->GetString().View();
+    } else {
+        plat::String tail;
+        if (!mivObjectText(*added, tail)) return false;
+        target.GetString() += tail;
+    }
     target.SetAttachedProcs(0);
     target.ResetPosition();
     return true;
