@@ -44,8 +44,39 @@ std::u16string_view DictName(const mivObject& o) noexcept {
     return dictionary ? dictionary->name.View() : std::u16string_view();
 }
 
+// Units of the longest integer text ("-2147483648").
+constexpr int kIntTextUnits = 12;
+// The longest join built in one piece (within what one string may hold).
+constexpr size_t kMaxJoinUnits = 0x7FFFFFF0u;
+
+// The decimal text of an integer, written at the end of digits.
+std::u16string_view IntTextInto(int32_t value, char16_t (&digits)[kIntTextUnits]) noexcept {
+    int at = kIntTextUnits;
+    uint32_t magnitude = mivMagnitude(value);
+    do {
+        digits[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[--at] = u'-';
+    return std::u16string_view(digits + at, static_cast<size_t>(kIntTextUnits - at));
+}
+
 // The text a number, a text object or a dictionary gives in comparisons and
 // concatenations.
+plat::String TextOf(const mivObject& o);
+
+// TextOf as a view: an integer's text is written into digits, a decimal's
+// kept in hold; text objects and dictionaries give their own text.
+std::u16string_view TextView(const mivObject& o, char16_t (&digits)[kIntTextUnits],
+                             plat::String& hold) {
+    switch (o.GetType()) {
+    case INT: return IntTextInto(o.GetInt(), digits);
+    case DEC: hold = mivObject::DecText(o.GetDec()); return hold.View();
+    case DICT: return DictName(o);
+    default: return o.GetString().View();
+    }
+}
+
 plat::String TextOf(const mivObject& o) {
     switch (o.GetType()) {
     case INT: return mivIntText(o.GetInt());
@@ -248,15 +279,8 @@ bool FitsGrowth(const qelTextBuffer& buffer, uint32_t count) noexcept {
 // ---------------------------------------------------------------------------
 
 plat::String mivIntText(int32_t value) {
-    char16_t digits[12];
-    int at = 12;
-    uint32_t magnitude = mivMagnitude(value);
-    do {
-        digits[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) digits[--at] = u'-';
-    return plat::String(digits + at, 12 - at);
+    char16_t digits[kIntTextUnits];
+    return plat::String(IntTextInto(value, digits));
 }
 
 bool mivObjectText(const mivObject& object, plat::String& out) {
@@ -373,16 +397,35 @@ mivResult mivObject::Add(mivObject& a, mivObject& b) {
     default: return mivRC::BAD_OBJ_TYPE;
     }
 
+    // The operands' texts as views: an integer is written into a buffer
+    // here, so that it costs no string of its own.
+    char16_t leftDigits[kIntTextUnits], rightDigits[kIntTextUnits];
+    plat::String leftHold, rightHold;
+    const std::u16string_view right = TextView(b, rightDigits, rightHold);
     plat::String text;
     if (ta == STR && &a != &b && a.str_.RefCount() == 1) {
         // Nothing else holds the left string: it takes the right text in
         // place (its buffer grows geometrically), so text built by repeated
         // appends costs linear time instead of a whole copy per append.
         text = std::move(a.str_);
+        text += right;
     } else {
-        text = TextOf(a);
+        const std::u16string_view left = TextView(a, leftDigits, leftHold);
+        if (left.empty()) {
+            text = TextOf(b);
+        } else if (right.empty()) {
+            text = TextOf(a);
+        } else if (left.size() + right.size() > kMaxJoinUnits) {
+            // Beyond what one string holds: the append refuses it.
+            text = TextOf(a);
+            text += right;
+        } else {
+            // Both parts copied once into a string of their joint length.
+            char16_t* chars = text.GetBufferSetLength(static_cast<int>(left.size() + right.size()));
+            std::memcpy(chars, left.data(), left.size() * sizeof(char16_t));
+            std::memcpy(chars + left.size(), right.data(), right.size() * sizeof(char16_t));
+        }
     }
-    text += TextOf(b);
     SetString(textCode, text);
     return mivRC::SUCCESS;
 }
@@ -555,8 +598,34 @@ bool mivObject::IsGreaterOrEqual(const mivObject& b) const {
     }
 }
 
+namespace {
+
+// ADD of exactly two operands above a MARK 0 where the top one is a
+// sequence, done where the objects lie: the other operand moves into the
+// sequence as its last element and the sequence object takes the MARK's
+// place, as the general fold leaves them (nothing popped, copied or pushed
+// on the way). Only while the stack allows in-place work; false, with
+// nothing changed, otherwise.
+bool AppendFoldInPlace(mivObjectStack& stack, uint32_t op) {
+    if (op != mivOp::ADD) return false;
+    mivObject* run = stack.InPlaceRun(3);
+    if (run == nullptr) return false;
+    const auto isMark = [](const mivObject& o) { return o.GetType() == MARK && o.GetUInt() == 0; };
+    if (!isMark(run[0]) || isMark(run[1]) || !IsSeq(run[2].GetType())) return false;
+    mivSequence* sequence = run[2].GetSequence();
+    if (sequence == nullptr) return false;
+    sequence->MoveIn(run[1]);
+    // The MARK owns nothing; the sequence object's bytes move into its slot.
+    std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(&run[2]), sizeof(mivObject));
+    stack.PopInPlace(2);
+    return true;
+}
+
+}  // namespace
+
 [[nodiscard]] mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op) {
     if (mivFoldInPlace(stack, op)) return mivRC::SUCCESS;
+    if (AppendFoldInPlace(stack, op)) return mivRC::SUCCESS;
     if (stack.FindMark(0) < 2) return mivRC::FEW_STACK_ARGS;
     mivObject a;
     mivResult result = stack.Pop(a);
