@@ -255,6 +255,17 @@ template <bool inLoop = false>
     }
 }
 
+// The step of DO_WHILE or DO_UNTIL whose condition has just run and whose
+// answer, an INT of the truth `truth`, would be on top: the step without
+// the answer's push and pop (the caller had the truth at once).
+[[nodiscard]] [[gnu::always_inline]] inline bool mivControlAnswered(mivControl& c, bool truth, mivControlRun& run,
+                                                                  mivResult& result) {
+    using namespace mivControlDetail;
+    if (truth == (c.code == mivIntrinsic::DO_UNTIL)) return End(mivRC::SUCCESS, result);
+    c.phase = kBody;
+    return RunObject(c, run);
+}
+
 // The remaining passes of a DO_FOR or DO_LOOPS whose body has just run
 // (or is about to run) and runs nothing, successfully, every time (an
 // empty body within the nesting bound): the command goes on as its steps

@@ -1339,6 +1339,84 @@ void FindElements(mivBodyFrame& frame) {
     frame.fast = std::min(frame.sideBySide, frame.stepCount);
 }
 
+// The truth of the answer of DO_WHILE's or DO_UNTIL's condition, had at
+// once where the condition only computes (see mivThreadedBody::answer): the
+// INT the condition would push and the command's next step pop. The caller
+// is the execution loop and has seen room for the condition's level and its
+// operation's two. False, with nothing changed, where the condition must
+// run as it stands.
+[[gnu::always_inline]] inline bool AnswerTruth(const mivObject& condition, mivInterpreter& interpreter,
+                                               mivObjectStack& objects, bool& truth) {
+    mivSequence* body = BodyOf(condition);
+    if (body == nullptr) return false;
+    const mivThreadedBody* form = body->ValidThreadedForm();
+    return form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
+           AnswerOperationOf(form->answer, form->first, interpreter, objects, truth);
+}
+
+// The next pass of a loop whose body (`frame`, the top frame, run as the
+// object of the control command in the frame under it) has just ended with
+// SUCCESS, done at once where the command's step would run the same body
+// again and nothing can see the difference: the step's own work (DO_FOR's
+// counter moved on and pushed, DO_LOOPS's count, DO_WITH's next element
+// pushed when it owns nothing, DO_WHILE's or DO_UNTIL's condition answered
+// at once as mivThreadedBody::answer allows) without the result handed
+// down to the command's frame and the frame made ready again. True: the
+// frame runs again from its first element, as it stands (its form still
+// valid and the elements found). False, with nothing changed, where the
+// general step must run (the loop's end among them). `room`: the nesting
+// levels that can be entered here.
+[[gnu::always_inline]] inline bool NextPassAtOnce(mivBodyFrame& frame, mivSequence& sequence,
+                                                  mivInterpreter& interpreter, mivObjectStack& objects,
+                                                  int32_t room) {
+    using namespace mivIntrinsic;
+    const mivThreadedBody* form = frame.form;
+    if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
+        frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
+        sequence.ThreadedForm().get() != form || form->operation)
+        return false;
+    mivControl& c = *(&frame)[-1].control;
+    switch (c.code) {
+    case DO_FOR: {
+        // As the step: the counter in 64 bits, the end of the range or the
+        // edge of the 32-bit range ends the loop (the general step does).
+        const int64_t next = c.counter + c.step;
+        if (next > INT32_MAX || next < INT32_MIN) return false;
+        if (!((c.step >= 0 && next <= c.end) || (c.step < 0 && next >= c.end))) return false;
+        if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next))))
+            return false;
+        c.counter = next;
+        return true;
+    }
+    case DO_LOOPS:
+        if (c.counter + 1 >= c.end) return false;
+        ++c.counter;
+        return true;
+    case DO_REPEAT: return true;
+    case DO_WITH: {
+        if (c.counter + 1 >= c.end) return false;
+        const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
+        if (element == nullptr || element->HasPayload() || objects.TryPushPlainCopy<true>(*element) == nullptr)
+            return false;
+        ++c.counter;
+        return true;
+    }
+    case DO_WHILE:
+    case DO_UNTIL: {
+        // The body has run (not the condition): the condition next, whose
+        // INT answer the step would pop at once. Its level and its
+        // operation's two, counted from here (above the body's frame).
+        if (c.phase != mivControlDetail::kBody || room < 3) return false;
+        bool truth;
+        if (!AnswerTruth(c.other, interpreter, objects, truth)) return false;
+        // The loop's end goes the general way (the condition runs again
+        // there: it only computes).
+        return truth != (c.code == DO_UNTIL);
+    }
+    default: return false;
+    }
+}
+
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -1452,6 +1530,13 @@ void FindElements(mivBodyFrame& frame) {
                           : index < frame->count    ? sequence.At(index)
                                                     : nullptr;
                 if (element == nullptr) {
+                    // The body's end. A loop's body runs its next pass at
+                    // once where it can (see NextPassAtOnce).
+                    if (frame->report == mivBodyFrame::kObject &&
+                        NextPassAtOnce(*frame, sequence, interpreter, objects, room)) {
+                        index = -1;
+                        continue;
+                    }
                     frame->index = index;
                     result = mivRC::SUCCESS;
                     goto body_done;
@@ -1852,6 +1937,10 @@ void FindElements(mivBodyFrame& frame) {
             // when that is the same body again (a loop's next pass), the
             // frame runs again from its start instead of being left and
             // entered again.
+            if (result == mivRC::SUCCESS && NextPassAtOnce(ended, *ended.sequence, interpreter, objects, room)) {
+                ended.index = 0;
+                continue;
+            }
             mivControl& command = *frames.end()[-2].control;
             if (!mivControlStep<true>(command, interpreter, result, run, result)) {
                 LeaveFrame(interpreter, frames);
@@ -1966,10 +2055,25 @@ void FindElements(mivBodyFrame& frame) {
                         mivControl& command = *frames.back().control;
                         const mivThreadedBody& form = *body->ValidThreadedForm();
                         const OperationRunner runner = kOperationRunners[form.steps[0].shape];
-                        while (mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result)) {
-                            if (run.object != object || run.home != nullptr || form.changes != body->GetChangeCount() ||
-                                runner(form.first, interpreter) == 0)
-                                goto control_run;
+                        // DO_WHILE's or DO_UNTIL's condition between the
+                        // passes, answered at once as above while it can be.
+                        mivObject* const condition =
+                            command.code == mivIntrinsic::DO_WHILE || command.code == mivIntrinsic::DO_UNTIL
+                                ? &command.other
+                                : nullptr;
+                        bool more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
+                        while (more) {
+                            if (run.home != nullptr) goto control_run;
+                            if (run.object == object) {
+                                if (form.changes != body->GetChangeCount() || runner(form.first, interpreter) == 0)
+                                    goto control_run;
+                                more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
+                            } else {
+                                bool truth;
+                                if (run.object != condition || !AnswerTruth(*condition, interpreter, objects, truth))
+                                    goto control_run;
+                                more = mivControlAnswered(command, truth, run, result);
+                            }
                         }
                         goto control_end;
                     }
