@@ -1177,6 +1177,57 @@ IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter) {
     return {branch, chosen, IfThenAtOnce::kBranch};
 }
 
+// SWITCH over a number key with a comparison that comes to an intrinsic
+// operator (mivControlDetail::mivSwitchOperator), a list of number values
+// and a chosen element that is a body, without a frame of its own: the
+// pairs are decided as the command's steps decide them at once (SwitchTest)
+// and its three operands popped; the branch is left to the caller (kBranch,
+// element `chosen` of `list`, which the caller must hold before the
+// operands go). Where anything else is met, nothing has changed, so the
+// command can still run from its start as a frame (kNo). The caller has
+// checked the nesting levels of the command, a comparison and the branch,
+// and has seen the debug slot empty.
+IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
+    using mivControlDetail::IsNumberPushed;
+    constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (!objects.InPlaceReady<true>()) return kNo;
+    const mivObject* run = objects.InPlaceRun<true>(3);
+    // (The key, a number, owns nothing.)
+    if (run == nullptr || run[0].GetType() != mivType::SEQ || !IsNumberPushed(run[2])) return kNo;
+    int32_t levels = 0;
+    const uint32_t op = mivControlDetail::mivSwitchOperator(run[1], interpreter, levels);
+    if (op == 0) return kNo;
+    mivSequence& pairs = *run[0].GetSequence();
+    // The elements are read where they lie, in one block (the command's own
+    // run gathers a list of several).
+    if (pairs.GetBlockCount() > 1) return kNo;
+    const int32_t count = pairs.GetCount();
+    const mivObject* const first = count > 0 ? pairs.At(0) : nullptr;
+    int32_t chosen = -1;
+    for (int32_t i = 0; i + 1 < count; i += 2) {
+        bool truth;
+        if (!IsNumberPushed(first[i]) || !mivFoldTruth(op, run[2], first[i], truth)) return kNo;
+        if (truth) {
+            chosen = i + 1;
+            break;
+        }
+    }
+    if (chosen < 0 && (count & 1) != 0) chosen = count - 1;
+    mivSequence* branch = chosen >= 0 ? BodyOf(first[chosen]) : nullptr;
+    if (chosen >= 0 && branch == nullptr) return kNo;
+    // The operands go as the command pops them (their bytes taken from
+    // where they lie): the list's hold moves to `list`, the comparison's
+    // goes with `gone`.
+    mivObject* operands = objects.InPlaceRun<true>(3);
+    objects.PopInPlace(3);
+    mivObject gone;
+    gone.TakeDroppedBytes(operands[1]);
+    list.TakeDroppedBytes(operands[0]);
+    if (branch == nullptr || branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+    return {branch, chosen, IfThenAtOnce::kBranch};
+}
+
 // --- The XMIV call routine done by the loop (engine/XmivCall.h) ---
 
 // The levels the call routine's run may enter at once before its function's
@@ -1283,8 +1334,8 @@ constexpr size_t kKeptCallDictionaries = 16;
         owner->idleCallDictionaries.pop_back();
         mivDictionary& dictionary = *made.GetDictionary();
         interpreter.BeginCallDictChange();
-        interpreter.NoteCallDictNames(dictionary);
-        if (interpreter.GetDictStack().Push(made) != mivRC::SUCCESS) throw std::bad_alloc();
+        // (Its names, the same as at its first push, were noted then.)
+        if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
         interpreter.EndCallDictChange();
         if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
             // The objects' bytes move into the entries (NIL) from where they lie.
@@ -1311,7 +1362,7 @@ constexpr size_t kKeptCallDictionaries = 16;
         dictionary.callOwner = owner != nullptr ? static_cast<const void*>(owner) : &dictionary;
         interpreter.BeginCallDictChange();
         interpreter.NoteCallDictNames(dictionary);
-        if (interpreter.GetDictStack().Push(made) != mivRC::SUCCESS) throw std::bad_alloc();
+        if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
         interpreter.EndCallDictChange();
     }
     if (mivPushMark(objects, 0) != mivRC::SUCCESS) throw std::bad_alloc();
@@ -1380,7 +1431,7 @@ constexpr size_t kKeptCallDictionaries = 16;
     }
     mivObject taken;
     interpreter.BeginCallDictChange();
-    static_cast<void>(dictionaries.Pop(taken));
+    interpreter.PopCallDictionary(taken);
     interpreter.EndCallDictChange();
     // The call's own dictionary, as it was made, that nothing else holds
     // (the body added no entry, kept no reference, linked nothing):
@@ -1911,6 +1962,48 @@ void FindElements(mivBodyFrame& frame) {
                 command: {
                     const uint32_t code = element->GetUInt();
                     frame->index = index;
+                    if (code == mivIntrinsic::IF_THEN && levelRoom(4)) {
+                        // IF_THEN over a list on the stack (as the run-time
+                        // library's "if" runs it) without a frame for the
+                        // command where it can: its level, a condition's and
+                        // its operation's. The list is popped first, as the
+                        // command pops it; where the conditions cannot run
+                        // at once it goes back, and the command runs as it
+                        // stands.
+                        if (mivObject* top = objects.InPlaceRun<true>(1);
+                            top != nullptr && top->GetType() == mivType::SEQ) {
+                            mivObject list;
+                            objects.PopInPlace(1);
+                            list.TakeDroppedBytes(*top);
+                            const IfThenOutcome at = RunIfThenAtOnce(*list.GetSequence(), interpreter);
+                            if (at.kind == IfThenAtOnce::kDone) continue;
+                            if (at.kind == IfThenAtOnce::kBranch) {
+                                // (It fits: the levels were checked.)
+                                if (!EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen)) {
+                                    result = mivInterpreter::kTooDeep;
+                                    goto element_result;
+                                }
+                                goto next_frame;
+                            }
+                            if (objects.Push(list) != mivRC::SUCCESS) throw std::bad_alloc();
+                        }
+                    }
+                    if (code == mivIntrinsic::SWITCH && levelRoom(4)) {
+                        // Without a frame for the command where it can: its
+                        // level, a comparison's two and the branch's.
+                        mivObject list;
+                        const IfThenOutcome at = RunSwitchAtOnce(interpreter, list);
+                        if (at.kind == IfThenAtOnce::kDone) continue;
+                        if (at.kind == IfThenAtOnce::kBranch) {
+                            // (It fits: the levels were checked.)
+                            if (!EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen)) {
+                                result = mivInterpreter::kTooDeep;
+                                goto element_result;
+                            }
+                            frames.back().kind = mivBodyFrame::kSwitchBranch;
+                            goto next_frame;
+                        }
+                    }
                     if (mivIsControlCommand(code)) {
                         if (!EnterControl(interpreter, frames)) break;
                         result = mivBeginControl(code, interpreter, interpreter.Controls().Back());
@@ -1994,9 +2087,13 @@ void FindElements(mivBodyFrame& frame) {
     body_done: {
         // The top frame's body has ended with result.
         mivBodyFrame& ended = frames.back();
-        if (ended.kind == mivBodyFrame::kCalledBranch && result != mivRC::SUCCESS) [[unlikely]] {
-            UnfoldCalledBranch(ended, result, interpreter);
-            goto element_result;
+        if (ended.kind >= mivBodyFrame::kCalledBranch && result != mivRC::SUCCESS) [[unlikely]] {
+            if (ended.kind == mivBodyFrame::kCalledBranch) {
+                UnfoldCalledBranch(ended, result, interpreter);
+                goto element_result;
+            }
+            // A SWITCH's chosen body: BREAK ends the command with SUCCESS.
+            if (result == mivRC::BREAK) result = mivRC::SUCCESS;
         }
         const mivBodyFrame::Report report = ended.report;
         if (mivIsReported(result)) {

@@ -51,12 +51,25 @@ constexpr size_t kMaxJoinUnits = 0x7FFFFFF0u;
 
 // The decimal text of an integer, written at the end of digits.
 std::u16string_view IntTextInto(int32_t value, char16_t (&digits)[kIntTextUnits]) noexcept {
+    // Two digits a step, from a table of the pairs 00 .. 99.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "4041424344454647484950515253545556575859606162636465666768697071727374757677787980"
+        "81828384858687888990919293949596979899";
     int at = kIntTextUnits;
     uint32_t magnitude = mivMagnitude(value);
-    do {
-        digits[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    while (magnitude >= 100) {
+        const uint32_t pair = (magnitude % 100) * 2;
+        magnitude /= 100;
+        digits[--at] = static_cast<char16_t>(kPairs[pair + 1]);
+        digits[--at] = static_cast<char16_t>(kPairs[pair]);
+    }
+    if (magnitude >= 10) {
+        digits[--at] = static_cast<char16_t>(kPairs[magnitude * 2 + 1]);
+        digits[--at] = static_cast<char16_t>(kPairs[magnitude * 2]);
+    } else {
+        digits[--at] = static_cast<char16_t>(u'0' + magnitude);
+    }
     if (value < 0) digits[--at] = u'-';
     return std::u16string_view(digits + at, static_cast<size_t>(kIntTextUnits - at));
 }
@@ -278,7 +291,8 @@ bool FitsGrowth(const qelTextBuffer& buffer, uint32_t count) noexcept {
 // Number text and the integer power
 // ---------------------------------------------------------------------------
 
-plat::String mivIntText(int32_t value) {
+// Out of line: TextOf stays small for its other types.
+[[gnu::noinline]] plat::String mivIntText(int32_t value) {
     char16_t digits[kIntTextUnits];
     return plat::String(IntTextInto(value, digits));
 }
@@ -601,10 +615,10 @@ bool mivObject::IsGreaterOrEqual(const mivObject& b) const {
 namespace {
 
 // ADD of exactly two operands above a MARK 0 where the top one is a
-// sequence, done where the objects lie: the other operand moves into the
-// sequence as its last element and the sequence object takes the MARK's
-// place, as the general fold leaves them (nothing popped, copied or pushed
-// on the way). Only while the stack allows in-place work; false, with
+// sequence: the other operand moves into the sequence as its last element
+// and the sequence object takes the MARK's place, as the general fold
+// leaves them. The commonest two-operand fold on a container, so it has a
+// way of its own. Only while the stack allows in-place work; false, with
 // nothing changed, otherwise.
 bool AppendFoldInPlace(mivObjectStack& stack, uint32_t op) {
     if (op != mivOp::ADD) return false;
@@ -621,11 +635,42 @@ bool AppendFoldInPlace(mivObjectStack& stack, uint32_t op) {
     return true;
 }
 
+// A fold of exactly two operands above a MARK 0 by an operator that is no
+// comparison, done where the objects lie: the operator works on the two
+// objects in their stack slots and the result takes the MARK's place, as
+// the general fold leaves them (nothing popped, copied or pushed on the
+// way; a failing operator leaves the MARK alone, as there). This is the
+// way of every operation on texts, sequences and other containers (an
+// append to a sequence, a join of texts). Only while the stack allows
+// in-place work; false, with nothing changed, otherwise.
+bool TwoOperandFoldInPlace(mivObjectStack& stack, uint32_t op, mivResult& result) {
+    if (mivIsComparison(op)) return false;
+    mivObject* run = stack.InPlaceRun(3);
+    if (run == nullptr) return false;
+    const auto isMark = [](const mivObject& o) { return o.GetType() == MARK && o.GetUInt() == 0; };
+    if (!isMark(run[0]) || isMark(run[1]) || isMark(run[2])) return false;
+    mivObject& a = run[2];
+    mivObject& b = run[1];
+    result = mivApplyOperator(op, a, b);
+    b.Clear();
+    if (result != mivRC::SUCCESS) {
+        a.Clear();
+        stack.PopInPlace(2);
+        return true;
+    }
+    // The MARK owns nothing; the result's bytes move into its slot.
+    std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(&a), sizeof(mivObject));
+    stack.PopInPlace(2);
+    return true;
+}
+
 }  // namespace
 
 [[nodiscard]] mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op) {
     if (mivFoldInPlace(stack, op)) return mivRC::SUCCESS;
     if (AppendFoldInPlace(stack, op)) return mivRC::SUCCESS;
+    mivResult inPlace = mivRC::SUCCESS;
+    if (TwoOperandFoldInPlace(stack, op, inPlace)) return inPlace;
     if (stack.FindMark(0) < 2) return mivRC::FEW_STACK_ARGS;
     mivObject a;
     mivResult result = stack.Pop(a);

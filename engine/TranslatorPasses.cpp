@@ -850,6 +850,11 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
         if (result != 0) return result;
         if (r == nullptr) break;
         n = r->Next();
+        // The nodes this step removed go now, so that the pool gives their
+        // room to the nodes the next steps make: nothing points at them any
+        // more (links to a removed node are reset, the search position has
+        // left it, and the walk goes on from n, taken before).
+        FreeRemoved();
     }
     return 0;
 }
@@ -882,6 +887,8 @@ void mivTranslator::CleanUp(qelNodeList& tree) {
         if (n->GetType() == 100) RemoveNode(n);
         n = next;
     }
+    // The markers go before statement preparation makes its nodes.
+    FreeRemoved();
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
         if (!IsCode(n, 36, 1)) continue;
         const qelNode* next = n->Next();

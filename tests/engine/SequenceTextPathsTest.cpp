@@ -2,11 +2,12 @@
 // named and found by their text, against the general run and against
 // stated results.
 //
-// - Appends: bodies that add objects to sequences held by names (one
-//   sequence under two names, the sequence on either side, several
-//   operands, marks as operands, a sequence added to itself, inside loops,
-//   a debugger attached midway, names redefined) run on the fast and the
-//   general path (tests/engine/PathCompare.h) and must leave the same.
+// - Appends and folds of two operands: bodies that add objects to
+//   sequences held by names (one sequence under two names, the sequence on
+//   either side, several operands, marks as operands, a sequence added to
+//   itself, inside loops, a debugger attached midway, names redefined),
+//   join texts and numbers or fail in their operator run on the fast and
+//   the general path (tests/engine/PathCompare.h) and must leave the same.
 // - Joins: ADD of texts and numbers gives the stated text and type, and
 //   leaves every other holder of an operand's text unchanged.
 // - Entries by text: NEW_DICT_ITEM with names from text objects, then
@@ -84,7 +85,7 @@ void RunAppendCases(const std::vector<AppendCase>& cases) {
     }
 }
 
-TEST(MivSequenceTextPaths, AppendsAgainstTheGeneralRun) {
+TEST(MivSequenceTextPaths, AppendsAndFoldsAgainstTheGeneralRun) {
     using namespace mivIntrinsic;
     RunAppendCases({
         {"a number appended, the sequence popped",
@@ -115,6 +116,29 @@ TEST(MivSequenceTextPaths, AppendsAgainstTheGeneralRun) {
          [] { return Proc(Cmdi(START_OP), Int(1), Cmd(u"s"), OpPushed(mivOp::SUB), Cmdi(END_OP)); }, nullptr},
         {"sequences combined",
          [] { return Proc(Cmdi(START_OP), Cmd(u"e"), Cmd(u"s"), OpPushed(mivOp::COMBINE), Cmdi(END_OP)); }, nullptr},
+        {"a text joined to a number", [] { return Proc(Cmdi(START_OP), Int(4), Str(u"k"), Add(), Cmdi(END_OP)); },
+         "\"k4\" \"k4\" \"k4\" [1 2] [1 2] []"},
+        {"a number joined to a name's text",
+         [] { return Proc(Cmdi(START_OP), Str(u"k"), Cmd(u"n"), Add(), Cmdi(END_OP)); }, nullptr},
+        {"texts joined in a counted loop",
+         [] {
+             return Proc(Str(u""), Int(3), Int(1), Int(1),
+                         AsData(Proc(Cmdi(START_OP), Cmdi(SWAP), Str(u"k"), Cmdi(SWAP), Add(), Cmdi(END_OP))),
+                         Cmdi(DO_FOR));
+         },
+         nullptr},
+        {"a subtraction from a text fails",
+         [] { return Proc(Cmdi(START_OP), Int(1), Str(u"x"), OpPushed(mivOp::SUB), Cmdi(END_OP)); }, nullptr},
+        {"a conjunction of texts fails",
+         [] { return Proc(Cmdi(START_OP), Str(u"y"), Str(u"x"), OpPushed(mivOp::AND), Cmdi(END_OP)); }, nullptr},
+        {"a division by zero",
+         [] { return Proc(Cmdi(START_OP), Int(0), Int(1), OpPushed(mivOp::DIV), Cmdi(END_OP)); }, nullptr},
+        {"a power of two numbers",
+         [] { return Proc(Cmdi(START_OP), Int(3), Int(2), OpPushed(mivOp::POWER), Cmdi(END_OP)); }, nullptr},
+        {"a comparison of texts",
+         [] { return Proc(Cmdi(START_OP), Str(u"a"), Str(u"a"), OpPushed(mivOp::EQUAL), Cmdi(END_OP)); }, nullptr},
+        {"a mark under the left operand",
+         [] { return Proc(Cmdi(START_OP), Str(u"a"), Mark(), Add(), Cmdi(END_OP)); }, nullptr},
         {"appends in a counted loop",
          [] {
              return Proc(Int(4), Int(1), Int(1),
