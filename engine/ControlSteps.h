@@ -86,30 +86,54 @@ inline bool IfThenTest(mivControl& c, mivControlRun& run, mivResult& result) {
     return (o.GetType() == mivType::INT || o.GetType() == mivType::DEC) && o.QueryAction() == mivAction::POBSTK;
 }
 
+// The intrinsic operator a SWITCH comparison run with its default action
+// comes to without a debugger: an OPRI run as one (one nesting level), or
+// an operator name (OPR, OPRL) whose entry holds an OPRI run as one (the
+// name's level and the operator's); 0 for anything else. `levels`: the
+// nesting levels the run enters.
+[[gnu::always_inline]] inline uint32_t mivSwitchOperator(const mivObject& compare, mivInterpreter& in,
+                                                         int32_t& levels) {
+    const uint8_t type = compare.GetType();
+    if (type == mivType::OPRI) {
+        levels = 1;
+        return mivObject::DefaultAction(type) == mivAction::EXINTR ? compare.GetUInt() : 0;
+    }
+    if ((type != mivType::OPR && type != mivType::OPRL) || mivObject::DefaultAction(type) != mivAction::EXDICT)
+        return 0;
+    const mivDictEntry* entry = type == mivType::OPR ? in.FindNameEntry(compare.GetString())
+                                                     : in.GetLinkTable().Resolve(compare.GetUInt());
+    if (entry == nullptr || entry->object.GetType() != mivType::OPRI ||
+        entry->object.QueryAction() != mivAction::EXINTR)
+        return 0;
+    levels = 2;
+    return entry->object.GetUInt();
+}
+
 // SWITCH from the pair at the position: its value runs (above a MARK
 // when the comparison is an operator), or the default, or the end. In
-// the execution loop (inLoop) with no debugger attached and a nesting level
-// free, a pair whose value and key are numbers pushed and whose comparison
-// is an intrinsic operator run as one is decided at once: the MARK, the
-// value and the key would be pushed and folded into an INT that is popped
-// again, so only the fold's truth is taken (nothing else is seen).
+// the execution loop (inLoop) with no debugger attached and the comparison's
+// nesting levels free, a pair whose value and key are numbers pushed and
+// whose comparison comes to an intrinsic operator (SwitchOperator) is
+// decided at once: the MARK, the value and the key would be pushed and
+// folded into an INT that is popped again, so only the fold's truth is
+// taken (nothing else is seen).
 template <bool inLoop>
 inline bool SwitchTest(mivControl& c, mivInterpreter& in, mivControlRun& run, mivResult& result) {
     mivSequence& s = *c.other.GetSequence();
     const int64_t pairs = c.end & ~int64_t{1};
     if constexpr (inLoop) {
-        if (c.step != 0 && mivDebugSlot == nullptr && in.DepthRoom() >= 1 && IsNumberPushed(c.body) &&
-            c.compare.GetType() == mivType::OPRI && in.GetObjectStack().InPlaceReady<true>()) {
-            c.compare.StoreAction(0);
-            if (c.compare.QueryAction() == mivAction::EXINTR) {
-                for (; c.counter < pairs && c.counter < s.GetCount(); c.counter += 2) {
-                    const mivObject& value = *s.At(static_cast<int32_t>(c.counter));
-                    bool truth;
-                    if (!IsNumberPushed(value) || !mivFoldTruth(c.compare.GetUInt(), c.body, value, truth)) break;
-                    if (truth) {
-                        c.phase = kChosen;
-                        return RunElement(c, c.counter + 1, run);
-                    }
+        int32_t levels = 0;
+        uint32_t op;
+        if (c.step != 0 && mivDebugSlot == nullptr && IsNumberPushed(c.body) &&
+            in.GetObjectStack().InPlaceReady<true>() && (op = mivSwitchOperator(c.compare, in, levels)) != 0 &&
+            in.DepthRoom() >= levels) {
+            for (; c.counter < pairs && c.counter < s.GetCount(); c.counter += 2) {
+                const mivObject& value = *s.At(static_cast<int32_t>(c.counter));
+                bool truth;
+                if (!IsNumberPushed(value) || !mivFoldTruth(op, c.body, value, truth)) break;
+                if (truth) {
+                    c.phase = kChosen;
+                    return RunElement(c, c.counter + 1, run);
                 }
             }
         }
@@ -253,6 +277,17 @@ template <bool inLoop = false>
     }
     default: return End(mivRC::SUCCESS, result);
     }
+}
+
+// The step of DO_WHILE or DO_UNTIL whose condition has just run and whose
+// answer, an INT of the truth `truth`, would be on top: the step without
+// the answer's push and pop (the caller had the truth at once).
+[[nodiscard]] [[gnu::always_inline]] inline bool mivControlAnswered(mivControl& c, bool truth, mivControlRun& run,
+                                                                  mivResult& result) {
+    using namespace mivControlDetail;
+    if (truth == (c.code == mivIntrinsic::DO_UNTIL)) return End(mivRC::SUCCESS, result);
+    c.phase = kBody;
+    return RunObject(c, run);
 }
 
 // The remaining passes of a DO_FOR or DO_LOOPS whose body has just run

@@ -462,6 +462,22 @@ int32_t OperandLength(mivSequence& sequence, const mivThreadedStep* steps, int32
     return 1;
 }
 
+// For an operation assigned to a name (`x := ( x op y )`): a label whose
+// text is that of a CMD operand (at `operand`, of `length` elements) is
+// made to share that operand's text (the same characters: nothing a script
+// or the debugger sees changes), so that the run finds the name's entry
+// from the operand's look-up by comparing the texts' addresses.
+void ShareAssignedName(mivSequence& sequence, int32_t label, int32_t operand, int32_t length) {
+    if (length != 1) return;
+    const mivObject& from = *sequence.At(operand);
+    const mivObject& to = *sequence.At(label);
+    if (from.GetType() != mivType::CMD || to.GetType() != mivType::STR) return;
+    const plat::String& text = from.GetString();
+    if (text.c_str() == to.GetString().c_str() || text.View() != to.GetString().View()) return;
+    // (EditAt moves the change count on; the form takes the count after.)
+    sequence.EditAt(label)->GetString() = plat::String(text);
+}
+
 // The steps over several elements (see mivStep::kOperation).
 void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     using namespace mivOperationShape;
@@ -488,8 +504,11 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
         const int32_t end = op + 1 + second;
         if (second == 0 || end >= count || steps[end].own != mivStep::kEndOp) continue;
         uint8_t shape = (first == 2 ? kFirstCopied : 0) | (second == 2 ? kSecondCopied : 0);
-        if (end + 1 < count && steps[end + 1].step == mivStep::kAssign)  // its command follows it
+        if (end + 1 < count && steps[end + 1].step == mivStep::kAssign) {  // its command follows it
             shape |= kAssigned;
+            ShareAssignedName(sequence, end + 1, i + 1, first);
+            ShareAssignedName(sequence, end + 1, op + 1, second);
+        }
         steps[i].step = mivStep::kOperation;
         steps[i].shape = shape;
         if ((shape & kAssigned) == 0 && end + 1 < count && steps[end + 1].own == mivStep::kGoEnd)
@@ -785,6 +804,19 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     return IsOperandData(data.GetType()) && data.QueryAction() == mivAction::POBSTK ? &data : nullptr;
 }
 
+// OperandValue that also gives the entry a CMD element's name stands for
+// (`named`, left as it is for any other element).
+[[gnu::always_inline]] inline const mivObject* OperandValue(const mivObject& element, mivInterpreter& interpreter,
+                                                            mivDictEntry*& named) {
+    const uint8_t type = element.GetType();
+    if (IsOperandData(type)) return &element;
+    mivDictEntry* entry = NamedEntry(element, interpreter);
+    if (entry == nullptr) return nullptr;
+    if (type == mivType::CMD) named = entry;
+    const mivObject& data = entry->object;
+    return IsOperandData(data.GetType()) && data.QueryAction() == mivAction::POBSTK ? &data : nullptr;
+}
+
 // What the operand of a fused operation that copies a stack object (an INT
 // n, then COPY_ANY) pushes: the object n places down when COPY_ANY runs,
 // with `above` objects (the MARK, the count, and the first operand when
@@ -817,16 +849,24 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 // (the push of s shares the text) and moved into the entry. `sum` is the
 // operand pushed second (the left one), `added` the other. False, with
 // nothing changed, for anything else.
+// `entry`: the entry of the label's name when the caller knows it, else null.
 [[gnu::noinline]] bool AppendInPlace(const mivObject* sum, const mivObject* added, uint32_t op,
-                                     const mivObject& label, mivInterpreter& interpreter) {
+                                     const mivObject& label, mivDictEntry* entry, mivInterpreter& interpreter) {
     if (op != mivOp::ADD || sum->GetType() != mivType::STR || sum == added) return false;
-    mivDictEntry* entry = interpreter.FindNameEntry(label.GetString());
+    if (entry == nullptr) entry = interpreter.FindNameEntry(label.GetString());
     if (entry == nullptr || &entry->object != sum) return false;
     mivObject& target = entry->object;
     if (target.GetString().RefCount() != 1) return false;
-    plat::String tail;
-    if (!mivObjectText(*added, tail)) return false;
-    target.GetString() += tail;
+    if (added->GetType() == mivType::STR) {
+        // Its characters as they stand (what mivObjectText gives for a
+        // text), appended from where they lie: no other text shares the
+        // target's characters, so they lie elsewhere.
+        target.GetString() += added->GetString().View();
+    } else {
+        plat::String tail;
+        if (!mivObjectText(*added, tail)) return false;
+        target.GetString() += tail;
+    }
     target.SetAttachedProcs(0);
     target.ResetPosition();
     return true;
@@ -875,12 +915,43 @@ template <uint8_t shape>
     return a != nullptr;
 }
 
+// OperationOperands for an operation whose result is assigned to a name:
+// also `target`, the entry of that name when an operand is a CMD of the
+// same text (`x := ( x op y )`; the threaded form makes such a label share
+// the operand's text, see ShareAssignedName): its look-up has just found
+// it, and nothing has run since that could change the answer. Null
+// otherwise (the caller looks the name up).
+template <uint8_t shape>
+[[gnu::always_inline]] inline bool AssignedOperands(const mivObject* e, mivInterpreter& interpreter,
+                                                    mivObjectStack& objects, const mivObject*& a,
+                                                    const mivObject*& b, mivDictEntry*& target) {
+    using namespace mivOperationShape;
+    static_assert((shape & kAssigned) != 0);
+    constexpr int32_t op = kOperatorAt<shape>;
+    constexpr int32_t name = Span(shape) - 2;
+    mivDictEntry* namedB = nullptr;
+    mivDictEntry* namedA = nullptr;
+    b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
+                                    : OperandValue(e[1], interpreter, namedB);
+    if (b == nullptr) return false;
+    a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
+                                     : OperandValue(e[op + 1], interpreter, namedA);
+    if (a == nullptr) return false;
+    const plat::String& label = e[name].GetString();
+    if (namedB != nullptr && e[1].GetString().c_str() == label.c_str())
+        target = namedB;
+    else if (namedA != nullptr && e[op + 1].GetString().c_str() == label.c_str())
+        target = namedA;
+    return true;
+}
+
 // The elements of `( x op y )` (and the assignment after them) at once,
 // as the valid form decoded them: the operands' values found and the
 // result computed, before anything changes (see OperationOperands).
 template <uint8_t shape>
 [[gnu::always_inline]] inline Computed ComputeOperation(const mivObject* e, mivInterpreter& interpreter,
-                                                        mivObjectStack& objects, uint8_t& type, uint64_t& raw) {
+                                                        mivObjectStack& objects, uint8_t& type, uint64_t& raw,
+                                                        mivDictEntry*& target) {
     using namespace mivOperationShape;
     constexpr int32_t op = kOperatorAt<shape>;
     constexpr int32_t end = op + 1 + 1 + (shape & kSecondCopied) / 2;
@@ -888,11 +959,16 @@ template <uint8_t shape>
     static_assert(end + 1 + (assigned ? 2 : 0) == Span(shape));
     const mivObject* a;
     const mivObject* b;
-    if (!OperationOperands<shape>(e, interpreter, objects, a, b)) return Computed::kNo;
+    if constexpr (assigned) {
+        if (!AssignedOperands<shape>(e, interpreter, objects, a, b, target)) return Computed::kNo;
+    } else {
+        if (!OperationOperands<shape>(e, interpreter, objects, a, b)) return Computed::kNo;
+    }
     if (mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) return Computed::kValue;
     // A copied operand is a number; a name's text may grow in place.
     if constexpr (assigned && (shape & kSecondCopied) == 0)
-        return AppendInPlace(a, b, e[op].GetUInt(), e[end + 1], interpreter) ? Computed::kDone : Computed::kNo;
+        return AppendInPlace(a, b, e[op].GetUInt(), e[end + 1], target, interpreter) ? Computed::kDone
+                                                                                      : Computed::kNo;
     return Computed::kNo;
 }
 
@@ -908,11 +984,13 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter) {
     constexpr int32_t span = mivOperationShape::Span(shape);
     uint8_t type;
     uint64_t raw;
-    const Computed computed = ComputeOperation<shape>(e, interpreter, objects, type, raw);
+    mivDictEntry* target = nullptr;
+    const Computed computed = ComputeOperation<shape>(e, interpreter, objects, type, raw, target);
     if (computed != Computed::kValue) return computed == Computed::kDone ? span : 0;
     if constexpr ((shape & mivOperationShape::kAssigned) != 0) {
         constexpr int32_t name = span - 2;
-        if (mivDictEntry* entry = interpreter.FindNameEntry(e[name].GetString())) {
+        if (target == nullptr) target = interpreter.FindNameEntry(e[name].GetString());
+        if (mivDictEntry* entry = target) {
             StorePlain(entry->object, type, raw);
             return span;
         }
@@ -1099,6 +1177,57 @@ IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter) {
     return {branch, chosen, IfThenAtOnce::kBranch};
 }
 
+// SWITCH over a number key with a comparison that comes to an intrinsic
+// operator (mivControlDetail::mivSwitchOperator), a list of number values
+// and a chosen element that is a body, without a frame of its own: the
+// pairs are decided as the command's steps decide them at once (SwitchTest)
+// and its three operands popped; the branch is left to the caller (kBranch,
+// element `chosen` of `list`, which the caller must hold before the
+// operands go). Where anything else is met, nothing has changed, so the
+// command can still run from its start as a frame (kNo). The caller has
+// checked the nesting levels of the command, a comparison and the branch,
+// and has seen the debug slot empty.
+IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
+    using mivControlDetail::IsNumberPushed;
+    constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (!objects.InPlaceReady<true>()) return kNo;
+    const mivObject* run = objects.InPlaceRun<true>(3);
+    // (The key, a number, owns nothing.)
+    if (run == nullptr || run[0].GetType() != mivType::SEQ || !IsNumberPushed(run[2])) return kNo;
+    int32_t levels = 0;
+    const uint32_t op = mivControlDetail::mivSwitchOperator(run[1], interpreter, levels);
+    if (op == 0) return kNo;
+    mivSequence& pairs = *run[0].GetSequence();
+    // The elements are read where they lie, in one block (the command's own
+    // run gathers a list of several).
+    if (pairs.GetBlockCount() > 1) return kNo;
+    const int32_t count = pairs.GetCount();
+    const mivObject* const first = count > 0 ? pairs.At(0) : nullptr;
+    int32_t chosen = -1;
+    for (int32_t i = 0; i + 1 < count; i += 2) {
+        bool truth;
+        if (!IsNumberPushed(first[i]) || !mivFoldTruth(op, run[2], first[i], truth)) return kNo;
+        if (truth) {
+            chosen = i + 1;
+            break;
+        }
+    }
+    if (chosen < 0 && (count & 1) != 0) chosen = count - 1;
+    mivSequence* branch = chosen >= 0 ? BodyOf(first[chosen]) : nullptr;
+    if (chosen >= 0 && branch == nullptr) return kNo;
+    // The operands go as the command pops them (their bytes taken from
+    // where they lie): the list's hold moves to `list`, the comparison's
+    // goes with `gone`.
+    mivObject* operands = objects.InPlaceRun<true>(3);
+    objects.PopInPlace(3);
+    mivObject gone;
+    gone.TakeDroppedBytes(operands[1]);
+    list.TakeDroppedBytes(operands[0]);
+    if (branch == nullptr || branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+    return {branch, chosen, IfThenAtOnce::kBranch};
+}
+
 // --- The XMIV call routine done by the loop (engine/XmivCall.h) ---
 
 // The levels the call routine's run may enter at once before its function's
@@ -1205,8 +1334,8 @@ constexpr size_t kKeptCallDictionaries = 16;
         owner->idleCallDictionaries.pop_back();
         mivDictionary& dictionary = *made.GetDictionary();
         interpreter.BeginCallDictChange();
-        interpreter.NoteCallDictNames(dictionary);
-        if (interpreter.GetDictStack().Push(made) != mivRC::SUCCESS) throw std::bad_alloc();
+        // (Its names, the same as at its first push, were noted then.)
+        if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
         interpreter.EndCallDictChange();
         if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
             // The objects' bytes move into the entries (NIL) from where they lie.
@@ -1233,7 +1362,7 @@ constexpr size_t kKeptCallDictionaries = 16;
         dictionary.callOwner = owner != nullptr ? static_cast<const void*>(owner) : &dictionary;
         interpreter.BeginCallDictChange();
         interpreter.NoteCallDictNames(dictionary);
-        if (interpreter.GetDictStack().Push(made) != mivRC::SUCCESS) throw std::bad_alloc();
+        if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
         interpreter.EndCallDictChange();
     }
     if (mivPushMark(objects, 0) != mivRC::SUCCESS) throw std::bad_alloc();
@@ -1302,7 +1431,7 @@ constexpr size_t kKeptCallDictionaries = 16;
     }
     mivObject taken;
     interpreter.BeginCallDictChange();
-    static_cast<void>(dictionaries.Pop(taken));
+    interpreter.PopCallDictionary(taken);
     interpreter.EndCallDictChange();
     // The call's own dictionary, as it was made, that nothing else holds
     // (the body added no entry, kept no reference, linked nothing):
@@ -1337,6 +1466,84 @@ void FindElements(mivBodyFrame& frame) {
     frame.first = frame.together == changes ? sequence.At(0) : nullptr;
     frame.sideBySide = frame.first != nullptr ? std::min(frame.count, sequence.GetCount()) : 0;
     frame.fast = std::min(frame.sideBySide, frame.stepCount);
+}
+
+// The truth of the answer of DO_WHILE's or DO_UNTIL's condition, had at
+// once where the condition only computes (see mivThreadedBody::answer): the
+// INT the condition would push and the command's next step pop. The caller
+// is the execution loop and has seen room for the condition's level and its
+// operation's two. False, with nothing changed, where the condition must
+// run as it stands.
+[[gnu::always_inline]] inline bool AnswerTruth(const mivObject& condition, mivInterpreter& interpreter,
+                                               mivObjectStack& objects, bool& truth) {
+    mivSequence* body = BodyOf(condition);
+    if (body == nullptr) return false;
+    const mivThreadedBody* form = body->ValidThreadedForm();
+    return form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
+           AnswerOperationOf(form->answer, form->first, interpreter, objects, truth);
+}
+
+// The next pass of a loop whose body (`frame`, the top frame, run as the
+// object of the control command in the frame under it) has just ended with
+// SUCCESS, done at once where the command's step would run the same body
+// again and nothing can see the difference: the step's own work (DO_FOR's
+// counter moved on and pushed, DO_LOOPS's count, DO_WITH's next element
+// pushed when it owns nothing, DO_WHILE's or DO_UNTIL's condition answered
+// at once as mivThreadedBody::answer allows) without the result handed
+// down to the command's frame and the frame made ready again. True: the
+// frame runs again from its first element, as it stands (its form still
+// valid and the elements found). False, with nothing changed, where the
+// general step must run (the loop's end among them). `room`: the nesting
+// levels that can be entered here.
+[[gnu::always_inline]] inline bool NextPassAtOnce(mivBodyFrame& frame, mivSequence& sequence,
+                                                  mivInterpreter& interpreter, mivObjectStack& objects,
+                                                  int32_t room) {
+    using namespace mivIntrinsic;
+    const mivThreadedBody* form = frame.form;
+    if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
+        frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
+        sequence.ThreadedForm().get() != form || form->operation)
+        return false;
+    mivControl& c = *(&frame)[-1].control;
+    switch (c.code) {
+    case DO_FOR: {
+        // As the step: the counter in 64 bits, the end of the range or the
+        // edge of the 32-bit range ends the loop (the general step does).
+        const int64_t next = c.counter + c.step;
+        if (next > INT32_MAX || next < INT32_MIN) return false;
+        if (!((c.step >= 0 && next <= c.end) || (c.step < 0 && next >= c.end))) return false;
+        if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next))))
+            return false;
+        c.counter = next;
+        return true;
+    }
+    case DO_LOOPS:
+        if (c.counter + 1 >= c.end) return false;
+        ++c.counter;
+        return true;
+    case DO_REPEAT: return true;
+    case DO_WITH: {
+        if (c.counter + 1 >= c.end) return false;
+        const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
+        if (element == nullptr || element->HasPayload() || objects.TryPushPlainCopy<true>(*element) == nullptr)
+            return false;
+        ++c.counter;
+        return true;
+    }
+    case DO_WHILE:
+    case DO_UNTIL: {
+        // The body has run (not the condition): the condition next, whose
+        // INT answer the step would pop at once. Its level and its
+        // operation's two, counted from here (above the body's frame).
+        if (c.phase != mivControlDetail::kBody || room < 3) return false;
+        bool truth;
+        if (!AnswerTruth(c.other, interpreter, objects, truth)) return false;
+        // The loop's end goes the general way (the condition runs again
+        // there: it only computes).
+        return truth != (c.code == DO_UNTIL);
+    }
+    default: return false;
+    }
 }
 
 // The execution loop while no debugger is attached. It starts with a body
@@ -1452,6 +1659,13 @@ void FindElements(mivBodyFrame& frame) {
                           : index < frame->count    ? sequence.At(index)
                                                     : nullptr;
                 if (element == nullptr) {
+                    // The body's end. A loop's body runs its next pass at
+                    // once where it can (see NextPassAtOnce).
+                    if (frame->report == mivBodyFrame::kObject &&
+                        NextPassAtOnce(*frame, sequence, interpreter, objects, room)) {
+                        index = -1;
+                        continue;
+                    }
                     frame->index = index;
                     result = mivRC::SUCCESS;
                     goto body_done;
@@ -1748,6 +1962,48 @@ void FindElements(mivBodyFrame& frame) {
                 command: {
                     const uint32_t code = element->GetUInt();
                     frame->index = index;
+                    if (code == mivIntrinsic::IF_THEN && levelRoom(4)) {
+                        // IF_THEN over a list on the stack (as the run-time
+                        // library's "if" runs it) without a frame for the
+                        // command where it can: its level, a condition's and
+                        // its operation's. The list is popped first, as the
+                        // command pops it; where the conditions cannot run
+                        // at once it goes back, and the command runs as it
+                        // stands.
+                        if (mivObject* top = objects.InPlaceRun<true>(1);
+                            top != nullptr && top->GetType() == mivType::SEQ) {
+                            mivObject list;
+                            objects.PopInPlace(1);
+                            list.TakeDroppedBytes(*top);
+                            const IfThenOutcome at = RunIfThenAtOnce(*list.GetSequence(), interpreter);
+                            if (at.kind == IfThenAtOnce::kDone) continue;
+                            if (at.kind == IfThenAtOnce::kBranch) {
+                                // (It fits: the levels were checked.)
+                                if (!EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen)) {
+                                    result = mivInterpreter::kTooDeep;
+                                    goto element_result;
+                                }
+                                goto next_frame;
+                            }
+                            if (objects.Push(list) != mivRC::SUCCESS) throw std::bad_alloc();
+                        }
+                    }
+                    if (code == mivIntrinsic::SWITCH && levelRoom(4)) {
+                        // Without a frame for the command where it can: its
+                        // level, a comparison's two and the branch's.
+                        mivObject list;
+                        const IfThenOutcome at = RunSwitchAtOnce(interpreter, list);
+                        if (at.kind == IfThenAtOnce::kDone) continue;
+                        if (at.kind == IfThenAtOnce::kBranch) {
+                            // (It fits: the levels were checked.)
+                            if (!EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen)) {
+                                result = mivInterpreter::kTooDeep;
+                                goto element_result;
+                            }
+                            frames.back().kind = mivBodyFrame::kSwitchBranch;
+                            goto next_frame;
+                        }
+                    }
                     if (mivIsControlCommand(code)) {
                         if (!EnterControl(interpreter, frames)) break;
                         result = mivBeginControl(code, interpreter, interpreter.Controls().Back());
@@ -1831,9 +2087,13 @@ void FindElements(mivBodyFrame& frame) {
     body_done: {
         // The top frame's body has ended with result.
         mivBodyFrame& ended = frames.back();
-        if (ended.kind == mivBodyFrame::kCalledBranch && result != mivRC::SUCCESS) [[unlikely]] {
-            UnfoldCalledBranch(ended, result, interpreter);
-            goto element_result;
+        if (ended.kind >= mivBodyFrame::kCalledBranch && result != mivRC::SUCCESS) [[unlikely]] {
+            if (ended.kind == mivBodyFrame::kCalledBranch) {
+                UnfoldCalledBranch(ended, result, interpreter);
+                goto element_result;
+            }
+            // A SWITCH's chosen body: BREAK ends the command with SUCCESS.
+            if (result == mivRC::BREAK) result = mivRC::SUCCESS;
         }
         const mivBodyFrame::Report report = ended.report;
         if (mivIsReported(result)) {
@@ -1852,6 +2112,10 @@ void FindElements(mivBodyFrame& frame) {
             // when that is the same body again (a loop's next pass), the
             // frame runs again from its start instead of being left and
             // entered again.
+            if (result == mivRC::SUCCESS && NextPassAtOnce(ended, *ended.sequence, interpreter, objects, room)) {
+                ended.index = 0;
+                continue;
+            }
             mivControl& command = *frames.end()[-2].control;
             if (!mivControlStep<true>(command, interpreter, result, run, result)) {
                 LeaveFrame(interpreter, frames);
@@ -1966,10 +2230,25 @@ void FindElements(mivBodyFrame& frame) {
                         mivControl& command = *frames.back().control;
                         const mivThreadedBody& form = *body->ValidThreadedForm();
                         const OperationRunner runner = kOperationRunners[form.steps[0].shape];
-                        while (mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result)) {
-                            if (run.object != object || run.home != nullptr || form.changes != body->GetChangeCount() ||
-                                runner(form.first, interpreter) == 0)
-                                goto control_run;
+                        // DO_WHILE's or DO_UNTIL's condition between the
+                        // passes, answered at once as above while it can be.
+                        mivObject* const condition =
+                            command.code == mivIntrinsic::DO_WHILE || command.code == mivIntrinsic::DO_UNTIL
+                                ? &command.other
+                                : nullptr;
+                        bool more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
+                        while (more) {
+                            if (run.home != nullptr) goto control_run;
+                            if (run.object == object) {
+                                if (form.changes != body->GetChangeCount() || runner(form.first, interpreter) == 0)
+                                    goto control_run;
+                                more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
+                            } else {
+                                bool truth;
+                                if (run.object != condition || !AnswerTruth(*condition, interpreter, objects, truth))
+                                    goto control_run;
+                                more = mivControlAnswered(command, truth, run, result);
+                            }
                         }
                         goto control_end;
                     }

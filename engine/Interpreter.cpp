@@ -110,7 +110,7 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCach
     const NameCacheSlot& slot) const noexcept {
     const uint64_t above = slot.stackState >> kLevelShift;
     if (above - 1 >= static_cast<uint64_t>(kMaxBoundLevels - 1) ||
-        (slot.stackState & kCountMask) != dictStack_.GetChangeCount())
+        (slot.stackState & kCountMask) != stackStamp_ || dictStack_.GetChangeCount() != stampedChanges_)
         return false;
     const mivObject* held = slot.boundObject;
     const mivDictionary* dictionary = slot.boundDict;
@@ -145,10 +145,12 @@ bool mivInterpreter::DeepCallBindingHolds(const DeepBinding& binding) const noex
         dictStack_.GetChangeCount() != explainedChanges_ || currentStack_ == &dictStack_)
         return false;
     const int32_t count = dictStack_.GetCount();
+    // The elements where they lie when the stack is one run (bottom first).
+    const mivObject* const all = count > 0 ? dictStack_.TopRun(static_cast<uint32_t>(count)) : nullptr;
     for (int32_t i = 0; i <= binding.others; ++i) {
         const DeepBinding::Level& level = binding.levels[i];
         if (level.position >= count) return false;
-        const mivObject* held = dictStack_.At(count - 1 - level.position);
+        const mivObject* held = all != nullptr ? all + level.position : dictStack_.At(count - 1 - level.position);
         const mivDictionary* dict = held->GetType() == mivType::DICT ? held->GetDictionary() : nullptr;
         if (dict != level.dict ||
             (dict != nullptr && (dict->GetVersion() != level.version || dict->GetChangeCount() != level.changes)))
@@ -175,16 +177,85 @@ void mivInterpreter::NoteCallDictNames(const mivDictionary& dictionary) noexcept
     if (added) ++bindingEpoch_;
 }
 
+mivResult mivInterpreter::PushCallDictionary(mivObject& dictionary) {
+    const int32_t count = dictStack_.GetCount();
+    // Pushes whose dictionaries have gone since (taken off another way).
+    while (!callPushes_.empty() && callPushes_.back().count >= count) callPushes_.pop_back();
+    const uint64_t before = StackStamp();
+    const mivObject* top = dictStack_.TopRun(1);
+    const mivResult result = dictStack_.Push(dictionary);
+    if (result != mivRC::SUCCESS || top == nullptr) return result;
+    // A push from the same state that puts the new top where an earlier
+    // one put it leaves the elements at the places that push left them
+    // (only the top's content may differ, as a replacement in place would
+    // leave it): the state takes that push's stamp again.
+    const mivObject* pushed = dictStack_.TopRun(1);
+    CallPushMemo& memo = callPushMemo_[before % kCallPushMemos];
+    if (pushed != nullptr && memo.before == before && memo.top == pushed) {
+        stackStamp_ = memo.after;
+        stampedChanges_ = dictStack_.GetChangeCount();
+    } else if (pushed != nullptr) {
+        memo = {before, StackStamp(), pushed};
+    }
+    callPushes_.push_back({before, StackStamp(), top, count});
+    return result;
+}
+
+void mivInterpreter::PopCallDictionary(mivObject& taken) {
+    const int32_t count = dictStack_.GetCount();
+    while (!callPushes_.empty() && callPushes_.back().count >= count) callPushes_.pop_back();
+    // The push of the top dictionary, if the stack is as it left it.
+    bool back = false;
+    CallPush push{};
+    if (!callPushes_.empty() && callPushes_.back().count == count - 1) {
+        push = callPushes_.back();
+        callPushes_.pop_back();
+        back = push.after == StackStamp();
+    }
+    static_cast<void>(dictStack_.Pop(taken));
+    if (back && dictStack_.TopRun(1) == push.top) {
+        stackStamp_ = push.before;
+        stampedChanges_ = dictStack_.GetChangeCount();
+    }
+}
+
 mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
     // Small, so that the check of a name bound below the top level costs no
     // more than it needs; the search is a call of its own.
     const char16_t* chars = name.c_str();
     const uint32_t index = SlotIndex(chars);
-    const NameCacheSlot& slot = nameCache_[index];
+    NameCacheSlot& slot = nameCache_[index];
     if (slot.chars == chars) {
-        if (DeepBindingHolds(slot) || TopBindingHolds(slot)) return slot.entry;
+        if (DeepBindingHolds(slot)) return slot.entry;
+        if (TopBindingHolds(slot)) {
+            // The entry's level is the top element of the stack as it is
+            // now: the binding rests on this state from here on, so that the
+            // inline check finds it.
+            slot.stackState = StackStamp() & kCountMask;
+            return slot.entry;
+        }
         const DeepBinding& deep = deepBindings_[index];
         if (deep.chars == chars && DeepCallBindingHolds(deep)) return deep.entry;
+        // A name of the call dictionary on top (a function's parameter or
+        // local, looked up in each call of a recursion in another
+        // dictionary): the top level has it, so its newest entry there is
+        // the answer, bound as the search would bind it.
+        if (mivObject* top = dictStack_.TopRun(1); top != nullptr && top->GetType() == mivType::DICT) {
+            mivDictionary* dictionary = top->GetDictionary();
+            if (dictionary->callOwner != nullptr) {
+                const int32_t at = dictionary->FindIndex(NameKeyOf(name), 1);
+                if (at >= 0) {
+                    mivDictEntry* entry = dictionary->EntryAt(at);
+                    slot.boundObject = top;
+                    slot.boundDict = dictionary;
+                    slot.boundVersion = dictionary->GetVersion();
+                    slot.boundChanges = dictionary->GetChangeCount();
+                    slot.entry = entry;
+                    slot.stackState = StackStamp() & kCountMask;
+                    return entry;
+                }
+            }
+        }
     }
     return SearchName(name);
 }
@@ -246,7 +317,7 @@ mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
             slot.boundChanges = dictionary->GetChangeCount();
             slot.entry = entry;
             // (A count past the mask never matches: the slot just misses.)
-            slot.stackState = static_cast<uint64_t>(level) << kLevelShift | (dictStack_.GetChangeCount() & kCountMask);
+            slot.stackState = static_cast<uint64_t>(level) << kLevelShift | (StackStamp() & kCountMask);
         }
         if (deepBindable) {
             DeepBinding::Level& at = deep.levels[0];

@@ -242,9 +242,10 @@ public:
     [[gnu::always_inline]] mivDictEntry* FindNameEntry(const plat::String& name) {
         const char16_t* chars = name.c_str();
         const NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
-        // One compare covers the stack's change count and that the entry
-        // was found on the top level (see stackState).
-        if (slot.chars == chars && slot.stackState == dictStack_.GetChangeCount()) {
+        // One compare covers the stack's state and that the entry was found
+        // on the top level (see stackState); the state's stamp holds while
+        // the stack's change count is the one it was given at.
+        if (slot.chars == chars && slot.stackState == stackStamp_ && dictStack_.GetChangeCount() == stampedChanges_) {
             const mivObject* held = slot.boundObject;
             const mivDictionary* dictionary = slot.boundDict;
             if (held->GetType() == mivType::DICT && held->GetDictionary() == dictionary &&
@@ -275,6 +276,14 @@ public:
     }
     void NoteCallDictNames(const mivDictionary& dictionary) noexcept;
     void EndCallDictChange() noexcept { explainedChanges_ = dictStack_.GetChangeCount(); }
+    // The push and pop of a call dictionary, each between the two above:
+    // the pop of the dictionary a push put on the stack, where nothing else
+    // has changed the stack since, gives the stack back the state stamp it
+    // had before the push (see stackStamp_), so the names bound before the
+    // call stay bound after it. PushCallDictionary moves `dictionary` onto
+    // the stack; PopCallDictionary moves the top into `taken`.
+    [[nodiscard]] mivResult PushCallDictionary(mivObject& dictionary);
+    void PopCallDictionary(mivObject& taken);
 
 protected:
     void SetServesLibraryCommands(bool serves) noexcept { servesLibraryCommands_ = serves; }
@@ -416,6 +425,15 @@ private:
     }
     bool NativeStackLowSlow(uintptr_t sp) noexcept;
 
+    // The stamp of the dictionary stack's state (see stackStamp_).
+    uint64_t StackStamp() noexcept {
+        if (dictStack_.GetChangeCount() != stampedChanges_) {
+            stampedChanges_ = dictStack_.GetChangeCount();
+            stackStamp_ = nextStackStamp_++;
+        }
+        return stackStamp_;
+    }
+
     // FindNameEntry past the inline check: the entry of a name bound below
     // the top level, or SearchName.
     mivDictEntry* FindNameEntrySlow(const plat::String& name);
@@ -474,6 +492,37 @@ private:
     uint64_t explainedChanges_ = 0;
     uint64_t callNames_[4] = {};
     DeepBinding deepBindings_[kNameCacheSize];
+    // The state of the dictionary stack, as the name bindings see it: a
+    // stamp given to each state the stack is found in (a new one whenever
+    // its change count has moved since the last stamp: stampedChanges_),
+    // so one stamp stands for one state only: the same elements at the same
+    // places (their contents may still have been replaced in place, which
+    // the bindings check). The one way back to an earlier stamp is the pop
+    // of a call dictionary (PopCallDictionary) that finds the stack in the
+    // very state its push left (the push's stamp, with nothing changed
+    // since) and the elements below where they were before the push.
+    uint64_t stackStamp_ = 0;
+    uint64_t stampedChanges_ = ~uint64_t{0};
+    uint64_t nextStackStamp_ = 1;
+    // A push of a call dictionary: the stamps before and after it, the
+    // place of the top element before it, and the stack's count before it.
+    struct CallPush {
+        uint64_t before;
+        uint64_t after;
+        const mivObject* top;
+        int32_t count;
+    };
+    std::vector<CallPush> callPushes_;
+    // The stamp a push from a state (`before`) gave, with the place of the
+    // element it pushed: a push from that state that puts its element
+    // there again gives the same stamp (PushCallDictionary).
+    struct CallPushMemo {
+        uint64_t before = 0;
+        uint64_t after = 0;
+        const mivObject* top = nullptr;
+    };
+    static constexpr uint64_t kCallPushMemos = 64;
+    CallPushMemo callPushMemo_[kCallPushMemos];
 };
 
 // Runs intrinsic command `code` (100..147; other codes do nothing and

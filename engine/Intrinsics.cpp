@@ -109,7 +109,8 @@ constexpr int32_t kHandOverRun = 4096;
     // Without a dictionary there is nowhere to add to.
     if (top == nullptr) return mivRC::EMPTY_STACK;
     if (top->GetType() != mivType::DICT) return mivRC::BAD_OBJ_TYPE;
-    top->GetDictionary()->AddMoved(name.GetString().View(), value);
+    // The entry shares the popped name's text (no copy of its characters).
+    top->GetDictionary()->AddMovedShared(name.GetString(), value);
     return mivRC::SUCCESS;
 }
 

@@ -241,6 +241,15 @@ mivDictionary* mivObjectStack::FindNthDictWith(std::u16string_view entryName, in
         const int32_t position = n > 0 ? count - 1 - step : step;
         mivDictionary* dictionary = DictionaryOf(Slot(position));
         if (dictionary == nullptr) continue;
+        if (wanted == 1) {
+            // The first entry met is the one: found without counting the
+            // dictionary's entries of the name.
+            const int32_t index = dictionary->FindIndex(key, n > 0 ? 1 : -1);
+            if (index < 0) continue;
+            if (depthOut) *depthOut = count - position;
+            if (entryIndexOut) *entryIndexOut = index;
+            return dictionary;
+        }
         const uint32_t here = static_cast<uint32_t>(dictionary->CountName(key));
         if (wanted > here) {
             wanted -= here;

@@ -43,6 +43,18 @@ struct mivNameKey;
     constexpr size_t kRecord = sizeof(mivObject);
     unsigned char* bytes = reinterpret_cast<unsigned char*>(run);
     unsigned char one[kRecord];
+    if (size == 3) {
+        // (The commonest group: fixed moves, no call.)
+        // (One record at a time: a larger copy may become a string move.)
+        unsigned char a[kRecord], b[kRecord], c[kRecord];
+        std::memcpy(a, bytes, kRecord);
+        std::memcpy(b, bytes + kRecord, kRecord);
+        std::memcpy(c, bytes + 2 * kRecord, kRecord);
+        std::memcpy(bytes, bottomUp ? b : c, kRecord);
+        std::memcpy(bytes + kRecord, bottomUp ? c : a, kRecord);
+        std::memcpy(bytes + 2 * kRecord, bottomUp ? a : b, kRecord);
+        return;
+    }
     const size_t rest = (size - 1) * kRecord;
     if (bottomUp) {
         std::memcpy(one, bytes, kRecord);

@@ -44,8 +44,52 @@ std::u16string_view DictName(const mivObject& o) noexcept {
     return dictionary ? dictionary->name.View() : std::u16string_view();
 }
 
+// Units of the longest integer text ("-2147483648").
+constexpr int kIntTextUnits = 12;
+// The longest join built in one piece (within what one string may hold).
+constexpr size_t kMaxJoinUnits = 0x7FFFFFF0u;
+
+// The decimal text of an integer, written at the end of digits.
+std::u16string_view IntTextInto(int32_t value, char16_t (&digits)[kIntTextUnits]) noexcept {
+    // Two digits a step, from a table of the pairs 00 .. 99.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "4041424344454647484950515253545556575859606162636465666768697071727374757677787980"
+        "81828384858687888990919293949596979899";
+    int at = kIntTextUnits;
+    uint32_t magnitude = mivMagnitude(value);
+    while (magnitude >= 100) {
+        const uint32_t pair = (magnitude % 100) * 2;
+        magnitude /= 100;
+        digits[--at] = static_cast<char16_t>(kPairs[pair + 1]);
+        digits[--at] = static_cast<char16_t>(kPairs[pair]);
+    }
+    if (magnitude >= 10) {
+        digits[--at] = static_cast<char16_t>(kPairs[magnitude * 2 + 1]);
+        digits[--at] = static_cast<char16_t>(kPairs[magnitude * 2]);
+    } else {
+        digits[--at] = static_cast<char16_t>(u'0' + magnitude);
+    }
+    if (value < 0) digits[--at] = u'-';
+    return std::u16string_view(digits + at, static_cast<size_t>(kIntTextUnits - at));
+}
+
 // The text a number, a text object or a dictionary gives in comparisons and
 // concatenations.
+plat::String TextOf(const mivObject& o);
+
+// TextOf as a view: an integer's text is written into digits, a decimal's
+// kept in hold; text objects and dictionaries give their own text.
+std::u16string_view TextView(const mivObject& o, char16_t (&digits)[kIntTextUnits],
+                             plat::String& hold) {
+    switch (o.GetType()) {
+    case INT: return IntTextInto(o.GetInt(), digits);
+    case DEC: hold = mivObject::DecText(o.GetDec()); return hold.View();
+    case DICT: return DictName(o);
+    default: return o.GetString().View();
+    }
+}
+
 plat::String TextOf(const mivObject& o) {
     switch (o.GetType()) {
     case INT: return mivIntText(o.GetInt());
@@ -247,16 +291,10 @@ bool FitsGrowth(const qelTextBuffer& buffer, uint32_t count) noexcept {
 // Number text and the integer power
 // ---------------------------------------------------------------------------
 
-plat::String mivIntText(int32_t value) {
-    char16_t digits[12];
-    int at = 12;
-    uint32_t magnitude = mivMagnitude(value);
-    do {
-        digits[--at] = static_cast<char16_t>(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) digits[--at] = u'-';
-    return plat::String(digits + at, 12 - at);
+// Out of line: TextOf stays small for its other types.
+[[gnu::noinline]] plat::String mivIntText(int32_t value) {
+    char16_t digits[kIntTextUnits];
+    return plat::String(IntTextInto(value, digits));
 }
 
 bool mivObjectText(const mivObject& object, plat::String& out) {
@@ -373,16 +411,35 @@ mivResult mivObject::Add(mivObject& a, mivObject& b) {
     default: return mivRC::BAD_OBJ_TYPE;
     }
 
+    // The operands' texts as views: an integer is written into a buffer
+    // here, so that it costs no string of its own.
+    char16_t leftDigits[kIntTextUnits], rightDigits[kIntTextUnits];
+    plat::String leftHold, rightHold;
+    const std::u16string_view right = TextView(b, rightDigits, rightHold);
     plat::String text;
     if (ta == STR && &a != &b && a.str_.RefCount() == 1) {
         // Nothing else holds the left string: it takes the right text in
         // place (its buffer grows geometrically), so text built by repeated
         // appends costs linear time instead of a whole copy per append.
         text = std::move(a.str_);
+        text += right;
     } else {
-        text = TextOf(a);
+        const std::u16string_view left = TextView(a, leftDigits, leftHold);
+        if (left.empty()) {
+            text = TextOf(b);
+        } else if (right.empty()) {
+            text = TextOf(a);
+        } else if (left.size() + right.size() > kMaxJoinUnits) {
+            // Beyond what one string holds: the append refuses it.
+            text = TextOf(a);
+            text += right;
+        } else {
+            // Both parts copied once into a string of their joint length.
+            char16_t* chars = text.GetBufferSetLength(static_cast<int>(left.size() + right.size()));
+            std::memcpy(chars, left.data(), left.size() * sizeof(char16_t));
+            std::memcpy(chars + left.size(), right.data(), right.size() * sizeof(char16_t));
+        }
     }
-    text += TextOf(b);
     SetString(textCode, text);
     return mivRC::SUCCESS;
 }
@@ -555,8 +612,65 @@ bool mivObject::IsGreaterOrEqual(const mivObject& b) const {
     }
 }
 
+namespace {
+
+// ADD of exactly two operands above a MARK 0 where the top one is a
+// sequence: the other operand moves into the sequence as its last element
+// and the sequence object takes the MARK's place, as the general fold
+// leaves them. The commonest two-operand fold on a container, so it has a
+// way of its own. Only while the stack allows in-place work; false, with
+// nothing changed, otherwise.
+bool AppendFoldInPlace(mivObjectStack& stack, uint32_t op) {
+    if (op != mivOp::ADD) return false;
+    mivObject* run = stack.InPlaceRun(3);
+    if (run == nullptr) return false;
+    const auto isMark = [](const mivObject& o) { return o.GetType() == MARK && o.GetUInt() == 0; };
+    if (!isMark(run[0]) || isMark(run[1]) || !IsSeq(run[2].GetType())) return false;
+    mivSequence* sequence = run[2].GetSequence();
+    if (sequence == nullptr) return false;
+    sequence->MoveIn(run[1]);
+    // The MARK owns nothing; the sequence object's bytes move into its slot.
+    std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(&run[2]), sizeof(mivObject));
+    stack.PopInPlace(2);
+    return true;
+}
+
+// A fold of exactly two operands above a MARK 0 by an operator that is no
+// comparison, done where the objects lie: the operator works on the two
+// objects in their stack slots and the result takes the MARK's place, as
+// the general fold leaves them (nothing popped, copied or pushed on the
+// way; a failing operator leaves the MARK alone, as there). This is the
+// way of every operation on texts, sequences and other containers (an
+// append to a sequence, a join of texts). Only while the stack allows
+// in-place work; false, with nothing changed, otherwise.
+bool TwoOperandFoldInPlace(mivObjectStack& stack, uint32_t op, mivResult& result) {
+    if (mivIsComparison(op)) return false;
+    mivObject* run = stack.InPlaceRun(3);
+    if (run == nullptr) return false;
+    const auto isMark = [](const mivObject& o) { return o.GetType() == MARK && o.GetUInt() == 0; };
+    if (!isMark(run[0]) || isMark(run[1]) || isMark(run[2])) return false;
+    mivObject& a = run[2];
+    mivObject& b = run[1];
+    result = mivApplyOperator(op, a, b);
+    b.Clear();
+    if (result != mivRC::SUCCESS) {
+        a.Clear();
+        stack.PopInPlace(2);
+        return true;
+    }
+    // The MARK owns nothing; the result's bytes move into its slot.
+    std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(&a), sizeof(mivObject));
+    stack.PopInPlace(2);
+    return true;
+}
+
+}  // namespace
+
 [[nodiscard]] mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op) {
     if (mivFoldInPlace(stack, op)) return mivRC::SUCCESS;
+    if (AppendFoldInPlace(stack, op)) return mivRC::SUCCESS;
+    mivResult inPlace = mivRC::SUCCESS;
+    if (TwoOperandFoldInPlace(stack, op, inPlace)) return inPlace;
     if (stack.FindMark(0) < 2) return mivRC::FEW_STACK_ARGS;
     mivObject a;
     mivResult result = stack.Pop(a);

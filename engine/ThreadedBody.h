@@ -153,7 +153,9 @@ struct mivBodyFrame {
     // body's, the command's and its own levels and reports as kEntry; a
     // failure or any other end than SUCCESS first turns it back into the
     // called body's frame at its IF_THEN (see the execution loop).
-    enum Kind : uint8_t { kBody, kControl, kHeldHome, kCalledBranch };
+    // kSwitchBranch: a kHeldHome frame of the body a SWITCH chose, run
+    // without a frame of the command's own: a BREAK ends it with SUCCESS.
+    enum Kind : uint8_t { kBody, kControl, kHeldHome, kCalledBranch, kSwitchBranch };
     // How the end of a failed body is reported besides the report of the
     // element that failed inside it (as the recursive run reports each
     // level): kCaller, by the element of the body below that called it;

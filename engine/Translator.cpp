@@ -289,6 +289,13 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
         if (output.GetLength() == 0) output.AppendBytes(u"", sizeof(char16_t));
         // Through the virtual tokenizer slot, so that a subclass can put
         // its own steps around the translation.
+        // The preprocessed text goes as soon as it is tokenized (Translate),
+        // before the passes make the tree grow.
+        struct Owner {
+            qelByteBuffer*& slot;
+            ~Owner() { slot = nullptr; }
+        } owner{tokenTextOwner_};
+        tokenTextOwner_ = &output;
         result = CompileText(&tree, output.GetText(), definitions);
     }
     return result;

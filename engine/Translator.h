@@ -46,6 +46,9 @@ public:
     static constexpr uint32_t kSkipArgumentChecks = 1;  // skip pass 27
     static constexpr uint32_t kCallCheckHook = 2;       // CheckHook after pass 26
     static constexpr uint32_t kTreeFilled = 4;          // Translate does not tokenize
+    // The template letter "L" always counts markers node by node (the
+    // linear linking is left out; for comparing the two).
+    static constexpr uint32_t kCountedLinks = 8;
     // Deepest nesting of brackets, braces and parentheses a tree may have:
     // the passes and the statement preparation recurse along it.
     static constexpr int32_t kMaxNesting = 200;
@@ -148,7 +151,18 @@ public:
     qelNode* DeferBlock(qelNode* opener);
     qelNode* QuoteItem(qelNode* node);
 
+    // Whether every bracket and grouping marker of the tree (codes 35, 36,
+    // 37 and 100 with value 1 or 2) is linked to its partner of the same code
+    // and all these pairs nest properly: a block of such a tree can be
+    // stepped over whole by the template letter "L".
+    // The nodes of ignored are left out.
+    static bool MarkersNestProperly(const qelNodeList& tree, std::span<qelNode* const> ignored = {});
+
     // ---- data ----
+
+    // How many "L" links were found by stepping over blocks (instead of
+    // counting markers node by node) since construction.
+    uint64_t linearLinks = 0;
 
     qelStringList inclusionDirectories;
     plat::String inclusionMessage;
@@ -210,6 +224,22 @@ private:
     // Destroys the nodes that RemoveNode kept.
     void FreeRemoved();
 
+    // The template letter "L" on a node: links a marker to its partner as
+    // counting markers of its code node by node finds it. While the
+    // markers nest properly (nesting_) and the node's partner is a marker
+    // of the same edit that has no partner yet (pending_), the blocks in
+    // between are stepped over whole: a group's closer then costs the
+    // number of items at its own level, not all nodes inside.
+    void LinkMarker(qelNode* node);
+    bool LinkPending(qelNode* node);
+    // A marker was made (kept in pending_ until "L" links it) / an edit
+    // may have broken the proper nesting of the markers.
+    void NoteNewMarker(qelNode* node);
+    void LoseNesting() noexcept {
+        nesting_ = false;
+        pending_.clear();
+    }
+
     // Fills lastError (file and line of the failure) before the position
     // and the inclusions of a compilation are cleared.
     void RecordFailure(mivResult result);
@@ -226,4 +256,17 @@ private:
     const mivCompiledPattern* compiled_ = nullptr;
     // A keyword node was made (or found) in this translation.
     bool keywordsMade_ = false;
+    // Set when a pass starts on a tree whose markers nest properly
+    // (MarkersNestProperly), cleared by any edit that may break that and at
+    // the end of the pass; the markers made by the edit under way that have
+    // no partner yet.
+    bool nesting_ = false;
+    std::vector<qelNode*> pending_;
+    // The last pass ended with the markers nesting properly; this pass has
+    // checked that they do (or was handed that).
+    bool nestsAfterPass_ = false;
+    bool nestingChecked_ = false;
+    // The buffer that holds the text TranslateText hands to the tokenizer:
+    // freed once the text is tokenized.
+    qelByteBuffer* tokenTextOwner_ = nullptr;
 };

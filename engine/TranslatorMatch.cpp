@@ -68,6 +68,17 @@ qelNode* LinkBefore(qelNode* at, qelNode* node) {
 qelNode* NextItem(const qelNode* node) { return node->GetForwardPartner()->Next(); }
 qelNode* PrevItem(const qelNode* node) { return node->GetBackwardPartner()->Prev(); }
 
+// Brackets and grouping markers: codes 35, 36, 37 and 100, value 1 (opener)
+// or 2 (closer).
+bool IsOpener(const qelNode* n) {
+    const uint16_t t = n->GetType();
+    return (t == 100 || t == 35 || t == 36 || t == 37) && n->GetValue() == 1;
+}
+bool IsCloser(const qelNode* n) {
+    const uint16_t t = n->GetType();
+    return (t == 100 || t == 35 || t == 36 || t == 37) && n->GetValue() == 2;
+}
+
 // One move of a pattern or template; false when the character is no move.
 // Inline: the matcher tries it first for every element it reads.
 [[gnu::always_inline]] inline bool Move(char16_t ch, qelNode*& current, qelNode* origin) {
@@ -454,6 +465,9 @@ qelNode* mivTranslator::InsertToken(int32_t kind, intptr_t value, uint16_t code,
     if (reference != nullptr) {
         if (LinkAfter(reference, node) == nullptr) return nullptr;
         if (kind == kPlainKind && currentTree_ != nullptr) currentTree_->SetSearchPosition(node);
+        NoteNewMarker(node);
+    } else if (IsOpener(node) || IsCloser(node)) {
+        LoseNesting();  // linked by the caller, out of sight
     }
     return node;
 }
@@ -484,6 +498,7 @@ qelNode* mivTranslator::TakeLinks(qelNode* oldNode, qelNode* newNode) {
 // pattern or template, instead of to freed memory.
 void mivTranslator::RemoveNode(qelNode* node) {
     if (node == nullptr || !node->IsLinked()) return;
+    if (IsOpener(node) || IsCloser(node)) LoseNesting();
     qelNode* forward = node->GetForwardPartner();
     qelNode* backward = node->GetBackwardPartner();
     if (forward != node && forward->GetBackwardPartner() == node) forward->SetBackwardPartner(forward);
@@ -521,15 +536,6 @@ mivParseNode* NewToken(const qelNode* at, int32_t kind, intptr_t value, uint16_t
     return node;
 }
 
-bool IsOpener(const qelNode* n) {
-    const uint16_t t = n->GetType();
-    return (t == 100 || t == 35 || t == 36 || t == 37) && n->GetValue() == 1;
-}
-bool IsCloser(const qelNode* n) {
-    const uint16_t t = n->GetType();
-    return (t == 100 || t == 35 || t == 36 || t == 37) && n->GetValue() == 2;
-}
-
 // Links an opener and a closer both ways. Links either had before are
 // undone on both sides first, so that partner links stay symmetric: a node
 // is only ever pointed at by its own partner, and removing a node can reset
@@ -563,6 +569,103 @@ void LinkPartner(qelNode* node) {
 
 }  // namespace
 
+bool mivTranslator::MarkersNestProperly(const qelNodeList& tree, std::span<qelNode* const> ignored) {
+    std::vector<const qelNode*> open;
+    for (const qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+        const uint16_t t = n->GetType();
+        if ((t < 35 || t > 37) && t != 100) continue;
+        const intptr_t v = n->GetValue();
+        if (v != 1 && v != 2) continue;
+        bool skip = false;
+        for (const qelNode* i : ignored) skip = skip || i == n;
+        if (skip) continue;
+        if (v == 1) {
+            open.push_back(n);
+            continue;
+        }
+        const qelNode* opener = open.empty() ? nullptr : open.back();
+        if (opener == nullptr || opener->GetType() != t || opener->GetForwardPartner() != n ||
+            n->GetBackwardPartner() != opener)
+            return false;
+        open.pop_back();
+    }
+    return open.empty();
+}
+
+void mivTranslator::NoteNewMarker(qelNode* node) {
+    if (!nesting_ || node == nullptr || (!IsOpener(node) && !IsCloser(node))) return;
+    // An edit leaves few markers open at a time; more are left to counting.
+    if (pending_.size() >= 8) {
+        LoseNesting();
+        return;
+    }
+    pending_.push_back(node);
+}
+
+// Every marker of the tree but those of pending_ is linked to its partner,
+// and these pairs nest properly; of the node's code, pending_ holds only
+// the node and its would-be partner. Counting markers of the node's code
+// from the node finds the other one exactly when it is reached at the
+// node's own level: each linked block in between holds only linked
+// markers of that code, properly nested, so counting through it comes back
+// to where it started without reaching zero, and a marker of another code
+// is not counted at all. The blocks are therefore stepped over whole, from
+// one partner to the other. A linked marker met at the node's own level
+// that opens (walking back) or closes (walking on) a block around the node,
+// or the end of the tree, means the pair would not nest properly: counting
+// decides then.
+bool mivTranslator::LinkPending(qelNode* node) {
+    // The first link of a pass checks that the markers nest properly (but
+    // for those made and not linked yet).
+    if (!nestingChecked_) {
+        nestingChecked_ = true;
+        if (!MarkersNestProperly(*currentTree_, pending_)) return false;
+    }
+    const uint16_t type = node->GetType();
+    const bool forward = IsOpener(node);
+    bool found = false;
+    qelNode* other = nullptr;
+    for (qelNode* p : pending_) {
+        if (p->GetType() != type) continue;
+        if (p == node) found = true;
+        else if (other == nullptr) other = p;
+        else return false;
+    }
+    if (!found || other == nullptr || (forward ? !IsCloser(other) : !IsOpener(other))) return false;
+    auto pending = [&](const qelNode* n) {
+        for (const qelNode* p : pending_)
+            if (p == n) return true;
+        return false;
+    };
+    for (qelNode* n = forward ? node->Next() : node->Prev(); n != nullptr;) {
+        if (n == other) {
+            if (forward) SetPair(node, other);
+            else SetPair(other, node);
+            std::erase_if(pending_, [&](const qelNode* p) { return p == node || p == other; });
+            return true;
+        }
+        const bool opener = IsOpener(n);
+        if ((opener || IsCloser(n)) && !pending(n)) {
+            if (opener != forward) return false;
+            qelNode* partner = forward ? n->GetForwardPartner() : n->GetBackwardPartner();
+            if (partner == n) return false;
+            n = partner;
+        }
+        n = forward ? n->Next() : n->Prev();
+    }
+    return false;
+}
+
+void mivTranslator::LinkMarker(qelNode* node) {
+    if (!IsOpener(node) && !IsCloser(node)) return;  // counting would link nothing
+    if (nesting_ && (options & kCountedLinks) == 0 && LinkPending(node)) {
+        ++linearLinks;
+        return;
+    }
+    LoseNesting();
+    LinkPartner(node);
+}
+
 qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
                                 std::span<const int32_t> values,
                                 std::span<const char16_t* const> names,
@@ -582,12 +685,12 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
             continue;
         }
         switch (ch) {
-        case u'(': LinkBefore(current, NewToken(current, kPlainKind, 1, 100)); break;
-        case u')': LinkAfter(current, NewToken(current, kPlainKind, 2, 100)); break;
-        case u'[': LinkBefore(current, NewToken(current, 5, 1, 35)); break;
-        case u']': LinkAfter(current, NewToken(current, 6, 2, 35)); break;
-        case u'{': LinkBefore(current, NewToken(current, 5, 1, 36)); break;
-        case u'}': LinkAfter(current, NewToken(current, 6, 2, 36)); break;
+        case u'(': NoteNewMarker(LinkBefore(current, NewToken(current, kPlainKind, 1, 100))); break;
+        case u')': NoteNewMarker(LinkAfter(current, NewToken(current, kPlainKind, 2, 100))); break;
+        case u'[': NoteNewMarker(LinkBefore(current, NewToken(current, 5, 1, 35))); break;
+        case u']': NoteNewMarker(LinkAfter(current, NewToken(current, 6, 2, 35))); break;
+        case u'{': NoteNewMarker(LinkBefore(current, NewToken(current, 5, 1, 36))); break;
+        case u'}': NoteNewMarker(LinkAfter(current, NewToken(current, 6, 2, 36))); break;
         case u';': {
             qelNode* n = LinkAfter(current, NewToken(current, 7, 0, 38));
             if (n == nullptr) return nullptr;
@@ -618,8 +721,12 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
             if (current == nullptr) return nullptr;
             break;
         }
-        case u'T': current->SetType(28); break;
+        case u'T':
+            if (IsOpener(current) || IsCloser(current)) LoseNesting();
+            current->SetType(28);
+            break;
         case u'M': {
+            if (IsOpener(current) || IsCloser(current)) LoseNesting();
             qelNode* prev = current->Prev();
             if (prev == nullptr) return nullptr;
             qelNode* target = prev->GetBackwardPartner();
@@ -628,7 +735,7 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
             target->InsertBefore(current);
             break;
         }
-        case u'L': LinkPartner(current); break;
+        case u'L': LinkMarker(current); break;
         case u'S': {
             const char16_t* s =
                 nextString < strings.size() && strings[nextString] != nullptr ? strings[nextString] : u"";

@@ -798,8 +798,23 @@ uint32_t mivTranslator::ScanWordPasses(const qelNodeList& tree) {
 mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& failNode) {
     // A walk never needs more steps than a fixed multiple of the tree's size;
     // the budget guarantees an end whatever the input.
-    uint64_t budget = 1024;
-    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) budget += 16;
+    // The linear "L" holds while the pass's edits keep the markers nested
+    // properly. A pass that ends with the markers still nesting properly hands that
+    // on to the next one (nothing edits the tree in between), which then
+    // need not check it again; otherwise the first "L" of the pass checks.
+    struct NestingScope {
+        mivTranslator& self;
+        ~NestingScope() {
+            self.nestsAfterPass_ = self.nesting_ && self.nestingChecked_ && self.pending_.empty();
+            self.LoseNesting();
+        }
+    } nestingScope{*this};
+    nesting_ = (options & kCountedLinks) == 0 && currentTree_ == &tree;
+    nestingChecked_ = nestsAfterPass_;
+    pending_.clear();
+    uint64_t nodes = 0;
+    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) ++nodes;
+    uint64_t budget = 1024 + 16 * nodes;
     bool on = false;
     mivResult result = 0;
     // Passes 1 and 3 to 26 rewrite names only, pass 27 and 28 keyword nodes
@@ -830,9 +845,16 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             continue;
         }
         qelNode* r = ApplyPass(tree, pass, n, result, failNode);
+        // A marker left without its partner: counting from here on.
+        if (!pending_.empty()) LoseNesting();
         if (result != 0) return result;
         if (r == nullptr) break;
         n = r->Next();
+        // The nodes this step removed go now, so that the pool gives their
+        // room to the nodes the next steps make: nothing points at them any
+        // more (links to a removed node are reset, the search position has
+        // left it, and the walk goes on from n, taken before).
+        FreeRemoved();
     }
     return 0;
 }
@@ -865,6 +887,8 @@ void mivTranslator::CleanUp(qelNodeList& tree) {
         if (n->GetType() == 100) RemoveNode(n);
         n = next;
     }
+    // The markers go before statement preparation makes its nodes.
+    FreeRemoved();
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
         if (!IsCode(n, 36, 1)) continue;
         const qelNode* next = n->Next();
@@ -887,6 +911,10 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
     mivResult result = 0;
     if ((options & kTreeFilled) == 0) {
         result = mivCompileContext::CompileText(list, text, defs);
+        if (tokenTextOwner_ != nullptr && tokenTextOwner_->GetText() == text) {
+            tokenTextOwner_->Free();
+            tokenTextOwner_ = nullptr;
+        }
         if (result != 0) {
             currentTree_ = nullptr;
             FreeRemoved();
@@ -906,6 +934,7 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
         xmiv = n->GetType() == 4 && Tok(const_cast<qelNode*>(n))->TextView() == u"@@XMIV-V1@@";
     uint32_t wordPasses = 0;
     keywordsMade_ = false;
+    nestsAfterPass_ = false;
     for (int32_t pass = 1; pass <= 29 && result == 0; ++pass) {
         if (pass == 27 && (options & kSkipArgumentChecks) != 0) continue;
         if (pass == 3 && xmiv) wordPasses = ScanWordPasses(tree);
@@ -917,7 +946,10 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
             result = RunPass(tree, pass, failNode);
             if (result == 0) FreeRemoved();
         }
-        if (result == 0 && pass == 26 && (options & kCallCheckHook) != 0) result = CheckHook(tree);
+        if (result == 0 && pass == 26 && (options & kCallCheckHook) != 0) {
+            nestsAfterPass_ = false;  // the hook may edit the tree
+            result = CheckHook(tree);
+        }
     }
     if (result == 0) {
         CleanUp(tree);

@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s is no script text\n", path);
             return 2;
         }
-        result = translator.TranslateText(file.GetText(), tree);
+        // As XMIVCompiler does, the file's text goes once the translator
+        // has its copy.
+        result = translator.TranslateText(file.GetText(), tree, &file);
     }
     if (dump) {
         std::printf("result 0x%08X at %u-%u\n", static_cast<unsigned>(result),

@@ -1,0 +1,268 @@
+// Name bindings across XMIV calls done by the execution loop: the pop of a
+// call dictionary gives the dictionary stack back the state stamp it had
+// before the push (so names bound before a call stay bound after it), a
+// push from the same state that puts its dictionary at the same place gets
+// the same stamp again, and a name of the call dictionary on top is bound
+// there without a search of the stack. Each case runs on the fast path
+// (empty debug slot) and on the general path (a silent debugger attached),
+// and must leave the same codes, stacks, dictionaries, failed objects and
+// output. The programs call each function several times, so that the call
+// routine's threaded form is made and the bindings are made and used again.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/AppInterpreter.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "engine/Translator.h"
+#include "platform/Console.h"
+#include "platform/String.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+
+const plat::String& Library() {
+    static const plat::String text = [] {
+        const char* root = std::getenv("XMIV_SOURCE_DIR");
+        std::ifstream in(std::string(root != nullptr ? root : ".") + "/lib/xmiv-runtime.miv", std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        return plat::String::FromUtf8(read.str());
+    }();
+    return text;
+}
+
+// The hook that attaches the midway debugger.
+constexpr uint32_t kAttachDebugger = 9105;
+
+// Loads the library, then compiles each text in turn (XMIV when it begins
+// with "X:", else MIV), keeping the code of each; the probe gets the
+// console output and the dictionary count.
+PathScenario Texts(std::vector<std::string> texts, int32_t maxDepth = 0) {
+    return [texts, maxDepth](HookedInterpreter& in, std::vector<mivResult>& codes) {
+        plat::MemoryConsole console;
+        plat::ScopedConsoleService scope(&console);
+        mivTranslator translator;
+        translator.SetInterpreter(&in);
+        in.SetCompiler(&translator);
+        in.hooks[kAttachDebugger] = [](HookedInterpreter& h) {
+            mivDebugSlot = h.midwayDebugger;
+            return mivRC::SUCCESS;
+        };
+        codes.push_back(translator.Compile(Library().c_str()));
+        if (maxDepth > 0) in.SetMaxDepth(in.GetDepth() + maxDepth);
+        for (const std::string& text : texts) {
+            const bool xmiv = text.rfind("X:", 0) == 0;
+            const std::string source = xmiv ? "[*::10XMIV-SOURCE-V1::*]\n" + text.substr(2) : text;
+            codes.push_back(translator.Compile(plat::String::FromUtf8(source).c_str()));
+        }
+        in.probe = plat::String(console.Output()).ToUtf8() + "|stack " + std::to_string(in.GetCurrentStackId()) +
+                   "|dicts " + std::to_string(in.GetDictStack().GetCount());
+        in.SetMaxDepth(mivInterpreter::kDefaultMaxDepth);
+        in.SetCompiler(nullptr);
+    };
+}
+
+// A description without the source indexes of the positions (objects
+// compiled while a debugger is attached carry other indexes).
+std::string WithoutSourceIndexes(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] != '@') continue;
+        size_t j = i + 1;
+        int commas = 0;
+        while (j < text.size() && text[j] != ':' && commas < 2) {
+            if (text[j] == ',') ++commas;
+            if (commas < 2) out += text[j];
+            ++j;
+        }
+        if (commas == 2) {
+            while (j < text.size() && text[j] != ':') ++j;
+        }
+        i = j - 1;
+    }
+    return out;
+}
+
+// For a debugger attached midway: the library and the texts are compiled
+// (and their statements run) with the debug slot empty on both paths, so
+// that their objects carry the same source indexes; then the function
+// "main" the texts define is called, on the path under test.
+PathScenario DefinedThenCalled(std::vector<std::string> texts) {
+    return [texts](HookedInterpreter& in, std::vector<mivResult>& codes) {
+        mivDebugHooks* const attached = mivDebugSlot;
+        mivDebugSlot = nullptr;
+        Texts(texts)(in, codes);
+        plat::MemoryConsole console;
+        plat::ScopedConsoleService scope(&console);
+        mivDebugSlot = attached;
+        mivObject call = Proc(Cmd(u"main"), Cmd(u"@:Call"));
+        codes.push_back(call.Execute(in));
+        in.probe += "|" + plat::String(console.Output()).ToUtf8() + "|stack " +
+                    std::to_string(in.GetCurrentStackId()) + "|dicts " +
+                    std::to_string(in.GetDictStack().GetCount());
+    };
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> texts;
+    const char* stack;  // the object stack's short form at the end (null: not checked)
+};
+
+void ExpectSame(const std::vector<Case>& cases, int32_t maxDepth = 0, bool calledMain = false) {
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.name) + (maxDepth > 0 ? " (bound " + std::to_string(maxDepth) + ")" : "");
+        const PathScenario scenario = calledMain ? DefinedThenCalled(c.texts) : Texts(c.texts, maxDepth);
+        const PathOutcome fast = RunOnPath(scenario, false, StartDictionary::kNone);
+        const PathOutcome general = RunOnPath(scenario, true, StartDictionary::kNone);
+        EXPECT_EQ(fast.codes, general.codes) << name;
+        ExpectSameText(WithoutSourceIndexes(fast.stack), WithoutSourceIndexes(general.stack), "stacks", name);
+        ExpectSameText(WithoutSourceIndexes(fast.failed), WithoutSourceIndexes(general.failed), "failed objects",
+                       name);
+        ExpectSameText(WithoutSourceIndexes(fast.dictionaries), WithoutSourceIndexes(general.dictionaries),
+                       "dictionaries", name);
+        ExpectSameText(fast.probe, general.probe, "probes", name);
+        EXPECT_EQ(fast.flags, general.flags) << name;
+        EXPECT_EQ(fast.trace.size(), general.trace.size()) << name;
+        if (fast.trace.size() != general.trace.size()) {
+            std::string tail;
+            for (size_t k = 0; k < 14; ++k) {
+                tail += "\n  " + (k < fast.trace.size() ? fast.trace[fast.trace.size() - 1 - k] : std::string()) +
+                        "  |  " + (k < general.trace.size() ? general.trace[general.trace.size() - 1 - k] : std::string());
+            }
+            ADD_FAILURE() << name << ": the traces' ends (newest first):" << tail;
+        }
+        for (size_t i = 0; i < fast.trace.size() && i < general.trace.size(); ++i) {
+            if (fast.trace[i] == general.trace[i]) continue;
+            std::string around;
+            for (size_t k = i >= 6 ? i - 6 : 0; k < i + 6 && k < fast.trace.size() && k < general.trace.size(); ++k)
+                around += "\n  " + fast.trace[k] + "  |  " + general.trace[k];
+            ADD_FAILURE() << name << ": the midway debugger's record " << i << " differs:" << around;
+            break;
+        }
+        if (maxDepth == 0 && c.stack != nullptr) {
+            EXPECT_EQ(fast.shortStack, c.stack) << name;
+        }
+    }
+}
+
+}  // namespace
+
+// Names bound before a call, used after it, while the call changes what
+// they stand for or the dictionary stack under them in every way a body
+// can.
+TEST(MivCallBindings, NamesUsedBeforeAndAfterCalls) {
+    ExpectSame({
+        {"a global assigned in the body",
+         {"X:k := 1 ; f := fnt: (a) { k := (k + a) ; a ; } ; n := 0 ; do i from 1 to 5 { n := (f(i) + k) ; } ; n ; k ;"},
+         nullptr},
+        {"a global defined again in the body",
+         {"X:k := 1 ; f := fnt: (a) { if (a = 3) then { k :- 7 ; } endif ; a ; } ;"
+          " n := 0 ; do i from 1 to 5 { n := (f(i) + k + n) ; } ; n ; k ;"},
+         nullptr},
+        {"a global defined in the loop between calls",
+         {"X:f := fnt: (a) { a ; } ; n := 0 ; do i from 1 to 5 { if (i = 3) then { g :- 10 ; } endif ;"
+          " n := (f(i) + n) ; } ; n ;"},
+         "15"},
+        {"a body that pushes a dictionary and takes it off again",
+         {"X:f := fnt: (a) { a ; } ; n := 0 ; do i from 1 to 3 { n := (f(i) + n) ; } ;",
+          "g := @:FntDef [ \"a\" ] { `new_dict \"x\" 2 , `set_stack 3 , `pop , `set_stack 1 } ;",
+          "X:do i from 1 to 4 { x := g(i) ; n := (f(i) + n) ; } ; n ; x ;"},
+         nullptr},
+        {"a body that swaps the dictionaries under it",
+         {"X:f := fnt: (a) { a ; } ; n := 0 ; do i from 1 to 3 { n := (f(i) + n) ; } ;",
+          "g := @:FntDef [ \"a\" ] { `set_stack 3 , `swap , `swap , `set_stack 1 , 5 } ;",
+          "X:do i from 1 to 4 { x := g(i) ; n := (f(i) + n + x) ; } ; n ;"},
+         nullptr},
+        {"a body that leaves the dictionaries swapped",
+         {"X:f := fnt: (a) { a ; } ; n := 0 ; do i from 1 to 3 { n := (f(i) + n) ; } ;",
+          "g := @:FntDef [ \"a\" ] { `set_stack 3 , `swap , `set_stack 1 , 5 } ;",
+          "X:x := g(1) ; n ;"},
+         nullptr},
+        {"calls from a loop at two depths",
+         {"X:f := fnt: (a) { (a * 2) ; } ; h := fnt: (b) { f(b) ; } ; n := 0 ;"
+          " do i from 1 to 6 { n := (n + f(i) + h(i)) ; } ; n ;"},
+         "84"},
+        {"the function redefined with other parameters between calls",
+         {"X:f := fnt: (a) { (a + 1) ; } ; n := 0 ; do i from 1 to 4 { n := (n + f(i)) ; } ;"
+          " f := fnt: (p q) { (p * q) ; } ; do i from 1 to 4 { n := (n + f(i 2)) ; } ; n ;"},
+         "34"},
+    });
+}
+
+// A function's parameters and locals found in the call dictionary on top,
+// in recursions (each depth its own dictionary) and in calls of functions
+// whose dictionaries have the same or other names.
+TEST(MivCallBindings, NamesOfTheCallDictionaryOnTop) {
+    ExpectSame({
+        {"a parameter read at every depth",
+         {"X:fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
+          " r := fib(11) ; r ;"},
+         "89"},
+        {"two parameters of the same name",
+         {"X:f := fnt: (a a) { a ; } ; do i from 1 to 3 { x := f(i 7) ; } ; x ;"}, nullptr},
+        {"a parameter defined again in the body",
+         {"X:f := fnt: (a) { a :- (a * 10) ; a ; } ; do i from 1 to 3 { x := f(i) ; } ; x ;"}, nullptr},
+        {"a local made in the body",
+         {"X:f := fnt: (a) { b := (a * 3) ; c := (b + a) ; c ; } ; do i from 1 to 4 { x := f(i) ; } ; x ;"},
+         "16"},
+        {"a parameter that hides a global, then the global",
+         {"X:a := 100 ; f := fnt: (a) { a ; } ; g := fnt: (b) { a ; } ;"
+          " n := 0 ; do i from 1 to 4 { n := (n + f(i) + g(i)) ; } ; n ;"},
+         "410"},
+        {"two names for one function",
+         {"X:f := fnt: (a) { (a + 1) ; } ;", "X:g := f ; do i from 1 to 3 { x := f(i) ; y := g(i) ; } ; x ; y ;"},
+         nullptr},
+        {"mutual recursion with a shared parameter name",
+         {"X:a := fnt: (n) { if (n = 0) then { 0 ; exitdo ; } endif ; (b((n - 1)) + n) ; } ;"
+          " b := fnt: (n) { if (n = 0) then { 0 ; exitdo ; } endif ; (a((n - 1)) + (n * 2)) ; } ; r := a(12) ; r ;"},
+         nullptr},
+        {"a parameter read after a nested call returned",
+         {"X:f := fnt: (a) { g := fnt: (b) { (b + 1) ; } ; x := g(a) ; (x + a) ; } ;"
+          " do i from 1 to 4 { y := f(i) ; } ; y ;"},
+         "9"},
+        {"an unknown name in a deep call",
+         {"X:f := fnt: (n) { if (n = 0) then { nowhere ; exitdo ; } endif ; f((n - 1)) ; } ; r := f(6) ;"},
+         nullptr},
+    });
+}
+
+// The nesting bound met at every depth of recursions whose bodies look up
+// their parameters and globals.
+TEST(MivCallBindings, TheNestingBoundAtEveryDepth) {
+    for (int32_t depth = 16; depth <= 80; depth += 3)
+        ExpectSame({{"recursion", {"X:g := 2 ; f := fnt: (n) { if (n = 0) then { g ; exitdo ; } endif ;"
+                                   " (f((n - 1)) + n) ; } ; do i from 1 to 2 { r := f(3) ; } ; r := f(9) ;"},
+                     nullptr}},
+                   depth);
+}
+
+// A debugger attached midway: between calls of a loop, inside a call whose
+// dictionary is on top, and deep in a recursion; the rest runs the
+// general way and must see what it would have seen from the start.
+TEST(MivCallBindings, DebuggerAttachedMidway) {
+    ExpectSame({
+        {"between calls",
+         {"X:f := fnt: (a) { (a + 1) ; } ; main := fnt: () { n := 0 ;"
+          " do i from 1 to 6 { n := (n + f(i)) ; if (i = 3) then { custom 9105 ; } endif ; } ; n ; } ;"},
+         nullptr},
+        {"inside a call",
+         {"X:f := fnt: (a) { if (a = 4) then { custom 9105 ; } endif ; (a + 1) ; } ;"
+          " main := fnt: () { n := 0 ; do i from 1 to 6 { n := (n + f(i)) ; } ; n ; } ;"},
+         nullptr},
+        {"deep in a recursion",
+         {"X:g := 3 ; r := fnt: (n) { if (n = 5) then { custom 9105 ; } endif ; if (n = 0) then { g ; exitdo ; } endif ;"
+          " (r((n - 1)) + n) ; } ; main := fnt: () { do i from 1 to 2 { x := r(9) ; } ; x ; } ;"},
+         nullptr},
+    },
+               0, true);
+}

@@ -1,0 +1,359 @@
+// Appends to sequences through ADD, text joins and dictionary entries
+// named and found by their text, against the general run and against
+// stated results.
+//
+// - Appends and folds of two operands: bodies that add objects to
+//   sequences held by names (one sequence under two names, the sequence on
+//   either side, several operands, marks as operands, a sequence added to
+//   itself, inside loops, a debugger attached midway, names redefined),
+//   join texts and numbers or fail in their operator run on the fast and
+//   the general path (tests/engine/PathCompare.h) and must leave the same.
+// - Joins: ADD of texts and numbers gives the stated text and type, and
+//   leaves every other holder of an operand's text unchanged.
+// - Entries by text: NEW_DICT_ITEM with names from text objects, then
+//   command 141 for the first, the n-th, the oldest and all entries of a
+//   name over several dictionaries, with the stated results and codes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/DebugSlot.h"
+#include "engine/Dictionary.h"
+#include "engine/Interpreter.h"
+#include "engine/Operators.h"
+#include "engine/Sequence.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using Codes = std::vector<mivResult>;
+
+constexpr uint32_t kAttach = 9401;    // the midway debugger attached from here on
+constexpr uint32_t kRedefine = 9402;  // s given another sequence
+
+mivObject Add() { return WithAction(Opri(mivOp::ADD), mivAction::POPSTK); }
+mivObject OpPushed(uint32_t op) { return WithAction(Opri(op), mivAction::POPSTK); }
+
+void AddHooks(HookedInterpreter& in) {
+    in.hooks[kAttach] = [](HookedInterpreter& h) {
+        mivDebugSlot = h.midwayDebugger;
+        return mivRC::SUCCESS;
+    };
+    in.hooks[kRedefine] = [](HookedInterpreter& h) {
+        Define(h, u"s", IntSeq({70}));
+        return mivRC::SUCCESS;
+    };
+}
+
+// s and t hold one sequence; e an empty one; q a procedure as data; n a number.
+void DefineNames(HookedInterpreter& in) {
+    mivObject s = IntSeq({1, 2});
+    mivObject t;
+    t = s;
+    Define(in, u"s", std::move(s));
+    Define(in, u"t", std::move(t));
+    Define(in, u"e", IntSeq({}));
+    Define(in, u"q", AsData(Proc(Int(5))));
+    Define(in, u"n", Int(3));
+}
+
+struct AppendCase {
+    const char* name;
+    std::function<mivObject()> body;
+    const char* stack;  // the object stack after the runs (null: not stated)
+};
+
+// Each body runs three times (its threaded form is made at the second run
+// and used at the third); then the names s, t and e are pushed, so that
+// what the sequences hold is compared too.
+void RunAppendCases(const std::vector<AppendCase>& cases) {
+    for (const AppendCase& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            AddHooks(in);
+            DefineNames(in);
+            Define(in, u"body", c.body());
+            for (int run = 0; run < 3; ++run) codes.push_back(Cmd(u"body").Execute(in));
+            for (const char16_t* name : {u"s", u"t", u"e"}) codes.push_back(Cmd(name).Execute(in));
+        });
+        if (c.stack != nullptr) {
+            EXPECT_EQ(out.shortStack, c.stack) << c.name;
+        }
+    }
+}
+
+TEST(MivSequenceTextPaths, AppendsAndFoldsAgainstTheGeneralRun) {
+    using namespace mivIntrinsic;
+    RunAppendCases({
+        {"a number appended, the sequence popped",
+         [] { return Proc(Int(9), Cmdi(START_OP), Cmdi(SWAP), Cmd(u"s"), Add(), Cmdi(END_OP), Cmdi(POP)); }, nullptr},
+        {"the sequence on top, the number below",
+         [] { return Proc(Cmdi(START_OP), Int(7), Cmd(u"s"), Add(), Cmdi(END_OP)); }, nullptr},
+        {"the number on top: it goes in front",
+         [] { return Proc(Cmdi(START_OP), Cmd(u"s"), Int(7), Add(), Cmdi(END_OP)); }, nullptr},
+        {"a text appended to the empty sequence",
+         [] { return Proc(Cmdi(START_OP), Str(u"x"), Cmd(u"e"), Add(), Cmdi(END_OP), Cmdi(POP)); }, nullptr},
+        {"a sequence appended to another",
+         [] { return Proc(Cmdi(START_OP), Cmd(u"e"), Cmd(u"s"), Add(), Cmdi(END_OP), Cmdi(POP)); }, nullptr},
+        {"a sequence appended to itself",
+         [] { return Proc(Cmdi(START_OP), Cmd(u"e"), Cmd(u"e"), Add(), Cmdi(END_OP), Cmdi(POP)); }, nullptr},
+        {"two operands under the sequence",
+         [] { return Proc(Cmdi(START_OP), Int(1), Int(2), Cmd(u"s"), Add(), Cmdi(END_OP)); }, nullptr},
+        {"a mark as the operand", [] { return Proc(Cmdi(START_OP), Mark(), Cmd(u"s"), Add(), Cmdi(END_OP)); },
+         nullptr},
+        {"a mark of another value as the operand",
+         [] { return Proc(Cmdi(START_OP), Mark(1), Cmd(u"s"), Add(), Cmdi(END_OP), Cmdi(POP)); }, nullptr},
+        {"no operand", [] { return Proc(Cmdi(START_OP), Cmd(u"s"), Add(), Cmdi(END_OP)); }, nullptr},
+        {"no mark", [] { return Proc(Int(4), Cmd(u"s"), Add(), Cmdi(END_OP)); }, nullptr},
+        {"a procedure as data takes the number",
+         [] { return Proc(Cmdi(START_OP), Int(6), Cmd(u"q"), Add(), Cmdi(END_OP)); }, nullptr},
+        {"a name's number appended", [] { return Proc(Cmdi(START_OP), Cmd(u"n"), Cmd(u"s"), Add(), Cmdi(END_OP)); },
+         nullptr},
+        {"another operator over a sequence",
+         [] { return Proc(Cmdi(START_OP), Int(1), Cmd(u"s"), OpPushed(mivOp::SUB), Cmdi(END_OP)); }, nullptr},
+        {"sequences combined",
+         [] { return Proc(Cmdi(START_OP), Cmd(u"e"), Cmd(u"s"), OpPushed(mivOp::COMBINE), Cmdi(END_OP)); }, nullptr},
+        {"a text joined to a number", [] { return Proc(Cmdi(START_OP), Int(4), Str(u"k"), Add(), Cmdi(END_OP)); },
+         "\"k4\" \"k4\" \"k4\" [1 2] [1 2] []"},
+        {"a number joined to a name's text",
+         [] { return Proc(Cmdi(START_OP), Str(u"k"), Cmd(u"n"), Add(), Cmdi(END_OP)); }, nullptr},
+        {"texts joined in a counted loop",
+         [] {
+             return Proc(Str(u""), Int(3), Int(1), Int(1),
+                         AsData(Proc(Cmdi(START_OP), Cmdi(SWAP), Str(u"k"), Cmdi(SWAP), Add(), Cmdi(END_OP))),
+                         Cmdi(DO_FOR));
+         },
+         nullptr},
+        {"a subtraction from a text fails",
+         [] { return Proc(Cmdi(START_OP), Int(1), Str(u"x"), OpPushed(mivOp::SUB), Cmdi(END_OP)); }, nullptr},
+        {"a conjunction of texts fails",
+         [] { return Proc(Cmdi(START_OP), Str(u"y"), Str(u"x"), OpPushed(mivOp::AND), Cmdi(END_OP)); }, nullptr},
+        {"a division by zero",
+         [] { return Proc(Cmdi(START_OP), Int(0), Int(1), OpPushed(mivOp::DIV), Cmdi(END_OP)); }, nullptr},
+        {"a power of two numbers",
+         [] { return Proc(Cmdi(START_OP), Int(3), Int(2), OpPushed(mivOp::POWER), Cmdi(END_OP)); }, nullptr},
+        {"a comparison of texts",
+         [] { return Proc(Cmdi(START_OP), Str(u"a"), Str(u"a"), OpPushed(mivOp::EQUAL), Cmdi(END_OP)); }, nullptr},
+        {"a mark under the left operand",
+         [] { return Proc(Cmdi(START_OP), Str(u"a"), Mark(), Add(), Cmdi(END_OP)); }, nullptr},
+        {"appends in a counted loop",
+         [] {
+             return Proc(Int(4), Int(1), Int(1),
+                         AsData(Proc(Cmdi(START_OP), Cmdi(SWAP), Cmd(u"s"), Add(), Cmdi(END_OP), Cmdi(POP))),
+                         Cmdi(DO_FOR));
+         },
+         "[1 2 1 2 3 4 1 2 3 4 1 2 3 4] [1 2 1 2 3 4 1 2 3 4 1 2 3 4] []"},
+        {"appends in a walk over the same sequence",
+         [] {
+             return Proc(Cmd(u"t"),
+                         AsData(Proc(Cmdi(START_OP), Cmdi(SWAP), Cmd(u"s"), Add(), Cmdi(END_OP), Cmdi(POP))),
+                         Cmdi(DO_WITH));
+         },
+         nullptr},
+        {"a debugger attached between appends",
+         [] {
+             return Proc(Int(3), Int(1), Int(1),
+                         AsData(Proc(Cmdi(START_OP), Cmdi(SWAP), Cmd(u"s"), Add(), Cmdi(END_OP), Cmdi(POP),
+                                     Exe(kAttach))),
+                         Cmdi(DO_FOR));
+         },
+         nullptr},
+        {"the name given another sequence between appends",
+         [] {
+             return Proc(Int(3), Int(1), Int(1),
+                         AsData(Proc(Cmdi(START_OP), Cmdi(SWAP), Cmd(u"s"), Add(), Cmdi(END_OP), Cmdi(POP),
+                                     Exe(kRedefine))),
+                         Cmdi(DO_FOR));
+         },
+         nullptr},
+    });
+}
+
+TEST(MivSequenceTextPaths, LargeSequenceBuiltByAppends) {
+    // 20,000 appends (the block chain grows many times), then the
+    // sequence's elements in order.
+    HookedInterpreter in;
+    mivObject dictionary = Dict();
+    ASSERT_EQ(in.GetDictStack().Push(dictionary), mivRC::SUCCESS);
+    Define(in, u"s", IntSeq({}));
+    using namespace mivIntrinsic;
+    mivObject program = Proc(Int(20000), Int(1), Int(1),
+                             AsData(Proc(Cmdi(START_OP), Cmdi(SWAP), Cmd(u"s"), Add(), Cmdi(END_OP), Cmdi(POP))),
+                             Cmdi(DO_FOR));
+    ASSERT_EQ(program.Execute(in), mivRC::SUCCESS);
+    EXPECT_EQ(in.GetObjectStack().GetCount(), 0);
+    ASSERT_EQ(Cmd(u"s").Execute(in), mivRC::SUCCESS);
+    const mivSequence& s = *in.GetObjectStack().Top()->GetSequence();
+    ASSERT_EQ(s.GetCount(), 20000);
+    for (int32_t i = 0; i < s.GetCount(); ++i) ASSERT_EQ(s.At(i)->GetInt(), i + 1) << i;
+}
+
+// ---------------------------------------------------------------------------
+// Text joins
+// ---------------------------------------------------------------------------
+
+struct JoinCase {
+    const char* name;
+    std::function<mivObject()> left;
+    std::function<mivObject()> right;
+    uint8_t type;          // of the result
+    std::u16string text;   // of the result
+};
+
+TEST(MivSequenceTextPaths, TextJoins) {
+    const std::u16string dec(mivObject::DecText(1.5).View());
+    const std::vector<JoinCase> cases = {
+        {"text and number", [] { return Str(u"k"); }, [] { return Int(17); }, mivType::STR, u"k17"},
+        {"number and text", [] { return Int(17); }, [] { return Str(u"k"); }, mivType::STR, u"17k"},
+        {"the least number", [] { return Str(u"k"); }, [] { return Int(INT32_MIN); }, mivType::STR, u"k-2147483648"},
+        {"the greatest number", [] { return Int(INT32_MAX); }, [] { return Str(u""); }, mivType::STR, u"2147483647"},
+        {"zero", [] { return Str(u"k"); }, [] { return Int(0); }, mivType::STR, u"k0"},
+        {"empty text and number", [] { return Str(u""); }, [] { return Int(-5); }, mivType::STR, u"-5"},
+        {"text and empty text", [] { return Str(u"a"); }, [] { return Str(u""); }, mivType::STR, u"a"},
+        {"two empty texts", [] { return Str(u""); }, [] { return Str(u""); }, mivType::STR, u""},
+        {"decimal and text", [] { return Dec(1.5); }, [] { return Str(u"x"); }, mivType::STR, dec + u"x"},
+        {"text and decimal", [] { return Str(u"x"); }, [] { return Dec(1.5); }, mivType::STR, u"x" + dec},
+        {"name and number", [] { return Cmd(u"c"); }, [] { return Int(2); }, mivType::CMD, u"c2"},
+        {"number and operator text", [] { return Int(2); }, [] { return Make(mivCreate::OPR, mivValue(u"o")); },
+         mivType::OPR, u"2o"},
+        {"text and name", [] { return Str(u"s"); }, [] { return Cmd(u"c"); }, mivType::CMD, u"sc"},
+    };
+    for (const JoinCase& c : cases) {
+        // Every operand's text is held elsewhere too, and must stay.
+        mivObject a = c.left(), b = c.right();
+        mivObject heldA, heldB;
+        heldA = a;
+        heldB = b;
+        const std::string before = Describe(heldA) + Describe(heldB);
+        mivObject result;
+        ASSERT_EQ(result.Add(a, b), mivRC::SUCCESS) << c.name;
+        EXPECT_EQ(result.GetType(), c.type) << c.name;
+        EXPECT_EQ(std::u16string(result.GetString().View()), c.text) << c.name;
+        EXPECT_EQ(Describe(heldA) + Describe(heldB), before) << c.name;
+        // Into the left operand, as the fold does it.
+        mivObject left = c.left(), right = c.right();
+        ASSERT_EQ(mivApplyOperator(mivOp::ADD, left, right), mivRC::SUCCESS) << c.name;
+        EXPECT_EQ(std::u16string(left.GetString().View()), c.text) << c.name;
+    }
+}
+
+TEST(MivSequenceTextPaths, TextJoinedWithItselfAndGrownInPlace) {
+    mivObject x = Str(u"ab");
+    ASSERT_EQ(x.Add(x, x), mivRC::SUCCESS);
+    EXPECT_EQ(std::u16string(x.GetString().View()), u"abab");
+    // A text held by nothing else grows where it lies; one shared stays.
+    mivObject grown = Str(u"k");
+    for (int i = 0; i < 50; ++i) {
+        mivObject n = Int(i % 10);
+        ASSERT_EQ(mivApplyOperator(mivOp::ADD, grown, n), mivRC::SUCCESS);
+    }
+    EXPECT_EQ(grown.GetString().GetLength(), 51);
+    mivObject shared;
+    shared = grown;
+    mivObject tail = Int(7);
+    ASSERT_EQ(mivApplyOperator(mivOp::ADD, grown, tail), mivRC::SUCCESS);
+    EXPECT_EQ(grown.GetString().GetLength(), 52);
+    EXPECT_EQ(shared.GetString().GetLength(), 51);
+    // Types a join does not take.
+    mivObject seq = IntSeq({1}), dict = Dict(), text = Str(u"t"), mark = Mark();
+    mivObject r;
+    EXPECT_EQ(r.Add(dict, text), mivRC::BAD_OBJ_TYPE);
+    EXPECT_EQ(r.Add(mark, text), mivRC::BAD_OBJ_TYPE);
+}
+
+// ---------------------------------------------------------------------------
+// Entries named and found by their text
+// ---------------------------------------------------------------------------
+
+struct LookupCase {
+    const char* name;
+    std::function<mivObject()> program;  // run after the entries are made
+    mivResult code;
+    const char* stack;
+};
+
+TEST(MivSequenceTextPaths, EntriesByText) {
+    using namespace mivIntrinsic;
+    // Two dictionaries: "low" below with k1 = 1, k2 = 2, k1 = 3; "high" on
+    // top with k2 = 20, k3 = 30, k2 = 40 and fifty more entries (so that
+    // look-ups go through its name index); the names built by joins.
+    const auto entries = [](HookedInterpreter& in) {
+        const auto add = [&in](const char16_t* prefix, int32_t number, int32_t value) {
+            // The operand pushed last is the left one of the join.
+            mivObject program = Proc(Int(value), Cmdi(START_OP), Int(number), Str(prefix), Add(), Cmdi(END_OP),
+                                     Cmdi(NEW_DICT_ITEM));
+            EXPECT_EQ(program.Execute(in), mivRC::SUCCESS);
+        };
+        mivObject low = Dict();
+        low.GetDictionary()->name = u"low";
+        EXPECT_EQ(in.GetDictStack().Push(low), mivRC::SUCCESS);
+        add(u"k", 1, 1);
+        add(u"k", 2, 2);
+        add(u"k", 1, 3);
+        mivObject high = Dict();
+        high.GetDictionary()->name = u"high";
+        EXPECT_EQ(in.GetDictStack().Push(high), mivRC::SUCCESS);
+        add(u"k", 2, 20);
+        add(u"k", 3, 30);
+        add(u"k", 2, 40);
+        for (int32_t i = 0; i < 50; ++i) add(u"m", i, i);
+    };
+    const auto get = [](const char16_t* name, int32_t n) {
+        return [name, n] { return Proc(Str(name), Int(n), Int(141), Cmdi(CUSTOM)); };
+    };
+    const std::vector<LookupCase> cases = {
+        {"the newest of a name on top", get(u"k2", 1), mivRC::SUCCESS, "40"},
+        {"the newest of a name below", get(u"k1", 1), mivRC::SUCCESS, "3"},
+        {"without a count", [] { return Proc(Str(u"k3"), Int(141), Cmdi(CUSTOM)); }, mivRC::SUCCESS, "30"},
+        {"the second newest", get(u"k2", 2), mivRC::SUCCESS, "20"},
+        {"the third newest, in the dictionary below", get(u"k2", 3), mivRC::SUCCESS, "2"},
+        {"one too many", get(u"k2", 4), 0x80030007u, ""},
+        {"the oldest", get(u"k2", -1), mivRC::SUCCESS, "2"},
+        {"the oldest of a name below", get(u"k1", -1), mivRC::SUCCESS, "1"},
+        {"the second oldest", get(u"k2", -2), mivRC::SUCCESS, "20"},
+        {"the oldest of a name on top only", get(u"k3", -1), mivRC::SUCCESS, "30"},
+        {"all of a name", get(u"k2", 0), mivRC::SUCCESS, "[40 20 2]"},
+        {"a name of the index", get(u"m37", 1), mivRC::SUCCESS, "37"},
+        {"a missing name", get(u"k9", 1), 0x80030007u, ""},
+        {"a missing name from the bottom", get(u"k9", -1), 0x80030007u, ""},
+        {"a name that differs in its last unit", get(u"m3", 1), mivRC::SUCCESS, "3"},
+    };
+    for (const LookupCase& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(
+            c.name,
+            [&](HookedInterpreter& in, Codes& codes) {
+                entries(in);
+                codes.push_back(c.program().Execute(in));
+            },
+            StartDictionary::kNone);
+        ASSERT_EQ(out.codes.size(), 1u) << c.name;
+        EXPECT_EQ(out.codes[0], c.code) << c.name;
+        EXPECT_EQ(out.shortStack, c.stack) << c.name;
+    }
+}
+
+TEST(MivSequenceTextPaths, EntryNamesStayWhenTheirTextChangesElsewhere) {
+    // An entry named by a text object keeps its name when that text is
+    // later grown in place by its other holder.
+    using namespace mivIntrinsic;
+    HookedInterpreter in;
+    mivObject dictionary = Dict();
+    ASSERT_EQ(in.GetDictStack().Push(dictionary), mivRC::SUCCESS);
+    Define(in, u"name", Str(u"k"));
+    mivObject program =
+        Proc(Int(5), Cmd(u"name"), Cmdi(NEW_DICT_ITEM), Cmdi(START_OP), Int(1), Cmd(u"name"), Add(), Cmdi(END_OP));
+    ASSERT_EQ(program.Execute(in), mivRC::SUCCESS);
+    const mivDictionary& d = *in.GetDictStack().Top()->GetDictionary();
+    ASSERT_EQ(d.GetCount(), 2);
+    EXPECT_EQ(std::u16string(d.EntryAt(1)->name.View()), u"k");
+    ASSERT_EQ(in.GetObjectStack().GetCount(), 1);
+    EXPECT_EQ(std::u16string(in.GetObjectStack().Top()->GetString().View()), u"k1");
+    mivDictionary& writable = *in.GetDictStack().Top()->GetDictionary();
+    ASSERT_TRUE(writable.RenameEntry(1, u"z"));
+    EXPECT_EQ(std::u16string(writable.Find(u"name")->object.GetString().View()), u"k");
+}
+
+}  // namespace
