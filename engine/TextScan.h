@@ -1,4 +1,4 @@
-// Searches of UTF-16 text for one of a few code units, four units per step.
+// Searches of UTF-16 text for one of a few code units, several units per step.
 //
 // The compile stages look for the few characters that matter to them (a
 // CR, a line feed, a quote, a bracket, a star) in texts of megabytes; a

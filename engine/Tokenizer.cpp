@@ -2,13 +2,11 @@
 #include "engine/Tokenizer.h"
 
 #include <clocale>
-#include <cstring>
 #include <cstdlib>
 #include <locale.h>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "engine/CompileContext.h"
 #include "engine/ParseList.h"
@@ -159,9 +157,6 @@ public:
 private:
     static constexpr int32_t kLongestName = 32;
     static constexpr size_t kMostNames = 16384;
-    // The keys view the characters of their own strings, which share them
-    // with the nodes; shared characters are never changed (a string that
-    // is changed gets characters of its own first).
     // A hash of few instructions per unit (names are short).
     struct Hash {
         size_t operator()(std::u16string_view name) const noexcept {
@@ -170,6 +165,9 @@ private:
             return h ^ (h >> 15);
         }
     };
+    // The keys view the characters of their own strings, which share them
+    // with the nodes; shared characters are never changed (a string that
+    // is changed gets characters of its own first).
     std::unordered_map<std::u16string_view, plat::String, Hash> names_;
 };
 
