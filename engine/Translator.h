@@ -221,8 +221,10 @@ private:
     [[nodiscard]] mivResult CheckBrackets(qelNodeList& tree, qelNode*& failNode);
     void CleanUp(qelNodeList& tree);
 
-    // Destroys the nodes that RemoveNode kept.
+    // Destroys the nodes that RemoveNode kept; a pass does so whenever this
+    // many have gathered.
     void FreeRemoved();
+    static constexpr size_t kFreeRemovedAt = 64;
 
     // The template letter "L" on a node: links a marker to its partner as
     // counting markers of its code node by node finds it. While the

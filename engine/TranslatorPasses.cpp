@@ -742,9 +742,13 @@ qelNode* mivTranslator::PrepareItemAt(qelNode* n, int32_t depth) {
 // n); 0 for any other text.
 uint32_t mivTranslator::PassesOfWord(std::u16string_view w) {
     constexpr auto bit = [](int32_t pass) { return uint32_t{1} << pass; };
+    // By length and first character, so that most names are refused after
+    // two tests (every running pass asks this of every name).
+    if (w.empty() || w.size() > 9) return 0;
+    const char16_t first = w[0];
     switch (w.size()) {
     case 1:
-        switch (w[0]) {
+        switch (first) {
         case u'|': return bit(4);
         case u'.': return bit(9);
         case u'$': return bit(10);
@@ -755,31 +759,40 @@ uint32_t mivTranslator::PassesOfWord(std::u16string_view w) {
         default: return 0;
         }
     case 2:
-        if (w == u"++") return bit(5);
-        if (w == u"--") return bit(6);
-        if (w == u"#*") return bit(13) | bit(26);
-        if (w == u"if") return bit(17);
-        if (w == u"do") return bit(19);
-        if (w == u"<%") return bit(20);
-        if (w == u"@=") return bit(22);
-        if (w == u"+=" || w == u"-=" || w == u"*=" || w == u"/=") return bit(23);
-        return 0;
+        switch (first) {
+        case u'+': return w == u"++" ? bit(5) : w == u"+=" ? bit(23) : 0;
+        case u'-': return w == u"--" ? bit(6) : w == u"-=" ? bit(23) : 0;
+        case u'#': return w == u"#*" ? bit(13) | bit(26) : 0;
+        case u'i': return w == u"if" ? bit(17) : 0;
+        case u'd': return w == u"do" ? bit(19) : 0;
+        case u'<': return w == u"<%" ? bit(20) : 0;
+        case u'@': return w == u"@=" ? bit(22) : 0;
+        case u'*': return w == u"*=" ? bit(23) : 0;
+        case u'/': return w == u"/=" ? bit(23) : 0;
+        default: return 0;
+        }
     case 3:
-        if (w == u"<%%") return bit(21);
-        if (w == u"or=" || w == u"+:=") return bit(23);
-        return 0;
+        switch (first) {
+        case u'<': return w == u"<%%" ? bit(21) : 0;
+        case u'o': return w == u"or=" ? bit(23) : 0;
+        case u'+': return w == u"+:=" ? bit(23) : 0;
+        default: return 0;
+        }
     case 4:
-        if (w == u"void") return bit(3);
-        if (w == u"fnt:") return bit(8);
-        if (w == u"when") return bit(18);
-        if (w == u"and=" || w == u"++:=") return bit(23);
-        return 0;
+        switch (first) {
+        case u'v': return w == u"void" ? bit(3) : 0;
+        case u'f': return w == u"fnt:" ? bit(8) : 0;
+        case u'w': return w == u"when" ? bit(18) : 0;
+        case u'a': return w == u"and=" ? bit(23) : 0;
+        case u'+': return w == u"++:=" ? bit(23) : 0;
+        default: return 0;
+        }
     case 5:
-        return w == u"data:" ? bit(7) : 0;
+        return first == u'd' && w == u"data:" ? bit(7) : 0;
     case 6:
-        return w == u"exitdo" || w == u"donext" ? bit(16) : 0;
+        return (first == u'e' && w == u"exitdo") || (first == u'd' && w == u"donext") ? bit(16) : 0;
     case 9:
-        return w == u"exitdo_if" || w == u"donext_if" ? bit(16) : 0;
+        return (first == u'e' && w == u"exitdo_if") || (first == u'd' && w == u"donext_if") ? bit(16) : 0;
     default:
         return 0;
     }
@@ -844,17 +857,23 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             n = n->Next();
             continue;
         }
+        // Passes 3 to 26 rewrite a name only when it is one of their words
+        // (ApplyPass answers any other name with the name itself).
+        if (pass >= 3 && pass <= 26 && (PassesOfWord(Tok(n)->TextView()) & (uint32_t{1} << pass)) == 0) {
+            n = n->Next();
+            continue;
+        }
         qelNode* r = ApplyPass(tree, pass, n, result, failNode);
         // A marker left without its partner: counting from here on.
         if (!pending_.empty()) LoseNesting();
         if (result != 0) return result;
         if (r == nullptr) break;
         n = r->Next();
-        // The nodes this step removed go now, so that the pool gives their
-        // room to the nodes the next steps make: nothing points at them any
-        // more (links to a removed node are reset, the search position has
-        // left it, and the walk goes on from n, taken before).
-        FreeRemoved();
+        // The nodes the steps removed go every few steps, so that the pool
+        // gives their room to the nodes the next steps make: nothing points
+        // at them any more (links to a removed node are reset, the search
+        // position has left it, and the walk goes on from n, taken before).
+        if (removed_.size() >= kFreeRemovedAt) FreeRemoved();
     }
     return 0;
 }
@@ -865,19 +884,31 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
         failNode = bad;
         return mivRC::MISMATCHED_BRAKS;
     }
+    // The same walk finds whether the brackets nest properly together (the
+    // linear "L" of the first pass needs that; see LinkPending).
     int32_t depth = 0;
+    std::vector<const qelNode*> open;
+    bool nests = true;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
         const uint16_t t = n->GetType();
+        if (t == 100) nests = false;
         if (t < 35 || t > 37) continue;
         if (n->GetValue() == 1) {
             if (++depth > kMaxNesting) {
                 failNode = n;
                 return mivRC::BAD_SYNTAX;
             }
+            open.push_back(n);
         } else {
             --depth;
+            if (n->GetValue() != 2 || open.empty() || open.back()->GetType() != t ||
+                open.back()->GetForwardPartner() != n || n->GetBackwardPartner() != open.back())
+                nests = false;
+            else
+                open.pop_back();
         }
     }
+    nestsAfterPass_ = nests && open.empty();
     return 0;
 }
 
@@ -922,6 +953,7 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
         }
     }
     qelNode* failNode = nullptr;
+    nestsAfterPass_ = false;
     result = CheckBrackets(tree, failNode);
     // A pass that would find nothing to rewrite is left out: passes 3 to 26
     // look for names of a few words each, which no pass makes (their
@@ -934,7 +966,7 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
         xmiv = n->GetType() == 4 && Tok(const_cast<qelNode*>(n))->TextView() == u"@@XMIV-V1@@";
     uint32_t wordPasses = 0;
     keywordsMade_ = false;
-    nestsAfterPass_ = false;
+    if (result != 0) nestsAfterPass_ = false;
     for (int32_t pass = 1; pass <= 29 && result == 0; ++pass) {
         if (pass == 27 && (options & kSkipArgumentChecks) != 0) continue;
         if (pass == 3 && xmiv) wordPasses = ScanWordPasses(tree);
