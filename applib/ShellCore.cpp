@@ -554,7 +554,8 @@ mivResult aShellApp::RunScriptFileInner(const plat::String& path, const plat::St
     if (kind == mivSourceFile::kText) {
         translator_->lastError = mivCompileContext::ErrorRecord();
         translator_->sourceName = path;
-        result = translator_->Compile(file.GetText());
+        // The file's text goes once the compilation has its own copy.
+        result = translator_->CompileGivenBuffer(file, file.GetText());
         SetCompileFailurePlace(*translator_, result, path);
     } else {
         result = reader_->ReadAndRun(file);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/TextScan.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/FatalError.h"
 
@@ -50,7 +51,7 @@ int32_t mivCompileContext::LineAt(const char16_t* text, uint32_t offset) {
 
 void mivCompileContext::AppendNormalizedText(qelByteBuffer& buffer, const char16_t* text) {
     if (text == nullptr) text = u"";
-    size_t length = std::char_traits<char16_t>::length(text);
+    size_t length = mivTextLength(text);
     // Grow once: the normalised text is never longer than the original.
     const uint64_t bytes = (static_cast<uint64_t>(length) + 1) * sizeof(char16_t);
     if (bytes > qelByteBuffer::kMaxCapacity) qelFatalError::Raise(qelErrMemoryRefused);
@@ -59,8 +60,7 @@ void mivCompileContext::AppendNormalizedText(qelByteBuffer& buffer, const char16
     size_t n = 0;
     for (size_t i = 0; i < length;) {
         // The run up to the next CR is copied as it is.
-        size_t j = i;
-        while (j < length && text[j] != u'\r') ++j;
+        const size_t j = static_cast<size_t>(mivFindUnit(text + i, text + length, u'\r') - text);
         std::memcpy(out + n, text + i, (j - i) * sizeof(char16_t));
         n += j - i;
         if (j == length) break;
@@ -104,30 +104,32 @@ const char16_t* mivCompileContext::FindInclusionText(std::u16string_view fileNam
 }
 
 void mivCompileContext::IndexLines(const char16_t* text, bool markerLines) {
+    IndexLines(text, text != nullptr ? mivTextLength(text) : 0, markerLines);
+}
+
+void mivCompileContext::IndexLines(const char16_t* text, size_t length, bool markerLines) {
     lineEnds_.clear();
     linesIndexed_ = true;
     if (text == nullptr) return;
     // The walk of LineAt (the translator's when markerLines), recording
-    // where it counts a line instead of stopping at an offset.
-    for (uint64_t i = 0; text[i] != 0;) {
-        if (text[i] == u'\n') {
+    // where it counts a line instead of stopping at an offset; the text
+    // between line feeds is passed over four units at a time.
+    const char16_t* const end = text + length;
+    for (const char16_t* p = mivFindUnit(text, end, u'\n'); p != end; p = mivFindUnit(p, end, u'\n')) {
+        if (markerLines) {
             bool marker = false;
-            if (markerLines) {
-                for (std::u16string_view m : {std::u16string_view(mivXmivMarkerLine),
-                                              std::u16string_view(mivMivMarkerLine)}) {
-                    size_t k = 0;
-                    while (k < m.size() && text[i + k] == m[k]) ++k;
-                    if (k == m.size()) {
-                        i += m.size();
-                        marker = true;
-                        break;
-                    }
+            for (std::u16string_view m : {std::u16string_view(mivXmivMarkerLine),
+                                          std::u16string_view(mivMivMarkerLine)}) {
+                if (static_cast<size_t>(end - p) >= m.size() && std::u16string_view(p, m.size()) == m) {
+                    p += m.size();
+                    marker = true;
+                    break;
                 }
             }
             if (marker) continue;
-            lineEnds_.push_back(static_cast<uint32_t>(i));
         }
-        ++i;
+        lineEnds_.push_back(static_cast<uint32_t>(p - text));
+        ++p;
     }
     lineEnds_.shrink_to_fit();
 }

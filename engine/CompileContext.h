@@ -86,6 +86,9 @@ public:
     // go as soon as the compilation has normalised it, so that a large
     // script is not held twice while it is tokenized and run.
     [[nodiscard]] mivResult CompileGivenText(plat::String&& text);
+    // The same for a text held by a buffer (text points into it) that the
+    // caller gives up: the buffer is freed once the text is normalised.
+    [[nodiscard]] mivResult CompileGivenBuffer(qelByteBuffer& owner, const char16_t* text);
 
     // Attaches the interpreter that receives the objects (not owned).
     void SetInterpreter(mivInterpreter* target) noexcept { interpreter = target; }
@@ -217,6 +220,8 @@ public:
     // quoted string outside them must be complete. The text's length, or
     // minus the offset of the first quote that opens an unterminated string.
     static int64_t CheckQuotesAndComments(char16_t* text);
+    // The same for the first n units of text (no zero among them).
+    static int64_t CheckQuotesAndComments(char16_t* text, uint64_t n);
 
     // ---- data: the switches of a compilation, the error position, then
     // the state of the compilation under way ----
@@ -277,6 +282,8 @@ protected:
     // is preprocessed, so that a large script does not hold its text while
     // it is tokenized and run; lines are then found here (IndexedLineAt).
     void IndexLines(const char16_t* text, bool markerLines);
+    // The same for a text of a known length (no zero among its units).
+    void IndexLines(const char16_t* text, size_t length, bool markerLines);
     // LineAt of the indexed main text: 1 + the line ends at or before
     // offset.
     int32_t IndexedLineAt(uint32_t offset) const noexcept;
@@ -291,6 +298,9 @@ protected:
     bool integerRuns_ = false;
     // The text that CompileGivenText was given, until it is normalised.
     plat::String* givenText_ = nullptr;
+    // The buffer that CompileGivenBuffer was given, until the text is
+    // normalised.
+    qelByteBuffer* givenBuffer_ = nullptr;
     // Lets the given text go (called once the text is normalised).
     void ReleaseGivenText() noexcept;
     // Appends an integer literal to the list: to its last node when that is

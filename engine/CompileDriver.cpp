@@ -84,7 +84,20 @@ mivResult mivCompileContext::CompileGivenText(plat::String&& text) {
     return Compile(given.c_str());
 }
 
+mivResult mivCompileContext::CompileGivenBuffer(qelByteBuffer& owner, const char16_t* text) {
+    givenBuffer_ = &owner;
+    struct Reset {
+        qelByteBuffer*& slot;
+        ~Reset() { slot = nullptr; }
+    } reset{givenBuffer_};
+    return Compile(text);
+}
+
 void mivCompileContext::ReleaseGivenText() noexcept {
+    if (givenBuffer_ != nullptr) {
+        givenBuffer_->Free();
+        givenBuffer_ = nullptr;
+    }
     if (givenText_ == nullptr) return;
     *givenText_ = plat::String();
     givenText_ = nullptr;
@@ -159,7 +172,7 @@ mivResult mivCompileContext::Compile(const char16_t* text) {
         qelByteBuffer output;
         result = Preprocess(output, definitions, inclusions, currentText);
         if (mivDebugSlot == nullptr) {
-            IndexLines(currentText, false);
+            IndexLines(currentText, normalized.GetLength() / sizeof(char16_t) - 1, false);
             currentText = nullptr;
             normalized.Free();
         }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/TextScan.h"
 #include "foundation/FatalError.h"
 #include "foundation/Utilities.h"
 #include "platform/Chars.h"
@@ -155,11 +156,22 @@ int32_t mivCompileContext::IsThen(const char16_t* text, const char16_t* whiteSpa
 
 int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text) {
     if (text == nullptr) return 0;
-    const uint64_t n = std::char_traits<char16_t>::length(text);
+    return CheckQuotesAndComments(text, mivTextLength(text));
+}
+
+int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text, uint64_t n) {
     mivStarBlockIndex blocks;
     blocks.Build(text, static_cast<uint32_t>(n));
+    // Only quotes and (where blocks exist) "[" matter: the text between them
+    // is passed over four units at a time.
+    char16_t* const end = text + n;
+    const bool anyBlock = !blocks.IsEmpty();
     uint64_t i = 0;
     while (i < n) {
+        i = static_cast<uint64_t>(
+            (anyBlock ? mivFindUnit(text + i, end, u'"', u'\'', u'[') : mivFindUnit(text + i, end, u'"', u'\'')) -
+            text);
+        if (i == n) break;
         const char16_t c = text[i];
         if (c == u'"' || c == u'\'') {
             const int k = qelUtilities::ScanQuoted(text + i, nullptr);
@@ -442,7 +454,7 @@ private:
 mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& defs,
                                         mivInclusionTable& incl, const char16_t* text) {
     if (text == nullptr) text = u"";
-    const size_t inputLength = std::char_traits<char16_t>::length(text);
+    const size_t inputLength = mivTextLength(text);
     if (inputLength >= qelByteBuffer::kMaxCapacity / 2) qelFatalError::Raise(qelErrMemoryRefused);
     const uint32_t n = static_cast<uint32_t>(inputLength);
 
@@ -462,7 +474,7 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
     std::u16string work(text, n);
     char16_t* w = work.data();
     {
-        const int64_t check = CheckQuotesAndComments(w);
+        const int64_t check = CheckQuotesAndComments(w, n);
         if (check != static_cast<int64_t>(n)) {
             SetErrorPosition(delta + static_cast<uint32_t>(-check), 1);
             return finish(mivRC::BAD_STRING);

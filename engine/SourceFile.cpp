@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "engine/TextScan.h"
 #include "foundation/FatalError.h"
 #include "foundation/FilePath.h"
 #include "foundation/PackedText.h"
@@ -86,9 +87,15 @@ void mivStarBlockIndex::Build(const char16_t* text, uint32_t length) {
     // token whichever block it is seen from, so this single pass finds the
     // same blocks as scanning forward from each "[".
     std::unordered_map<uint32_t, std::vector<uint32_t>> open;
+    // Only "[", "*" and the zero matter: the text between them is passed
+    // over four units at a time.
+    const char16_t* const end = text + length;
     uint32_t i = 0;
-    while (i < length && text[i] != 0) {
+    while (i < length) {
+        i = static_cast<uint32_t>(mivFindUnit(text + i, end, u'[', u'*', u'\0') - text);
+        if (i == length) break;
         const char16_t c = text[i];
+        if (c == 0) break;
         if (c == u'[') {
             uint32_t j = i + 1;
             while (j < length && text[j] == u'*') ++j;

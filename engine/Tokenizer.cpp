@@ -157,10 +157,18 @@ public:
 private:
     static constexpr int32_t kLongestName = 32;
     static constexpr size_t kMostNames = 16384;
+    // A hash of few instructions per unit (names are short).
+    struct Hash {
+        size_t operator()(std::u16string_view name) const noexcept {
+            uint32_t h = 2166136261u;
+            for (char16_t c : name) h = (h ^ c) * 16777619u;
+            return h ^ (h >> 15);
+        }
+    };
     // The keys view the characters of their own strings, which share them
     // with the nodes; shared characters are never changed (a string that
     // is changed gets characters of its own first).
-    std::unordered_map<std::u16string_view, plat::String> names_;
+    std::unordered_map<std::u16string_view, plat::String, Hash> names_;
 };
 
 }  // namespace
@@ -238,7 +246,53 @@ bool mivIsDecimalLiteral(std::u16string_view text) noexcept {
     return i == n;
 }
 
+namespace {
+
+// The value of a decimal number without exponent whose digits, leading
+// zeros left out, number at most 15, and whose fraction has at most 22
+// digits: the digits as an integer (below 2^53, so exact) divided by a power
+// of ten (exact up to 10^22) is one correctly rounded division, the same
+// double that strtod gives. False for any other text.
+bool ShortDecimalValue(std::u16string_view text, double& value) noexcept {
+    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    const size_t n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+    uint64_t digits = 0;
+    int significant = 0;
+    int fraction = 0;
+    bool any = false;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c == u'.') {
+            if (point) return false;
+            point = true;
+            continue;
+        }
+        if (!IsAsciiDigit(c)) return false;
+        any = true;
+        if (point) ++fraction;
+        if (digits != 0 || c != u'0') {
+            if (++significant > 15) return false;
+            digits = digits * 10 + static_cast<uint64_t>(c - u'0');
+        }
+    }
+    if (!any || fraction > 22) return false;
+    double result = static_cast<double>(digits);
+    if (fraction != 0) result /= kPowers[fraction];
+    value = negative ? -result : result;
+    return true;
+}
+
+}  // namespace
+
 double mivDecimalValue(std::u16string_view text) noexcept {
+    double quick;
+    if (ShortDecimalValue(text, quick)) return quick;
     char small[64];
     std::string large;
     char* chars = small;
@@ -334,7 +388,21 @@ namespace {
 // included) into result. False on a bad escape.
 bool ConvertQuoted(const char16_t* text, uint32_t quoted, plat::String& result,
                    std::u16string& scratch) {
-    scratch.assign(text + 1, quoted - 2);
+    // Most strings hold nothing that the conversion changes (no backslash in
+    // a double-quoted string; no line break and no U+00AF in a single-quoted
+    // one): they are their characters as they stand.
+    const std::u16string_view inner(text + 1, quoted - 2);
+    bool plain = true;
+    if (text[0] == u'"') {
+        for (char16_t c : inner) plain &= c != u'\\' && c != 0;
+    } else {
+        for (char16_t c : inner) plain &= c != u'\r' && c != u'\n' && c != 0x00AF && c != 0;
+    }
+    if (plain) {
+        result = plat::String(inner);
+        return true;
+    }
+    scratch.assign(inner);
     if (text[0] == u'"') {
         const int count = qelUtilities::Unescape(nullptr, scratch.c_str(), false);
         if (count < 0) return false;
@@ -375,6 +443,39 @@ struct BufferHolder {
         return v;
     }
 };
+
+// MakeNode inline for the tokenizer's most frequent nodes: a node of a code
+// that holds no string and no number (so its value is stored as it is), or
+// one that holds a given string, appended to the list, which remembers it
+// as its position.
+inline void AppendNode(mivCompileContext& context, mivParseList* list, mivParseNode::Kind kind,
+                       intptr_t value, uint16_t code, uint32_t length, uint32_t offset) {
+    if (list == nullptr) {
+        context.MakeNode(kind, value, code, length, offset, nullptr);
+        return;
+    }
+    mivParseNode* node = new mivParseNode(kind);
+    node->length = length;
+    node->offset = offset;
+    list->SetupNode(node, value, code);
+    list->Append(node);
+    list->SetSearchPosition(node);
+}
+
+inline void AppendTextNode(mivCompileContext& context, mivParseList* list, const plat::String& text,
+                           uint16_t code, uint32_t length, uint32_t offset) {
+    if (list == nullptr) {
+        context.MakeTextNode(mivParseNode::kToken, text, code, length, offset, nullptr);
+        return;
+    }
+    mivParseNode* node = new mivParseNode(mivParseNode::kToken);
+    node->length = length;
+    node->offset = offset;
+    list->SetupNode(node, 0, code);
+    node->SetText(text);
+    list->Append(node);
+    list->SetSearchPosition(node);
+}
 
 }  // namespace
 
@@ -545,7 +646,9 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             case 0:
                 return mivRC::SUCCESS;
             case u'\t':
-                ++i;
+                // Separators come in runs (indentation, blank lines).
+                do ++i;
+                while (text[i] == u'\t');
                 continue;
             case u'*':
             case u'/':
@@ -575,7 +678,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                     else if (c == u'+' && next == u'+') symbol = 12;
                 }
                 if (symbol != 0) {
-                    MakeNode(mivParseNode::kToken, symbol, mivTok::SYMBOL, length, i, list);
+                    AppendNode(*this, list, mivParseNode::kToken, symbol, mivTok::SYMBOL, length, i);
                     i += length;
                     continue;
                 }
@@ -583,17 +686,17 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             }
             case u'!': {
                 if (next == u'=' && mivIsTokenDelimiter(text[i + 2])) {
-                    MakeNode(mivParseNode::kToken, 7, mivTok::SYMBOL, 2, i, list);
+                    AppendNode(*this, list, mivParseNode::kToken, 7, mivTok::SYMBOL, 2, i);
                     i += 2;
                     continue;
                 }
                 if (mivIsTokenDelimiter(next)) {
-                    MakeNode(mivParseNode::kToken, 0, mivTok::MARK, 1, i, list);
+                    AppendNode(*this, list, mivParseNode::kToken, 0, mivTok::MARK, 1, i);
                     i += 1;
                     continue;
                 }
                 if (next >= u'0' && next <= u'7' && mivIsTokenDelimiter(text[i + 2])) {
-                    MakeNode(mivParseNode::kToken, next - u'0', mivTok::MARK, 2, i, list);
+                    AppendNode(*this, list, mivParseNode::kToken, next - u'0', mivTok::MARK, 2, i);
                     i += 2;
                     continue;
                 }
@@ -601,7 +704,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             }
             case u'?':
                 if (mivIsTokenDelimiter(next)) {
-                    MakeNode(mivParseNode::kToken, 1, mivTok::NUL, 1, i, list);
+                    AppendNode(*this, list, mivParseNode::kToken, 1, mivTok::NUL, 1, i);
                     i += 1;
                     continue;
                 }
@@ -609,8 +712,8 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             case u':': {
                 const uint32_t length = mivTokenLength(text + i);
                 if (length == 2 && (next == u'=' || next == u'-')) {
-                    MakeNode(mivParseNode::kToken, next == u'=' ? 1 : 2, mivTok::ASSIGN, 2, i,
-                             list);
+                    AppendNode(*this, list, mivParseNode::kToken, next == u'=' ? 1 : 2, mivTok::ASSIGN, 2,
+                               i);
                     i += 2;
                     continue;
                 }
@@ -632,8 +735,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                     while (!mivIsTokenDelimiter(text[i + length])) ++length;
                     return fail(mivRC::BAD_STRING, i, length);
                 }
-                MakeTextNode(mivParseNode::kToken, value, mivTok::STRING,
-                             static_cast<uint32_t>(quoted), i, list);
+                AppendTextNode(*this, list, value, mivTok::STRING, static_cast<uint32_t>(quoted), i);
                 i += static_cast<uint32_t>(quoted);
                 continue;
             }
@@ -651,8 +753,8 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                 uint32_t value = 0;
                 if (mivParseIntegerLiteral(body, false, value)) {
                     if (static_cast<int32_t>(value) < 0) return fail(mivRC::BAD_MEM_VAL, i, length);
-                    MakeNode(mivParseNode::kToken, static_cast<intptr_t>(value), mivTok::MEM,
-                             length, i, list);
+                    AppendNode(*this, list, mivParseNode::kToken, static_cast<intptr_t>(value), mivTok::MEM,
+                             length, i);
                     i += length;
                     continue;
                 }
@@ -676,13 +778,13 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                 continue;
             }
             case u'(':
-                MakeNode(mivParseNode::kOpenParen, mivTok::OPEN, mivTok::PAREN, 1, i, list);
+                AppendNode(*this, list, mivParseNode::kOpenParen, mivTok::OPEN, mivTok::PAREN, 1, i);
                 ++i;
                 continue;
             case u'[':
             case u'{':
-                MakeNode(mivParseNode::kOpenBracket, mivTok::OPEN,
-                         c == u'[' ? mivTok::SQUARE : mivTok::BRACE, 1, i, list);
+                AppendNode(*this, list, mivParseNode::kOpenBracket, mivTok::OPEN,
+                         c == u'[' ? mivTok::SQUARE : mivTok::BRACE, 1, i);
                 ++i;
                 continue;
             case u')':
@@ -695,19 +797,19 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                                 i, 1);
                 }
                 if (c == u')')
-                    MakeNode(mivParseNode::kCloseParen, mivTok::CLOSE, mivTok::PAREN, 1, i, list);
+                    AppendNode(*this, list, mivParseNode::kCloseParen, mivTok::CLOSE, mivTok::PAREN, 1, i);
                 else
-                    MakeNode(mivParseNode::kCloseBracket, mivTok::CLOSE,
-                             c == u']' ? mivTok::SQUARE : mivTok::BRACE, 1, i, list);
+                    AppendNode(*this, list, mivParseNode::kCloseBracket, mivTok::CLOSE,
+                             c == u']' ? mivTok::SQUARE : mivTok::BRACE, 1, i);
                 ++i;
                 continue;
             }
             case u';':
-                MakeNode(mivParseNode::kStatement, 0, mivTok::SEMICOLON, 1, i, list);
+                AppendNode(*this, list, mivParseNode::kStatement, 0, mivTok::SEMICOLON, 1, i);
                 ++i;
                 continue;
             case u',':
-                MakeNode(mivParseNode::kComma, 0, mivTok::COMMA, 1, i, list);
+                AppendNode(*this, list, mivParseNode::kComma, 0, mivTok::COMMA, 1, i);
                 ++i;
                 continue;
             default:
@@ -717,17 +819,21 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         // The generic token.
         const uint32_t length = mivTokenLength(text + i);
         const std::u16string_view token(text + i, length);
+        // Numbers begin with a digit, a sign or a point: other tokens skip
+        // the number tests.
+        const char16_t first = token[0];
+        const bool numeric = IsAsciiDigit(first) || first == u'-' || first == u'+' || first == u'.';
         uint32_t integer = 0;
-        if (mivParseIntegerLiteral(token, true, integer)) {
+        if (numeric && mivParseIntegerLiteral(token, true, integer)) {
             if (integerRuns_ && list != nullptr)
                 AppendInteger(list, integer, i, length);
             else
-                MakeNode(mivParseNode::kToken, static_cast<int32_t>(integer), mivTok::INTEGER,
-                         length, i, list);
+                AppendNode(*this, list, mivParseNode::kToken, static_cast<int32_t>(integer), mivTok::INTEGER,
+                         length, i);
             i += length;
             continue;
         }
-        if (mivIsDecimalLiteral(token)) {
+        if (numeric && mivIsDecimalLiteral(token)) {
             const double value = mivDecimalValue(token);
             MakeNode(mivParseNode::kToken, reinterpret_cast<intptr_t>(&value), mivTok::NUMBER,
                      length, i, list);
@@ -745,7 +851,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         const bool shareable = (flags & kLowerCaseNames) == 0 && token != u"true" && token != u"false";
         if (shareable) {
             if (const plat::String* shared = names.Find(token)) {
-                MakeTextNode(mivParseNode::kToken, *shared, mivTok::NAME, length, i, list);
+                AppendTextNode(*this, list, *shared, mivTok::NAME, length, i);
                 i += length;
                 continue;
             }
@@ -755,11 +861,11 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         if (shareable) names.Add(name);
         if ((flags & kLowerCaseNames) != 0) name.MakeLower();
         if (name == u"true") {
-            MakeNode(mivParseNode::kToken, -1, mivTok::INTEGER, length, i, list);
+            AppendNode(*this, list, mivParseNode::kToken, -1, mivTok::INTEGER, length, i);
         } else if (name == u"false") {
-            MakeNode(mivParseNode::kToken, 0, mivTok::INTEGER, length, i, list);
+            AppendNode(*this, list, mivParseNode::kToken, 0, mivTok::INTEGER, length, i);
         } else {
-            MakeTextNode(mivParseNode::kToken, name, mivTok::NAME, length, i, list);
+            AppendTextNode(*this, list, name, mivTok::NAME, length, i);
         }
         i += length;
     }

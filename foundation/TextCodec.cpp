@@ -1,6 +1,8 @@
 #include "foundation/TextCodec.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
 
 #include "foundation/ByteBuffer.h"
@@ -319,8 +321,26 @@ int64_t qelTextCodec::AnsiToUtf16(char16_t** out, uint32_t outCap, const uint8_t
     if (outCap < inCount) return qelCodecFull;
     char16_t* o = *out;
     const uint8_t* p = *in;
-    // Bytes below 0x80 are their own characters (no call per byte for them).
-    for (uint32_t i = 0; i < inCount; ++i) o[i] = p[i] < 0x80 ? char16_t{p[i]} : plat::Cp1252ToUnicode(p[i]);
+    // Bytes below 0x80 are their own characters (no call per byte for them);
+    // eight bytes without one above are widened at once.
+    uint32_t i = 0;
+    for (; inCount - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        if ((word & 0x8080808080808080ull) != 0 || std::endian::native != std::endian::little) {
+            for (uint32_t k = 0; k < 8; ++k)
+                o[i + k] = p[i + k] < 0x80 ? char16_t{p[i + k]} : plat::Cp1252ToUnicode(p[i + k]);
+            continue;
+        }
+        // Each byte moved into a 16-bit lane of its own, four at a time.
+        for (int half = 0; half < 2; ++half) {
+            uint64_t lanes = (word >> (32 * half)) & 0xFFFFFFFFull;
+            lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFull;
+            lanes = (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFull;
+            std::memcpy(o + i + 4 * half, &lanes, sizeof lanes);
+        }
+    }
+    for (; i < inCount; ++i) o[i] = p[i] < 0x80 ? char16_t{p[i]} : plat::Cp1252ToUnicode(p[i]);
     *out = o + inCount;
     *in = p + inCount;
     return int64_t{inCount} * 2;

@@ -200,7 +200,16 @@ void qelTextFile::DetectEncoding(bool stripBOM, bool checkForbiddenBytes) {
     // Plain 7-bit text without a zero byte.
     bool zeroByte = false;
     bool ascii = true;
-    for (uint32_t i = 0; i < len; ++i) {
+    // Eight bytes at a time while none is zero or above 0x7F (the usual
+    // script); the rest byte by byte.
+    uint32_t start = 0;
+    for (; len - start >= 8; start += 8) {
+        uint64_t word;
+        std::memcpy(&word, d + start, sizeof word);
+        const uint64_t zero = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+        if ((zero | (word & 0x8080808080808080ull)) != 0) break;
+    }
+    for (uint32_t i = start; i < len; ++i) {
         if (d[i] == 0) {
             zeroByte = true;
             break;
