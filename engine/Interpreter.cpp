@@ -91,8 +91,23 @@ bool mivInterpreter::SetCurrentStack(int32_t id) noexcept {
     }
 }
 
-const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name, NameCacheSlot& slot) {
+const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name) {
     const char16_t* chars = name.c_str();
+    const uint32_t first = SetIndex(chars);
+    uint32_t index = first;
+    if (nameCache_[first].chars != nullptr) {
+        if (nameCache_[first + 1].chars == nullptr) {
+            index = first + 1;
+        } else {
+            uint8_t& next = nextWay_[first >> 1];
+            index = first + next;
+            next ^= 1u;
+        }
+    }
+    NameCacheSlot& slot = nameCache_[index];
+    // A binding below call dictionaries left in this slot belongs to the
+    // text it held, which may since have been freed and its address reused.
+    deepBindings_[index].chars = nullptr;
     const mivNameKey fresh(name.View());
     slot.text = name;
     slot.chars = chars;
@@ -223,8 +238,10 @@ mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
     // Small, so that the check of a name bound below the top level costs no
     // more than it needs; the search is a call of its own.
     const char16_t* chars = name.c_str();
-    const uint32_t index = SlotIndex(chars);
+    const uint32_t index = WayOf(chars);
     NameCacheSlot& slot = nameCache_[index];
+    // (FindNameEntry checked the first slot of the set only.)
+    if ((index & 1u) != 0 && TopBindingFound(slot, chars)) return slot.entry;
     if (slot.chars == chars) {
         if (DeepBindingHolds(slot)) return slot.entry;
         if (TopBindingHolds(slot)) {
@@ -262,9 +279,10 @@ mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
 
 mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
     const char16_t* chars = name.c_str();
-    const uint32_t slotIndex = SlotIndex(chars);
-    NameCacheSlot& slot = nameCache_[slotIndex];
+    // (The key first: a name new to the cache gets its slot there.)
     const mivNameKey& key = NameKeyOf(name);
+    const uint32_t slotIndex = WayOf(chars);
+    NameCacheSlot& slot = nameCache_[slotIndex];
     slot.stackState = kUnbound;
     slot.boundObject = nullptr;
     DeepBinding& deep = deepBindings_[slotIndex];

@@ -222,8 +222,8 @@ public:
     // is not hashed again. The key is valid until the next call.
     const mivNameKey& NameKeyOf(const plat::String& name) {
         const char16_t* chars = name.c_str();
-        NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
-        if (slot.chars != chars) return NameKeyMiss(name, slot);
+        NameCacheSlot& slot = nameCache_[WayOf(chars)];
+        if (slot.chars != chars) [[unlikely]] return NameKeyMiss(name);
         // The slot holds a reference to these very characters, so they
         // cannot have been freed and reused, and shared text is never
         // changed in place (copy-on-write): the hashes still hold.
@@ -239,20 +239,12 @@ public:
     // again while nothing that could change it has changed (see
     // NameCacheSlot); otherwise the stack is searched. Only for runs without
     // a debugger: the general paths search every time.
+    // (The first slot of the name's set is checked here, the second in
+    // FindNameEntrySlow.)
     [[gnu::always_inline]] mivDictEntry* FindNameEntry(const plat::String& name) {
         const char16_t* chars = name.c_str();
-        const NameCacheSlot& slot = nameCache_[SlotIndex(chars)];
-        // One compare covers the stack's state and that the entry was found
-        // on the top level (see stackState); the state's stamp holds while
-        // the stack's change count is the one it was given at.
-        if (slot.chars == chars && slot.stackState == stackStamp_ && dictStack_.GetChangeCount() == stampedChanges_) {
-            const mivObject* held = slot.boundObject;
-            const mivDictionary* dictionary = slot.boundDict;
-            if (held->GetType() == mivType::DICT && held->GetDictionary() == dictionary &&
-                dictionary->GetVersion() == slot.boundVersion &&
-                dictionary->GetChangeCount() == slot.boundChanges)
-                return slot.entry;
-        }
+        const NameCacheSlot& slot = nameCache_[SetIndex(chars)];
+        if (TopBindingFound(slot, chars)) return slot.entry;
         return FindNameEntrySlow(name);
     }
 
@@ -347,20 +339,41 @@ private:
         // shifted.
         unsigned char padding[8] = {};
     };
-    // 256 slots of 128 bytes: room for the names of a loop and of the
-    // run-time library routines its XMIV calls run (with 64, names that
-    // share a slot turned each other out on the XMIV workloads; which names
-    // share one depends on where their texts lie).
+    // 256 slots of 128 bytes, in 128 sets of two: room for the names of a
+    // loop and of the run-time library routines its XMIV calls run. A
+    // text's set comes from its address, so which names share a set
+    // depends on where their texts lie; with two ways, two names of one set
+    // no longer turn each other out on every pass (with one, a loop's
+    // figures moved by a third with the memory layout alone).
     static constexpr uint32_t kNameCacheSize = 256;
+    static constexpr uint32_t kNameCacheSets = kNameCacheSize / 2;
     static_assert(sizeof(NameCacheSlot) == 128);
-    // A multiplicative hash of the text's address: the top bits of the
-    // product depend on all the bits of the (16-byte aligned) address below
-    // them.
-    static uint32_t SlotIndex(const char16_t* chars) noexcept {
+    // The first slot of a text's set: a multiplicative hash of the text's
+    // address (the top bits of the product depend on all the bits of the
+    // 16-byte aligned address below them).
+    static uint32_t SetIndex(const char16_t* chars) noexcept {
         const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(chars));
-        return (bits * 0x9E3779B1u) >> (32 - 8);
+        return ((bits * 0x9E3779B1u) >> (32 - 7)) << 1;
     }
-    static_assert(kNameCacheSize == 1u << 8);
+    static_assert(kNameCacheSets == 1u << 7);
+    // The slot of the set that holds the text; the second slot when neither
+    // does (the caller's compare then misses).
+    [[gnu::always_inline]] uint32_t WayOf(const char16_t* chars) const noexcept {
+        const uint32_t first = SetIndex(chars);
+        return first + (nameCache_[first].chars != chars ? 1u : 0u);
+    }
+    // Whether the slot holds the text with its entry bound on the top level
+    // of the stack as it is. One compare covers the stack's state and that
+    // the entry was found on the top level (see stackState); the state's
+    // stamp holds while the stack's change count is the one it was given at.
+    [[gnu::always_inline]] bool TopBindingFound(const NameCacheSlot& slot, const char16_t* chars) const noexcept {
+        if (slot.chars != chars || slot.stackState != stackStamp_ || dictStack_.GetChangeCount() != stampedChanges_)
+            return false;
+        const mivObject* held = slot.boundObject;
+        const mivDictionary* dictionary = slot.boundDict;
+        return held->GetType() == mivType::DICT && held->GetDictionary() == dictionary &&
+               dictionary->GetVersion() == slot.boundVersion && dictionary->GetChangeCount() == slot.boundChanges;
+    }
     // Whether a slot's entry bound below the top level still holds.
     inline bool DeepBindingHolds(const NameCacheSlot& slot) const noexcept;
     // Whether a slot's entry bound on the top level is still the answer
@@ -444,8 +457,9 @@ private:
     // debugger.
     [[nodiscard]] mivResult RunObject(mivObject& object);
 
-    // NameKeyOf for a name not in its cache slot: hashes it and fills the slot.
-    const mivNameKey& NameKeyMiss(const plat::String& name, NameCacheSlot& slot);
+    // NameKeyOf for a name in neither slot of its set: hashes it and gives
+    // it a slot of the set (an empty one, else the two in turn).
+    const mivNameKey& NameKeyMiss(const plat::String& name);
 
     // Destroyed after every other member (it comes first): once the stacks
     // and tables have let go of what they held, the reference cycles left
@@ -486,6 +500,8 @@ private:
     mivFrameStack frames_;
     mivControlStack controls_;
     NameCacheSlot nameCache_[kNameCacheSize];
+    // Per set: the slot the next miss replaces when both are taken.
+    uint8_t nextWay_[kNameCacheSets] = {};
     mivNameKey scratchKey_{std::u16string_view()};
     bool servesLibraryCommands_ = false;
     uint64_t bindingEpoch_ = 1;
