@@ -1177,6 +1177,21 @@ IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter) {
     return {branch, chosen, IfThenAtOnce::kBranch};
 }
 
+// IF_THEN over a list on top of the object stack, decided at once
+// (RunIfThenAtOnce): the list is popped first, as the command pops it, and
+// held by `list` (the caller holds it while a branch of it runs); where the
+// conditions cannot run at once (kNo) it goes back, and the command runs as
+// it stands.
+IfThenOutcome RunIfThenFromStack(mivInterpreter& interpreter, mivObjectStack& objects, mivObject& list) {
+    mivObject* top = objects.InPlaceRun<true>(1);
+    if (top == nullptr || top->GetType() != mivType::SEQ) return {nullptr, 0, IfThenAtOnce::kNo};
+    objects.PopInPlace(1);
+    list.TakeDroppedBytes(*top);
+    const IfThenOutcome at = RunIfThenAtOnce(*list.GetSequence(), interpreter);
+    if (at.kind == IfThenAtOnce::kNo && objects.Push(list) != mivRC::SUCCESS) throw std::bad_alloc();
+    return at;
+}
+
 // SWITCH over a number key with a comparison that comes to an intrinsic
 // operator (mivControlDetail::mivSwitchOperator), a list of number values
 // and a chosen element that is a body, without a frame of its own: the
@@ -1962,37 +1977,16 @@ void FindElements(mivBodyFrame& frame) {
                 command: {
                     const uint32_t code = element->GetUInt();
                     frame->index = index;
-                    if (code == mivIntrinsic::IF_THEN && levelRoom(4)) {
+                    if ((code == mivIntrinsic::IF_THEN || code == mivIntrinsic::SWITCH) && levelRoom(4)) {
                         // IF_THEN over a list on the stack (as the run-time
-                        // library's "if" runs it) without a frame for the
-                        // command where it can: its level, a condition's and
-                        // its operation's. The list is popped first, as the
-                        // command pops it; where the conditions cannot run
-                        // at once it goes back, and the command runs as it
-                        // stands.
-                        if (mivObject* top = objects.InPlaceRun<true>(1);
-                            top != nullptr && top->GetType() == mivType::SEQ) {
-                            mivObject list;
-                            objects.PopInPlace(1);
-                            list.TakeDroppedBytes(*top);
-                            const IfThenOutcome at = RunIfThenAtOnce(*list.GetSequence(), interpreter);
-                            if (at.kind == IfThenAtOnce::kDone) continue;
-                            if (at.kind == IfThenAtOnce::kBranch) {
-                                // (It fits: the levels were checked.)
-                                if (!EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen)) {
-                                    result = mivInterpreter::kTooDeep;
-                                    goto element_result;
-                                }
-                                goto next_frame;
-                            }
-                            if (objects.Push(list) != mivRC::SUCCESS) throw std::bad_alloc();
-                        }
-                    }
-                    if (code == mivIntrinsic::SWITCH && levelRoom(4)) {
-                        // Without a frame for the command where it can: its
-                        // level, a comparison's two and the branch's.
+                        // library's "if" runs it), or SWITCH, without a frame
+                        // for the command where it can: its level, a
+                        // condition's or comparison's, and its operation's or
+                        // the branch's.
                         mivObject list;
-                        const IfThenOutcome at = RunSwitchAtOnce(interpreter, list);
+                        const IfThenOutcome at = code == mivIntrinsic::IF_THEN
+                                                     ? RunIfThenFromStack(interpreter, objects, list)
+                                                     : RunSwitchAtOnce(interpreter, list);
                         if (at.kind == IfThenAtOnce::kDone) continue;
                         if (at.kind == IfThenAtOnce::kBranch) {
                             // (It fits: the levels were checked.)
@@ -2000,7 +1994,7 @@ void FindElements(mivBodyFrame& frame) {
                                 result = mivInterpreter::kTooDeep;
                                 goto element_result;
                             }
-                            frames.back().kind = mivBodyFrame::kSwitchBranch;
+                            if (code == mivIntrinsic::SWITCH) frames.back().kind = mivBodyFrame::kSwitchBranch;
                             goto next_frame;
                         }
                     }
