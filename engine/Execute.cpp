@@ -1514,12 +1514,15 @@ void FindElements(mivBodyFrame& frame) {
                                                   mivInterpreter& interpreter, mivObjectStack& objects,
                                                   int32_t room) {
     using namespace mivIntrinsic;
+    // (The command first: the bodies of IF_THEN and SWITCH end here too.)
+    mivControl& c = *(&frame)[-1].control;
+    static_assert(DO_UNTIL == DO_FOR + 5);  // the six loop commands
+    if (c.code < DO_FOR || c.code > DO_UNTIL) return false;
     const mivThreadedBody* form = frame.form;
     if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
         frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
         sequence.ThreadedForm().get() != form || form->operation)
         return false;
-    mivControl& c = *(&frame)[-1].control;
     switch (c.code) {
     case DO_FOR: {
         // As the step: the counter in 64 bits, the end of the range or the
@@ -2106,10 +2109,6 @@ void FindElements(mivBodyFrame& frame) {
             // when that is the same body again (a loop's next pass), the
             // frame runs again from its start instead of being left and
             // entered again.
-            if (result == mivRC::SUCCESS && NextPassAtOnce(ended, *ended.sequence, interpreter, objects, room)) {
-                ended.index = 0;
-                continue;
-            }
             mivControl& command = *frames.end()[-2].control;
             if (!mivControlStep<true>(command, interpreter, result, run, result)) {
                 LeaveFrame(interpreter, frames);
