@@ -516,6 +516,25 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     }
 }
 
+// What a ROLL whose count and places are numbers of the body comes to,
+// found when the threaded form is made (kRollBy's shape): the objects
+// stay, or move by one place either way (as RollRun moves them), or the
+// run works it out (any other count or rotation).
+namespace mivRollShape {
+inline constexpr uint8_t kWorkedOut = 0;
+inline constexpr uint8_t kStill = 1;
+inline constexpr uint8_t kBottomUp = 2;
+inline constexpr uint8_t kTopDown = 3;
+constexpr uint8_t Of(int32_t n, int32_t k) noexcept {
+    if (n < 1 || n > 64) return kWorkedOut;
+    const uint32_t size = static_cast<uint32_t>(n);
+    const uint32_t steps = (k < 0 ? 0u - static_cast<uint32_t>(k) : static_cast<uint32_t>(k)) % size;
+    if (steps == 0) return kStill;
+    if (steps != 1 && steps != size - 1) return kWorkedOut;
+    return (k > 0 ? size - steps : steps) == 1 ? kBottomUp : kTopDown;
+}
+}  // namespace mivRollShape
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -564,8 +583,10 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
         if (step.step != step.own) continue;
         const bool number = step.own == mivStep::kPushPlain && sequence.At(i)->GetType() == mivType::INT;
         if (number && next == mivStep::kPushPlain && i + 2 < count && sequence.At(i + 1)->GetType() == mivType::INT &&
-            form.steps[static_cast<size_t>(i) + 2].own == mivStep::kRoll)
+            form.steps[static_cast<size_t>(i) + 2].own == mivStep::kRoll) {
             step.step = mivStep::kRollBy;
+            step.shape = mivRollShape::Of(sequence.At(i)->GetInt(), sequence.At(i + 1)->GetInt());
+        }
         else if (number && next == mivStep::kCopyAny)
             step.step = mivStep::kCopyFrom;
         else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
@@ -1047,7 +1068,8 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     if (run == nullptr) return false;
     if (n >= 2) {
         const uint32_t size = static_cast<uint32_t>(n);
-        const uint32_t steps = mivMagnitude(k) % size;
+        uint32_t steps = mivMagnitude(k);
+        if (steps >= size) steps %= size;
         if (steps != 0) {
             if (steps != 1 && steps != size - 1) return false;
             // As mivObjectStack::Roll: the group rotated left by `first`.
@@ -1055,6 +1077,21 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
             mivRotateRunByOne(run, size, first == 1);
         }
     }
+    return true;
+}
+
+// The n objects of a kRollBy (its elements from e: the count, the places)
+// rotated as the form found (`shape`); false, with nothing changed, where
+// the command must run (as RollRun).
+[[gnu::always_inline]] inline bool RollByShape(mivObjectStack& objects, const mivObject* e, uint8_t shape) {
+    if (shape == mivRollShape::kWorkedOut) return RollRun(objects, e[0].GetInt(), e[1].GetInt(), 0);
+    const int32_t n = e[0].GetInt();  // 1..64 (the form holds)
+    mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
+    if (run == nullptr) return false;
+    if (shape == mivRollShape::kBottomUp)
+        mivRotateRunByOne(run, static_cast<uint32_t>(n), true);
+    else if (shape == mivRollShape::kTopDown)
+        mivRotateRunByOne(run, static_cast<uint32_t>(n), false);
     return true;
 }
 
@@ -1509,7 +1546,13 @@ void FindElements(mivBodyFrame& frame) {
 // frame runs again from its first element, as it stands (its form still
 // valid and the elements found). False, with nothing changed, where the
 // general step must run (the loop's end among them). `room`: the nesting
-// levels that can be entered here.
+// levels that can be entered here. `formHolds`: every element of the body
+// has run through its step at once (the frame's elements found side by
+// side, as many as its steps and its count, and nothing since has moved
+// the sequence's change count or attached a debugger: each step that runs
+// other objects takes the frame off its steps when either happens), so the
+// form and the places of the elements are known to hold without a look.
+template <bool formHolds>
 [[gnu::always_inline]] inline bool NextPassAtOnce(mivBodyFrame& frame, mivSequence& sequence,
                                                   mivInterpreter& interpreter, mivObjectStack& objects,
                                                   int32_t room) {
@@ -1517,30 +1560,41 @@ void FindElements(mivBodyFrame& frame) {
     // (The command first: the bodies of IF_THEN and SWITCH end here too.)
     mivControl& c = *(&frame)[-1].control;
     static_assert(DO_UNTIL == DO_FOR + 5);  // the six loop commands
-    if (c.code < DO_FOR || c.code > DO_UNTIL) return false;
+    const uint32_t command = c.code - DO_FOR;
+    if (command > DO_UNTIL - DO_FOR) return false;
     const mivThreadedBody* form = frame.form;
-    if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
-        frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
-        sequence.ThreadedForm().get() != form || form->operation)
-        return false;
-    switch (c.code) {
-    case DO_FOR: {
+    if constexpr (formHolds) {
+        assert(form != nullptr && frame.first != nullptr && frame.together == sequence.GetChangeCount() &&
+               form->changes == frame.together && sequence.ThreadedForm().get() == form);
+        if (mivDebugSlot != nullptr || form->operation) return false;
+    } else {
+        if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
+            frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
+            sequence.ThreadedForm().get() != form || form->operation)
+            return false;
+    }
+    // (On the command's place among the six: one jump.)
+    switch (command) {
+    case DO_FOR - DO_FOR: {
         // As the step: the counter in 64 bits, the end of the range or the
-        // edge of the 32-bit range ends the loop (the general step does).
+        // edge of the 32-bit range ends the loop (the general step does;
+        // the counter itself is a 32-bit number, so a step up can only pass
+        // the upper edge and a step down the lower one).
         const int64_t next = c.counter + c.step;
-        if (next > INT32_MAX || next < INT32_MIN) return false;
-        if (!((c.step >= 0 && next <= c.end) || (c.step < 0 && next >= c.end))) return false;
+        if (c.step >= 0 ? next > std::min<int64_t>(c.end, INT32_MAX) : next < std::max<int64_t>(c.end, INT32_MIN))
+            return false;
+        assert(next >= INT32_MIN && next <= INT32_MAX);
         if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next))))
             return false;
         c.counter = next;
         return true;
     }
-    case DO_LOOPS:
+    case DO_LOOPS - DO_FOR:
         if (c.counter + 1 >= c.end) return false;
         ++c.counter;
         return true;
-    case DO_REPEAT: return true;
-    case DO_WITH: {
+    case DO_REPEAT - DO_FOR: return true;
+    case DO_WITH - DO_FOR: {
         if (c.counter + 1 >= c.end) return false;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
         if (element == nullptr || element->HasPayload() || objects.TryPushPlainCopy<true>(*element) == nullptr)
@@ -1548,8 +1602,8 @@ void FindElements(mivBodyFrame& frame) {
         ++c.counter;
         return true;
     }
-    case DO_WHILE:
-    case DO_UNTIL: {
+    case DO_WHILE - DO_FOR:
+    case DO_UNTIL - DO_FOR: {
         // The body has run (not the condition): the condition next, whose
         // INT answer the step would pop at once. Its level and its
         // operation's two, counted from here (above the body's frame).
@@ -1671,6 +1725,15 @@ void FindElements(mivBodyFrame& frame) {
                     element = frame->first + index;
                     goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];
                 }
+                // The body's end after every element ran through its step:
+                // a loop's body runs its next pass at once where it can
+                // (see NextPassAtOnce), with no look at the form.
+                const bool allAtOnce = index == frame->fast && index == frame->count && index > 0;
+                if (allAtOnce && frame->report == mivBodyFrame::kObject &&
+                    NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
+                    index = -1;
+                    continue;
+                }
                 // No valid form, the elements not side by side, or beyond
                 // the steps: the general way.
                 element = index < frame->sideBySide ? frame->first + index
@@ -1679,8 +1742,8 @@ void FindElements(mivBodyFrame& frame) {
                 if (element == nullptr) {
                     // The body's end. A loop's body runs its next pass at
                     // once where it can (see NextPassAtOnce).
-                    if (frame->report == mivBodyFrame::kObject &&
-                        NextPassAtOnce(*frame, sequence, interpreter, objects, room)) {
+                    if (frame->report == mivBodyFrame::kObject && !allAtOnce &&
+                        NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room)) {
                         index = -1;
                         continue;
                     }
@@ -1952,7 +2015,7 @@ void FindElements(mivBodyFrame& frame) {
                     // never pushed.
                     assert(index + 2 < frame->fast);
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
-                        RollRun(objects, element[0].GetInt(), element[1].GetInt(), 0)) {
+                        RollByShape(objects, element, frame->steps[index].shape)) {
                         index += 2;
                         continue;
                     }
