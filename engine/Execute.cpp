@@ -1352,9 +1352,9 @@ IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& i
 // --- The XMIV call routine done by the loop (engine/XmivCall.h) ---
 
 // The levels the call routine's run may enter at once before its function's
-// body runs (its frame, the helper's name and body, the IF_THEN and a
-// condition of the helper, an operation in it) and after it (an element,
-// a name and body, a command in it), with room to spare.
+// body runs (its frame, the IF_THEN of the function's checks, a condition,
+// an operation in it) and after it (an element, a command), with room to
+// spare.
 constexpr int32_t kCallRoutineRoom = 12;
 // The levels that nest in C++ in the general run of a call (the do loop
 // command and the run of its body).
@@ -1427,9 +1427,8 @@ constexpr size_t kKeptCallDictionaries = 16;
     if (objects.GetCount() - 1 < n) return false;  // an argument per parameter
     for (int32_t i = 0; i < n; ++i)
         if (names.At(i)->GetType() != mivType::STR) return false;
+    // (The routine's checks of the function pass: a SEQ of two.)
     const mivObject* e = form.first;
-    const mivDictEntry* check = interpreter.FindNameEntry(e[kNeedFunction].GetString());
-    if (check == nullptr || !RunsRoutine(check->object, mivRoutine::kNeedFunction)) return false;
 
     // The routine's frame, as the name's run enters it.
     if (!EnterBody(interpreter, frames, routine, mivBodyFrame::kEntry, &source)) return false;
@@ -1513,8 +1512,9 @@ constexpr size_t kKeptCallDictionaries = 16;
 // The elements of the call routine after its do loop, done at once once
 // the loop has ended with SUCCESS (`frame`, the routine's frame, at the
 // loop element): END_SEQ, the last object it gathered (NULL for none) as
-// 10280 with an empty path gives it, and "@:~Leave"'s removal of the top
-// dictionary with the object stack current again. The frame is then at its
+// 10280 with an empty path gives it, and the removal of the top
+// dictionary (SET_STACK 3, POP, SET_STACK 1) with the object stack current
+// again. The frame is then at its
 // end. False, with nothing changed, where they must run one by one.
 [[gnu::noinline]] bool FinishXmivCall(mivInterpreter& interpreter, mivBodyFrame& frame, mivSequence& called) {
     using namespace mivCallRoutine;
@@ -1525,8 +1525,6 @@ constexpr size_t kKeptCallDictionaries = 16;
     // changed it).
     const mivThreadedBody* form = frame.sequence->ValidThreadedForm();
     if (form == nullptr || form != frame.form || form->routine != mivRoutine::kCall) return false;
-    const mivDictEntry* leave = interpreter.FindNameEntry(form->first[kLeave].GetString());
-    if (leave == nullptr || !RunsRoutine(leave->object, mivRoutine::kLeave)) return false;
     mivDictStack& dictionaries = interpreter.GetDictStack();
     if (dictionaries.Top() == nullptr) return false;
     const auto isMark = [](const mivObject& object) {
