@@ -1795,7 +1795,10 @@ template <bool formHolds>
                 // The body's end after every element ran through its step:
                 // a loop's body runs its next pass at once where it can
                 // (see NextPassAtOnce), with no look at the form.
-                const bool allAtOnce = index == frame->fast && index == frame->count && index > 0;
+                // (Assigned, not initialised: the indirect jumps above
+                // pass over this declaration.)
+                bool allAtOnce;
+                allAtOnce = index == frame->fast && index == frame->count && index > 0;
                 if (allAtOnce && frame->report == mivBodyFrame::kObject &&
                     NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
                     index = -1;
