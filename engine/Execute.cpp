@@ -1725,15 +1725,6 @@ template <bool formHolds>
                     element = frame->first + index;
                     goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];
                 }
-                // The body's end after every element ran through its step:
-                // a loop's body runs its next pass at once where it can
-                // (see NextPassAtOnce), with no look at the form.
-                const bool allAtOnce = index == frame->fast && index == frame->count && index > 0;
-                if (allAtOnce && frame->report == mivBodyFrame::kObject &&
-                    NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
-                    index = -1;
-                    continue;
-                }
                 // No valid form, the elements not side by side, or beyond
                 // the steps: the general way.
                 element = index < frame->sideBySide ? frame->first + index
@@ -1741,9 +1732,12 @@ template <bool formHolds>
                                                     : nullptr;
                 if (element == nullptr) {
                     // The body's end. A loop's body runs its next pass at
-                    // once where it can (see NextPassAtOnce).
-                    if (frame->report == mivBodyFrame::kObject && !allAtOnce &&
-                        NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room)) {
+                    // once where it can (see NextPassAtOnce): with no look
+                    // at the form after every element ran through its step.
+                    if (frame->report == mivBodyFrame::kObject &&
+                        (index == frame->fast && index == frame->count && index > 0
+                             ? NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)
+                             : NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room))) {
                         index = -1;
                         continue;
                     }
