@@ -613,6 +613,17 @@ int8_t SwitchKeyOf(mivSequence& sequence, const mivThreadedStep* steps, int32_t 
             step.step = mivStep::kFold;
     }
     FuseSteps(sequence, form.steps.get(), count);
+    // START_OP, then a ROLL over numbers that moves the MARK under the
+    // objects below it.
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        const mivThreadedStep& next = form.steps[static_cast<size_t>(i) + 1];
+        if (step.step != mivStep::kStartOp || next.step != mivStep::kRollBy) continue;
+        const int32_t n = sequence.At(i + 1)->GetInt();
+        if (n >= 2 && n <= 64 &&
+            (next.shape == mivRollShape::kTopDown || (n == 2 && next.shape == mivRollShape::kBottomUp)))
+            step.step = mivStep::kMarkUnderRun;
+    }
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -1762,8 +1773,9 @@ template <bool formHolds>
         &&step_kCopyFrom,
         &&step_kRollBy,
         &&step_kOperationGoEnd,
+        &&step_kMarkUnderRun,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kOperationGoEnd) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kMarkUnderRun) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -1792,18 +1804,6 @@ template <bool formHolds>
                     element = frame->first + index;
                     goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];
                 }
-                // The body's end after every element ran through its step:
-                // a loop's body runs its next pass at once where it can
-                // (see NextPassAtOnce), with no look at the form.
-                // (Assigned, not initialised: the indirect jumps above
-                // pass over this declaration.)
-                bool allAtOnce;
-                allAtOnce = index == frame->fast && index == frame->count && index > 0;
-                if (allAtOnce && frame->report == mivBodyFrame::kObject &&
-                    NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
-                    index = -1;
-                    continue;
-                }
                 // No valid form, the elements not side by side, or beyond
                 // the steps: the general way.
                 element = index < frame->sideBySide ? frame->first + index
@@ -1811,9 +1811,12 @@ template <bool formHolds>
                                                     : nullptr;
                 if (element == nullptr) {
                     // The body's end. A loop's body runs its next pass at
-                    // once where it can (see NextPassAtOnce).
-                    if (frame->report == mivBodyFrame::kObject && !allAtOnce &&
-                        NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room)) {
+                    // once where it can (see NextPassAtOnce): with no look
+                    // at the form after every element ran through its step.
+                    if (frame->report == mivBodyFrame::kObject &&
+                        (index == frame->fast && index == frame->count && index > 0
+                             ? NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)
+                             : NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room))) {
                         index = -1;
                         continue;
                     }
@@ -1952,6 +1955,21 @@ template <bool formHolds>
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
                         ++index;
+                        continue;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                case mivStep::kMarkUnderRun:
+                step_kMarkUnderRun:
+                    // START_OP and the ROLL (count, places, command) in
+                    // their levels, one after the other: the MARK goes under
+                    // the objects the ROLL would move it under, where they
+                    // lie (else each runs its own step).
+                    assert(index + 3 < frame->fast);
+                    if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
+                        objects.TryPushPlainUnder<true>(static_cast<uint32_t>(element[1].GetInt()) - 1, mivType::MARK,
+                                                         0)) {
+                        index += 3;
                         continue;
                     }
                     step = frame->steps[index].own;
@@ -2189,7 +2207,7 @@ template <bool formHolds>
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kOperationGoEnd) == 25);
+                    static_assert(static_cast<int>(mivStep::kMarkUnderRun) == 26);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)

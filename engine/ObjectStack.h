@@ -163,6 +163,35 @@ public:
         mivObject::MakePlainAt(top, type, raw);
         return true;
     }
+    // A push then a rotation that moves it under the n objects below it,
+    // where the objects lie: a fresh object of a plain type goes under the
+    // n top objects (1 <= n <= 63) when in-place work is allowed, they lie
+    // side by side and the storage of their block has room for one more;
+    // false, with nothing changed, otherwise.
+    template <bool slotSeenEmpty = false>
+    [[gnu::always_inline]] bool TryPushPlainUnder(uint32_t n, uint8_t type, uint64_t raw) noexcept {
+        mivObject* run = InPlaceRun<slotSeenEmpty>(n);
+        if (run == nullptr) return false;
+        // The new slot lies in the block of the top object, just above it.
+        if (chain_.TryAppendSlot() == nullptr) return false;
+        if (n == 2) {
+            // (The commonest group: 48 bytes moved up in three pieces, read
+            // before any is written.)
+            using Piece = uint64_t __attribute__((vector_size(16)));
+            Piece p0, p1, p2;
+            unsigned char* bytes = reinterpret_cast<unsigned char*>(run);
+            std::memcpy(&p0, bytes, 16);
+            std::memcpy(&p1, bytes + 16, 16);
+            std::memcpy(&p2, bytes + 32, 16);
+            std::memcpy(bytes + 24, &p0, 16);
+            std::memcpy(bytes + 40, &p1, 16);
+            std::memcpy(bytes + 56, &p2, 16);
+        } else {
+            std::memmove(static_cast<void*>(run + 1), static_cast<const void*>(run), n * sizeof(mivObject));
+        }
+        mivObject::MakePlainAt(run, type, raw);
+        return true;
+    }
     // SWAP then POP where the objects lie: drops the object below the top
     // when it owns nothing (nothing to release) and in-place work is
     // allowed; false, with nothing changed, otherwise.

@@ -93,6 +93,10 @@ enum class mivStep : uint8_t {
     // A kOperation that only computes followed by GO_END: the answer
     // decides without being pushed and popped.
     kOperationGoEnd,
+    // START_OP followed by a kRollBy that moves the top object (the MARK)
+    // one place down a group of n: the MARK pushed under the n - 1 top
+    // objects at once (how a script folds objects already on the stack).
+    kMarkUnderRun,
 };
 
 // The shape of a kOperation: which operands are copies of a stack object

@@ -233,12 +233,17 @@ TEST(MivLoopPassEnd, RollsWorkedOutByTheFormAgree) {
         {65, 1}, {64, 1}, {3, INT32_MIN}, {2, INT32_MIN}, {3, INT32_MAX}, {6, 1},
     };
     for (const auto& [n, k] : rolls) {
-        for (const bool inLoop : {false, true}) {
-            const std::string name = "ROLL " + std::to_string(n) + " " + std::to_string(k) + (inLoop ? " in a loop" : " once");
-            CompareOnBothPaths(name, [n, k, inLoop](HookedInterpreter& in, Codes& codes) {
+        for (const int shape : {0, 1, 2, 3}) {
+            const bool inLoop = (shape & 1) != 0;
+            // START_OP first: a MARK pushed, then rolled (under the objects
+            // below it, where the ROLL moves the top one place down).
+            const bool mark = (shape & 2) != 0;
+            const std::string name = std::string(mark ? "START_OP, " : "") + "ROLL " + std::to_string(n) + " " +
+                                     std::to_string(k) + (inLoop ? " in a loop" : " once");
+            CompareOnBothPaths(name, [n, k, inLoop, mark](HookedInterpreter& in, Codes& codes) {
                 // Five objects, two of which own texts.
                 mivObject start = Proc(Int(1), Str(u"two"), Int(3), Str(u"four"), Int(5));
-                mivObject roll = Proc(Int(n), Int(k), Cmdi(ROLL));
+                mivObject roll = mark ? Proc(Cmdi(START_OP), Int(n), Int(k), Cmdi(ROLL)) : Proc(Int(n), Int(k), Cmdi(ROLL));
                 Define(in, u"roll", Shared(roll));
                 mivObject body = inLoop ? Join({Shared(start), Loops(3, Shared(roll))}) : Join({Shared(start), Shared(roll)});
                 for (int run = 0; run < 3; ++run) {
@@ -252,6 +257,18 @@ TEST(MivLoopPassEnd, RollsWorkedOutByTheFormAgree) {
     CompareOnBothPaths("ROLL over too few objects", [](HookedInterpreter& in, Codes& codes) {
         mivObject body = Join({Proc(Int(1)), Loops(2, Proc(Int(3), Int(1), Cmdi(ROLL)))});
         for (int run = 0; run < 2; ++run) codes.push_back(body.Execute(in));
+    });
+    CompareOnBothPaths("START_OP and ROLL over too few objects", [](HookedInterpreter& in, Codes& codes) {
+        mivObject body = Join({Proc(Int(1)), Loops(2, Proc(Cmdi(START_OP), Int(4), Int(1), Cmdi(ROLL)))});
+        for (int run = 0; run < 2; ++run) codes.push_back(body.Execute(in));
+    });
+    // Many objects pushed under a MARK in a pass: the stack's storage grows
+    // while the MARK goes under them (the slot above the top may lie in no
+    // block).
+    CompareOnBothPaths("START_OP and ROLL as the stack grows", [](HookedInterpreter& in, Codes& codes) {
+        mivObject body = Join({Proc(Int(0), Int(0)),
+                               For(1, 1, 200, Proc(Cmdi(START_OP), Int(3), Int(1), Cmdi(ROLL), Cmdi(POP), Int(7)))});
+        for (int run = 0; run < 3; ++run) codes.push_back(body.Execute(in));
     });
 }
 
