@@ -18,10 +18,8 @@
 mivCompactMiv::mivCompactMiv() = default;
 mivCompactMiv::~mivCompactMiv() = default;
 
-mivCompactMiv::Token* mivCompactMiv::Append() {
-    if ((count_ & kTokenMask) == 0 && (count_ >> kTokenShift) == tokenBlocks_.size())
-        tokenBlocks_.push_back(std::make_unique_for_overwrite<Token[]>(size_t{1} << kTokenShift));
-    return &At(count_++);
+void mivCompactMiv::NewBlock() {
+    tokenBlocks_.push_back(std::make_unique_for_overwrite<Token[]>(size_t{1} << kTokenShift));
 }
 
 // ------------------------------------------------------------------ building
@@ -55,8 +53,9 @@ private:
         last_ = token;
         return token;
     }
-    // A token whose text is the name (looked up, or added).
-    void AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length);
+    // A token whose text is the name (looked up, or added; found: the
+    // index FindName gave, -2 when not looked up yet).
+    void AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length, int64_t found = -2);
     // A token with a text of its own.
     void AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length);
     uint32_t StoreText(std::u16string_view text);
@@ -141,7 +140,12 @@ void mivCompactBuilder::GrowNameIndex() {
     nameSlots_.swap(slots);
 }
 
-void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length) {
+void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length,
+                                int64_t found) {
+    if (found >= 0) {
+        Add(code, static_cast<uint32_t>(found), offset, length);
+        return;
+    }
     // "true" and "false" are left out of the table: as names they are
     // integers, which a name found in the table must never be.
     if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true" || name == u"false") {
@@ -149,7 +153,7 @@ void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t
         return;
     }
     const uint32_t hash = HashOf(name);
-    int64_t index = FindName(name, hash);
+    int64_t index = found == -2 ? FindName(name, hash) : -1;
     if (index < 0) {
         if ((out_.names_.size() + 1) * 2 > nameSlots_.size()) GrowNameIndex();
         index = static_cast<int64_t>(out_.names_.size());
@@ -266,8 +270,9 @@ bool mivCompactBuilder::Label(const char16_t* text, uint32_t offset, uint32_t le
         const std::u16string_view name(token + 1, length - 1);
         if (name == u"true") return add(mivTok::INTEGER, 0xFFFFFFFFu);
         if (name == u"false") return add(mivTok::INTEGER, 0);
-        if (FindName(name, HashOf(name)) >= 0 || mivIsValidTokenName(name, 2)) {
-            AddName(mivTok::CMD_LABEL, name, offset, length);
+        const int64_t found = FindName(name, HashOf(name));
+        if (found >= 0 || mivIsValidTokenName(name, 2)) {
+            AddName(mivTok::CMD_LABEL, name, offset, length, found);
             return true;
         }
     }
@@ -500,8 +505,9 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
             continue;
         }
         // Scripts use few names many times: a name met before is valid.
-        if (FindName(token, HashOf(token)) < 0 && !mivIsValidTokenName(token, 2)) return false;
-        AddName(mivTok::NAME, token, i, length);
+        const int64_t found = FindName(token, HashOf(token));
+        if (found < 0 && !mivIsValidTokenName(token, 2)) return false;
+        AddName(mivTok::NAME, token, i, length, found);
         i += length;
     }
 }

@@ -73,7 +73,11 @@ private:
     static constexpr uint32_t kTokenMask = (1u << kTokenShift) - 1;
 
     Token& At(uint32_t i) noexcept { return tokenBlocks_[i >> kTokenShift][i & kTokenMask]; }
-    Token* Append();
+    Token* Append() {
+        if ((count_ & kTokenMask) == 0 && (count_ >> kTokenShift) == tokenBlocks_.size()) NewBlock();
+        return &At(count_++);
+    }
+    void NewBlock();
 
     // A name: its string (shared by every object made of it) and its
     // operator or intrinsic code (mivCompileContext::OperatorCode).

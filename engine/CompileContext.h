@@ -227,6 +227,9 @@ public:
     // the state of the compilation under way ----
 
     uint32_t flags = 0;
+    // Parse lists that allow it get plain MIV text in compact form
+    // (engine/CompactMiv.h); off: always nodes (to compare the two).
+    bool compactText = true;
     // Hand emitted objects to the interpreter.
     uint8_t execute = 1;
     // Format emitted objects as text for the hooks.

@@ -626,7 +626,7 @@ mivResult mivCompileContext::CompileText(mivParseList* list, const char16_t* tex
     ClearErrorPosition();
     if (defs.GetReferenceDepth() == 0) expansionBudget_ = kMaxExpansion;
     // Plain MIV text in compact form, for a list that takes it.
-    if (list != nullptr && list->compactAllowed && list->First() == nullptr) {
+    if (compactText && list != nullptr && list->compactAllowed && list->First() == nullptr) {
         list->compact = mivCompactMiv::Build(*this, text);
         if (list->compact) return mivRC::SUCCESS;
     }

@@ -12,7 +12,9 @@
 //   odd   the whole driver (preprocess, tokenize, translate) with an
 //         interpreter attached, hooks on and execution off, so every object
 //         is formatted as token text but nothing runs (running arbitrary
-//         commands could legitimately loop for ever).
+//         commands could legitimately loop for ever); then the translator's
+//         driver the same way, once with plain MIV text in compact form
+//         and once through nodes, which must emit the same.
 //
 // Checked besides memory safety:
 //   - results are SUCCESS or errors, never control codes;
@@ -27,6 +29,9 @@
 
 #include "commands/AppInterpreter.h"
 #include "engine/CompileContext.h"
+#include "engine/Interpreter.h"
+#include "engine/SourceFile.h"
+#include "engine/Translator.h"
 #include "engine/DebugSlot.h"
 #include "engine/ParseList.h"
 #include "foundation/ByteBuffer.h"
@@ -137,6 +142,57 @@ void FuzzDriver(const std::u16string& text) {
     Check(interpreter->GetObjectStack().GetCount() == 0);
 }
 
+// The translator's driver (as RunXMIV compiles) with plain MIV text in
+// compact form and through nodes: the same objects at the same positions,
+// the same result and error.
+class FuzzTranslator : public mivTranslator {
+public:
+    FuzzTranslator() {
+        hooks = 1;
+        execute = 0;
+    }
+    // No file is read: every inclusion is a short text.
+    mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name, int32_t nameLength) override {
+        (void)name;
+        (void)nameLength;
+        output.SetLength(0);
+        output.AppendText(u"\n1 2 ;\n");
+        output.AppendBytes(u"", sizeof(char16_t));
+        return 0;
+    }
+    void TokenHook(uint32_t code, mivValue value) override {
+        (void)value;
+        if (mivInterpreter* in = GetInterpreter())
+            record += std::to_string(code) + "@" + std::to_string(in->GetTextOffset()) + "+" +
+                      std::to_string(in->GetTokenLength()) + " ";
+    }
+    void TextHook(const plat::String& text) override { record += text.ToUtf8() + " "; }
+    std::string record;
+};
+
+void FuzzCompactForm(const std::u16string& text) {
+    static mivAppInterpreter* interpreter = [] {
+        mivDebugSlot = nullptr;
+        return new mivAppInterpreter();
+    }();
+    std::string records[2];
+    mivCompileContext::ErrorRecord errors[2];
+    mivResult results[2] = {0, 0};
+    for (int compact = 0; compact < 2; ++compact) {
+        FuzzTranslator translator;
+        translator.compactText = compact != 0;
+        translator.SetInterpreter(interpreter);
+        results[compact] = translator.Compile(text.c_str());
+        Check(translator.currentParseList == nullptr);
+        records[compact] = std::move(translator.record);
+        errors[compact] = translator.lastError;
+    }
+    Check(results[0] == results[1]);
+    Check(records[0] == records[1]);
+    Check(errors[0].code == errors[1].code && errors[0].offset == errors[1].offset &&
+          errors[0].length == errors[1].length && errors[0].line == errors[1].line);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -144,9 +200,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string text;
     text.reserve(size - 1);
     for (size_t i = 1; i < size; ++i) text.push_back(static_cast<char16_t>(data[i]));
-    if ((data[0] & 1) == 0)
+    if ((data[0] & 1) == 0) {
         FuzzTokenizer(text);
-    else
+    } else {
         FuzzDriver(text);
+        // XMIV text (the source marker) is the translator fuzz target's.
+        if (!mivBeginsWithSourceMarker(text.c_str(), static_cast<int64_t>(text.size()))) FuzzCompactForm(text);
+    }
     return 0;
 }
