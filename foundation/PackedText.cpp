@@ -50,12 +50,32 @@ inline uint32_t HashOf(uint64_t lo, uint64_t hi, uint32_t shift) noexcept {
     return static_cast<uint32_t>((lo * kHashFactor + hi * kHashFactorHigh) >> shift);
 }
 
-// chain[level][q % 8192]: the previous position whose first bytes (the
-// level's length) hash alike (kNoPosition for none; it may lie outside the
-// window); last[level][hash]: the newest position of a hash.
-struct ChainTables {
-    uint32_t chain[kLevels][kChainSize];
-    uint32_t last[kLevels][1u << kMaxHashBits];
+// The chains and hash tables of the levels, in one block sized for the
+// input: chain(level)[q % 8192]: the previous position whose first bytes
+// (the level's length) hash alike (kNoPosition for none; it may lie outside
+// the window); last(level)[hash]: the newest position of a hash. The ring of
+// a chain holds 8192 positions, or all of a shorter input's.
+class ChainTables {
+public:
+    ChainTables(uint32_t n, uint32_t hashBits)
+        : chainSize_(RingSize(n)), hashSize_(1u << hashBits),
+          block_(new uint32_t[static_cast<size_t>(kLevels) * (chainSize_ + hashSize_)]) {
+        std::fill_n(block_.get() + static_cast<size_t>(kLevels) * chainSize_, kLevels * hashSize_, kNoPosition);
+    }
+    uint32_t* chain(uint32_t level) noexcept { return block_.get() + static_cast<size_t>(level) * chainSize_; }
+    uint32_t* last(uint32_t level) noexcept {
+        return block_.get() + static_cast<size_t>(kLevels) * chainSize_ + static_cast<size_t>(level) * hashSize_;
+    }
+
+private:
+    static uint32_t RingSize(uint32_t n) noexcept {
+        uint32_t size = 16;
+        while (size < n && size < kChainSize) size <<= 1;
+        return size;
+    }
+    uint32_t chainSize_;
+    uint32_t hashSize_;
+    std::unique_ptr<uint32_t[]> block_;
 };
 
 // True when prev, read from the chain at q, is a position before q and at or
@@ -220,10 +240,9 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
         --hashBits;
     }
     const uint32_t hashShift = 64 - hashBits;
-    const std::unique_ptr<ChainTables> tables(new ChainTables);
-    for (uint32_t level = 0; level < kLevels; ++level) {
-        std::fill_n(tables->last[level], 1u << hashBits, kNoPosition);
-    }
+    ChainTables tables(n, hashBits);
+    uint32_t* const chains[kLevels] = {tables.chain(0), tables.chain(1), tables.chain(2)};
+    uint32_t* const lasts[kLevels] = {tables.last(0), tables.last(1), tables.last(2)};
     uint32_t recorded = 0;  // positions below this are in the tables
 
     auto flushLiterals = [&]() noexcept {
@@ -241,8 +260,8 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
     };
 
     auto chainIn = [&](uint32_t level, uint32_t q, uint32_t h) noexcept {
-        tables->chain[level][q % kChainSize] = tables->last[level][h];
-        tables->last[level][h] = q;
+        chains[level][q % kChainSize] = lasts[level][h];
+        lasts[level][h] = q;
     };
 
     uint32_t p = 0;
@@ -281,7 +300,7 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
         uint32_t bestDistance = 0;
         if (maxHere >= 3) {
             uint32_t level = 0;
-            const uint32_t* chain = tables->chain[0];
+            const uint32_t* chain = chains[0];
             uint32_t q = p;
             uint32_t prev = chain[p % kChainSize];
             while (InWindow(prev, q, windowStart)) {
@@ -319,7 +338,7 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
                     do {
                         ++level;
                     } while (level + 1 < kLevels && m >= kLevelLength[level + 1]);
-                    chain = tables->chain[level];
+                    chain = chains[level];
                     prev = chain[q % kChainSize];
                 }
             }
