@@ -1,6 +1,8 @@
 #include "foundation/PackedText.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "foundation/ByteBuffer.h"
 #include "foundation/Utilities.h"
@@ -28,18 +30,60 @@ inline void WriteLe32(uint8_t* p, uint32_t v) noexcept {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-constexpr uint32_t kChainSize = 8192;  // positions kept in the chain ring
+constexpr uint32_t kChainSize = 8192;  // positions kept in the chain rings
 constexpr uint32_t kMaxMatch = 16;     // longest match looked for
 constexpr uint32_t kMaxCopy = 14;      // longest copy a token can carry
-constexpr uint32_t kHashBits = 13;     // the three-byte hash's table
-constexpr uint32_t kHashSize = 1u << kHashBits;
+constexpr uint32_t kMaxHashBits = 13;  // the hash tables' size for large inputs
 constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
 
-inline uint32_t Hash3(const uint8_t* p) noexcept {
-    const uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                       (static_cast<uint32_t>(p[2]) << 16);
-    return (v * 2654435761u) >> (32 - kHashBits);
+// Positions are chained by a hash of their first 3 bytes, and again by
+// their first 6 and 10 bytes (the "levels").
+constexpr uint32_t kLevels = 3;
+constexpr uint32_t kLevelLength[kLevels] = {3, 6, 10};
+
+constexpr uint64_t kHashFactor = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kHashFactorHigh = 0xC2B2AE3D27D4EB4Full;
+
+// The hash of a level's first bytes, given as little-endian words (lo: the
+// first 8 bytes, hi: the next ones), unused bytes zero.
+inline uint32_t HashOf(uint64_t lo, uint64_t hi, uint32_t shift) noexcept {
+    return static_cast<uint32_t>((lo * kHashFactor + hi * kHashFactorHigh) >> shift);
 }
+
+// The chains and hash tables of the levels, in one block sized for the
+// input: chain(level)[q % 8192]: the previous position whose first bytes
+// (the level's length) hash alike (kNoPosition for none; it may lie outside
+// the window); last(level)[hash]: the newest position of a hash. The ring of
+// a chain holds 8192 positions, or all of a shorter input's.
+class ChainTables {
+public:
+    ChainTables(uint32_t n, uint32_t hashBits)
+        : chainSize_(RingSize(n)), hashSize_(1u << hashBits),
+          block_(new uint32_t[static_cast<size_t>(kLevels) * (chainSize_ + hashSize_)]) {
+        std::fill_n(block_.get() + static_cast<size_t>(kLevels) * chainSize_, kLevels * hashSize_, kNoPosition);
+    }
+    uint32_t* chain(uint32_t level) noexcept { return block_.get() + static_cast<size_t>(level) * chainSize_; }
+    uint32_t* last(uint32_t level) noexcept {
+        return block_.get() + static_cast<size_t>(kLevels) * chainSize_ + static_cast<size_t>(level) * hashSize_;
+    }
+
+private:
+    static uint32_t RingSize(uint32_t n) noexcept {
+        uint32_t size = 16;
+        while (size < n && size < kChainSize) size <<= 1;
+        return size;
+    }
+    uint32_t chainSize_;
+    uint32_t hashSize_;
+    std::unique_ptr<uint32_t[]> block_;
+};
+
+// True when prev, read from the chain at q, is a position before q and at or
+// after windowStart (kNoPosition is neither).
+inline bool InWindow(uint32_t prev, uint32_t q, uint32_t windowStart) noexcept {
+    return q - 1 - prev < q - windowStart;
+}
+
 // The unpacked length must leave room for the two zero bytes behind it in a
 // buffer whose capacity is a 32-bit field.
 constexpr uint64_t kMaxUnpacked = 0xFFFFFFFFull - 2;
@@ -169,7 +213,7 @@ uint16_t qelPackedText::Checksum(const uint8_t* block, uint32_t length) noexcept
 }
 
 int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int headerKind,
-                                uint32_t* controlPart) noexcept {
+                                uint32_t* controlPart) {
     const uint32_t headerSize = headerKind == 1 ? kShortHeaderSize : kLongHeaderSize;
     uint8_t* control = out + headerSize;
     // Literals are staged behind the largest possible control area and moved
@@ -186,15 +230,19 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
     // differ from those here can never give three bytes, and among the ones
     // that can, shorter candidates never change which one wins; so only
     // positions with the same three bytes are walked (through a hash of the
-    // three bytes), and the two-byte repeat is checked directly.
-    //
-    // chain[q % 8192]: distance back from q to the previous position whose
-    // three bytes hash alike, 0 for none (or for one outside the window).
-    uint16_t chain[kChainSize];
-    uint32_t lastPos[kHashSize];
-    for (uint32_t& entry : lastPos) {
-        entry = kNoPosition;
+    // three bytes), and the two-byte repeat is checked directly. Once the
+    // best shares 6 (10) bytes with here, only positions sharing more can
+    // win: they share its first 6 (10) bytes, so the walk goes on from the
+    // best along the chain of that level, which holds the same positions of
+    // the lower level's chain minus ones that cannot win, in the same order.
+    uint32_t hashBits = kMaxHashBits;
+    while (hashBits > 8 && (1u << (hashBits - 1)) >= n) {
+        --hashBits;
     }
+    const uint32_t hashShift = 64 - hashBits;
+    ChainTables tables(n, hashBits);
+    uint32_t* const chains[kLevels] = {tables.chain(0), tables.chain(1), tables.chain(2)};
+    uint32_t* const lasts[kLevels] = {tables.last(0), tables.last(1), tables.last(2)};
     uint32_t recorded = 0;  // positions below this are in the tables
 
     auto flushLiterals = [&]() noexcept {
@@ -211,15 +259,35 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
         pending = 0;
     };
 
+    auto chainIn = [&](uint32_t level, uint32_t q, uint32_t h) noexcept {
+        chains[level][q % kChainSize] = lasts[level][h];
+        lasts[level][h] = q;
+    };
+
     uint32_t p = 0;
     for (;;) {
         while (recorded <= p && n - recorded > 2) {
             const uint32_t q = recorded++;
-            const uint32_t h = Hash3(s + q);
-            const uint32_t prev = lastPos[h];
-            const uint32_t distance = prev == kNoPosition ? 0 : q - prev;
-            chain[q % kChainSize] = static_cast<uint16_t>(distance > kWindowSize ? 0 : distance);
-            lastPos[h] = q;
+            uint64_t lo = 0;
+            uint64_t hi = 0;
+            if (n - q >= 16) {
+                std::memcpy(&lo, s + q, 8);
+                std::memcpy(&hi, s + q + 8, 2);
+                chainIn(0, q, HashOf(lo & 0xFFFFFFu, 0, hashShift));
+                chainIn(1, q, HashOf(lo & 0xFFFFFFFFFFFFull, 0, hashShift));
+                chainIn(2, q, HashOf(lo, hi + 1, hashShift));
+                continue;
+            }
+            // Near the end: only the levels whose bytes are all there.
+            std::memcpy(&lo, s + q, n - q < 8 ? n - q : 8);
+            chainIn(0, q, HashOf(lo & 0xFFFFFFu, 0, hashShift));
+            if (n - q >= kLevelLength[1]) {
+                chainIn(1, q, HashOf(lo & 0xFFFFFFFFFFFFull, 0, hashShift));
+            }
+            if (n - q >= kLevelLength[2]) {
+                std::memcpy(&hi, s + q + 8, 2);
+                chainIn(2, q, HashOf(lo, hi + 1, hashShift));
+            }
         }
         if (p >= n) {
             flushLiterals();
@@ -231,11 +299,13 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
         uint32_t bestLen = 0;
         uint32_t bestDistance = 0;
         if (maxHere >= 3) {
+            uint32_t level = 0;
+            const uint32_t* chain = chains[0];
             uint32_t q = p;
-            uint32_t step = chain[p % kChainSize];
-            while (step != 0 && step <= q - windowStart) {
-                q -= step;
-                step = chain[q % kChainSize];
+            uint32_t prev = chain[p % kChainSize];
+            while (InWindow(prev, q, windowStart)) {
+                q = prev;
+                prev = chain[q % kChainSize];
                 uint32_t limit = p - q < maxHere ? p - q : maxHere;
                 // A candidate can only win with a longer match, which needs
                 // the byte just behind the present best to agree.
@@ -261,6 +331,15 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
                     break;
                 } else if (m == kMaxCopy) {
                     break;
+                }
+                if (level + 1 < kLevels && m >= kLevelLength[level + 1]) {
+                    // q shares m bytes with here, so it is in the chains
+                    // of here's longer prefixes up to m bytes.
+                    do {
+                        ++level;
+                    } while (level + 1 < kLevels && m >= kLevelLength[level + 1]);
+                    chain = chains[level];
+                    prev = chain[q % kChainSize];
                 }
             }
         }

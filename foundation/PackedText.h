@@ -46,7 +46,7 @@ public:
     // controlPart receives the size of the control size field plus the
     // control area (the result of qelByteBuffer::Pack).
     static int64_t PackInto(const uint8_t* src, uint32_t n, uint8_t* out, int headerKind,
-                            uint32_t* controlPart) noexcept;
+                            uint32_t* controlPart);
 
     // Checks a packed block completely without expanding it: header,
     // checksum and every token (literal runs inside the literal area,
