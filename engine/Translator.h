@@ -141,6 +141,9 @@ public:
     static qelNode* TakeLinks(qelNode* oldNode, qelNode* newNode);
     static bool IsIdentifier(const char16_t* text, int32_t length);
     static bool IsReservedWord(const char16_t* text, int32_t length);
+    // The passes among 3 to 26 that rewrite a name of this text (bit n for
+    // pass n).
+    static uint32_t PassesOfWord(std::u16string_view word);
 
     // ---- the passes (TranslatorPasses.cpp) ----
 
@@ -191,9 +194,8 @@ private:
     // element at p of the pattern being matched.
     static const mivCompiledPattern* FindCompiled(const char16_t* pattern);
     int32_t LengthAt(const char16_t* p) const;
-    // The passes among 3 to 26 that rewrite a name of this text (bit n for
-    // pass n), and those of all names of a tree (notes keyword nodes too).
-    static uint32_t PassesOfWord(std::u16string_view word);
+    // The passes among 3 to 26 that rewrite any name of a tree (notes
+    // keyword nodes too).
     uint32_t ScanWordPasses(const qelNodeList& tree);
     Match MatchElements(const char16_t* p, const char16_t* end, qelNode*& current,
                         qelNode* origin, bool stopOnFailure);

@@ -6,7 +6,8 @@
 // an item directly leaves the tree the template would; the names that the
 // templates put in are one shared string per name, and a script translates
 // to what its statements translate to one by one, past the number of names
-// the translator keeps.
+// the translator keeps; the words of passes 3 to 26, looked up by their
+// first character, give the passes they gave when each was tested in turn.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -241,6 +242,98 @@ TEST(TranslatorPassCost, TemplateNamesAreSharedAndRightPastTheKeptOnes) {
         ++ifs;
     }
     EXPECT_EQ(ifs, 233);
+}
+
+// The words of passes 3 to 26 as they were written before the table: by
+// length and first character.
+uint32_t PassesOfWordByCases(std::u16string_view w) {
+    constexpr auto bit = [](int32_t pass) { return uint32_t{1} << pass; };
+    if (w.empty() || w.size() > 9) return 0;
+    const char16_t first = w[0];
+    switch (w.size()) {
+    case 1:
+        switch (first) {
+        case u'|': return bit(4);
+        case u'.': return bit(9);
+        case u'$': return bit(10);
+        case u'%': return bit(11) | bit(24);
+        case u'#': return bit(12) | bit(25);
+        case u'~': return bit(14);
+        case u'@': return bit(15);
+        default: return 0;
+        }
+    case 2:
+        switch (first) {
+        case u'+': return w == u"++" ? bit(5) : w == u"+=" ? bit(23) : 0;
+        case u'-': return w == u"--" ? bit(6) : w == u"-=" ? bit(23) : 0;
+        case u'#': return w == u"#*" ? bit(13) | bit(26) : 0;
+        case u'i': return w == u"if" ? bit(17) : 0;
+        case u'd': return w == u"do" ? bit(19) : 0;
+        case u'<': return w == u"<%" ? bit(20) : 0;
+        case u'@': return w == u"@=" ? bit(22) : 0;
+        case u'*': return w == u"*=" ? bit(23) : 0;
+        case u'/': return w == u"/=" ? bit(23) : 0;
+        default: return 0;
+        }
+    case 3:
+        switch (first) {
+        case u'<': return w == u"<%%" ? bit(21) : 0;
+        case u'o': return w == u"or=" ? bit(23) : 0;
+        case u'+': return w == u"+:=" ? bit(23) : 0;
+        default: return 0;
+        }
+    case 4:
+        switch (first) {
+        case u'v': return w == u"void" ? bit(3) : 0;
+        case u'f': return w == u"fnt:" ? bit(8) : 0;
+        case u'w': return w == u"when" ? bit(18) : 0;
+        case u'a': return w == u"and=" ? bit(23) : 0;
+        case u'+': return w == u"++:=" ? bit(23) : 0;
+        default: return 0;
+        }
+    case 5:
+        return first == u'd' && w == u"data:" ? bit(7) : 0;
+    case 6:
+        return (first == u'e' && w == u"exitdo") || (first == u'd' && w == u"donext") ? bit(16) : 0;
+    case 9:
+        return (first == u'e' && w == u"exitdo_if") || (first == u'd' && w == u"donext_if") ? bit(16) : 0;
+    default:
+        return 0;
+    }
+}
+
+TEST(TranslatorPassCost, WordsOfThePassesAsTestedInTurn) {
+    static const char16_t* const kWords[] = {
+        u"|", u".", u"$", u"%", u"#", u"~", u"@", u"++", u"+=", u"--", u"-=", u"#*", u"if", u"do",
+        u"<%", u"@=", u"*=", u"/=", u"<%%", u"or=", u"+:=", u"void", u"fnt:", u"when", u"and=",
+        u"++:=", u"data:", u"exitdo", u"donext", u"exitdo_if", u"donext_if",
+    };
+    std::vector<std::u16string> probes = {u"", u"x", u"endif", u"then", u"exitdo_iff", u"\u00E9", u"\U0001F600"};
+    const std::u16string alphabet = u"|.$%#~@+-*/<=:oradfnvwhexitsu_ \u00E9";
+    for (const char16_t* word : kWords) {
+        const std::u16string w(word);
+        probes.push_back(w);
+        for (size_t i = 0; i <= w.size(); ++i) {
+            if (i < w.size()) probes.push_back(w.substr(0, i) + w.substr(i + 1));  // one left out
+            for (char16_t c : alphabet) {
+                probes.push_back(w.substr(0, i) + c + w.substr(i));  // one put in
+                if (i < w.size()) probes.push_back(w.substr(0, i) + c + w.substr(i + 1));  // one changed
+            }
+        }
+    }
+    std::mt19937 random(26);
+    for (int32_t i = 0; i < 20000; ++i) {
+        std::u16string w;
+        const size_t length = random() % 11;
+        for (size_t k = 0; k < length; ++k) w += alphabet[random() % alphabet.size()];
+        probes.push_back(w);
+    }
+    int32_t words = 0;
+    for (const std::u16string& w : probes) {
+        EXPECT_EQ(mivTranslator::PassesOfWord(w), PassesOfWordByCases(w)) << plat::String(w.c_str()).ToUtf8();
+        words += PassesOfWordByCases(w) != 0 ? 1 : 0;
+    }
+    EXPECT_GE(words, 31);
 }
 
 }  // namespace
