@@ -157,6 +157,10 @@ public:
     // Whether a statement's ";" ends its block (the pattern
     // X::PrepEndsBlock, answered directly).
     static bool EndsBlock(const qelNode* node);
+    // The pattern X::PrepPlainSequence matched at a node, answered directly
+    // (statement preparation asks it of every "[" item): on success the
+    // closing "]" where the match ended, else the node itself.
+    qelNode* MatchPlainSequence(qelNode* node, bool& success);
 
     // Whether every bracket and grouping marker of the tree (codes 35, 36,
     // 37 and 100 with value 1 or 2) is linked to its partner of the same code
@@ -203,6 +207,7 @@ private:
     Match MatchElement(const char16_t*& p, const char16_t* end, qelNode*& current,
                        qelNode* origin, bool& success);
     Match MatchTop(qelNode* node, const char16_t* pattern, qelNode*& stop);
+    Match PlainSequenceAt(qelNode* node, qelNode*& stop, int32_t level);
 
     // One pass over the tree; the node returned by the pass is where the walk
     // goes on. Sets failNode and returns the error code on failure.

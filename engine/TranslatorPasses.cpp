@@ -673,6 +673,46 @@ bool mivTranslator::EndsBlock(const qelNode* node) {
     return after != nullptr && !IsCode(after, 38, 0) && !IsCode(after, 39, 0);
 }
 
+qelNode* mivTranslator::MatchPlainSequence(qelNode* node, bool& success) {
+    qelNode* stop = node;
+    success = PlainSequenceAt(node, stop, 1) == Match::Ok;
+    return success ? stop : node;
+}
+
+// The pattern X::PrepPlainSequence, "N(~[V“]”]~{“[”~@}[{“(”N}{>}])“]”",
+// worked out; level is the depth of the match (1 for the outermost), which
+// "@" bounds as the matcher does. A move off the tree ends the whole match
+// (Abort). On Ok, stop is the closing "]".
+mivTranslator::Match mivTranslator::PlainSequenceAt(qelNode* node, qelNode*& stop, int32_t level) {
+    if (node == nullptr) return Match::Abort;
+    qelNode* last = node->Next();  // N
+    if (last == nullptr) return Match::Abort;
+    // ( ... ): items while they are no identifier and no "]", a "[" only
+    // when it is itself a plain sequence (stepped over to its "]"); then
+    // into a "(" or over any other item.
+    for (;;) {
+        qelNode* c = last;
+        const auto* tok = Tok(c);
+        if ((c->GetType() == 24 && IsIdentifier(tok->TextChars(), static_cast<int32_t>(tok->TextView().size()))) ||
+            IsCode(c, 35, 2))
+            break;
+        if (IsCode(c, 35, 1)) {
+            if (level >= kMaxMatchDepth) return Match::Abort;
+            qelNode* inner = c;
+            const Match m = PlainSequenceAt(c, inner, level + 1);
+            if (m == Match::Abort) return m;
+            if (m == Match::Fail) break;
+            c = inner;
+        }
+        c = IsCode(c, 37, 1) ? c->Next() : c->GetForwardPartner()->Next();
+        if (c == nullptr) return Match::Abort;
+        if (c == last) break;
+        last = c;
+    }
+    stop = last;
+    return IsCode(last, 35, 2) ? Match::Ok : Match::Fail;  // “]”
+}
+
 qelNode* mivTranslator::QuoteItem(qelNode* node) {
     if (IsUnquotedItem(node)) return node;
     // The template "`" on the node, where it only changes the node's type
@@ -741,7 +781,7 @@ qelNode* mivTranslator::PrepareItemAt(qelNode* n, int32_t depth) {
     }
     if (IsCode(n, 35, 1) && !nextIsStatementEnd) {
         bool ok = false;
-        qelNode* r = MatchPattern(n, Text(X::PrepPlainSequence), ok);
+        qelNode* r = MatchPlainSequence(n, ok);
         if (ok) {
             for (qelNode* c = n->Next(); c != nullptr && c != r;) {
                 if (IsCode(c, 36, 1)) c = SeparateStatementsAt(c, depth + 1);

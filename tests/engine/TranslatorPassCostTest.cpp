@@ -94,6 +94,18 @@ constexpr mivXT kPatterns[] = {
     mivXT::PrepUnquoted,
 };
 
+// The direct answer of X::PrepPlainSequence against the pattern at a node:
+// the same success, the same "]" where it succeeds.
+void ExpectPlainSequenceAsPattern(mivTranslator& translator, qelNode* n) {
+    bool patternOk = false, directOk = false;
+    qelNode* patternStop = translator.MatchPattern(n, mivTranslatorText(mivXT::PrepPlainSequence), patternOk);
+    qelNode* directStop = translator.MatchPlainSequence(n, directOk);
+    EXPECT_EQ(directOk, patternOk) << mivTranslator::TokenText(n).ToUtf8();
+    if (patternOk) {
+        EXPECT_EQ(directStop, patternStop);
+    }
+}
+
 // At every node of the tree after pass 26: each pattern matched as the
 // table's text and as a copy of it (read element by element, every element
 // through the general way), and the direct test of a block's end against
@@ -118,15 +130,18 @@ public:
             }
             EXPECT_EQ(EndsBlock(n), MatchPattern(n, mivXT::PrepEndsBlock));
             ends += EndsBlock(n) ? 1 : 0;
+            ExpectPlainSequenceAsPattern(*this, n);
+            sequences += MatchPattern(n, mivXT::PrepPlainSequence) ? 1 : 0;
         }
     }
     int64_t compared = 0;
     int64_t ends = 0;
+    int64_t sequences = 0;
 };
 
 TEST(TranslatorPassCost, PatternsAndBlockEndsAnswerAsTheGeneralWay) {
     mivScopedDebugSlot noDebugger(nullptr);
-    int64_t compared = 0, ends = 0;
+    int64_t compared = 0, ends = 0, sequences = 0;
     for (const std::u16string& script : Scripts()) {
         Probe probe;
         probe.execute = 0;
@@ -139,9 +154,11 @@ TEST(TranslatorPassCost, PatternsAndBlockEndsAnswerAsTheGeneralWay) {
         probe.Compare(tree);
         compared += probe.compared;
         ends += probe.ends;
+        sequences += probe.sequences;
     }
     EXPECT_GT(compared, 100000);
     EXPECT_GT(ends, 20);
+    EXPECT_GT(sequences, 20);
 }
 
 // A tree from MIV text (TAB separated), brackets paired, no passes.
@@ -153,6 +170,35 @@ struct Tree {
         for (uint16_t code : {uint16_t{35}, uint16_t{36}, uint16_t{37}}) list.PairNodes(code, 1, code, 2);
     }
 };
+
+TEST(TranslatorPassCost, PlainSequencesAsThePatternOnRawTrees) {
+    // Sequences of every kind of item, nested, cut short, and nested deeper
+    // than the matcher's recursion may go (its bound ends the match).
+    std::vector<std::u16string> texts = {
+        u"[\t1\t,\t2\t]\t;",           u"[\t]\t;",                  u"[\ta\t]\t;",
+        u"[\t\"s\"\t,\t2.5\t]\t;",   u"[\t(\t1\t)\t]\t;",      u"[\t(\ta\t)\t]\t;",
+        u"[\t[\t1\t]\t,\t[\t]\t]\t;", u"[\t[\ta\t]\t]\t;",   u"[\t{\ta\t;\t}\t]\t;",
+        u"[\t1\t,\t[\t2\t,\t[\t3\t]\t]\t]", u"[\t1",           u"[\t(",
+        u"[\t[",                       u"[\t`a\t]\t;",             u"[\t&b\t,\t+\t]\t;",
+        u"[\t:=\t]\t;",              u"(\t[\t1\t]\t)\t;",      u"[\t1\t}\t;",
+    };
+    for (int32_t depth : {50, 415, 416, 417, 500}) {
+        std::u16string deep;
+        for (int32_t i = 0; i < depth; ++i) deep += u"[\t";
+        deep += u"1\t";
+        for (int32_t i = 0; i < depth; ++i) deep += u"]\t";
+        texts.push_back(deep + u";");
+    }
+    int32_t nodes = 0;
+    for (const std::u16string& text : texts) {
+        Tree tree(text);
+        for (qelNode* n = tree.list.First(); n != nullptr; n = n->Next()) {
+            ExpectPlainSequenceAsPattern(tree.translator, n);
+            ++nodes;
+        }
+    }
+    EXPECT_GT(nodes, 2000);
+}
 
 std::string Written(const mivParseList& list) {
     std::string out;
