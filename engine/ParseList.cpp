@@ -495,7 +495,21 @@ int32_t mivParseNode::TranslateComma(int32_t mode, mivCompileContext* context) {
 
 // ------------------------------------------------------------- mivParseList
 
-mivParseList::~mivParseList() { DeleteAll(); }
+mivParseList::~mivParseList() {
+    // The nodes go in one walk, each as it is passed, without being
+    // unlinked one by one (a list of a large script holds millions); the
+    // list is empty before the first one goes.
+    qelNode* node = First();
+    OnNodesReleased();
+    MakeEmpty();
+    while (node != nullptr) {
+        // The last node's next link is the old tail sentinel, which MakeEmpty
+        // left with a null next link: Next() ends the walk there.
+        qelNode* next = node->Next();
+        mivParseNode::Delete(node);
+        node = next;
+    }
+}
 
 uint32_t mivParseList::CountNodes() const noexcept {
     uint32_t n = 0;

@@ -141,6 +141,9 @@ public:
     static qelNode* TakeLinks(qelNode* oldNode, qelNode* newNode);
     static bool IsIdentifier(const char16_t* text, int32_t length);
     static bool IsReservedWord(const char16_t* text, int32_t length);
+    // The passes among 3 to 26 that rewrite a name of this text (bit n for
+    // pass n).
+    static uint32_t PassesOfWord(std::u16string_view word);
 
     // ---- the passes (TranslatorPasses.cpp) ----
 
@@ -154,6 +157,10 @@ public:
     // Whether a statement's ";" ends its block (the pattern
     // X::PrepEndsBlock, answered directly).
     static bool EndsBlock(const qelNode* node);
+    // The pattern X::PrepPlainSequence matched at a node, answered directly
+    // (statement preparation asks it of every "[" item): on success the
+    // closing "]" where the match ended, else the node itself.
+    qelNode* MatchPlainSequence(qelNode* node, bool& success);
 
     // Whether every bracket and grouping marker of the tree (codes 35, 36,
     // 37 and 100 with value 1 or 2) is linked to its partner of the same code
@@ -191,9 +198,8 @@ private:
     // element at p of the pattern being matched.
     static const mivCompiledPattern* FindCompiled(const char16_t* pattern);
     int32_t LengthAt(const char16_t* p) const;
-    // The passes among 3 to 26 that rewrite a name of this text (bit n for
-    // pass n), and those of all names of a tree (notes keyword nodes too).
-    static uint32_t PassesOfWord(std::u16string_view word);
+    // The passes among 3 to 26 that rewrite any name of a tree (notes
+    // keyword nodes too).
     uint32_t ScanWordPasses(const qelNodeList& tree);
     Match MatchElements(const char16_t* p, const char16_t* end, qelNode*& current,
                         qelNode* origin, bool stopOnFailure);
@@ -201,6 +207,7 @@ private:
     Match MatchElement(const char16_t*& p, const char16_t* end, qelNode*& current,
                        qelNode* origin, bool& success);
     Match MatchTop(qelNode* node, const char16_t* pattern, qelNode*& stop);
+    Match PlainSequenceAt(qelNode* node, qelNode*& stop, int32_t level);
 
     // One pass over the tree; the node returned by the pass is where the walk
     // goes on. Sets failNode and returns the error code on failure.

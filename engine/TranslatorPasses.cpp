@@ -6,8 +6,10 @@
 // node; pass 27 checks each keyword's arguments; pass 28 turns each keyword
 // into MIV tokens and the name of an "@:" routine; pass 29 rejects reserved
 // words left over.
+#include <array>
 #include <cassert>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -671,6 +673,46 @@ bool mivTranslator::EndsBlock(const qelNode* node) {
     return after != nullptr && !IsCode(after, 38, 0) && !IsCode(after, 39, 0);
 }
 
+qelNode* mivTranslator::MatchPlainSequence(qelNode* node, bool& success) {
+    qelNode* stop = node;
+    success = PlainSequenceAt(node, stop, 1) == Match::Ok;
+    return success ? stop : node;
+}
+
+// The pattern X::PrepPlainSequence, "N(~[V“]”]~{“[”~@}[{“(”N}{>}])“]”",
+// worked out; level is the depth of the match (1 for the outermost), which
+// "@" bounds as the matcher does. A move off the tree ends the whole match
+// (Abort). On Ok, stop is the closing "]".
+mivTranslator::Match mivTranslator::PlainSequenceAt(qelNode* node, qelNode*& stop, int32_t level) {
+    if (node == nullptr) return Match::Abort;
+    qelNode* last = node->Next();  // N
+    if (last == nullptr) return Match::Abort;
+    // ( ... ): items while they are no identifier and no "]", a "[" only
+    // when it is itself a plain sequence (stepped over to its "]"); then
+    // into a "(" or over any other item.
+    for (;;) {
+        qelNode* c = last;
+        const auto* tok = Tok(c);
+        if ((c->GetType() == 24 && IsIdentifier(tok->TextChars(), static_cast<int32_t>(tok->TextView().size()))) ||
+            IsCode(c, 35, 2))
+            break;
+        if (IsCode(c, 35, 1)) {
+            if (level >= kMaxMatchDepth) return Match::Abort;
+            qelNode* inner = c;
+            const Match m = PlainSequenceAt(c, inner, level + 1);
+            if (m == Match::Abort) return m;
+            if (m == Match::Fail) break;
+            c = inner;
+        }
+        c = IsCode(c, 37, 1) ? c->Next() : c->GetForwardPartner()->Next();
+        if (c == nullptr) return Match::Abort;
+        if (c == last) break;
+        last = c;
+    }
+    stop = last;
+    return IsCode(last, 35, 2) ? Match::Ok : Match::Fail;  // “]”
+}
+
 qelNode* mivTranslator::QuoteItem(qelNode* node) {
     if (IsUnquotedItem(node)) return node;
     // The template "`" on the node, where it only changes the node's type
@@ -739,7 +781,7 @@ qelNode* mivTranslator::PrepareItemAt(qelNode* n, int32_t depth) {
     }
     if (IsCode(n, 35, 1) && !nextIsStatementEnd) {
         bool ok = false;
-        qelNode* r = MatchPattern(n, Text(X::PrepPlainSequence), ok);
+        qelNode* r = MatchPlainSequence(n, ok);
         if (ok) {
             for (qelNode* c = n->Next(); c != nullptr && c != r;) {
                 if (IsCode(c, 36, 1)) c = SeparateStatementsAt(c, depth + 1);
@@ -762,64 +804,76 @@ qelNode* mivTranslator::PrepareItemAt(qelNode* n, int32_t depth) {
 
 // ------------------------------------------------------------ the walks
 
+namespace {
+
+// The names that passes 3 to 26 rewrite, each with its passes (bit n for
+// pass n).
+constexpr uint32_t PassBit(int32_t pass) { return uint32_t{1} << pass; }
+struct WordPasses {
+    std::u16string_view word;
+    uint32_t passes;
+};
+constexpr WordPasses kWordPasses[] = {
+    {u"|", PassBit(4)},         {u".", PassBit(9)},          {u"$", PassBit(10)},
+    {u"%", PassBit(11) | PassBit(24)}, {u"#", PassBit(12) | PassBit(25)}, {u"~", PassBit(14)},
+    {u"@", PassBit(15)},        {u"++", PassBit(5)},         {u"+=", PassBit(23)},
+    {u"--", PassBit(6)},        {u"-=", PassBit(23)},        {u"#*", PassBit(13) | PassBit(26)},
+    {u"if", PassBit(17)},       {u"do", PassBit(19)},        {u"<%", PassBit(20)},
+    {u"@=", PassBit(22)},       {u"*=", PassBit(23)},        {u"/=", PassBit(23)},
+    {u"<%%", PassBit(21)},      {u"or=", PassBit(23)},       {u"+:=", PassBit(23)},
+    {u"void", PassBit(3)},      {u"fnt:", PassBit(8)},       {u"when", PassBit(18)},
+    {u"and=", PassBit(23)},     {u"++:=", PassBit(23)},      {u"data:", PassBit(7)},
+    {u"exitdo", PassBit(16)},   {u"donext", PassBit(16)},    {u"exitdo_if", PassBit(16)},
+    {u"donext_if", PassBit(16)},
+};
+
+// The words by first character, and per pass the first characters of its
+// words (all ASCII): most names are refused by one bit test.
+struct WordIndex {
+    // For each ASCII first character, the words that begin with it: a range
+    // of order.
+    std::array<uint8_t, 129> start{};
+    std::array<uint8_t, std::size(kWordPasses)> order{};
+    // Bit c of firsts[pass][c / 64]: a word of the pass begins with c.
+    std::array<std::array<uint64_t, 2>, 32> firsts{};
+};
+
+constexpr WordIndex MakeWordIndex() {
+    WordIndex index;
+    uint8_t k = 0;
+    for (char16_t c = 0; c < 128; ++c) {
+        index.start[c] = k;
+        for (uint8_t i = 0; i < std::size(kWordPasses); ++i)
+            if (kWordPasses[i].word[0] == c) index.order[k++] = i;
+    }
+    index.start[128] = k;
+    for (const WordPasses& w : kWordPasses) {
+        const char16_t c = w.word[0];
+        for (int32_t pass = 0; pass < 32; ++pass)
+            if ((w.passes & PassBit(pass)) != 0) index.firsts[pass][c / 64] |= uint64_t{1} << (c % 64);
+    }
+    return index;
+}
+constexpr WordIndex kWordIndex = MakeWordIndex();
+static_assert(kWordIndex.start[128] == std::size(kWordPasses), "every word begins with an ASCII character");
+
+// Whether a word of the pass may begin with c.
+inline bool MayBeWordOfPass(char16_t c, int32_t pass) {
+    return c < 128 && (kWordIndex.firsts[static_cast<size_t>(pass & 31)][c / 64] >> (c % 64) & 1) != 0;
+}
+
+}  // namespace
+
 // The passes among 3 to 26 that rewrite a name of this text (bit n for pass
 // n); 0 for any other text.
 uint32_t mivTranslator::PassesOfWord(std::u16string_view w) {
-    constexpr auto bit = [](int32_t pass) { return uint32_t{1} << pass; };
-    // By length and first character, so that most names are refused after
-    // two tests (every running pass asks this of every name).
-    if (w.empty() || w.size() > 9) return 0;
+    if (w.empty() || w[0] >= 128) return 0;
     const char16_t first = w[0];
-    switch (w.size()) {
-    case 1:
-        switch (first) {
-        case u'|': return bit(4);
-        case u'.': return bit(9);
-        case u'$': return bit(10);
-        case u'%': return bit(11) | bit(24);
-        case u'#': return bit(12) | bit(25);
-        case u'~': return bit(14);
-        case u'@': return bit(15);
-        default: return 0;
-        }
-    case 2:
-        switch (first) {
-        case u'+': return w == u"++" ? bit(5) : w == u"+=" ? bit(23) : 0;
-        case u'-': return w == u"--" ? bit(6) : w == u"-=" ? bit(23) : 0;
-        case u'#': return w == u"#*" ? bit(13) | bit(26) : 0;
-        case u'i': return w == u"if" ? bit(17) : 0;
-        case u'd': return w == u"do" ? bit(19) : 0;
-        case u'<': return w == u"<%" ? bit(20) : 0;
-        case u'@': return w == u"@=" ? bit(22) : 0;
-        case u'*': return w == u"*=" ? bit(23) : 0;
-        case u'/': return w == u"/=" ? bit(23) : 0;
-        default: return 0;
-        }
-    case 3:
-        switch (first) {
-        case u'<': return w == u"<%%" ? bit(21) : 0;
-        case u'o': return w == u"or=" ? bit(23) : 0;
-        case u'+': return w == u"+:=" ? bit(23) : 0;
-        default: return 0;
-        }
-    case 4:
-        switch (first) {
-        case u'v': return w == u"void" ? bit(3) : 0;
-        case u'f': return w == u"fnt:" ? bit(8) : 0;
-        case u'w': return w == u"when" ? bit(18) : 0;
-        case u'a': return w == u"and=" ? bit(23) : 0;
-        case u'+': return w == u"++:=" ? bit(23) : 0;
-        default: return 0;
-        }
-    case 5:
-        return first == u'd' && w == u"data:" ? bit(7) : 0;
-    case 6:
-        return (first == u'e' && w == u"exitdo") || (first == u'd' && w == u"donext") ? bit(16) : 0;
-    case 9:
-        return (first == u'e' && w == u"exitdo_if") || (first == u'd' && w == u"donext_if") ? bit(16) : 0;
-    default:
-        return 0;
+    for (uint8_t k = kWordIndex.start[first]; k < kWordIndex.start[first + 1]; ++k) {
+        const WordPasses& entry = kWordPasses[kWordIndex.order[k]];
+        if (entry.word == w) return entry.passes;
     }
+    return 0;
 }
 
 uint32_t mivTranslator::ScanWordPasses(const qelNodeList& tree) {
@@ -893,8 +947,8 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
         }
         // Passes 3 to 26 rewrite a name only when it is one of their words
         // (ApplyPass answers any other name with the name itself).
-        if ((static_cast<uint16_t>(type - lowest) > span && type != also) ||
-            (wordPass && (PassesOfWord(Tok(n)->TextView()) & passBit) == 0)) {
+        if ((static_cast<uint16_t>(type - lowest) > span && type != also) || (wordPass && (!MayBeWordOfPass(*Tok(n)->TextChars(), pass) ||
+                                       (PassesOfWord(Tok(n)->TextView()) & passBit) == 0))) {
             lastStepped = n;
             n = n->Next();
             continue;

@@ -6,7 +6,8 @@
 // an item directly leaves the tree the template would; the names that the
 // templates put in are one shared string per name, and a script translates
 // to what its statements translate to one by one, past the number of names
-// the translator keeps.
+// the translator keeps; the words of passes 3 to 26, looked up by their
+// first character, give the passes they gave when each was tested in turn.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -93,6 +94,18 @@ constexpr mivXT kPatterns[] = {
     mivXT::PrepUnquoted,
 };
 
+// The direct answer of X::PrepPlainSequence against the pattern at a node:
+// the same success, the same "]" where it succeeds.
+void ExpectPlainSequenceAsPattern(mivTranslator& translator, qelNode* n) {
+    bool patternOk = false, directOk = false;
+    qelNode* patternStop = translator.MatchPattern(n, mivTranslatorText(mivXT::PrepPlainSequence), patternOk);
+    qelNode* directStop = translator.MatchPlainSequence(n, directOk);
+    EXPECT_EQ(directOk, patternOk) << mivTranslator::TokenText(n).ToUtf8();
+    if (patternOk) {
+        EXPECT_EQ(directStop, patternStop);
+    }
+}
+
 // At every node of the tree after pass 26: each pattern matched as the
 // table's text and as a copy of it (read element by element, every element
 // through the general way), and the direct test of a block's end against
@@ -117,15 +130,18 @@ public:
             }
             EXPECT_EQ(EndsBlock(n), MatchPattern(n, mivXT::PrepEndsBlock));
             ends += EndsBlock(n) ? 1 : 0;
+            ExpectPlainSequenceAsPattern(*this, n);
+            sequences += MatchPattern(n, mivXT::PrepPlainSequence) ? 1 : 0;
         }
     }
     int64_t compared = 0;
     int64_t ends = 0;
+    int64_t sequences = 0;
 };
 
 TEST(TranslatorPassCost, PatternsAndBlockEndsAnswerAsTheGeneralWay) {
     mivScopedDebugSlot noDebugger(nullptr);
-    int64_t compared = 0, ends = 0;
+    int64_t compared = 0, ends = 0, sequences = 0;
     for (const std::u16string& script : Scripts()) {
         Probe probe;
         probe.execute = 0;
@@ -138,9 +154,11 @@ TEST(TranslatorPassCost, PatternsAndBlockEndsAnswerAsTheGeneralWay) {
         probe.Compare(tree);
         compared += probe.compared;
         ends += probe.ends;
+        sequences += probe.sequences;
     }
     EXPECT_GT(compared, 100000);
     EXPECT_GT(ends, 20);
+    EXPECT_GT(sequences, 20);
 }
 
 // A tree from MIV text (TAB separated), brackets paired, no passes.
@@ -152,6 +170,35 @@ struct Tree {
         for (uint16_t code : {uint16_t{35}, uint16_t{36}, uint16_t{37}}) list.PairNodes(code, 1, code, 2);
     }
 };
+
+TEST(TranslatorPassCost, PlainSequencesAsThePatternOnRawTrees) {
+    // Sequences of every kind of item, nested, cut short, and nested deeper
+    // than the matcher's recursion may go (its bound ends the match).
+    std::vector<std::u16string> texts = {
+        u"[\t1\t,\t2\t]\t;",           u"[\t]\t;",                  u"[\ta\t]\t;",
+        u"[\t\"s\"\t,\t2.5\t]\t;",   u"[\t(\t1\t)\t]\t;",      u"[\t(\ta\t)\t]\t;",
+        u"[\t[\t1\t]\t,\t[\t]\t]\t;", u"[\t[\ta\t]\t]\t;",   u"[\t{\ta\t;\t}\t]\t;",
+        u"[\t1\t,\t[\t2\t,\t[\t3\t]\t]\t]", u"[\t1",           u"[\t(",
+        u"[\t[",                       u"[\t`a\t]\t;",             u"[\t&b\t,\t+\t]\t;",
+        u"[\t:=\t]\t;",              u"(\t[\t1\t]\t)\t;",      u"[\t1\t}\t;",
+    };
+    for (int32_t depth : {50, 415, 416, 417, 500}) {
+        std::u16string deep;
+        for (int32_t i = 0; i < depth; ++i) deep += u"[\t";
+        deep += u"1\t";
+        for (int32_t i = 0; i < depth; ++i) deep += u"]\t";
+        texts.push_back(deep + u";");
+    }
+    int32_t nodes = 0;
+    for (const std::u16string& text : texts) {
+        Tree tree(text);
+        for (qelNode* n = tree.list.First(); n != nullptr; n = n->Next()) {
+            ExpectPlainSequenceAsPattern(tree.translator, n);
+            ++nodes;
+        }
+    }
+    EXPECT_GT(nodes, 2000);
+}
 
 std::string Written(const mivParseList& list) {
     std::string out;
@@ -241,6 +288,98 @@ TEST(TranslatorPassCost, TemplateNamesAreSharedAndRightPastTheKeptOnes) {
         ++ifs;
     }
     EXPECT_EQ(ifs, 233);
+}
+
+// The words of passes 3 to 26 as they were written before the table: by
+// length and first character.
+uint32_t PassesOfWordByCases(std::u16string_view w) {
+    constexpr auto bit = [](int32_t pass) { return uint32_t{1} << pass; };
+    if (w.empty() || w.size() > 9) return 0;
+    const char16_t first = w[0];
+    switch (w.size()) {
+    case 1:
+        switch (first) {
+        case u'|': return bit(4);
+        case u'.': return bit(9);
+        case u'$': return bit(10);
+        case u'%': return bit(11) | bit(24);
+        case u'#': return bit(12) | bit(25);
+        case u'~': return bit(14);
+        case u'@': return bit(15);
+        default: return 0;
+        }
+    case 2:
+        switch (first) {
+        case u'+': return w == u"++" ? bit(5) : w == u"+=" ? bit(23) : 0;
+        case u'-': return w == u"--" ? bit(6) : w == u"-=" ? bit(23) : 0;
+        case u'#': return w == u"#*" ? bit(13) | bit(26) : 0;
+        case u'i': return w == u"if" ? bit(17) : 0;
+        case u'd': return w == u"do" ? bit(19) : 0;
+        case u'<': return w == u"<%" ? bit(20) : 0;
+        case u'@': return w == u"@=" ? bit(22) : 0;
+        case u'*': return w == u"*=" ? bit(23) : 0;
+        case u'/': return w == u"/=" ? bit(23) : 0;
+        default: return 0;
+        }
+    case 3:
+        switch (first) {
+        case u'<': return w == u"<%%" ? bit(21) : 0;
+        case u'o': return w == u"or=" ? bit(23) : 0;
+        case u'+': return w == u"+:=" ? bit(23) : 0;
+        default: return 0;
+        }
+    case 4:
+        switch (first) {
+        case u'v': return w == u"void" ? bit(3) : 0;
+        case u'f': return w == u"fnt:" ? bit(8) : 0;
+        case u'w': return w == u"when" ? bit(18) : 0;
+        case u'a': return w == u"and=" ? bit(23) : 0;
+        case u'+': return w == u"++:=" ? bit(23) : 0;
+        default: return 0;
+        }
+    case 5:
+        return first == u'd' && w == u"data:" ? bit(7) : 0;
+    case 6:
+        return (first == u'e' && w == u"exitdo") || (first == u'd' && w == u"donext") ? bit(16) : 0;
+    case 9:
+        return (first == u'e' && w == u"exitdo_if") || (first == u'd' && w == u"donext_if") ? bit(16) : 0;
+    default:
+        return 0;
+    }
+}
+
+TEST(TranslatorPassCost, WordsOfThePassesAsTestedInTurn) {
+    static const char16_t* const kWords[] = {
+        u"|", u".", u"$", u"%", u"#", u"~", u"@", u"++", u"+=", u"--", u"-=", u"#*", u"if", u"do",
+        u"<%", u"@=", u"*=", u"/=", u"<%%", u"or=", u"+:=", u"void", u"fnt:", u"when", u"and=",
+        u"++:=", u"data:", u"exitdo", u"donext", u"exitdo_if", u"donext_if",
+    };
+    std::vector<std::u16string> probes = {u"", u"x", u"endif", u"then", u"exitdo_iff", u"\u00E9", u"\U0001F600"};
+    const std::u16string alphabet = u"|.$%#~@+-*/<=:oradfnvwhexitsu_ \u00E9";
+    for (const char16_t* word : kWords) {
+        const std::u16string w(word);
+        probes.push_back(w);
+        for (size_t i = 0; i <= w.size(); ++i) {
+            if (i < w.size()) probes.push_back(w.substr(0, i) + w.substr(i + 1));  // one left out
+            for (char16_t c : alphabet) {
+                probes.push_back(w.substr(0, i) + c + w.substr(i));  // one put in
+                if (i < w.size()) probes.push_back(w.substr(0, i) + c + w.substr(i + 1));  // one changed
+            }
+        }
+    }
+    std::mt19937 random(26);
+    for (int32_t i = 0; i < 20000; ++i) {
+        std::u16string w;
+        const size_t length = random() % 11;
+        for (size_t k = 0; k < length; ++k) w += alphabet[random() % alphabet.size()];
+        probes.push_back(w);
+    }
+    int32_t words = 0;
+    for (const std::u16string& w : probes) {
+        EXPECT_EQ(mivTranslator::PassesOfWord(w), PassesOfWordByCases(w)) << plat::String(w.c_str()).ToUtf8();
+        words += PassesOfWordByCases(w) != 0 ? 1 : 0;
+    }
+    EXPECT_GE(words, 31);
 }
 
 }  // namespace
