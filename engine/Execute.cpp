@@ -516,6 +516,40 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     }
 }
 
+// What a ROLL whose count and places are numbers of the body comes to,
+// found when the threaded form is made (kRollBy's shape): the objects
+// stay, or move by one place either way (as RollRun moves them), or the
+// run works it out (any other count or rotation).
+namespace mivRollShape {
+inline constexpr uint8_t kWorkedOut = 0;
+inline constexpr uint8_t kStill = 1;
+inline constexpr uint8_t kBottomUp = 2;
+inline constexpr uint8_t kTopDown = 3;
+constexpr uint8_t Of(int32_t n, int32_t k) noexcept {
+    if (n < 1 || n > 64) return kWorkedOut;
+    const uint32_t size = static_cast<uint32_t>(n);
+    const uint32_t steps = (k < 0 ? 0u - static_cast<uint32_t>(k) : static_cast<uint32_t>(k)) % size;
+    if (steps == 0) return kStill;
+    if (steps != 1 && steps != size - 1) return kWorkedOut;
+    return (k > 0 ? size - steps : steps) == 1 ? kBottomUp : kTopDown;
+}
+}  // namespace mivRollShape
+
+// What the key of a body that is one SWITCH is (mivThreadedBody::switchKey):
+// the list pushed, the comparison pushed (an object that is no plain
+// data), the key (a number pushed, or INT n and COPY_ANY), the command.
+int8_t SwitchKeyOf(mivSequence& sequence, const mivThreadedStep* steps, int32_t count) {
+    if ((count != 4 && count != 5) || count != sequence.GetCount()) return -1;
+    const mivObject* last = sequence.At(count - 1);
+    if (steps[0].own != mivStep::kPushObject || sequence.At(0)->GetType() != mivType::SEQ ||
+        steps[1].own != mivStep::kPushObject || steps[count - 1].own != mivStep::kCommand ||
+        last->GetUInt() != mivIntrinsic::SWITCH)
+        return -1;
+    if (count == 5) return steps[2].step == mivStep::kCopyFrom ? 1 : -1;
+    const uint8_t type = sequence.At(2)->GetType();
+    return steps[2].own == mivStep::kPushPlain && (type == mivType::INT || type == mivType::DEC) ? 0 : -1;
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -564,8 +598,10 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
         if (step.step != step.own) continue;
         const bool number = step.own == mivStep::kPushPlain && sequence.At(i)->GetType() == mivType::INT;
         if (number && next == mivStep::kPushPlain && i + 2 < count && sequence.At(i + 1)->GetType() == mivType::INT &&
-            form.steps[static_cast<size_t>(i) + 2].own == mivStep::kRoll)
+            form.steps[static_cast<size_t>(i) + 2].own == mivStep::kRoll) {
             step.step = mivStep::kRollBy;
+            step.shape = mivRollShape::Of(sequence.At(i)->GetInt(), sequence.At(i + 1)->GetInt());
+        }
         else if (number && next == mivStep::kCopyAny)
             step.step = mivStep::kCopyFrom;
         else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
@@ -588,6 +624,7 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
         form.steps[1].step == mivStep::kOperation && form.steps[1].shape == mivOperationShape::kTopFolded)
         form.answer = mivOperationShape::kCopiedTop;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
+    form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? mivRecognizeRoutine(sequence) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
@@ -690,7 +727,7 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     mivBodyFrame& frame = frames.back();
     mivSequence* sequence = frame.sequence;
     mivSequence* held = frame.kind >= mivBodyFrame::kHeldHome ? frame.home : nullptr;
-    mivSequence* outer = frame.kind == mivBodyFrame::kCalledBranch ? frame.outer : nullptr;
+    mivSequence* outer = frame.kind >= mivBodyFrame::kCalledBranch ? frame.outer : nullptr;
     if (frame.kind == mivBodyFrame::kControl) interpreter.Controls().Pop();
     if (mivThreadedBody* form = frame.form) --form->users;
     interpreter.LeaveFrameLevels(frame.levels);
@@ -706,10 +743,14 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 // `called` (the body, entry `source`'s, that is the list and the IF_THEN,
 // run through a name without frames), it stands for the name's and the
 // called body's levels too, holds the body and reports as the entry
-// (kCalledBranch). False (nothing pushed) past the nesting bound.
+// (kCalledBranch; a body that is one SWITCH: kCalledSwitchBranch, its
+// SWITCH the last of its `count` elements; else its IF_THEN is element 1
+// of 2). False (nothing pushed) past the nesting bound.
 [[gnu::always_inline]] inline bool EnterBranch(mivInterpreter& interpreter, mivFrameStack& frames,
                                                mivSequence& branch, mivSequence& list, int32_t chosen,
-                                               mivSequence* called = nullptr, const mivObject* source = nullptr) {
+                                               mivSequence* called = nullptr, const mivObject* source = nullptr,
+                                               int32_t count = 2,
+                                               mivBodyFrame::Kind kind = mivBodyFrame::kCalledBranch) {
     if (called == nullptr) {
         if (!EnterBody(interpreter, frames, branch, mivBodyFrame::kHome, nullptr, &list, chosen, 2)) return false;
         frames.back().kind = mivBodyFrame::kHeldHome;
@@ -719,17 +760,20 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
         if (!EnterBody<true>(interpreter, frames, branch, mivBodyFrame::kEntry, source, &list, chosen, 4))
             return false;
         mivBodyFrame& entered = frames.back();
-        entered.kind = mivBodyFrame::kCalledBranch;
+        entered.kind = kind;
         entered.outer = called;
+        entered.outerIndex = count - 1;
+        entered.outerCount = count;
         called->AddRef();
     }
     list.AddRef();
     return true;
 }
 
-// A kCalledBranch frame that ended with anything but SUCCESS turned back
-// into the frame of the body it was called through, at that body's IF_THEN
-// (its second and last element), as the run with frames would have it
+// A kCalledBranch or kCalledSwitchBranch frame that ended with anything
+// but SUCCESS (or BREAK, for the latter) turned back into the frame of the
+// body it was called through, at that body's IF_THEN or SWITCH (its last
+// element), as the run with frames would have it
 // there: the branch's failure reported as the list's element first, the
 // branch and the list let go, the levels of the command and the branch
 // left. The caller then hands the result to that element.
@@ -747,8 +791,8 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     frame.form = nullptr;  // the rest runs the general way
     frame.steps = nullptr;
     frame.stepCount = 0;
-    frame.index = 1;
-    frame.count = 2;  // its count when it was called
+    frame.index = frame.outerIndex;
+    frame.count = frame.outerCount;  // its count when it was called
     frame.first = nullptr;
     frame.home = nullptr;
     frame.homeIndex = 0;
@@ -1047,7 +1091,8 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     if (run == nullptr) return false;
     if (n >= 2) {
         const uint32_t size = static_cast<uint32_t>(n);
-        const uint32_t steps = mivMagnitude(k) % size;
+        uint32_t steps = mivMagnitude(k);
+        if (steps >= size) steps %= size;
         if (steps != 0) {
             if (steps != 1 && steps != size - 1) return false;
             // As mivObjectStack::Roll: the group rotated left by `first`.
@@ -1055,6 +1100,21 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
             mivRotateRunByOne(run, size, first == 1);
         }
     }
+    return true;
+}
+
+// The n objects of a kRollBy (its elements from e: the count, the places)
+// rotated as the form found (`shape`); false, with nothing changed, where
+// the command must run (as RollRun).
+[[gnu::always_inline]] inline bool RollByShape(mivObjectStack& objects, const mivObject* e, uint8_t shape) {
+    if (shape == mivRollShape::kWorkedOut) return RollRun(objects, e[0].GetInt(), e[1].GetInt(), 0);
+    const int32_t n = e[0].GetInt();  // 1..64 (the form holds)
+    mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
+    if (run == nullptr) return false;
+    if (shape == mivRollShape::kBottomUp)
+        mivRotateRunByOne(run, static_cast<uint32_t>(n), true);
+    else if (shape == mivRollShape::kTopDown)
+        mivRotateRunByOne(run, static_cast<uint32_t>(n), false);
     return true;
 }
 
@@ -1202,6 +1262,36 @@ IfThenOutcome RunIfThenFromStack(mivInterpreter& interpreter, mivObjectStack& ob
 // command can still run from its start as a frame (kNo). The caller has
 // checked the nesting levels of the command, a comparison and the branch,
 // and has seen the debug slot empty.
+// The pair of `pairs` that SWITCH over a number key (pushed) with the
+// intrinsic operator `op` as its comparison chooses at once: kBranch (the
+// chosen element a body with elements), kDone (nothing chosen, or an empty
+// body), or kNo where the command's own steps must decide (a value that is
+// no number pushed, a chosen element that is no body, a list in several
+// blocks). Reads only.
+[[gnu::always_inline]] inline IfThenOutcome DecideSwitch(uint32_t op, const mivObject& key, mivSequence& pairs) {
+    using mivControlDetail::IsNumberPushed;
+    constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
+    // The elements are read where they lie, in one block (the command's own
+    // run gathers a list of several).
+    if (pairs.GetBlockCount() > 1) return kNo;
+    const int32_t count = pairs.GetCount();
+    const mivObject* const first = count > 0 ? pairs.At(0) : nullptr;
+    int32_t chosen = -1;
+    for (int32_t i = 0; i + 1 < count; i += 2) {
+        bool truth;
+        if (!IsNumberPushed(first[i]) || !mivFoldTruth(op, key, first[i], truth)) return kNo;
+        if (truth) {
+            chosen = i + 1;
+            break;
+        }
+    }
+    if (chosen < 0 && (count & 1) != 0) chosen = count - 1;
+    mivSequence* branch = chosen >= 0 ? BodyOf(first[chosen]) : nullptr;
+    if (chosen >= 0 && branch == nullptr) return kNo;
+    if (branch == nullptr || branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+    return {branch, chosen, IfThenAtOnce::kBranch};
+}
+
 IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     using mivControlDetail::IsNumberPushed;
     constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
@@ -1213,24 +1303,8 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     int32_t levels = 0;
     const uint32_t op = mivControlDetail::mivSwitchOperator(run[1], interpreter, levels);
     if (op == 0) return kNo;
-    mivSequence& pairs = *run[0].GetSequence();
-    // The elements are read where they lie, in one block (the command's own
-    // run gathers a list of several).
-    if (pairs.GetBlockCount() > 1) return kNo;
-    const int32_t count = pairs.GetCount();
-    const mivObject* const first = count > 0 ? pairs.At(0) : nullptr;
-    int32_t chosen = -1;
-    for (int32_t i = 0; i + 1 < count; i += 2) {
-        bool truth;
-        if (!IsNumberPushed(first[i]) || !mivFoldTruth(op, run[2], first[i], truth)) return kNo;
-        if (truth) {
-            chosen = i + 1;
-            break;
-        }
-    }
-    if (chosen < 0 && (count & 1) != 0) chosen = count - 1;
-    mivSequence* branch = chosen >= 0 ? BodyOf(first[chosen]) : nullptr;
-    if (chosen >= 0 && branch == nullptr) return kNo;
+    const IfThenOutcome at = DecideSwitch(op, run[2], *run[0].GetSequence());
+    if (at.kind == IfThenAtOnce::kNo) return kNo;
     // The operands go as the command pops them (their bytes taken from
     // where they lie): the list's hold moves to `list`, the comparison's
     // goes with `gone`.
@@ -1239,8 +1313,40 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     mivObject gone;
     gone.TakeDroppedBytes(operands[1]);
     list.TakeDroppedBytes(operands[0]);
-    if (branch == nullptr || branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
-    return {branch, chosen, IfThenAtOnce::kBranch};
+    return at;
+}
+
+// A body that is one SWITCH (mivThreadedBody::switchKey, `form` its valid
+// form) run through a name without frames: the pair decided as
+// RunSwitchAtOnce decides it once the body has pushed the list, the
+// comparison and the key, without those pushes and their pops (the
+// comparison and the list are read from the body's elements, the key from
+// the element or, for INT n and COPY_ANY, from where the copy would come:
+// n - 2 places down the object stack as it is, the list and the comparison
+// being the two above it). Where anything else is met nothing has
+// changed, and the body runs as a frame (kNo). The caller has checked the
+// levels of the name, the body, the command, the comparison and the
+// branch, and has seen the debug slot empty.
+IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& interpreter) {
+    using mivControlDetail::IsNumberPushed;
+    constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (!objects.InPlaceReady<true>()) return kNo;
+    const mivObject* e = form.first;
+    const mivObject* key = &e[2];
+    if (form.switchKey != 0) {
+        // COPY_ANY works on the current stack.
+        if (&interpreter.GetCurrentStack() != &objects) return kNo;
+        const int32_t n = e[2].GetInt();
+        if (n < 3 || n - 2 > objects.GetCount()) return kNo;
+        key = objects.InPlaceRun<true>(static_cast<uint32_t>(n - 2));
+        if (key == nullptr) return kNo;
+    }
+    if (!IsNumberPushed(*key)) return kNo;
+    int32_t levels = 0;
+    const uint32_t op = mivControlDetail::mivSwitchOperator(e[1], interpreter, levels);
+    if (op == 0) return kNo;
+    return DecideSwitch(op, *key, *e[0].GetSequence());
 }
 
 // --- The XMIV call routine done by the loop (engine/XmivCall.h) ---
@@ -1507,7 +1613,13 @@ void FindElements(mivBodyFrame& frame) {
 // frame runs again from its first element, as it stands (its form still
 // valid and the elements found). False, with nothing changed, where the
 // general step must run (the loop's end among them). `room`: the nesting
-// levels that can be entered here.
+// levels that can be entered here. `formHolds`: every element of the body
+// has run through its step at once (the frame's elements found side by
+// side, as many as its steps and its count, and nothing since has moved
+// the sequence's change count or attached a debugger: each step that runs
+// other objects takes the frame off its steps when either happens), so the
+// form and the places of the elements are known to hold without a look.
+template <bool formHolds>
 [[gnu::always_inline]] inline bool NextPassAtOnce(mivBodyFrame& frame, mivSequence& sequence,
                                                   mivInterpreter& interpreter, mivObjectStack& objects,
                                                   int32_t room) {
@@ -1515,30 +1627,41 @@ void FindElements(mivBodyFrame& frame) {
     // (The command first: the bodies of IF_THEN and SWITCH end here too.)
     mivControl& c = *(&frame)[-1].control;
     static_assert(DO_UNTIL == DO_FOR + 5);  // the six loop commands
-    if (c.code < DO_FOR || c.code > DO_UNTIL) return false;
+    const uint32_t command = c.code - DO_FOR;
+    if (command > DO_UNTIL - DO_FOR) return false;
     const mivThreadedBody* form = frame.form;
-    if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
-        frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
-        sequence.ThreadedForm().get() != form || form->operation)
-        return false;
-    switch (c.code) {
-    case DO_FOR: {
+    if constexpr (formHolds) {
+        assert(form != nullptr && frame.first != nullptr && frame.together == sequence.GetChangeCount() &&
+               form->changes == frame.together && sequence.ThreadedForm().get() == form);
+        if (mivDebugSlot != nullptr || form->operation) return false;
+    } else {
+        if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
+            frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
+            sequence.ThreadedForm().get() != form || form->operation)
+            return false;
+    }
+    // (On the command's place among the six: one jump.)
+    switch (command) {
+    case DO_FOR - DO_FOR: {
         // As the step: the counter in 64 bits, the end of the range or the
-        // edge of the 32-bit range ends the loop (the general step does).
+        // edge of the 32-bit range ends the loop (the general step does;
+        // the counter itself is a 32-bit number, so a step up can only pass
+        // the upper edge and a step down the lower one).
         const int64_t next = c.counter + c.step;
-        if (next > INT32_MAX || next < INT32_MIN) return false;
-        if (!((c.step >= 0 && next <= c.end) || (c.step < 0 && next >= c.end))) return false;
+        if (c.step >= 0 ? next > std::min<int64_t>(c.end, INT32_MAX) : next < std::max<int64_t>(c.end, INT32_MIN))
+            return false;
+        assert(next >= INT32_MIN && next <= INT32_MAX);
         if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next))))
             return false;
         c.counter = next;
         return true;
     }
-    case DO_LOOPS:
+    case DO_LOOPS - DO_FOR:
         if (c.counter + 1 >= c.end) return false;
         ++c.counter;
         return true;
-    case DO_REPEAT: return true;
-    case DO_WITH: {
+    case DO_REPEAT - DO_FOR: return true;
+    case DO_WITH - DO_FOR: {
         if (c.counter + 1 >= c.end) return false;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
         if (element == nullptr || element->HasPayload() || objects.TryPushPlainCopy<true>(*element) == nullptr)
@@ -1546,8 +1669,8 @@ void FindElements(mivBodyFrame& frame) {
         ++c.counter;
         return true;
     }
-    case DO_WHILE:
-    case DO_UNTIL: {
+    case DO_WHILE - DO_FOR:
+    case DO_UNTIL - DO_FOR: {
         // The body has run (not the condition): the condition next, whose
         // INT answer the step would pop at once. Its level and its
         // operation's two, counted from here (above the body's frame).
@@ -1669,6 +1792,15 @@ void FindElements(mivBodyFrame& frame) {
                     element = frame->first + index;
                     goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];
                 }
+                // The body's end after every element ran through its step:
+                // a loop's body runs its next pass at once where it can
+                // (see NextPassAtOnce), with no look at the form.
+                const bool allAtOnce = index == frame->fast && index == frame->count && index > 0;
+                if (allAtOnce && frame->report == mivBodyFrame::kObject &&
+                    NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
+                    index = -1;
+                    continue;
+                }
                 // No valid form, the elements not side by side, or beyond
                 // the steps: the general way.
                 element = index < frame->sideBySide ? frame->first + index
@@ -1677,8 +1809,8 @@ void FindElements(mivBodyFrame& frame) {
                 if (element == nullptr) {
                     // The body's end. A loop's body runs its next pass at
                     // once where it can (see NextPassAtOnce).
-                    if (frame->report == mivBodyFrame::kObject &&
-                        NextPassAtOnce(*frame, sequence, interpreter, objects, room)) {
+                    if (frame->report == mivBodyFrame::kObject && !allAtOnce &&
+                        NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room)) {
                         index = -1;
                         continue;
                     }
@@ -1743,6 +1875,21 @@ void FindElements(mivBodyFrame& frame) {
                             case IfThenAtOnce::kBranch:
                                 // (It fits: the levels were checked.)
                                 if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen, body, &source))
+                                    goto next_frame;
+                                frame = &frames.back();
+                                break;
+                            case IfThenAtOnce::kNo: break;
+                            }
+                        } else if (form != nullptr && form->switchKey >= 0 && levelRoom(6)) {
+                            // A body that is one SWITCH, likewise (see
+                            // RunSwitchBodyAtOnce).
+                            const IfThenOutcome at = RunSwitchBodyAtOnce(*form, interpreter);
+                            switch (at.kind) {
+                            case IfThenAtOnce::kDone: continue;
+                            case IfThenAtOnce::kBranch:
+                                if (EnterBranch(interpreter, frames, *at.branch, *form->first->GetSequence(),
+                                                at.chosen, body, &source, form->count,
+                                                mivBodyFrame::kCalledSwitchBranch))
                                     goto next_frame;
                                 frame = &frames.back();
                                 break;
@@ -1950,7 +2097,7 @@ void FindElements(mivBodyFrame& frame) {
                     // never pushed.
                     assert(index + 2 < frame->fast);
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
-                        RollRun(objects, element[0].GetInt(), element[1].GetInt(), 0)) {
+                        RollByShape(objects, element, frame->steps[index].shape)) {
                         index += 2;
                         continue;
                     }
@@ -2082,8 +2229,9 @@ void FindElements(mivBodyFrame& frame) {
     body_done: {
         // The top frame's body has ended with result.
         mivBodyFrame& ended = frames.back();
-        if (ended.kind >= mivBodyFrame::kCalledBranch && result != mivRC::SUCCESS) [[unlikely]] {
-            if (ended.kind == mivBodyFrame::kCalledBranch) {
+        if (ended.kind >= mivBodyFrame::kSwitchBranch && result != mivRC::SUCCESS) [[unlikely]] {
+            if (ended.kind == mivBodyFrame::kCalledBranch ||
+                (ended.kind == mivBodyFrame::kCalledSwitchBranch && result != mivRC::BREAK)) {
                 UnfoldCalledBranch(ended, result, interpreter);
                 goto element_result;
             }

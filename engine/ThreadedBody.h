@@ -131,6 +131,10 @@ public:
     int8_t answer = -1;      // its shape when it only computes (no assignment); a body of
                              // COPY_TOP and a kTopFolded operation: kCopiedTop; else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
+    // A body that is one SWITCH: a list and a comparison pushed, the key,
+    // the command. 0: the key is a number pushed (three elements before the
+    // command); 1: it is a copy (INT n, COPY_ANY); -1: another body.
+    int8_t switchKey = -1;
     mivRoutine routine = mivRoutine::kNone;  // a run-time library routine the loop knows
     std::unique_ptr<mivThreadedStep[]> steps;
     const mivObject* first = nullptr;  // the first element when made (side by side)
@@ -155,7 +159,13 @@ struct mivBodyFrame {
     // called body's frame at its IF_THEN (see the execution loop).
     // kSwitchBranch: a kHeldHome frame of the body a SWITCH chose, run
     // without a frame of the command's own: a BREAK ends it with SUCCESS.
-    enum Kind : uint8_t { kBody, kControl, kHeldHome, kCalledBranch, kSwitchBranch };
+    // kCalledSwitchBranch: a kCalledBranch frame of the body a SWITCH chose
+    // (the called body is a list, a comparison, a key and the SWITCH): a
+    // BREAK ends it with SUCCESS, any other end than SUCCESS turns it back
+    // into the called body's frame at its SWITCH.
+    // (From kHeldHome on the frame holds `home`, from kCalledBranch on
+    // `outer` too.)
+    enum Kind : uint8_t { kBody, kControl, kHeldHome, kSwitchBranch, kCalledBranch, kCalledSwitchBranch };
     // How the end of a failed body is reported besides the report of the
     // element that failed inside it (as the recursive run reports each
     // level): kCaller, by the element of the body below that called it;
@@ -180,7 +190,11 @@ struct mivBodyFrame {
     int32_t count;  // the element count when the body was entered
     int32_t homeIndex;
     mivSequence* home;
-    mivSequence* outer;   // kCalledBranch: the called body
+    mivSequence* outer;   // kCalledBranch, kCalledSwitchBranch: the called body
+    // kCalledBranch, kCalledSwitchBranch: the called body's element that
+    // chose the branch, and the body's count when it was called.
+    int32_t outerIndex;
+    int32_t outerCount;
     mivControl* control;  // a control frame's state
     const mivObject* named;  // kEntryObject (set only there): the control's object that named the entry
     // What the loop found of the elements when the frame last ran: the
