@@ -59,6 +59,8 @@ x_call_loop x_call_loop.xmiv     200    400    pass     N             N
 x_call_if_loop x_call_if_loop.xmiv 200  400    pass     N             N
 x_if_loop   x_if_loop.xmiv       1000   2000   pass     N             N
 x_data      x_data.xmiv          1000   2000   pass     N             N
+x_call_args x_call_args.xmiv     200    400    pass     N             N
+x_call_nested x_call_nested.xmiv 200    400    pass     N             N*N
 empty_noloader empty.miv         -      -      run      whole         -
 empty_loader empty.miv           -      -      run      whole         -
 "

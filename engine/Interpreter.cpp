@@ -234,16 +234,25 @@ void mivInterpreter::PopCallDictionary(mivObject& taken) {
     }
 }
 
+mivDictEntry* mivInterpreter::FindNameEntryNext(const plat::String& name) {
+    const char16_t* chars = name.c_str();
+    const uint32_t first = SetIndex(chars);
+    const NameCacheSlot& second = nameCache_[first + 1];
+    if (TopBindingFound(second, chars)) return second.entry;
+    const NameCacheSlot& slot = nameCache_[first].chars == chars ? nameCache_[first] : second;
+    if (slot.chars == chars && DeepBindingHolds(slot)) return slot.entry;
+    return FindNameEntrySlow(name);
+}
+
 mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
     // Small, so that the check of a name bound below the top level costs no
     // more than it needs; the search is a call of its own.
     const char16_t* chars = name.c_str();
     const uint32_t index = WayOf(chars);
     NameCacheSlot& slot = nameCache_[index];
-    // (FindNameEntry checked the first slot of the set only.)
-    if ((index & 1u) != 0 && TopBindingFound(slot, chars)) return slot.entry;
+    // (FindNameEntryNext has checked a binding on the top level as the
+    // stack is and one below it.)
     if (slot.chars == chars) {
-        if (DeepBindingHolds(slot)) return slot.entry;
         if (TopBindingHolds(slot)) {
             // The entry's level is the top element of the stack as it is
             // now: the binding rests on this state from here on, so that the

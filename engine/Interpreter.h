@@ -239,13 +239,13 @@ public:
     // again while nothing that could change it has changed (see
     // NameCacheSlot); otherwise the stack is searched. Only for runs without
     // a debugger: the general paths search every time.
-    // (The first slot of the name's set is checked here, the second in
-    // FindNameEntrySlow.)
+    // (The first slot of the name's set is checked here, the second and a
+    // binding below the top level in FindNameEntryNext.)
     [[gnu::always_inline]] mivDictEntry* FindNameEntry(const plat::String& name) {
         const char16_t* chars = name.c_str();
         const NameCacheSlot& slot = nameCache_[SetIndex(chars)];
         if (TopBindingFound(slot, chars)) return slot.entry;
-        return FindNameEntrySlow(name);
+        return FindNameEntryNext(name);
     }
 
     // Pushes a deep copy of a failed object onto the failed-objects stack,
@@ -447,8 +447,15 @@ private:
         return stackStamp_;
     }
 
-    // FindNameEntry past the inline check: the entry of a name bound below
-    // the top level, or SearchName.
+    // FindNameEntry past the inline check: a name in the second slot of its
+    // set bound on the top level, or one bound below it (a routine of the
+    // run-time library under the script's variables), checked in a small
+    // function that needs no registers of its caller's kept; then
+    // FindNameEntrySlow.
+    [[gnu::noinline]] mivDictEntry* FindNameEntryNext(const plat::String& name);
+    // The rest of FindNameEntry: the entry of a name bound on the top level
+    // of a stack changed since, below call dictionaries or in the call
+    // dictionary on top, or SearchName.
     mivDictEntry* FindNameEntrySlow(const plat::String& name);
     // Searches the dictionary stack for the name and binds it when it can.
     [[gnu::noinline]] mivDictEntry* SearchName(const plat::String& name);

@@ -1,0 +1,236 @@
+// XMIV calls of many shapes, and the names a loop of calls looks up, on the
+// fast path (empty debug slot) and on the general path (a silent debugger
+// attached): the same codes, stacks, dictionaries, failed objects and
+// output. The call routine checks the function and takes its dictionary
+// off in its own elements, so a helper redefined under its name changes no
+// call; names of the run-time library found below the script's variables,
+// and names that share a set of the interpreter's name cache, are found
+// again after every change that could hide or replace them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/AppInterpreter.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "engine/Translator.h"
+#include "platform/Console.h"
+#include "platform/String.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+
+const plat::String& Library() {
+    static const plat::String text = [] {
+        const char* root = std::getenv("XMIV_SOURCE_DIR");
+        std::ifstream in(std::string(root != nullptr ? root : ".") + "/lib/xmiv-runtime.miv", std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        return plat::String::FromUtf8(read.str());
+    }();
+    return text;
+}
+
+// The hook that attaches the midway debugger.
+constexpr uint32_t kAttachDebugger = 9105;
+
+// Loads the library, then compiles each text in turn (XMIV when it begins
+// with "X:", else MIV), keeping the code of each; the probe gets the
+// console output, the current stack and the dictionary count.
+PathScenario Texts(std::vector<std::string> texts) {
+    return [texts](HookedInterpreter& in, std::vector<mivResult>& codes) {
+        plat::MemoryConsole console;
+        plat::ScopedConsoleService scope(&console);
+        mivTranslator translator;
+        translator.SetInterpreter(&in);
+        in.SetCompiler(&translator);
+        in.hooks[kAttachDebugger] = [](HookedInterpreter& h) {
+            mivDebugSlot = h.midwayDebugger;
+            return mivRC::SUCCESS;
+        };
+        codes.push_back(translator.Compile(Library().c_str()));
+        for (const std::string& text : texts) {
+            const bool xmiv = text.rfind("X:", 0) == 0;
+            const std::string source = xmiv ? "[*::10XMIV-SOURCE-V1::*]\n" + text.substr(2) : text;
+            codes.push_back(translator.Compile(plat::String::FromUtf8(source).c_str()));
+        }
+        in.probe = plat::String(console.Output()).ToUtf8() + "|stack " + std::to_string(in.GetCurrentStackId()) +
+                   "|dicts " + std::to_string(in.GetDictStack().GetCount());
+        in.SetCompiler(nullptr);
+    };
+}
+
+// For a debugger attached midway: the texts are compiled and run with the
+// debug slot empty on both paths (so that their objects carry the same
+// source indexes), then "main" is called on the path under test.
+PathScenario DefinedThenCalled(std::vector<std::string> texts) {
+    return [texts](HookedInterpreter& in, std::vector<mivResult>& codes) {
+        mivDebugHooks* const attached = mivDebugSlot;
+        mivDebugSlot = nullptr;
+        Texts(texts)(in, codes);
+        plat::MemoryConsole console;
+        plat::ScopedConsoleService scope(&console);
+        mivDebugSlot = attached;
+        mivObject call = Proc(Cmd(u"main"), Cmd(u"@:Call"));
+        codes.push_back(call.Execute(in));
+        in.probe += "|" + plat::String(console.Output()).ToUtf8() + "|stack " +
+                    std::to_string(in.GetCurrentStackId()) + "|dicts " +
+                    std::to_string(in.GetDictStack().GetCount());
+    };
+}
+
+// A description without the source indexes of the positions (objects
+// compiled while a debugger is attached carry other indexes).
+std::string WithoutSourceIndexes(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] != '@') continue;
+        size_t j = i + 1;
+        int commas = 0;
+        while (j < text.size() && text[j] != ':' && commas < 2) {
+            if (text[j] == ',') ++commas;
+            if (commas < 2) out += text[j];
+            ++j;
+        }
+        if (commas == 2) {
+            while (j < text.size() && text[j] != ':') ++j;
+        }
+        i = j - 1;
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> texts;
+    const char* stack;  // the object stack's short form at the end (null: not checked)
+};
+
+void ExpectSame(const std::vector<Case>& cases, bool calledMain = false) {
+    for (const Case& c : cases) {
+        const PathScenario scenario = calledMain ? DefinedThenCalled(c.texts) : Texts(c.texts);
+        const PathOutcome fast = RunOnPath(scenario, false, StartDictionary::kNone);
+        const PathOutcome general = RunOnPath(scenario, true, StartDictionary::kNone);
+        EXPECT_EQ(fast.codes, general.codes) << c.name;
+        ExpectSameText(WithoutSourceIndexes(fast.stack), WithoutSourceIndexes(general.stack), "stacks", c.name);
+        ExpectSameText(WithoutSourceIndexes(fast.operators), WithoutSourceIndexes(general.operators),
+                       "operator stacks", c.name);
+        ExpectSameText(WithoutSourceIndexes(fast.failed), WithoutSourceIndexes(general.failed), "failed objects",
+                       c.name);
+        ExpectSameText(WithoutSourceIndexes(fast.dictionaries), WithoutSourceIndexes(general.dictionaries),
+                       "dictionaries", c.name);
+        ExpectSameText(fast.probe, general.probe, "probes", c.name);
+        EXPECT_EQ(fast.flags, general.flags) << c.name;
+        EXPECT_EQ(fast.trace, general.trace) << c.name;
+        EXPECT_EQ(fast.depth, 0) << c.name;
+        EXPECT_EQ(general.depth, 0) << c.name;
+        if (c.stack != nullptr) {
+            EXPECT_EQ(fast.shortStack, c.stack) << c.name;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(MivXmivCallShapes, CallsOfManyShapes) {
+    ExpectSame({
+        {"three parameters and a local",
+         {"X:f := fnt: (a b c) { t := (a + b) ; (t - c) ; } ; s := 0 ; do i from 1 to 6 { s := f(s 2 1) ; } ; s ;"},
+         "6"},
+        {"nested calls inside an expression",
+         {"X:sq := fnt: (x) { (x * x) ; } ; h := fnt: (x) { (sq(x) - sq((x - 1))) ; } ; n := 0 ;"
+          " do i from 1 to 5 { n := (n + h(i)) ; } ; n ;"},
+         "25"},
+        {"a call as an argument of a call",
+         {"X:inc := fnt: (a) { (a + 1) ; } ; add := fnt: (a b) { (a + b) ; } ; r := 0 ;"
+          " do i from 1 to 4 { r := add(inc(r) inc(i)) ; } ; r ;"},
+         nullptr},
+        {"a call in a condition",
+         {"X:odd := fnt: (a) { (a - ((a / 2) * 2)) ; } ; n := 0 ;"
+          " do i from 1 to 7 { if (odd(i) = 1) then { n += i ; } else { n -= 1 ; } endif ; } ; n ;"},
+         nullptr},
+        {"recursion with a local and two parameters",
+         {"X:p := fnt: (b e) { if (e = 0) then { 1 ; exitdo ; } endif ; h := p(b (e - 1)) ; (h * b) ; } ;"
+          " do i from 1 to 3 { r := p(2 i) ; } ; r := p(3 5) ; r ;"},
+         "243"},
+        {"mutual recursion",
+         {"X:ev := fnt: (n) { if (n = 0) then { 1 ; exitdo ; } endif ; od((n - 1)) ; } ;"
+          " od := fnt: (n) { if (n = 0) then { 0 ; exitdo ; } endif ; ev((n - 1)) ; } ;"
+          " do i from 1 to 6 { r := ev(i) ; } ; r ;"},
+         nullptr},
+        {"a local that hides a global, the global changed between calls",
+         {"X:t := 5 ; f := fnt: (a) { t := (a * 2) ; (t + 1) ; } ; do i from 1 to 3 { x := f(i) ; t := i ; } ; x ; t ;"},
+         nullptr},
+        {"many names in one loop",
+         {"X:f := fnt: (a b) { (a + b) ; } ; v1 := 1 ; v2 := 2 ; v3 := 3 ; v4 := 4 ; v5 := 5 ; v6 := 6 ;"
+          " v7 := 7 ; v8 := 8 ; v9 := 9 ; s := 0 ;"
+          " do i from 1 to 5 { s := f(s v1) ; s := f(s v2) ; s := f(s v3) ; s := f(s v4) ; s := f(s v5) ;"
+          " s := f(s v6) ; s := f(s v7) ; s := f(s v8) ; s := f(s v9) ; } ; s ;"},
+         "225"},
+    });
+}
+
+TEST(MivXmivCallShapes, TheHelpersRedefinedChangeNoCall) {
+    // The call routine names neither helper: a call after either is
+    // redefined gives what it gave before, on both paths.
+    ExpectSame({
+        {"the helper that takes the dictionary off",
+         {"X:f := fnt: (a) { (a + 1) ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "@:~Leave := { `set_stack 3 , `pop , `set_stack 1 , 7 } ;",
+          "X:do i from 1 to 3 { x := f(i) ; } ; x ;"},
+         "4"},
+        {"the helper that checks the function",
+         {"X:f := fnt: (a) { (a + 1) ; } ; do i from 1 to 3 { x := f(i) ; } ;", "@:~NeedFunction := { 5 } ;",
+          "X:do i from 1 to 3 { x := f(i) ; } ; x ;"},
+         "4"},
+        {"not a function, the checking helper redefined",
+         {"X:f := fnt: (a) { (a + 1) ; } ; do i from 1 to 3 { x := f(i) ; } ;", "@:~NeedFunction := { } ;",
+          "X:g := 5 ; y := g(1) ;"},
+         nullptr},
+    });
+}
+
+TEST(MivXmivCallShapes, LibraryNamesChangedBetweenPasses) {
+    ExpectSame({
+        {"a routine of the library redefined between loops",
+         {"X:n := 0 ; do i from 1 to 3 { n += 1 ; } ;", "@:Add := { `pop , `pop , 40 } ;",
+          "X:do i from 1 to 3 { n += 1 ; } ; n ;"},
+         "40"},
+        {"a routine hidden by a variable of the same name above it",
+         {"X:inc := fnt: (a) { (a + 1) ; } ; n := 0 ; do i from 1 to 3 { n := inc(n) ; } ;",
+          "@:Call := { `pop , `pop , 9 } ;", "X:do i from 1 to 3 { n := inc(n) ; } ; n ;"},
+         "9"},
+        {"a routine hidden inside a call",
+         {"X:f := fnt: (a) { (a + 1) ; } ; n := 0 ; do i from 1 to 3 { n := f(n) ; } ;",
+          "g := @:FntDef [ \"a\" ] { `@:Dupl `new_dict_item \"@:Dupl\" { `pop , 8 } , `a , `@:Dupl } ;",
+          "X:do i from 1 to 3 { x := g(i) ; n := f(n) ; } ; x ; n ;"},
+         nullptr},
+        {"an if and a call with the library dictionary replaced in place",
+         {"X:f := fnt: (a) { if (a > 1) then { (a * 2) ; } else { a ; } endif ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "set_stack 3 ; copy 2 ; set_stack 1 ;", "X:do i from 1 to 3 { x := f(i) ; } ; x ;"},
+         nullptr},
+    });
+}
+
+TEST(MivXmivCallShapes, DebuggerAttachedMidway) {
+    ExpectSame(
+        {
+            {"inside a function with a local and three parameters",
+             {"X:f := fnt: (a b c) { t := (a + b) ; if (a = 3) then { custom 9105 ; } endif ; (t - c) ; } ;"
+              " main := fnt: () { s := 0 ; do i from 1 to 5 { s := f(i s 1) ; } ; s ; } ;"},
+             nullptr},
+            {"inside a nested call in an expression",
+             {"X:sq := fnt: (x) { if (x = 2) then { custom 9105 ; } endif ; (x * x) ; } ;"
+              " h := fnt: (x) { (sq(x) - sq((x - 1))) ; } ;"
+              " main := fnt: () { n := 0 ; do i from 1 to 4 { n := (n + h(i)) ; } ; n ; } ;"},
+             nullptr},
+        },
+        true);
+}
