@@ -604,6 +604,7 @@ int8_t SwitchKeyOf(mivSequence& sequence, const mivThreadedStep* steps, int32_t 
         form.answer = mivOperationShape::kCopiedTop;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
+    form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? mivRecognizeRoutine(sequence) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
@@ -1818,6 +1819,24 @@ void FindElements(mivBodyFrame& frame) {
                                 frame = &frames.back();
                                 break;
                             case IfThenAtOnce::kNo: break;
+                            }
+                        } else if (form != nullptr && form->guard && levelRoom(4) && objects.InPlaceReady<true>()) {
+                            // A body that begins with a condition that only
+                            // computes and GO_END: the condition answered at
+                            // the call, in the levels of the name, the body,
+                            // the operation and GO_END. True: the body ends
+                            // there, and the call with it; else the body runs
+                            // from the element after GO_END. (Nothing has
+                            // changed where the answer cannot be had.)
+                            const mivThreadedStep& first = form->steps[0];
+                            bool truth;
+                            if (AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
+                                                  truth)) {
+                                if (truth) continue;
+                                // (It fits: the levels were checked.)
+                                EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kEntry, &source);
+                                frames.back().index = mivOperationShape::Span(first.shape) + 1;
+                                goto next_frame;
                             }
                         } else if (form != nullptr && form->switchKey >= 0 && levelRoom(6)) {
                             // A body that is one SWITCH, likewise (see

@@ -135,6 +135,9 @@ public:
     // the command. 0: the key is a number pushed (three elements before the
     // command); 1: it is a copy (INT n, COPY_ANY); -1: another body.
     int8_t switchKey = -1;
+    // The first step is a kOperationGoEnd: the body's first elements are a
+    // condition that only computes and GO_END (a body that returns early).
+    bool guard = false;
     mivRoutine routine = mivRoutine::kNone;  // a run-time library routine the loop knows
     std::unique_ptr<mivThreadedStep[]> steps;
     const mivObject* first = nullptr;  // the first element when made (side by side)
