@@ -516,10 +516,22 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     }
 }
 
+int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int32_t count);
+
 // What the key of a body that is one SWITCH is (mivThreadedBody::switchKey):
 // the list pushed, the comparison pushed (an object that is no plain
-// data), the key (a number pushed, or INT n and COPY_ANY), the command.
+// data), the key (a number pushed, or INT n and COPY_ANY), the command;
+// with kSwitchByOpri when the comparison is an OPRI that runs as an
+// intrinsic operator.
 int8_t SwitchKeyOf(mivSequence& sequence, const mivThreadedStep* steps, int32_t count) {
+    const int8_t key = SwitchKeyShapeOf(sequence, steps, count);
+    if (key < 0) return key;
+    const mivObject& compare = *sequence.At(1);
+    if (compare.GetType() == mivType::OPRI && mivObject::DefaultAction(mivType::OPRI) == mivAction::EXINTR)
+        return static_cast<int8_t>(key | mivThreadedBody::kSwitchByOpri);
+    return key;
+}
+int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int32_t count) {
     if ((count != 4 && count != 5) || count != sequence.GetCount()) return -1;
     const mivObject* last = sequence.At(count - 1);
     if (steps[0].own != mivStep::kPushObject || sequence.At(0)->GetType() != mivType::SEQ ||
@@ -1166,7 +1178,7 @@ struct IfThenOutcome {
 // so the command can still run from its start as a frame (kNo). The
 // caller has checked the nesting levels of the command, a condition and its
 // operation, and has seen the debug slot empty.
-IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter) {
+[[gnu::always_inline]] inline IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
     constexpr IfThenOutcome kDone{nullptr, 0, IfThenAtOnce::kDone};
@@ -1291,14 +1303,14 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 // changed, and the body runs as a frame (kNo). The caller has checked the
 // levels of the name, the body, the command, the comparison and the
 // branch, and has seen the debug slot empty.
-IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& interpreter) {
+[[gnu::flatten]] IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& interpreter) {
     using mivControlDetail::IsNumberPushed;
     constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
     mivObjectStack& objects = interpreter.GetObjectStack();
     if (!objects.InPlaceReady<true>()) return kNo;
     const mivObject* e = form.first;
     const mivObject* key = &e[2];
-    if (form.switchKey != 0) {
+    if ((form.switchKey & mivThreadedBody::kSwitchCopied) != 0) {
         // COPY_ANY works on the current stack.
         if (&interpreter.GetCurrentStack() != &objects) return kNo;
         const int32_t n = e[2].GetInt();
@@ -1308,7 +1320,10 @@ IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& i
     }
     if (!IsNumberPushed(*key)) return kNo;
     int32_t levels = 0;
-    const uint32_t op = mivControlDetail::mivSwitchOperator(e[1], interpreter, levels);
+    // (An OPRI's type runs it as an operator, whatever its action.)
+    const uint32_t op = (form.switchKey & mivThreadedBody::kSwitchByOpri) != 0
+                            ? e[1].GetUInt()
+                            : mivControlDetail::mivSwitchOperator(e[1], interpreter, levels);
     if (op == 0) return kNo;
     return DecideSwitch(op, *key, *e[0].GetSequence());
 }
