@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/CompactMiv.h"
 #include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
@@ -53,6 +54,11 @@ mivResult mivCompileContext::RunParseList(mivParseList* list, mivInterpreter* ta
     if (list == nullptr) return mivRC::SUCCESS;
     list->context = this;
     list->interpreter = target;
+    if (list->compact) {
+        // The compact form runs once; it goes as it runs.
+        const std::shared_ptr<mivCompactMiv> program = std::move(list->compact);
+        return program->Run(*this);
+    }
     return static_cast<mivResult>(list->Translate(1, 0));
 }
 

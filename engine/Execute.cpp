@@ -516,6 +516,25 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     }
 }
 
+// What a ROLL whose count and places are numbers of the body comes to,
+// found when the threaded form is made (kRollBy's shape): the objects
+// stay, or move by one place either way (as RollRun moves them), or the
+// run works it out (any other count or rotation).
+namespace mivRollShape {
+inline constexpr uint8_t kWorkedOut = 0;
+inline constexpr uint8_t kStill = 1;
+inline constexpr uint8_t kBottomUp = 2;
+inline constexpr uint8_t kTopDown = 3;
+constexpr uint8_t Of(int32_t n, int32_t k) noexcept {
+    if (n < 1 || n > 64) return kWorkedOut;
+    const uint32_t size = static_cast<uint32_t>(n);
+    const uint32_t steps = (k < 0 ? 0u - static_cast<uint32_t>(k) : static_cast<uint32_t>(k)) % size;
+    if (steps == 0) return kStill;
+    if (steps != 1 && steps != size - 1) return kWorkedOut;
+    return (k > 0 ? size - steps : steps) == 1 ? kBottomUp : kTopDown;
+}
+}  // namespace mivRollShape
+
 int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int32_t count);
 
 // What the key of a body that is one SWITCH is (mivThreadedBody::switchKey):
@@ -591,8 +610,10 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
         if (step.step != step.own) continue;
         const bool number = step.own == mivStep::kPushPlain && sequence.At(i)->GetType() == mivType::INT;
         if (number && next == mivStep::kPushPlain && i + 2 < count && sequence.At(i + 1)->GetType() == mivType::INT &&
-            form.steps[static_cast<size_t>(i) + 2].own == mivStep::kRoll)
+            form.steps[static_cast<size_t>(i) + 2].own == mivStep::kRoll) {
             step.step = mivStep::kRollBy;
+            step.shape = mivRollShape::Of(sequence.At(i)->GetInt(), sequence.At(i + 1)->GetInt());
+        }
         else if (number && next == mivStep::kCopyAny)
             step.step = mivStep::kCopyFrom;
         else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
@@ -1083,7 +1104,8 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     if (run == nullptr) return false;
     if (n >= 2) {
         const uint32_t size = static_cast<uint32_t>(n);
-        const uint32_t steps = mivMagnitude(k) % size;
+        uint32_t steps = mivMagnitude(k);
+        if (steps >= size) steps %= size;
         if (steps != 0) {
             if (steps != 1 && steps != size - 1) return false;
             // As mivObjectStack::Roll: the group rotated left by `first`.
@@ -1091,6 +1113,21 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
             mivRotateRunByOne(run, size, first == 1);
         }
     }
+    return true;
+}
+
+// The n objects of a kRollBy (its elements from e: the count, the places)
+// rotated as the form found (`shape`); false, with nothing changed, where
+// the command must run (as RollRun).
+[[gnu::always_inline]] inline bool RollByShape(mivObjectStack& objects, const mivObject* e, uint8_t shape) {
+    if (shape == mivRollShape::kWorkedOut) return RollRun(objects, e[0].GetInt(), e[1].GetInt(), 0);
+    const int32_t n = e[0].GetInt();  // 1..64 (the form holds)
+    mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
+    if (run == nullptr) return false;
+    if (shape == mivRollShape::kBottomUp)
+        mivRotateRunByOne(run, static_cast<uint32_t>(n), true);
+    else if (shape == mivRollShape::kTopDown)
+        mivRotateRunByOne(run, static_cast<uint32_t>(n), false);
     return true;
 }
 
@@ -1331,9 +1368,9 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 // --- The XMIV call routine done by the loop (engine/XmivCall.h) ---
 
 // The levels the call routine's run may enter at once before its function's
-// body runs (its frame, the helper's name and body, the IF_THEN and a
-// condition of the helper, an operation in it) and after it (an element,
-// a name and body, a command in it), with room to spare.
+// body runs (its frame, the IF_THEN of the function's checks, a condition,
+// an operation in it) and after it (an element, a command), with room to
+// spare.
 constexpr int32_t kCallRoutineRoom = 12;
 // The levels that nest in C++ in the general run of a call (the do loop
 // command and the run of its body).
@@ -1406,9 +1443,8 @@ constexpr size_t kKeptCallDictionaries = 16;
     if (objects.GetCount() - 1 < n) return false;  // an argument per parameter
     for (int32_t i = 0; i < n; ++i)
         if (names.At(i)->GetType() != mivType::STR) return false;
+    // (The routine's checks of the function pass: a SEQ of two.)
     const mivObject* e = form.first;
-    const mivDictEntry* check = interpreter.FindNameEntry(e[kNeedFunction].GetString());
-    if (check == nullptr || !RunsRoutine(check->object, mivRoutine::kNeedFunction)) return false;
 
     // The routine's frame, as the name's run enters it.
     if (!EnterBody(interpreter, frames, routine, mivBodyFrame::kEntry, &source)) return false;
@@ -1492,8 +1528,9 @@ constexpr size_t kKeptCallDictionaries = 16;
 // The elements of the call routine after its do loop, done at once once
 // the loop has ended with SUCCESS (`frame`, the routine's frame, at the
 // loop element): END_SEQ, the last object it gathered (NULL for none) as
-// 10280 with an empty path gives it, and "@:~Leave"'s removal of the top
-// dictionary with the object stack current again. The frame is then at its
+// 10280 with an empty path gives it, and the removal of the top
+// dictionary (SET_STACK 3, POP, SET_STACK 1) with the object stack current
+// again. The frame is then at its
 // end. False, with nothing changed, where they must run one by one.
 [[gnu::noinline]] bool FinishXmivCall(mivInterpreter& interpreter, mivBodyFrame& frame, mivSequence& called) {
     using namespace mivCallRoutine;
@@ -1504,8 +1541,6 @@ constexpr size_t kKeptCallDictionaries = 16;
     // changed it).
     const mivThreadedBody* form = frame.sequence->ValidThreadedForm();
     if (form == nullptr || form != frame.form || form->routine != mivRoutine::kCall) return false;
-    const mivDictEntry* leave = interpreter.FindNameEntry(form->first[kLeave].GetString());
-    if (leave == nullptr || !RunsRoutine(leave->object, mivRoutine::kLeave)) return false;
     mivDictStack& dictionaries = interpreter.GetDictStack();
     if (dictionaries.Top() == nullptr) return false;
     const auto isMark = [](const mivObject& object) {
@@ -1594,7 +1629,13 @@ void FindElements(mivBodyFrame& frame) {
 // frame runs again from its first element, as it stands (its form still
 // valid and the elements found). False, with nothing changed, where the
 // general step must run (the loop's end among them). `room`: the nesting
-// levels that can be entered here.
+// levels that can be entered here. `formHolds`: every element of the body
+// has run through its step at once (the frame's elements found side by
+// side, as many as its steps and its count, and nothing since has moved
+// the sequence's change count or attached a debugger: each step that runs
+// other objects takes the frame off its steps when either happens), so the
+// form and the places of the elements are known to hold without a look.
+template <bool formHolds>
 [[gnu::always_inline]] inline bool NextPassAtOnce(mivBodyFrame& frame, mivSequence& sequence,
                                                   mivInterpreter& interpreter, mivObjectStack& objects,
                                                   int32_t room) {
@@ -1602,30 +1643,41 @@ void FindElements(mivBodyFrame& frame) {
     // (The command first: the bodies of IF_THEN and SWITCH end here too.)
     mivControl& c = *(&frame)[-1].control;
     static_assert(DO_UNTIL == DO_FOR + 5);  // the six loop commands
-    if (c.code < DO_FOR || c.code > DO_UNTIL) return false;
+    const uint32_t command = c.code - DO_FOR;
+    if (command > DO_UNTIL - DO_FOR) return false;
     const mivThreadedBody* form = frame.form;
-    if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
-        frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
-        sequence.ThreadedForm().get() != form || form->operation)
-        return false;
-    switch (c.code) {
-    case DO_FOR: {
+    if constexpr (formHolds) {
+        assert(form != nullptr && frame.first != nullptr && frame.together == sequence.GetChangeCount() &&
+               form->changes == frame.together && sequence.ThreadedForm().get() == form);
+        if (mivDebugSlot != nullptr || form->operation) return false;
+    } else {
+        if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
+            frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
+            sequence.ThreadedForm().get() != form || form->operation)
+            return false;
+    }
+    // (On the command's place among the six: one jump.)
+    switch (command) {
+    case DO_FOR - DO_FOR: {
         // As the step: the counter in 64 bits, the end of the range or the
-        // edge of the 32-bit range ends the loop (the general step does).
+        // edge of the 32-bit range ends the loop (the general step does;
+        // the counter itself is a 32-bit number, so a step up can only pass
+        // the upper edge and a step down the lower one).
         const int64_t next = c.counter + c.step;
-        if (next > INT32_MAX || next < INT32_MIN) return false;
-        if (!((c.step >= 0 && next <= c.end) || (c.step < 0 && next >= c.end))) return false;
+        if (c.step >= 0 ? next > std::min<int64_t>(c.end, INT32_MAX) : next < std::max<int64_t>(c.end, INT32_MIN))
+            return false;
+        assert(next >= INT32_MIN && next <= INT32_MAX);
         if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next))))
             return false;
         c.counter = next;
         return true;
     }
-    case DO_LOOPS:
+    case DO_LOOPS - DO_FOR:
         if (c.counter + 1 >= c.end) return false;
         ++c.counter;
         return true;
-    case DO_REPEAT: return true;
-    case DO_WITH: {
+    case DO_REPEAT - DO_FOR: return true;
+    case DO_WITH - DO_FOR: {
         if (c.counter + 1 >= c.end) return false;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
         if (element == nullptr || element->HasPayload() || objects.TryPushPlainCopy<true>(*element) == nullptr)
@@ -1633,8 +1685,8 @@ void FindElements(mivBodyFrame& frame) {
         ++c.counter;
         return true;
     }
-    case DO_WHILE:
-    case DO_UNTIL: {
+    case DO_WHILE - DO_FOR:
+    case DO_UNTIL - DO_FOR: {
         // The body has run (not the condition): the condition next, whose
         // INT answer the step would pop at once. Its level and its
         // operation's two, counted from here (above the body's frame).
@@ -1756,6 +1808,15 @@ void FindElements(mivBodyFrame& frame) {
                     element = frame->first + index;
                     goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];
                 }
+                // The body's end after every element ran through its step:
+                // a loop's body runs its next pass at once where it can
+                // (see NextPassAtOnce), with no look at the form.
+                const bool allAtOnce = index == frame->fast && index == frame->count && index > 0;
+                if (allAtOnce && frame->report == mivBodyFrame::kObject &&
+                    NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
+                    index = -1;
+                    continue;
+                }
                 // No valid form, the elements not side by side, or beyond
                 // the steps: the general way.
                 element = index < frame->sideBySide ? frame->first + index
@@ -1764,8 +1825,8 @@ void FindElements(mivBodyFrame& frame) {
                 if (element == nullptr) {
                     // The body's end. A loop's body runs its next pass at
                     // once where it can (see NextPassAtOnce).
-                    if (frame->report == mivBodyFrame::kObject &&
-                        NextPassAtOnce(*frame, sequence, interpreter, objects, room)) {
+                    if (frame->report == mivBodyFrame::kObject && !allAtOnce &&
+                        NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room)) {
                         index = -1;
                         continue;
                     }
@@ -2070,7 +2131,7 @@ void FindElements(mivBodyFrame& frame) {
                     // never pushed.
                     assert(index + 2 < frame->fast);
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
-                        RollRun(objects, element[0].GetInt(), element[1].GetInt(), 0)) {
+                        RollByShape(objects, element, frame->steps[index].shape)) {
                         index += 2;
                         continue;
                     }

@@ -44,15 +44,38 @@ struct mivNameKey;
     unsigned char* bytes = reinterpret_cast<unsigned char*>(run);
     unsigned char one[kRecord];
     if (size == 3) {
-        // (The commonest group: fixed moves, no call.)
-        // (One record at a time: a larger copy may become a string move.)
-        unsigned char a[kRecord], b[kRecord], c[kRecord];
-        std::memcpy(a, bytes, kRecord);
-        std::memcpy(b, bytes + kRecord, kRecord);
-        std::memcpy(c, bytes + 2 * kRecord, kRecord);
-        std::memcpy(bytes, bottomUp ? b : c, kRecord);
-        std::memcpy(bytes + kRecord, bottomUp ? c : a, kRecord);
-        std::memcpy(bytes + 2 * kRecord, bottomUp ? a : b, kRecord);
+        // (The commonest group: the 72 bytes read in four 16-byte and one
+        // 8-byte piece, all before any is written, then written back in
+        // their new places: no call, nothing kept in memory meanwhile.)
+        static_assert(kRecord == 24);
+        using Piece = uint64_t __attribute__((vector_size(16)));
+        Piece p0, p1, p2, p3;
+        uint64_t tail;
+        if (bottomUp) {
+            // a b c -> b c a: bytes 24..72 move down to 0..48, 0..24 go on top.
+            std::memcpy(&p0, bytes, 16);
+            std::memcpy(&tail, bytes + 16, 8);
+            std::memcpy(&p1, bytes + 24, 16);
+            std::memcpy(&p2, bytes + 40, 16);
+            std::memcpy(&p3, bytes + 56, 16);
+            std::memcpy(bytes, &p1, 16);
+            std::memcpy(bytes + 16, &p2, 16);
+            std::memcpy(bytes + 32, &p3, 16);
+            std::memcpy(bytes + 48, &p0, 16);
+            std::memcpy(bytes + 64, &tail, 8);
+        } else {
+            // a b c -> c a b: bytes 0..48 move up to 24..72, 48..72 go under.
+            std::memcpy(&p0, bytes, 16);
+            std::memcpy(&p1, bytes + 16, 16);
+            std::memcpy(&p2, bytes + 32, 16);
+            std::memcpy(&p3, bytes + 48, 16);
+            std::memcpy(&tail, bytes + 64, 8);
+            std::memcpy(bytes, &p3, 16);
+            std::memcpy(bytes + 16, &tail, 8);
+            std::memcpy(bytes + 24, &p0, 16);
+            std::memcpy(bytes + 40, &p1, 16);
+            std::memcpy(bytes + 56, &p2, 16);
+        }
         return;
     }
     const size_t rest = (size - 1) * kRecord;

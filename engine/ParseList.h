@@ -36,12 +36,14 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 
 #include "engine/Object.h"
 #include "engine/ResultCodes.h"
 #include "foundation/NodeList.h"
 #include "platform/String.h"
 
+class mivCompactMiv;
 class mivCompileContext;
 class mivInterpreter;
 class mivParseList;
@@ -252,6 +254,11 @@ public:
     // Bound by mivCompileContext::RunParseList.
     mivInterpreter* interpreter = nullptr;
     mivCompileContext* context = nullptr;
+    // The tokenizer may give this list its text in compact form
+    // (engine/CompactMiv.h) instead of nodes: set by a driver that runs the
+    // list as it is made. RunParseList runs that form.
+    bool compactAllowed = false;
+    std::shared_ptr<mivCompactMiv> compact;
 
 protected:
     // The list's nodes are parse nodes on the heap.

@@ -50,8 +50,11 @@ public:
 
     // --- elements ---
     // Element at index (0-based), or null outside 0..count-1; read only.
+    // (The chain's slot read here: every run of a body or walk of a list
+    // comes through here, and a call would cost as much as the read.)
     [[gnu::always_inline]] const mivObject* At(int32_t index) const noexcept {
-        return static_cast<const mivObject*>(GetAt(index));
+        const uint32_t position = static_cast<uint32_t>(index);
+        return position < chain_.Count() ? reinterpret_cast<const mivObject*>(chain_.Slot(position)) : nullptr;
     }
     const mivObject* Last() const noexcept { return At(GetCount() - 1); }
     // The element at index to be changed in place, or null outside

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/CompactMiv.h"
 #include "engine/CompileContext.h"
 #include "engine/ParseList.h"
 #include "foundation/ByteBuffer.h"
@@ -624,6 +625,11 @@ mivResult mivCompileContext::CompileText(mivParseList* list, const char16_t* tex
                                          mivDefinitions& defs) {
     ClearErrorPosition();
     if (defs.GetReferenceDepth() == 0) expansionBudget_ = kMaxExpansion;
+    // Plain MIV text in compact form, for a list that takes it.
+    if (list != nullptr && list->compactAllowed && list->First() == nullptr) {
+        list->compact = mivCompactMiv::Build(*this, text);
+        if (list->compact) return mivRC::SUCCESS;
+    }
     return TokenizeText(list, text, defs);
 }
 
@@ -918,4 +924,11 @@ mivResult mivCompileContext::ReadReference(mivParseList* list, const char16_t* t
         list->TakeNodes(expansion);
     if (qelNode* last = list->Last()) list->SetSearchPosition(last);
     return mivRC::SUCCESS;
+}
+
+bool mivIsValidTokenName(std::u16string_view name, int32_t mode) { return IsValidName(name, mode); }
+
+bool mivConvertQuotedToken(const char16_t* text, uint32_t quoted, plat::String& result) {
+    std::u16string scratch;
+    return ConvertQuoted(text, quoted, result, scratch);
 }

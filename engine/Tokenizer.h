@@ -58,3 +58,14 @@ bool mivIsDecimalLiteral(std::u16string_view text) noexcept;
 // The value of a decimal number (mivIsDecimalLiteral), independent of the
 // locale; out-of-range values become infinity or zero as strtod does.
 double mivDecimalValue(std::u16string_view text) noexcept;
+
+namespace plat {
+class String;
+}
+
+// The tokenizer's name rule (mode 1: operator and typed names, mode 2:
+// command names and labels) and its conversion of the quoted string at text
+// (`quoted` units, quotes included) into result (false on a bad escape),
+// for the compact form of MIV text (engine/CompactMiv.cpp).
+bool mivIsValidTokenName(std::u16string_view name, int32_t mode);
+bool mivConvertQuotedToken(const char16_t* text, uint32_t quoted, plat::String& result);

@@ -327,6 +327,8 @@ mivResult mivTranslator::Compile(const char16_t* text) {
             std::move(lineEnds_), linesIndexed_};
     outer.inclusions.TakeAll(inclusions);
     mivParseList* list = outer.own.get();
+    // The list runs as it is made: plain MIV text may take the compact form.
+    list->compactAllowed = true;
     currentParseList = list;
     // While a debugger is present, each source gets the next debug source
     // index, and the debugger learns its inclusions and text.

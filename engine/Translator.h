@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/CompileContext.h"
@@ -150,6 +151,9 @@ public:
     qelNode* QuoteSequence(qelNode* opener);
     qelNode* DeferBlock(qelNode* opener);
     qelNode* QuoteItem(qelNode* node);
+    // Whether a statement's ";" ends its block (the pattern
+    // X::PrepEndsBlock, answered directly).
+    static bool EndsBlock(const qelNode* node);
 
     // Whether every bracket and grouping marker of the tree (codes 35, 36,
     // 37 and 100 with value 1 or 2) is linked to its partner of the same code
@@ -193,6 +197,7 @@ private:
     uint32_t ScanWordPasses(const qelNodeList& tree);
     Match MatchElements(const char16_t* p, const char16_t* end, qelNode*& current,
                         qelNode* origin, bool stopOnFailure);
+    bool SimpleElement(const char16_t*& p, qelNode*& current, qelNode* origin, bool& success, Match& m);
     Match MatchElement(const char16_t*& p, const char16_t* end, qelNode*& current,
                        qelNode* origin, bool& success);
     Match MatchTop(qelNode* node, const char16_t* pattern, qelNode*& stop);
@@ -217,9 +222,20 @@ private:
     qelNode* SeparateStatementsAt(qelNode* opener, int32_t depth);
     qelNode* PrepareItemAt(qelNode* node, int32_t depth);
 
-    // Pairs the brackets of the tree and checks their nesting depth.
+    // The number of nodes of a tree, counted.
+    static uint64_t CountNodes(const qelNodeList& tree);
+    // Pairs the brackets of the tree and checks their nesting depth (and
+    // counts its nodes into nodeCount_).
     [[nodiscard]] mivResult CheckBrackets(qelNodeList& tree, qelNode*& failNode);
     void CleanUp(qelNodeList& tree);
+
+    // The string of a name that a template puts in ("C"): one string per
+    // text, shared by all nodes of that name (nameTexts_ keys view the
+    // strings they map to).
+    const plat::String& NameText(const char16_t* text);
+    static constexpr size_t kNameTextsKept = 256;
+    std::unordered_map<std::u16string_view, plat::String> nameTexts_;
+    plat::String spareName_;
 
     // Destroys the nodes that RemoveNode kept; a pass does so whenever this
     // many have gathered.
@@ -254,6 +270,10 @@ private:
     // ones, and statement preparation searches it.
     qelNodeList* currentTree_ = nullptr;
     std::vector<qelNode*> removed_;
+    // The number of nodes of currentTree_: counted by the bracket check,
+    // then kept by every edit that links or unlinks a node (a pass's step
+    // budget is a multiple of it).
+    uint64_t nodeCount_ = 0;
     // The compiled form of the outermost pattern of the match under way.
     const mivCompiledPattern* compiled_ = nullptr;
     // A keyword node was made (or found) in this translation.

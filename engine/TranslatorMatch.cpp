@@ -1,5 +1,6 @@
 // The translator's two little languages: token patterns (MatchPattern) and
 // rewrite templates (Rewrite), interpreted directly from their text.
+#include <array>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -52,15 +53,22 @@ const WordSet& ReservedWords() {
     return words;
 }
 
-// Links a new node after / before another one; a node that cannot be linked
-// (the other one is no longer in the tree) is destroyed.
-qelNode* LinkAfter(qelNode* at, qelNode* node) {
-    if (at->InsertAfter(node) != nullptr) return node;
+// Links a new node after / before another one, counting it in the tree's
+// size; a node that cannot be linked (the other one is no longer in the
+// tree) is destroyed.
+qelNode* LinkAfter(qelNode* at, qelNode* node, uint64_t& count) {
+    if (at->InsertAfter(node) != nullptr) {
+        ++count;
+        return node;
+    }
     mivParseNode::Delete(node);
     return nullptr;
 }
-qelNode* LinkBefore(qelNode* at, qelNode* node) {
-    if (at->InsertBefore(node) != nullptr) return node;
+qelNode* LinkBefore(qelNode* at, qelNode* node, uint64_t& count) {
+    if (at->InsertBefore(node) != nullptr) {
+        ++count;
+        return node;
+    }
     mivParseNode::Delete(node);
     return nullptr;
 }
@@ -247,12 +255,37 @@ struct mivCompiledPattern {
 
 namespace {
 
-const std::unordered_map<const char16_t*, mivCompiledPattern>& CompiledPatterns() {
-    static const std::unordered_map<const char16_t*, mivCompiledPattern> table = [] {
-        std::unordered_map<const char16_t*, mivCompiledPattern> map;
+// The compiled patterns, one per text of the table, found by the text's
+// address in an open-addressed table of indices (a pattern is looked up at
+// every match).
+struct CompiledTable {
+    static constexpr size_t kSlots = 512;  // a power of two, over twice the texts
+    std::vector<mivCompiledPattern> patterns;
+    std::array<int16_t, kSlots> slots{};
+
+    static size_t SlotOf(const char16_t* text) noexcept {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(text) >> 1) * 0x9E3779B97F4A7C15ull >> 55) &
+               (kSlots - 1);
+    }
+    const mivCompiledPattern* Find(const char16_t* text) const noexcept {
+        for (size_t i = SlotOf(text);; i = (i + 1) & (kSlots - 1)) {
+            const int16_t k = slots[i];
+            if (k < 0) return nullptr;
+            if (patterns[static_cast<size_t>(k)].text == text) return &patterns[static_cast<size_t>(k)];
+        }
+    }
+};
+
+const CompiledTable& CompiledPatterns() {
+    static const CompiledTable table = [] {
+        CompiledTable t;
+        t.slots.fill(-1);
+        static_assert(static_cast<size_t>(mivXT::Count) * 2 < CompiledTable::kSlots);
+        t.patterns.reserve(static_cast<size_t>(mivXT::Count));
         for (int32_t id = 0; id < static_cast<int32_t>(mivXT::Count); ++id) {
             const char16_t* text = mivTranslatorText(static_cast<mivXT>(id));
-            mivCompiledPattern& c = map[text];
+            if (t.Find(text) != nullptr) continue;  // a text shared by two ids
+            mivCompiledPattern& c = t.patterns.emplace_back();
             c.text = text;
             const size_t n = std::char_traits<char16_t>::length(text);
             c.size = n;
@@ -266,8 +299,11 @@ const std::unordered_map<const char16_t*, mivCompiledPattern>& CompiledPatterns(
                         std::u16string_view(text + i + 1, static_cast<size_t>(k >= 2 ? k - 2 : 0)));
                 }
             }
+            size_t slot = CompiledTable::SlotOf(text);
+            while (t.slots[slot] >= 0) slot = (slot + 1) & (CompiledTable::kSlots - 1);
+            t.slots[slot] = static_cast<int16_t>(t.patterns.size() - 1);
         }
-        return map;
+        return t;
     }();
     return table;
 }
@@ -275,9 +311,7 @@ const std::unordered_map<const char16_t*, mivCompiledPattern>& CompiledPatterns(
 }  // namespace
 
 const mivCompiledPattern* mivTranslator::FindCompiled(const char16_t* pattern) {
-    const auto& table = CompiledPatterns();
-    const auto it = table.find(pattern);
-    return it != table.end() ? &it->second : nullptr;
+    return CompiledPatterns().Find(pattern);
 }
 
 int32_t mivTranslator::LengthAt(const char16_t* p) const {
@@ -290,6 +324,49 @@ bool mivTranslator::MatchLiteral(const qelNode* node, const char16_t* literal,
     if (node == nullptr) return false;
     const std::u16string_view text(literal, static_cast<size_t>(length));
     return MatchResolved(node, ResolveLiteral(text), text);
+}
+
+// The elements that need no recursion, evaluated in the loops that read
+// elements one after the other (a call of MatchElement costs more than most
+// elements): moves, the type tests and literals of a compiled pattern,
+// exactly as MatchElement evaluates them. False, with nothing done, for
+// any other element.
+[[gnu::always_inline]] inline bool mivTranslator::SimpleElement(const char16_t*& p, qelNode*& current,
+                                                                qelNode* origin, bool& success, Match& m) {
+    const char16_t ch = *p;
+    if (Move(ch, current, origin)) {
+        ++p;
+        success = true;
+        m = current == nullptr ? Match::Abort : Match::Ok;
+        return true;
+    }
+    uint16_t type;
+    switch (ch) {
+    case u'I': type = 29; break;
+    case u'D': type = 30; break;
+    case u'T': type = 28; break;
+    case u'*':
+        ++p;
+        success = true;
+        m = Match::Ok;
+        return true;
+    case kOpenQuote: {
+        if (compiled_ == nullptr) return false;
+        const auto at = static_cast<size_t>(p - compiled_->text);
+        const int32_t n = compiled_->length[at];
+        const std::u16string_view text(p + 1, static_cast<size_t>(n >= 2 ? n - 2 : 0));
+        success = MatchResolved(current, compiled_->literal[at], text);
+        p += n > 0 ? n : 1;
+        m = Match::Ok;
+        return true;
+    }
+    default:
+        return false;
+    }
+    success = current->GetType() == type;
+    ++p;
+    m = Match::Ok;
+    return true;
 }
 
 // Evaluates one element at p (advancing p past it). Tests set success;
@@ -344,7 +421,8 @@ mivTranslator::Match mivTranslator::MatchElement(const char16_t*& p, const char1
             }
             current = start;
             bool ok = false;
-            const Match m = MatchElement(q, groupEnd, current, origin, ok);
+            Match m;
+            if (!SimpleElement(q, current, origin, ok, m)) m = MatchElement(q, groupEnd, current, origin, ok);
             if (m == Match::Abort) return m;
             if (ok) {
                 success = true;
@@ -404,7 +482,8 @@ mivTranslator::Match mivTranslator::MatchElements(const char16_t* p, const char1
                                                   bool /*stopOnFailure*/) {
     while (p < end) {
         bool ok = true;
-        const Match m = MatchElement(p, end, current, origin, ok);
+        Match m;
+        if (!SimpleElement(p, current, origin, ok, m)) m = MatchElement(p, end, current, origin, ok);
         if (m == Match::Abort) return m;
         if (!ok) return Match::Fail;
     }
@@ -463,7 +542,7 @@ qelNode* mivTranslator::InsertToken(int32_t kind, intptr_t value, uint16_t code,
     node->offset = offset;
     node->length = length;
     if (reference != nullptr) {
-        if (LinkAfter(reference, node) == nullptr) return nullptr;
+        if (LinkAfter(reference, node, nodeCount_) == nullptr) return nullptr;
         if (kind == kPlainKind && currentTree_ != nullptr) currentTree_->SetSearchPosition(node);
         NoteNewMarker(node);
     } else if (IsOpener(node) || IsCloser(node)) {
@@ -506,7 +585,24 @@ void mivTranslator::RemoveNode(qelNode* node) {
     if (currentTree_ != nullptr && currentTree_->GetSearchPosition() == node)
         currentTree_->SetSearchPosition(nullptr);
     node->Unlink();
+    --nodeCount_;
     removed_.push_back(node);
+}
+
+const plat::String& mivTranslator::NameText(const char16_t* text) {
+    const std::u16string_view view(text);
+    const auto it = nameTexts_.find(view);
+    if (it != nameTexts_.end()) return it->second;
+    // A name of this translation's templates is a handful of "@:" names and
+    // the targets of compound assignments: the table stops growing at a few
+    // hundred; past them a name's string is made for its node alone.
+    if (nameTexts_.size() >= kNameTextsKept) {
+        spareName_ = plat::String(text);
+        return spareName_;
+    }
+    plat::String made(text);
+    const std::u16string_view key = made.View();
+    return nameTexts_.emplace(key, std::move(made)).first->second;
 }
 
 void mivTranslator::FreeRemoved() {
@@ -521,7 +617,7 @@ qelNode* mivTranslator::ReplaceNode(qelNode* oldNode, qelNode* newNode) {
         mivParseNode::Delete(newNode);
         return oldNode;
     }
-    oldNode->InsertAfter(newNode);
+    if (oldNode->InsertAfter(newNode) != nullptr) ++nodeCount_;
     RemoveNode(oldNode);
     return newNode;
 }
@@ -685,23 +781,24 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
             continue;
         }
         switch (ch) {
-        case u'(': NoteNewMarker(LinkBefore(current, NewToken(current, kPlainKind, 1, 100))); break;
-        case u')': NoteNewMarker(LinkAfter(current, NewToken(current, kPlainKind, 2, 100))); break;
-        case u'[': NoteNewMarker(LinkBefore(current, NewToken(current, 5, 1, 35))); break;
-        case u']': NoteNewMarker(LinkAfter(current, NewToken(current, 6, 2, 35))); break;
-        case u'{': NoteNewMarker(LinkBefore(current, NewToken(current, 5, 1, 36))); break;
-        case u'}': NoteNewMarker(LinkAfter(current, NewToken(current, 6, 2, 36))); break;
+        case u'(': NoteNewMarker(LinkBefore(current, NewToken(current, kPlainKind, 1, 100), nodeCount_)); break;
+        case u')': NoteNewMarker(LinkAfter(current, NewToken(current, kPlainKind, 2, 100), nodeCount_)); break;
+        case u'[': NoteNewMarker(LinkBefore(current, NewToken(current, 5, 1, 35), nodeCount_)); break;
+        case u']': NoteNewMarker(LinkAfter(current, NewToken(current, 6, 2, 35), nodeCount_)); break;
+        case u'{': NoteNewMarker(LinkBefore(current, NewToken(current, 5, 1, 36), nodeCount_)); break;
+        case u'}': NoteNewMarker(LinkAfter(current, NewToken(current, 6, 2, 36), nodeCount_)); break;
         case u';': {
-            qelNode* n = LinkAfter(current, NewToken(current, 7, 0, 38));
+            qelNode* n = LinkAfter(current, NewToken(current, 7, 0, 38), nodeCount_);
             if (n == nullptr) return nullptr;
             current = n;
             break;
         }
         case u',': replace(NewToken(current, 8, 0, 39)); break;
         case u'?': replace(NewToken(current, 2, 1, 34)); break;
-        case u'A': LinkBefore(current, NewToken(current, 2, 1, 20)); break;
+        case u'A': LinkBefore(current, NewToken(current, 2, 1, 20), nodeCount_); break;
         case u'C': {
-            const plat::String name(nextName < names.size() && names[nextName] != nullptr ? names[nextName] : u"");
+            const plat::String& name =
+                NameText(nextName < names.size() && names[nextName] != nullptr ? names[nextName] : u"");
             ++nextName;
             replace(NewToken(current, 2, 0, 24, &name));
             break;

@@ -6,6 +6,7 @@
 // node; pass 27 checks each keyword's arguments; pass 28 turns each keyword
 // into MIV tokens and the name of an "@:" routine; pass 29 rejects reserved
 // words left over.
+#include <cassert>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -170,6 +171,8 @@ qelNode* mivTranslator::GroupPathAssignment(qelNodeList& tree, qelNode* node) {
     if (node->GetType() == 24) {
         static constexpr std::u16string_view kWords[] = {u"+=", u"-=", u"*=", u"/=", u"and=", u"or=", u"@="};
         const std::u16string_view w = Tok(node)->TextView();
+        // All of them end in "=" (most names are refused here).
+        if (w.empty() || w.back() != u'=') return node;
         bool listed = false;
         for (const auto& word : kWords) listed = listed || w == word;
         if (!listed) return node;
@@ -570,6 +573,7 @@ qelNode* mivTranslator::InsertInteger(qelNode* reference, int32_t value, bool be
         mivParseNode::Delete(made);
         return nullptr;
     }
+    ++nodeCount_;
     return made;
 }
 
@@ -658,8 +662,28 @@ bool IsUnquotedItem(const qelNode* node) {
 
 }  // namespace
 
+bool mivTranslator::EndsBlock(const qelNode* node) {
+    // The pattern X::PrepEndsBlock, "N“}”BN~[“;”“,”]", worked out: a move
+    // off the tree fails the match.
+    const qelNode* closer = node->Next();
+    if (!IsCode(closer, 36, 2)) return false;
+    const qelNode* after = closer->GetBackwardPartner()->Next();
+    return after != nullptr && !IsCode(after, 38, 0) && !IsCode(after, 39, 0);
+}
+
 qelNode* mivTranslator::QuoteItem(qelNode* node) {
     if (IsUnquotedItem(node)) return node;
+    // The template "`" on the node, where it only changes the node's type
+    // or leaves it alone (every item but brackets and labels): done here.
+    switch (const uint16_t t = node->GetType()) {
+    case 4: case 5: case 20: case 21: case 24: case 25:
+        node->SetType(static_cast<uint16_t>(t + 2));
+        return node;
+    case 6: case 7: case 22: case 23: case 26: case 27: case 35: case 36: case 37:
+        break;
+    default:
+        return node;
+    }
     qelNode* r = Rewrite(node, X::GenQuote);
     return r != nullptr ? r : node;
 }
@@ -696,7 +720,7 @@ qelNode* mivTranslator::SeparateStatementsAt(qelNode* o, int32_t depth) {
                 c = c->Next();
             }
             if (c == nullptr) return e;
-            if (MatchPattern(c, X::PrepEndsBlock)) c = Rewrite(c, X::PrepRemove);
+            if (EndsBlock(c)) c = Rewrite(c, X::PrepRemove);
             else c = Rewrite(c, X::PrepComma);
             if (c == nullptr) return e;
         }
@@ -825,20 +849,36 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     nesting_ = (options & kCountedLinks) == 0 && currentTree_ == &tree;
     nestingChecked_ = nestsAfterPass_;
     pending_.clear();
-    uint64_t nodes = 0;
-    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) ++nodes;
+    // The tree's size is kept as the edits go (nodeCount_), not counted
+    // again at every pass.
+    const uint64_t nodes = currentTree_ == &tree ? nodeCount_ : CountNodes(tree);
+    assert(nodes == CountNodes(tree));
     uint64_t budget = 1024 + 16 * nodes;
     bool on = false;
     mivResult result = 0;
     // Passes 1 and 3 to 26 rewrite names only, pass 27 and 28 keyword nodes
     // only; pass 2 looks at names and type 20, pass 29 at types 24 to 27.
-    // Nodes of other types are stepped over without a call.
-    const uint16_t only = pass == 1 || (pass >= 3 && pass <= 26) ? 24
-                          : (pass == 27 || pass == 28)          ? 101
-                                                                : 0;
+    // Nodes of other types are stepped over without a call: a node is
+    // taken when its type lies in lowest..lowest+span or is also.
+    const uint16_t lowest = pass == 27 || pass == 28 ? 101 : 24;
+    const uint16_t span = pass == 29 ? 3 : 0;
+    const uint16_t also = pass == 2 ? 20 : lowest;
+    const bool wordPass = pass >= 3 && pass <= 26;
+    const uint32_t passBit = uint32_t{1} << (pass & 31);
+    // The walk's search position is every node it steps on; only the last
+    // one before a pass step or the walk's end can be seen, so it is set
+    // there (lastStepped: a node stepped over since).
+    qelNode* lastStepped = nullptr;
+    struct Position {
+        qelNodeList& tree;
+        qelNode*& last;
+        ~Position() {
+            if (last != nullptr) tree.SetSearchPosition(last);
+        }
+    } position{tree, lastStepped};
     for (qelNode* n = tree.First(); n != nullptr;) {
         const uint16_t type = n->GetType();
-        if (type == 4) {
+        if (type == 4) [[unlikely]] {
             const std::u16string_view t = Tok(n)->TextView();
             if (t == u"@@XMIV-V1@@") on = true;
             else if (t == u"@@MIV-V1@@") on = false;
@@ -847,22 +887,20 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             n = n->Next();
             continue;
         }
-        if (--budget == 0) {
+        if (--budget == 0) [[unlikely]] {
             failNode = n;
             return mivRC::BAD_SYNTAX;
         }
-        tree.SetSearchPosition(n);
-        if ((only != 0 && type != only) || (pass == 2 && type != 24 && type != 20) ||
-            (pass == 29 && (type < 24 || type > 27))) {
-            n = n->Next();
-            continue;
-        }
         // Passes 3 to 26 rewrite a name only when it is one of their words
         // (ApplyPass answers any other name with the name itself).
-        if (pass >= 3 && pass <= 26 && (PassesOfWord(Tok(n)->TextView()) & (uint32_t{1} << pass)) == 0) {
+        if ((static_cast<uint16_t>(type - lowest) > span && type != also) ||
+            (wordPass && (PassesOfWord(Tok(n)->TextView()) & passBit) == 0)) {
+            lastStepped = n;
             n = n->Next();
             continue;
         }
+        lastStepped = nullptr;
+        tree.SetSearchPosition(n);
         qelNode* r = ApplyPass(tree, pass, n, result, failNode);
         // A marker left without its partner: counting from here on.
         if (!pending_.empty()) LoseNesting();
@@ -889,7 +927,11 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
     int32_t depth = 0;
     std::vector<const qelNode*> open;
     bool nests = true;
+    // The same walk counts the nodes: the passes keep the count as they
+    // edit (nodeCount_).
+    uint64_t count = 0;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+        ++count;
         const uint16_t t = n->GetType();
         if (t == 100) nests = false;
         if (t < 35 || t > 37) continue;
@@ -909,7 +951,14 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
         }
     }
     nestsAfterPass_ = nests && open.empty();
+    nodeCount_ = count;
     return 0;
+}
+
+uint64_t mivTranslator::CountNodes(const qelNodeList& tree) {
+    uint64_t count = 0;
+    for (const qelNode* n = tree.First(); n != nullptr; n = n->Next()) ++count;
+    return count;
 }
 
 void mivTranslator::CleanUp(qelNodeList& tree) {
@@ -981,6 +1030,7 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
         if (result == 0 && pass == 26 && (options & kCallCheckHook) != 0) {
             nestsAfterPass_ = false;  // the hook may edit the tree
             result = CheckHook(tree);
+            nodeCount_ = CountNodes(tree);
         }
     }
     if (result == 0) {

@@ -1,11 +1,13 @@
 // The function call of the XMIV run-time library, done by the execution loop
 // without running the routine's elements one by one.
 //
-// The library's call routine ("@:Call") checks the function, pushes a new
+// The library's call routine ("@:Call") checks the function (the checks
+// of "@:~NeedFunction", written out in the routine), pushes a new
 // dictionary, binds "@:~f" and the parameters in it, runs the body once as
 // a do loop of one pass, gathers what the body left, keeps the last of it
-// and takes the dictionary off again. The execution loop recognises the
-// routine (and the two helpers it names) by the exact elements of its body
+// and takes the dictionary off again (as "@:~Leave" does, written out too,
+// so that a call looks up no helper by name). The execution loop
+// recognises the routine (and the two helpers) by the exact elements of its body
 // when it makes the body's threaded form, and while no debugger is attached
 // does the same work directly: the call routine's frame is entered as the
 // name's run enters it, its elements up to the do loop are done at once,
@@ -42,15 +44,13 @@ enum class mivRoutine : uint8_t {
 // Positions of the elements of the call routine's body that the loop works
 // with (see lib/xmiv-runtime.miv).
 namespace mivCallRoutine {
-inline constexpr int32_t kNeedFunction = 0;  // the name "@:~NeedFunction"
-inline constexpr int32_t kDictCapacity = 1;  // NEW_DICT's capacity
-inline constexpr int32_t kDictName = 2;      // NEW_DICT's name
-inline constexpr int32_t kFunctionName = 4;  // "@:~f"
-inline constexpr int32_t kLoopCount = 19;    // the do loop's pass count (1)
-inline constexpr int32_t kLoopFlags = 20;    // its flags (0)
-inline constexpr int32_t kLoopCode = 21;     // its command code (10274)
-inline constexpr int32_t kDoLoop = 22;       // CUSTOM: the do loop
-inline constexpr int32_t kEndSeq = 23;       // END_SEQ
-inline constexpr int32_t kLeave = 28;        // the name "@:~Leave"
-inline constexpr int32_t kCount = 29;
+inline constexpr int32_t kDictCapacity = 2;  // NEW_DICT's capacity
+inline constexpr int32_t kDictName = 3;      // NEW_DICT's name
+inline constexpr int32_t kFunctionName = 5;  // "@:~f"
+inline constexpr int32_t kLoopCount = 20;    // the do loop's pass count (1)
+inline constexpr int32_t kLoopFlags = 21;    // its flags (0)
+inline constexpr int32_t kLoopCode = 22;     // its command code (10274)
+inline constexpr int32_t kDoLoop = 23;       // CUSTOM: the do loop
+inline constexpr int32_t kEndSeq = 24;       // END_SEQ
+inline constexpr int32_t kCount = 34;        // (the last five: the dictionary taken off)
 }  // namespace mivCallRoutine

@@ -8,10 +8,7 @@
 // the fast work is done.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,107 +23,17 @@
 #include "engine/XmivCall.h"
 #include "platform/Console.h"
 #include "platform/String.h"
+#include "tests/engine/LibraryScenarios.h"
 #include "tests/engine/PathCompare.h"
 
 namespace {
 
 using namespace enginetest;
 
-const plat::String& Library() {
-    static const plat::String text = [] {
-        const char* root = std::getenv("XMIV_SOURCE_DIR");
-        std::ifstream in(std::string(root != nullptr ? root : ".") + "/lib/xmiv-runtime.miv", std::ios::binary);
-        std::ostringstream read;
-        read << in.rdbuf();
-        return plat::String::FromUtf8(read.str());
-    }();
-    return text;
-}
-
-// The hook that attaches the scenario's recording debugger (see
-// HookedInterpreter) from where a script runs "custom 9105".
-constexpr uint32_t kAttachDebugger = 9105;
-
-// A scenario that loads the library, then compiles each text in turn (an
-// XMIV text when it begins with "X:", else MIV), keeping the code of each;
-// the probe gets the console output, the current stack and the dictionary
-// count.
-PathScenario Texts(std::vector<std::string> texts, int32_t maxDepth = 0) {
-    return [texts, maxDepth](HookedInterpreter& in, std::vector<mivResult>& codes) {
-        plat::MemoryConsole console;
-        plat::ScopedConsoleService scope(&console);
-        mivTranslator translator;
-        translator.SetInterpreter(&in);
-        in.SetCompiler(&translator);
-        in.hooks[kAttachDebugger] = [](HookedInterpreter& h) {
-            mivDebugSlot = h.midwayDebugger;
-            return mivRC::SUCCESS;
-        };
-        codes.push_back(translator.Compile(Library().c_str()));
-        if (maxDepth > 0) in.SetMaxDepth(in.GetDepth() + maxDepth);
-        for (const std::string& text : texts) {
-            const bool xmiv = text.rfind("X:", 0) == 0;
-            const std::string source = xmiv ? "[*::10XMIV-SOURCE-V1::*]\n" + text.substr(2) : text;
-            codes.push_back(translator.Compile(plat::String::FromUtf8(source).c_str()));
-        }
-        in.probe = plat::String(console.Output()).ToUtf8() + "|stack " +
-                   std::to_string(in.GetCurrentStackId()) + "|dicts " +
-                   std::to_string(in.GetDictStack().GetCount());
-        in.SetMaxDepth(mivInterpreter::kDefaultMaxDepth);
-        in.SetCompiler(nullptr);
-    };
-}
-
-// A scenario for a debugger attached midway: the library and the texts
-// are compiled (and their statements run) with the debug slot empty on
-// both paths, so that their objects carry the same source indexes and a
-// debugger reports the same levels; then the function "main" that the
-// texts define is called, on the path under test.
-PathScenario DefinedThenCalled(std::vector<std::string> texts) {
-    return [texts](HookedInterpreter& in, std::vector<mivResult>& codes) {
-        mivDebugHooks* const attached = mivDebugSlot;
-        mivDebugSlot = nullptr;
-        Texts(texts)(in, codes);
-        plat::MemoryConsole console;
-        plat::ScopedConsoleService scope(&console);
-        mivDebugSlot = attached;
-        mivObject call = Proc(Cmd(u"main"), Cmd(u"@:Call"));
-        codes.push_back(call.Execute(in));
-        in.probe += "|" + plat::String(console.Output()).ToUtf8() + "|stack " +
-                    std::to_string(in.GetCurrentStackId()) + "|dicts " +
-                    std::to_string(in.GetDictStack().GetCount());
-    };
-}
-
 struct Case {
     const char* name;
     std::vector<std::string> texts;
 };
-
-// A description without the source indexes of the positions: the compiler
-// numbers its sources for a debugger, so objects compiled while one is
-// attached carry other indexes.
-std::string WithoutSourceIndexes(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        out += text[i];
-        if (text[i] != '@') continue;
-        // "@offset,length,index:" becomes "@offset,length:".
-        size_t j = i + 1;
-        int commas = 0;
-        while (j < text.size() && text[j] != ':' && commas < 2) {
-            if (text[j] == ',') ++commas;
-            if (commas < 2) out += text[j];
-            ++j;
-        }
-        if (commas == 2) {
-            while (j < text.size() && text[j] != ':') ++j;
-        }
-        i = j - 1;
-    }
-    return out;
-}
 
 // CompareOnBothPaths, with the descriptions compared without source
 // indexes, and the first difference of the midway debugger's records shown.
@@ -175,7 +82,7 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
     mivTranslator translator;
     translator.SetInterpreter(&in);
     in.SetCompiler(&translator);
-    ASSERT_EQ(translator.Compile(Library().c_str()), 0u);
+    ASSERT_EQ(translator.Compile(RuntimeLibrary().c_str()), 0u);
     const struct {
         std::u16string_view name;
         mivRoutine routine;

@@ -1,0 +1,757 @@
+// The compact form of a MIV text: built by one walk that tokenizes as
+// mivCompileContext::TokenizeText does (engine/Tokenizer.cpp) and checks as
+// the parse list and the translator do, and run as the parse list's nodes
+// run (engine/ParseList.cpp).
+#include "engine/CompactMiv.h"
+
+#include <cstring>
+
+#include "engine/CompileContext.h"
+#include "engine/Interpreter.h"
+#include "engine/ParseList.h"
+#include "engine/Tokenizer.h"
+#include "engine/Translator.h"
+#include "engine/Vocabulary.h"
+#include "foundation/Utilities.h"
+#include "platform/Chars.h"
+
+mivCompactMiv::mivCompactMiv() = default;
+mivCompactMiv::~mivCompactMiv() = default;
+
+mivCompactMiv::Token* mivCompactMiv::Append() {
+    if ((count_ & kTokenMask) == 0 && (count_ >> kTokenShift) == tokenBlocks_.size())
+        tokenBlocks_.push_back(std::make_unique_for_overwrite<Token[]>(size_t{1} << kTokenShift));
+    return &At(count_++);
+}
+
+// ------------------------------------------------------------------ building
+
+class mivCompactBuilder {
+public:
+    mivCompactBuilder(mivCompileContext& context, mivCompactMiv& out) : context_(context), out_(out) {}
+
+    // False: the text is left to the node tokenizer.
+    bool Tokenize(const char16_t* text);
+
+private:
+    using Token = mivCompactMiv::Token;
+
+    // The deepest nesting of brackets the translator takes.
+    static constexpr size_t kMaxDepth = mivTranslator::kMaxNesting;
+    // Names longer than this, and names beyond the table's size, get texts
+    // of their own.
+    static constexpr size_t kLongestName = 64;
+    static constexpr size_t kMostNames = size_t{1} << 20;
+    static constexpr uint32_t kTextBlock = 32768;
+
+    Token* Add(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
+        Token* token = out_.Append();
+        token->offset = offset;
+        token->length = length;
+        token->value = value;
+        token->code = static_cast<uint8_t>(code);
+        token->flags = 0;
+        token->spare = 0;
+        last_ = token;
+        return token;
+    }
+    // A token whose text is the name (looked up, or added).
+    void AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length);
+    // A token with a text of its own.
+    void AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length);
+    uint32_t StoreText(std::u16string_view text);
+    // The index of a name met before (a valid name in both modes, neither
+    // "true" nor "false"), or -1.
+    int64_t FindName(std::u16string_view name, uint32_t hash) const noexcept;
+    static uint32_t HashOf(std::u16string_view name) noexcept {
+        uint32_t h = 2166136261u;
+        for (char16_t c : name) h = (h ^ c) * 16777619u;
+        return h ^ (h >> 15);
+    }
+    void GrowNameIndex();
+
+    // The checks of the list and the translator for each kind of token.
+    bool Open(uint8_t code, uint32_t offset);
+    bool Close(uint8_t code, uint32_t offset);
+    bool Semicolon(uint32_t offset);
+    bool Comma(uint32_t offset);
+    // An assignment: the name before it becomes a string and moves behind it.
+    bool Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length);
+    bool Label(const char16_t* text, uint32_t offset, uint32_t length);
+    bool Typed(const char16_t* text, uint32_t& offset);
+
+    bool IsBlockOpener(const Token* token) const noexcept {
+        return token != nullptr && (token->code == mivTok::SQUARE || token->code == mivTok::BRACE) &&
+               (token->flags & mivCompactMiv::kOpen) != 0;
+    }
+
+    mivCompileContext& context_;
+    mivCompactMiv& out_;
+    Token* last_ = nullptr;
+    std::vector<uint32_t> open_;
+    uint32_t blockDepth_ = 0;
+    // Open addressing: name index + 1, 0 for an empty slot.
+    std::vector<uint32_t> nameSlots_;
+    std::vector<uint32_t> nameHashes_;
+    char16_t* textNext_ = nullptr;
+    char16_t* textEnd_ = nullptr;
+};
+
+uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
+    const size_t need = text.size() + 3;
+    if (static_cast<size_t>(textEnd_ - textNext_) < need) {
+        const size_t size = need > kTextBlock ? need : kTextBlock;
+        out_.textBlocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+        textNext_ = out_.textBlocks_.back().get();
+        textEnd_ = textNext_ + size;
+    }
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    std::memcpy(textNext_, &length, sizeof length);
+    char16_t* chars = textNext_ + 2;
+    if (!text.empty()) std::memcpy(chars, text.data(), text.size() * sizeof(char16_t));
+    chars[text.size()] = 0;
+    textNext_ += need;
+    out_.texts_.push_back(chars);
+    return static_cast<uint32_t>(out_.texts_.size() - 1);
+}
+
+void mivCompactBuilder::AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length) {
+    const uint32_t index = StoreText(text);
+    Add(code, index, offset, length)->flags = mivCompactMiv::kOwnText;
+}
+
+int64_t mivCompactBuilder::FindName(std::u16string_view name, uint32_t hash) const noexcept {
+    if (nameSlots_.empty()) return -1;
+    const size_t mask = nameSlots_.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const uint32_t entry = nameSlots_[slot];
+        if (entry == 0) return -1;
+        if (nameHashes_[entry - 1] == hash && out_.names_[entry - 1].text.View() == name) return entry - 1;
+    }
+}
+
+void mivCompactBuilder::GrowNameIndex() {
+    const size_t size = nameSlots_.empty() ? 1024 : nameSlots_.size() * 2;
+    std::vector<uint32_t> slots(size, 0);
+    for (uint32_t i = 0; i < nameHashes_.size(); ++i) {
+        size_t slot = nameHashes_[i] & (size - 1);
+        while (slots[slot] != 0) slot = (slot + 1) & (size - 1);
+        slots[slot] = i + 1;
+    }
+    nameSlots_.swap(slots);
+}
+
+void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length) {
+    // "true" and "false" are left out of the table: as names they are
+    // integers, which a name found in the table must never be.
+    if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true" || name == u"false") {
+        AddText(code, name, offset, length);
+        return;
+    }
+    const uint32_t hash = HashOf(name);
+    int64_t index = FindName(name, hash);
+    if (index < 0) {
+        if ((out_.names_.size() + 1) * 2 > nameSlots_.size()) GrowNameIndex();
+        index = static_cast<int64_t>(out_.names_.size());
+        plat::String text(name);
+        const int32_t op = mivCompileContext::OperatorCode(name);
+        out_.names_.push_back({std::move(text), op});
+        nameHashes_.push_back(hash);
+        size_t slot = hash & (nameSlots_.size() - 1);
+        while (nameSlots_[slot] != 0) slot = (slot + 1) & (nameSlots_.size() - 1);
+        nameSlots_[slot] = static_cast<uint32_t>(index) + 1;
+    }
+    Add(code, static_cast<uint32_t>(index), offset, length);
+}
+
+bool mivCompactBuilder::Open(uint8_t code, uint32_t offset) {
+    // Deeper than the translator takes: its error.
+    if (open_.size() >= kMaxDepth) return false;
+    const uint32_t index = out_.count_;
+    Add(code, index, offset, 1)->flags = mivCompactMiv::kOpen;
+    open_.push_back(index);
+    if (code != mivTok::PAREN) ++blockDepth_;
+    return true;
+}
+
+bool mivCompactBuilder::Close(uint8_t code, uint32_t offset) {
+    if (open_.empty()) return false;
+    Token& opener = out_.At(open_.back());
+    // Blocks of different kinds that cross.
+    if (opener.code != code) return false;
+    // A "," right before a block's closer.
+    if (code != mivTok::PAREN && last_ != nullptr && last_->code == mivTok::COMMA) return false;
+    const uint32_t index = out_.count_;
+    Add(code, open_.back(), offset, 1);
+    opener.value = index;
+    open_.pop_back();
+    if (code != mivTok::PAREN) --blockDepth_;
+    return true;
+}
+
+bool mivCompactBuilder::Semicolon(uint32_t offset) {
+    // A ";" inside a block: an error of the list, or a block the
+    // translator's statement preparation rewrites.
+    if (!open_.empty()) return false;
+    Add(mivTok::SEMICOLON, 0, offset, 1);
+    return true;
+}
+
+bool mivCompactBuilder::Comma(uint32_t offset) {
+    // Outside any block, right after a block's opener, after another ",".
+    if (blockDepth_ == 0 || last_ == nullptr || IsBlockOpener(last_) || last_->code == mivTok::COMMA)
+        return false;
+    Add(mivTok::COMMA, 0, offset, 1);
+    return true;
+}
+
+bool mivCompactBuilder::Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
+    if (last_ == nullptr || (last_->code != mivTok::NAME && last_->code != mivTok::CMD_LABEL)) return false;
+    // The value and then the name reach the stack before the assignment:
+    // the name, now a string, goes behind it (the statement runs backwards).
+    Token name = *last_;
+    name.code = mivTok::STRING;
+    Token* assignment = last_;
+    assignment->offset = offset;
+    assignment->length = length;
+    assignment->value = value;
+    assignment->code = code;
+    assignment->flags = 0;
+    *Add(0, 0, 0, 0) = name;
+    return true;
+}
+
+bool mivCompactBuilder::Label(const char16_t* text, uint32_t offset, uint32_t length) {
+    const char16_t* token = text + offset;
+    auto add = [&](uint8_t code, uint32_t value) {
+        Add(code, value, offset, length);
+        return true;
+    };
+    if (length == 2) {
+        switch (token[1]) {
+            case u'*': return add(mivTok::SYMBOL_LABEL, 1);
+            case u'/': return add(mivTok::SYMBOL_LABEL, 2);
+            case u'+': return add(mivTok::SYMBOL_LABEL, 3);
+            case u'-': return add(mivTok::SYMBOL_LABEL, 4);
+            case u'^': return add(mivTok::SYMBOL_LABEL, 5);
+            case u'=': return add(mivTok::SYMBOL_LABEL, 6);
+            case u'<': return add(mivTok::SYMBOL_LABEL, 8);
+            case u'>': return add(mivTok::SYMBOL_LABEL, 10);
+            case u')': return add(mivTok::BRACKET_LABEL, 50);
+            case u'(': return add(mivTok::BRACKET_LABEL, 51);
+            case u'[': return add(mivTok::BRACKET_LABEL, 52);
+            case u']': return add(mivTok::BRACKET_LABEL, 53);
+            case u'{': return add(mivTok::BRACKET_LABEL, 54);
+            case u'}': return add(mivTok::BRACKET_LABEL, 55);
+            default: break;
+        }
+    }
+    if (length == 3 && token[1] == u':' && (token[2] == u'=' || token[2] == u'-'))
+        return Assign(mivTok::BRACKET_LABEL, token[2] == u'=' ? 1 : 2, offset, length);
+    if (length > 2) {
+        const std::u16string_view two(token + 1, 2);
+        if (two == u"!=") return add(mivTok::SYMBOL_LABEL, 7);
+        if (two == u"<=") return add(mivTok::SYMBOL_LABEL, 9);
+        if (two == u">=") return add(mivTok::SYMBOL_LABEL, 11);
+        if (two == u"++") return add(mivTok::SYMBOL_LABEL, 12);
+    }
+    if (length > 2 && token[1] == u'&') {
+        const std::u16string_view name(token + 2, length - 2);
+        if (mivIsValidTokenName(name, 1)) {
+            AddName(mivTok::OPR_LABEL, name, offset, length);
+            return true;
+        }
+    }
+    if (length > 1) {
+        const std::u16string_view name(token + 1, length - 1);
+        if (name == u"true") return add(mivTok::INTEGER, 0xFFFFFFFFu);
+        if (name == u"false") return add(mivTok::INTEGER, 0);
+        if (FindName(name, HashOf(name)) >= 0 || mivIsValidTokenName(name, 2)) {
+            AddName(mivTok::CMD_LABEL, name, offset, length);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool mivCompactBuilder::Typed(const char16_t* text, uint32_t& offset) {
+    // Typed tokens are few: the node tokenizer reads them, into a list of
+    // their own.
+    mivParseList list;
+    mivParseNode* node = context_.ReadTypedToken(text, offset, &list);
+    if (node == nullptr) return false;
+    const uint16_t code = node->GetType();
+    switch (code) {
+        case mivTok::T_INT:
+        case mivTok::T_MRK:
+        case mivTok::T_MEM:
+        case mivTok::T_NUL:
+        case mivTok::T_EXE:
+            Add(static_cast<uint8_t>(code), static_cast<uint32_t>(node->GetValue()), offset, node->length);
+            break;
+        case mivTok::T_DEC:
+            out_.numbers_.push_back(node->Number());
+            Add(static_cast<uint8_t>(code), static_cast<uint32_t>(out_.numbers_.size() - 1), offset, node->length);
+            break;
+        case mivTok::T_STR:
+        case mivTok::T_PAUSE:
+            AddText(static_cast<uint8_t>(code), node->TextView(), offset, node->length);
+            break;
+        case mivTok::T_CMD:
+            // XMIV text: the translator's passes rewrite it.
+            if (node->TextView() == u"@@XMIV-V1@@") return false;
+            [[fallthrough]];
+        case mivTok::T_OPR:
+        case mivTok::T_LBC:
+        case mivTok::T_LBO:
+            AddName(static_cast<uint8_t>(code), node->TextView(), offset, node->length);
+            break;
+        default:
+            // A byte buffer.
+            return false;
+    }
+    offset += node->length;
+    return true;
+}
+
+bool mivCompactBuilder::Tokenize(const char16_t* text) {
+    uint32_t i = 0;
+    for (;;) {
+        const char16_t c = text[i];
+        const char16_t next = c != 0 ? text[i + 1] : 0;
+        switch (c) {
+            case 0:
+                // Every bracket closed; a text that has tokens ends with ";".
+                return open_.empty() && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
+            case u'\t':
+                do ++i;
+                while (text[i] == u'\t');
+                continue;
+            case u'*':
+            case u'/':
+            case u'^':
+            case u'=':
+            case u'-':
+            case u'+':
+            case u'<':
+            case u'>': {
+                uint32_t symbol = 0;
+                uint32_t length = 1;
+                if (mivIsTokenDelimiter(next)) {
+                    switch (c) {
+                        case u'*': symbol = 1; break;
+                        case u'/': symbol = 2; break;
+                        case u'+': symbol = 3; break;
+                        case u'-': symbol = 4; break;
+                        case u'^': symbol = 5; break;
+                        case u'=': symbol = 6; break;
+                        case u'<': symbol = 8; break;
+                        default: symbol = 10; break;
+                    }
+                } else if (mivIsTokenDelimiter(text[i + 2])) {
+                    length = 2;
+                    if (c == u'<' && next == u'=') symbol = 9;
+                    else if (c == u'>' && next == u'=') symbol = 11;
+                    else if (c == u'+' && next == u'+') symbol = 12;
+                }
+                if (symbol != 0) {
+                    Add(mivTok::SYMBOL, symbol, i, length);
+                    i += length;
+                    continue;
+                }
+                break;  // generic token
+            }
+            case u'!':
+                if (next == u'=' && mivIsTokenDelimiter(text[i + 2])) {
+                    Add(mivTok::SYMBOL, 7, i, 2);
+                    i += 2;
+                    continue;
+                }
+                if (mivIsTokenDelimiter(next)) {
+                    Add(mivTok::MARK, 0, i, 1);
+                    i += 1;
+                    continue;
+                }
+                if (next >= u'0' && next <= u'7' && mivIsTokenDelimiter(text[i + 2])) {
+                    Add(mivTok::MARK, static_cast<uint32_t>(next - u'0'), i, 2);
+                    i += 2;
+                    continue;
+                }
+                break;  // generic token
+            case u'?':
+                if (mivIsTokenDelimiter(next)) {
+                    Add(mivTok::NUL, 1, i, 1);
+                    i += 1;
+                    continue;
+                }
+                break;  // generic token
+            case u':': {
+                // Only ":=" and ":-"; a definition reference or a bad one is
+                // the node tokenizer's.
+                if ((next == u'=' || next == u'-') && mivIsTokenDelimiter(text[i + 2])) {
+                    if (!Assign(mivTok::ASSIGN, next == u'=' ? 1 : 2, i, 2)) return false;
+                    i += 2;
+                    continue;
+                }
+                return false;
+            }
+            case u'"':
+            case u'\'': {
+                const int quoted = qelUtilities::ScanQuoted(text + i, kMivTokenDelimiters);
+                if (quoted < 2) return false;
+                // Most strings are their characters as they stand (the
+                // conversion changes nothing in them).
+                const std::u16string_view inner(text + i + 1, static_cast<size_t>(quoted) - 2);
+                bool plain = true;
+                if (c == u'"') {
+                    for (char16_t u : inner) plain &= u != u'\\' && u != 0;
+                } else {
+                    for (char16_t u : inner) plain &= u != u'\r' && u != u'\n' && u != 0x00AF && u != 0;
+                }
+                if (plain) {
+                    AddText(mivTok::STRING, inner, i, static_cast<uint32_t>(quoted));
+                } else {
+                    plat::String value;
+                    if (!mivConvertQuotedToken(text + i, static_cast<uint32_t>(quoted), value)) return false;
+                    AddText(mivTok::STRING, value.View(), i, static_cast<uint32_t>(quoted));
+                }
+                i += static_cast<uint32_t>(quoted);
+                continue;
+            }
+            case u'&': {
+                const uint32_t length = mivTokenLength(text + i);
+                const std::u16string_view body(text + i + 1, length - 1);
+                // Byte values and bad tokens are the node tokenizer's.
+                if (body.size() >= 2 && body[0] == u'0' && body[1] == u'h') return false;
+                uint32_t value = 0;
+                if (mivParseIntegerLiteral(body, false, value)) {
+                    if (static_cast<int32_t>(value) < 0) return false;
+                    Add(mivTok::MEM, value, i, length);
+                } else {
+                    if (!mivIsValidTokenName(body, 1)) return false;
+                    AddName(mivTok::OPR_NAME, body, i, length);
+                }
+                i += length;
+                continue;
+            }
+            case u'`': {
+                uint32_t length;
+                if ((next == u')' || next == u']' || next == u'}') && mivIsTokenDelimiter(text[i + 2]))
+                    length = 2;
+                else
+                    length = mivTokenLength(text + i);
+                if (!Label(text, i, length)) return false;
+                i += length;
+                continue;
+            }
+            case u'(':
+                if (!Open(mivTok::PAREN, i)) return false;
+                ++i;
+                continue;
+            case u'[':
+            case u'{':
+                if (!Open(c == u'[' ? mivTok::SQUARE : mivTok::BRACE, i)) return false;
+                ++i;
+                continue;
+            case u')':
+            case u']':
+            case u'}':
+                if (!mivIsTokenDelimiter(next)) return false;
+                if (!Close(c == u')' ? mivTok::PAREN : c == u']' ? mivTok::SQUARE : mivTok::BRACE, i)) return false;
+                ++i;
+                continue;
+            case u';':
+                if (!Semicolon(i)) return false;
+                ++i;
+                continue;
+            case u',':
+                if (!Comma(i)) return false;
+                ++i;
+                continue;
+            default:
+                break;
+        }
+
+        // The generic token.
+        const uint32_t length = mivTokenLength(text + i);
+        const std::u16string_view token(text + i, length);
+        const char16_t first = token[0];
+        if ((first >= u'0' && first <= u'9') || first == u'-' || first == u'+' || first == u'.') {
+            uint32_t integer = 0;
+            if (mivParseIntegerLiteral(token, true, integer)) {
+                Add(mivTok::INTEGER, integer, i, length);
+                i += length;
+                continue;
+            }
+            if (mivIsDecimalLiteral(token)) {
+                out_.numbers_.push_back(mivDecimalValue(token));
+                Add(mivTok::NUMBER, static_cast<uint32_t>(out_.numbers_.size() - 1), i, length);
+                i += length;
+                continue;
+            }
+        }
+        if (length >= 4 && token[3] == u':' && !plat::IsLower(token[0])) {
+            if (!Typed(text, i)) return false;
+            continue;
+        }
+        if (token == u"true" || token == u"false") {
+            Add(mivTok::INTEGER, token == u"true" ? 0xFFFFFFFFu : 0u, i, length);
+            i += length;
+            continue;
+        }
+        // Scripts use few names many times: a name met before is valid.
+        if (FindName(token, HashOf(token)) < 0 && !mivIsValidTokenName(token, 2)) return false;
+        AddName(mivTok::NAME, token, i, length);
+        i += length;
+    }
+}
+
+std::unique_ptr<mivCompactMiv> mivCompactMiv::Build(mivCompileContext& context, const char16_t* text) {
+    // Names folded to lower case are the node tokenizer's.
+    if (text == nullptr || (context.flags & mivCompileContext::kLowerCaseNames) != 0) return nullptr;
+    auto program = std::make_unique<mivCompactMiv>();
+    mivCompactBuilder builder(context, *program);
+    if (!builder.Tokenize(text)) return nullptr;
+    program->names_.shrink_to_fit();
+    program->texts_.shrink_to_fit();
+    program->numbers_.shrink_to_fit();
+    return program;
+}
+
+// ------------------------------------------------------------------- running
+
+std::u16string_view mivCompactMiv::ViewOf(const Token& token) const noexcept {
+    if ((token.flags & kOwnText) == 0) return names_[token.value].text.View();
+    const char16_t* chars = texts_[token.value];
+    uint32_t length;
+    std::memcpy(&length, chars - 2, sizeof length);
+    return std::u16string_view(chars, length);
+}
+
+const char16_t* mivCompactMiv::CharsOf(const Token& token) const noexcept {
+    return (token.flags & kOwnText) == 0 ? names_[token.value].text.c_str() : texts_[token.value];
+}
+
+plat::String mivCompactMiv::TextOf(const Token& token) const {
+    if ((token.flags & kOwnText) == 0) return names_[token.value].text;
+    return plat::String(ViewOf(token));
+}
+
+int32_t mivCompactMiv::OperatorOf(const Token& token) const {
+    if ((token.flags & kOwnText) == 0) return names_[token.value].op;
+    return mivCompileContext::OperatorCode(ViewOf(token));
+}
+
+void mivCompactMiv::NoteError(mivCompileContext& context, const Token& token) const {
+    if (context.errorLength != 0) return;
+    context.errorOffset = token.offset;
+    context.errorLength = token.length;
+    context.errorFlag = 0;
+}
+
+mivResult mivCompactMiv::EmitAt(mivCompileContext& context, const Token& token, uint32_t code, uint32_t value) {
+    context.SetSourcePosition(token.offset, token.length);
+    return context.Emit(code, mivValue(value));
+}
+
+mivResult mivCompactMiv::EmitName(mivCompileContext& context, uint32_t code, const Token& token) {
+    // Without hooks the object takes the text itself, not a copy of its
+    // characters (the object's string is the same either way).
+    if (context.hooks == 0) {
+        if (context.execute != 0 && context.interpreter != nullptr)
+            return context.interpreter->RunText(static_cast<uint8_t>(code), TextOf(token));
+        return mivRC::SUCCESS;
+    }
+    return context.Emit(code, mivValue(static_cast<const void*>(CharsOf(token))));
+}
+
+int32_t mivCompactMiv::TranslateToken(mivCompileContext& context, uint32_t i) {
+    const Token& token = At(i);
+    const uint32_t v = token.value;
+    // The object of the token (mivTokenObject): code 0 emits nothing.
+    uint32_t code = 0;
+    uint32_t plain = 0;
+    bool text = false;
+    mivResult result = mivRC::SUCCESS;
+    switch (token.code) {
+        case mivTok::T_INT:
+        case mivTok::INTEGER: code = mivCreate::INT, plain = v; break;
+        case mivTok::T_DEC:
+        case mivTok::NUMBER: code = mivCreate::DEC; break;
+        case mivTok::T_STR:
+        case mivTok::STRING: code = mivCreate::STR; break;
+        case mivTok::T_CMD:
+        case mivTok::NAME: {
+            const int32_t op = OperatorOf(token);
+            if (op == 0) code = mivCreate::CMD, text = true;
+            else if (op >= 100) code = mivCreate::CMDI, plain = static_cast<uint32_t>(op);
+            else result = mivRC::NOT_A_CMD;
+            break;
+        }
+        case mivTok::T_OPR:
+        case mivTok::OPR_NAME: {
+            const int32_t op = OperatorOf(token);
+            if (op == 0) code = mivCreate::OPR, text = true;
+            else if (op < 100) code = mivCreate::OPRI, plain = static_cast<uint32_t>(op);
+            else result = mivRC::NOT_AN_OPR;
+            break;
+        }
+        case mivTok::T_LBC:
+        case mivTok::CMD_LABEL: {
+            const int32_t op = OperatorOf(token);
+            if (op == 0) code = mivCreate::CMD_LABEL, text = true;
+            else if (op >= 100) code = mivCreate::CMDI_LABEL, plain = static_cast<uint32_t>(op);
+            else result = mivRC::NOT_A_CMD_LBL;
+            break;
+        }
+        case mivTok::T_LBO:
+        case mivTok::OPR_LABEL: {
+            const int32_t op = OperatorOf(token);
+            if (op == 0) code = mivCreate::OPR_LABEL, text = true;
+            else if (op < 100) code = mivCreate::OPRI_LABEL, plain = static_cast<uint32_t>(op);
+            else result = mivRC::NOT_AN_OPR_LBL;
+            break;
+        }
+        case mivTok::T_MRK:
+        case mivTok::MARK: code = mivCreate::MARK, plain = v; break;
+        case mivTok::T_MEM:
+        case mivTok::MEM: code = mivCreate::MEM, plain = v; break;
+        case mivTok::T_NUL:
+        case mivTok::NUL: code = mivCreate::NUL; break;
+        case mivTok::T_EXE: code = mivCreate::EXE, plain = v; break;
+        case mivTok::ASSIGN:
+            code = mivCreate::CMDI;
+            plain = v == 2 ? mivIntrinsic::NEW_DICT_ITEM : mivIntrinsic::ASN_DICT_ITEM;
+            break;
+        case mivTok::SYMBOL: code = mivCreate::OPRI, plain = mivSymbolOperator(v); break;
+        case mivTok::BRACKET_LABEL:
+            code = mivCreate::CMDI_LABEL;
+            switch (v) {
+                case 1: plain = mivIntrinsic::ASN_DICT_ITEM; break;
+                case 2: plain = mivIntrinsic::NEW_DICT_ITEM; break;
+                case 50: plain = mivIntrinsic::START_OP; break;
+                case 51: plain = mivIntrinsic::END_OP; break;
+                case 52: plain = mivIntrinsic::START_SEQ; break;
+                case 53: plain = mivIntrinsic::END_SEQ; break;
+                case 54: plain = mivIntrinsic::START_PROC; break;
+                case 55: plain = mivIntrinsic::END_PROC; break;
+                default: break;
+            }
+            break;
+        case mivTok::SYMBOL_LABEL: code = mivCreate::OPRI_LABEL, plain = mivSymbolOperator(v); break;
+        default: break;  // T_PAUSE
+    }
+    if (result == mivRC::SUCCESS) {
+        context.SetSourcePosition(token.offset, token.length);
+        if (token.code == mivTok::T_PAUSE) {
+            mivShowDebugPause(context.interpreter, CharsOf(token));
+        } else if (code == mivCreate::STR) {
+            // A string runs with its length: "\0" inside it is kept.
+            result = mivEmitText(context, code, TextOf(token));
+        } else if (code == mivCreate::DEC) {
+            const double number = numbers_[v];
+            result = context.Emit(code, mivValue(static_cast<const void*>(&number)));
+        } else if (text) {
+            result = EmitName(context, code, token);
+        } else if (code != 0) {
+            result = context.Emit(code, mivValue(plain));
+        }
+    }
+    if (result != mivRC::SUCCESS && result != mivRC::END) NoteError(context, token);
+    return static_cast<int32_t>(result);
+}
+
+int32_t mivCompactMiv::WalkBackwards(mivCompileContext& context, int64_t from, bool inStatement) {
+    for (int64_t j = from; j >= 0;) {
+        const Token& token = At(static_cast<uint32_t>(j));
+        if (inStatement ? token.code == mivTok::SEMICOLON
+                        : token.code == mivTok::COMMA ||
+                              ((token.code == mivTok::SQUARE || token.code == mivTok::BRACE) &&
+                               (token.flags & kOpen) != 0))
+            return 0;
+        const int32_t result = Translate(context, static_cast<uint32_t>(j), 1);
+        if (result != 0) return result;
+        // A block's closer: on before its opener.
+        const bool closer = (token.code == mivTok::SQUARE || token.code == mivTok::BRACE) && (token.flags & kOpen) == 0;
+        j = closer ? static_cast<int64_t>(token.value) - 1 : j - 1;
+    }
+    return 0;
+}
+
+int32_t mivCompactMiv::TranslateOpenBracket(mivCompileContext& context, uint32_t i) {
+    const Token& opener = At(i);
+    const bool square = opener.code == mivTok::SQUARE;
+    int32_t result = static_cast<int32_t>(
+        EmitAt(context, opener, mivCreate::CMDI, square ? mivIntrinsic::START_SEQ : mivIntrinsic::START_PROC));
+    if (result == 0) {
+        // Each "," of this block ends an element: it translates the element
+        // before it. Nested blocks are jumped over.
+        const uint32_t closer = opener.value;
+        for (uint32_t j = i + 1; j != closer;) {
+            const Token& token = At(j);
+            if (token.code == mivTok::COMMA) {
+                result = WalkBackwards(context, static_cast<int64_t>(j) - 1, false);
+                if (result != 0) break;
+            }
+            const bool nested = (token.code == mivTok::SQUARE || token.code == mivTok::BRACE) && (token.flags & kOpen) != 0;
+            j = nested ? token.value + 1 : j + 1;
+        }
+        // The last element.
+        if (result == 0) result = TranslateCloseBracket(context, closer, 2);
+    }
+    if (result != 0) NoteError(context, opener);
+    return result;
+}
+
+int32_t mivCompactMiv::TranslateCloseBracket(mivCompileContext& context, uint32_t i, int32_t mode) {
+    const Token& closer = At(i);
+    int32_t result = 0;
+    if (mode == 1) {
+        result = TranslateOpenBracket(context, closer.value);
+        if (result == 0) {
+            const bool square = closer.code == mivTok::SQUARE;
+            result = static_cast<int32_t>(
+                EmitAt(context, closer, mivCreate::CMDI, square ? mivIntrinsic::END_SEQ : mivIntrinsic::END_PROC));
+        }
+    } else {
+        result = WalkBackwards(context, static_cast<int64_t>(i) - 1, false);
+    }
+    if (result != 0) NoteError(context, closer);
+    return result;
+}
+
+int32_t mivCompactMiv::Translate(mivCompileContext& context, uint32_t i, int32_t mode) {
+    const Token& token = At(i);
+    switch (token.code) {
+        case mivTok::PAREN: {
+            // Read right to left, "(" closes the group.
+            const mivResult result = EmitAt(context, token, mivCreate::CMDI,
+                                            (token.flags & kOpen) != 0 ? mivIntrinsic::END_OP : mivIntrinsic::START_OP);
+            if (result != 0) NoteError(context, token);
+            return static_cast<int32_t>(result);
+        }
+        case mivTok::SQUARE:
+        case mivTok::BRACE:
+            return (token.flags & kOpen) != 0 ? TranslateOpenBracket(context, i)
+                                               : TranslateCloseBracket(context, i, mode);
+        case mivTok::SEMICOLON: return WalkBackwards(context, static_cast<int64_t>(i) - 1, true);
+        case mivTok::COMMA: return WalkBackwards(context, static_cast<int64_t>(i) - 1, false);
+        default: return TranslateToken(context, i);
+    }
+}
+
+mivResult mivCompactMiv::Run(mivCompileContext& context) {
+    context.errorOffset = 0;
+    context.errorLength = 0;
+    context.errorFlag = 1;
+    for (uint32_t i = 0; i < count_; ++i) {
+        if (At(i).code != mivTok::SEMICOLON) continue;
+        const int32_t result = Translate(context, i, 1);
+        if (result != 0) return static_cast<mivResult>(result);
+        // The tokens before this ";" are done: their blocks go (the next
+        // statement's walk stops at this one).
+        for (uint32_t block = i >> kTokenShift; block-- > 0 && tokenBlocks_[block];)
+            tokenBlocks_[block].reset();
+    }
+    return mivRC::SUCCESS;
+}

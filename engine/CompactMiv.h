@@ -1,0 +1,115 @@
+// The compact form of a MIV text: its tokens in an array of 16-byte
+// records instead of a parse list of 48-byte nodes, names kept once, the
+// characters of string literals in blocks of text.
+//
+// mivCompileContext::CompileText builds it for a parse list that allows it
+// (mivParseList::compactAllowed, set by the translator's compile driver,
+// whose list is run as it is made) when the text is plain MIV that the form
+// holds. The one walk over the preprocessed text that tokenizes also makes
+// the checks of the list's run (bracket pairing and nesting, commas,
+// semicolons, the name before each assignment, which it moves behind the
+// assignment as the list does) and those of the translator (nesting depth,
+// no XMIV marker, no ";" inside a block, so that statement preparation has
+// nothing to do). Anything else -- an error of any kind, a definition
+// reference, a byte-buffer token, names folded to lower case -- leaves the
+// text to the node tokenizer, which then reports as it always has.
+//
+// RunParseList runs the form as mivParseList::Translate runs the nodes:
+// statement by statement, each from its last token back to its first, the
+// elements of a block in order; the same objects are emitted at the same
+// positions, and a failure is noted at the same token. The tokens of a
+// statement that has run are let go.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/ResultCodes.h"
+#include "platform/String.h"
+
+class mivCompileContext;
+
+class mivCompactMiv {
+public:
+    // The compact form of a preprocessed text (zero-terminated), or null
+    // when the text needs the parse list. Changes nothing in the context.
+    static std::unique_ptr<mivCompactMiv> Build(mivCompileContext& context, const char16_t* text);
+
+    // Emits the objects of every statement to the context, as the parse
+    // list's translation does (mode 1); the first failure ends it.
+    [[nodiscard]] mivResult Run(mivCompileContext& context);
+
+    // The number of tokens (for tests).
+    size_t TokenCount() const noexcept { return count_; }
+
+    mivCompactMiv();
+    ~mivCompactMiv();
+    mivCompactMiv(const mivCompactMiv&) = delete;
+    mivCompactMiv& operator=(const mivCompactMiv&) = delete;
+
+    struct Token {
+        uint32_t offset;
+        uint32_t length;
+        // By code: the integer, symbol or mark value; the index of a name
+        // (names_) or of a text (texts_, flag kOwnText); the index of a
+        // number (numbers_); for a bracket the index of its partner.
+        uint32_t value;
+        uint8_t code;  // the token code (mivTok)
+        uint8_t flags;
+        uint16_t spare;
+    };
+    static_assert(sizeof(Token) == 16);
+    static constexpr uint8_t kOpen = 1;     // an opening bracket
+    static constexpr uint8_t kOwnText = 2;  // the value indexes texts_
+
+private:
+    friend class mivCompactBuilder;
+
+    // Blocks of 2^kTokenShift tokens: growing never moves them, and the
+    // blocks of the statements that have run are freed.
+    static constexpr uint32_t kTokenShift = 12;
+    static constexpr uint32_t kTokenMask = (1u << kTokenShift) - 1;
+
+    Token& At(uint32_t i) noexcept { return tokenBlocks_[i >> kTokenShift][i & kTokenMask]; }
+    Token* Append();
+
+    // A name: its string (shared by every object made of it) and its
+    // operator or intrinsic code (mivCompileContext::OperatorCode).
+    struct Name {
+        plat::String text;
+        int32_t op;
+    };
+
+    // The text of a token that holds one: a name's shared string, or a
+    // string of its own characters.
+    plat::String TextOf(const Token& token) const;
+    std::u16string_view ViewOf(const Token& token) const noexcept;
+    const char16_t* CharsOf(const Token& token) const noexcept;
+    int32_t OperatorOf(const Token& token) const;
+
+    // The translation of the parse list's node kinds (engine/ParseList.cpp),
+    // token by token: same steps, same error notes.
+    int32_t Translate(mivCompileContext& context, uint32_t i, int32_t mode);
+    int32_t TranslateToken(mivCompileContext& context, uint32_t i);
+    int32_t TranslateOpenBracket(mivCompileContext& context, uint32_t i);
+    int32_t TranslateCloseBracket(mivCompileContext& context, uint32_t i, int32_t mode);
+    // Translates tokens from `from` backwards (stepping over whole blocks)
+    // until the start, an error, a ";" (inStatement) or a "," or block
+    // opener (otherwise).
+    int32_t WalkBackwards(mivCompileContext& context, int64_t from, bool inStatement);
+    mivResult EmitAt(mivCompileContext& context, const Token& token, uint32_t code, uint32_t value);
+    void NoteError(mivCompileContext& context, const Token& token) const;
+    // Emits a text object other than a string (CMD, OPR and their labels).
+    mivResult EmitName(mivCompileContext& context, uint32_t code, const Token& token);
+
+    std::vector<std::unique_ptr<Token[]>> tokenBlocks_;
+    uint32_t count_ = 0;
+    std::vector<Name> names_;
+    // Texts: each points at its characters in a text block, after their
+    // length (two units) and before a zero unit.
+    std::vector<const char16_t*> texts_;
+    std::vector<std::unique_ptr<char16_t[]>> textBlocks_;
+    std::vector<double> numbers_;
+};

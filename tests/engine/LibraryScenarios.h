@@ -1,0 +1,115 @@
+// Scenarios for the fast-against-general tests of programs that use the
+// run-time library: the library is compiled first, then each text in turn
+// (XMIV when it begins with "X:", else MIV), and the descriptions are
+// compared without the source indexes a debugger's compiles give objects.
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/AppInterpreter.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "engine/Translator.h"
+#include "platform/Console.h"
+#include "platform/String.h"
+#include "tests/engine/PathCompare.h"
+
+namespace enginetest {
+
+// The run-time library's text, read once from the source tree.
+inline const plat::String& RuntimeLibrary() {
+    static const plat::String text = [] {
+        const char* root = std::getenv("XMIV_SOURCE_DIR");
+        std::ifstream in(std::string(root != nullptr ? root : ".") + "/lib/xmiv-runtime.miv", std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        return plat::String::FromUtf8(read.str());
+    }();
+    return text;
+}
+
+// The hook that attaches the scenario's recording debugger (see
+// HookedInterpreter) from where a script runs "custom 9105".
+constexpr uint32_t kAttachDebugger = 9105;
+
+// Loads the library, then compiles each text in turn, keeping the code of
+// each; a positive maxDepth bounds the nesting that far below the start.
+// The probe gets the console output, the current stack and the dictionary
+// count.
+inline PathScenario Texts(std::vector<std::string> texts, int32_t maxDepth = 0) {
+    return [texts, maxDepth](HookedInterpreter& in, std::vector<mivResult>& codes) {
+        plat::MemoryConsole console;
+        plat::ScopedConsoleService scope(&console);
+        mivTranslator translator;
+        translator.SetInterpreter(&in);
+        in.SetCompiler(&translator);
+        in.hooks[kAttachDebugger] = [](HookedInterpreter& h) {
+            mivDebugSlot = h.midwayDebugger;
+            return mivRC::SUCCESS;
+        };
+        codes.push_back(translator.Compile(RuntimeLibrary().c_str()));
+        if (maxDepth > 0) in.SetMaxDepth(in.GetDepth() + maxDepth);
+        for (const std::string& text : texts) {
+            const bool xmiv = text.rfind("X:", 0) == 0;
+            const std::string source = xmiv ? "[*::10XMIV-SOURCE-V1::*]\n" + text.substr(2) : text;
+            codes.push_back(translator.Compile(plat::String::FromUtf8(source).c_str()));
+        }
+        in.probe = plat::String(console.Output()).ToUtf8() + "|stack " +
+                   std::to_string(in.GetCurrentStackId()) + "|dicts " +
+                   std::to_string(in.GetDictStack().GetCount());
+        in.SetMaxDepth(mivInterpreter::kDefaultMaxDepth);
+        in.SetCompiler(nullptr);
+    };
+}
+
+// For a debugger attached midway: the library and the texts are compiled
+// (and their statements run) with the debug slot empty on both paths, so
+// that their objects carry the same source indexes and a debugger reports
+// the same levels; then the function "main" that the texts define is
+// called, on the path under test.
+inline PathScenario DefinedThenCalled(std::vector<std::string> texts) {
+    return [texts](HookedInterpreter& in, std::vector<mivResult>& codes) {
+        mivDebugHooks* const attached = mivDebugSlot;
+        mivDebugSlot = nullptr;
+        Texts(texts)(in, codes);
+        plat::MemoryConsole console;
+        plat::ScopedConsoleService scope(&console);
+        mivDebugSlot = attached;
+        mivObject call = Proc(Cmd(u"main"), Cmd(u"@:Call"));
+        codes.push_back(call.Execute(in));
+        in.probe += "|" + plat::String(console.Output()).ToUtf8() + "|stack " +
+                    std::to_string(in.GetCurrentStackId()) + "|dicts " +
+                    std::to_string(in.GetDictStack().GetCount());
+    };
+}
+
+// A description without the source indexes of the positions: the compiler
+// numbers its sources for a debugger, so objects compiled while one is
+// attached carry other indexes. "@offset,length,index:" becomes
+// "@offset,length:".
+inline std::string WithoutSourceIndexes(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] != '@') continue;
+        size_t j = i + 1;
+        int commas = 0;
+        while (j < text.size() && text[j] != ':' && commas < 2) {
+            if (text[j] == ',') ++commas;
+            if (commas < 2) out += text[j];
+            ++j;
+        }
+        if (commas == 2) {
+            while (j < text.size() && text[j] != ':') ++j;
+        }
+        i = j - 1;
+    }
+    return out;
+}
+
+}  // namespace enginetest

@@ -1,0 +1,258 @@
+// A loop's pass ended where every element of its body ran through its
+// threaded step (the next pass taken with no look at the form), ROLL over
+// numbers of the body rotated as the form worked out when it was made, and
+// the walk of a list read from its storage, against the general run: every
+// case runs without a debugger and with a silent one
+// (tests/engine/PathCompare.h), at several nesting bounds, and must leave
+// the same codes, stacks, dictionaries, failed objects and what a debugger
+// attached midway is told.
+//
+// The bodies are of the shapes users write: several statements, names
+// holding numbers, texts and bodies, loops in loops of another kind, and
+// bodies whose last element runs a name (a frame above the loop's body,
+// which may change that body or attach a debugger before the pass ends).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "engine/Sequence.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using namespace mivIntrinsic;
+using Codes = std::vector<mivResult>;
+
+constexpr uint32_t kAttach = 9501;    // the midway debugger attached from here on
+constexpr uint32_t kEditLoop = 9502;  // the loop's body (the entry "loop") changed in place
+constexpr uint32_t kRedefine = 9503;  // the name "a" given another number, "t" another text
+
+mivObject OpPushed(uint32_t op) { return WithAction(Opri(op), mivAction::POPSTK); }
+
+void Append(mivSequence& to, const mivObject& from) {
+    for (int32_t i = 0; i < from.GetSequence()->GetCount(); ++i) {
+        mivObject copy;
+        copy = *from.GetSequence()->At(i);
+        to.MoveIn(copy);
+    }
+}
+mivObject Join(std::initializer_list<mivObject> parts) {
+    mivObject body = Proc();
+    for (const mivObject& part : parts) Append(*body.GetSequence(), part);
+    return body;
+}
+mivObject Shared(const mivObject& object) {
+    mivObject copy;
+    copy = object;
+    return copy;
+}
+
+// START_OP, SWAP, operand, operator, END_OP: the top object folded.
+mivObject TopFold(mivObject operand, uint32_t op = mivOp::ADD) {
+    return Proc(Cmdi(START_OP), Cmdi(SWAP), std::move(operand), OpPushed(op), Cmdi(END_OP));
+}
+// The top object added to the one under it: START_OP, ROLL 3 1, the
+// operator, END_OP.
+mivObject AddTopToSum() { return Proc(Cmdi(START_OP), Int(3), Int(1), Cmdi(ROLL), OpPushed(mivOp::ADD), Cmdi(END_OP)); }
+mivObject When(int32_t value, uint32_t op, mivObject then) {
+    return Proc(Seq(Join({Proc(Cmdi(COPY_TOP)), TopFold(Int(value), op)}), std::move(then)), Cmdi(IF_THEN));
+}
+
+mivObject For(int32_t start, int32_t step, int32_t end, mivObject body) {
+    return Proc(Int(end), Int(start), Int(step), AsData(std::move(body)), Cmdi(DO_FOR));
+}
+mivObject Loops(int32_t n, mivObject body) { return Proc(Int(n), AsData(std::move(body)), Cmdi(DO_LOOPS)); }
+mivObject Repeat(mivObject body) { return Proc(AsData(std::move(body)), Cmdi(DO_REPEAT)); }
+mivObject With(mivObject list, mivObject body) { return Proc(std::move(list), AsData(std::move(body)), Cmdi(DO_WITH)); }
+mivObject While(uint32_t command, mivObject condition, mivObject body) {
+    return Proc(AsData(std::move(condition)), AsData(std::move(body)), Cmdi(command));
+}
+
+void AddHooks(HookedInterpreter& in) {
+    in.hooks[kAttach] = [](HookedInterpreter& h) {
+        mivDebugSlot = h.midwayDebugger;
+        return mivRC::SUCCESS;
+    };
+    in.hooks[kRedefine] = [](HookedInterpreter& h) {
+        Define(h, u"a", Int(h.GetObjectStack().GetCount()));
+        Define(h, u"t", Str(u"other"));
+        return mivRC::SUCCESS;
+    };
+    in.hooks[kEditLoop] = [](HookedInterpreter& h) {
+        // The first number of the body "loop" becomes the next number.
+        const mivDictionary& names = *h.GetDictStack().Top()->GetDictionary();
+        for (int32_t i = names.GetCount() - 1; i >= 0; --i) {
+            if (names.EntryAt(i)->name.View() != u"loop") continue;
+            mivSequence* body = names.EntryAt(i)->object.GetSequence();
+            for (int32_t k = 0; k < body->GetCount(); ++k) {
+                if (body->At(k)->GetType() == mivType::INT) {
+                    *body->EditAt(k) = Int(body->At(k)->GetInt() + 1);
+                    break;
+                }
+            }
+            break;
+        }
+        return mivRC::SUCCESS;
+    };
+}
+
+void DefineNames(HookedInterpreter& in) {
+    Define(in, u"a", Int(5));
+    Define(in, u"t", Str(u"text"));
+    // A body run by name: its own loop, a text and a number.
+    Define(in, u"inner", Loops(2, Proc(Str(u"x"), Cmdi(POP), Int(1), Cmdi(POP))));
+    Define(in, u"attach", Proc(Exe(kAttach)));
+    Define(in, u"edit", Proc(Exe(kEditLoop)));
+    Define(in, u"redefine", Proc(Exe(kRedefine)));
+    Define(in, u"fail", Proc(Int(1), Cmd(u"none")));
+}
+
+// A case: the outer body, made from the loop's body (defined as "loop", so
+// that "edit" changes the running body).
+struct LoopCase {
+    const char* name;
+    std::function<mivObject(const mivObject& loop)> outer;
+    std::function<mivObject()> loop;
+    const char* stack;  // after the three runs at no bound; null: not stated
+};
+
+void RunCases(const std::vector<LoopCase>& cases) {
+    for (const LoopCase& c : cases) {
+        for (const int32_t maxDepth : {0, 12, 14, 16, 18}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(maxDepth) + ")";
+            const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
+                AddHooks(in);
+                DefineNames(in);
+                const mivObject loop = c.loop();
+                Define(in, u"loop", Shared(loop));
+                Define(in, u"body", c.outer(loop));
+                const std::u16string inner = NestUnderNames(in, u"body", 4, maxDepth);
+                for (int run = 0; run < 3; ++run) codes.push_back(Cmd(inner.c_str()).Execute(in));
+            });
+            if (maxDepth == 0 && c.stack != nullptr) {
+                EXPECT_EQ(out.shortStack, c.stack) << name;
+            }
+        }
+    }
+}
+
+using Outer = std::function<mivObject(const mivObject&)>;
+Outer ForOver(int32_t start, int32_t step, int32_t end) {
+    return [=](const mivObject& loop) { return Join({Proc(Int(0)), For(start, step, end, Shared(loop))}); };
+}
+Outer LoopsOver(int32_t n) {
+    return [=](const mivObject& loop) { return Join({Proc(Int(0)), Loops(n, Shared(loop))}); };
+}
+Outer WithOver(std::function<mivObject()> list) {
+    return [list](const mivObject& loop) { return Join({Proc(Int(0)), With(list(), Shared(loop))}); };
+}
+Outer WhileBelow(int32_t bound) {
+    return [=](const mivObject& loop) {
+        return Join({Proc(Int(0)), While(DO_WHILE, Join({Proc(Cmdi(COPY_TOP)), TopFold(Int(bound), mivOp::GREAT)}),
+                                         Shared(loop))});
+    };
+}
+Outer RepeatTo(int32_t bound) {
+    return [=](const mivObject& loop) {
+        return Join({Proc(Int(0)), Repeat(Join({Shared(loop), When(bound, mivOp::LESS_EQ, Proc(Cmdi(BREAK)))}))});
+    };
+}
+
+// A list of `n` numbers 1..n in blocks of ten (not gathered).
+mivObject Numbers(int32_t n) {
+    mivObject list = Make(mivCreate::SEQ, mivValue(0u));
+    for (int32_t v = 1; v <= n; ++v) {
+        mivObject e = Int(v);
+        list.GetSequence()->MoveIn(e);
+    }
+    return list;
+}
+
+TEST(MivLoopPassEnd, BodiesOfSeveralStatementsAgree) {
+    RunCases({
+        {"names and texts in a counted pass", ForOver(1, 1, 6),
+         [] { return Join({AddTopToSum(), Proc(Cmd(u"t"), Cmdi(POP), Cmd(u"a"), Cmdi(POP), Str(u"s"), Cmdi(POP))}); },
+         "21 21 21"},
+        {"a pass ending in a name's body", ForOver(1, 1, 5), [] { return Join({AddTopToSum(), Proc(Cmd(u"inner"))}); },
+         "15 15 15"},
+        {"a pass whose last name changes the loop's body", ForOver(1, 1, 5),
+         [] { return Join({AddTopToSum(), TopFold(Int(10)), Proc(Cmd(u"edit"))}); }, nullptr},
+        {"a pass whose last name attaches the debugger", LoopsOver(4),
+         [] { return Join({TopFold(Int(3)), Proc(Cmd(u"attach"))}); }, "12 12 12"},
+        {"a pass whose last name redefines the names", ForOver(1, 1, 4),
+         [] { return Join({TopFold(Cmd(u"a")), Proc(Cmd(u"t"), Cmdi(POP), Cmd(u"redefine"))}); }, nullptr},
+        {"a pass whose last name fails", ForOver(1, 1, 4),
+         [] { return Join({AddTopToSum(), When(3, mivOp::EQUAL, Proc(Cmd(u"fail")))}); }, nullptr},
+        {"a walk of a list in several blocks", WithOver([] { return Numbers(25); }),
+         [] { return Join({AddTopToSum(), Proc(Cmd(u"t"), Cmdi(POP))}); }, "325 325 325"},
+        {"a walk of texts and numbers", WithOver([] { return Seq(Int(1), Str(u"b"), Int(2), Seq(Int(3)), Int(4)); }),
+         [] { return Proc(Cmdi(SWAP), Cmdi(POP)); }, nullptr},
+        {"a while pass of several statements", WhileBelow(7),
+         [] { return Join({TopFold(Int(1)), Proc(Cmd(u"a"), Cmdi(POP), Str(u"w"), Cmdi(POP))}); }, "7 7 7"},
+        {"a repeat pass with a name and a text", RepeatTo(9),
+         [] { return Join({TopFold(Cmd(u"a")), Proc(Cmd(u"t"), Cmdi(POP))}); }, "10 10 10"},
+    });
+}
+
+TEST(MivLoopPassEnd, LoopsInLoopsAgree) {
+    RunCases({
+        {"a counted loop in a counted loop", ForOver(1, 1, 3),
+         [] { return Join({For(1, 1, 4, AddTopToSum()), AddTopToSum()}); }, "36 36 36"},
+        {"a walk in a repeat", RepeatTo(30), [] { return With(Numbers(4), AddTopToSum()); }, "30 30 30"},
+        {"a while in a walk", WithOver([] { return Numbers(3); }),
+         [] {
+             return Join({AddTopToSum(), While(DO_WHILE, Join({Proc(Cmdi(COPY_TOP)), TopFold(Int(10), mivOp::GREAT)}),
+                                               TopFold(Int(2)))});
+         },
+         "16 16 16"},
+        {"a loop in a loop whose inner body changes the outer body", LoopsOver(3),
+         [] { return Join({Loops(2, Proc(Cmd(u"edit"))), TopFold(Int(1))}); }, nullptr},
+        {"three levels, each a frame", LoopsOver(2),
+         [] { return Join({Loops(2, Join({Loops(3, Join({TopFold(Int(1)), Proc(Str(u"z"), Cmdi(POP))})),
+                                              Proc(Int(0), Cmdi(POP))})),
+                           Proc(Cmd(u"t"), Cmdi(POP))}); },
+         "12 12 12"},
+    });
+}
+
+// ROLL over a count and places that are numbers of the body, in a loop's
+// pass and in a body run once, over numbers and objects that own texts,
+// with enough objects and with too few.
+TEST(MivLoopPassEnd, RollsWorkedOutByTheFormAgree) {
+    const std::vector<std::pair<int32_t, int32_t>> rolls = {
+        {0, 1},  {1, 5},  {2, 1},  {2, -1}, {2, 2},  {3, 1},  {3, -1}, {3, 2},  {3, -2},  {3, 4},
+        {3, -4}, {3, 3},  {3, 0},  {4, 1},  {4, -1}, {4, 3},  {4, 2},  {5, -6}, {5, 7},   {-1, 1},
+        {65, 1}, {64, 1}, {3, INT32_MIN}, {2, INT32_MIN}, {3, INT32_MAX}, {6, 1},
+    };
+    for (const auto& [n, k] : rolls) {
+        for (const bool inLoop : {false, true}) {
+            const std::string name = "ROLL " + std::to_string(n) + " " + std::to_string(k) + (inLoop ? " in a loop" : " once");
+            CompareOnBothPaths(name, [n, k, inLoop](HookedInterpreter& in, Codes& codes) {
+                // Five objects, two of which own texts.
+                mivObject start = Proc(Int(1), Str(u"two"), Int(3), Str(u"four"), Int(5));
+                mivObject roll = Proc(Int(n), Int(k), Cmdi(ROLL));
+                Define(in, u"roll", Shared(roll));
+                mivObject body = inLoop ? Join({Shared(start), Loops(3, Shared(roll))}) : Join({Shared(start), Shared(roll)});
+                for (int run = 0; run < 3; ++run) {
+                    in.GetObjectStack().Truncate(in.GetObjectStack().GetCount());
+                    codes.push_back(body.Execute(in));
+                }
+            });
+        }
+    }
+    // Too few objects for the count: the command's own error.
+    CompareOnBothPaths("ROLL over too few objects", [](HookedInterpreter& in, Codes& codes) {
+        mivObject body = Join({Proc(Int(1)), Loops(2, Proc(Int(3), Int(1), Cmdi(ROLL)))});
+        for (int run = 0; run < 2; ++run) codes.push_back(body.Execute(in));
+    });
+}
+
+}  // namespace
