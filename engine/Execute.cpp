@@ -535,10 +535,22 @@ constexpr uint8_t Of(int32_t n, int32_t k) noexcept {
 }
 }  // namespace mivRollShape
 
+int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int32_t count);
+
 // What the key of a body that is one SWITCH is (mivThreadedBody::switchKey):
 // the list pushed, the comparison pushed (an object that is no plain
-// data), the key (a number pushed, or INT n and COPY_ANY), the command.
+// data), the key (a number pushed, or INT n and COPY_ANY), the command;
+// with kSwitchByOpri when the comparison is an OPRI that runs as an
+// intrinsic operator.
 int8_t SwitchKeyOf(mivSequence& sequence, const mivThreadedStep* steps, int32_t count) {
+    const int8_t key = SwitchKeyShapeOf(sequence, steps, count);
+    if (key < 0) return key;
+    const mivObject& compare = *sequence.At(1);
+    if (compare.GetType() == mivType::OPRI && mivObject::DefaultAction(mivType::OPRI) == mivAction::EXINTR)
+        return static_cast<int8_t>(key | mivThreadedBody::kSwitchByOpri);
+    return key;
+}
+int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int32_t count) {
     if ((count != 4 && count != 5) || count != sequence.GetCount()) return -1;
     const mivObject* last = sequence.At(count - 1);
     if (steps[0].own != mivStep::kPushObject || sequence.At(0)->GetType() != mivType::SEQ ||
@@ -636,6 +648,7 @@ int8_t SwitchKeyOf(mivSequence& sequence, const mivThreadedStep* steps, int32_t 
         form.answer = mivOperationShape::kCopiedTop;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
+    form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? mivRecognizeRoutine(sequence) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
@@ -1213,7 +1226,7 @@ struct IfThenOutcome {
 // so the command can still run from its start as a frame (kNo). The
 // caller has checked the nesting levels of the command, a condition and its
 // operation, and has seen the debug slot empty.
-IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter) {
+[[gnu::always_inline]] inline IfThenOutcome RunIfThenAtOnce(mivSequence& list, mivInterpreter& interpreter) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
     constexpr IfThenOutcome kDone{nullptr, 0, IfThenAtOnce::kDone};
@@ -1338,14 +1351,14 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 // changed, and the body runs as a frame (kNo). The caller has checked the
 // levels of the name, the body, the command, the comparison and the
 // branch, and has seen the debug slot empty.
-IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& interpreter) {
+[[gnu::flatten]] IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& interpreter) {
     using mivControlDetail::IsNumberPushed;
     constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
     mivObjectStack& objects = interpreter.GetObjectStack();
     if (!objects.InPlaceReady<true>()) return kNo;
     const mivObject* e = form.first;
     const mivObject* key = &e[2];
-    if (form.switchKey != 0) {
+    if ((form.switchKey & mivThreadedBody::kSwitchCopied) != 0) {
         // COPY_ANY works on the current stack.
         if (&interpreter.GetCurrentStack() != &objects) return kNo;
         const int32_t n = e[2].GetInt();
@@ -1355,7 +1368,10 @@ IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& i
     }
     if (!IsNumberPushed(*key)) return kNo;
     int32_t levels = 0;
-    const uint32_t op = mivControlDetail::mivSwitchOperator(e[1], interpreter, levels);
+    // (An OPRI's type runs it as an operator, whatever its action.)
+    const uint32_t op = (form.switchKey & mivThreadedBody::kSwitchByOpri) != 0
+                            ? e[1].GetUInt()
+                            : mivControlDetail::mivSwitchOperator(e[1], interpreter, levels);
     if (op == 0) return kNo;
     return DecideSwitch(op, *key, *e[0].GetSequence());
 }
@@ -1885,6 +1901,24 @@ template <bool formHolds>
                                 frame = &frames.back();
                                 break;
                             case IfThenAtOnce::kNo: break;
+                            }
+                        } else if (form != nullptr && form->guard && levelRoom(4) && objects.InPlaceReady<true>()) {
+                            // A body that begins with a condition that only
+                            // computes and GO_END: the condition answered at
+                            // the call, in the levels of the name, the body,
+                            // the operation and GO_END. True: the body ends
+                            // there, and the call with it; else the body runs
+                            // from the element after GO_END. (Nothing has
+                            // changed where the answer cannot be had.)
+                            const mivThreadedStep& first = form->steps[0];
+                            bool truth;
+                            if (AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
+                                                  truth)) {
+                                if (truth) continue;
+                                // (It fits: the levels were checked.)
+                                EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kEntry, &source);
+                                frames.back().index = mivOperationShape::Span(first.shape) + 1;
+                                goto next_frame;
                             }
                         } else if (form != nullptr && form->switchKey >= 0 && levelRoom(6)) {
                             // A body that is one SWITCH, likewise (see

@@ -136,9 +136,16 @@ public:
                              // COPY_TOP and a kTopFolded operation: kCopiedTop; else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
     // A body that is one SWITCH: a list and a comparison pushed, the key,
-    // the command. 0: the key is a number pushed (three elements before the
-    // command); 1: it is a copy (INT n, COPY_ANY); -1: another body.
+    // the command (-1: another body). kSwitchCopied: the key is a copy
+    // (INT n, COPY_ANY), else a number pushed (three elements before the
+    // command); kSwitchByOpri: the comparison is an OPRI that runs as an
+    // intrinsic operator.
+    static constexpr int8_t kSwitchCopied = 1;
+    static constexpr int8_t kSwitchByOpri = 2;
     int8_t switchKey = -1;
+    // The first step is a kOperationGoEnd: the body's first elements are a
+    // condition that only computes and GO_END (a body that returns early).
+    bool guard = false;
     mivRoutine routine = mivRoutine::kNone;  // a run-time library routine the loop knows
     std::unique_ptr<mivThreadedStep[]> steps;
     const mivObject* first = nullptr;  // the first element when made (side by side)

@@ -183,3 +183,186 @@ TEST(MivSwitchBodyCall, TheNestingBoundAtEveryDepth) {
         }
     }
 }
+
+// A body that begins with a condition that only computes and GO_END, run
+// through a name: the condition answered at the call, the body entered
+// after its GO_END only when the answer is false.
+namespace {
+
+constexpr uint32_t kReplaceGuarded = 9504;  // "g" given another body
+constexpr uint32_t kRelimit = 9505;         // "lim" made 5
+
+// START_OP, `operand`, the operator pushed, INT 3, COPY_ANY, END_OP,
+// GO_END: the operator over `operand` and the object on top.
+std::vector<mivObject> Guard(mivObject operand, uint32_t op = mivOp::LESS) {
+    std::vector<mivObject> out;
+    out.push_back(Cmdi(START_OP));
+    out.push_back(std::move(operand));
+    out.push_back(WithAction(Opri(op), mivAction::POPSTK));
+    out.push_back(Int(3));
+    out.push_back(Cmdi(COPY_ANY));
+    out.push_back(Cmdi(END_OP));
+    out.push_back(Cmdi(GO_END));
+    return out;
+}
+// A body of the guard's elements followed by `rest`.
+mivObject Guarded(std::vector<mivObject> guard, std::vector<mivObject> rest) {
+    mivObject o = Make(mivCreate::PROC, mivValue(0u));
+    for (mivObject& e : guard) o.GetSequence()->MoveIn(e);
+    for (mivObject& e : rest) o.GetSequence()->MoveIn(e);
+    o.GetSequence()->Compact();
+    return o;
+}
+std::vector<mivObject> Items(std::vector<mivObject> items) { return items; }
+
+void PrepareGuarded(HookedInterpreter& in) {
+    Prepare(in);
+    in.hooks[kReplaceGuarded] = [](HookedInterpreter& h) {
+        Define(h, u"g", Proc(Int(66)));
+        return mivRC::SUCCESS;
+    };
+    in.hooks[kRelimit] = [](HookedInterpreter& h) {
+        Define(h, u"lim", Int(5));
+        return mivRC::SUCCESS;
+    };
+    Define(in, u"lim", Int(2));
+    // The count down and a mutual recursion through guarded bodies.
+    std::vector<mivObject> down;
+    down.push_back(Sub1());
+    down.push_back(Cmd(u"gdown"));
+    Define(in, u"gdown", Guarded(Guard(Int(2)), std::move(down)));
+    std::vector<mivObject> ping;
+    ping.push_back(Sub1());
+    ping.push_back(Cmd(u"gpong"));
+    Define(in, u"gping", Guarded(Guard(Int(2)), std::move(ping)));
+    std::vector<mivObject> pong;
+    pong.push_back(Int(-2));
+    pong.push_back(WithAction(Opri(mivOp::ADD), mivAction::EXINTR));
+    pong.push_back(Int(1));
+    pong.push_back(WithAction(Opri(mivOp::ADD), mivAction::EXINTR));
+    pong.push_back(Cmd(u"gping"));
+    Define(in, u"gpong", Guarded(Guard(Int(2)), std::move(pong)));
+}
+
+struct GuardCase {
+    const char* name;
+    std::function<mivObject()> g;       // the body "g"
+    std::function<mivObject()> caller;  // what calls it (run four times)
+    std::function<void(HookedInterpreter&)> change;  // before the third run
+    const char* stack;
+};
+
+void RunGuardCases(const std::vector<GuardCase>& cases) {
+    for (const GuardCase& c : cases) {
+        for (const int32_t maxDepth : {0, 13, 14, 15, 16, 17, 18, 30}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(maxDepth) + ")";
+            const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
+                PrepareGuarded(in);
+                Define(in, u"g", c.g());
+                Define(in, u"caller", c.caller());
+                const std::u16string inner = NestUnderNames(in, u"caller", 4, maxDepth);
+                for (int run = 0; run < 4; ++run) {
+                    if (run == 2 && c.change) c.change(in);
+                    codes.push_back(Cmd(inner.c_str()).Execute(in));
+                }
+            });
+            if (maxDepth == 0 && c.stack != nullptr) {
+                EXPECT_EQ(out.shortStack, c.stack) << name;
+            }
+        }
+    }
+}
+
+mivObject CallsG(mivObject n) { return Proc(std::move(n), Cmd(u"g")); }
+
+}  // namespace
+
+TEST(MivGuardedBodyCall, ConditionsAtTheCall) {
+    const auto plain = [] { return Guarded(Guard(Int(2)), Items({})); };
+    const auto more = [] {
+        std::vector<mivObject> rest;
+        rest.push_back(Int(5));
+        return Guarded(Guard(Int(2)), std::move(rest));
+    };
+    RunGuardCases({
+        {"the guard alone, true", plain, [] { return CallsG(Int(1)); }, nullptr, "1 1 1 1"},
+        {"the guard alone, false", plain, [] { return CallsG(Int(3)); }, nullptr, "3 3 3 3"},
+        {"true: the body ends", more, [] { return CallsG(Int(1)); }, nullptr, "1 1 1 1"},
+        {"false: the rest runs", more, [] { return CallsG(Int(3)); }, nullptr, "3 5 3 5 3 5 3 5"},
+        {"a decimal on top", more, [] { return CallsG(Dec(0.5)); }, nullptr, nullptr},
+        {"a text on top", more, [] { return CallsG(Str(u"t")); }, nullptr, nullptr},
+        {"nothing on top", more, [] { return Proc(Cmd(u"g")); }, nullptr, nullptr},
+        {"an operand by name", [] { return Guarded(Guard(Cmd(u"lim")), Items({})); },
+         [] { return CallsG(Int(3)); }, nullptr, "3 3 3 3"},
+        {"the operand's name redefined", [] {
+             std::vector<mivObject> rest;
+             rest.push_back(Int(7));
+             return Guarded(Guard(Cmd(u"lim")), std::move(rest));
+         },
+         [] { return CallsG(Int(3)); }, [](HookedInterpreter& in) { Define(in, u"lim", Int(5)); }, nullptr},
+        {"the operand's name redefined by the body", [] {
+             std::vector<mivObject> rest;
+             rest.push_back(Exe(kRelimit));
+             return Guarded(Guard(Cmd(u"lim")), std::move(rest));
+         },
+         [] { return CallsG(Int(3)); }, nullptr, nullptr},
+        {"an unknown operand name", [] { return Guarded(Guard(Cmd(u"nowhere")), Items({})); },
+         [] { return CallsG(Int(3)); }, nullptr, nullptr},
+        {"the rest fails", [] {
+             std::vector<mivObject> rest;
+             rest.push_back(Int(4));
+             rest.push_back(Cmd(u"none"));
+             rest.push_back(Int(6));
+             return Guarded(Guard(Int(2)), std::move(rest));
+         },
+         [] { return CallsG(Int(3)); }, nullptr, nullptr},
+        {"the rest attaches the debugger", [] {
+             std::vector<mivObject> rest;
+             rest.push_back(Exe(kAttach));
+             rest.push_back(Int(8));
+             return Guarded(Guard(Int(2)), std::move(rest));
+         },
+         [] { return CallsG(Int(3)); }, nullptr, nullptr},
+        {"the body replaced while it runs", [] {
+             std::vector<mivObject> rest;
+             rest.push_back(Exe(kReplaceGuarded));
+             rest.push_back(Int(9));
+             return Guarded(Guard(Int(2)), std::move(rest));
+         },
+         [] { return CallsG(Int(3)); }, nullptr, "3 9 3 66 3 66 3 66"},
+        {"a second guard", [] {
+             std::vector<mivObject> rest = Guard(Int(5));
+             rest.push_back(Int(4));
+             return Guarded(Guard(Int(2)), std::move(rest));
+         },
+         [] { return CallsG(Int(3)); }, nullptr, nullptr},
+        {"the rest ends with go_end", [] {
+             std::vector<mivObject> rest;
+             rest.push_back(Int(1));
+             rest.push_back(Cmdi(GO_END));
+             rest.push_back(Int(4));
+             return Guarded(Guard(Int(2)), std::move(rest));
+         },
+         [] { return CallsG(Int(3)); }, nullptr, "3 3 3 3"},
+        {"a recursion", [] { return Proc(Cmd(u"gdown")); }, [] { return CallsG(Int(6)); }, nullptr, "1 1 1 1"},
+        {"a recursion that meets the bound", [] { return Proc(Cmd(u"gdown")); }, [] { return CallsG(Int(40)); },
+         nullptr, "1 1 1 1"},
+        {"a mutual recursion", [] { return Proc(Cmd(u"gping")); }, [] { return CallsG(Int(9)); }, nullptr,
+         nullptr},
+    });
+}
+
+// The bound met at every depth of recursions through guarded bodies.
+TEST(MivGuardedBodyCall, TheNestingBoundAtEveryDepth) {
+    for (int32_t depth = 12; depth <= 70; ++depth) {
+        for (const char16_t* name : {u"gdown", u"gping"}) {
+            const std::string label = "bound " + std::to_string(depth) + " " + Narrow(name);
+            CompareOnBothPaths(label, [depth, name](HookedInterpreter& in, Codes& codes) {
+                PrepareGuarded(in);
+                in.SetMaxDepth(in.GetDepth() + depth);
+                codes.push_back(Proc(Int(25), Cmd(name)).Execute(in));
+                in.SetMaxDepth(mivInterpreter::kDefaultMaxDepth);
+            });
+        }
+    }
+}
