@@ -16,6 +16,7 @@
 #include "engine/ParseList.h"
 #include "engine/Translator.h"
 #include "foundation/FatalError.h"
+#include "foundation/TextBuffer.h"
 #include "platform/String.h"
 
 namespace {
@@ -67,8 +68,19 @@ Outcome CompileWith(const std::u16string& text, bool compact, bool run) {
     outcome.error = context.lastError;
     const mivObjectStack& stack = context.interpreter.GetObjectStack();
     for (int32_t i = 0; i < stack.GetCount(); ++i) {
+        const mivObject& object = *stack.At(i);
+        if (object.GetType() == mivType::MEM) {
+            // A buffer's display is its address, which differs between two
+            // compiles: its bytes are compared instead.
+            const qelTextBuffer& buffer = *object.GetTextBuffer();
+            const auto* bytes = static_cast<const unsigned char*>(buffer.GetData());
+            outcome.stack += "mem" + std::to_string(buffer.GetCapacity()) + ":";
+            for (uint32_t b = 0; b < buffer.GetLength(); ++b) outcome.stack += std::to_string(bytes[b]) + ",";
+            outcome.stack += "|";
+            continue;
+        }
         plat::String shown;
-        mivDisplayText(context.interpreter, shown, *stack.At(i));
+        mivDisplayText(context.interpreter, shown, object);
         outcome.stack += shown.ToUtf8() + "|";
     }
     return outcome;
