@@ -340,25 +340,8 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
             case u'+':
             case u'<':
             case u'>': {
-                uint32_t symbol = 0;
                 uint32_t length = 1;
-                if (mivIsTokenDelimiter(next)) {
-                    switch (c) {
-                        case u'*': symbol = 1; break;
-                        case u'/': symbol = 2; break;
-                        case u'+': symbol = 3; break;
-                        case u'-': symbol = 4; break;
-                        case u'^': symbol = 5; break;
-                        case u'=': symbol = 6; break;
-                        case u'<': symbol = 8; break;
-                        default: symbol = 10; break;
-                    }
-                } else if (mivIsTokenDelimiter(text[i + 2])) {
-                    length = 2;
-                    if (c == u'<' && next == u'=') symbol = 9;
-                    else if (c == u'>' && next == u'=') symbol = 11;
-                    else if (c == u'+' && next == u'+') symbol = 12;
-                }
+                uint32_t symbol = mivSymbolAt(text + i, length);
                 if (symbol != 0) {
                     Add(mivTok::SYMBOL, symbol, i, length);
                     i += length;

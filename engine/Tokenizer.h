@@ -32,6 +32,34 @@ inline bool mivIsTokenDelimiter(char16_t c) noexcept {
     }
 }
 
+// The operator symbol a token that begins with one of * / ^ = - + < >
+// stands for (1-6, 8-12), with its length (1 or 2) in length; 0 when the
+// token is no symbol (then length is unspecified). The text ends with a 0
+// unit.
+inline uint32_t mivSymbolAt(const char16_t* text, uint32_t& length) noexcept {
+    const char16_t c = text[0];
+    const char16_t next = text[1];
+    length = 1;
+    if (mivIsTokenDelimiter(next)) {
+        switch (c) {
+            case u'*': return 1;
+            case u'/': return 2;
+            case u'+': return 3;
+            case u'-': return 4;
+            case u'^': return 5;
+            case u'=': return 6;
+            case u'<': return 8;
+            default: return 10;
+        }
+    }
+    if (!mivIsTokenDelimiter(text[2])) return 0;
+    length = 2;
+    if (c == u'<' && next == u'=') return 9;
+    if (c == u'>' && next == u'=') return 11;
+    if (c == u'+' && next == u'+') return 12;
+    return 0;
+}
+
 // Length of the token at text: the units before the first delimiter.
 inline uint32_t mivTokenLength(const char16_t* text) noexcept {
     uint32_t n = 0;

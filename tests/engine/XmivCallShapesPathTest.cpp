@@ -8,9 +8,6 @@
 // again after every change that could hide or replace them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,92 +17,12 @@
 #include "engine/Translator.h"
 #include "platform/Console.h"
 #include "platform/String.h"
+#include "tests/engine/LibraryScenarios.h"
 #include "tests/engine/PathCompare.h"
 
 namespace {
 
 using namespace enginetest;
-
-const plat::String& Library() {
-    static const plat::String text = [] {
-        const char* root = std::getenv("XMIV_SOURCE_DIR");
-        std::ifstream in(std::string(root != nullptr ? root : ".") + "/lib/xmiv-runtime.miv", std::ios::binary);
-        std::ostringstream read;
-        read << in.rdbuf();
-        return plat::String::FromUtf8(read.str());
-    }();
-    return text;
-}
-
-// The hook that attaches the midway debugger.
-constexpr uint32_t kAttachDebugger = 9105;
-
-// Loads the library, then compiles each text in turn (XMIV when it begins
-// with "X:", else MIV), keeping the code of each; the probe gets the
-// console output, the current stack and the dictionary count.
-PathScenario Texts(std::vector<std::string> texts) {
-    return [texts](HookedInterpreter& in, std::vector<mivResult>& codes) {
-        plat::MemoryConsole console;
-        plat::ScopedConsoleService scope(&console);
-        mivTranslator translator;
-        translator.SetInterpreter(&in);
-        in.SetCompiler(&translator);
-        in.hooks[kAttachDebugger] = [](HookedInterpreter& h) {
-            mivDebugSlot = h.midwayDebugger;
-            return mivRC::SUCCESS;
-        };
-        codes.push_back(translator.Compile(Library().c_str()));
-        for (const std::string& text : texts) {
-            const bool xmiv = text.rfind("X:", 0) == 0;
-            const std::string source = xmiv ? "[*::10XMIV-SOURCE-V1::*]\n" + text.substr(2) : text;
-            codes.push_back(translator.Compile(plat::String::FromUtf8(source).c_str()));
-        }
-        in.probe = plat::String(console.Output()).ToUtf8() + "|stack " + std::to_string(in.GetCurrentStackId()) +
-                   "|dicts " + std::to_string(in.GetDictStack().GetCount());
-        in.SetCompiler(nullptr);
-    };
-}
-
-// For a debugger attached midway: the texts are compiled and run with the
-// debug slot empty on both paths (so that their objects carry the same
-// source indexes), then "main" is called on the path under test.
-PathScenario DefinedThenCalled(std::vector<std::string> texts) {
-    return [texts](HookedInterpreter& in, std::vector<mivResult>& codes) {
-        mivDebugHooks* const attached = mivDebugSlot;
-        mivDebugSlot = nullptr;
-        Texts(texts)(in, codes);
-        plat::MemoryConsole console;
-        plat::ScopedConsoleService scope(&console);
-        mivDebugSlot = attached;
-        mivObject call = Proc(Cmd(u"main"), Cmd(u"@:Call"));
-        codes.push_back(call.Execute(in));
-        in.probe += "|" + plat::String(console.Output()).ToUtf8() + "|stack " +
-                    std::to_string(in.GetCurrentStackId()) + "|dicts " +
-                    std::to_string(in.GetDictStack().GetCount());
-    };
-}
-
-// A description without the source indexes of the positions (objects
-// compiled while a debugger is attached carry other indexes).
-std::string WithoutSourceIndexes(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        out += text[i];
-        if (text[i] != '@') continue;
-        size_t j = i + 1;
-        int commas = 0;
-        while (j < text.size() && text[j] != ':' && commas < 2) {
-            if (text[j] == ',') ++commas;
-            if (commas < 2) out += text[j];
-            ++j;
-        }
-        if (commas == 2) {
-            while (j < text.size() && text[j] != ':') ++j;
-        }
-        i = j - 1;
-    }
-    return out;
-}
 
 struct Case {
     const char* name;
