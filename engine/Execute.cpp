@@ -1388,14 +1388,6 @@ constexpr int32_t kCallRoutineRoom = 12;
 constexpr int32_t kCallNativeLevels = 2;
 constexpr int32_t kCallEndRoom = 4;
 
-// Whether an object runs as the body of a known routine.
-[[gnu::always_inline]] inline bool RunsRoutine(const mivObject& object, mivRoutine routine) {
-    mivSequence* body = BodyOf(object);
-    if (body == nullptr) return false;
-    const mivThreadedBody* form = body->ValidThreadedForm();
-    return form != nullptr && form->routine == routine;
-}
-
 // Whether a kept call dictionary can serve a call that binds "@:~f" and
 // the parameters `names`: held by nothing else, and with those entries.
 inline bool SameText(const plat::String& a, const plat::String& b) noexcept {
