@@ -74,7 +74,7 @@ private:
     // system may back with large pages), a slab freed with its last block.
     static constexpr uint32_t kTokenShift = 12;
     static constexpr uint32_t kTokenMask = (1u << kTokenShift) - 1;
-    static constexpr size_t kSmallBlocks = 16;
+    static constexpr size_t kSmallBlocks = 128;
     static constexpr size_t kSlabBlocks = 128;
 
     Token& At(uint32_t i) noexcept { return tokenBlocks_[i >> kTokenShift][i & kTokenMask]; }

@@ -12,6 +12,7 @@
 #include "foundation/FatalError.h"
 #include "foundation/Utilities.h"
 #include "platform/Chars.h"
+#include "platform/LargeBlocks.h"
 
 namespace {
 
@@ -505,6 +506,8 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
     output.growStep = 100000;
     OutputWriter out(output);
     out.Reserve(n);
+    // The output is about as long as the text: written from end to end.
+    if (output.GetLength() == 0) plat::AdviseLargeBlock(output.GetBytes(), output.GetCapacity());
 
     // The output offset of input index k is delta + k (until an inclusion
     // inserts text); computed in unsigned 32-bit arithmetic.

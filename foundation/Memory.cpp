@@ -9,7 +9,6 @@
 
 #include "foundation/FatalError.h"
 #include "platform/Clock.h"
-#include "platform/LargeBlocks.h"
 #include "platform/MessageBox.h"
 
 const char16_t qelMemoryAlert::kPromptText[] =
@@ -47,10 +46,7 @@ struct NewHandlerInstaller {
 
 void* qelMemory::TryAlloc(size_t size) noexcept {
     if (TakeInjectedFailure()) return nullptr;
-    void* block = std::malloc(size == 0 ? 1 : size);
-    // A large block is about to be filled: large pages make that cheaper.
-    if (size >= plat::kLargeBlockBytes) plat::AdviseLargeBlock(block, size);
-    return block;
+    return std::malloc(size == 0 ? 1 : size);
 }
 
 void* qelMemory::TryAllocZeroed(size_t size) noexcept {
@@ -60,9 +56,7 @@ void* qelMemory::TryAllocZeroed(size_t size) noexcept {
 
 void* qelMemory::TryRealloc(void* block, size_t size) noexcept {
     if (TakeInjectedFailure()) return nullptr;
-    void* resized = std::realloc(block, size == 0 ? 1 : size);
-    if (size >= plat::kLargeBlockBytes) plat::AdviseLargeBlock(resized, size);
-    return resized;
+    return std::realloc(block, size == 0 ? 1 : size);
 }
 
 void qelMemory::ReturnFreePages() noexcept {

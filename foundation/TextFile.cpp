@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/LargeBlocks.h"
+
 namespace {
 
 constexpr uint8_t kBomUtf8[] = {0xEF, 0xBB, 0xBF};
@@ -318,6 +320,10 @@ void* qelTextFile::ConvertInPlace(int32_t target, bool littleEndian) {
     int64_t written = qelCodecFull;
     if (room <= qelByteBuffer::kMaxCapacity) {
         qelByteBuffer scratch(static_cast<uint32_t>(room));
+        // Single bytes and UTF-8 (mostly ASCII) become UTF-16 filling the
+        // block from end to end: large pages make that cheaper.
+        if (target == qelTextKindUtf16 && source != qelTextKindUtf32)
+            plat::AdviseLargeBlock(scratch.GetBytes(), static_cast<size_t>(room));
         const auto cap = static_cast<uint32_t>(room);
         const auto count = static_cast<uint32_t>(len);
         const uint8_t* in8 = GetBytes();
