@@ -26,17 +26,17 @@ trap 'rm -rf "$tmp"' EXIT
 table="
 loops_stack 1000000  N
 loops_var   1000000  N
-for_stack   60000    N*(N+1)/2
-for_var     60000    N*(N+1)/2
+for_stack   1000000  N*(N+1)/2
+for_var     1000000  N*(N+1)/2
 while_stack 1000000  N
 while_var   1000000  N
 repeat_stack 1000000 N
 repeat_var  1000000  N
 with_stack  10000    N*5050
 with_var    10000    N*5050
-fib_if      24       fib
-fib_goend   24       fib
-fib_switch  24       fib
+fib_if      27       fib
+fib_goend   27       fib
+fib_switch  27       fib
 string_append 100000 N*20
 dict_names  1000000  N*2
 dict_text   20000    N*(N+1)/2
