@@ -43,9 +43,9 @@ dict_text   20000    N*(N+1)/2
 seq_sum     1000000  N*(N+1)/2
 seq_gather  1000000  N
 seq_append  200000   N
-x_fib       18       fib
-x_call_loop 20000    N
-x_call_if_loop 20000 N
+x_fib       22       fib
+x_call_loop 200000   N
+x_call_if_loop 200000 N
 x_if_loop   100000   N
 x_data      20000    N
 empty_noloader -     -
