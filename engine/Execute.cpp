@@ -1378,7 +1378,7 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 // changed, and the body runs as a frame (kNo). The caller has checked the
 // levels of the name, the body, the command, the comparison and the
 // branch, and has seen the debug slot empty.
-[[gnu::flatten]] IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& interpreter) {
+[[gnu::always_inline]] inline IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& interpreter) {
     using mivControlDetail::IsNumberPushed;
     constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
     mivObjectStack& objects = interpreter.GetObjectStack();
