@@ -309,6 +309,10 @@ private:
     // checked that they do (or was handed that).
     bool nestsAfterPass_ = false;
     bool nestingChecked_ = false;
+    // Noted by the bracket check's walk: the tree has an XMIV stretch; it
+    // may hold grouping markers (it had some, or a pass or hook ran since).
+    bool treeHasXmiv_ = false;
+    bool markersPossible_ = false;
     // The buffer that holds the text TranslateText hands to the tokenizer:
     // freed once the text is tokenized.
     qelByteBuffer* tokenTextOwner_ = nullptr;
