@@ -815,18 +815,53 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     if (called == nullptr) {
         if (!EnterBody(interpreter, frames, branch, mivBodyFrame::kHome, nullptr, &list, chosen, 2)) return false;
         frames.back().kind = mivBodyFrame::kHeldHome;
-    } else {
-        // (The call's levels were checked before its conditions ran, which
-        // enter none.)
-        if (!EnterBody<true>(interpreter, frames, branch, mivBodyFrame::kEntry, source, &list, chosen, 4))
-            return false;
-        mivBodyFrame& entered = frames.back();
-        entered.kind = kind;
-        entered.outer = called;
-        entered.outerIndex = count - 1;
-        entered.outerCount = count;
-        called->AddRef();
+        list.AddRef();
+        return true;
     }
+    // The frame EnterBody<true> makes for kEntry at four levels, with the
+    // called body's fields, each written once. (The call's levels were
+    // checked before its conditions ran, which enter none.)
+    ReserveFrame(frames);
+    interpreter.EnterCheckedFrameLevels(4);
+    mivThreadedBody* form;
+    try {
+        form = ThreadedFormOf(branch);
+    } catch (...) {
+        interpreter.LeaveFrameLevels(4);
+        throw;
+    }
+    mivBodyFrame& frame = frames.emplace_back();
+    frame.kind = kind;
+    frame.report = mivBodyFrame::kEntry;
+    frame.levels = 4;
+    frame.sequence = &branch;
+    frame.form = form;
+    frame.index = 0;
+    const int32_t elements = branch.GetCount();
+    frame.count = elements;
+    if (form != nullptr) {
+        ++form->users;
+        frame.steps = form->steps.get();
+        frame.stepCount = form->count;
+        frame.first = form->first;
+        if (form->first != nullptr) {
+            frame.together = form->changes;
+            frame.sideBySide = elements;
+            frame.fast = std::min(elements, form->count);
+        }
+    } else {
+        frame.steps = nullptr;
+        frame.stepCount = 0;
+        frame.first = nullptr;
+    }
+    frame.home = &list;
+    frame.homeIndex = chosen;
+    std::memcpy(frame.object, static_cast<const void*>(source), sizeof frame.object);
+    frame.outer = called;
+    frame.outerIndex = count - 1;
+    frame.outerCount = count;
+    branch.AddRef();
+    called->AddRef();
     list.AddRef();
     return true;
 }
