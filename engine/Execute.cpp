@@ -635,20 +635,6 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
                  next == mivStep::kEndOp)
             step.step = mivStep::kFold;
     }
-    // The top dictionary taken off: INT 3, SET_STACK, POP, INT 1, SET_STACK.
-    const auto isInt = [&](int32_t i, int32_t value) {
-        return form.steps[static_cast<size_t>(i)].step == mivStep::kPushPlain &&
-               sequence.At(i)->GetType() == mivType::INT && sequence.At(i)->GetInt() == value;
-    };
-    const auto isCommand = [&](int32_t i, uint32_t code) {
-        return form.steps[static_cast<size_t>(i)].own == mivStep::kCommand && sequence.At(i)->GetUInt() == code;
-    };
-    for (int32_t i = 0; i + 4 < count; ++i) {
-        if (isInt(i, mivInterpreter::kDictStackId) && isCommand(i + 1, mivIntrinsic::SET_STACK) &&
-            form.steps[static_cast<size_t>(i) + 2].step == mivStep::kPop && isInt(i + 3, mivInterpreter::kObjectStackId) &&
-            isCommand(i + 4, mivIntrinsic::SET_STACK))
-            form.steps[static_cast<size_t>(i)].step = mivStep::kDropDict;
-    }
     FuseSteps(sequence, form.steps.get(), count);
     // START_OP, then a ROLL over numbers that moves the MARK under the
     // objects below it.
@@ -678,18 +664,6 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
     form.routine = count == sequence.GetCount() ? mivRecognizeRoutine(sequence) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
     return &form;
-}
-
-// kDropDict's work where it can be done at once (the object stack current,
-// both stacks without a cursor, a dictionary to take off); false, with
-// nothing changed, otherwise.
-[[gnu::noinline]] bool DropDictAtOnce(mivInterpreter& interpreter) {
-    mivDictStack& dictionaries = interpreter.GetDictStack();
-    if (&interpreter.GetCurrentStack() != &interpreter.GetObjectStack() ||
-        !interpreter.GetObjectStack().InPlaceReady() || !dictionaries.InPlaceReady() || dictionaries.GetCount() == 0)
-        return false;
-    interpreter.DropTopDictionary();
-    return true;
 }
 
 // The threaded form of a sequence entered as a body: the valid one, a new
@@ -1881,9 +1855,8 @@ template <bool formHolds>
         &&step_kRollBy,
         &&step_kOperationGoEnd,
         &&step_kMarkUnderRun,
-        &&step_kDropDict,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kDropDict) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kMarkUnderRun) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -2099,18 +2072,6 @@ template <bool formHolds>
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
                         ++index;
-                        continue;
-                    }
-                    step = frame->steps[index].own;
-                    goto dispatch;
-                case mivStep::kDropDict:
-                step_kDropDict:
-                    // The five elements in their levels, one after the
-                    // other: the top dictionary taken off with the object
-                    // stack staying current (else each runs its own step).
-                    assert(index + 4 < frame->fast);
-                    if (levelRoom(1) && DropDictAtOnce(interpreter)) {
-                        index += 4;
                         continue;
                     }
                     step = frame->steps[index].own;
@@ -2363,7 +2324,7 @@ template <bool formHolds>
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kDropDict) == 27);
+                    static_assert(static_cast<int>(mivStep::kMarkUnderRun) == 26);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)
