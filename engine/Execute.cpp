@@ -1894,12 +1894,30 @@ template <bool formHolds>
                     // The body's end. A loop's body runs its next pass at
                     // once where it can (see NextPassAtOnce): with no look
                     // at the form after every element ran through its step.
-                    if (frame->report == mivBodyFrame::kObject &&
-                        (index == frame->fast && index == frame->count && index > 0
-                             ? NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)
-                             : NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room))) {
-                        index = -1;
-                        continue;
+                    if (frame->report == mivBodyFrame::kObject) {
+                        if (index == frame->fast && index == frame->count && index > 0
+                                ? NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)
+                                : NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room)) {
+                            index = -1;
+                            continue;
+                        }
+                    } else if (frame->report <= mivBodyFrame::kEntry) {
+                        // A body called by an element or run through a name
+                        // (the most common end): what body_done comes to for
+                        // its SUCCESS, without the other cases there.
+                        static_assert(mivBodyFrame::kCaller == 0 && mivBodyFrame::kEntry == 1 &&
+                                      !mivIsReported(mivRC::SUCCESS));
+                        if (frame->report == mivBodyFrame::kEntry)
+                            if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
+                        LeaveFrame(interpreter, frames);
+                        if (frames.size() == base) return mivRC::SUCCESS;
+                        mivBodyFrame& below = frames.back();
+                        if (below.kind == mivBodyFrame::kControl) {
+                            last = mivRC::SUCCESS;
+                            goto control_step;
+                        }
+                        ++below.index;
+                        goto next_frame;
                     }
                     frame->index = index;
                     result = mivRC::SUCCESS;
@@ -2349,23 +2367,6 @@ template <bool formHolds>
     body_done: {
         // The top frame's body has ended with result.
         mivBodyFrame& ended = frames.back();
-        if (result == mivRC::SUCCESS && ended.report <= mivBodyFrame::kEntry) [[likely]] {
-            // A body called by an element or run through a name that ended
-            // with SUCCESS (the most common end): what the steps below come
-            // to for it, without their other cases.
-            static_assert(mivBodyFrame::kCaller == 0 && mivBodyFrame::kEntry == 1 && !mivIsReported(mivRC::SUCCESS));
-            if (ended.report == mivBodyFrame::kEntry)
-                if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
-            LeaveFrame(interpreter, frames);
-            if (frames.size() == base) return result;
-            mivBodyFrame& below = frames.back();
-            if (below.kind == mivBodyFrame::kControl) {
-                last = result;
-                goto control_step;
-            }
-            ++below.index;
-            continue;
-        }
         if (ended.kind >= mivBodyFrame::kSwitchBranch && result != mivRC::SUCCESS) [[unlikely]] {
             if (ended.kind == mivBodyFrame::kCalledBranch ||
                 (ended.kind == mivBodyFrame::kCalledSwitchBranch && result != mivRC::BREAK)) {
