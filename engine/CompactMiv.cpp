@@ -14,13 +14,44 @@
 #include "engine/TextScan.h"
 #include "engine/Vocabulary.h"
 #include "foundation/Utilities.h"
+#include "platform/LargeBlocks.h"
 #include "platform/Chars.h"
 
 mivCompactMiv::mivCompactMiv() = default;
-mivCompactMiv::~mivCompactMiv() = default;
+mivCompactMiv::~mivCompactMiv() {
+    for (size_t block = 0; block < tokenBlocks_.size(); ++block) ReleaseBlock(block);
+}
 
 void mivCompactMiv::NewBlock() {
-    tokenBlocks_.push_back(std::make_unique_for_overwrite<Token[]>(size_t{1} << kTokenShift));
+    constexpr size_t kBlockTokens = size_t{1} << kTokenShift;
+    const size_t block = tokenBlocks_.size();
+    if (block < kSmallBlocks) {
+        auto made = std::make_unique_for_overwrite<Token[]>(kBlockTokens);
+        tokenBlocks_.push_back(made.get());
+        made.release();
+        return;
+    }
+    const size_t slab = (block - kSmallBlocks) / kSlabBlocks;
+    if (slab == slabs_.size()) {
+        constexpr size_t kBytes = kSlabBlocks * kBlockTokens * sizeof(Token);
+        void* memory = ::operator new(kBytes);
+        plat::AdviseLargeBlock(memory, kBytes);
+        slabs_.push_back({memory, 0});
+    }
+    tokenBlocks_.push_back(static_cast<Token*>(slabs_[slab].memory) + (block - kSmallBlocks) % kSlabBlocks * kBlockTokens);
+    ++slabs_[slab].live;
+}
+
+void mivCompactMiv::ReleaseBlock(size_t block) noexcept {
+    Token*& tokens = tokenBlocks_[block];
+    if (tokens == nullptr) return;
+    if (block < kSmallBlocks) {
+        delete[] tokens;
+    } else if (Slab& slab = slabs_[(block - kSmallBlocks) / kSlabBlocks]; --slab.live == 0) {
+        ::operator delete(slab.memory);
+        slab.memory = nullptr;
+    }
+    tokens = nullptr;
 }
 
 // ------------------------------------------------------------------ building
@@ -756,8 +787,7 @@ mivResult mivCompactMiv::Run(mivCompileContext& context) {
         if (result != 0) return static_cast<mivResult>(result);
         // The tokens before this ";" are done: their blocks go (the next
         // statement's walk stops at this one).
-        for (uint32_t block = i >> kTokenShift; block-- > 0 && tokenBlocks_[block];)
-            tokenBlocks_[block].reset();
+        for (uint32_t block = i >> kTokenShift; block-- > 0 && tokenBlocks_[block];) ReleaseBlock(block);
     }
     return mivRC::SUCCESS;
 }

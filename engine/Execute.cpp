@@ -635,20 +635,6 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
                  next == mivStep::kEndOp)
             step.step = mivStep::kFold;
     }
-    // The top dictionary taken off: INT 3, SET_STACK, POP, INT 1, SET_STACK.
-    const auto isInt = [&](int32_t i, int32_t value) {
-        return form.steps[static_cast<size_t>(i)].step == mivStep::kPushPlain &&
-               sequence.At(i)->GetType() == mivType::INT && sequence.At(i)->GetInt() == value;
-    };
-    const auto isCommand = [&](int32_t i, uint32_t code) {
-        return form.steps[static_cast<size_t>(i)].own == mivStep::kCommand && sequence.At(i)->GetUInt() == code;
-    };
-    for (int32_t i = 0; i + 4 < count; ++i) {
-        if (isInt(i, mivInterpreter::kDictStackId) && isCommand(i + 1, mivIntrinsic::SET_STACK) &&
-            form.steps[static_cast<size_t>(i) + 2].step == mivStep::kPop && isInt(i + 3, mivInterpreter::kObjectStackId) &&
-            isCommand(i + 4, mivIntrinsic::SET_STACK))
-            form.steps[static_cast<size_t>(i)].step = mivStep::kDropDict;
-    }
     FuseSteps(sequence, form.steps.get(), count);
     // START_OP, then a ROLL over numbers that moves the MARK under the
     // objects below it.
@@ -678,18 +664,6 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
     form.routine = count == sequence.GetCount() ? mivRecognizeRoutine(sequence) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
     return &form;
-}
-
-// kDropDict's work where it can be done at once (the object stack current,
-// both stacks without a cursor, a dictionary to take off); false, with
-// nothing changed, otherwise.
-[[gnu::noinline]] bool DropDictAtOnce(mivInterpreter& interpreter) {
-    mivDictStack& dictionaries = interpreter.GetDictStack();
-    if (&interpreter.GetCurrentStack() != &interpreter.GetObjectStack() ||
-        !interpreter.GetObjectStack().InPlaceReady() || !dictionaries.InPlaceReady() || dictionaries.GetCount() == 0)
-        return false;
-    interpreter.DropTopDictionary();
-    return true;
 }
 
 // The threaded form of a sequence entered as a body: the valid one, a new
@@ -815,18 +789,53 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     if (called == nullptr) {
         if (!EnterBody(interpreter, frames, branch, mivBodyFrame::kHome, nullptr, &list, chosen, 2)) return false;
         frames.back().kind = mivBodyFrame::kHeldHome;
-    } else {
-        // (The call's levels were checked before its conditions ran, which
-        // enter none.)
-        if (!EnterBody<true>(interpreter, frames, branch, mivBodyFrame::kEntry, source, &list, chosen, 4))
-            return false;
-        mivBodyFrame& entered = frames.back();
-        entered.kind = kind;
-        entered.outer = called;
-        entered.outerIndex = count - 1;
-        entered.outerCount = count;
-        called->AddRef();
+        list.AddRef();
+        return true;
     }
+    // The frame EnterBody<true> makes for kEntry at four levels, with the
+    // called body's fields, each written once. (The call's levels were
+    // checked before its conditions ran, which enter none.)
+    ReserveFrame(frames);
+    interpreter.EnterCheckedFrameLevels(4);
+    mivThreadedBody* form;
+    try {
+        form = ThreadedFormOf(branch);
+    } catch (...) {
+        interpreter.LeaveFrameLevels(4);
+        throw;
+    }
+    mivBodyFrame& frame = frames.emplace_back();
+    frame.kind = kind;
+    frame.report = mivBodyFrame::kEntry;
+    frame.levels = 4;
+    frame.sequence = &branch;
+    frame.form = form;
+    frame.index = 0;
+    const int32_t elements = branch.GetCount();
+    frame.count = elements;
+    if (form != nullptr) {
+        ++form->users;
+        frame.steps = form->steps.get();
+        frame.stepCount = form->count;
+        frame.first = form->first;
+        if (form->first != nullptr) {
+            frame.together = form->changes;
+            frame.sideBySide = elements;
+            frame.fast = std::min(elements, form->count);
+        }
+    } else {
+        frame.steps = nullptr;
+        frame.stepCount = 0;
+        frame.first = nullptr;
+    }
+    frame.home = &list;
+    frame.homeIndex = chosen;
+    std::memcpy(frame.object, static_cast<const void*>(source), sizeof frame.object);
+    frame.outer = called;
+    frame.outerIndex = count - 1;
+    frame.outerCount = count;
+    branch.AddRef();
+    called->AddRef();
     list.AddRef();
     return true;
 }
@@ -1846,9 +1855,8 @@ template <bool formHolds>
         &&step_kRollBy,
         &&step_kOperationGoEnd,
         &&step_kMarkUnderRun,
-        &&step_kDropDict,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kDropDict) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kMarkUnderRun) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -2046,18 +2054,6 @@ template <bool formHolds>
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
                         ++index;
-                        continue;
-                    }
-                    step = frame->steps[index].own;
-                    goto dispatch;
-                case mivStep::kDropDict:
-                step_kDropDict:
-                    // The five elements in their levels, one after the
-                    // other: the top dictionary taken off with the object
-                    // stack staying current (else each runs its own step).
-                    assert(index + 4 < frame->fast);
-                    if (levelRoom(1) && DropDictAtOnce(interpreter)) {
-                        index += 4;
                         continue;
                     }
                     step = frame->steps[index].own;
@@ -2310,7 +2306,7 @@ template <bool formHolds>
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kDropDict) == 27);
+                    static_assert(static_cast<int>(mivStep::kMarkUnderRun) == 26);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)

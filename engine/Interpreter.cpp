@@ -80,15 +80,56 @@ mivInterpreter::StackId mivInterpreter::GetCurrentStackId() const noexcept {
 
 bool mivInterpreter::SetCurrentStack(int32_t id) noexcept {
     switch (id) {
-    case kObjectStackId: currentStack_ = &objectStack_; return true;
-    case kOperatorStackId: currentStack_ = &operatorStack_; return true;
+    case kObjectStackId:
+        if (currentStack_ == &dictStack_) LeaveDictStack();
+        currentStack_ = &objectStack_;
+        return true;
+    case kOperatorStackId:
+        if (currentStack_ == &dictStack_) LeaveDictStack();
+        currentStack_ = &operatorStack_;
+        return true;
     case kDictStackId:
-        // Its elements may now be changed in place (see DeepBinding).
-        ++bindingEpoch_;
+        if (currentStack_ != &dictStack_) SnapDictStack();
         currentStack_ = &dictStack_;
         return true;
     default: return false;
     }
+}
+
+void mivInterpreter::SnapDictStack() noexcept {
+    // Its elements may now be changed in place (see DeepBinding): the
+    // dictionaries it holds are noted, to be compared when it stops being
+    // current; a stack too deep or holding anything else moves the epoch
+    // on at once.
+    snapCount_ = -1;
+    const int32_t count = dictStack_.GetCount();
+    const mivObject* run = count > 0 ? dictStack_.TopRun(static_cast<uint32_t>(count)) : nullptr;
+    if (count > kSnapLevels || (count > 0 && run == nullptr)) {
+        ++bindingEpoch_;
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (run[i].GetType() != mivType::DICT) {
+            ++bindingEpoch_;
+            return;
+        }
+        snap_[i] = run[i].GetDictionary();
+    }
+    snapCount_ = count;
+}
+
+void mivInterpreter::LeaveDictStack() noexcept {
+    // The names bound below call dictionaries stay bound when, since the
+    // stack became current, only explained pops changed it and the levels
+    // left hold the dictionaries they held, in their places.
+    const int32_t count = dictStack_.GetCount();
+    bool same = snapCount_ >= 0 && count <= snapCount_ && dictStack_.GetChangeCount() == explainedChanges_;
+    const mivObject* run = same && count > 0 ? dictStack_.TopRun(static_cast<uint32_t>(count)) : nullptr;
+    if (count > 0 && run == nullptr) same = false;
+    for (int32_t i = 0; same && i < count; ++i)
+        same = run[i].GetType() == mivType::DICT && run[i].GetDictionary() == snap_[i];
+    snapCount_ = -1;
+    if (!same) ++bindingEpoch_;
 }
 
 const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name) {

@@ -278,7 +278,8 @@ public:
     void PopCallDictionary(mivObject& taken);
     // A dictionary pushed onto the dictionary stack the general way (a DICT
     // run, NEW_DICT) while no debugger is attached, and the top dictionary
-    // taken off again: done as the call dictionaries' push and pop are (its
+    // taken off again (POP on the dictionary stack, no cursor set, no
+    // debugger): done as the call dictionaries' push and pop are (its
     // names noted and its entry changes counted, see DeepBinding), so the
     // names bound below it stay bound and those bound before its push are
     // bound again after its pop. A dictionary with many entries is pushed
@@ -431,6 +432,11 @@ private:
         } levels[kMaxDeepOthers + 1];  // [0]: the entry's level
     };
     bool DeepCallBindingHolds(const DeepBinding& binding) const noexcept;
+    // SetCurrentStack's notes on the dictionary stack: as it becomes
+    // current, and as it stops being current (the epoch moves on unless it
+    // holds what it held, less what explained pops took off).
+    void SnapDictStack() noexcept;
+    void LeaveDictStack() noexcept;
     // Whether a name's hash may be one of callNames_.
     bool MayBeCallName(uint32_t mix) const noexcept {
         const uint32_t a = mix & 255u;
@@ -523,6 +529,11 @@ private:
     uint64_t bindingEpoch_ = 1;
     uint64_t explainedChanges_ = 0;
     uint64_t callNames_[4] = {};
+    // The dictionaries the dictionary stack held (bottom first) when it
+    // became the current stack (SnapDictStack; snapCount_ -1: none noted).
+    static constexpr int32_t kSnapLevels = 8;
+    int32_t snapCount_ = -1;
+    const mivDictionary* snap_[kSnapLevels] = {};
     DeepBinding deepBindings_[kNameCacheSize];
     // The state of the dictionary stack, as the name bindings see it: a
     // stamp given to each state the stack is found in (a new one whenever

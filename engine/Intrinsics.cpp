@@ -205,7 +205,14 @@ constexpr int32_t kHandOverRun = 4096;
     int32_t n = 0;
     const mivResult result = mivPopCount(in.GetObjectStack(), n);
     if (result != mivRC::SUCCESS) return result;
-    in.GetCurrentStack().Truncate(n);
+    mivObjectStack& stack = in.GetCurrentStack();
+    if (&stack == &in.GetDictStack() && mivDebugSlot == nullptr && stack.InPlaceReady()) {
+        // The n top dictionaries taken off one by one, as POP takes them
+        // (the names bound before their pushes are bound again).
+        for (int32_t i = 0; i < n && stack.GetCount() > 0; ++i) in.DropTopDictionary();
+        return mivRC::SUCCESS;
+    }
+    stack.Truncate(n);
     return mivRC::SUCCESS;
 }
 
@@ -487,6 +494,12 @@ namespace {
 [[nodiscard]] mivResult Intrinsic_POP(mivInterpreter& in) {
     mivObjectStack& stack = in.GetCurrentStack();
     if (stack.TryDropPlain()) return mivRC::SUCCESS;
+    // The top dictionary taken off: the names bound before its push are
+    // bound again (mivInterpreter::DropTopDictionary).
+    if (&stack == &in.GetDictStack() && mivDebugSlot == nullptr && stack.InPlaceReady() && stack.GetCount() > 0) {
+        in.DropTopDictionary();
+        return mivRC::SUCCESS;
+    }
     return DropGeneral(stack);
 }
 [[nodiscard]] mivResult Intrinsic_SWAP(mivInterpreter& in) {

@@ -192,12 +192,15 @@ int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text) {
     return CheckQuotesAndComments(text, mivTextLength(text));
 }
 
-int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text, uint64_t n) {
-    mivStarBlockIndex blocks;
-    blocks.Build(text, static_cast<uint32_t>(n));
+namespace {
+
+// The quote check and comment blanking of CheckQuotesAndComments over a
+// text whose comment blocks are indexed: blocks blanked in `blank` (the
+// text itself, or its copy), which is never written when there are none.
+int64_t CheckQuotesAndBlocks(const mivStarBlockIndex& blocks, const char16_t* text, char16_t* blank, uint64_t n) {
     // Only quotes and (where blocks exist) "[" matter: the text between them
     // is passed over four units at a time.
-    char16_t* const end = text + n;
+    const char16_t* const end = text + n;
     const bool anyBlock = !blocks.IsEmpty();
     uint64_t i = 0;
     while (i < n) {
@@ -215,7 +218,7 @@ int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text, uint64_t n) {
             if (k == 0) {
                 ++i;
             } else {
-                std::fill(text + i, text + i + k, u' ');
+                std::fill(blank + i, blank + i + k, u' ');
                 i += k;
             }
         } else {
@@ -223,6 +226,14 @@ int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text, uint64_t n) {
         }
     }
     return static_cast<int64_t>(n);
+}
+
+}  // namespace
+
+int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text, uint64_t n) {
+    mivStarBlockIndex blocks;
+    blocks.Build(text, static_cast<uint32_t>(n));
+    return CheckQuotesAndBlocks(blocks, text, text, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -504,10 +515,15 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
         return result;
     };
 
-    std::u16string work(text, n);
-    char16_t* w = work.data();
+    // Comment blocks are blanked in a copy of the text (strings are still
+    // copied from the original); a text without any is read where it lies.
+    mivStarBlockIndex blocks;
+    blocks.Build(text, n);
+    std::u16string work;
+    if (!blocks.IsEmpty()) work.assign(text, n);
+    const char16_t* const w = blocks.IsEmpty() ? text : work.c_str();
     {
-        const int64_t check = CheckQuotesAndComments(w, n);
+        const int64_t check = CheckQuotesAndBlocks(blocks, w, work.data(), n);
         if (check != static_cast<int64_t>(n)) {
             SetErrorPosition(delta + static_cast<uint32_t>(-check), 1);
             return finish(mivRC::BAD_STRING);

@@ -17,6 +17,7 @@
 #include "foundation/Utilities.h"
 #include "platform/Chars.h"
 #include "platform/Errors.h"
+#include "platform/LargeBlocks.h"
 #include "platform/Path.h"
 
 namespace {
@@ -179,7 +180,11 @@ bool mivTranslator::WrapMivText(const char16_t* text) {
     // The limits of the buffers the general way goes through.
     if ((static_cast<uint64_t>(length) + 1) * sizeof(char16_t) + 2 > qelByteBuffer::kMaxCapacity)
         qelFatalError::Raise(qelErrMemoryRefused);
-    std::u16string out(mivMivMarkerLineLength + length + tail.size(), u'\0');
+    const size_t most = mivMivMarkerLineLength + length + tail.size();
+    std::u16string out;
+    out.reserve(most);
+    plat::AdviseLargeBlock(out.data(), most * sizeof(char16_t));
+    out.resize(most);
     char16_t* to = out.data();
     std::memcpy(to, mivMivMarkerLine, mivMivMarkerLineLength * sizeof(char16_t));
     size_t n = mivMivMarkerLineLength;

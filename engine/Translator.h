@@ -241,7 +241,12 @@ private:
     // Pairs the brackets of the tree and checks their nesting depth (and
     // counts its nodes into nodeCount_).
     [[nodiscard]] mivResult CheckBrackets(qelNodeList& tree, qelNode*& failNode);
-    void CleanUp(qelNodeList& tree);
+    // The clean-up walks after the passes; fails (BAD_SYNTAX, failNode where
+    // it stopped) when statement preparation runs out of steps.
+    [[nodiscard]] mivResult CleanUp(qelNodeList& tree, qelNode*& failNode);
+    // One step of statement preparation at a node: false once the steps
+    // CleanUp allows are used up (the preparation then unwinds).
+    bool PrepStep(qelNode* at);
 
     // The string of a name that a template puts in ("C"): one string per
     // text, shared by all nodes of that name (nameTexts_ keys view the
@@ -290,6 +295,11 @@ private:
     uint64_t nodeCount_ = 0;
     // The compiled form of the outermost pattern of the match under way.
     const mivCompiledPattern* compiled_ = nullptr;
+    // The steps statement preparation may still take, and the node where it
+    // ran out of them.
+    static constexpr uint64_t kUnboundedPrep = ~uint64_t{0};
+    uint64_t prepSteps_ = kUnboundedPrep;
+    qelNode* prepStopNode_ = nullptr;
     // A keyword node was made (or found) in this translation.
     bool keywordsMade_ = false;
     // Set when a pass starts on a tree whose markers nest properly

@@ -747,7 +747,7 @@ qelNode* mivTranslator::SeparateStatementsAt(qelNode* o, int32_t depth) {
     if (e == o) return o;  // an unpaired opener: nothing to prepare
     qelNodeList* tree = currentTree_;
     for (qelNode* c = o->Next(); c != nullptr && c != e;) {
-        if (tree == nullptr) break;
+        if (tree == nullptr || !PrepStep(c)) break;
         // The next ";" or "," of this block from c on, jumping over nested
         // groups.
         tree->SetSearchPosition(c->Prev());
@@ -773,6 +773,7 @@ qelNode* mivTranslator::SeparateStatementsAt(qelNode* o, int32_t depth) {
 
 qelNode* mivTranslator::PrepareItemAt(qelNode* n, int32_t depth) {
     if (depth > 4 * kMaxNesting) return n->GetForwardPartner();  // cannot happen after the bracket check
+    if (!PrepStep(n)) return nullptr;
     const qelNode* next = n->Next();
     const bool nextIsStatementEnd = next != nullptr && next->GetType() == 38;
     if (IsCode(n, 36, 1) && !nextIsStatementEnd) {
@@ -784,6 +785,7 @@ qelNode* mivTranslator::PrepareItemAt(qelNode* n, int32_t depth) {
         qelNode* r = MatchPlainSequence(n, ok);
         if (ok) {
             for (qelNode* c = n->Next(); c != nullptr && c != r;) {
+                if (!PrepStep(c)) return nullptr;
                 if (IsCode(c, 36, 1)) c = SeparateStatementsAt(c, depth + 1);
                 c = c->Next();
             }
@@ -1066,7 +1068,16 @@ uint64_t mivTranslator::CountNodes(const qelNodeList& tree) {
     return count;
 }
 
-void mivTranslator::CleanUp(qelNodeList& tree) {
+bool mivTranslator::PrepStep(qelNode* at) {
+    if (prepSteps_ == 0) return false;
+    if (--prepSteps_ == 0) {
+        prepStopNode_ = at;
+        return false;
+    }
+    return true;
+}
+
+mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
     // The markers go as the walk passes them (nothing links to a removed
     // one, and the walk holds only the node after it), so that their room
     // serves the nodes statement preparation makes. A tree that had none
@@ -1080,7 +1091,14 @@ void mivTranslator::CleanUp(qelNodeList& tree) {
         n = next;
     }
     FreeRemoved();
-    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+    // Blocks and sequences whose brackets cross (a "[" closed inside a "{"
+    // that it opened) make the preparation come back to items it has
+    // prepared already, each crossing doubling the visits: the steps are
+    // bounded by a multiple of the tree's size, which properly nested
+    // brackets never come near (each item is prepared once).
+    prepSteps_ = 1024 + 16 * nodeCount_;
+    prepStopNode_ = nullptr;
+    for (qelNode* n = tree.First(); n != nullptr && prepSteps_ != 0; n = n->Next()) {
         if (!IsCode(n, 36, 1)) continue;
         const qelNode* next = n->Next();
         if (next != nullptr && (next->GetType() == 38 || next->GetType() == 39)) continue;
@@ -1089,8 +1107,24 @@ void mivTranslator::CleanUp(qelNodeList& tree) {
         // its nodes: only the block's closer (still in the tree) is held.
         if (removed_.size() >= kFreeRemovedAt && n->IsLinked()) FreeRemoved();
     }
+    mivResult result = 0;
+    if (prepSteps_ == 0) {
+        // The error names the nearest node at or before the stop that came
+        // from the text (nodes the passes made may have no length).
+        failNode = prepStopNode_;
+        for (qelNode* n = prepStopNode_; n != nullptr; n = n->Prev()) {
+            if (Tok(n)->length > 0) {
+                failNode = n;
+                break;
+            }
+        }
+        result = mivRC::BAD_SYNTAX;
+    }
+    prepSteps_ = kUnboundedPrep;
+    prepStopNode_ = nullptr;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) n->ResetPartners();
     tree.SetSearchPosition(nullptr);
+    return result;
 }
 
 mivResult mivTranslator::CheckHook(qelNodeList& tree) {
@@ -1149,9 +1183,8 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
             nodeCount_ = CountNodes(tree);
         }
     }
-    if (result == 0) {
-        CleanUp(tree);
-    } else if (failNode != nullptr) {
+    if (result == 0) result = CleanUp(tree, failNode);
+    if (result != 0 && failNode != nullptr) {
         const auto* tok = static_cast<const mivParseNode*>(failNode);
         SetErrorPosition(tok->offset, tok->length);
     }

@@ -14,6 +14,8 @@
 #include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
+#include "engine/Object.h"
+#include "engine/ObjectStack.h"
 #include "engine/ParseList.h"
 #include "engine/ResultCodes.h"
 #include "engine/Translator.h"
@@ -216,6 +218,33 @@ TEST(CompileFrontPath, QuotedStringsReadAsTheNodeTokenizerReadsThem) {
             EXPECT_EQ(Compiled(text, true), Compiled(text, false));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A text of more tokens than the first blocks of the compact form hold, so
+// that later blocks come from slabs (several of them, freed as the
+// statements run): every statement runs, in order.
+TEST(CompileFrontPath, LongTextsRunEveryStatementThroughSlabs) {
+    constexpr int kStatements = 200000;  // eight tokens each: three slabs
+    std::u16string text = u"x := 0 ;\n";
+    for (int i = 0; i < kStatements; ++i) text += u"x := ( x + 1 ) ;\n";
+    text += u"x ;\n";
+    MarkerInterpreter interpreter;
+    mivObject dictionary;
+    dictionary.Set(mivCreate::DICT, mivValue(uint32_t{16}));
+    ASSERT_EQ(interpreter.GetDictStack().Push(dictionary), mivRC::SUCCESS);
+    mivTranslator translator;
+    translator.SetInterpreter(&interpreter);
+    translator.hooks = 0;
+    translator.execute = 1;
+    ASSERT_EQ(translator.Compile(text.c_str()), mivRC::SUCCESS);
+    const mivObject* top = interpreter.GetObjectStack().Top();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->GetType(), mivType::INT);
+    EXPECT_EQ(top->GetInt(), kStatements);
 }
 
 }  // namespace

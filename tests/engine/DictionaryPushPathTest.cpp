@@ -1,6 +1,6 @@
 // Dictionaries pushed and taken off the general way (a DICT run, NEW_DICT,
-// and "set_stack 3 , pop , set_stack 1", which the execution loop does at
-// once), as XMIV data paths and plain MIV scripts do, on the fast path
+// and "set_stack 3 , pop , set_stack 1"), as XMIV data paths and plain MIV
+// scripts do, on the fast path
 // (empty debug slot) and on the general path (a silent debugger attached):
 // the same codes, stacks, dictionaries, failed objects and output. The
 // names bound below a pushed dictionary stay bound on the fast path, so
@@ -158,6 +158,24 @@ TEST(MivDictionaryPushPath, WithoutTheLibrary) {
               " `set_stack 3 , `pop , `set_stack 1 , `copy_top , `exec , `new_dict_item \"z\" 1 ,"
               " `set_stack 3 , `pop , `set_stack 1 } 2 ; pop ; s ;"},
              nullptr},
+            {"dictionaries cleared from the dictionary stack, names below them run",
+             {"new_dict \"G\" 4 ; z := 5 ; s := 0 ;",
+              "do_loops { `s `:= `( `s `+ `z `) , `new_dict \"\" 2 , `new_dict \"\" 2 , `new_dict_item \"z\" 1 ,"
+              " `s `:= `( `s `+ `z `) , `set_stack 3 , `clear 2 , `set_stack 1 } 3 ; s ; set_stack 3 ; count ;"
+              " set_stack 1 ;"},
+             nullptr},
+            {"dictionaries swapped in place while the dictionary stack is current",
+             {"new_dict \"A\" 4 ; z := 1 ; s := 0 ; getz := { `z } ; new_dict \"B\" 2 ; new_dict_item \"z\" 2 ;",
+              "do_loops { `s `:= `( `s `+ `getz `) , `set_stack 3 , `swap , `set_stack 1 ,"
+              " `s `:= `( `s `+ `getz `) } 3 ; s ;"},
+             nullptr},
+            {"a dictionary replaced in place by a copy of one below it",
+             {"new_dict \"A\" 4 ; z := 1 ; s := 0 ; getz := { `z } ; new_dict \"B\" 2 ; new_dict_item \"z\" 2 ;",
+              "do_loops { `s `:= `( `s `+ `getz `) , `set_stack 3 , `pop , `copy_top , `exec , `set_stack 1 ,"
+              " `s `:= `( `s `+ `getz `) } 2 ; s ;"},
+             nullptr},
+            {"more cleared than the dictionary stack holds",
+             {"new_dict \"G\" 4 ; z := 5 ;", "set_stack 3 ; clear 9 ; set_stack 1 ; z ;"}, nullptr},
             {"the last dictionary taken off, then a name run",
              {"new_dict \"G\" 4 ; z := 1 ;", "do_loops { `set_stack 3 , `pop , `set_stack 1 , `z } 2 ;"}, nullptr},
         },
