@@ -55,6 +55,13 @@ mivTranslator::~mivTranslator() { FreeRemoved(); }
 // ---------------------------------------------------------------- wrapping
 
 void mivTranslator::WrapSourceText(qelByteBuffer& buffer, const char16_t* text) {
+    const std::u16string out = WrappedText(text);
+    buffer.SetLength(0);
+    buffer.AppendText(out.data(), static_cast<int32_t>(out.size()));
+    buffer.AppendBytes(u"", sizeof(char16_t));  // the zero is part of the text
+}
+
+std::u16string mivTranslator::WrappedText(const char16_t* text) {
     if (text == nullptr) text = u"";
     const size_t length = std::char_traits<char16_t>::length(text);
     const bool xmiv = length > mivSourceMarkerLength &&
@@ -156,9 +163,7 @@ void mivTranslator::WrapSourceText(qelByteBuffer& buffer, const char16_t* text) 
     }
     out += mivLanguageStackTop(languageFlags) ? mivXmivMarkerLine : mivMivMarkerLine;
     languageFlags.AppendItem(xmiv ? 1 : 0);
-    buffer.SetLength(0);
-    buffer.AppendText(out.data(), static_cast<int32_t>(out.size()));
-    buffer.AppendBytes(u"", sizeof(char16_t));  // the zero is part of the text
+    return out;
 }
 
 bool mivTranslator::WrapMivText(const char16_t* text) {
@@ -299,16 +304,22 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
         // maps to a line of the main text; the passes below read it too
         // (nothing changes it until this translation returns).
         if (!WrapMivText(text != nullptr ? text : u"")) {
-            qelByteBuffer wrapped;
+            std::u16string wrapped;
             {
                 qelByteBuffer normalized;
                 AppendNormalizedText(normalized, text != nullptr ? text : u"");
                 // The caller's text is not needed any more.
                 if (textOwner != nullptr) textOwner->Free();
                 ReleaseGivenText();
-                WrapSourceText(wrapped, normalized.GetText());
+                // Wrapped straight into its place; the limit of the buffer
+                // the text once went through holds.
+                wrapped = WrappedText(normalized.GetText());
             }
-            lastText_.assign(wrapped.GetText());
+            if (static_cast<uint64_t>(wrapped.size()) * 2 + 2 > qelByteBuffer::kMaxCapacity)
+                qelFatalError::Raise(qelErrMemoryRefused);
+            // The text ends at its first zero unit, as a copy of it would.
+            wrapped.resize(std::char_traits<char16_t>::length(wrapped.c_str()));
+            lastText_ = std::move(wrapped);
         } else {
             if (textOwner != nullptr) textOwner->Free();
             ReleaseGivenText();

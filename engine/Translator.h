@@ -99,6 +99,9 @@ public:
     // by a zero unit that is part of the buffer's length) and pushes the
     // text's language.
     void WrapSourceText(qelByteBuffer& buffer, const char16_t* text);
+    // The wrapped form of text (without the zero that ends a buffer's text);
+    // pushes the text's language as WrapSourceText does.
+    std::u16string WrappedText(const char16_t* text);
     // For MIV text: its normalised and wrapped form straight into lastText_
     // (the language pushed as WrapSourceText does); false, and nothing
     // changed, for XMIV text.

@@ -1104,8 +1104,9 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
         if (next != nullptr && (next->GetType() == 38 || next->GetType() == 39)) continue;
         n = SeparateStatements(n);
         // What a prepared block removed goes before the next block makes
-        // its nodes: only the block's closer (still in the tree) is held.
-        if (removed_.size() >= kFreeRemovedAt && n->IsLinked()) FreeRemoved();
+        // its nodes: only the block's closer (still in the tree) is held,
+        // and the node where the steps ran out, once they have.
+        if (removed_.size() >= kFreeRemovedAt && prepSteps_ != 0 && n->IsLinked()) FreeRemoved();
     }
     mivResult result = 0;
     if (prepSteps_ == 0) {
