@@ -1656,6 +1656,7 @@ void FindElements(mivBodyFrame& frame) {
         ++c.counter;
         return true;
     }
+    if (c.code == DO_REPEAT) return true;
     if (c.code == DO_WITH) {
         if (c.counter + 1 >= c.end) return false;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
@@ -1664,7 +1665,7 @@ void FindElements(mivBodyFrame& frame) {
         ++c.counter;
         return true;
     }
-    return c.code == DO_REPEAT;
+    return false;
 }
 
 // The next pass of a loop whose body (`frame`, the top frame, run as the
@@ -1832,8 +1833,11 @@ template <bool formHolds>
                     // through its step: its next pass at once where it can
                     // (see NextPassAtOnce), with no look at the form.
                     if (NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
-                        index = -1;
-                        continue;
+                        // Straight to the first element's step (the body has
+                        // elements, all with steps).
+                        index = 0;
+                        element = frame->first;
+                        goto *kStepCases[static_cast<uint8_t>(frame->steps[0].step)];
                     }
                     frame->index = index;
                     result = mivRC::SUCCESS;
