@@ -11,6 +11,7 @@
 #include "engine/ParseList.h"
 #include "engine/Tokenizer.h"
 #include "engine/Translator.h"
+#include "engine/TextScan.h"
 #include "engine/Vocabulary.h"
 #include "foundation/Utilities.h"
 #include "platform/Chars.h"
@@ -41,6 +42,8 @@ private:
     static constexpr size_t kLongestName = 64;
     static constexpr size_t kMostNames = size_t{1} << 20;
     static constexpr uint32_t kTextBlock = 32768;
+    // The longest string the quick scan takes (the general one counts in int).
+    static constexpr size_t kLongestQuoted = 0x7FFFFFF0;
 
     Token* Add(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
         Token* token = out_.Append();
@@ -320,6 +323,7 @@ bool mivCompactBuilder::Typed(const char16_t* text, uint32_t& offset) {
 }
 
 bool mivCompactBuilder::Tokenize(const char16_t* text) {
+    const char16_t* const end = text + mivTextLength(text);
     uint32_t i = 0;
     for (;;) {
         const char16_t c = text[i];
@@ -385,6 +389,19 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
             }
             case u'"':
             case u'\'': {
+                if (c == u'"') {
+                    // The commonest string: no backslash before its closing
+                    // quote, a delimiter after it. Its characters stand as
+                    // they are; the scan below would find the same length.
+                    const char16_t* close = mivFindUnit(text + i + 1, end, u'"', u'\\');
+                    const size_t quoted = static_cast<size_t>(close - (text + i)) + 1;
+                    if (close != end && *close == u'"' && mivIsTokenDelimiter(close[1]) && quoted <= kLongestQuoted) {
+                        AddText(mivTok::STRING, std::u16string_view(text + i + 1, quoted - 2), i,
+                                static_cast<uint32_t>(quoted));
+                        i += static_cast<uint32_t>(quoted);
+                        continue;
+                    }
+                }
                 const int quoted = qelUtilities::ScanQuoted(text + i, kMivTokenDelimiters);
                 if (quoted < 2) return false;
                 // Most strings are their characters as they stand (the

@@ -164,7 +164,9 @@ public:
     plat::String name;
     // The threaded form of the function body whose call made the
     // dictionary, which may keep it for the function's next calls
-    // (engine/XmivCall.h); null for every other dictionary (copies too).
+    // (engine/XmivCall.h), or the mark of a dictionary pushed as call
+    // dictionaries are (mivInterpreter::PushNotedDictionary); null for every
+    // other dictionary (copies too).
     const void* callOwner = nullptr;
 
 private:

@@ -69,6 +69,15 @@ inline bool PushEntryInPlace(const mivObject& source, mivInterpreter& interprete
     return stack.Push(copy);
 }
 
+// PushCopy of a DICT onto the dictionary stack, with the names bound below
+// it kept (mivInterpreter::PushNotedDictionary).
+[[nodiscard]] [[gnu::noinline]] mivResult PushDictionaryCopy(const mivObject& object, mivInterpreter& interpreter) {
+    mivObject copy;
+    copy = object;
+    copy.AdvanceAction(mivAction::PDKSTK);
+    return interpreter.PushNotedDictionary(copy);
+}
+
 // The debug part of the failure report (only with a debugger present).
 void ReportToDebugger(mivDebugHooks& debug, const mivObject& object, mivResult result,
                       mivInterpreter& interpreter) {
@@ -196,7 +205,9 @@ mivObject* Changed(const mivObject* object, mivSequence* home, int32_t index) no
         return result;
     }
     case mivAction::PDKSTK: {
-        const mivResult result = PushCopy(*object, mivAction::PDKSTK, interpreter.GetDictStack());
+        const mivResult result = type == mivType::DICT
+                                     ? PushDictionaryCopy(*object, interpreter)
+                                     : PushCopy(*object, mivAction::PDKSTK, interpreter.GetDictStack());
         if (mivIsReported(result)) ReportFailure(*object, result, interpreter);
         return result;
     }
@@ -624,6 +635,20 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
                  next == mivStep::kEndOp)
             step.step = mivStep::kFold;
     }
+    // The top dictionary taken off: INT 3, SET_STACK, POP, INT 1, SET_STACK.
+    const auto isInt = [&](int32_t i, int32_t value) {
+        return form.steps[static_cast<size_t>(i)].step == mivStep::kPushPlain &&
+               sequence.At(i)->GetType() == mivType::INT && sequence.At(i)->GetInt() == value;
+    };
+    const auto isCommand = [&](int32_t i, uint32_t code) {
+        return form.steps[static_cast<size_t>(i)].own == mivStep::kCommand && sequence.At(i)->GetUInt() == code;
+    };
+    for (int32_t i = 0; i + 4 < count; ++i) {
+        if (isInt(i, mivInterpreter::kDictStackId) && isCommand(i + 1, mivIntrinsic::SET_STACK) &&
+            form.steps[static_cast<size_t>(i) + 2].step == mivStep::kPop && isInt(i + 3, mivInterpreter::kObjectStackId) &&
+            isCommand(i + 4, mivIntrinsic::SET_STACK))
+            form.steps[static_cast<size_t>(i)].step = mivStep::kDropDict;
+    }
     FuseSteps(sequence, form.steps.get(), count);
     // START_OP, then a ROLL over numbers that moves the MARK under the
     // objects below it.
@@ -660,6 +685,18 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
     form.routine = count == sequence.GetCount() ? mivRecognizeRoutine(sequence) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
     return &form;
+}
+
+// kDropDict's work where it can be done at once (the object stack current,
+// both stacks without a cursor, a dictionary to take off); false, with
+// nothing changed, otherwise.
+[[gnu::noinline]] bool DropDictAtOnce(mivInterpreter& interpreter) {
+    mivDictStack& dictionaries = interpreter.GetDictStack();
+    if (&interpreter.GetCurrentStack() != &interpreter.GetObjectStack() ||
+        !interpreter.GetObjectStack().InPlaceReady() || !dictionaries.InPlaceReady() || dictionaries.GetCount() == 0)
+        return false;
+    interpreter.DropTopDictionary();
+    return true;
 }
 
 // The threaded form of a sequence entered as a body: the valid one, a new
@@ -1299,6 +1336,23 @@ IfThenOutcome RunIfThenFromStack(mivInterpreter& interpreter, mivObjectStack& ob
 // body), or kNo where the command's own steps must decide (a value that is
 // no number pushed, a chosen element that is no body, a list in several
 // blocks). Reads only.
+// The truths of comparison op over two INT x (the key) and y by their
+// order, as mivCompareInts gives them: bit 0 for x < y, bit 1 for x == y,
+// bit 2 for x > y; 0 for an operator that is no comparison.
+constexpr uint8_t IntOrderTruths(uint32_t op) noexcept {
+    switch (op) {
+    case mivOp::EQUAL: return 0b010;
+    case mivOp::N_EQUAL: return 0b101;
+    case mivOp::LESS: return 0b001;
+    case mivOp::GREAT: return 0b100;
+    case mivOp::LESS_EQ: return 0b011;
+    case mivOp::GREAT_EQ: return 0b110;
+    default: return 0;
+    }
+}
+// An INT pushed as data, as GetTypeAction gives it.
+constexpr uint16_t kIntPushedTag = mivType::INT | mivAction::POBSTK << 8;
+
 [[gnu::always_inline]] inline IfThenOutcome DecideSwitch(uint32_t op, const mivObject& key, mivSequence& pairs) {
     using mivControlDetail::IsNumberPushed;
     constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
@@ -1307,10 +1361,20 @@ IfThenOutcome RunIfThenFromStack(mivInterpreter& interpreter, mivObjectStack& ob
     if (pairs.GetBlockCount() > 1) return kNo;
     const int32_t count = pairs.GetCount();
     const mivObject* const first = count > 0 ? pairs.At(0) : nullptr;
+    // An INT key and a comparison: each INT value answered by the order of
+    // the two (no look at the operator per value); any other value as the
+    // fold of the two answers it.
+    const uint8_t truths = key.GetType() == mivType::INT ? IntOrderTruths(op) : 0;
+    const int32_t k = key.GetInt();
     int32_t chosen = -1;
     for (int32_t i = 0; i + 1 < count; i += 2) {
         bool truth;
-        if (!IsNumberPushed(first[i]) || !mivFoldTruth(op, key, first[i], truth)) return kNo;
+        if (truths != 0 && first[i].GetTypeAction() == kIntPushedTag) {
+            const int32_t v = first[i].GetInt();
+            truth = ((truths >> ((k > v) - (k < v) + 1)) & 1) != 0;
+        } else if (!IsNumberPushed(first[i]) || !mivFoldTruth(op, key, first[i], truth)) {
+            return kNo;
+        }
         if (truth) {
             chosen = i + 1;
             break;
@@ -1358,7 +1422,7 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 // changed, and the body runs as a frame (kNo). The caller has checked the
 // levels of the name, the body, the command, the comparison and the
 // branch, and has seen the debug slot empty.
-[[gnu::flatten]] IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& interpreter) {
+[[gnu::always_inline]] inline IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& interpreter) {
     using mivControlDetail::IsNumberPushed;
     constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
     mivObjectStack& objects = interpreter.GetObjectStack();
@@ -1794,6 +1858,7 @@ template <bool formHolds>
         &&step_kRollBy,
         &&step_kOperationGoEnd,
         &&step_kMarkUnderRun,
+        &&step_kDropDict,
         &&step_kFoldPair,
     };
     static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kFoldPair) + 1);
@@ -2009,6 +2074,18 @@ template <bool formHolds>
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
                         ++index;
+                        continue;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                case mivStep::kDropDict:
+                step_kDropDict:
+                    // The five elements in their levels, one after the
+                    // other: the top dictionary taken off with the object
+                    // stack staying current (else each runs its own step).
+                    assert(index + 4 < frame->fast);
+                    if (levelRoom(1) && DropDictAtOnce(interpreter)) {
+                        index += 4;
                         continue;
                     }
                     step = frame->steps[index].own;
@@ -2286,7 +2363,7 @@ template <bool formHolds>
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kFoldPair) == 27);
+                    static_assert(static_cast<int>(mivStep::kFoldPair) == 28);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)
@@ -2330,6 +2407,23 @@ template <bool formHolds>
     body_done: {
         // The top frame's body has ended with result.
         mivBodyFrame& ended = frames.back();
+        if (result == mivRC::SUCCESS && ended.report <= mivBodyFrame::kEntry) [[likely]] {
+            // A body called by an element or run through a name that ended
+            // with SUCCESS (the most common end): what the steps below come
+            // to for it, without their other cases.
+            static_assert(mivBodyFrame::kCaller == 0 && mivBodyFrame::kEntry == 1 && !mivIsReported(mivRC::SUCCESS));
+            if (ended.report == mivBodyFrame::kEntry)
+                if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
+            LeaveFrame(interpreter, frames);
+            if (frames.size() == base) return result;
+            mivBodyFrame& below = frames.back();
+            if (below.kind == mivBodyFrame::kControl) {
+                last = result;
+                goto control_step;
+            }
+            ++below.index;
+            continue;
+        }
         if (ended.kind >= mivBodyFrame::kSwitchBranch && result != mivRC::SUCCESS) [[unlikely]] {
             if (ended.kind == mivBodyFrame::kCalledBranch ||
                 (ended.kind == mivBodyFrame::kCalledSwitchBranch && result != mivRC::BREAK)) {

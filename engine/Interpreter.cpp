@@ -234,6 +234,35 @@ void mivInterpreter::PopCallDictionary(mivObject& taken) {
     }
 }
 
+namespace {
+// The owner mark of the dictionaries PushNotedDictionary pushes (no
+// function's: such a dictionary is never kept for a call).
+const char kNotedDictionaryOwner = 0;
+// The most entries whose names a push notes.
+constexpr int32_t kMaxNotedEntries = 16;
+}  // namespace
+
+mivResult mivInterpreter::PushNotedDictionary(mivObject& dictionary) {
+    if (mivDebugSlot != nullptr || dictionary.GetType() != mivType::DICT ||
+        dictionary.GetDictionary()->GetCount() > kMaxNotedEntries)
+        return dictStack_.Push(dictionary);
+    mivDictionary& pushed = *dictionary.GetDictionary();
+    // From here on its entries' changes are counted (mivCallDictionaryEdits).
+    if (pushed.callOwner == nullptr) pushed.callOwner = &kNotedDictionaryOwner;
+    BeginCallDictChange();
+    NoteCallDictNames(pushed);
+    const mivResult result = PushCallDictionary(dictionary);
+    EndCallDictChange();
+    return result;
+}
+
+void mivInterpreter::DropTopDictionary() {
+    mivObject taken;
+    BeginCallDictChange();
+    PopCallDictionary(taken);
+    EndCallDictChange();
+}
+
 mivDictEntry* mivInterpreter::FindNameEntryNext(const plat::String& name) {
     const char16_t* chars = name.c_str();
     const uint32_t first = SetIndex(chars);

@@ -276,6 +276,15 @@ public:
     // the stack; PopCallDictionary moves the top into `taken`.
     [[nodiscard]] mivResult PushCallDictionary(mivObject& dictionary);
     void PopCallDictionary(mivObject& taken);
+    // A dictionary pushed onto the dictionary stack the general way (a DICT
+    // run, NEW_DICT) while no debugger is attached, and the top dictionary
+    // taken off again: done as the call dictionaries' push and pop are (its
+    // names noted and its entry changes counted, see DeepBinding), so the
+    // names bound below it stay bound and those bound before its push are
+    // bound again after its pop. A dictionary with many entries is pushed
+    // plainly (noting its names would cost more than a search saves).
+    [[nodiscard]] mivResult PushNotedDictionary(mivObject& dictionary);
+    void DropTopDictionary();
 
 protected:
     void SetServesLibraryCommands(bool serves) noexcept { servesLibraryCommands_ = serves; }

@@ -137,7 +137,7 @@ constexpr int32_t kHandOverRun = 4096;
     mivObject dict;
     dict.Set(mivCreate::DICT, mivValue(static_cast<uint32_t>(capacity)));
     dict.GetDictionary()->name = name.GetString();
-    return in.GetDictStack().Push(dict);
+    return in.PushNotedDictionary(dict);
 }
 
 // --- 109 NEG, 137 NOT ---

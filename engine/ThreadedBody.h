@@ -97,6 +97,10 @@ enum class mivStep : uint8_t {
     // one place down a group of n: the MARK pushed under the n - 1 top
     // objects at once (how a script folds objects already on the stack).
     kMarkUnderRun,
+    // INT 3, SET_STACK, POP, INT 1, SET_STACK with the object stack
+    // current: the top dictionary taken off at once (the dictionary stack
+    // never made current, so names bound below it stay bound).
+    kDropDict,
     // A kMarkUnderRun that puts the MARK under the two top objects, then a
     // kFold (START_OP, INT 3, INT 1, ROLL, an intrinsic operator pushed,
     // END_OP): the two top objects folded with the operator where they

@@ -99,6 +99,10 @@ public:
     // by a zero unit that is part of the buffer's length) and pushes the
     // text's language.
     void WrapSourceText(qelByteBuffer& buffer, const char16_t* text);
+    // For MIV text: its normalised and wrapped form straight into lastText_
+    // (the language pushed as WrapSourceText does); false, and nothing
+    // changed, for XMIV text.
+    bool WrapMivText(const char16_t* text);
     // Normalises, wraps, preprocesses and translates text into tree, as the
     // compile driver does, without running anything. Clears the definitions
     // first and defines the predefined names. textOwner, when given, is the

@@ -1,0 +1,165 @@
+// Dictionaries pushed and taken off the general way (a DICT run, NEW_DICT,
+// and "set_stack 3 , pop , set_stack 1", which the execution loop does at
+// once), as XMIV data paths and plain MIV scripts do, on the fast path
+// (empty debug slot) and on the general path (a silent debugger attached):
+// the same codes, stacks, dictionaries, failed objects and output. The
+// names bound below a pushed dictionary stay bound on the fast path, so
+// the cases change what such a push could hide or replace between passes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "tests/engine/LibraryScenarios.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+
+struct Case {
+    const char* name;
+    std::vector<std::string> texts;
+    const char* stack;  // the object stack's short form at the end (null: not checked)
+};
+
+// MIV texts compiled and run one after the other, without the library.
+PathScenario MivTexts(std::vector<std::string> texts) {
+    return [texts](HookedInterpreter& in, std::vector<mivResult>& codes) {
+        for (const std::string& text : texts) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            codes.push_back(context.CompileGivenText(plat::String::FromUtf8(text)));
+        }
+    };
+}
+
+enum class Scenario { kLibrary, kCalledMain, kMivOnly };
+
+void ExpectSame(const std::vector<Case>& cases, Scenario kind = Scenario::kLibrary) {
+    for (const Case& c : cases) {
+        const PathScenario scenario = kind == Scenario::kCalledMain ? DefinedThenCalled(c.texts)
+                                      : kind == Scenario::kMivOnly  ? MivTexts(c.texts)
+                                                                    : Texts(c.texts);
+        const PathOutcome fast = RunOnPath(scenario, false, StartDictionary::kNone);
+        const PathOutcome general = RunOnPath(scenario, true, StartDictionary::kNone);
+        EXPECT_EQ(fast.codes, general.codes) << c.name;
+        ExpectSameText(WithoutSourceIndexes(fast.stack), WithoutSourceIndexes(general.stack), "stacks", c.name);
+        ExpectSameText(WithoutSourceIndexes(fast.operators), WithoutSourceIndexes(general.operators),
+                       "operator stacks", c.name);
+        ExpectSameText(WithoutSourceIndexes(fast.failed), WithoutSourceIndexes(general.failed), "failed objects",
+                       c.name);
+        ExpectSameText(WithoutSourceIndexes(fast.dictionaries), WithoutSourceIndexes(general.dictionaries),
+                       "dictionaries", c.name);
+        ExpectSameText(fast.probe, general.probe, "probes", c.name);
+        EXPECT_EQ(fast.flags, general.flags) << c.name;
+        EXPECT_EQ(fast.trace, general.trace) << c.name;
+        EXPECT_EQ(fast.depth, 0) << c.name;
+        EXPECT_EQ(general.depth, 0) << c.name;
+        if (c.stack != nullptr) {
+            EXPECT_EQ(fast.shortStack, c.stack) << c.name;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(MivDictionaryPushPath, DataPaths) {
+    ExpectSame({
+        {"a field read and stored, one two levels down",
+         {"X:p := data: { x := 0 ; q := data: { y := 1 ; } ; } ;"
+          " do i from 1 to 5 { p.x := (p.x + p.q.y) ; } ; p.x ;"},
+         "5"},
+        {"a field added to the data inside the loop hides a global of its name",
+         {"X:z := 100 ; p := data: { x := 0 ; } ;"
+          " do i from 1 to 4 { p.x := (p.x + z) ; if (i = 2) then { p.z := 1 ; } endif ; } ; p.x ;"},
+         "202"},
+        {"a field that hides a global read before it in each pass",
+         {"X:z := 100 ; p := data: { z := 1 ; } ; s := 0 ; do i from 1 to 3 { s := (s + z) ; s := (s + p.z) ; } ; s ;"},
+         "303"},
+        {"a global redefined between passes",
+         {"X:g := 1 ; p := data: { x := 0 ; } ; do i from 1 to 4 { p.x := (p.x + g) ; g := (g * 2) ; } ; p.x ;"},
+         "15"},
+        {"a path through data that is not data",
+         {"X:p := data: { x := 0 ; q := 5 ; } ; do i from 1 to 3 { p.x := (p.x + 1) ; } ; r := p.q.y ;"},
+         nullptr},
+        {"a library routine redefined between loops of data paths",
+         {"X:p := data: { x := 0 ; q := data: { y := 2 ; } ; } ; do i from 1 to 3 { p.x := (p.x + p.q.y) ; } ;",
+          "@:~IsData := { -1 } ;", "X:do i from 1 to 3 { p.x := (p.x + p.q.y) ; } ; p.x ;"},
+         nullptr},
+        {"a function that reads data, with a local",
+         {"X:p := data: { x := 3 ; } ; f := fnt: (a) { t := (a + p.x) ; (t * 2) ; } ;"
+          " s := 0 ; do i from 1 to 4 { s := f(s) ; } ; s ;"},
+         nullptr},
+    });
+}
+
+TEST(MivDictionaryPushPath, DictionariesPushedAndTakenOff) {
+    ExpectSame({
+        {"a dictionary made and taken off in a loop, names below it found again",
+         {"new_dict \"G\" 4 ; a := 0 ;",
+          "do_loops { `new_dict \"\" 2 , `new_dict_item \"b\" 1 , `a `:= `( `a `+ `b `) , `set_stack 3 , `pop , `set_stack 1 }"
+          " 4 ; a ;"},
+         "4"},
+        {"a dictionary run from the object stack, a name in it hiding one below",
+         {"new_dict \"G\" 4 ; b := 10 ; a := 0 ; new_dict \"D\" 2 ; new_dict_item \"b\" 1 ;"
+          " set_stack 3 ; copy_top ; pop ; set_stack 1 ;",
+          "do_loops { `copy_top , `exec , `a `:= `( `a `+ `b `) , `set_stack 3 , `pop , `set_stack 1 , `a `:= `( `a `+ `b `) }"
+          " 3 ; pop ; a ;"},
+         "33"},
+        {"one name run below and above a pushed dictionary that has it",
+         {"new_dict \"G\" 4 ; z := 100 ; s := 0 ; getz := { `z } ; new_dict \"D\" 2 ; new_dict_item \"z\" 1 ;"
+          " set_stack 3 ; copy_top ; pop ; set_stack 1 ;",
+          "do_loops { `s `:= `( `s `+ `getz `) , `copy_top , `exec , `s `:= `( `s `+ `getz `) ,"
+          " `set_stack 3 , `pop , `set_stack 1 } 3 ; pop ; s ;"},
+         "303"},
+        {"an entry added to the pushed dictionary between passes",
+         {"new_dict \"G\" 4 ; b := 10 ; a := 0 ; new_dict \"D\" 4 ;"
+          " set_stack 3 ; copy_top ; pop ; set_stack 1 ;",
+          "do_loops { `copy_top , `exec , `a `:= `( `a `+ `b `) , `set_stack 3 , `pop , `set_stack 1 ,"
+          " `copy_top , `exec , `new_dict_item \"b\" 2 , `set_stack 3 , `pop , `set_stack 1 }"
+          " 3 ; pop ; a ;"},
+         "14"},
+        {"the dictionary stack emptied: the last pop fails",
+         {"do_loops { `set_stack 3 , `pop , `set_stack 1 } 9 ;"}, nullptr},
+        {"another object than a dictionary on top of the dictionary stack",
+         {"new_dict \"G\" 4 ; a := 1 ; set_stack 3 ; 5 ; set_stack 1 ;",
+          "do_loops { `set_stack 3 , `pop , `set_stack 1 , `a } 1 ;"},
+         nullptr},
+    });
+}
+
+TEST(MivDictionaryPushPath, DebuggerAttachedMidway) {
+    ExpectSame(
+        {
+            {"inside a loop of data paths",
+             {"X:p := data: { x := 0 ; q := data: { y := 1 ; } ; } ;"
+              " main := fnt: () { do i from 1 to 5 { if (i = 3) then { custom 9105 ; } endif ;"
+              " p.x := (p.x + p.q.y) ; } ; p.x ; } ;"},
+             nullptr},
+        },
+        Scenario::kCalledMain);
+}
+
+TEST(MivDictionaryPushPath, WithoutTheLibrary) {
+    ExpectSame(
+        {
+            {"one name run below and above a pushed dictionary that has it",
+             {"new_dict \"G\" 4 ; z := 100 ; s := 0 ; getz := { `z } ; new_dict \"D\" 2 ; new_dict_item \"z\" 1 ;"
+              " set_stack 3 ; copy_top ; pop ; set_stack 1 ;",
+              "do_loops { `s `:= `( `s `+ `getz `) , `copy_top , `exec , `s `:= `( `s `+ `getz `) ,"
+              " `set_stack 3 , `pop , `set_stack 1 } 3 ; pop ; s ;"},
+             "303"},
+            {"a name added to a dictionary while it is off the stack",
+             {"new_dict \"G\" 4 ; z := 100 ; s := 0 ; getz := { `z } ; new_dict \"D\" 2 ;"
+              " set_stack 3 ; copy_top ; pop ; set_stack 1 ;",
+              "do_loops { `s `:= `( `s `+ `getz `) , `copy_top , `exec , `s `:= `( `s `+ `getz `) ,"
+              " `set_stack 3 , `pop , `set_stack 1 , `copy_top , `exec , `new_dict_item \"z\" 1 ,"
+              " `set_stack 3 , `pop , `set_stack 1 } 2 ; pop ; s ;"},
+             nullptr},
+            {"the last dictionary taken off, then a name run",
+             {"new_dict \"G\" 4 ; z := 1 ;", "do_loops { `set_stack 3 , `pop , `set_stack 1 , `z } 2 ;"}, nullptr},
+        },
+        Scenario::kMivOnly);
+}
