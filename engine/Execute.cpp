@@ -647,6 +647,13 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
             (next.shape == mivRollShape::kTopDown || (n == 2 && next.shape == mivRollShape::kBottomUp)))
             step.step = mivStep::kMarkUnderRun;
     }
+    // That MARK put under the two top objects and folded with them at once.
+    for (int32_t i = 0; i + 5 < count; ++i) {
+        mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        if (step.step == mivStep::kMarkUnderRun && sequence.At(i + 1)->GetInt() == 3 &&
+            form.steps[static_cast<size_t>(i) + 4].step == mivStep::kFold)
+            step.step = mivStep::kFoldPair;
+    }
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -1694,6 +1701,46 @@ void FindElements(mivBodyFrame& frame) {
            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth);
 }
 
+// The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
+// ended with SUCCESS, when it runs the same body again: the step's own work
+// done at once (DO_FOR's counter moved on and pushed, DO_LOOPS's count,
+// DO_WITH's next element pushed when it owns nothing); the body is then to
+// run again as the step's run says. False, with nothing changed, where the
+// step must run (the loop's end among them, and any other command). Only
+// for the execution loop, which has seen the debug slot empty.
+[[gnu::always_inline]] inline bool NextCountedPass(mivControl& c, mivObjectStack& objects) {
+    using namespace mivIntrinsic;
+    // (One test after the other: no table jump for four cases.)
+    if (c.code == DO_FOR) {
+        // As the step: the counter in 64 bits, the end of the range or the
+        // edge of the 32-bit range ends the loop (the general step does; the
+        // end is a 32-bit number, so a counter within the range is one too).
+        const int64_t next = c.counter + c.step;
+        assert(c.end >= INT32_MIN && c.end <= INT32_MAX);
+        if (c.step >= 0 ? next > c.end : next < c.end) return false;
+        assert(next >= INT32_MIN && next <= INT32_MAX);
+        if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next))))
+            return false;
+        c.counter = next;
+        return true;
+    }
+    if (c.code == DO_LOOPS) {
+        if (c.counter + 1 >= c.end) return false;
+        ++c.counter;
+        return true;
+    }
+    if (c.code == DO_REPEAT) return true;
+    if (c.code == DO_WITH) {
+        if (c.counter + 1 >= c.end) return false;
+        const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
+        if (element == nullptr || element->HasPayload() || objects.TryPushPlainCopy<true>(*element) == nullptr)
+            return false;
+        ++c.counter;
+        return true;
+    }
+    return false;
+}
+
 // The next pass of a loop whose body (`frame`, the top frame, run as the
 // object of the control command in the frame under it) has just ended with
 // SUCCESS, done at once where the command's step would run the same body
@@ -1716,11 +1763,8 @@ template <bool formHolds>
                                                   mivInterpreter& interpreter, mivObjectStack& objects,
                                                   int32_t room) {
     using namespace mivIntrinsic;
-    // (The command first: the bodies of IF_THEN and SWITCH end here too.)
+    // (The bodies of IF_THEN and SWITCH end here too: the command decides.)
     mivControl& c = *(&frame)[-1].control;
-    static_assert(DO_UNTIL == DO_FOR + 5);  // the six loop commands
-    const uint32_t command = c.code - DO_FOR;
-    if (command > DO_UNTIL - DO_FOR) return false;
     const mivThreadedBody* form = frame.form;
     if constexpr (formHolds) {
         assert(form != nullptr && frame.first != nullptr && frame.together == sequence.GetChangeCount() &&
@@ -1732,49 +1776,17 @@ template <bool formHolds>
             sequence.ThreadedForm().get() != form || form->operation)
             return false;
     }
-    // (On the command's place among the six: one jump.)
-    switch (command) {
-    case DO_FOR - DO_FOR: {
-        // As the step: the counter in 64 bits, the end of the range or the
-        // edge of the 32-bit range ends the loop (the general step does;
-        // the counter itself is a 32-bit number, so a step up can only pass
-        // the upper edge and a step down the lower one).
-        const int64_t next = c.counter + c.step;
-        if (c.step >= 0 ? next > std::min<int64_t>(c.end, INT32_MAX) : next < std::max<int64_t>(c.end, INT32_MIN))
-            return false;
-        assert(next >= INT32_MIN && next <= INT32_MAX);
-        if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next))))
-            return false;
-        c.counter = next;
-        return true;
-    }
-    case DO_LOOPS - DO_FOR:
-        if (c.counter + 1 >= c.end) return false;
-        ++c.counter;
-        return true;
-    case DO_REPEAT - DO_FOR: return true;
-    case DO_WITH - DO_FOR: {
-        if (c.counter + 1 >= c.end) return false;
-        const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr || element->HasPayload() || objects.TryPushPlainCopy<true>(*element) == nullptr)
-            return false;
-        ++c.counter;
-        return true;
-    }
-    case DO_WHILE - DO_FOR:
-    case DO_UNTIL - DO_FOR: {
-        // The body has run (not the condition): the condition next, whose
-        // INT answer the step would pop at once. Its level and its
-        // operation's two, counted from here (above the body's frame).
-        if (c.phase != mivControlDetail::kBody || room < 3) return false;
-        bool truth;
-        if (!AnswerTruth(c.other, interpreter, objects, truth)) return false;
-        // The loop's end goes the general way (the condition runs again
-        // there: it only computes).
-        return truth != (c.code == DO_UNTIL);
-    }
-    default: return false;
-    }
+    if (NextCountedPass(c, objects)) return true;
+    // DO_WHILE, DO_UNTIL: the body has run (not the condition): the
+    // condition next, whose INT answer the step would pop at once. Its
+    // level and its operation's two, counted from here (above the body's
+    // frame).
+    if ((c.code != DO_WHILE && c.code != DO_UNTIL) || c.phase != mivControlDetail::kBody || room < 3) return false;
+    bool truth;
+    if (!AnswerTruth(c.other, interpreter, objects, truth)) return false;
+    // The loop's end goes the general way (the condition runs again
+    // there: it only computes).
+    return truth != (c.code == DO_UNTIL);
 }
 
 // The execution loop while no debugger is attached. It starts with a body
@@ -1855,8 +1867,9 @@ template <bool formHolds>
         &&step_kRollBy,
         &&step_kOperationGoEnd,
         &&step_kMarkUnderRun,
+        &&step_kFoldPair,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kMarkUnderRun) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kFoldPair) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -1875,15 +1888,33 @@ template <bool formHolds>
                 FindElements(*frame);
             }
             int32_t index = frame->index;
+            // frame->fast, kept here while the elements run (read again
+            // wherever an element that ran other objects may have lowered it).
+            int32_t fast = frame->fast;
             for (;; ++index) {
                 const mivObject* element;
                 mivStep step = mivStep::kGeneral;
-                if (index < frame->fast) [[likely]] {
+                if (index < fast) [[likely]] {
                     // The form holds: the element is as its step was
                     // decoded. Straight to the step's case (one indirect
                     // jump, no range check or offset table).
                     element = frame->first + index;
                     goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];
+                }
+                if (index == fast && index == frame->count && frame->report == mivBodyFrame::kObject && index > 0) {
+                    // The end of a loop's body every element of which ran
+                    // through its step: its next pass at once where it can
+                    // (see NextPassAtOnce), with no look at the form.
+                    if (NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
+                        // Straight to the first element's step (the body has
+                        // elements, all with steps).
+                        index = 0;
+                        element = frame->first;
+                        goto *kStepCases[static_cast<uint8_t>(frame->steps[0].step)];
+                    }
+                    frame->index = index;
+                    result = mivRC::SUCCESS;
+                    goto body_done;
                 }
                 // No valid form, the elements not side by side, or beyond
                 // the steps: the general way.
@@ -1892,12 +1923,9 @@ template <bool formHolds>
                                                     : nullptr;
                 if (element == nullptr) {
                     // The body's end. A loop's body runs its next pass at
-                    // once where it can (see NextPassAtOnce): with no look
-                    // at the form after every element ran through its step.
+                    // once where it can (see NextPassAtOnce).
                     if (frame->report == mivBodyFrame::kObject) {
-                        if (index == frame->fast && index == frame->count && index > 0
-                                ? NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)
-                                : NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room)) {
+                        if (NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room)) {
                             index = -1;
                             continue;
                         }
@@ -2091,6 +2119,29 @@ template <bool formHolds>
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
+                case mivStep::kFoldPair:
+                step_kFoldPair:
+                    // START_OP, the ROLL and the operator's push and END_OP,
+                    // one after the other in their levels (two at most at
+                    // once): the two top objects folded where they lie when
+                    // the fold is done in place (INT or DEC operands), as the
+                    // MARK put under them and END_OP would fold them (else
+                    // each runs its own step).
+                    assert(index + 5 < fast);
+                    if (levelRoom(2) && &interpreter.GetCurrentStack() == &objects &&
+                        interpreter.GetOperatorStack().InPlaceReady<true>()) {
+                        if (mivObject* pair = objects.InPlaceRun<true>(2)) {
+                            uint8_t type;
+                            uint64_t raw;
+                            if (mivFoldValues(element[4].GetUInt(), pair[1], pair[0], type, raw)) {
+                                objects.PopInPlace(1);
+                                mivObject::MakePlainAt(pair, type, raw);  // over an INT or DEC: nothing owned
+                                index += 5;
+                                continue;
+                            }
+                        }
+                    }
+                    goto step_kMarkUnderRun;
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
@@ -2305,6 +2356,7 @@ template <bool formHolds>
                     frame = &frames.back();
                     if (mivDebugSlot != nullptr) frame->fast = 0;
                     if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
+                    fast = frame->fast;
                     continue;
                 }
                 case mivStep::kOperator:
@@ -2318,13 +2370,14 @@ template <bool formHolds>
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
                     if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
+                    fast = frame->fast;
                     continue;
                 case mivStep::kGeneral:
                 step_kGeneral: break;
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kMarkUnderRun) == 26);
+                    static_assert(static_cast<int>(mivStep::kFoldPair) == 27);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)
@@ -2335,6 +2388,7 @@ template <bool formHolds>
                 frame = &frames.back();
                 if (mivDebugSlot != nullptr) frame->fast = 0;
                 if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
+                fast = frame->fast;
             }
         }
     element_result:
@@ -2519,6 +2573,17 @@ template <bool formHolds>
                             if (run.object == object) {
                                 if (form.changes != body->GetChangeCount() || runner(form.first, interpreter) == 0)
                                     goto control_run;
+                                // (A counted loop's next pass at once: the run stays.)
+                                if (NextCountedPass(command, objects)) continue;
+                                // DO_WHILE's or DO_UNTIL's condition answered at
+                                // once, when it goes on: the body again, as the two
+                                // steps would leave the command (its end goes the
+                                // general way: the condition only computes).
+                                bool truth;
+                                if (condition != nullptr && command.phase == mivControlDetail::kBody &&
+                                    AnswerTruth(*condition, interpreter, objects, truth) &&
+                                    truth != (command.code == mivIntrinsic::DO_UNTIL))
+                                    continue;
                                 more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
                             } else {
                                 bool truth;

@@ -97,6 +97,12 @@ enum class mivStep : uint8_t {
     // one place down a group of n: the MARK pushed under the n - 1 top
     // objects at once (how a script folds objects already on the stack).
     kMarkUnderRun,
+    // A kMarkUnderRun that puts the MARK under the two top objects, then a
+    // kFold (START_OP, INT 3, INT 1, ROLL, an intrinsic operator pushed,
+    // END_OP): the two top objects folded with the operator where they
+    // lie, the MARK and the operator never pushed (how a script folds the
+    // two objects on top).
+    kFoldPair,
 };
 
 // The shape of a kOperation: which operands are copies of a stack object
