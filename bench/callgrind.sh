@@ -48,6 +48,10 @@ with_var    with_var.miv         200    400    pass     N*100         N*5050
 fib_if      fib_if.miv           14     16     call     fibcalls      fib
 fib_goend   fib_goend.miv        14     16     call     fibcalls      fib
 fib_switch  fib_switch.miv       14     16     call     fibcalls      fib
+fib_args    fib_args.miv         14     16     call     fibcalls      fib
+fib_mutual  fib_mutual.miv       14     16     call     fibcalls      fib
+fib_dict    fib_dict.miv         14     16     call     fibcalls      fib
+proc_loop   proc_loop.miv        2000   4000   call     N             N*3
 string_append string_append.miv  20000  40000  append   N             N*20
 dict_names  dict_names.miv       10000  20000  round    N             N*2
 dict_text   dict_text.miv        5000   10000  entry    N             N*(N+1)/2

@@ -11,15 +11,47 @@
 #include "engine/ParseList.h"
 #include "engine/Tokenizer.h"
 #include "engine/Translator.h"
+#include "engine/TextScan.h"
 #include "engine/Vocabulary.h"
 #include "foundation/Utilities.h"
+#include "platform/LargeBlocks.h"
 #include "platform/Chars.h"
 
 mivCompactMiv::mivCompactMiv() = default;
-mivCompactMiv::~mivCompactMiv() = default;
+mivCompactMiv::~mivCompactMiv() {
+    for (size_t block = 0; block < tokenBlocks_.size(); ++block) ReleaseBlock(block);
+}
 
 void mivCompactMiv::NewBlock() {
-    tokenBlocks_.push_back(std::make_unique_for_overwrite<Token[]>(size_t{1} << kTokenShift));
+    constexpr size_t kBlockTokens = size_t{1} << kTokenShift;
+    const size_t block = tokenBlocks_.size();
+    if (block < kSmallBlocks) {
+        auto made = std::make_unique_for_overwrite<Token[]>(kBlockTokens);
+        tokenBlocks_.push_back(made.get());
+        made.release();
+        return;
+    }
+    const size_t slab = (block - kSmallBlocks) / kSlabBlocks;
+    if (slab == slabs_.size()) {
+        constexpr size_t kBytes = kSlabBlocks * kBlockTokens * sizeof(Token);
+        void* memory = ::operator new(kBytes);
+        plat::AdviseLargeBlock(memory, kBytes);
+        slabs_.push_back({memory, 0});
+    }
+    tokenBlocks_.push_back(static_cast<Token*>(slabs_[slab].memory) + (block - kSmallBlocks) % kSlabBlocks * kBlockTokens);
+    ++slabs_[slab].live;
+}
+
+void mivCompactMiv::ReleaseBlock(size_t block) noexcept {
+    Token*& tokens = tokenBlocks_[block];
+    if (tokens == nullptr) return;
+    if (block < kSmallBlocks) {
+        delete[] tokens;
+    } else if (Slab& slab = slabs_[(block - kSmallBlocks) / kSlabBlocks]; --slab.live == 0) {
+        ::operator delete(slab.memory);
+        slab.memory = nullptr;
+    }
+    tokens = nullptr;
 }
 
 // ------------------------------------------------------------------ building
@@ -41,6 +73,8 @@ private:
     static constexpr size_t kLongestName = 64;
     static constexpr size_t kMostNames = size_t{1} << 20;
     static constexpr uint32_t kTextBlock = 32768;
+    // The longest string the quick scan takes (the general one counts in int).
+    static constexpr size_t kLongestQuoted = 0x7FFFFFF0;
 
     Token* Add(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
         Token* token = out_.Append();
@@ -320,6 +354,7 @@ bool mivCompactBuilder::Typed(const char16_t* text, uint32_t& offset) {
 }
 
 bool mivCompactBuilder::Tokenize(const char16_t* text) {
+    const char16_t* const end = text + mivTextLength(text);
     uint32_t i = 0;
     for (;;) {
         const char16_t c = text[i];
@@ -385,6 +420,19 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
             }
             case u'"':
             case u'\'': {
+                if (c == u'"') {
+                    // The commonest string: no backslash before its closing
+                    // quote, a delimiter after it. Its characters stand as
+                    // they are; the scan below would find the same length.
+                    const char16_t* close = mivFindUnit(text + i + 1, end, u'"', u'\\');
+                    const size_t quoted = static_cast<size_t>(close - (text + i)) + 1;
+                    if (close != end && *close == u'"' && mivIsTokenDelimiter(close[1]) && quoted <= kLongestQuoted) {
+                        AddText(mivTok::STRING, std::u16string_view(text + i + 1, quoted - 2), i,
+                                static_cast<uint32_t>(quoted));
+                        i += static_cast<uint32_t>(quoted);
+                        continue;
+                    }
+                }
                 const int quoted = qelUtilities::ScanQuoted(text + i, kMivTokenDelimiters);
                 if (quoted < 2) return false;
                 // Most strings are their characters as they stand (the
@@ -739,8 +787,7 @@ mivResult mivCompactMiv::Run(mivCompileContext& context) {
         if (result != 0) return static_cast<mivResult>(result);
         // The tokens before this ";" are done: their blocks go (the next
         // statement's walk stops at this one).
-        for (uint32_t block = i >> kTokenShift; block-- > 0 && tokenBlocks_[block];)
-            tokenBlocks_[block].reset();
+        for (uint32_t block = i >> kTokenShift; block-- > 0 && tokenBlocks_[block];) ReleaseBlock(block);
     }
     return mivRC::SUCCESS;
 }

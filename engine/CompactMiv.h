@@ -68,9 +68,14 @@ private:
     friend class mivCompactBuilder;
 
     // Blocks of 2^kTokenShift tokens: growing never moves them, and the
-    // blocks of the statements that have run are freed.
+    // blocks of the statements that have run are freed. The first
+    // kSmallBlocks are made one by one; a large text's further blocks are
+    // carved from slabs of kSlabBlocks (one large allocation, which the
+    // system may back with large pages), a slab freed with its last block.
     static constexpr uint32_t kTokenShift = 12;
     static constexpr uint32_t kTokenMask = (1u << kTokenShift) - 1;
+    static constexpr size_t kSmallBlocks = 16;
+    static constexpr size_t kSlabBlocks = 128;
 
     Token& At(uint32_t i) noexcept { return tokenBlocks_[i >> kTokenShift][i & kTokenMask]; }
     Token* Append() {
@@ -78,6 +83,7 @@ private:
         return &At(count_++);
     }
     void NewBlock();
+    void ReleaseBlock(size_t block) noexcept;
 
     // A name: its string (shared by every object made of it) and its
     // operator or intrinsic code (mivCompileContext::OperatorCode).
@@ -108,7 +114,12 @@ private:
     // Emits a text object other than a string (CMD, OPR and their labels).
     mivResult EmitName(mivCompileContext& context, uint32_t code, const Token& token);
 
-    std::vector<std::unique_ptr<Token[]>> tokenBlocks_;
+    std::vector<Token*> tokenBlocks_;  // null once released
+    struct Slab {
+        void* memory;
+        uint32_t live;  // blocks not released yet
+    };
+    std::vector<Slab> slabs_;
     uint32_t count_ = 0;
     std::vector<Name> names_;
     // Texts: each points at its characters in a text block, after their

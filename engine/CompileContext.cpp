@@ -49,14 +49,7 @@ int32_t mivCompileContext::LineAt(const char16_t* text, uint32_t offset) {
     return line;
 }
 
-void mivCompileContext::AppendNormalizedText(qelByteBuffer& buffer, const char16_t* text) {
-    if (text == nullptr) text = u"";
-    size_t length = mivTextLength(text);
-    // Grow once: the normalised text is never longer than the original.
-    const uint64_t bytes = (static_cast<uint64_t>(length) + 1) * sizeof(char16_t);
-    if (bytes > qelByteBuffer::kMaxCapacity) qelFatalError::Raise(qelErrMemoryRefused);
-    buffer.Reserve(static_cast<uint32_t>(bytes) + 2);
-    char16_t* out = reinterpret_cast<char16_t*>(buffer.GetBytes() + buffer.GetLength());
+size_t mivCompileContext::NormalizeLineEnds(char16_t* out, const char16_t* text, size_t length) noexcept {
     size_t n = 0;
     for (size_t i = 0; i < length;) {
         // The run up to the next CR is copied as it is.
@@ -65,8 +58,20 @@ void mivCompileContext::AppendNormalizedText(qelByteBuffer& buffer, const char16
         n += j - i;
         if (j == length) break;
         out[n++] = u'\n';
-        i = j + (text[j + 1] == u'\n' ? 2 : 1);
+        i = j + (j + 1 < length && text[j + 1] == u'\n' ? 2 : 1);
     }
+    return n;
+}
+
+void mivCompileContext::AppendNormalizedText(qelByteBuffer& buffer, const char16_t* text) {
+    if (text == nullptr) text = u"";
+    size_t length = mivTextLength(text);
+    // Grow once: the normalised text is never longer than the original.
+    const uint64_t bytes = (static_cast<uint64_t>(length) + 1) * sizeof(char16_t);
+    if (bytes > qelByteBuffer::kMaxCapacity) qelFatalError::Raise(qelErrMemoryRefused);
+    buffer.Reserve(static_cast<uint32_t>(bytes) + 2);
+    char16_t* out = reinterpret_cast<char16_t*>(buffer.GetBytes() + buffer.GetLength());
+    size_t n = NormalizeLineEnds(out, text, length);
     out[n++] = 0;
     buffer.SetLength(buffer.GetLength() + static_cast<uint32_t>(n * sizeof(char16_t)));
     buffer.AppendBytes(nullptr, 0);

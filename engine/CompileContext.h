@@ -101,6 +101,9 @@ public:
     // Appends text to buffer with CR LF and lone CR as LF, then a zero unit
     // that is part of the buffer's length.
     static void AppendNormalizedText(qelByteBuffer& buffer, const char16_t* text);
+    // Writes the `length` units of text to out with CR LF and lone CR made
+    // line feeds; returns the units written (never more than length).
+    static size_t NormalizeLineEnds(char16_t* out, const char16_t* text, size_t length) noexcept;
 
     // The source map: the file (empty for the main text) and the offset
     // within that file's text of an offset of the expanded text.

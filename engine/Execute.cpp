@@ -789,18 +789,53 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     if (called == nullptr) {
         if (!EnterBody(interpreter, frames, branch, mivBodyFrame::kHome, nullptr, &list, chosen, 2)) return false;
         frames.back().kind = mivBodyFrame::kHeldHome;
-    } else {
-        // (The call's levels were checked before its conditions ran, which
-        // enter none.)
-        if (!EnterBody<true>(interpreter, frames, branch, mivBodyFrame::kEntry, source, &list, chosen, 4))
-            return false;
-        mivBodyFrame& entered = frames.back();
-        entered.kind = kind;
-        entered.outer = called;
-        entered.outerIndex = count - 1;
-        entered.outerCount = count;
-        called->AddRef();
+        list.AddRef();
+        return true;
     }
+    // The frame EnterBody<true> makes for kEntry at four levels, with the
+    // called body's fields, each written once. (The call's levels were
+    // checked before its conditions ran, which enter none.)
+    ReserveFrame(frames);
+    interpreter.EnterCheckedFrameLevels(4);
+    mivThreadedBody* form;
+    try {
+        form = ThreadedFormOf(branch);
+    } catch (...) {
+        interpreter.LeaveFrameLevels(4);
+        throw;
+    }
+    mivBodyFrame& frame = frames.emplace_back();
+    frame.kind = kind;
+    frame.report = mivBodyFrame::kEntry;
+    frame.levels = 4;
+    frame.sequence = &branch;
+    frame.form = form;
+    frame.index = 0;
+    const int32_t elements = branch.GetCount();
+    frame.count = elements;
+    if (form != nullptr) {
+        ++form->users;
+        frame.steps = form->steps.get();
+        frame.stepCount = form->count;
+        frame.first = form->first;
+        if (form->first != nullptr) {
+            frame.together = form->changes;
+            frame.sideBySide = elements;
+            frame.fast = std::min(elements, form->count);
+        }
+    } else {
+        frame.steps = nullptr;
+        frame.stepCount = 0;
+        frame.first = nullptr;
+    }
+    frame.home = &list;
+    frame.homeIndex = chosen;
+    std::memcpy(frame.object, static_cast<const void*>(source), sizeof frame.object);
+    frame.outer = called;
+    frame.outerIndex = count - 1;
+    frame.outerCount = count;
+    branch.AddRef();
+    called->AddRef();
     list.AddRef();
     return true;
 }
@@ -1303,6 +1338,23 @@ IfThenOutcome RunIfThenFromStack(mivInterpreter& interpreter, mivObjectStack& ob
 // body), or kNo where the command's own steps must decide (a value that is
 // no number pushed, a chosen element that is no body, a list in several
 // blocks). Reads only.
+// The truths of comparison op over two INT x (the key) and y by their
+// order, as mivCompareInts gives them: bit 0 for x < y, bit 1 for x == y,
+// bit 2 for x > y; 0 for an operator that is no comparison.
+constexpr uint8_t IntOrderTruths(uint32_t op) noexcept {
+    switch (op) {
+    case mivOp::EQUAL: return 0b010;
+    case mivOp::N_EQUAL: return 0b101;
+    case mivOp::LESS: return 0b001;
+    case mivOp::GREAT: return 0b100;
+    case mivOp::LESS_EQ: return 0b011;
+    case mivOp::GREAT_EQ: return 0b110;
+    default: return 0;
+    }
+}
+// An INT pushed as data, as GetTypeAction gives it.
+constexpr uint16_t kIntPushedTag = mivType::INT | mivAction::POBSTK << 8;
+
 [[gnu::always_inline]] inline IfThenOutcome DecideSwitch(uint32_t op, const mivObject& key, mivSequence& pairs) {
     using mivControlDetail::IsNumberPushed;
     constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
@@ -1311,10 +1363,20 @@ IfThenOutcome RunIfThenFromStack(mivInterpreter& interpreter, mivObjectStack& ob
     if (pairs.GetBlockCount() > 1) return kNo;
     const int32_t count = pairs.GetCount();
     const mivObject* const first = count > 0 ? pairs.At(0) : nullptr;
+    // An INT key and a comparison: each INT value answered by the order of
+    // the two (no look at the operator per value); any other value as the
+    // fold of the two answers it.
+    const uint8_t truths = key.GetType() == mivType::INT ? IntOrderTruths(op) : 0;
+    const int32_t k = key.GetInt();
     int32_t chosen = -1;
     for (int32_t i = 0; i + 1 < count; i += 2) {
         bool truth;
-        if (!IsNumberPushed(first[i]) || !mivFoldTruth(op, key, first[i], truth)) return kNo;
+        if (truths != 0 && first[i].GetTypeAction() == kIntPushedTag) {
+            const int32_t v = first[i].GetInt();
+            truth = ((truths >> ((k > v) - (k < v) + 1)) & 1) != 0;
+        } else if (!IsNumberPushed(first[i]) || !mivFoldTruth(op, key, first[i], truth)) {
+            return kNo;
+        }
         if (truth) {
             chosen = i + 1;
             break;
@@ -1362,7 +1424,7 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 // changed, and the body runs as a frame (kNo). The caller has checked the
 // levels of the name, the body, the command, the comparison and the
 // branch, and has seen the debug slot empty.
-[[gnu::flatten]] IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& interpreter) {
+[[gnu::always_inline]] inline IfThenOutcome RunSwitchBodyAtOnce(const mivThreadedBody& form, mivInterpreter& interpreter) {
     using mivControlDetail::IsNumberPushed;
     constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
     mivObjectStack& objects = interpreter.GetObjectStack();
@@ -2287,6 +2349,23 @@ template <bool formHolds>
     body_done: {
         // The top frame's body has ended with result.
         mivBodyFrame& ended = frames.back();
+        if (result == mivRC::SUCCESS && ended.report <= mivBodyFrame::kEntry) [[likely]] {
+            // A body called by an element or run through a name that ended
+            // with SUCCESS (the most common end): what the steps below come
+            // to for it, without their other cases.
+            static_assert(mivBodyFrame::kCaller == 0 && mivBodyFrame::kEntry == 1 && !mivIsReported(mivRC::SUCCESS));
+            if (ended.report == mivBodyFrame::kEntry)
+                if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
+            LeaveFrame(interpreter, frames);
+            if (frames.size() == base) return result;
+            mivBodyFrame& below = frames.back();
+            if (below.kind == mivBodyFrame::kControl) {
+                last = result;
+                goto control_step;
+            }
+            ++below.index;
+            continue;
+        }
         if (ended.kind >= mivBodyFrame::kSwitchBranch && result != mivRC::SUCCESS) [[unlikely]] {
             if (ended.kind == mivBodyFrame::kCalledBranch ||
                 (ended.kind == mivBodyFrame::kCalledSwitchBranch && result != mivRC::BREAK)) {

@@ -30,7 +30,7 @@ inline bool IsSpaceUnit(char16_t c) { return c != 0 && plat::IsSpace(c); }
 // What active text makes of an ASCII character without a closer look: the
 // character itself, or a TAB for white space (comments were blanked by the
 // pre-scan); 0 for the zero, line breaks, quotes and ":", which the main
-// loop looks at one by one.
+// loop looks at one by one (a ":" not followed by another is copied).
 constexpr auto kAsciiOutput = [] {
     std::array<char16_t, 128> output{};
     for (int c = 1; c < 0x80; ++c) output[c] = static_cast<char16_t>(c);
@@ -38,6 +38,39 @@ constexpr auto kAsciiOutput = [] {
     for (char16_t c : {u' ', u'\t', u'\v', u'\f'}) output[c] = u'\t';
     return output;
 }();
+// Copies from the start of `from` (at most `count` units) eight units a
+// step while all eight are copied as kAsciiOutput says (blanks become TABs,
+// a ":" not followed by another stays); returns the units copied. The rest
+// is the unit-by-unit loop's.
+inline uint32_t CopyAsciiRun(char16_t* to, const char16_t* from, uint32_t count) noexcept {
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    auto unit = [](char16_t c) { return _mm_set1_epi16(static_cast<short>(c)); };
+    while (count - k >= 9) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, high), zero);
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k + 1));
+        const __m128i pairs = _mm_cmpeq_epi16(units, unit(u':')) & _mm_cmpeq_epi16(after, unit(u':'));
+        const __m128i stops = _mm_cmpeq_epi16(units, zero) | _mm_cmpeq_epi16(units, unit(u'"')) |
+                              _mm_cmpeq_epi16(units, unit(u'\'')) | pairs |
+                              _mm_cmpeq_epi16(units, unit(u'\n')) | _mm_cmpeq_epi16(units, unit(u'\r'));
+        if (_mm_movemask_epi8(_mm_andnot_si128(stops, ascii)) != 0xFFFF) break;
+        const __m128i blanks = _mm_cmpeq_epi16(units, unit(u' ')) | _mm_cmpeq_epi16(units, unit(u'\v')) |
+                               _mm_cmpeq_epi16(units, unit(u'\f'));
+        const __m128i output = _mm_andnot_si128(blanks, units) | _mm_and_si128(blanks, unit(u'\t'));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), output);
+        k += 8;
+    }
+#else
+    static_cast<void>(to);
+    static_cast<void>(from);
+    static_cast<void>(count);
+#endif
+    return k;
+}
+
 inline bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
 inline bool IsBlankOrTab(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -159,12 +192,15 @@ int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text) {
     return CheckQuotesAndComments(text, mivTextLength(text));
 }
 
-int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text, uint64_t n) {
-    mivStarBlockIndex blocks;
-    blocks.Build(text, static_cast<uint32_t>(n));
+namespace {
+
+// The quote check and comment blanking of CheckQuotesAndComments over a
+// text whose comment blocks are indexed: blocks blanked in `blank` (the
+// text itself, or its copy), which is never written when there are none.
+int64_t CheckQuotesAndBlocks(const mivStarBlockIndex& blocks, const char16_t* text, char16_t* blank, uint64_t n) {
     // Only quotes and (where blocks exist) "[" matter: the text between them
     // is passed over four units at a time.
-    char16_t* const end = text + n;
+    const char16_t* const end = text + n;
     const bool anyBlock = !blocks.IsEmpty();
     uint64_t i = 0;
     while (i < n) {
@@ -182,7 +218,7 @@ int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text, uint64_t n) {
             if (k == 0) {
                 ++i;
             } else {
-                std::fill(text + i, text + i + k, u' ');
+                std::fill(blank + i, blank + i + k, u' ');
                 i += k;
             }
         } else {
@@ -190,6 +226,14 @@ int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text, uint64_t n) {
         }
     }
     return static_cast<int64_t>(n);
+}
+
+}  // namespace
+
+int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text, uint64_t n) {
+    mivStarBlockIndex blocks;
+    blocks.Build(text, static_cast<uint32_t>(n));
+    return CheckQuotesAndBlocks(blocks, text, text, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -471,10 +515,15 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
         return result;
     };
 
-    std::u16string work(text, n);
-    char16_t* w = work.data();
+    // Comment blocks are blanked in a copy of the text (strings are still
+    // copied from the original); a text without any is read where it lies.
+    mivStarBlockIndex blocks;
+    blocks.Build(text, n);
+    std::u16string work;
+    if (!blocks.IsEmpty()) work.assign(text, n);
+    const char16_t* const w = blocks.IsEmpty() ? text : work.c_str();
     {
-        const int64_t check = CheckQuotesAndComments(w, n);
+        const int64_t check = CheckQuotesAndBlocks(blocks, w, work.data(), n);
         if (check != static_cast<int64_t>(n)) {
             SetErrorPosition(delta + static_cast<uint32_t>(-check), 1);
             return finish(mivRC::BAD_STRING);
@@ -537,11 +586,21 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
         // a string, a line break or a directive are copied, and runs of
         // blanks and TABs (comments were blanked by the pre-scan) filled, as
         // a whole; what they stop at takes the steps below.
-        if (active && c < 0x80 && kAsciiOutput[c] != 0) {
+        if (active && c < 0x80 && (kAsciiOutput[c] != 0 || (c == u':' && w[i + 1] != u':'))) {
             char16_t* to = out.Room(n - i);
             uint32_t j = i;
             char16_t o;
-            while (j < n && w[j] < 0x80 && (o = kAsciiOutput[w[j]]) != 0) *to++ = o, ++j;
+            j += CopyAsciiRun(to, w + j, n - j);
+            to += j - i;
+            while (j < n && w[j] < 0x80) {
+                o = kAsciiOutput[w[j]];
+                if (o == 0) {
+                    // A lone ":" is copied; "::" starts a directive.
+                    if (w[j] != u':' || w[j + 1] == u':') break;
+                    o = u':';
+                }
+                *to++ = o, ++j;
+            }
             out.Advance(j - i);
             i = j;
             continue;

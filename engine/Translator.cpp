@@ -3,6 +3,7 @@
 #include "engine/Translator.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,11 +11,13 @@
 #include "engine/Interpreter.h"
 #include "engine/ParseList.h"
 #include "engine/SourceFile.h"
+#include "engine/TextScan.h"
 #include "foundation/FatalError.h"
 #include "foundation/FilePath.h"
 #include "foundation/Utilities.h"
 #include "platform/Chars.h"
 #include "platform/Errors.h"
+#include "platform/LargeBlocks.h"
 #include "platform/Path.h"
 
 namespace {
@@ -158,6 +161,37 @@ void mivTranslator::WrapSourceText(qelByteBuffer& buffer, const char16_t* text) 
     buffer.AppendBytes(u"", sizeof(char16_t));  // the zero is part of the text
 }
 
+bool mivTranslator::WrapMivText(const char16_t* text) {
+    // XMIV text (its marker line first; a CR after it becomes the line feed
+    // normalising keeps) is spaced by WrapSourceText.
+    const size_t length = mivTextLength(text);
+    if (length > mivSourceMarkerLength &&
+        std::u16string_view(text, mivSourceMarkerLength) == mivSourceMarker &&
+        (text[mivSourceMarkerLength] == u'\n' || text[mivSourceMarkerLength] == u'\r'))
+        return false;
+    // MIV text is its normalised self between two marker lines: normalised
+    // straight into its place, without the copies in between.
+    const std::u16string_view tail = mivLanguageStackTop(languageFlags) ? mivXmivMarkerLine : mivMivMarkerLine;
+    // The limits of the buffers the general way goes through.
+    if ((static_cast<uint64_t>(length) + 1) * sizeof(char16_t) + 2 > qelByteBuffer::kMaxCapacity)
+        qelFatalError::Raise(qelErrMemoryRefused);
+    const size_t most = mivMivMarkerLineLength + length + tail.size();
+    std::u16string out;
+    out.reserve(most);
+    plat::AdviseLargeBlock(out.data(), most * sizeof(char16_t));
+    out.resize(most);
+    char16_t* to = out.data();
+    std::memcpy(to, mivMivMarkerLine, mivMivMarkerLineLength * sizeof(char16_t));
+    size_t n = mivMivMarkerLineLength;
+    n += NormalizeLineEnds(to + n, text, length);
+    std::memcpy(to + n, tail.data(), tail.size() * sizeof(char16_t));
+    out.resize(n + tail.size());
+    if (static_cast<uint64_t>(out.size()) * 2 + 2 > qelByteBuffer::kMaxCapacity) qelFatalError::Raise(qelErrMemoryRefused);
+    languageFlags.AppendItem(0);
+    lastText_ = std::move(out);
+    return true;
+}
+
 // --------------------------------------------------------------- slots 1, 5, 6
 
 mivResult mivTranslator::Preprocess(qelByteBuffer& output, mivDefinitions& defs,
@@ -261,19 +295,24 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
     {
         // The normalised and the wrapped text go as soon as they are copied
         // on: a large script would otherwise hold them through tokenizing.
-        qelByteBuffer wrapped;
-        {
-            qelByteBuffer normalized;
-            AppendNormalizedText(normalized, text != nullptr ? text : u"");
-            // The caller's text is not needed any more.
-            if (textOwner != nullptr) textOwner->Free();
-            ReleaseGivenText();
-            WrapSourceText(wrapped, normalized.GetText());
-        }
         // Kept so that a failure found later, while the tree runs, still
         // maps to a line of the main text; the passes below read it too
         // (nothing changes it until this translation returns).
-        lastText_.assign(wrapped.GetText());
+        if (!WrapMivText(text != nullptr ? text : u"")) {
+            qelByteBuffer wrapped;
+            {
+                qelByteBuffer normalized;
+                AppendNormalizedText(normalized, text != nullptr ? text : u"");
+                // The caller's text is not needed any more.
+                if (textOwner != nullptr) textOwner->Free();
+                ReleaseGivenText();
+                WrapSourceText(wrapped, normalized.GetText());
+            }
+            lastText_.assign(wrapped.GetText());
+        } else {
+            if (textOwner != nullptr) textOwner->Free();
+            ReleaseGivenText();
+        }
     }
     currentText = lastText_.c_str();
     qelByteBuffer output;

@@ -99,6 +99,10 @@ public:
     // by a zero unit that is part of the buffer's length) and pushes the
     // text's language.
     void WrapSourceText(qelByteBuffer& buffer, const char16_t* text);
+    // For MIV text: its normalised and wrapped form straight into lastText_
+    // (the language pushed as WrapSourceText does); false, and nothing
+    // changed, for XMIV text.
+    bool WrapMivText(const char16_t* text);
     // Normalises, wraps, preprocesses and translates text into tree, as the
     // compile driver does, without running anything. Clears the definitions
     // first and defines the predefined names. textOwner, when given, is the
@@ -234,7 +238,12 @@ private:
     // Pairs the brackets of the tree and checks their nesting depth (and
     // counts its nodes into nodeCount_).
     [[nodiscard]] mivResult CheckBrackets(qelNodeList& tree, qelNode*& failNode);
-    void CleanUp(qelNodeList& tree);
+    // The clean-up walks after the passes; fails (BAD_SYNTAX, failNode where
+    // it stopped) when statement preparation runs out of steps.
+    [[nodiscard]] mivResult CleanUp(qelNodeList& tree, qelNode*& failNode);
+    // One step of statement preparation at a node: false once the steps
+    // CleanUp allows are used up (the preparation then unwinds).
+    bool PrepStep(qelNode* at);
 
     // The string of a name that a template puts in ("C"): one string per
     // text, shared by all nodes of that name (nameTexts_ keys view the
@@ -283,6 +292,11 @@ private:
     uint64_t nodeCount_ = 0;
     // The compiled form of the outermost pattern of the match under way.
     const mivCompiledPattern* compiled_ = nullptr;
+    // The steps statement preparation may still take, and the node where it
+    // ran out of them.
+    static constexpr uint64_t kUnboundedPrep = ~uint64_t{0};
+    uint64_t prepSteps_ = kUnboundedPrep;
+    qelNode* prepStopNode_ = nullptr;
     // A keyword node was made (or found) in this translation.
     bool keywordsMade_ = false;
     // Set when a pass starts on a tree whose markers nest properly
@@ -295,6 +309,10 @@ private:
     // checked that they do (or was handed that).
     bool nestsAfterPass_ = false;
     bool nestingChecked_ = false;
+    // Noted by the bracket check's walk: the tree has an XMIV stretch; it
+    // may hold grouping markers (it had some, or a pass or hook ran since).
+    bool treeHasXmiv_ = false;
+    bool markersPossible_ = false;
     // The buffer that holds the text TranslateText hands to the tokenizer:
     // freed once the text is tokenized.
     qelByteBuffer* tokenTextOwner_ = nullptr;

@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/Translator.h"
@@ -33,23 +32,40 @@ const std::unordered_map<std::u16string_view, uint32_t>& TokenIndex() {
     return index;
 }
 
-using WordSet = std::unordered_set<std::u16string_view>;
+// A word list (null-terminated) looked up by first letter and length: bit n
+// of lengths[c - 'a'] tells that a word of length n begins with c, so most
+// names are refused by one bit test and no word is hashed.
+class WordList {
+public:
+    explicit WordList(const char16_t* const* words) : words_(words) {
+        for (const char16_t* const* w = words; *w != nullptr; ++w) {
+            const size_t n = std::char_traits<char16_t>::length(*w);
+            lengths_[static_cast<size_t>((*w)[0] - u'a')] |= 1u << n;
+        }
+    }
+    bool Contains(const char16_t* text, int32_t length) const {
+        const char16_t first = text[0];
+        if (first < u'a' || first > u'z' || length >= 32 ||
+            (lengths_[static_cast<size_t>(first - u'a')] >> length & 1) == 0)
+            return false;
+        const std::u16string_view word(text, static_cast<size_t>(length));
+        for (const char16_t* const* w = words_; *w != nullptr; ++w)
+            if (word == *w) return true;
+        return false;
+    }
 
-const WordSet& ExcludedWords() {
-    static const WordSet words = [] {
-        WordSet set;
-        for (const char16_t* const* w = mivExcludedIdentifierWords; *w != nullptr; ++w) set.insert(*w);
-        return set;
-    }();
+private:
+    const char16_t* const* words_;
+    std::array<uint32_t, 26> lengths_{};
+};
+
+const WordList& ExcludedWords() {
+    static const WordList words(mivExcludedIdentifierWords);
     return words;
 }
 
-const WordSet& ReservedWords() {
-    static const WordSet words = [] {
-        WordSet set;
-        for (const char16_t* const* w = mivReservedWords; *w != nullptr; ++w) set.insert(*w);
-        return set;
-    }();
+const WordList& ReservedWords() {
+    static const WordList words(mivReservedWords);
     return words;
 }
 
@@ -158,9 +174,7 @@ bool MayBeExcluded(const char16_t* text, int32_t length) {
 
 bool mivTranslator::IsIdentifier(const char16_t* text, int32_t length) {
     if (text == nullptr || length <= 0) return false;
-    if (MayBeExcluded(text, length) &&
-        ExcludedWords().count(std::u16string_view(text, static_cast<size_t>(length))) != 0)
-        return false;
+    if (MayBeExcluded(text, length) && ExcludedWords().Contains(text, length)) return false;
     // A letter and name characters, "_" and name characters, or "@", a name
     // character and name characters; the word is read up to a zero unit,
     // if it holds one.
@@ -180,7 +194,7 @@ bool mivTranslator::IsReservedWord(const char16_t* text, int32_t length) {
     if (text == nullptr || length <= 0) return false;
     // The reserved words are the excluded words and "data:" and "fnt:".
     if (!MayBeExcluded(text, length)) return false;
-    return ReservedWords().count(std::u16string_view(text, static_cast<size_t>(length))) != 0;
+    return ReservedWords().Contains(text, length);
 }
 
 // ------------------------------------------------------------- patterns

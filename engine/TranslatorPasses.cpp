@@ -747,7 +747,7 @@ qelNode* mivTranslator::SeparateStatementsAt(qelNode* o, int32_t depth) {
     if (e == o) return o;  // an unpaired opener: nothing to prepare
     qelNodeList* tree = currentTree_;
     for (qelNode* c = o->Next(); c != nullptr && c != e;) {
-        if (tree == nullptr) break;
+        if (tree == nullptr || !PrepStep(c)) break;
         // The next ";" or "," of this block from c on, jumping over nested
         // groups.
         tree->SetSearchPosition(c->Prev());
@@ -773,6 +773,7 @@ qelNode* mivTranslator::SeparateStatementsAt(qelNode* o, int32_t depth) {
 
 qelNode* mivTranslator::PrepareItemAt(qelNode* n, int32_t depth) {
     if (depth > 4 * kMaxNesting) return n->GetForwardPartner();  // cannot happen after the bracket check
+    if (!PrepStep(n)) return nullptr;
     const qelNode* next = n->Next();
     const bool nextIsStatementEnd = next != nullptr && next->GetType() == 38;
     if (IsCode(n, 36, 1) && !nextIsStatementEnd) {
@@ -784,6 +785,7 @@ qelNode* mivTranslator::PrepareItemAt(qelNode* n, int32_t depth) {
         qelNode* r = MatchPlainSequence(n, ok);
         if (ok) {
             for (qelNode* c = n->Next(); c != nullptr && c != r;) {
+                if (!PrepStep(c)) return nullptr;
                 if (IsCode(c, 36, 1)) c = SeparateStatementsAt(c, depth + 1);
                 c = c->Next();
             }
@@ -908,17 +910,6 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     const uint64_t nodes = currentTree_ == &tree ? nodeCount_ : CountNodes(tree);
     assert(nodes == CountNodes(tree));
     uint64_t budget = 1024 + 16 * nodes;
-    bool on = false;
-    mivResult result = 0;
-    // Passes 1 and 3 to 26 rewrite names only, pass 27 and 28 keyword nodes
-    // only; pass 2 looks at names and type 20, pass 29 at types 24 to 27.
-    // Nodes of other types are stepped over without a call: a node is
-    // taken when its type lies in lowest..lowest+span or is also.
-    const uint16_t lowest = pass == 27 || pass == 28 ? 101 : 24;
-    const uint16_t span = pass == 29 ? 3 : 0;
-    const uint16_t also = pass == 2 ? 20 : lowest;
-    const bool wordPass = pass >= 3 && pass <= 26;
-    const uint32_t passBit = uint32_t{1} << (pass & 31);
     // The walk's search position is every node it steps on; only the last
     // one before a pass step or the walk's end can be seen, so it is set
     // there (lastStepped: a node stepped over since).
@@ -930,79 +921,141 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             if (last != nullptr) tree.SetSearchPosition(last);
         }
     } position{tree, lastStepped};
-    for (qelNode* n = tree.First(); n != nullptr;) {
-        const uint16_t type = n->GetType();
-        if (type == 4) [[unlikely]] {
-            const std::u16string_view t = Tok(n)->TextView();
-            if (t == u"@@XMIV-V1@@") on = true;
-            else if (t == u"@@MIV-V1@@") on = false;
+    // Passes 1 and 3 to 26 rewrite names only (3 to 26 only the names that
+    // are their words), pass 2 names and assignment tokens (type 20),
+    // passes 27 and 28 keyword nodes, pass 29 types 24 to 27. Nodes of
+    // other types are stepped over without a call; the walk is made once
+    // for each of these kinds, so that the test is a constant one.
+    const uint32_t passBit = uint32_t{1} << (pass & 31);
+    auto walk = [&]<int kKind>() -> mivResult {
+        bool on = false;
+        mivResult result = 0;
+        for (qelNode* n = tree.First(); n != nullptr;) {
+            const uint16_t type = n->GetType();
+            if (type == 4) [[unlikely]] {
+                const std::u16string_view t = Tok(n)->TextView();
+                if (t == u"@@XMIV-V1@@") on = true;
+                else if (t == u"@@MIV-V1@@") on = false;
+            }
+            if (!on) {
+                n = n->Next();
+                continue;
+            }
+            if (--budget == 0) [[unlikely]] {
+                failNode = n;
+                return mivRC::BAD_SYNTAX;
+            }
+            bool taken;
+            if constexpr (kKind == 1) taken = type == 24;
+            else if constexpr (kKind == 2) taken = type == 24 || type == 20;
+            else if constexpr (kKind == 3)
+                taken = type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) &&
+                        (PassesOfWord(Tok(n)->TextView()) & passBit) != 0;
+            else if constexpr (kKind == 27) taken = type == 101;
+            else taken = static_cast<uint16_t>(type - 24) <= 3;
+            if (!taken) {
+                lastStepped = n;
+                n = n->Next();
+                continue;
+            }
+            lastStepped = nullptr;
+            tree.SetSearchPosition(n);
+            qelNode* r;
+            if constexpr (kKind == 1) r = SplitWord(tree, n);
+            else if constexpr (kKind == 2) r = GroupPathAssignment(tree, n);
+            else if constexpr (kKind == 27) r = pass == 27 ? CheckArguments(n, result, failNode) : Generate(n);
+            else r = ApplyPass(tree, pass, n, result, failNode);
+            // A marker left without its partner: counting from here on.
+            if (!pending_.empty()) LoseNesting();
+            if (result != 0) return result;
+            if (r == nullptr) break;
+            n = r->Next();
+            // The nodes the steps removed go every few steps, so that the pool
+            // gives their room to the nodes the next steps make: nothing points
+            // at them any more (links to a removed node are reset, the search
+            // position has left it, and the walk goes on from n, taken before).
+            if (removed_.size() >= kFreeRemovedAt) FreeRemoved();
         }
-        if (!on) {
-            n = n->Next();
-            continue;
-        }
-        if (--budget == 0) [[unlikely]] {
-            failNode = n;
-            return mivRC::BAD_SYNTAX;
-        }
-        // Passes 3 to 26 rewrite a name only when it is one of their words
-        // (ApplyPass answers any other name with the name itself).
-        if ((static_cast<uint16_t>(type - lowest) > span && type != also) || (wordPass && (!MayBeWordOfPass(*Tok(n)->TextChars(), pass) ||
-                                       (PassesOfWord(Tok(n)->TextView()) & passBit) == 0))) {
-            lastStepped = n;
-            n = n->Next();
-            continue;
-        }
-        lastStepped = nullptr;
-        tree.SetSearchPosition(n);
-        qelNode* r = ApplyPass(tree, pass, n, result, failNode);
-        // A marker left without its partner: counting from here on.
-        if (!pending_.empty()) LoseNesting();
-        if (result != 0) return result;
-        if (r == nullptr) break;
-        n = r->Next();
-        // The nodes the steps removed go every few steps, so that the pool
-        // gives their room to the nodes the next steps make: nothing points
-        // at them any more (links to a removed node are reset, the search
-        // position has left it, and the walk goes on from n, taken before).
-        if (removed_.size() >= kFreeRemovedAt) FreeRemoved();
-    }
-    return 0;
+        return 0;
+    };
+    if (pass == 1) return walk.template operator()<1>();
+    if (pass == 2) return walk.template operator()<2>();
+    if (pass >= 3 && pass <= 26) return walk.template operator()<3>();
+    if (pass == 27 || pass == 28) return walk.template operator()<27>();
+    return walk.template operator()<29>();
 }
 
 mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
     static constexpr uint16_t kCodes[3] = {35, 36, 37};
-    if (qelNode* bad = tree.PairNodesOfTypes(kCodes, 1, 2)) {
-        failNode = bad;
-        return mivRC::MISMATCHED_BRAKS;
+    // A first walk checks the pairs (a depth per code); a mismatch takes the
+    // list's own pairing, which names the failing node and leaves the links
+    // it leaves.
+    {
+        int64_t depth[3] = {0, 0, 0};
+        bool bad = false;
+        for (qelNode* n = tree.First(); n != nullptr && !bad; n = n->Next()) {
+            const uint16_t t = n->GetType();
+            if (t < 35 || t > 37) continue;
+            const intptr_t v = n->GetValue();
+            if (v == 1) ++depth[t - 35];
+            else if (v == 2 && --depth[t - 35] < 0) bad = true;
+        }
+        if (bad || depth[0] != 0 || depth[1] != 0 || depth[2] != 0) {
+            if (qelNode* failed = tree.PairNodesOfTypes(kCodes, 1, 2)) {
+                failNode = failed;
+                return mivRC::MISMATCHED_BRAKS;
+            }
+        }
     }
-    // The same walk finds whether the brackets nest properly together (the
-    // linear "L" of the first pass needs that; see LinkPending).
+    // The second walk links each pair (as the list's pairing does, per
+    // code), finds whether the brackets nest properly together (the linear
+    // "L" of the first pass needs that; see LinkPending), checks the depth
+    // and counts the nodes (the passes keep the count as they edit,
+    // nodeCount_).
+    std::vector<qelNode*> openOfCode[3];
     int32_t depth = 0;
     std::vector<const qelNode*> open;
     bool nests = true;
-    // The same walk counts the nodes: the passes keep the count as they
-    // edit (nodeCount_).
+    qelNode* tooDeep = nullptr;
     uint64_t count = 0;
+    treeHasXmiv_ = false;
+    markersPossible_ = false;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
         ++count;
         const uint16_t t = n->GetType();
-        if (t == 100) nests = false;
-        if (t < 35 || t > 37) continue;
-        if (n->GetValue() == 1) {
-            if (++depth > kMaxNesting) {
-                failNode = n;
-                return mivRC::BAD_SYNTAX;
+        if (t < 35 || t > 37) {
+            if (t == 100) {
+                nests = false;
+                markersPossible_ = true;
+            } else if (t == 4 && !treeHasXmiv_) {
+                treeHasXmiv_ = Tok(n)->TextView() == u"@@XMIV-V1@@";
             }
+            continue;
+        }
+        const intptr_t v = n->GetValue();
+        if (v == 1) {
+            openOfCode[t - 35].push_back(n);
+        } else if (v == 2 && !openOfCode[t - 35].empty()) {
+            qelNode* opener = openOfCode[t - 35].back();
+            openOfCode[t - 35].pop_back();
+            n->SetBackwardPartner(opener);
+            opener->SetForwardPartner(n);
+        }
+        if (v == 1) {
+            if (++depth > kMaxNesting && tooDeep == nullptr) tooDeep = n;
             open.push_back(n);
         } else {
             --depth;
-            if (n->GetValue() != 2 || open.empty() || open.back()->GetType() != t ||
+            if (v != 2 || open.empty() || open.back()->GetType() != t ||
                 open.back()->GetForwardPartner() != n || n->GetBackwardPartner() != open.back())
                 nests = false;
             else
                 open.pop_back();
         }
+    }
+    if (tooDeep != nullptr) {
+        failNode = tooDeep;
+        return mivRC::BAD_SYNTAX;
     }
     nestsAfterPass_ = nests && open.empty();
     nodeCount_ = count;
@@ -1015,22 +1068,63 @@ uint64_t mivTranslator::CountNodes(const qelNodeList& tree) {
     return count;
 }
 
-void mivTranslator::CleanUp(qelNodeList& tree) {
-    for (qelNode* n = tree.First(); n != nullptr;) {
+bool mivTranslator::PrepStep(qelNode* at) {
+    if (prepSteps_ == 0) return false;
+    if (--prepSteps_ == 0) {
+        prepStopNode_ = at;
+        return false;
+    }
+    return true;
+}
+
+mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
+    // The markers go as the walk passes them (nothing links to a removed
+    // one, and the walk holds only the node after it), so that their room
+    // serves the nodes statement preparation makes. A tree that had none
+    // and that no pass or hook edited (MIV text) is not walked for them.
+    for (qelNode* n = markersPossible_ ? tree.First() : nullptr; n != nullptr;) {
         qelNode* next = n->Next();
-        if (n->GetType() == 100) RemoveNode(n);
+        if (n->GetType() == 100) {
+            RemoveNode(n);
+            if (removed_.size() >= kFreeRemovedAt) FreeRemoved();
+        }
         n = next;
     }
-    // The markers go before statement preparation makes its nodes.
     FreeRemoved();
-    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+    // Blocks and sequences whose brackets cross (a "[" closed inside a "{"
+    // that it opened) make the preparation come back to items it has
+    // prepared already, each crossing doubling the visits: the steps are
+    // bounded by a multiple of the tree's size, which properly nested
+    // brackets never come near (each item is prepared once).
+    prepSteps_ = 1024 + 16 * nodeCount_;
+    prepStopNode_ = nullptr;
+    for (qelNode* n = tree.First(); n != nullptr && prepSteps_ != 0; n = n->Next()) {
         if (!IsCode(n, 36, 1)) continue;
         const qelNode* next = n->Next();
         if (next != nullptr && (next->GetType() == 38 || next->GetType() == 39)) continue;
         n = SeparateStatements(n);
+        // What a prepared block removed goes before the next block makes
+        // its nodes: only the block's closer (still in the tree) is held.
+        if (removed_.size() >= kFreeRemovedAt && n->IsLinked()) FreeRemoved();
     }
+    mivResult result = 0;
+    if (prepSteps_ == 0) {
+        // The error names the nearest node at or before the stop that came
+        // from the text (nodes the passes made may have no length).
+        failNode = prepStopNode_;
+        for (qelNode* n = prepStopNode_; n != nullptr; n = n->Prev()) {
+            if (Tok(n)->length > 0) {
+                failNode = n;
+                break;
+            }
+        }
+        result = mivRC::BAD_SYNTAX;
+    }
+    prepSteps_ = kUnboundedPrep;
+    prepStopNode_ = nullptr;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) n->ResetPartners();
     tree.SetSearchPosition(nullptr);
+    return result;
 }
 
 mivResult mivTranslator::CheckHook(qelNodeList& tree) {
@@ -1064,9 +1158,9 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
     // and 28 for keyword nodes. Each pass's removed nodes go when it ends.
     // A tree without XMIV stretches (MIV text) gives every pass nothing to
     // do at all.
-    bool xmiv = false;
-    for (const qelNode* n = tree.First(); n != nullptr && !xmiv; n = n->Next())
-        xmiv = n->GetType() == 4 && Tok(const_cast<qelNode*>(n))->TextView() == u"@@XMIV-V1@@";
+    // (The bracket check's walk noted whether the tree has one, and whether
+    // it holds grouping markers already.)
+    const bool xmiv = result == 0 && treeHasXmiv_;
     uint32_t wordPasses = 0;
     keywordsMade_ = false;
     if (result != 0) nestsAfterPass_ = false;
@@ -1078,18 +1172,19 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
                           ((pass == 27 || pass == 28) && !keywordsMade_ &&
                            (options & kCallCheckHook) == 0);
         if (!idle) {
+            markersPossible_ = true;
             result = RunPass(tree, pass, failNode);
             if (result == 0) FreeRemoved();
         }
         if (result == 0 && pass == 26 && (options & kCallCheckHook) != 0) {
             nestsAfterPass_ = false;  // the hook may edit the tree
+            markersPossible_ = true;
             result = CheckHook(tree);
             nodeCount_ = CountNodes(tree);
         }
     }
-    if (result == 0) {
-        CleanUp(tree);
-    } else if (failNode != nullptr) {
+    if (result == 0) result = CleanUp(tree, failNode);
+    if (result != 0 && failNode != nullptr) {
         const auto* tok = static_cast<const mivParseNode*>(failNode);
         SetErrorPosition(tok->offset, tok->length);
     }

@@ -9,6 +9,7 @@
 
 #include "foundation/FatalError.h"
 #include "platform/Clock.h"
+#include "platform/LargeBlocks.h"
 #include "platform/MessageBox.h"
 
 const char16_t qelMemoryAlert::kPromptText[] =
@@ -46,7 +47,10 @@ struct NewHandlerInstaller {
 
 void* qelMemory::TryAlloc(size_t size) noexcept {
     if (TakeInjectedFailure()) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
+    void* block = std::malloc(size == 0 ? 1 : size);
+    // A large block is about to be filled: large pages make that cheaper.
+    if (size >= plat::kLargeBlockBytes) plat::AdviseLargeBlock(block, size);
+    return block;
 }
 
 void* qelMemory::TryAllocZeroed(size_t size) noexcept {
@@ -56,7 +60,9 @@ void* qelMemory::TryAllocZeroed(size_t size) noexcept {
 
 void* qelMemory::TryRealloc(void* block, size_t size) noexcept {
     if (TakeInjectedFailure()) return nullptr;
-    return std::realloc(block, size == 0 ? 1 : size);
+    void* resized = std::realloc(block, size == 0 ? 1 : size);
+    if (size >= plat::kLargeBlockBytes) plat::AdviseLargeBlock(resized, size);
+    return resized;
 }
 
 void qelMemory::ReturnFreePages() noexcept {

@@ -1,0 +1,28 @@
+// Linux: madvise(MADV_HUGEPAGE) on the whole pages of the block.
+#include "platform/LargeBlocks.h"
+
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace plat {
+
+void AdviseLargeBlock(void* block, size_t bytes) noexcept {
+#if defined(MADV_HUGEPAGE)
+    if (block == nullptr || bytes < kLargeBlockBytes) return;
+    static const uintptr_t page = [] {
+        const long size = sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<uintptr_t>(size) : uintptr_t{4096};
+    }();
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+    // The advice may be refused (large pages switched off): nothing changes.
+    if (end > begin) static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE));
+#else
+    static_cast<void>(block);
+    static_cast<void>(bytes);
+#endif
+}
+
+}  // namespace plat
