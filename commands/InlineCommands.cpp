@@ -281,6 +281,13 @@ mivDictEntry* LoopVariable(mivAppInterpreter& interpreter, const plat::String& n
 
 [[nodiscard]] mivResult mivInlineDeepCopy(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
+    // The deep copy of an object that owns nothing (an INT, as XMIV's
+    // "x += 1" copies its 1) is its bytes: popped and pushed, it would lie
+    // where it lies now. (With a debugger the pop and push are shown.)
+    if (stack.InPlaceReady()) {
+        const mivObject* top = stack.Top();
+        if (top != nullptr && !top->HasPayload()) return mivRC::SUCCESS;
+    }
     mivObject source;
     mivResult rc = stack.Pop(source);
     if (rc != mivRC::SUCCESS) return rc;

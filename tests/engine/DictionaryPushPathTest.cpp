@@ -181,3 +181,18 @@ TEST(MivDictionaryPushPath, WithoutTheLibrary) {
         },
         Scenario::kMivOnly);
 }
+
+// The deep copy of the library's "@:Dupl" (command 10277), which XMIV's
+// "x += 1" runs on its 1: an object that owns nothing stays where it lies.
+TEST(MivDictionaryPushPath, DeepCopiesOfPlainAndOwningObjects) {
+    ExpectSame({
+        {"counters stepped in a loop with an if",
+         {"X:a := 0 ; b := 0 ; do i from 1 to 4 { if (i > 2) then { a += 1 ; } else { b -= 2 ; } endif ; } ; a ; b ;"},
+         "2 -4"},
+        {"plain objects copied", {"custom 10277 5 ; custom 10277 2.5 ; start_op ; custom 10277 ; end_op &add ;"},
+         nullptr},
+        {"owning objects copied and changed after",
+         {"new_dict \"G\" 4 ; s := [ 1 , [ 2 ] ] ; t := @:Dupl s ; put t 1 7 ; s ; t ; @:Dupl \"ab\" ;"}, nullptr},
+        {"nothing to copy", {"custom 10277 ;"}, nullptr},
+    });
+}
