@@ -23,6 +23,7 @@
 #include "desktop/DialogWindow.h"
 #include "desktop/QtDC.h"
 #include "platform/Desktop.h"
+#include "platform/PipeSignal.h"
 
 namespace desk {
 
@@ -64,6 +65,9 @@ bool XcbAccepts() {
     auto hasError = reinterpret_cast<HasError>(dlsym(library, "xcb_connection_has_error"));
     auto disconnect = reinterpret_cast<Disconnect>(dlsym(library, "xcb_disconnect"));
     if (!connect || !hasError || !disconnect) return false;
+    // A display that takes the connection and drops it must not end the
+    // process: the library's write of its greeting then fails with EPIPE.
+    plat::PipeSignalGuard quietPipe;
     void* c = connect(nullptr, nullptr);
     if (!c) return false;
     const bool ok = hasError(c) == 0;
