@@ -152,6 +152,22 @@ TEST_F(DisplayChoice, ADisplayThatDoesNotServeLeavesTheBoxToTheBatch) {
     }
 }
 
+// The X client library writes its greeting as soon as it connects; a
+// display that drops the connection first turns that write into SIGPIPE,
+// which ended the process. The race goes either way, so the run is made
+// many times.
+TEST_F(DisplayChoice, ADisplayThatDropsTheConnectionNeverEndsTheRun) {
+    const int local = 30000 + static_cast<int>(::getpid() % 20000);
+    RefusingServer dropping;
+    ASSERT_TRUE(dropping.ListenLocal("/tmp/.X11-unix/X" + std::to_string(local)));
+    for (int run = 0; run < 40; ++run) {
+        xmivtest::ProcessResult r =
+            Run({{"DISPLAY", ":" + std::to_string(local)}, {"XMIV_UI", "desktop"}, {"QT_QPA_PLATFORM", "xcb"}});
+        ASSERT_EQ(r.status, 0) << "run " << run << "\n" << r.err;
+        ASSERT_EQ(r.out, "Answer 7\n") << "run " << run << "\n" << r.err;
+    }
+}
+
 // A platform that can serve is still taken among those that cannot: the
 // box is a window, and the step presses its Yes.
 TEST_F(DisplayChoice, AUsablePlatformIsKeptAmongUnusableOnes) {
