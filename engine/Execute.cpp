@@ -1888,20 +1888,17 @@ template <bool formHolds>
                 FindElements(*frame);
             }
             int32_t index = frame->index;
-            // frame->fast, kept here while the elements run (read again
-            // wherever an element that ran other objects may have lowered it).
-            int32_t fast = frame->fast;
             for (;; ++index) {
                 const mivObject* element;
                 mivStep step = mivStep::kGeneral;
-                if (index < fast) [[likely]] {
+                if (index < frame->fast) [[likely]] {
                     // The form holds: the element is as its step was
                     // decoded. Straight to the step's case (one indirect
                     // jump, no range check or offset table).
                     element = frame->first + index;
                     goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];
                 }
-                if (index == fast && index == frame->count && frame->report == mivBodyFrame::kObject && index > 0) {
+                if (index == frame->fast && index == frame->count && frame->report == mivBodyFrame::kObject && index > 0) {
                     // The end of a loop's body every element of which ran
                     // through its step: its next pass at once where it can
                     // (see NextPassAtOnce), with no look at the form.
@@ -2127,7 +2124,7 @@ template <bool formHolds>
                     // the fold is done in place (INT or DEC operands), as the
                     // MARK put under them and END_OP would fold them (else
                     // each runs its own step).
-                    assert(index + 5 < fast);
+                    assert(index + 5 < frame->fast);
                     if (levelRoom(2) && &interpreter.GetCurrentStack() == &objects &&
                         interpreter.GetOperatorStack().InPlaceReady<true>()) {
                         if (mivObject* pair = objects.InPlaceRun<true>(2)) {
@@ -2356,7 +2353,6 @@ template <bool formHolds>
                     frame = &frames.back();
                     if (mivDebugSlot != nullptr) frame->fast = 0;
                     if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
-                    fast = frame->fast;
                     continue;
                 }
                 case mivStep::kOperator:
@@ -2370,7 +2366,6 @@ template <bool formHolds>
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
                     if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
-                    fast = frame->fast;
                     continue;
                 case mivStep::kGeneral:
                 step_kGeneral: break;
@@ -2388,7 +2383,6 @@ template <bool formHolds>
                 frame = &frames.back();
                 if (mivDebugSlot != nullptr) frame->fast = 0;
                 if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
-                fast = frame->fast;
             }
         }
     element_result:
