@@ -42,24 +42,7 @@ void ExpectSame(const std::vector<Case>& cases, Scenario kind = Scenario::kLibra
         const PathScenario scenario = kind == Scenario::kCalledMain ? DefinedThenCalled(c.texts)
                                       : kind == Scenario::kMivOnly  ? MivTexts(c.texts)
                                                                     : Texts(c.texts);
-        const PathOutcome fast = RunOnPath(scenario, false, StartDictionary::kNone);
-        const PathOutcome general = RunOnPath(scenario, true, StartDictionary::kNone);
-        EXPECT_EQ(fast.codes, general.codes) << c.name;
-        ExpectSameText(WithoutSourceIndexes(fast.stack), WithoutSourceIndexes(general.stack), "stacks", c.name);
-        ExpectSameText(WithoutSourceIndexes(fast.operators), WithoutSourceIndexes(general.operators),
-                       "operator stacks", c.name);
-        ExpectSameText(WithoutSourceIndexes(fast.failed), WithoutSourceIndexes(general.failed), "failed objects",
-                       c.name);
-        ExpectSameText(WithoutSourceIndexes(fast.dictionaries), WithoutSourceIndexes(general.dictionaries),
-                       "dictionaries", c.name);
-        ExpectSameText(fast.probe, general.probe, "probes", c.name);
-        EXPECT_EQ(fast.flags, general.flags) << c.name;
-        EXPECT_EQ(fast.trace, general.trace) << c.name;
-        EXPECT_EQ(fast.depth, 0) << c.name;
-        EXPECT_EQ(general.depth, 0) << c.name;
-        if (c.stack != nullptr) {
-            EXPECT_EQ(fast.shortStack, c.stack) << c.name;
-        }
+        ExpectSameScenarioOnBothPaths(c.name, scenario, c.stack);
     }
 }
 

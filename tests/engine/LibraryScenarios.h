@@ -4,6 +4,8 @@
 // compared without the source indexes a debugger's compiles give objects.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -110,6 +112,41 @@ inline std::string WithoutSourceIndexes(const std::string& text) {
         i = j - 1;
     }
     return out;
+}
+
+// Runs the scenario on the fast path (empty debug slot) and on the general
+// path (a silent debugger attached) and expects the same codes, stacks,
+// failed objects, dictionaries, probes, flags and midway debugger records
+// (descriptions compared without source indexes; the first record that
+// differs is shown with its neighbours). `stack`, when given, is the short
+// form the object stack must end with.
+inline void ExpectSameScenarioOnBothPaths(const std::string& name, const PathScenario& scenario,
+                                  const char* stack = nullptr) {
+    const PathOutcome fast = RunOnPath(scenario, false, StartDictionary::kNone);
+    const PathOutcome general = RunOnPath(scenario, true, StartDictionary::kNone);
+    EXPECT_EQ(fast.codes, general.codes) << name;
+    ExpectSameText(WithoutSourceIndexes(fast.stack), WithoutSourceIndexes(general.stack), "stacks", name);
+    ExpectSameText(WithoutSourceIndexes(fast.operators), WithoutSourceIndexes(general.operators), "operator stacks",
+                   name);
+    ExpectSameText(WithoutSourceIndexes(fast.failed), WithoutSourceIndexes(general.failed), "failed objects", name);
+    ExpectSameText(WithoutSourceIndexes(fast.dictionaries), WithoutSourceIndexes(general.dictionaries),
+                   "dictionaries", name);
+    ExpectSameText(fast.probe, general.probe, "probes", name);
+    EXPECT_EQ(fast.flags, general.flags) << name;
+    EXPECT_EQ(fast.trace.size(), general.trace.size()) << name;
+    for (size_t i = 0; i < fast.trace.size() && i < general.trace.size(); ++i) {
+        if (fast.trace[i] == general.trace[i]) continue;
+        std::string around;
+        for (size_t k = i >= 6 ? i - 6 : 0; k < i + 6 && k < fast.trace.size() && k < general.trace.size(); ++k)
+            around += "\n  " + fast.trace[k] + "  |  " + general.trace[k];
+        ADD_FAILURE() << name << ": the midway debugger's record " << i << " differs:" << around;
+        break;
+    }
+    EXPECT_EQ(fast.depth, 0) << name;
+    EXPECT_EQ(general.depth, 0) << name;
+    if (stack != nullptr) {
+        EXPECT_EQ(fast.shortStack, stack) << name;
+    }
 }
 
 }  // namespace enginetest

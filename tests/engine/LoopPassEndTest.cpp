@@ -87,19 +87,7 @@ void AddHooks(HookedInterpreter& in) {
         return mivRC::SUCCESS;
     };
     in.hooks[kEditLoop] = [](HookedInterpreter& h) {
-        // The first number of the body "loop" becomes the next number.
-        const mivDictionary& names = *h.GetDictStack().Top()->GetDictionary();
-        for (int32_t i = names.GetCount() - 1; i >= 0; --i) {
-            if (names.EntryAt(i)->name.View() != u"loop") continue;
-            mivSequence* body = names.EntryAt(i)->object.GetSequence();
-            for (int32_t k = 0; k < body->GetCount(); ++k) {
-                if (body->At(k)->GetType() == mivType::INT) {
-                    *body->EditAt(k) = Int(body->At(k)->GetInt() + 1);
-                    break;
-                }
-            }
-            break;
-        }
+        BumpFirstNumber(h, u"loop");  // the first number of the body "loop" becomes the next number
         return mivRC::SUCCESS;
     };
 }

@@ -99,31 +99,19 @@ void AddHooks(HookedInterpreter& in) {
         Define(h, u"p", Proc(Int(8), Cmdi(SWAP)));
         return mivRC::SUCCESS;
     };
-    const auto entry = [](HookedInterpreter& h, std::u16string_view name) -> mivSequence* {
-        const mivDictionary& names = *h.GetDictStack().Top()->GetDictionary();
-        for (int32_t i = names.GetCount() - 1; i >= 0; --i)
-            if (names.EntryAt(i)->name.View() == name) return names.EntryAt(i)->object.GetSequence();
-        return nullptr;
-    };
-    in.hooks[kEditLoop] = [entry](HookedInterpreter& h) {
+    in.hooks[kEditLoop] = [](HookedInterpreter& h) {
         // The body's first number becomes the next number; a body without
         // one loses its last element.
-        mivSequence* body = entry(h, u"loop");
-        if (body == nullptr) return mivRC::SUCCESS;
-        for (int32_t i = 0; i < body->GetCount(); ++i) {
-            if (body->At(i)->GetType() == mivType::INT) {
-                *body->EditAt(i) = Int(body->At(i)->GetInt() + 1);
-                return mivRC::SUCCESS;
-            }
-        }
+        mivSequence* body = TopBody(h, u"loop");
+        if (body == nullptr || BumpFirstNumber(h, u"loop")) return mivRC::SUCCESS;
         if (body->GetCount() > 0) {
             body->EditAt(body->GetCount() - 1)->Clear();
             body->SetCount(body->GetCount() - 1);
         }
         return mivRC::SUCCESS;
     };
-    in.hooks[kShorten] = [entry](HookedInterpreter& h) {
-        mivSequence* list = entry(h, u"list");
+    in.hooks[kShorten] = [](HookedInterpreter& h) {
+        mivSequence* list = TopBody(h, u"list");
         if (list != nullptr && list->GetCount() > 0) {
             list->EditAt(list->GetCount() - 1)->Clear();
             list->SetCount(list->GetCount() - 1);

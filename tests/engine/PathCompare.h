@@ -347,4 +347,27 @@ inline PathOutcome CompareOnBothPaths(const std::string& name, const PathScenari
     return fast;
 }
 
+// The body that the newest entry of the name in the top dictionary holds
+// (null when there is none).
+inline mivSequence* TopBody(HookedInterpreter& h, std::u16string_view name) {
+    const mivDictionary& names = *h.GetDictStack().Top()->GetDictionary();
+    for (int32_t i = names.GetCount() - 1; i >= 0; --i)
+        if (names.EntryAt(i)->name.View() == name) return names.EntryAt(i)->object.GetSequence();
+    return nullptr;
+}
+
+// The first number of that body becomes the next number (how the loop
+// tests edit a body while it runs); false when the body has no number.
+inline bool BumpFirstNumber(HookedInterpreter& h, std::u16string_view name) {
+    mivSequence* body = TopBody(h, name);
+    if (body == nullptr) return false;
+    for (int32_t k = 0; k < body->GetCount(); ++k) {
+        if (body->At(k)->GetType() == mivType::INT) {
+            *body->EditAt(k) = Int(body->At(k)->GetInt() + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace enginetest

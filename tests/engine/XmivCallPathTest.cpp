@@ -35,35 +35,8 @@ struct Case {
     std::vector<std::string> texts;
 };
 
-// CompareOnBothPaths, with the descriptions compared without source
-// indexes, and the first difference of the midway debugger's records shown.
-void CompareCalls(const std::string& name, const PathScenario& scenario) {
-    const PathOutcome fast = RunOnPath(scenario, false, StartDictionary::kNone);
-    const PathOutcome general = RunOnPath(scenario, true, StartDictionary::kNone);
-    EXPECT_EQ(fast.codes, general.codes) << name;
-    ExpectSameText(WithoutSourceIndexes(fast.stack), WithoutSourceIndexes(general.stack), "stacks", name);
-    ExpectSameText(WithoutSourceIndexes(fast.operators), WithoutSourceIndexes(general.operators), "operator stacks",
-                   name);
-    ExpectSameText(WithoutSourceIndexes(fast.failed), WithoutSourceIndexes(general.failed), "failed objects", name);
-    ExpectSameText(WithoutSourceIndexes(fast.dictionaries), WithoutSourceIndexes(general.dictionaries),
-                   "dictionaries", name);
-    ExpectSameText(fast.probe, general.probe, "probes", name);
-    EXPECT_EQ(fast.flags, general.flags) << name;
-    EXPECT_EQ(fast.trace.size(), general.trace.size()) << name;
-    for (size_t i = 0; i < fast.trace.size() && i < general.trace.size(); ++i) {
-        if (fast.trace[i] == general.trace[i]) continue;
-        std::string around;
-        for (size_t k = i >= 6 ? i - 6 : 0; k < i + 6 && k < fast.trace.size() && k < general.trace.size(); ++k)
-            around += "\n  " + fast.trace[k] + "  |  " + general.trace[k];
-        ADD_FAILURE() << name << ": the midway debugger's record " << i << " differs:" << around;
-        break;
-    }
-    EXPECT_EQ(fast.depth, 0) << name;
-    EXPECT_EQ(general.depth, 0) << name;
-}
-
 void ExpectSame(const std::vector<Case>& cases) {
-    for (const Case& c : cases) CompareCalls(c.name, Texts(c.texts));
+    for (const Case& c : cases) ExpectSameScenarioOnBothPaths(c.name, Texts(c.texts));
 }
 
 mivSequence* BodyNamed(mivInterpreter& in, std::u16string_view name) {
@@ -226,7 +199,7 @@ TEST(MivXmivCall, DebuggerAttachedMidway) {
          {"X:r := fnt: (n) { if (n = 2) then { custom 9105 ; } endif ; if (n = 0) then { 0 ; exitdo ; } endif ;"
           " (r((n - 1)) + n) ; } ; main := fnt: () { do i from 1 to 3 { x := r(4) ; } ; x ; } ;"}},
     };
-    for (const auto& c : cases) CompareCalls(c.name, DefinedThenCalled(c.texts));
+    for (const auto& c : cases) ExpectSameScenarioOnBothPaths(c.name, DefinedThenCalled(c.texts));
 }
 
 TEST(MivXmivCall, TheNestingBoundAtEveryDepth) {
@@ -234,7 +207,7 @@ TEST(MivXmivCall, TheNestingBoundAtEveryDepth) {
         "X:fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
         " do i from 1 to 3 { r := fib(2) ; } ; r := fib(5) ;"};
     for (int32_t depth = 16; depth <= 90; ++depth)
-        CompareCalls("bound " + std::to_string(depth), Texts(texts, depth));
+        ExpectSameScenarioOnBothPaths("bound " + std::to_string(depth), Texts(texts, depth));
 }
 
 // Recursions deeper than the levels a name is bound through directly: the
@@ -273,5 +246,5 @@ TEST(MivXmivCall, DebuggerAttachedMidwayInADeepRecursion) {
     const std::vector<std::string> texts = {
         "X:g := 3 ; r := fnt: (n) { if (n = 9) then { custom 9105 ; } endif ; if (n = 0) then { 0 ; exitdo ; } endif ;"
         " (r((n - 1)) + g) ; } ; main := fnt: () { do i from 1 to 2 { x := r(14) ; } ; x ; } ;"};
-    CompareCalls("deep", DefinedThenCalled(texts));
+    ExpectSameScenarioOnBothPaths("deep", DefinedThenCalled(texts));
 }

@@ -33,24 +33,7 @@ struct Case {
 void ExpectSame(const std::vector<Case>& cases, bool calledMain = false) {
     for (const Case& c : cases) {
         const PathScenario scenario = calledMain ? DefinedThenCalled(c.texts) : Texts(c.texts);
-        const PathOutcome fast = RunOnPath(scenario, false, StartDictionary::kNone);
-        const PathOutcome general = RunOnPath(scenario, true, StartDictionary::kNone);
-        EXPECT_EQ(fast.codes, general.codes) << c.name;
-        ExpectSameText(WithoutSourceIndexes(fast.stack), WithoutSourceIndexes(general.stack), "stacks", c.name);
-        ExpectSameText(WithoutSourceIndexes(fast.operators), WithoutSourceIndexes(general.operators),
-                       "operator stacks", c.name);
-        ExpectSameText(WithoutSourceIndexes(fast.failed), WithoutSourceIndexes(general.failed), "failed objects",
-                       c.name);
-        ExpectSameText(WithoutSourceIndexes(fast.dictionaries), WithoutSourceIndexes(general.dictionaries),
-                       "dictionaries", c.name);
-        ExpectSameText(fast.probe, general.probe, "probes", c.name);
-        EXPECT_EQ(fast.flags, general.flags) << c.name;
-        EXPECT_EQ(fast.trace, general.trace) << c.name;
-        EXPECT_EQ(fast.depth, 0) << c.name;
-        EXPECT_EQ(general.depth, 0) << c.name;
-        if (c.stack != nullptr) {
-            EXPECT_EQ(fast.shortStack, c.stack) << c.name;
-        }
+        ExpectSameScenarioOnBothPaths(c.name, scenario, c.stack);
     }
 }
 
