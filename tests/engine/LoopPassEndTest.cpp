@@ -23,6 +23,7 @@
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
 #include "engine/Sequence.h"
+#include "tests/engine/LoopBuilders.h"
 #include "tests/engine/PathCompare.h"
 
 namespace {
@@ -35,46 +36,9 @@ constexpr uint32_t kAttach = 9501;    // the midway debugger attached from here 
 constexpr uint32_t kEditLoop = 9502;  // the loop's body (the entry "loop") changed in place
 constexpr uint32_t kRedefine = 9503;  // the name "a" given another number, "t" another text
 
-mivObject OpPushed(uint32_t op) { return WithAction(Opri(op), mivAction::POPSTK); }
-
-void Append(mivSequence& to, const mivObject& from) {
-    for (int32_t i = 0; i < from.GetSequence()->GetCount(); ++i) {
-        mivObject copy;
-        copy = *from.GetSequence()->At(i);
-        to.MoveIn(copy);
-    }
-}
-mivObject Join(std::initializer_list<mivObject> parts) {
-    mivObject body = Proc();
-    for (const mivObject& part : parts) Append(*body.GetSequence(), part);
-    return body;
-}
-mivObject Shared(const mivObject& object) {
-    mivObject copy;
-    copy = object;
-    return copy;
-}
-
-// START_OP, SWAP, operand, operator, END_OP: the top object folded.
-mivObject TopFold(mivObject operand, uint32_t op = mivOp::ADD) {
-    return Proc(Cmdi(START_OP), Cmdi(SWAP), std::move(operand), OpPushed(op), Cmdi(END_OP));
-}
 // The top object added to the one under it: START_OP, ROLL 3 1, the
 // operator, END_OP.
 mivObject AddTopToSum() { return Proc(Cmdi(START_OP), Int(3), Int(1), Cmdi(ROLL), OpPushed(mivOp::ADD), Cmdi(END_OP)); }
-mivObject When(int32_t value, uint32_t op, mivObject then) {
-    return Proc(Seq(Join({Proc(Cmdi(COPY_TOP)), TopFold(Int(value), op)}), std::move(then)), Cmdi(IF_THEN));
-}
-
-mivObject For(int32_t start, int32_t step, int32_t end, mivObject body) {
-    return Proc(Int(end), Int(start), Int(step), AsData(std::move(body)), Cmdi(DO_FOR));
-}
-mivObject Loops(int32_t n, mivObject body) { return Proc(Int(n), AsData(std::move(body)), Cmdi(DO_LOOPS)); }
-mivObject Repeat(mivObject body) { return Proc(AsData(std::move(body)), Cmdi(DO_REPEAT)); }
-mivObject With(mivObject list, mivObject body) { return Proc(std::move(list), AsData(std::move(body)), Cmdi(DO_WITH)); }
-mivObject While(uint32_t command, mivObject condition, mivObject body) {
-    return Proc(AsData(std::move(condition)), AsData(std::move(body)), Cmdi(command));
-}
 
 void AddHooks(HookedInterpreter& in) {
     in.hooks[kAttach] = [](HookedInterpreter& h) {

@@ -24,6 +24,7 @@
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
 #include "engine/Sequence.h"
+#include "tests/engine/LoopBuilders.h"
 #include "tests/engine/PathCompare.h"
 
 namespace {
@@ -39,51 +40,10 @@ constexpr uint32_t kDetach = 9404;    // the debug slot emptied
 constexpr uint32_t kShorten = 9405;   // the walked sequence (the entry "list") loses its last element
 
 mivObject Add() { return WithAction(Opri(mivOp::ADD), mivAction::POPSTK); }
-mivObject OpPushed(uint32_t op) { return WithAction(Opri(op), mivAction::POPSTK); }
 
-// A copy of every element of `from` appended to `to`.
-void Append(mivSequence& to, const mivObject& from) {
-    for (int32_t i = 0; i < from.GetSequence()->GetCount(); ++i) {
-        mivObject copy;
-        copy = *from.GetSequence()->At(i);
-        to.MoveIn(copy);
-    }
-}
-// A body made of the elements of several bodies, in order.
-mivObject Join(std::initializer_list<mivObject> parts) {
-    mivObject body = Proc();
-    for (const mivObject& part : parts) Append(*body.GetSequence(), part);
-    return body;
-}
-
-// START_OP, SWAP, operand, operator, END_OP: the top object folded.
-mivObject TopFold(mivObject operand, uint32_t op = mivOp::ADD) {
-    return Proc(Cmdi(START_OP), Cmdi(SWAP), std::move(operand), OpPushed(op), Cmdi(END_OP));
-}
 // The top object (a pass's counter or element) added to the one under it:
 // START_OP, the three top objects rolled by one, the operator, END_OP.
 mivObject AddTopToSum() { return Proc(Cmdi(START_OP), Int(3), Int(1), Cmdi(ROLL), Add(), Cmdi(END_OP)); }
-// A comparison of a copy of the top object with `operand`.
-mivObject OnCopy(mivObject operand, uint32_t op) {
-    return Join({Proc(Cmdi(COPY_TOP)), TopFold(std::move(operand), op)});
-}
-// IF_THEN: when a copy of the top compares so with `value`, `then` runs.
-mivObject When(int32_t value, uint32_t op, mivObject then) {
-    return Proc(Seq(OnCopy(Int(value), op), std::move(then)), Cmdi(IF_THEN));
-}
-
-// The loops (the body is pushed last: the command pops it first).
-mivObject For(int32_t start, int32_t step, int32_t end, mivObject body) {
-    return Proc(Int(end), Int(start), Int(step), AsData(std::move(body)), Cmdi(DO_FOR));
-}
-mivObject Loops(int32_t n, mivObject body) { return Proc(Int(n), AsData(std::move(body)), Cmdi(DO_LOOPS)); }
-mivObject Repeat(mivObject body) { return Proc(AsData(std::move(body)), Cmdi(DO_REPEAT)); }
-mivObject With(mivObject list, mivObject body) {
-    return Proc(std::move(list), AsData(std::move(body)), Cmdi(DO_WITH));
-}
-mivObject While(uint32_t command, mivObject condition, mivObject body) {
-    return Proc(AsData(std::move(condition)), AsData(std::move(body)), Cmdi(command));
-}
 
 void AddHooks(HookedInterpreter& in) {
     in.hooks[kAttach] = [](HookedInterpreter& h) {
@@ -135,14 +95,6 @@ struct PassCase {
     std::function<mivObject()> loop;
     const char* stack;  // after the three runs at no bound; null: not stated
 };
-
-// The loop body given to a case: the body defined as "loop" (the same
-// sequence, so its changes are seen by the running loop).
-mivObject Shared(const mivObject& object) {
-    mivObject copy;
-    copy = object;
-    return copy;
-}
 
 void RunCases(const std::vector<PassCase>& cases) {
     for (const PassCase& c : cases) {

@@ -1,0 +1,67 @@
+// Builders of the bodies and loops that the loop path tests run: operators
+// pushed as a script pushes them, bodies joined from parts, folds of the
+// top objects, IF_THEN on a copy of the top, and each loop command with its
+// operands (the body pushed last: the command pops it first).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+#include "engine/Sequence.h"
+#include "tests/engine/PathCompare.h"
+
+namespace enginetest {
+
+inline mivObject OpPushed(uint32_t op) { return WithAction(Opri(op), mivAction::POPSTK); }
+
+// A copy of every element of `from` appended to `to`.
+inline void Append(mivSequence& to, const mivObject& from) {
+    for (int32_t i = 0; i < from.GetSequence()->GetCount(); ++i) {
+        mivObject copy;
+        copy = *from.GetSequence()->At(i);
+        to.MoveIn(copy);
+    }
+}
+// A body made of the elements of several bodies, in order.
+inline mivObject Join(std::initializer_list<mivObject> parts) {
+    mivObject body = Proc();
+    for (const mivObject& part : parts) Append(*body.GetSequence(), part);
+    return body;
+}
+// Another reference to the same object (a shared sequence stays shared).
+inline mivObject Shared(const mivObject& object) {
+    mivObject copy;
+    copy = object;
+    return copy;
+}
+
+// START_OP, SWAP, operand, operator, END_OP: the top object folded.
+inline mivObject TopFold(mivObject operand, uint32_t op = mivOp::ADD) {
+    using namespace mivIntrinsic;
+    return Proc(Cmdi(START_OP), Cmdi(SWAP), std::move(operand), OpPushed(op), Cmdi(END_OP));
+}
+// A comparison of a copy of the top object with `operand`.
+inline mivObject OnCopy(mivObject operand, uint32_t op) {
+    return Join({Proc(Cmdi(mivIntrinsic::COPY_TOP)), TopFold(std::move(operand), op)});
+}
+// IF_THEN: when a copy of the top compares so with `value`, `then` runs.
+inline mivObject When(int32_t value, uint32_t op, mivObject then) {
+    return Proc(Seq(OnCopy(Int(value), op), std::move(then)), Cmdi(mivIntrinsic::IF_THEN));
+}
+
+inline mivObject For(int32_t start, int32_t step, int32_t end, mivObject body) {
+    return Proc(Int(end), Int(start), Int(step), AsData(std::move(body)), Cmdi(mivIntrinsic::DO_FOR));
+}
+inline mivObject Loops(int32_t n, mivObject body) {
+    return Proc(Int(n), AsData(std::move(body)), Cmdi(mivIntrinsic::DO_LOOPS));
+}
+inline mivObject Repeat(mivObject body) { return Proc(AsData(std::move(body)), Cmdi(mivIntrinsic::DO_REPEAT)); }
+inline mivObject With(mivObject list, mivObject body) {
+    return Proc(std::move(list), AsData(std::move(body)), Cmdi(mivIntrinsic::DO_WITH));
+}
+inline mivObject While(uint32_t command, mivObject condition, mivObject body) {
+    return Proc(AsData(std::move(condition)), AsData(std::move(body)), Cmdi(command));
+}
+
+}  // namespace enginetest
