@@ -17,6 +17,7 @@
 #include "foundation/Utilities.h"
 #include "platform/Chars.h"
 #include "platform/String.h"
+#include "tests/engine/TranslatorPatternList.h"
 
 namespace {
 
@@ -36,30 +37,7 @@ constexpr char16_t kScript[] =
     u"p := data: { q := data: { r := 2 ; } ; } ; p.q.r := 3 ; w := p.q.r ; p.q.r++ ;\n"
     u"k := s%[ 2 , 1 ] ; l := [ a , \"b\" , { c ; } ] ;\n";
 
-// The texts of the pattern table that the translator matches as patterns
-// (the others are rewrite templates).
-constexpr mivXT kPatterns[] = {
-    mivXT::AssignmentOperators, mivXT::PathTarget,          mivXT::ValueIsCharAccess,
-    mivXT::VoidNotAssigned,     mivXT::IncDecNotAfterPath,  mivXT::Dot1Pattern,
-    mivXT::Dot2Pattern,         mivXT::Dot3Pattern,         mivXT::Dot4Pattern,
-    mivXT::Dot5Pattern,         mivXT::Dot6Pattern,         mivXT::ElementNotAssigned,
-    mivXT::CharNotAssigned,     mivXT::LastCharNotAssigned, mivXT::DoShape,
-    mivXT::TargetNotElement,    mivXT::AssignedNext,        mivXT::CheckSizeArgument,
-    mivXT::CheckSizeShape,      mivXT::CheckData,           mivXT::CheckFunction,
-    mivXT::CheckPath,           mivXT::CheckCall,           mivXT::CheckElement,
-    mivXT::CheckCallElement,    mivXT::CheckChar,           mivXT::CheckLastChar,
-    mivXT::CheckNeg,            mivXT::CheckIf,             mivXT::CheckWhen,
-    mivXT::CheckDo,             mivXT::CheckExit,           mivXT::CheckExitIf,
-    mivXT::CheckInsertion,      mivXT::AppendedNext,        mivXT::CheckTarget,
-    mivXT::CheckSequence,       mivXT::CheckCharAssign,     mivXT::LastCharAssignedNext,
-    mivXT::GenPathSteps,        mivXT::GenPathAfterStep,    mivXT::GenPathIsCall,
-    mivXT::GenPathIsInc,        mivXT::GenPathIsDec,        mivXT::GenCondNotPattern,
-    mivXT::GenCondRestPattern,  mivXT::GenWhenKeysPattern,  mivXT::GenRepeat,
-    mivXT::GenFrom,             mivXT::GenTo,               mivXT::GenStep,
-    mivXT::GenWith,             mivXT::GenWhile,            mivXT::IsName,
-    mivXT::IsBlock,             mivXT::PrepEndsBlock,       mivXT::PrepPlainSequence,
-    mivXT::PrepUnquoted,
-};
+using translatortest::kPatterns;
 
 // Compares, at every node of the tree after pass 26, each pattern matched
 // as the table's own text (the worked-out form) and as a copy of it (read
