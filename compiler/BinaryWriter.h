@@ -95,6 +95,9 @@ public:
 private:
     // The index of a name in this module's name table (added when new).
     uint32_t NameIndex(const char16_t* name);
+    // Where the next `count` bytes of code go (the buffer grown when
+    // needed); the length is not changed.
+    uint8_t* Room(uint32_t count);
     // Appends an item code byte with a counted little-endian value.
     void PutCounted(uint8_t kind, uint32_t value);
     // Appends a STR item of these characters.
