@@ -105,15 +105,15 @@ void aBinaryWriter::PutStringItem(std::u16string_view text) {
     }
 }
 
-void aBinaryWriter::PutTextToken(uint32_t code, const plat::String& text) {
+void aBinaryWriter::PutTextToken(uint32_t code, std::u16string_view text) {
     // A string keeps its length, zeros included (without a zero, its
     // characters up to the first zero are the same ones); every other token
     // takes the one way of PutToken.
     if (code == mivCreate::STR) {
-        PutStringItem(text.View());
+        PutStringItem(text);
         return;
     }
-    PutToken(code, mivValue(static_cast<const void*>(text.c_str())));
+    PutToken(code, mivValue(static_cast<const void*>(text.data())));
 }
 
 void aBinaryWriter::PutToken(uint32_t code, mivValue value) {

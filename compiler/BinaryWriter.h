@@ -59,10 +59,10 @@ public:
     // Appends the item of one token; a creation code outside the format
     // adds nothing.
     virtual void PutToken(uint32_t code, mivValue value);
-    // Appends the item of a token whose value is a text of known length: a
-    // STR item keeps every character, zeros included (the item stores its
-    // length); any other text goes to PutToken.
-    void PutTextToken(uint32_t code, const plat::String& text);
+    // Appends the item of a token whose value is a text of known length
+    // (a zero unit after it): a STR item keeps every character, zeros
+    // included (the item stores its length); any other text goes to PutToken.
+    void PutTextToken(uint32_t code, std::u16string_view text);
     // Writes the name table and code records and closes the module.
     void EndModule();
 

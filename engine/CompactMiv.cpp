@@ -692,8 +692,13 @@ int32_t mivCompactMiv::TranslateToken(mivCompileContext& context, uint32_t i) {
         if (token.code == mivTok::T_PAUSE) {
             mivShowDebugPause(context.interpreter, CharsOf(token));
         } else if (code == mivCreate::STR) {
-            // A string runs with its length: "\0" inside it is kept.
-            result = mivEmitText(context, code, TextOf(token));
+            // A string runs with its length: "\0" inside it is kept. Only
+            // an object to run needs a string of its own; the hooks take the
+            // characters where they lie.
+            if (context.execute != 0 && context.interpreter != nullptr)
+                result = mivEmitText(context, code, TextOf(token));
+            else
+                context.EmitTextToHooks(code, ViewOf(token));
         } else if (code == mivCreate::DEC) {
             const double number = numbers_[v];
             result = context.Emit(code, mivValue(static_cast<const void*>(&number)));
