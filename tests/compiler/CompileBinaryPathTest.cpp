@@ -124,6 +124,7 @@ TEST(CompileBinaryPath, EveryKindOfTextCompilesToTheSameBytes) {
         {u"1.5e3 -.5 +2. .5 0.1 1e300 -0.0 ;", true},
         {u"name with@odd#chars \u00E9t\u00E9 more_names ;", true},
         {u"new_dict \"d\" 10 ; v := 5 ; v ; w := v ;", true},
+        {u"---:pause ; 1 ;", true},
         {u"::define X 5\nx := :X: ;", false},
         // Very long strings and names (a name past the table's longest
         // gets a text of its own).
