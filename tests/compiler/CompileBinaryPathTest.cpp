@@ -15,6 +15,7 @@
 #include "compiler/BinaryWriter.h"
 #include "compiler/CompilerTranslator.h"
 #include "engine/CompactMiv.h"
+#include "engine/CompileContext.h"
 #include "engine/ParseList.h"
 #include "engine/ResultCodes.h"
 #include "foundation/RecordStream.h"
@@ -154,10 +155,19 @@ TEST(CompileBinaryPath, EveryKindOfTextCompilesToTheSameBytes) {
 }
 
 TEST(CompileBinaryPath, LargeScriptsAcrossTokenBlocksAndSlabs) {
-    // Token records come in blocks of 4,096 and, past 128 blocks, in slabs:
-    // about 800,000 tokens cross both kinds of boundary many times, with
-    // statements that straddle them.
+    // Token records come in blocks of 4,096 and, past 128 blocks, in slabs
+    // of 128 blocks: this text's tokens fill well over 128 blocks, so its
+    // statements straddle block boundaries and a slab's.
     const std::u16string large = Generated(3u << 20);
+    {
+        mivCompileContext context;
+        std::u16string tokens = large;
+        for (char16_t& c : tokens)
+            if (c == u' ' || c == u'\n') c = u'\t';
+        const auto program = mivCompactMiv::Build(context, tokens.c_str());
+        ASSERT_NE(program, nullptr);
+        EXPECT_GT(program->TokenCount(), (128u + 32u) * 4096u);
+    }
     EXPECT_TRUE(ExpectSameBothWays(large));
     // A failure in the last statement: found once all the earlier records
     // have run and been let go.
