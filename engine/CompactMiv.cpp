@@ -357,17 +357,17 @@ bool mivCompactBuilder::Typed(const char16_t* text, uint32_t& offset) {
 bool mivCompactBuilder::Tokenize(const char16_t* text) {
     const char16_t* const end = text + mivTextLength(text);
     uint32_t i = 0;
+    // The unit after the one at hand (read only where a case needs it; the
+    // unit at hand is not the end).
+    const auto next = [&]() noexcept { return text[i + 1]; };
     for (;;) {
+        // Separators come in runs, one after every token.
+        while (text[i] == u'\t') ++i;
         const char16_t c = text[i];
-        const char16_t next = c != 0 ? text[i + 1] : 0;
         switch (c) {
             case 0:
                 // Every bracket closed; a text that has tokens ends with ";".
                 return open_.empty() && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
-            case u'\t':
-                do ++i;
-                while (text[i] == u'\t');
-                continue;
             case u'*':
             case u'/':
             case u'^':
@@ -386,24 +386,24 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
                 break;  // generic token
             }
             case u'!':
-                if (next == u'=' && mivIsTokenDelimiter(text[i + 2])) {
+                if (next() == u'=' && mivIsTokenDelimiter(text[i + 2])) {
                     Add(mivTok::SYMBOL, 7, i, 2);
                     i += 2;
                     continue;
                 }
-                if (mivIsTokenDelimiter(next)) {
+                if (mivIsTokenDelimiter(next())) {
                     Add(mivTok::MARK, 0, i, 1);
                     i += 1;
                     continue;
                 }
-                if (next >= u'0' && next <= u'7' && mivIsTokenDelimiter(text[i + 2])) {
-                    Add(mivTok::MARK, static_cast<uint32_t>(next - u'0'), i, 2);
+                if (next() >= u'0' && next() <= u'7' && mivIsTokenDelimiter(text[i + 2])) {
+                    Add(mivTok::MARK, static_cast<uint32_t>(next() - u'0'), i, 2);
                     i += 2;
                     continue;
                 }
                 break;  // generic token
             case u'?':
-                if (mivIsTokenDelimiter(next)) {
+                if (mivIsTokenDelimiter(next())) {
                     Add(mivTok::NUL, 1, i, 1);
                     i += 1;
                     continue;
@@ -412,8 +412,8 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
             case u':': {
                 // Only ":=" and ":-"; a definition reference or a bad one is
                 // the node tokenizer's.
-                if ((next == u'=' || next == u'-') && mivIsTokenDelimiter(text[i + 2])) {
-                    if (!Assign(mivTok::ASSIGN, next == u'=' ? 1 : 2, i, 2)) return false;
+                if ((next() == u'=' || next() == u'-') && mivIsTokenDelimiter(text[i + 2])) {
+                    if (!Assign(mivTok::ASSIGN, next() == u'=' ? 1 : 2, i, 2)) return false;
                     i += 2;
                     continue;
                 }
@@ -473,7 +473,7 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
             }
             case u'`': {
                 uint32_t length;
-                if ((next == u')' || next == u']' || next == u'}') && mivIsTokenDelimiter(text[i + 2]))
+                if ((next() == u')' || next() == u']' || next() == u'}') && mivIsTokenDelimiter(text[i + 2]))
                     length = 2;
                 else
                     length = mivTokenLength(text + i);
@@ -493,7 +493,7 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
             case u')':
             case u']':
             case u'}':
-                if (!mivIsTokenDelimiter(next)) return false;
+                if (!mivIsTokenDelimiter(next())) return false;
                 if (!Close(c == u')' ? mivTok::PAREN : c == u']' ? mivTok::SQUARE : mivTok::BRACE, i)) return false;
                 ++i;
                 continue;
