@@ -112,7 +112,9 @@ private:
     // An assignment: the name before it becomes a string and moves behind it.
     bool Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length);
     bool Label(const char16_t* text, uint32_t offset, uint32_t length);
-    bool Typed(const char16_t* text, uint32_t& offset);
+    // A typed token at offset: its length, or 0 when it is left to the node
+    // tokenizer.
+    uint32_t Typed(const char16_t* text, uint32_t offset);
 
     bool IsBlockOpener(const Token* token) const noexcept {
         return token != nullptr && (token->code == mivTok::SQUARE || token->code == mivTok::BRACE) &&
@@ -314,12 +316,12 @@ bool mivCompactBuilder::Label(const char16_t* text, uint32_t offset, uint32_t le
     return false;
 }
 
-bool mivCompactBuilder::Typed(const char16_t* text, uint32_t& offset) {
+uint32_t mivCompactBuilder::Typed(const char16_t* text, uint32_t offset) {
     // Typed tokens are few: the node tokenizer reads them, into a list of
     // their own.
     mivParseList list;
     mivParseNode* node = context_.ReadTypedToken(text, offset, &list);
-    if (node == nullptr) return false;
+    if (node == nullptr) return 0;
     const uint16_t code = node->GetType();
     switch (code) {
         case mivTok::T_INT:
@@ -339,7 +341,7 @@ bool mivCompactBuilder::Typed(const char16_t* text, uint32_t& offset) {
             break;
         case mivTok::T_CMD:
             // XMIV text: the translator's passes rewrite it.
-            if (node->TextView() == u"@@XMIV-V1@@") return false;
+            if (node->TextView() == u"@@XMIV-V1@@") return 0;
             [[fallthrough]];
         case mivTok::T_OPR:
         case mivTok::T_LBC:
@@ -348,10 +350,9 @@ bool mivCompactBuilder::Typed(const char16_t* text, uint32_t& offset) {
             break;
         default:
             // A byte buffer.
-            return false;
+            return 0;
     }
-    offset += node->length;
-    return true;
+    return node->length;
 }
 
 bool mivCompactBuilder::Tokenize(const char16_t* text) {
@@ -528,7 +529,9 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
             }
         }
         if (length >= 4 && token[3] == u':' && !plat::IsLower(token[0])) {
-            if (!Typed(text, i)) return false;
+            const uint32_t typed = Typed(text, i);
+            if (typed == 0) return false;
+            i += typed;
             continue;
         }
         if (token == u"true" || token == u"false") {
