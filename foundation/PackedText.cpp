@@ -42,16 +42,15 @@ constexpr uint32_t kLevels = 3;
 constexpr uint32_t kLevelLength[kLevels] = {3, 6, 10};
 
 // The walk along the chains is bounded so that the writer's work stays linear
-// in the input whatever the input: the walk starts with kStepReserve steps,
-// and every input byte passed gives it kStepsPerByte more, kept up to
-// kStepReserve. Scripts and compiled code walk at most about 3.3 steps a byte
-// over a whole file, and no stretch of them spends more than a few thousand
-// steps beyond that rate gives, so the bound never stops their walks and
-// their blocks stay what the whole walk makes; so do inputs of some tens of
-// KB of any kind. Only long inputs where many earlier positions hash like
-// here again and again (a few bytes repeated with small changes, bytes made
-// to collide) run out; where the steps run out the best match found so far
-// is taken.
+// in the input whatever the input: up to position p, all walks together take
+// at most kStepReserve + kStepsPerByte * p steps. Scripts and compiled code
+// walk at most about 3.3 steps a byte over a whole file, and no stretch of
+// them spends more than a few thousand steps beyond what that rate gives, so
+// the bound never stops their walks and their blocks stay what the whole
+// walk makes; so do inputs of some tens of KB of any kind. Only long inputs
+// where many earlier positions hash like here again and again (a few bytes
+// repeated with small changes, bytes made to collide) run out; where the
+// steps run out the best match found so far is taken.
 constexpr uint32_t kStepsPerByte = 8;
 constexpr uint32_t kStepReserve = 1u << 20;
 
@@ -259,7 +258,8 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
     uint32_t* const chains[kLevels] = {tables.chain(0), tables.chain(1), tables.chain(2)};
     uint32_t* const lasts[kLevels] = {tables.last(0), tables.last(1), tables.last(2)};
     uint32_t recorded = 0;  // positions below this are in the tables
-    uint32_t steps = kStepReserve;  // chain steps the walk may still take
+    uint64_t stepsTaken = 0;            // chain steps of all walks so far
+    uint64_t stepLimit = kStepReserve;  // the bound on them at some p' <= p
 
     auto flushLiterals = [&]() noexcept {
         if (pending == 0) {
@@ -319,8 +319,14 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
             const uint32_t* chain = chains[0];
             uint32_t q = p;
             uint32_t prev = chain[p % kChainSize];
-            while (steps != 0 && InWindow(prev, q, windowStart)) {
-                --steps;
+            while (InWindow(prev, q, windowStart)) {
+                if (++stepsTaken > stepLimit) {
+                    stepLimit = kStepReserve + static_cast<uint64_t>(p) * kStepsPerByte;
+                    if (stepsTaken > stepLimit) {
+                        --stepsTaken;  // out of steps: this one is not taken
+                        break;
+                    }
+                }
                 q = prev;
                 prev = chain[q % kChainSize];
                 uint32_t limit = p - q < maxHere ? p - q : maxHere;
@@ -376,7 +382,6 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
             literals[literalLen++] = s[p];
             ++pending;
             ++p;
-            steps = std::min(steps + kStepsPerByte, kStepReserve);
             if (pending >= kMaxLiteralRun) {
                 flushLiterals();
             }
@@ -391,7 +396,6 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
             control[controlLen++] = static_cast<uint8_t>(d & 0xFF);
         }
         p += bestLen;
-        steps = std::min(steps + bestLen * kStepsPerByte, kStepReserve);
     }
 
     if (headerKind == 1 && controlLen > 0xFFFF) {
