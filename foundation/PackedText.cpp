@@ -54,6 +54,15 @@ constexpr uint32_t kLevelLength[kLevels] = {3, 6, 10};
 constexpr uint32_t kStepsPerByte = 8;
 constexpr uint32_t kStepReserve = 1u << 20;
 
+// The steps that the bytes up to position p add to those granted so far
+// (granted, which grows by them).
+[[gnu::noinline]] uint32_t MoreSteps(uint64_t& granted, uint32_t p) noexcept {
+    const uint64_t bound = kStepReserve + static_cast<uint64_t>(p) * kStepsPerByte;
+    const uint32_t more = static_cast<uint32_t>(std::min<uint64_t>(bound - granted, kStepReserve));
+    granted += more;
+    return more;
+}
+
 constexpr uint64_t kHashFactor = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kHashFactorHigh = 0xC2B2AE3D27D4EB4Full;
 
@@ -258,8 +267,10 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
     uint32_t* const chains[kLevels] = {tables.chain(0), tables.chain(1), tables.chain(2)};
     uint32_t* const lasts[kLevels] = {tables.last(0), tables.last(1), tables.last(2)};
     uint32_t recorded = 0;  // positions below this are in the tables
-    uint64_t stepsTaken = 0;            // chain steps of all walks so far
-    uint64_t stepLimit = kStepReserve;  // the bound on them at some p' <= p
+    // The walks' steps: stepBound is the bound at some earlier position,
+    // stepsLeft the steps still free under it.
+    uint64_t stepBound = kStepReserve;
+    uint32_t stepsLeft = kStepReserve;
 
     auto flushLiterals = [&]() noexcept {
         if (pending == 0) {
@@ -320,13 +331,13 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
             uint32_t q = p;
             uint32_t prev = chain[p % kChainSize];
             while (InWindow(prev, q, windowStart)) {
-                if (++stepsTaken > stepLimit) {
-                    stepLimit = kStepReserve + static_cast<uint64_t>(p) * kStepsPerByte;
-                    if (stepsTaken > stepLimit) {
-                        --stepsTaken;  // out of steps: this one is not taken
+                if (stepsLeft == 0) [[unlikely]] {
+                    stepsLeft = MoreSteps(stepBound, p);
+                    if (stepsLeft == 0) {
                         break;
                     }
                 }
+                --stepsLeft;
                 q = prev;
                 prev = chain[q % kChainSize];
                 uint32_t limit = p - q < maxHere ? p - q : maxHere;
