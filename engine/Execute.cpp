@@ -1541,6 +1541,24 @@ bool KeptDictionaryFits(const mivDictionary& dictionary, const plat::String& fun
     return true;
 }
 
+// The shape of the call dictionaries of the function whose body's form is
+// `owner` (0 for none), whose entries are "@:~f" (`function`) and the
+// parameters `names`: the one given before for these names, else a new one.
+uint64_t CallShapeOf(mivThreadedBody* owner, const plat::String& function, mivSequence& names) {
+    if (owner == nullptr) return 0;
+    const size_t n = static_cast<size_t>(names.GetCount());
+    std::vector<plat::String>& kept = owner->callShapeNames;
+    bool same = owner->callShape != 0 && kept.size() == n + 1 && SameText(kept[0], function);
+    for (size_t i = 0; same && i < n; ++i) same = SameText(kept[i + 1], names.At(static_cast<int32_t>(i))->GetString());
+    if (!same) {
+        kept.clear();
+        kept.push_back(function);
+        for (size_t i = 0; i < n; ++i) kept.push_back(names.At(static_cast<int32_t>(i))->GetString());
+        owner->callShape = mivNewDictShape();
+    }
+    return owner->callShape;
+}
+
 // The header (action, attached procedures, position) of a DICT object as
 // NEW_DICT makes it.
 bool HasNewDictHeader(const mivObject& object) {
@@ -1610,6 +1628,8 @@ constexpr size_t kKeptCallDictionaries = 16;
         made.TakeFrom(owner->idleCallDictionaries.back());
         owner->idleCallDictionaries.pop_back();
         mivDictionary& dictionary = *made.GetDictionary();
+        // (Its names are those its shape was given for.)
+        dictionary.SetShape(dictionary.callShape);
         interpreter.BeginCallDictChange();
         // (Its names, the same as at its first push, were noted then.)
         if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
@@ -1637,6 +1657,9 @@ constexpr size_t kKeptCallDictionaries = 16;
         }
         // A call dictionary from here on: changes of its entries are noticed.
         dictionary.callOwner = owner != nullptr ? static_cast<const void*>(owner) : &dictionary;
+        dictionary.callShape = CallShapeOf(owner, e[kFunctionName].GetString(), names);
+        dictionary.callEntries = n + 1;
+        dictionary.SetShape(dictionary.callShape);
         interpreter.BeginCallDictChange();
         interpreter.NoteCallDictNames(dictionary);
         if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
@@ -1718,7 +1741,10 @@ constexpr size_t kKeptCallDictionaries = 16;
         owner->idleCallDictionaries.size() < kKeptCallDictionaries) {
         mivDictionary& dictionary = *taken.GetDictionary();
         if (dictionary.callOwner == owner && dictionary.GetRefCount() == 1 && dictionary.flags == 0 &&
-            dictionary.name.IsEmpty()) {
+            dictionary.name.IsEmpty() && dictionary.callEntries > 0) {
+            // The entries the body added (its locals) go, the others are
+            // emptied: as the dictionary's end would have released them.
+            if (dictionary.GetCount() > dictionary.callEntries) dictionary.DropCallEntries(dictionary.callEntries);
             for (int32_t i = dictionary.GetCount() - 1; i >= 0; --i) dictionary.EntryAt(i)->object.Clear();
             owner->idleCallDictionaries.push_back(std::move(taken));
         }
