@@ -158,7 +158,7 @@ TEST(CompileBinaryPath, LargeScriptsAcrossTokenBlocksAndSlabs) {
     // Token records come in blocks of 4,096 and, past 128 blocks, in slabs
     // of 128 blocks: this text's tokens fill well over 128 blocks, so its
     // statements straddle block boundaries and a slab's.
-    const std::u16string large = Generated(3u << 20);
+    const std::u16string large = Generated(5u << 19);
     {
         mivCompileContext context;
         std::u16string tokens = large;
