@@ -1,0 +1,179 @@
+// Recursions through procedures called by name, as scripts write them
+// (the benchmark's recursion shapes: a body that is one IF_THEN, one that
+// returns early with GO_END, one that is one SWITCH, a second argument
+// passed on, two bodies calling each other, the name held in a
+// dictionary below the top one), compiled from MIV text and run on the
+// execution loop without a debugger and with a silent one
+// (tests/engine/PathCompare.h): the same codes, stacks, dictionaries,
+// failed objects and what a debugger attached midway is told. Each shape
+// runs with its names redefined between calls, with the debugger attached
+// inside the recursion, with an argument it cannot compare and with a
+// recursive branch that fails; every run is four calls (the threaded forms
+// are made at the second).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using Codes = std::vector<mivResult>;
+
+constexpr uint32_t kAttach = 9701;  // the midway debugger attached from here on
+constexpr uint32_t kFail = 9702;    // a hook that fails
+
+// The recursive branch of each shape: fib of n - 1 and n - 2 added, n
+// (below a MARK) copied from below; `call` is the name called, `hook` an
+// element run first ("" for none).
+std::u16string Branch(const std::u16string& call, const std::u16string& hook) {
+    return u"{ " + hook + u"`start_op , `swap , `( `copy_any 3 `- 1 `) , `" + call + u" , `swap , `( `copy_any 3 `- 2 `) , `" +
+           call + u" , `pop `swap , `end_op `&add }";
+}
+
+// The definitions of a shape (its name called as "fib"), `hook` run at
+// every recursive call.
+std::u16string Definitions(const std::string& shape, const std::u16string& hook) {
+    const std::u16string ifThen = u"{ `if_then [ { `( `copy_any 3 `< 2 `) } , { } , " + Branch(u"fib", hook) + u" ] }";
+    if (shape == "if")
+        return u"fib := " + ifThen + u";";
+    if (shape == "goend")
+        return u"fib := { `go_end `( `copy_any 3 `< 2 `) , " + hook + u"`start_op , `swap , `( `copy_any 3 `- 1 `) , "
+               u"`fib , `swap , `( `copy_any 3 `- 2 `) , `fib , `pop `swap , `end_op `&add };";
+    if (shape == "switch")
+        return u"defr := { `set_cur_act 4 }; fib := { `switch `copy_any 3 defr `&equal [ 0 , { } , 1 , { } , " +
+               Branch(u"fib", hook) + u" ] };";
+    if (shape == "args")
+        return u"fib := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { " + hook +
+               u"`start_op , `swap , `copy_any 3 , `( `copy_any 4 `- 1 `) , `fib , `pop `swap , `swap , `copy_any 4 , "
+               u"`( `copy_any 4 `- 2 `) , `fib , `pop `swap , `pop `swap , `end_op `&add } ] };";
+    if (shape == "mutual")
+        return u"fib := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , " + Branch(u"fb", hook) +
+               u" ] }; fb := { `go_end `( `copy_any 3 `< 2 `) , `start_op , `swap , `( `copy_any 3 `- 1 `) , `fib , "
+               u"`swap , `( `copy_any 3 `- 2 `) , `fib , `pop `swap , `end_op `&add };";
+    // "dict": fib in "lib", run with "work" (names of its own) on top.
+    return u"new_dict \"lib\" 10; fib := " + ifThen + u"; new_dict \"work\" 10; a := 1; b := 2;";
+}
+
+// What changes before the third call.
+enum class Change { kNone, kRedefined, kBranchRedefined, kDictionaryPushed };
+
+struct Case {
+    std::string shape;
+    std::u16string hook;  // run at every recursive call ("" for none)
+    mivObject argument;   // fib's argument (under the constant 7 for "args")
+    Change change;
+    std::string name;
+};
+
+// Compiles and runs MIV text with the debug slot empty on both paths (the
+// compiler notes source indices only for a debugger: the definitions are
+// the same on both).
+void CompileText(mivCompileContext& context, const std::u16string& text) {
+    mivDebugHooks* const held = mivDebugSlot;
+    mivDebugSlot = nullptr;
+    EXPECT_EQ(context.Compile(text.c_str()), 0u) << Narrow(text);
+    mivDebugSlot = held;
+}
+
+void RunShape(const Case& c, int32_t maxDepth) {
+    const std::string label = c.name + " (bound " + std::to_string(maxDepth) + ")";
+    CompareOnBothPaths(label, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
+        in.hooks[kAttach] = [](HookedInterpreter& h) {
+            mivDebugSlot = h.midwayDebugger;
+            return mivRC::SUCCESS;
+        };
+        in.hooks[kFail] = [](HookedInterpreter&) { return mivRC::BAD_OBJ_VAL; };
+        Define(in, u"attach", Exe(kAttach));
+        Define(in, u"fail", Exe(kFail));
+        mivCompileContext context;
+        context.SetInterpreter(&in);
+        CompileText(context, Definitions(c.shape, c.hook));
+        if (maxDepth > 0) in.SetMaxDepth(maxDepth);
+        mivObjectStack& objects = in.GetObjectStack();
+        if (c.shape == "args") {
+            mivObject constant = Int(7);
+            static_cast<void>(objects.Push(constant));
+        }
+        for (int run = 0; run < 4; ++run) {
+            if (run == 2) {
+                switch (c.change) {
+                case Change::kNone: break;
+                case Change::kRedefined:
+                    // fib becomes the GO_END shape (the IF_THEN shape for that one).
+                    CompileText(context, Definitions(c.shape == "goend" ? "if" : "goend", u""));
+                    break;
+                case Change::kBranchRedefined:
+                    // Another body under the same name, with a branch that
+                    // leaves n + 100 at the leaves.
+                    CompileText(context, u"fib := { `if_then [ { `( `copy_any 3 `< 2 `) } , "
+                                         u"{ `( `copy_any 3 `+ 100 `) `swap `pop } , "
+                                         u"{ `( `copy_any 3 `- 1 `) `fib `swap `pop } ] };");
+                    break;
+                case Change::kDictionaryPushed:
+                    // A dictionary with a name of its own pushed on top.
+                    CompileText(context, u"new_dict \"more\" 4; z := 3;");
+                    break;
+                }
+            }
+            mivObject argument;
+            argument = c.argument;
+            if (objects.Push(argument) != mivRC::SUCCESS) return;
+            codes.push_back(Cmd(u"fib").Execute(in));
+        }
+    });
+}
+
+}  // namespace
+
+// Every shape, plain and with its names redefined between calls or a
+// dictionary pushed above them: the fast run's results are fib's.
+TEST(MivRecursionShapes, ResultsAndNamesRedefinedBetweenCalls) {
+    for (const char* shape : {"if", "goend", "switch", "args", "mutual", "dict"}) {
+        for (const Change change : {Change::kNone, Change::kRedefined, Change::kBranchRedefined,
+                                    Change::kDictionaryPushed}) {
+            const std::string name = std::string(shape) + (change == Change::kNone         ? ""
+                                                           : change == Change::kRedefined ? ", fib redefined"
+                                                           : change == Change::kBranchRedefined
+                                                               ? ", another branch"
+                                                               : ", a dictionary pushed");
+            RunShape({shape, u"", Int(9), change, name}, 0);
+        }
+    }
+    // The values themselves (fib 9 = 34, four calls; "args" keeps its 7).
+    const PathOutcome plain = RunOnPath(
+        [](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            ASSERT_EQ(context.Compile(Definitions("if", u"").c_str()), 0u);
+            for (int run = 0; run < 4; ++run) {
+                mivObject argument = Int(9);
+                static_cast<void>(in.GetObjectStack().Push(argument));
+                codes.push_back(Cmd(u"fib").Execute(in));
+            }
+        },
+        false);
+    EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS));
+    EXPECT_EQ(plain.shortStack, "34 34 34 34");
+}
+
+// The debugger attached inside the recursion (at its first recursive
+// call), a recursive branch that fails, an argument the condition cannot
+// compare, and nesting bounds met inside the recursion.
+TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
+    for (const char* shape : {"if", "goend", "switch", "args", "mutual", "dict"}) {
+        const std::string s = shape;
+        RunShape({s, u"`attach , ", Int(9), Change::kNone, s + ", the debugger attached inside"}, 0);
+        RunShape({s, u"`fail , ", Int(9), Change::kNone, s + ", a failing branch"}, 0);
+        RunShape({s, u"", Str(u"x"), Change::kNone, s + ", a text argument"}, 0);
+        RunShape({s, u"", Dec(6.0), Change::kNone, s + ", a DEC argument"}, 0);
+        for (const int32_t bound : {6, 9, 12, 17})
+            RunShape({s, u"", Int(9), Change::kNone, s + ", bounded"}, bound);
+    }
+}
