@@ -1849,6 +1849,61 @@ template <bool formHolds>
     return truth != (c.code == DO_UNTIL);
 }
 
+// The next passes of a loop whose body (`object`, holding `body`) is one
+// operation and has just run at once (see RunOperationBody), as long as its
+// form holds and they run at once (a pass runs nothing that could move the
+// nesting bounds or attach a debugger). True: the command has ended with
+// `result`; false: `run` is to run the general way. Out of the execution
+// loop, so that its registers serve the steps of body frames.
+[[gnu::noinline]] bool RunHeldPasses(mivControl& command, mivSequence* body, const mivObject* object,
+                                     mivInterpreter& interpreter, mivObjectStack& objects, mivControlRun& run,
+                                     mivResult& result) {
+    const mivThreadedBody& form = *body->ValidThreadedForm();
+    const HeldOperationRunner runner = kHeldOperationRunners[form.steps[0].shape];
+    // DO_WHILE's or DO_UNTIL's condition between the
+    // passes, answered at once as above while it can be.
+    mivObject* const condition =
+        command.code == mivIntrinsic::DO_WHILE || command.code == mivIntrinsic::DO_UNTIL
+            ? &command.other
+            : nullptr;
+    // The entries the names of the body and the condition
+    // stand for, found once while only these passes and
+    // answers run (they change no dictionary and not the
+    // dictionary stack); forgotten before the command's
+    // own steps run.
+    HeldNames held;
+    bool more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
+    while (more) {
+        if (run.home != nullptr) return false;
+        if (run.object == object) {
+            if (form.changes != body->GetChangeCount() ||
+                runner(form.first, interpreter, held.entries) == 0)
+                return false;
+            // (A counted loop's next pass at once: the run stays.)
+            if (NextCountedPass(command, objects)) continue;
+            // DO_WHILE's or DO_UNTIL's condition answered at
+            // once, when it goes on: the body again, as the two
+            // steps would leave the command (its end goes the
+            // general way: the condition only computes).
+            bool truth;
+            if (condition != nullptr && command.phase == mivControlDetail::kBody &&
+                AnswerTruth(*condition, interpreter, objects, truth, held.entries) &&
+                truth != (command.code == mivIntrinsic::DO_UNTIL))
+                continue;
+            held.Forget();
+            more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
+        } else {
+            bool truth;
+            if (run.object != condition ||
+                !AnswerTruth(*condition, interpreter, objects, truth, held.entries))
+                return false;
+            held.Forget();
+            more = mivControlAnswered(command, truth, run, result);
+        }
+    }
+    return true;
+}
+
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -2612,51 +2667,10 @@ template <bool formHolds>
                         // A loop's next passes over it, as long as its form
                         // holds and they run at once (a pass runs nothing that
                         // could move the nesting bounds or attach a debugger).
-                        mivControl& command = *frames.back().control;
-                        const mivThreadedBody& form = *body->ValidThreadedForm();
-                        const HeldOperationRunner runner = kHeldOperationRunners[form.steps[0].shape];
-                        // DO_WHILE's or DO_UNTIL's condition between the
-                        // passes, answered at once as above while it can be.
-                        mivObject* const condition =
-                            command.code == mivIntrinsic::DO_WHILE || command.code == mivIntrinsic::DO_UNTIL
-                                ? &command.other
-                                : nullptr;
-                        // The entries the names of the body and the condition
-                        // stand for, found once while only these passes and
-                        // answers run (they change no dictionary and not the
-                        // dictionary stack); forgotten before the command's
-                        // own steps run.
-                        HeldNames held;
-                        bool more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
-                        while (more) {
-                            if (run.home != nullptr) goto control_run;
-                            if (run.object == object) {
-                                if (form.changes != body->GetChangeCount() ||
-                                    runner(form.first, interpreter, held.entries) == 0)
-                                    goto control_run;
-                                // (A counted loop's next pass at once: the run stays.)
-                                if (NextCountedPass(command, objects)) continue;
-                                // DO_WHILE's or DO_UNTIL's condition answered at
-                                // once, when it goes on: the body again, as the two
-                                // steps would leave the command (its end goes the
-                                // general way: the condition only computes).
-                                bool truth;
-                                if (condition != nullptr && command.phase == mivControlDetail::kBody &&
-                                    AnswerTruth(*condition, interpreter, objects, truth, held.entries) &&
-                                    truth != (command.code == mivIntrinsic::DO_UNTIL))
-                                    continue;
-                                held.Forget();
-                                more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
-                            } else {
-                                bool truth;
-                                if (run.object != condition ||
-                                    !AnswerTruth(*condition, interpreter, objects, truth, held.entries))
-                                    goto control_run;
-                                held.Forget();
-                                more = mivControlAnswered(command, truth, run, result);
-                            }
-                        }
-                        goto control_end;
+                        if (RunHeldPasses(*frames.back().control, body, object, interpreter, objects, run,
+                                          result))
+                            goto control_end;
+                        goto control_run;
                     }
                     if (run.home == nullptr
                             ? EnterBody(interpreter, frames, *body, mivBodyFrame::kObject, object)
