@@ -1167,6 +1167,11 @@ template <uint8_t shape>
 int32_t RunHeldOperation(const mivObject* e, mivInterpreter& interpreter, mivDictEntry** held) {
     return RunOperationWith<shape>(e, interpreter, held);
 }
+// RunOperation called as RunHeldOperation is, for elements without names.
+template <uint8_t shape>
+int32_t RunUnnamedOperation(const mivObject* e, mivInterpreter& interpreter, mivDictEntry**) {
+    return RunOperationWith<shape>(e, interpreter, nullptr);
+}
 
 // START_OP, SWAP, operand, operator pushed, END_OP (kTopFolded) at once:
 // the object on top (INT or DEC) becomes the fold of the operand with it,
@@ -1195,6 +1200,9 @@ int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter) { return R
 int32_t RunHeldTopFolded(const mivObject* e, mivInterpreter& interpreter, mivDictEntry** held) {
     return RunTopFoldedWith(e, interpreter, held);
 }
+int32_t RunUnnamedTopFolded(const mivObject* e, mivInterpreter& interpreter, mivDictEntry**) {
+    return RunTopFoldedWith(e, interpreter, nullptr);
+}
 
 // RunOperation for each shape.
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&);
@@ -1209,6 +1217,12 @@ constexpr HeldOperationRunner kHeldOperationRunners[mivOperationShape::kShapes] 
     RunHeldOperation<0>, RunHeldOperation<1>, RunHeldOperation<2>, RunHeldOperation<3>,
     RunHeldOperation<4>, RunHeldOperation<5>, RunHeldOperation<6>, RunHeldOperation<7>,
     RunHeldTopFolded,
+};
+// The same for operations whose elements name nothing (no place to keep).
+constexpr HeldOperationRunner kUnnamedOperationRunners[mivOperationShape::kShapes] = {
+    RunUnnamedOperation<0>, RunUnnamedOperation<1>, RunUnnamedOperation<2>, RunUnnamedOperation<3>,
+    RunUnnamedOperation<4>, RunUnnamedOperation<5>, RunUnnamedOperation<6>, RunUnnamedOperation<7>,
+    RunUnnamedTopFolded,
 };
 
 // ROLL where the objects lie: the count and the places (two INT on top)
@@ -1859,7 +1873,11 @@ template <bool formHolds>
                                      mivInterpreter& interpreter, mivObjectStack& objects, mivControlRun& run,
                                      mivResult& result) {
     const mivThreadedBody& form = *body->ValidThreadedForm();
-    const HeldOperationRunner runner = kHeldOperationRunners[form.steps[0].shape];
+    // (The form holds: its elements lie side by side, as many as its steps.)
+    bool named = false;
+    for (int32_t i = 0; i < form.count; ++i) named |= form.first[i].GetType() == mivType::CMD;
+    const HeldOperationRunner runner =
+        (named ? kHeldOperationRunners : kUnnamedOperationRunners)[form.steps[0].shape];
     // DO_WHILE's or DO_UNTIL's condition between the
     // passes, answered at once as above while it can be.
     mivObject* const condition =
@@ -1876,20 +1894,20 @@ template <bool formHolds>
     while (more) {
         if (run.home != nullptr) return false;
         if (run.object == object) {
-            if (form.changes != body->GetChangeCount() ||
-                runner(form.first, interpreter, held.entries) == 0)
-                return false;
-            // (A counted loop's next pass at once: the run stays.)
-            if (NextCountedPass(command, objects)) continue;
-            // DO_WHILE's or DO_UNTIL's condition answered at
-            // once, when it goes on: the body again, as the two
-            // steps would leave the command (its end goes the
-            // general way: the condition only computes).
+            // The passes, while the next one is taken at once (the run
+            // stays): a counted loop's next pass (NextCountedPass), or
+            // DO_WHILE's or DO_UNTIL's condition answered at once when it
+            // goes on (the body again, as the two steps would leave the
+            // command; its end goes the general way: the condition only
+            // computes).
             bool truth;
-            if (condition != nullptr && command.phase == mivControlDetail::kBody &&
-                AnswerTruth(*condition, interpreter, objects, truth, held.entries) &&
-                truth != (command.code == mivIntrinsic::DO_UNTIL))
-                continue;
+            do {
+                if (form.changes != body->GetChangeCount() || runner(form.first, interpreter, held.entries) == 0)
+                    return false;
+            } while (NextCountedPass(command, objects) ||
+                     (condition != nullptr && command.phase == mivControlDetail::kBody &&
+                      AnswerTruth(*condition, interpreter, objects, truth, held.entries) &&
+                      truth != (command.code == mivIntrinsic::DO_UNTIL)));
             held.Forget();
             more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
         } else {
