@@ -657,6 +657,9 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
+    form.named = false;
+    if (form.operation)
+        for (int32_t i = 0; i < count; ++i) form.named |= sequence.At(i)->GetType() == mivType::CMD;
     form.answer = form.operation && (form.steps[0].shape & mivOperationShape::kAssigned) == 0 &&
                           form.steps[0].shape != mivOperationShape::kTopFolded
                       ? static_cast<int8_t>(form.steps[0].shape)
@@ -1167,6 +1170,11 @@ template <uint8_t shape>
 int32_t RunHeldOperation(const mivObject* e, mivInterpreter& interpreter, mivDictEntry** held) {
     return RunOperationWith<shape>(e, interpreter, held);
 }
+// RunOperation called as RunHeldOperation is, for elements without names.
+template <uint8_t shape>
+int32_t RunUnnamedOperation(const mivObject* e, mivInterpreter& interpreter, mivDictEntry**) {
+    return RunOperationWith<shape>(e, interpreter, nullptr);
+}
 
 // START_OP, SWAP, operand, operator pushed, END_OP (kTopFolded) at once:
 // the object on top (INT or DEC) becomes the fold of the operand with it,
@@ -1195,6 +1203,9 @@ int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter) { return R
 int32_t RunHeldTopFolded(const mivObject* e, mivInterpreter& interpreter, mivDictEntry** held) {
     return RunTopFoldedWith(e, interpreter, held);
 }
+int32_t RunUnnamedTopFolded(const mivObject* e, mivInterpreter& interpreter, mivDictEntry**) {
+    return RunTopFoldedWith(e, interpreter, nullptr);
+}
 
 // RunOperation for each shape.
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&);
@@ -1209,6 +1220,12 @@ constexpr HeldOperationRunner kHeldOperationRunners[mivOperationShape::kShapes] 
     RunHeldOperation<0>, RunHeldOperation<1>, RunHeldOperation<2>, RunHeldOperation<3>,
     RunHeldOperation<4>, RunHeldOperation<5>, RunHeldOperation<6>, RunHeldOperation<7>,
     RunHeldTopFolded,
+};
+// The same for operations whose elements name nothing (no place to keep).
+constexpr HeldOperationRunner kUnnamedOperationRunners[mivOperationShape::kShapes] = {
+    RunUnnamedOperation<0>, RunUnnamedOperation<1>, RunUnnamedOperation<2>, RunUnnamedOperation<3>,
+    RunUnnamedOperation<4>, RunUnnamedOperation<5>, RunUnnamedOperation<6>, RunUnnamedOperation<7>,
+    RunUnnamedTopFolded,
 };
 
 // ROLL where the objects lie: the count and the places (two INT on top)
@@ -1302,19 +1319,6 @@ template <uint8_t shape>
     }
 }
 
-// Runs a body whose valid threaded form is one kOperation over all its
-// elements, as RunOperation does (the caller has checked the nesting
-// levels and seen the debug slot empty): true when it ran; false, with
-// nothing changed, where the body must run as a frame.
-bool RunOperationBody(mivSequence& body, mivInterpreter& interpreter, mivObjectStack& objects) {
-    const mivThreadedBody* form = body.ValidThreadedForm();
-    if (form == nullptr || !form->operation || !objects.InPlaceReady<true>()) return false;
-    // While the form is valid (its change count holds), the elements lie
-    // side by side where they were, as many and as they were when it was
-    // made.
-    return kOperationRunners[form->steps[0].shape](form->first, interpreter) != 0;
-}
-
 // What IF_THEN over a list comes to when it can run without a frame of its
 // own (see RunIfThenAtOnce).
 enum class IfThenAtOnce : uint8_t {
@@ -1352,7 +1356,7 @@ struct IfThenOutcome {
         mivSequence* condition = BodyOf(first[i]);
         if (condition == nullptr) return kNo;
         // A body whose valid form is one operation over all its elements
-        // (see RunOperationBody) that only computes.
+        // (see RunHeldPasses) that only computes.
         const mivThreadedBody* form = condition->ValidThreadedForm();
         bool truth;
         if (form == nullptr || !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth))
@@ -1873,6 +1877,76 @@ template <bool formHolds>
     // The loop's end goes the general way (the condition runs again
     // there: it only computes).
     return truth != (c.code == DO_UNTIL);
+}
+
+// What RunHeldPasses came to.
+enum class HeldPasses : uint8_t {
+    kNone,     // nothing has run: the body runs as a frame
+    kEnded,    // the command has ended (with `result`)
+    kGeneral,  // `run` is to run the general way
+};
+
+// A body that is one operation (a condition, a loop's assignment: `object`,
+// holding `body`), run by a control command without a frame when it can
+// run at once (`form`, its valid form, is one kOperation over all its
+// elements, run as RunOperation runs it); then, where it ran, the command's
+// next passes over
+// it, as long as its form holds and they run at once (a pass runs nothing
+// that could move the nesting bounds or attach a debugger). The caller has
+// checked the nesting levels (the body's and its operation's two) and seen
+// the debug slot empty. Out of the execution loop, so that its registers
+// serve the steps of body frames.
+[[gnu::noinline]] HeldPasses RunHeldPasses(mivControl& command, mivSequence& body, const mivThreadedBody& form,
+                                           const mivObject* object, mivInterpreter& interpreter,
+                                           mivObjectStack& objects, mivControlRun& run, mivResult& result) {
+    if (!objects.InPlaceReady<true>()) return HeldPasses::kNone;
+    const HeldOperationRunner runner =
+        (form.named ? kHeldOperationRunners : kUnnamedOperationRunners)[form.steps[0].shape];
+    // DO_WHILE's or DO_UNTIL's condition between the
+    // passes, answered at once as above while it can be.
+    mivObject* const condition =
+        command.code == mivIntrinsic::DO_WHILE || command.code == mivIntrinsic::DO_UNTIL
+            ? &command.other
+            : nullptr;
+    // The entries the names of the body and the condition stand for,
+    // found once while only these passes and answers run (they change no
+    // dictionary and not the dictionary stack); forgotten once the
+    // command's own step has run (before they could be used again).
+    HeldNames held;
+    // While the form is valid (its change count holds), the elements lie
+    // side by side where they were, as many and as they were when it was
+    // made.
+    if (runner(form.first, interpreter, held.entries) == 0) return HeldPasses::kNone;
+    bool more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
+    while (more) {
+        if (run.home != nullptr) return HeldPasses::kGeneral;
+        if (run.object == object) {
+            // The passes, while the next one is taken at once (the run
+            // stays): a counted loop's next pass (NextCountedPass), or
+            // DO_WHILE's or DO_UNTIL's condition answered at once when it
+            // goes on (the body again, as the two steps would leave the
+            // command; its end goes the general way: the condition only
+            // computes).
+            bool truth;
+            do {
+                if (form.changes != body.GetChangeCount() || runner(form.first, interpreter, held.entries) == 0)
+                    return HeldPasses::kGeneral;
+            } while (NextCountedPass(command, objects) ||
+                     (condition != nullptr && command.phase == mivControlDetail::kBody &&
+                      AnswerTruth(*condition, interpreter, objects, truth, held.entries) &&
+                      truth != (command.code == mivIntrinsic::DO_UNTIL)));
+            more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
+            if (more) held.Forget();
+        } else {
+            bool truth;
+            if (run.object != condition ||
+                !AnswerTruth(*condition, interpreter, objects, truth, held.entries))
+                return HeldPasses::kGeneral;
+            more = mivControlAnswered(command, truth, run, result);
+            if (more) held.Forget();
+        }
+    }
+    return HeldPasses::kEnded;
 }
 
 // The execution loop while no debugger is attached. It starts with a body
@@ -2634,55 +2708,14 @@ template <bool formHolds>
                     // A body that is one operation (a condition, a loop's
                     // assignment) runs without a frame when it can run at once:
                     // its level and the operation's two.
-                    if (levelRoom(3) && RunOperationBody(*body, interpreter, objects)) {
-                        // A loop's next passes over it, as long as its form
-                        // holds and they run at once (a pass runs nothing that
-                        // could move the nesting bounds or attach a debugger).
-                        mivControl& command = *frames.back().control;
-                        const mivThreadedBody& form = *body->ValidThreadedForm();
-                        const HeldOperationRunner runner = kHeldOperationRunners[form.steps[0].shape];
-                        // DO_WHILE's or DO_UNTIL's condition between the
-                        // passes, answered at once as above while it can be.
-                        mivObject* const condition =
-                            command.code == mivIntrinsic::DO_WHILE || command.code == mivIntrinsic::DO_UNTIL
-                                ? &command.other
-                                : nullptr;
-                        // The entries the names of the body and the condition
-                        // stand for, found once while only these passes and
-                        // answers run (they change no dictionary and not the
-                        // dictionary stack); forgotten before the command's
-                        // own steps run.
-                        HeldNames held;
-                        bool more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
-                        while (more) {
-                            if (run.home != nullptr) goto control_run;
-                            if (run.object == object) {
-                                if (form.changes != body->GetChangeCount() ||
-                                    runner(form.first, interpreter, held.entries) == 0)
-                                    goto control_run;
-                                // (A counted loop's next pass at once: the run stays.)
-                                if (NextCountedPass(command, objects)) continue;
-                                // DO_WHILE's or DO_UNTIL's condition answered at
-                                // once, when it goes on: the body again, as the two
-                                // steps would leave the command (its end goes the
-                                // general way: the condition only computes).
-                                bool truth;
-                                if (condition != nullptr && command.phase == mivControlDetail::kBody &&
-                                    AnswerTruth(*condition, interpreter, objects, truth, held.entries) &&
-                                    truth != (command.code == mivIntrinsic::DO_UNTIL))
-                                    continue;
-                                held.Forget();
-                                more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
-                            } else {
-                                bool truth;
-                                if (run.object != condition ||
-                                    !AnswerTruth(*condition, interpreter, objects, truth, held.entries))
-                                    goto control_run;
-                                held.Forget();
-                                more = mivControlAnswered(command, truth, run, result);
-                            }
+                    if (const mivThreadedBody* form = body->ValidThreadedForm();
+                        form != nullptr && form->operation && levelRoom(3)) {
+                        switch (RunHeldPasses(*frames.back().control, *body, *form, object, interpreter, objects,
+                                              run, result)) {
+                        case HeldPasses::kNone: break;
+                        case HeldPasses::kEnded: goto control_end;
+                        case HeldPasses::kGeneral: goto control_run;
                         }
-                        goto control_end;
                     }
                     if (run.home == nullptr
                             ? EnterBody(interpreter, frames, *body, mivBodyFrame::kObject, object)

@@ -138,6 +138,7 @@ public:
     int32_t capacity = 0;  // room for steps
     int32_t users = 0;     // frames running with it: not moved meanwhile
     bool operation = false;  // one kOperation over all the elements
+    bool named = false;      // operation: some of its elements are CMD (names)
     int8_t answer = -1;      // its shape when it only computes (no assignment); a body of
                              // COPY_TOP and a kTopFolded operation: kCopiedTop; else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
