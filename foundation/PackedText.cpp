@@ -41,6 +41,28 @@ constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
 constexpr uint32_t kLevels = 3;
 constexpr uint32_t kLevelLength[kLevels] = {3, 6, 10};
 
+// The walk along the chains is bounded so that the writer's work stays linear
+// in the input whatever the input: up to position p, all walks together take
+// at most kStepReserve + kStepsPerByte * p steps. Scripts and compiled code
+// walk at most about 3.3 steps a byte over a whole file, and no stretch of
+// them spends more than a few thousand steps beyond what that rate gives, so
+// the bound never stops their walks and their blocks stay what the whole
+// walk makes; so do inputs of some tens of KB of any kind. Only long inputs
+// where many earlier positions hash like here again and again (a few bytes
+// repeated with small changes, bytes made to collide) run out; where the
+// steps run out the best match found so far is taken.
+constexpr uint32_t kStepsPerByte = 8;
+constexpr uint32_t kStepReserve = 1u << 20;
+
+// The steps that the bytes up to position p add to those granted so far
+// (granted, which grows by them).
+[[gnu::noinline]] uint32_t MoreSteps(uint64_t& granted, uint32_t p) noexcept {
+    const uint64_t bound = kStepReserve + static_cast<uint64_t>(p) * kStepsPerByte;
+    const uint32_t more = static_cast<uint32_t>(std::min<uint64_t>(bound - granted, kStepReserve));
+    granted += more;
+    return more;
+}
+
 constexpr uint64_t kHashFactor = 0x9E3779B97F4A7C15ull;
 constexpr uint64_t kHashFactorHigh = 0xC2B2AE3D27D4EB4Full;
 
@@ -235,6 +257,7 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
     // win: they share its first 6 (10) bytes, so the walk goes on from the
     // best along the chain of that level, which holds the same positions of
     // the lower level's chain minus ones that cannot win, in the same order.
+    // The walk ends early when its steps run out (see kStepsPerByte).
     uint32_t hashBits = kMaxHashBits;
     while (hashBits > 8 && (1u << (hashBits - 1)) >= n) {
         --hashBits;
@@ -244,6 +267,10 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
     uint32_t* const chains[kLevels] = {tables.chain(0), tables.chain(1), tables.chain(2)};
     uint32_t* const lasts[kLevels] = {tables.last(0), tables.last(1), tables.last(2)};
     uint32_t recorded = 0;  // positions below this are in the tables
+    // The walks' steps: stepBound is the bound at some earlier position,
+    // stepsLeft the steps still free under it.
+    uint64_t stepBound = kStepReserve;
+    uint32_t stepsLeft = kStepReserve;
 
     auto flushLiterals = [&]() noexcept {
         if (pending == 0) {
@@ -304,6 +331,13 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
             uint32_t q = p;
             uint32_t prev = chain[p % kChainSize];
             while (InWindow(prev, q, windowStart)) {
+                if (stepsLeft == 0) [[unlikely]] {
+                    stepsLeft = MoreSteps(stepBound, p);
+                    if (stepsLeft == 0) {
+                        break;
+                    }
+                }
+                --stepsLeft;
                 q = prev;
                 prev = chain[q % kChainSize];
                 uint32_t limit = p - q < maxHere ? p - q : maxHere;
