@@ -165,7 +165,7 @@ mivObject* mivDictionary::AppendEntryLike(const mivDictEntry& like) {
     entry->name = like.name;
     entry->hash = like.hash;
     entry->mixHash = like.mixHash;
-    Appended(*entry, from);
+    if (callOwner != nullptr || from != 0) Appended(*entry, from);
     return &entry->object;
 }
 
@@ -185,7 +185,7 @@ mivDictEntry* mivDictionary::AddMovedShared(const plat::String& entryName, mivOb
     entry->hash = h.sum;
     entry->mixHash = h.mix;
     entry->object.TakeFrom(object);
-    Appended(*entry, from);
+    if (callOwner != nullptr || from != 0) Appended(*entry, from);
     return entry;
 }
 
@@ -200,7 +200,7 @@ mivDictEntry* mivDictionary::AddMoved(std::u16string_view entryName, mivObject& 
     entry->hash = h.sum;
     entry->mixHash = h.mix;
     entry->object.TakeFrom(object);
-    Appended(*entry, from);
+    if (callOwner != nullptr || from != 0) Appended(*entry, from);
     return entry;
 }
 

@@ -1753,7 +1753,7 @@ constexpr size_t kKeptCallDictionaries = 16;
             owner->idleCallDictionaries.push_back(std::move(taken));
         }
     }
-    interpreter.SetCurrentStack(mivInterpreter::kObjectStackId);
+    // (SET_STACK 1 leaves the object stack current, as it was found.)
     frame.index = frame.count;
     return true;
 }
@@ -2656,7 +2656,23 @@ enum class HeldPasses : uint8_t {
         LeaveFrame(interpreter, frames);
         const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, frames.back(), called);
         called.Release();
-        if (finished) continue;
+        if (finished) {
+            // The routine's frame, now at its end, run through a name (no
+            // debugger: FinishXmivCall saw none): left at once, as the end
+            // of its elements leaves it.
+            if (frames.back().report == mivBodyFrame::kEntry) {
+                LeaveFrame(interpreter, frames);
+                if (frames.size() == base) return mivRC::SUCCESS;
+                mivBodyFrame& below = frames.back();
+                if (below.kind == mivBodyFrame::kControl) {
+                    last = mivRC::SUCCESS;
+                    goto control_step;
+                }
+                ++below.index;
+                goto next_frame;
+            }
+            continue;
+        }
         goto element_result;
     }
     control_step:

@@ -149,6 +149,7 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name) {
     // A binding below call dictionaries left in this slot belongs to the
     // text it held, which may since have been freed and its address reused.
     deepBindings_[index].chars = nullptr;
+    deepBindings_[index].olderShapeBinding = 0;
     const mivNameKey fresh(name.View());
     slot.text = name;
     slot.chars = chars;
@@ -331,12 +332,12 @@ mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
             slot.stackState = StackStamp() & kCountMask;
             return slot.entry;
         }
-        const DeepBinding& deep = deepBindings_[index];
+        DeepBinding& deep = deepBindings_[index];
         if (deep.chars == chars && DeepCallBindingHolds(deep)) return deep.entry;
         // A name found before on the top level in a dictionary of the shape
         // the top one has now (a parameter or local of a function, in any
         // call of it).
-        if (mivDictEntry* entry = ShapeBoundEntry(slot)) return entry;
+        if (mivDictEntry* entry = ShapeBoundEntry(slot, deep.olderShapeBinding)) return entry;
         // A name of the call dictionary on top (a function's parameter or
         // local, looked up in each call of a recursion in another
         // dictionary): the top level has it, so its newest entry there is
@@ -353,7 +354,7 @@ mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
                     slot.boundChanges = dictionary->GetChangeCount();
                     slot.entry = entry;
                     slot.stackState = StackStamp() & kCountMask;
-                    slot.shapeBinding = ShapeBindingOf(dictionary->GetShape(), at);
+                    NoteShapeBinding(slot, deep, ShapeBindingOf(dictionary->GetShape(), at));
                     return entry;
                 }
             }
@@ -402,7 +403,7 @@ mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
             continue;
         }
         mivDictEntry* entry = dictionary->EntryAt(index);
-        if (level == 0 && slot.chars == chars) slot.shapeBinding = ShapeBindingOf(dictionary->GetShape(), index);
+        if (level == 0 && slot.chars == chars) NoteShapeBinding(slot, deep, ShapeBindingOf(dictionary->GetShape(), index));
         // Bind when the levels down to the entry's lie side by side.
         const mivObject* run = level < kMaxBoundLevels && slot.chars == chars
                                    ? dictStack_.TopRun(static_cast<uint32_t>(level) + 1)

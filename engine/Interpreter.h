@@ -362,16 +362,7 @@ private:
                    ? shape << kShapeIndexBits | static_cast<uint64_t>(index)
                    : 0;
     }
-    // The entry a slot's shape binding gives with the stack as it is; null
-    // for none.
-    [[gnu::always_inline]] mivDictEntry* ShapeBoundEntry(const NameCacheSlot& slot) const noexcept {
-        if (slot.shapeBinding == 0) return nullptr;
-        const mivObject* top = dictStack_.TopRun(1);
-        if (top == nullptr || top->GetType() != mivType::DICT) return nullptr;
-        const mivDictionary* dictionary = top->GetDictionary();
-        if (!dictionary->HasShape(slot.shapeBinding >> kShapeIndexBits)) return nullptr;
-        return dictionary->EntryAt(static_cast<int32_t>(slot.shapeBinding & kShapeIndexMask));
-    }
+
     // 256 slots of 128 bytes, in 128 sets of two: room for the names of a
     // loop and of the run-time library routines its XMIV calls run. A
     // text's set comes from its address, so which names share a set
@@ -453,7 +444,34 @@ private:
             uint64_t version = 0;
             uint64_t changes = 0;
         } levels[kMaxDeepOthers + 1];  // [0]: the entry's level
+        // The slot's shape binding before its last one (a parameter's name
+        // used by two functions, whose calls alternate), independent of
+        // the fields above.
+        uint64_t olderShapeBinding = 0;
     };
+    // The entry a slot's shape bindings (NameCacheSlot::shapeBinding and
+    // the older one) give with the stack as it is; null for none.
+    [[gnu::always_inline]] mivDictEntry* ShapeBoundEntry(const NameCacheSlot& slot, uint64_t older) const noexcept {
+        if ((slot.shapeBinding | older) == 0) return nullptr;
+        const mivObject* top = dictStack_.TopRun(1);
+        if (top == nullptr || top->GetType() != mivType::DICT) return nullptr;
+        const mivDictionary* dictionary = top->GetDictionary();
+        const uint64_t shape = dictionary->GetShape();
+        if (shape == 0) return nullptr;
+        if ((slot.shapeBinding >> kShapeIndexBits) == shape)
+            return dictionary->EntryAt(static_cast<int32_t>(slot.shapeBinding & kShapeIndexMask));
+        if ((older >> kShapeIndexBits) == shape)
+            return dictionary->EntryAt(static_cast<int32_t>(older & kShapeIndexMask));
+        return nullptr;
+    }
+    // Notes a shape binding of the slot (0: none), the one it replaces kept
+    // as the older.
+    static void NoteShapeBinding(NameCacheSlot& slot, DeepBinding& deep, uint64_t binding) noexcept {
+        if (binding == 0 || binding == slot.shapeBinding) return;
+        if ((binding >> kShapeIndexBits) != (slot.shapeBinding >> kShapeIndexBits))
+            deep.olderShapeBinding = slot.shapeBinding;
+        slot.shapeBinding = binding;
+    }
     bool DeepCallBindingHolds(const DeepBinding& binding) const noexcept;
     // SetCurrentStack's notes on the dictionary stack: as it becomes
     // current, and as it stops being current (the epoch moves on unless it
