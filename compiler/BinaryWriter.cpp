@@ -1,5 +1,7 @@
 #include "compiler/BinaryWriter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/CodeItems.h"
@@ -67,46 +69,57 @@ uint32_t aBinaryWriter::NameIndex(const char16_t* name) {
     return it->second;
 }
 
+uint8_t* aBinaryWriter::Room(uint32_t count) {
+    if (static_cast<uint64_t>(m_code.GetLength()) + count >= m_code.GetCapacity()) {
+        // Half again the code so far: a large module is not copied once per
+        // fixed step of growth.
+        m_code.growStep = std::max(kBufferStep, m_code.GetCapacity() / 2);
+        m_code.Reserve(count);
+    }
+    return m_code.GetBytes() + m_code.GetLength();
+}
+
 void aBinaryWriter::PutCounted(uint8_t kind, uint32_t value) {
     const uint32_t n = CountBytes(value);
-    const uint32_t at = m_code.GetLength();
-    uint8_t* p = m_code.GetBytes() + at;
+    uint8_t* p = Room(5);
     p[0] = static_cast<uint8_t>(kind | ((n - 1) << 5));
     for (uint32_t i = 0; i < n; ++i) p[1 + i] = static_cast<uint8_t>(value >> (8 * i));
-    m_code.SetLength(at + 1 + n);
+    m_code.SetLength(m_code.GetLength() + 1 + n);
 }
 
 void aBinaryWriter::PutStringItem(std::u16string_view text) {
     const auto units = static_cast<uint32_t>(text.size());
-    m_code.Reserve(5);
     PutCounted(kItemStr, units);
     if (units != 0) {
         // Little-endian UTF-16, as the code flags say.
-        m_code.Reserve(2 * units);
-        uint8_t* q = m_code.GetBytes() + m_code.GetLength();
-        for (uint32_t i = 0; i < units; ++i) {
-            q[2 * i] = static_cast<uint8_t>(text[i]);
-            q[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+        uint8_t* q = Room(2 * units);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(q, text.data(), 2 * static_cast<size_t>(units));
+        } else {
+            for (uint32_t i = 0; i < units; ++i) {
+                q[2 * i] = static_cast<uint8_t>(text[i]);
+                q[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
+            }
         }
         m_code.SetLength(m_code.GetLength() + 2 * units);
     }
 }
 
-void aBinaryWriter::PutTextToken(uint32_t code, const plat::String& text) {
-    // Only a string that holds a zero needs its length; every other token
+void aBinaryWriter::PutTextToken(uint32_t code, std::u16string_view text) {
+    // A string keeps its length, zeros included (without a zero, its
+    // characters up to the first zero are the same ones); every other token
     // takes the one way of PutToken.
-    if (code == mivCreate::STR && text.View().find(u'\0') != std::u16string_view::npos) {
-        PutStringItem(text.View());
+    if (code == mivCreate::STR) {
+        PutStringItem(text);
         return;
     }
-    PutToken(code, mivValue(static_cast<const void*>(text.c_str())));
+    PutToken(code, mivValue(static_cast<const void*>(text.data())));
 }
 
 void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
     // Room for the code byte and the longest value (a DEC's 8 bytes).
-    m_code.Reserve(9);
+    uint8_t* p = Room(9);
     const uint32_t at = m_code.GetLength();
-    uint8_t* p = m_code.GetBytes() + at;
     switch (code) {
         case mivCreate::INT:
             PutCounted(kItemInt, value.AsUInt());

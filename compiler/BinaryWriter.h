@@ -59,10 +59,10 @@ public:
     // Appends the item of one token; a creation code outside the format
     // adds nothing.
     virtual void PutToken(uint32_t code, mivValue value);
-    // Appends the item of a token whose value is a text of known length: a
-    // STR item keeps every character, zeros included (the item stores its
-    // length); any other text goes to PutToken.
-    void PutTextToken(uint32_t code, const plat::String& text);
+    // Appends the item of a token whose value is a text of known length
+    // (a zero unit after it): a STR item keeps every character, zeros
+    // included (the item stores its length); any other text goes to PutToken.
+    void PutTextToken(uint32_t code, std::u16string_view text);
     // Writes the name table and code records and closes the module.
     void EndModule();
 
@@ -95,6 +95,9 @@ public:
 private:
     // The index of a name in this module's name table (added when new).
     uint32_t NameIndex(const char16_t* name);
+    // Where the next `count` bytes of code go (the buffer grown when
+    // needed); the length is not changed.
+    uint8_t* Room(uint32_t count);
     // Appends an item code byte with a counted little-endian value.
     void PutCounted(uint8_t kind, uint32_t value);
     // Appends a STR item of these characters.

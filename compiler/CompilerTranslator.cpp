@@ -10,7 +10,7 @@ void aCompilerTranslator::TokenHook(uint32_t code, mivValue value) {
     if (tokenSink != nullptr) tokenSink->PutToken(code, value);
 }
 
-void aCompilerTranslator::StringTokenHook(uint32_t code, const plat::String& text) {
+void aCompilerTranslator::StringTokenHook(uint32_t code, std::u16string_view text) {
     if (tokenSink != nullptr) tokenSink->PutTextToken(code, text);
 }
 

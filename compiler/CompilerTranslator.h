@@ -37,7 +37,7 @@ public:
 
     void TokenHook(uint32_t code, mivValue value) override;
     // A string literal goes to the writer with its length.
-    void StringTokenHook(uint32_t code, const plat::String& text) override;
+    void StringTokenHook(uint32_t code, std::u16string_view text) override;
     // Token texts are not needed: the writer takes the pairs.
     void TextHook(const plat::String& tokenText) override;
 

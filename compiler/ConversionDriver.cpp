@@ -354,6 +354,9 @@ mivResult aCompilerApp::CompileToBinary(mivSourceFile& output, mivSourceFile& so
 
     writer.BeginModule();
     mivParseList tree;
+    // The list runs right after it is made: plain MIV text may take the
+    // compact form, whose records the run lets go statement by statement.
+    tree.compactAllowed = true;
     // The source's text goes once the translator has its copy (a large
     // script would otherwise be held twice while it is translated).
     mivResult result = translator.TranslateText(source.GetSourceText(), tree, &source);

@@ -4,6 +4,7 @@
 // run (engine/ParseList.cpp).
 #include "engine/CompactMiv.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/CompileContext.h"
@@ -586,8 +587,16 @@ void mivCompactMiv::NoteError(mivCompileContext& context, const Token& token) co
     context.errorFlag = 0;
 }
 
+// The place of the object about to be emitted (mivCompileContext::
+// SetSourcePosition, here where the interpreter's type is known).
+static inline void SetPlace(mivCompileContext& context, uint32_t offset, uint32_t length) noexcept {
+    if (mivInterpreter* interpreter = context.interpreter)
+        interpreter->SetPosition(static_cast<int32_t>(offset), static_cast<int32_t>(length),
+                                 interpreter->GetSourceIndex());
+}
+
 mivResult mivCompactMiv::EmitAt(mivCompileContext& context, const Token& token, uint32_t code, uint32_t value) {
-    context.SetSourcePosition(token.offset, token.length);
+    SetPlace(context, token.offset, token.length);
     return context.Emit(code, mivValue(value));
 }
 
@@ -679,12 +688,17 @@ int32_t mivCompactMiv::TranslateToken(mivCompileContext& context, uint32_t i) {
         default: break;  // T_PAUSE
     }
     if (result == mivRC::SUCCESS) {
-        context.SetSourcePosition(token.offset, token.length);
+        SetPlace(context, token.offset, token.length);
         if (token.code == mivTok::T_PAUSE) {
             mivShowDebugPause(context.interpreter, CharsOf(token));
         } else if (code == mivCreate::STR) {
-            // A string runs with its length: "\0" inside it is kept.
-            result = mivEmitText(context, code, TextOf(token));
+            // A string runs with its length: "\0" inside it is kept. Only
+            // an object to run needs a string of its own; the hooks take the
+            // characters where they lie.
+            if (context.execute != 0 && context.interpreter != nullptr)
+                result = mivEmitText(context, code, TextOf(token));
+            else
+                context.EmitTextToHooks(code, ViewOf(token));
         } else if (code == mivCreate::DEC) {
             const double number = numbers_[v];
             result = context.Emit(code, mivValue(static_cast<const void*>(&number)));
@@ -701,15 +715,24 @@ int32_t mivCompactMiv::TranslateToken(mivCompileContext& context, uint32_t i) {
 int32_t mivCompactMiv::WalkBackwards(mivCompileContext& context, int64_t from, bool inStatement) {
     for (int64_t j = from; j >= 0;) {
         const Token& token = At(static_cast<uint32_t>(j));
-        if (inStatement ? token.code == mivTok::SEMICOLON
-                        : token.code == mivTok::COMMA ||
-                              ((token.code == mivTok::SQUARE || token.code == mivTok::BRACE) &&
-                               (token.flags & kOpen) != 0))
+        const uint8_t code = token.code;
+        // Most tokens are neither brackets nor separators: they go straight
+        // to their object.
+        if (code != mivTok::PAREN && code != mivTok::SQUARE && code != mivTok::BRACE &&
+            code != mivTok::SEMICOLON && code != mivTok::COMMA) {
+            const int32_t result = TranslateToken(context, static_cast<uint32_t>(j));
+            if (result != 0) return result;
+            --j;
+            continue;
+        }
+        if (inStatement ? code == mivTok::SEMICOLON
+                        : code == mivTok::COMMA ||
+                              ((code == mivTok::SQUARE || code == mivTok::BRACE) && (token.flags & kOpen) != 0))
             return 0;
         const int32_t result = Translate(context, static_cast<uint32_t>(j), 1);
         if (result != 0) return result;
         // A block's closer: on before its opener.
-        const bool closer = (token.code == mivTok::SQUARE || token.code == mivTok::BRACE) && (token.flags & kOpen) == 0;
+        const bool closer = (code == mivTok::SQUARE || code == mivTok::BRACE) && (token.flags & kOpen) == 0;
         j = closer ? static_cast<int64_t>(token.value) - 1 : j - 1;
     }
     return 0;
@@ -782,7 +805,14 @@ mivResult mivCompactMiv::Run(mivCompileContext& context) {
     context.errorLength = 0;
     context.errorFlag = 1;
     for (uint32_t i = 0; i < count_; ++i) {
-        if (At(i).code != mivTok::SEMICOLON) continue;
+        // The next ";", looked for within the block of records at hand.
+        const Token* block = tokenBlocks_[i >> kTokenShift];
+        const uint32_t blockEnd = std::min<uint32_t>(count_, (i | kTokenMask) + 1);
+        while (i < blockEnd && block[i & kTokenMask].code != mivTok::SEMICOLON) ++i;
+        if (i == blockEnd) {
+            --i;
+            continue;
+        }
         const int32_t result = Translate(context, i, 1);
         if (result != 0) return static_cast<mivResult>(result);
         // The tokens before this ";" are done: their blocks go (the next

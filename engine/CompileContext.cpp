@@ -28,8 +28,8 @@ void mivCompileContext::TokenHook(uint32_t code, mivValue value) {
 
 void mivCompileContext::TextHook(const plat::String& tokenText) { (void)tokenText; }
 
-void mivCompileContext::StringTokenHook(uint32_t code, const plat::String& text) {
-    TokenHook(code, mivValue(static_cast<const void*>(text.c_str())));
+void mivCompileContext::StringTokenHook(uint32_t code, std::u16string_view text) {
+    TokenHook(code, mivValue(static_cast<const void*>(text.data())));
 }
 
 mivResult mivCompileContext::LoadInclusion(qelByteBuffer& output, const char16_t* name,

@@ -69,9 +69,12 @@ public:
     // Base: nothing.
     virtual void TextHook(const plat::String& tokenText);
     // A string token for the hooks with its whole text, zeros included
-    // (TokenHook's value ends at the first zero). Base: TokenHook with the
-    // text's characters.
-    virtual void StringTokenHook(uint32_t code, const plat::String& text);
+    // (TokenHook's value ends at the first zero); a zero unit follows the
+    // text. Base: TokenHook with the text's characters.
+    virtual void StringTokenHook(uint32_t code, std::u16string_view text);
+    // The hooks' part of emitting a string token (TextHook, then
+    // StringTokenHook), when hooks are on; text as for StringTokenHook.
+    void EmitTextToHooks(uint32_t code, std::u16string_view text);
     // Slot 5: fills output with the text of the named inclusion (nameLength
     // characters of name). Base: an empty text (one zero unit), result 0.
     [[nodiscard]] virtual mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,

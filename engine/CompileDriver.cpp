@@ -33,12 +33,14 @@ mivResult mivCompileContext::Emit(uint32_t code, mivValue value) {
     return mivRC::SUCCESS;
 }
 
+void mivCompileContext::EmitTextToHooks(uint32_t code, std::u16string_view text) {
+    if (hooks == 0) return;
+    TextHook(FormatToken(code, mivValue(static_cast<const void*>(text.data()))));
+    StringTokenHook(code, text);
+}
+
 [[nodiscard]] mivResult mivEmitText(mivCompileContext& context, uint32_t code, const plat::String& text) {
-    if (context.hooks != 0) {
-        const mivValue value(static_cast<const void*>(text.c_str()));
-        context.TextHook(context.FormatToken(code, value));
-        context.StringTokenHook(code, text);
-    }
+    context.EmitTextToHooks(code, text.View());
     if (context.execute != 0 && context.interpreter != nullptr)
         return context.interpreter->RunText(static_cast<uint8_t>(code), text);
     return mivRC::SUCCESS;

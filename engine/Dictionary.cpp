@@ -76,21 +76,96 @@ void mivDictionary::Release() noexcept {
 // Entries
 // ---------------------------------------------------------------------------
 
+namespace {
+
+uint64_t shapeSource = 0;
+// Shapes are kept below 2^40 (a name binding packs one with an index).
+constexpr uint64_t kMaxShape = (uint64_t{1} << 40) - 1;
+
+// The remembered steps of mivShapeAfter, by the old shape and the text's
+// address (each holds its text, so the address is not reused meanwhile).
+struct ShapeStep {
+    uint64_t from = 0;
+    const char16_t* chars = nullptr;
+    plat::String text;
+    uint64_t to = 0;
+};
+constexpr uint32_t kShapeSteps = 256;
+
+ShapeStep& ShapeStepOf(uint64_t from, const char16_t* chars) {
+    // Made once and kept to the end of the process.
+    static ShapeStep* const steps = new ShapeStep[kShapeSteps];
+    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(chars)) ^ (from * 0x9E3779B97F4A7C15u);
+    return steps[(bits * 0x9E3779B97F4A7C15u) >> 56];
+}
+static_assert(kShapeSteps == 256);
+
+}  // namespace
+
+uint64_t mivNewDictShape() noexcept {
+    if (shapeSource >= kMaxShape) return 0;
+    return ++shapeSource;
+}
+
+uint64_t mivShapeAfter(uint64_t from, const plat::String& name) {
+    const char16_t* chars = name.c_str();
+    ShapeStep& step = ShapeStepOf(from, chars);
+    if (step.from == from && step.chars == chars && step.to != 0) return step.to;
+    const uint64_t to = mivNewDictShape();
+    if (to == 0) return 0;
+    step.text = name;
+    step.from = from;
+    step.chars = chars;
+    step.to = to;
+    return to;
+}
+
 mivDictEntry* mivDictionary::NewEntrySlot() {
     // Entries gone through a bare truncation would be followed by new ones
     // at the indexed positions: notice it before the count grows back.
     if (static_cast<uint32_t>(GetCount()) < indexed_) Forget();
     // A new entry may hide an older one of its name.
     version_ = ++mivDictionaryVersionSource;
-    if (callOwner != nullptr) ++mivCallDictionaryEdits;
     return new (AppendNew()) mivDictEntry();
 }
 
+void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from) {
+    if (callOwner != nullptr && callEntries == 0) {
+        // (A dictionary pushed as call dictionaries are, not made by a call.)
+        ++mivCallDictionaryEdits;
+    } else if (callOwner != nullptr) {
+        // A name new among those added to call dictionaries may hide a
+        // name bound below one.
+        const uint32_t a = entry.mixHash & 255u;
+        const uint32_t b = (entry.mixHash >> 8) & 255u;
+        const uint64_t bitA = uint64_t{1} << (a & 63);
+        const uint64_t bitB = uint64_t{1} << (b & 63);
+        if ((mivCallEntryNames[a >> 6] & bitA) == 0 || (mivCallEntryNames[b >> 6] & bitB) == 0) {
+            mivCallEntryNames[a >> 6] |= bitA;
+            mivCallEntryNames[b >> 6] |= bitB;
+            ++mivCallDictionaryEdits;
+        }
+    }
+    if (from != 0) SetShape(mivShapeAfter(from, entry.name));
+}
+
+void mivDictionary::DropCallEntries(int32_t n) {
+    const int32_t count = GetCount();
+    if (n < 0 || n >= count) return;
+    for (int32_t i = count - 1; i >= n; --i) EntryAt(i)->~mivDictEntry();
+    static_cast<void>(qelChunkArray::SetCount(n));
+    // The index covers entries that are gone: made again when needed.
+    if (indexed_ > static_cast<uint32_t>(n)) indexValid_ = false;
+    version_ = ++mivDictionaryVersionSource;
+}
+
 mivObject* mivDictionary::AppendEntryLike(const mivDictEntry& like) {
+    const uint64_t from = GetShape();
     mivDictEntry* entry = NewEntrySlot();
     entry->name = like.name;
     entry->hash = like.hash;
     entry->mixHash = like.mixHash;
+    Appended(*entry, from);
     return &entry->object;
 }
 
@@ -104,11 +179,13 @@ mivDictEntry* mivDictionary::AddMovedShared(const plat::String& entryName, mivOb
     // A copy of the reference first: the name may live in this dictionary.
     plat::String text(entryName);
     const NameHashes h = HashesOf(text.View());
+    const uint64_t from = GetShape();
     mivDictEntry* entry = NewEntrySlot();
     entry->name = std::move(text);
     entry->hash = h.sum;
     entry->mixHash = h.mix;
     entry->object.TakeFrom(object);
+    Appended(*entry, from);
     return entry;
 }
 
@@ -117,11 +194,13 @@ mivDictEntry* mivDictionary::AddMoved(std::u16string_view entryName, mivObject& 
     // take the text before the array grows.
     plat::String text(entryName);
     const NameHashes h = HashesOf(text.View());
+    const uint64_t from = GetShape();
     mivDictEntry* entry = NewEntrySlot();
     entry->name = std::move(text);
     entry->hash = h.sum;
     entry->mixHash = h.mix;
     entry->object.TakeFrom(object);
+    Appended(*entry, from);
     return entry;
 }
 

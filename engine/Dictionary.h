@@ -70,9 +70,33 @@ static_assert(sizeof(mivDictEntry) == 40);
 // The source of dictionary versions (mivDictionary::GetVersion).
 inline uint64_t mivDictionaryVersionSource = 0;
 // Moves on whenever the entries of a call dictionary (mivDictionary::
-// callOwner set) are added, removed, renamed or reordered: names bound
-// below such dictionaries hold while it stays (mivInterpreter).
+// callOwner set) are added, removed, renamed or reordered (an entry added
+// to a dictionary an XMIV call made, callEntries set, only when its name is
+// not yet among mivCallEntryNames): names bound below such dictionaries
+// hold while it stays (mivInterpreter).
 inline uint64_t mivCallDictionaryEdits = 0;
+// The names ever added to dictionaries that XMIV calls made, after their push, as a mask of
+// two bits per name (bits of the name's index hash): a name whose bits are
+// not all set here was never added to one since mivCallDictionaryEdits last
+// moved.
+inline uint64_t mivCallEntryNames[4] = {};
+[[nodiscard]] inline bool mivMayBeCallEntryName(uint32_t mix) noexcept {
+    const uint32_t a = mix & 255u;
+    const uint32_t b = (mix >> 8) & 255u;
+    return ((mivCallEntryNames[a >> 6] >> (a & 63)) & 1u) != 0 && ((mivCallEntryNames[b >> 6] >> (b & 63)) & 1u) != 0;
+}
+
+// Layouts of dictionaries ("shapes"): a number that stands for one sequence
+// of entry names. Two dictionaries of one shape have entries of the same
+// names in the same order, so a name's newest entry is at the same index in
+// both. Shapes are given to call dictionaries (engine/XmivCall.h) and follow
+// the entries they add; 0 is no shape.
+// A new shape, never given before (0 once the numbers run out).
+[[nodiscard]] uint64_t mivNewDictShape() noexcept;
+// The shape of a dictionary of shape `from` once an entry named `name` is
+// appended: the same for the same shape and the same shared text while
+// that step is remembered, else a new one.
+[[nodiscard]] uint64_t mivShapeAfter(uint64_t from, const plat::String& name);
 
 class mivDictionary : public qelChunkArray, public mivCollectable {
 public:
@@ -152,6 +176,29 @@ public:
     // versions of the dictionaries it was found through stay the same.
     uint64_t GetVersion() const noexcept { return version_; }
 
+    // The dictionary's shape (see mivNewDictShape): 0 unless given one with
+    // SetShape and changed since only by entries appended through Add,
+    // AddMoved or AddMovedShared (any other change of the entries, their
+    // order or storage, the bare chunked-array operations included, ends it).
+    uint64_t GetShape() const noexcept { return GetChangeCount() == shapeChanges_ ? shape_ : 0; }
+    [[nodiscard]] bool HasShape(uint64_t shape) const noexcept {
+        return shape_ == shape && GetChangeCount() == shapeChanges_;
+    }
+    void SetShape(uint64_t shape) noexcept {
+        shape_ = shape;
+        shapeChanges_ = GetChangeCount();
+    }
+    // The shape a call dictionary was given when made, for its later calls
+    // (kept with the dictionary, see engine/XmivCall.h).
+    uint64_t callShape = 0;
+    // The entries the call made ("@:~f" and the parameters).
+    int32_t callEntries = 0;
+    // Destroys the entries from index n on, for a call dictionary that has
+    // left the dictionary stack and that nothing else holds: the names
+    // bound below call dictionaries stay bound (entries gone from a
+    // dictionary off the stack hide nothing). Its version moves on.
+    void DropCallEntries(int32_t n);
+
     // --- chunked-array element operations ---
     void DestroyElement(void* element) override;
     const void* CopySource(const void* element) override;
@@ -189,9 +236,16 @@ private:
     void Forget() noexcept {
         indexValid_ = false;
         version_ = ++mivDictionaryVersionSource;
+        shape_ = 0;
         if (callOwner != nullptr) ++mivCallDictionaryEdits;
     }
+    // After an entry was appended (named, its hashes set) to a dictionary
+    // of shape `from`: the shape follows, and a call dictionary notes the
+    // name (see mivCallEntryNames).
+    void Appended(const mivDictEntry& entry, uint64_t from);
     uint64_t version_ = 0;
+    uint64_t shape_ = 0;
+    uint64_t shapeChanges_ = 0;
 
     uint32_t refCount_ = 1;
     mivDictEntry scratch_;  // never owns what it holds (see CopySource)

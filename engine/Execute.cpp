@@ -891,10 +891,46 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     ReportFailure(borrowed.object, result, interpreter);
 }
 
+// The entries the names of a loop's body and of its condition were found
+// at, given again while nothing has run that could change what a name
+// stands for (the dictionary stack, the entries of a dictionary): the
+// passes of a loop whose body is one operation, run one after the other at
+// once (see the execution loop), run nothing else, and their elements stay
+// as they are (the forms hold). One place per operand of the body's
+// operation (kFirst, kSecond), its assigned name (kLabel), and the
+// operands of the condition's (kCondition + 0, + 1); null: not found yet.
+struct HeldNames {
+    static constexpr int32_t kFirst = 0;
+    static constexpr int32_t kSecond = 1;
+    static constexpr int32_t kLabel = 2;
+    static constexpr int32_t kCondition = 3;
+    mivDictEntry* entries[5] = {};
+    void Forget() noexcept {
+        for (mivDictEntry*& entry : entries) entry = nullptr;
+    }
+};
+
+// The bound entry of a name (FindNameEntry), given from its place `held`
+// when that holds it, and kept there when it is found; held null: a plain
+// look-up.
+[[gnu::always_inline]] inline mivDictEntry* HeldEntry(const plat::String& name, mivInterpreter& interpreter,
+                                                      mivDictEntry** held) {
+    if (held == nullptr) return interpreter.FindNameEntry(name);
+    if (*held != nullptr) return *held;
+    mivDictEntry* entry = interpreter.FindNameEntry(name);
+    *held = entry;
+    return entry;
+}
+// The place of a HeldNames' entry, null without HeldNames.
+[[gnu::always_inline]] inline mivDictEntry** HeldAt(mivDictEntry** held, int32_t place) noexcept {
+    return held != nullptr ? held + place : nullptr;
+}
+
 // The entry a CMD names (the bound entry of its name) or a CMDL links to;
 // null for none.
-[[gnu::always_inline]] inline mivDictEntry* NamedEntry(const mivObject& name, mivInterpreter& interpreter) {
-    if (name.GetType() == mivType::CMD) return interpreter.FindNameEntry(name.GetString());
+[[gnu::always_inline]] inline mivDictEntry* NamedEntry(const mivObject& name, mivInterpreter& interpreter,
+                                                       mivDictEntry** held = nullptr) {
+    if (name.GetType() == mivType::CMD) return HeldEntry(name.GetString(), interpreter, held);
     return interpreter.GetLinkTable().Resolve(name.GetUInt());
 }
 
@@ -916,10 +952,11 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 // STR (the form decoded it as pushed as data), or the INT, DEC or
 // STR data a name's entry pushes; null where the element must run as it
 // stands.
-[[gnu::always_inline]] inline const mivObject* OperandValue(const mivObject& element, mivInterpreter& interpreter) {
+[[gnu::always_inline]] inline const mivObject* OperandValue(const mivObject& element, mivInterpreter& interpreter,
+                                                            mivDictEntry** held = nullptr) {
     const uint8_t type = element.GetType();
     if (IsOperandData(type)) return &element;
-    const mivDictEntry* entry = NamedEntry(element, interpreter);
+    const mivDictEntry* entry = NamedEntry(element, interpreter, held);
     if (entry == nullptr) return nullptr;
     const mivObject& data = entry->object;
     return IsOperandData(data.GetType()) && data.QueryAction() == mivAction::POBSTK ? &data : nullptr;
@@ -928,10 +965,10 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 // OperandValue that also gives the entry a CMD element's name stands for
 // (`named`, left as it is for any other element).
 [[gnu::always_inline]] inline const mivObject* OperandValue(const mivObject& element, mivInterpreter& interpreter,
-                                                            mivDictEntry*& named) {
+                                                            mivDictEntry*& named, mivDictEntry** held) {
     const uint8_t type = element.GetType();
     if (IsOperandData(type)) return &element;
-    mivDictEntry* entry = NamedEntry(element, interpreter);
+    mivDictEntry* entry = NamedEntry(element, interpreter, held);
     if (entry == nullptr) return nullptr;
     if (type == mivType::CMD) named = entry;
     const mivObject& data = entry->object;
@@ -1024,15 +1061,15 @@ inline constexpr int32_t kOperatorAt = 2 + (shape & mivOperationShape::kFirstCop
 template <uint8_t shape>
 [[gnu::always_inline]] inline bool OperationOperands(const mivObject* e, mivInterpreter& interpreter,
                                                      mivObjectStack& objects, const mivObject*& a,
-                                                     const mivObject*& b) {
+                                                     const mivObject*& b, mivDictEntry** held = nullptr) {
     using namespace mivOperationShape;
     constexpr int32_t op = kOperatorAt<shape>;
     // The first operand is pushed above the MARK, the second above both.
     b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
-                                    : OperandValue(e[1], interpreter);
+                                    : OperandValue(e[1], interpreter, HeldAt(held, HeldNames::kFirst));
     if (b == nullptr) return false;
     a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                     : OperandValue(e[op + 1], interpreter);
+                                     : OperandValue(e[op + 1], interpreter, HeldAt(held, HeldNames::kSecond));
     return a != nullptr;
 }
 
@@ -1045,7 +1082,7 @@ template <uint8_t shape>
 template <uint8_t shape>
 [[gnu::always_inline]] inline bool AssignedOperands(const mivObject* e, mivInterpreter& interpreter,
                                                     mivObjectStack& objects, const mivObject*& a,
-                                                    const mivObject*& b, mivDictEntry*& target) {
+                                                    const mivObject*& b, mivDictEntry*& target, mivDictEntry** held) {
     using namespace mivOperationShape;
     static_assert((shape & kAssigned) != 0);
     constexpr int32_t op = kOperatorAt<shape>;
@@ -1053,10 +1090,10 @@ template <uint8_t shape>
     mivDictEntry* namedB = nullptr;
     mivDictEntry* namedA = nullptr;
     b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
-                                    : OperandValue(e[1], interpreter, namedB);
+                                    : OperandValue(e[1], interpreter, namedB, HeldAt(held, HeldNames::kFirst));
     if (b == nullptr) return false;
     a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                     : OperandValue(e[op + 1], interpreter, namedA);
+                                     : OperandValue(e[op + 1], interpreter, namedA, HeldAt(held, HeldNames::kSecond));
     if (a == nullptr) return false;
     const plat::String& label = e[name].GetString();
     if (namedB != nullptr && e[1].GetString().c_str() == label.c_str())
@@ -1072,7 +1109,7 @@ template <uint8_t shape>
 template <uint8_t shape>
 [[gnu::always_inline]] inline Computed ComputeOperation(const mivObject* e, mivInterpreter& interpreter,
                                                         mivObjectStack& objects, uint8_t& type, uint64_t& raw,
-                                                        mivDictEntry*& target) {
+                                                        mivDictEntry*& target, mivDictEntry** held) {
     using namespace mivOperationShape;
     constexpr int32_t op = kOperatorAt<shape>;
     constexpr int32_t end = op + 1 + 1 + (shape & kSecondCopied) / 2;
@@ -1081,9 +1118,9 @@ template <uint8_t shape>
     const mivObject* a;
     const mivObject* b;
     if constexpr (assigned) {
-        if (!AssignedOperands<shape>(e, interpreter, objects, a, b, target)) return Computed::kNo;
+        if (!AssignedOperands<shape>(e, interpreter, objects, a, b, target, held)) return Computed::kNo;
     } else {
-        if (!OperationOperands<shape>(e, interpreter, objects, a, b)) return Computed::kNo;
+        if (!OperationOperands<shape>(e, interpreter, objects, a, b, held)) return Computed::kNo;
     }
     if (mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) return Computed::kValue;
     // A copied operand is a number; a name's text may grow in place.
@@ -1098,19 +1135,20 @@ template <uint8_t shape>
 // operation: its elements lie side by side). The elements done (the
 // operation's span); 0, with nothing changed, where the elements must run
 // one by one. Only for a caller that has seen the debug slot empty (the
-// execution loop).
+// execution loop). `held`: the entries of HeldNames, or null.
 template <uint8_t shape>
-int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter) {
+[[gnu::always_inline]] inline int32_t RunOperationWith(const mivObject* e, mivInterpreter& interpreter,
+                                                       mivDictEntry** held) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     constexpr int32_t span = mivOperationShape::Span(shape);
     uint8_t type;
     uint64_t raw;
     mivDictEntry* target = nullptr;
-    const Computed computed = ComputeOperation<shape>(e, interpreter, objects, type, raw, target);
+    const Computed computed = ComputeOperation<shape>(e, interpreter, objects, type, raw, target, held);
     if (computed != Computed::kValue) return computed == Computed::kDone ? span : 0;
     if constexpr ((shape & mivOperationShape::kAssigned) != 0) {
         constexpr int32_t name = span - 2;
-        if (target == nullptr) target = interpreter.FindNameEntry(e[name].GetString());
+        if (target == nullptr) target = HeldEntry(e[name].GetString(), interpreter, HeldAt(held, HeldNames::kLabel));
         if (mivDictEntry* entry = target) {
             StorePlain(entry->object, type, raw);
             return span;
@@ -1121,6 +1159,14 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter) {
     }
     return objects.TryPushPlain<true>(type, raw) ? span : 0;
 }
+template <uint8_t shape>
+int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter) {
+    return RunOperationWith<shape>(e, interpreter, nullptr);
+}
+template <uint8_t shape>
+int32_t RunHeldOperation(const mivObject* e, mivInterpreter& interpreter, mivDictEntry** held) {
+    return RunOperationWith<shape>(e, interpreter, held);
+}
 
 // START_OP, SWAP, operand, operator pushed, END_OP (kTopFolded) at once:
 // the object on top (INT or DEC) becomes the fold of the operand with it,
@@ -1129,13 +1175,14 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter) {
 // place). The five elements done; 0, with nothing changed, where they must
 // run one by one (the same callers and checks as RunOperation; SWAP works
 // on the current stack, so that must be the object stack).
-int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter) {
+[[gnu::always_inline]] inline int32_t RunTopFoldedWith(const mivObject* e, mivInterpreter& interpreter,
+                                                       mivDictEntry** held) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     if (&interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
         return 0;
     mivObject* top = objects.InPlaceRun<true>(1);
     if (top == nullptr) return 0;
-    const mivObject* operand = OperandValue(e[2], interpreter);
+    const mivObject* operand = OperandValue(e[2], interpreter, HeldAt(held, HeldNames::kFirst));
     if (operand == nullptr) return 0;
     uint8_t type;
     uint64_t raw;
@@ -1144,6 +1191,10 @@ int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter) {
     mivObject::MakePlainAt(top, type, raw);  // an INT or DEC: it owns nothing
     return mivOperationShape::Span(mivOperationShape::kTopFolded);
 }
+int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter) { return RunTopFoldedWith(e, interpreter, nullptr); }
+int32_t RunHeldTopFolded(const mivObject* e, mivInterpreter& interpreter, mivDictEntry** held) {
+    return RunTopFoldedWith(e, interpreter, held);
+}
 
 // RunOperation for each shape.
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&);
@@ -1151,6 +1202,13 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
     RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
     RunTopFolded,
+};
+// The same with the names found before (see HeldNames).
+using HeldOperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivDictEntry**);
+constexpr HeldOperationRunner kHeldOperationRunners[mivOperationShape::kShapes] = {
+    RunHeldOperation<0>, RunHeldOperation<1>, RunHeldOperation<2>, RunHeldOperation<3>,
+    RunHeldOperation<4>, RunHeldOperation<5>, RunHeldOperation<6>, RunHeldOperation<7>,
+    RunHeldTopFolded,
 };
 
 // ROLL where the objects lie: the count and the places (two INT on top)
@@ -1211,23 +1269,23 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
 // changed, where it must run as it stands or its answer is not an INT.
 template <uint8_t shape>
 [[gnu::always_inline]] inline bool AnswerOperation(const mivObject* e, mivInterpreter& interpreter,
-                                                   mivObjectStack& objects, bool& truth) {
+                                                   mivObjectStack& objects, bool& truth, mivDictEntry** held) {
     static_assert((shape & mivOperationShape::kAssigned) == 0);
     const mivObject* a;
     const mivObject* b;
-    return OperationOperands<shape>(e, interpreter, objects, a, b) &&
+    return OperationOperands<shape>(e, interpreter, objects, a, b, held) &&
            mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth);
 }
 
 // AnswerOperation for a shape that only computes; false for any other
 // (mivThreadedBody::answer).
 [[gnu::always_inline]] inline bool AnswerOperationOf(int8_t shape, const mivObject* e, mivInterpreter& interpreter,
-                              mivObjectStack& objects, bool& truth) {
+                              mivObjectStack& objects, bool& truth, mivDictEntry** held = nullptr) {
     switch (shape) {
-    case 0: return AnswerOperation<0>(e, interpreter, objects, truth);
-    case 1: return AnswerOperation<1>(e, interpreter, objects, truth);
-    case 2: return AnswerOperation<2>(e, interpreter, objects, truth);
-    case 3: return AnswerOperation<3>(e, interpreter, objects, truth);
+    case 0: return AnswerOperation<0>(e, interpreter, objects, truth, held);
+    case 1: return AnswerOperation<1>(e, interpreter, objects, truth, held);
+    case 2: return AnswerOperation<2>(e, interpreter, objects, truth, held);
+    case 3: return AnswerOperation<3>(e, interpreter, objects, truth, held);
     case mivOperationShape::kCopiedTop: {
         // COPY_TOP, START_OP, SWAP, operand, operator, END_OP: the copy of
         // the top folded with the operand, then popped: only the truth of
@@ -1237,7 +1295,7 @@ template <uint8_t shape>
             return false;
         const mivObject* top = objects.InPlaceRun<true>(1);
         if (top == nullptr) return false;
-        const mivObject* operand = OperandValue(e[3], interpreter);
+        const mivObject* operand = OperandValue(e[3], interpreter, HeldAt(held, HeldNames::kFirst));
         return operand != nullptr && mivFoldTruth(e[4].GetUInt(), *operand, *top, truth);
     }
     default: return false;
@@ -1483,6 +1541,24 @@ bool KeptDictionaryFits(const mivDictionary& dictionary, const plat::String& fun
     return true;
 }
 
+// The shape of the call dictionaries of the function whose body's form is
+// `owner` (0 for none), whose entries are "@:~f" (`function`) and the
+// parameters `names`: the one given before for these names, else a new one.
+uint64_t CallShapeOf(mivThreadedBody* owner, const plat::String& function, mivSequence& names) {
+    if (owner == nullptr) return 0;
+    const size_t n = static_cast<size_t>(names.GetCount());
+    std::vector<plat::String>& kept = owner->callShapeNames;
+    bool same = owner->callShape != 0 && kept.size() == n + 1 && SameText(kept[0], function);
+    for (size_t i = 0; same && i < n; ++i) same = SameText(kept[i + 1], names.At(static_cast<int32_t>(i))->GetString());
+    if (!same) {
+        kept.clear();
+        kept.push_back(function);
+        for (size_t i = 0; i < n; ++i) kept.push_back(names.At(static_cast<int32_t>(i))->GetString());
+        owner->callShape = mivNewDictShape();
+    }
+    return owner->callShape;
+}
+
 // The header (action, attached procedures, position) of a DICT object as
 // NEW_DICT makes it.
 bool HasNewDictHeader(const mivObject& object) {
@@ -1552,6 +1628,8 @@ constexpr size_t kKeptCallDictionaries = 16;
         made.TakeFrom(owner->idleCallDictionaries.back());
         owner->idleCallDictionaries.pop_back();
         mivDictionary& dictionary = *made.GetDictionary();
+        // (Its names are those its shape was given for.)
+        dictionary.SetShape(dictionary.callShape);
         interpreter.BeginCallDictChange();
         // (Its names, the same as at its first push, were noted then.)
         if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
@@ -1579,6 +1657,9 @@ constexpr size_t kKeptCallDictionaries = 16;
         }
         // A call dictionary from here on: changes of its entries are noticed.
         dictionary.callOwner = owner != nullptr ? static_cast<const void*>(owner) : &dictionary;
+        dictionary.callShape = CallShapeOf(owner, e[kFunctionName].GetString(), names);
+        dictionary.callEntries = n + 1;
+        dictionary.SetShape(dictionary.callShape);
         interpreter.BeginCallDictChange();
         interpreter.NoteCallDictNames(dictionary);
         if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
@@ -1660,7 +1741,10 @@ constexpr size_t kKeptCallDictionaries = 16;
         owner->idleCallDictionaries.size() < kKeptCallDictionaries) {
         mivDictionary& dictionary = *taken.GetDictionary();
         if (dictionary.callOwner == owner && dictionary.GetRefCount() == 1 && dictionary.flags == 0 &&
-            dictionary.name.IsEmpty()) {
+            dictionary.name.IsEmpty() && dictionary.callEntries > 0) {
+            // The entries the body added (its locals) go, the others are
+            // emptied: as the dictionary's end would have released them.
+            if (dictionary.GetCount() > dictionary.callEntries) dictionary.DropCallEntries(dictionary.callEntries);
             for (int32_t i = dictionary.GetCount() - 1; i >= 0; --i) dictionary.EntryAt(i)->object.Clear();
             owner->idleCallDictionaries.push_back(std::move(taken));
         }
@@ -1691,14 +1775,16 @@ void FindElements(mivBodyFrame& frame) {
 // INT the condition would push and the command's next step pop. The caller
 // is the execution loop and has seen room for the condition's level and its
 // operation's two. False, with nothing changed, where the condition must
-// run as it stands.
+// run as it stands. `held`: the entries of HeldNames (the condition's
+// places are used), or null.
 [[gnu::always_inline]] inline bool AnswerTruth(const mivObject& condition, mivInterpreter& interpreter,
-                                               mivObjectStack& objects, bool& truth) {
+                                               mivObjectStack& objects, bool& truth, mivDictEntry** held = nullptr) {
     mivSequence* body = BodyOf(condition);
     if (body == nullptr) return false;
     const mivThreadedBody* form = body->ValidThreadedForm();
     return form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
-           AnswerOperationOf(form->answer, form->first, interpreter, objects, truth);
+           AnswerOperationOf(form->answer, form->first, interpreter, objects, truth,
+                             HeldAt(held, HeldNames::kCondition));
 }
 
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
@@ -2554,18 +2640,25 @@ template <bool formHolds>
                         // could move the nesting bounds or attach a debugger).
                         mivControl& command = *frames.back().control;
                         const mivThreadedBody& form = *body->ValidThreadedForm();
-                        const OperationRunner runner = kOperationRunners[form.steps[0].shape];
+                        const HeldOperationRunner runner = kHeldOperationRunners[form.steps[0].shape];
                         // DO_WHILE's or DO_UNTIL's condition between the
                         // passes, answered at once as above while it can be.
                         mivObject* const condition =
                             command.code == mivIntrinsic::DO_WHILE || command.code == mivIntrinsic::DO_UNTIL
                                 ? &command.other
                                 : nullptr;
+                        // The entries the names of the body and the condition
+                        // stand for, found once while only these passes and
+                        // answers run (they change no dictionary and not the
+                        // dictionary stack); forgotten before the command's
+                        // own steps run.
+                        HeldNames held;
                         bool more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
                         while (more) {
                             if (run.home != nullptr) goto control_run;
                             if (run.object == object) {
-                                if (form.changes != body->GetChangeCount() || runner(form.first, interpreter) == 0)
+                                if (form.changes != body->GetChangeCount() ||
+                                    runner(form.first, interpreter, held.entries) == 0)
                                     goto control_run;
                                 // (A counted loop's next pass at once: the run stays.)
                                 if (NextCountedPass(command, objects)) continue;
@@ -2575,14 +2668,17 @@ template <bool formHolds>
                                 // general way: the condition only computes).
                                 bool truth;
                                 if (condition != nullptr && command.phase == mivControlDetail::kBody &&
-                                    AnswerTruth(*condition, interpreter, objects, truth) &&
+                                    AnswerTruth(*condition, interpreter, objects, truth, held.entries) &&
                                     truth != (command.code == mivIntrinsic::DO_UNTIL))
                                     continue;
+                                held.Forget();
                                 more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
                             } else {
                                 bool truth;
-                                if (run.object != condition || !AnswerTruth(*condition, interpreter, objects, truth))
+                                if (run.object != condition ||
+                                    !AnswerTruth(*condition, interpreter, objects, truth, held.entries))
                                     goto control_run;
+                                held.Forget();
                                 more = mivControlAnswered(command, truth, run, result);
                             }
                         }

@@ -154,6 +154,7 @@ const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name) {
     slot.chars = chars;
     slot.stackState = kUnbound;
     slot.boundObject = nullptr;
+    slot.shapeBinding = 0;
     slot.sum = fresh.sum;
     slot.mix = fresh.mix;
     scratchKey_.text = name.View();
@@ -332,6 +333,10 @@ mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
         }
         const DeepBinding& deep = deepBindings_[index];
         if (deep.chars == chars && DeepCallBindingHolds(deep)) return deep.entry;
+        // A name found before on the top level in a dictionary of the shape
+        // the top one has now (a parameter or local of a function, in any
+        // call of it).
+        if (mivDictEntry* entry = ShapeBoundEntry(slot)) return entry;
         // A name of the call dictionary on top (a function's parameter or
         // local, looked up in each call of a recursion in another
         // dictionary): the top level has it, so its newest entry there is
@@ -348,6 +353,7 @@ mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
                     slot.boundChanges = dictionary->GetChangeCount();
                     slot.entry = entry;
                     slot.stackState = StackStamp() & kCountMask;
+                    slot.shapeBinding = ShapeBindingOf(dictionary->GetShape(), at);
                     return entry;
                 }
             }
@@ -372,7 +378,8 @@ mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
         ++bindingEpoch_;
         explainedChanges_ = dictStack_.GetChangeCount();
     }
-    bool deepBindable = slot.chars == chars && currentStack_ != &dictStack_ && !MayBeCallName(key.mix);
+    bool deepBindable = slot.chars == chars && currentStack_ != &dictStack_ && !MayBeCallName(key.mix) &&
+                        !mivMayBeCallEntryName(key.mix);
     int32_t others = 0;
     const int32_t count = dictStack_.GetCount();
     for (int32_t level = 0; level < count; ++level) {
@@ -395,6 +402,7 @@ mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
             continue;
         }
         mivDictEntry* entry = dictionary->EntryAt(index);
+        if (level == 0 && slot.chars == chars) slot.shapeBinding = ShapeBindingOf(dictionary->GetShape(), index);
         // Bind when the levels down to the entry's lie side by side.
         const mivObject* run = level < kMaxBoundLevels && slot.chars == chars
                                    ? dictStack_.TopRun(static_cast<uint32_t>(level) + 1)

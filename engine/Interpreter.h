@@ -345,10 +345,33 @@ private:
         // held no dictionary.
         uint64_t aboveVersions[kMaxBoundLevels - 1] = {};
         uint64_t aboveChanges[kMaxBoundLevels - 1] = {};
-        // Rounds the slot up to 128 bytes: a slot's place is then its index
-        // shifted.
-        unsigned char padding[8] = {};
+        // The name found on the top level in a dictionary with a shape
+        // (mivDictionary::GetShape): the shape in the high bits, the entry's
+        // index in the low kShapeIndexBits (0: none). While the top of the
+        // stack is a dictionary of that shape, the entry at that index is the
+        // answer, whichever dictionary it is (the call dictionaries of a
+        // function, one per depth of a recursion, share their shape).
+        uint64_t shapeBinding = 0;
     };
+    static constexpr int kShapeIndexBits = 24;
+    static constexpr uint64_t kShapeIndexMask = (uint64_t{1} << kShapeIndexBits) - 1;
+    // The shape binding of an entry at `index` of a dictionary of `shape`
+    // (0 where the index does not fit).
+    static uint64_t ShapeBindingOf(uint64_t shape, int32_t index) noexcept {
+        return shape != 0 && static_cast<uint64_t>(index) <= kShapeIndexMask
+                   ? shape << kShapeIndexBits | static_cast<uint64_t>(index)
+                   : 0;
+    }
+    // The entry a slot's shape binding gives with the stack as it is; null
+    // for none.
+    [[gnu::always_inline]] mivDictEntry* ShapeBoundEntry(const NameCacheSlot& slot) const noexcept {
+        if (slot.shapeBinding == 0) return nullptr;
+        const mivObject* top = dictStack_.TopRun(1);
+        if (top == nullptr || top->GetType() != mivType::DICT) return nullptr;
+        const mivDictionary* dictionary = top->GetDictionary();
+        if (!dictionary->HasShape(slot.shapeBinding >> kShapeIndexBits)) return nullptr;
+        return dictionary->EntryAt(static_cast<int32_t>(slot.shapeBinding & kShapeIndexMask));
+    }
     // 256 slots of 128 bytes, in 128 sets of two: room for the names of a
     // loop and of the run-time library routines its XMIV calls run. A
     // text's set comes from its address, so which names share a set

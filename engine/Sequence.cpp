@@ -12,6 +12,8 @@ mivSequence::mivSequence(uint32_t capacity) : mivCollectable(false) {
     SetBlockCapacity(capacity);
 }
 
+void mivSequence::Destroy() noexcept { delete this; }
+
 mivSequence::~mivSequence() {
     // The elements are released from the last to the first; each Clear
     // detaches its bytes first, so a release that reaches back here cannot

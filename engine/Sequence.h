@@ -42,9 +42,11 @@ public:
 
     // --- sharing ---
     void AddRef() noexcept { ++refCount_; }
-    // Count - 1; destroys the sequence (virtual destructor) at 0.
-    void Release() noexcept {
-        if (--refCount_ == 0) delete this;
+    // Count - 1; destroys the sequence (virtual destructor) at 0. (Inline
+    // at every use, the execution loop's frame ends among them: only the
+    // destruction is a call.)
+    [[gnu::always_inline]] void Release() noexcept {
+        if (--refCount_ == 0) [[unlikely]] Destroy();
     }
     uint32_t GetRefCount() const noexcept { return refCount_; }
 
@@ -130,6 +132,8 @@ private:
     // A slot for a new last element, not cleared.
     void* NewSlot();
 
+    // The last Release's deletion (out of line: Release stays small).
+    [[gnu::noinline]] void Destroy() noexcept;
     uint32_t refCount_ = 1;
     bool hasRun_ = false;
     std::unique_ptr<mivThreadedBody> threaded_;

@@ -160,6 +160,11 @@ public:
     // only holder of its dictionary, whose entries hold NIL objects. They
     // stay with the form when it is made again.
     std::vector<mivObject> idleCallDictionaries;
+    // The shape (mivNewDictShape) of the call dictionaries made for the
+    // function, with the entry names it stands for ("@:~f", then the
+    // parameters).
+    uint64_t callShape = 0;
+    std::vector<plat::String> callShapeNames;
 };
 
 // One frame of the execution loop: a running procedure body, or a running

@@ -168,6 +168,11 @@ public:
     // (statement preparation asks it of every "[" item): on success the
     // closing "]" where the match ended, else the node itself.
     qelNode* MatchPlainSequence(qelNode* node, bool& success);
+    // The patterns that pass 28 runs over the items of a condition list
+    // (X::GenCondNotPattern, X::GenCondRestPattern, X::GenWhenKeysPattern),
+    // answered directly: the same stop node and success as MatchPattern.
+    // Any other pattern goes to MatchPattern.
+    qelNode* MatchConditionItems(qelNode* node, mivXT pattern, bool& success);
 
     // Whether every bracket and grouping marker of the tree (codes 35, 36,
     // 37 and 100 with value 1 or 2) is linked to its partner of the same code
@@ -214,6 +219,10 @@ private:
     Match MatchElement(const char16_t*& p, const char16_t* end, qelNode*& current,
                        qelNode* origin, bool& success);
     Match MatchTop(qelNode* node, const char16_t* pattern, qelNode*& stop);
+    // The worked-out elements of compiled_ from i to end / the one at i
+    // (i moves past it).
+    Match RunOps(uint32_t i, uint32_t end, qelNode*& current, qelNode* origin);
+    Match RunOp(uint32_t& i, qelNode*& current, qelNode* origin, bool& success);
     Match PlainSequenceAt(qelNode* node, qelNode*& stop, int32_t level);
 
     // One pass over the tree; the node returned by the pass is where the walk

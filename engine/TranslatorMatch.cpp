@@ -258,6 +258,21 @@ bool MatchResolved(const qelNode* node, Literal literal, std::u16string_view tex
 
 }  // namespace
 
+// One element of a pattern of the table, read once: the matcher runs these
+// instead of reading the text's characters again at every use. A group's
+// elements follow it; `end` is the index after them (after the one operand
+// of "~"). Characters that are no element are left out, except as the
+// operand of "~", where they count as an element that succeeds.
+struct mivPatternOp {
+    enum Kind : uint8_t { kMove, kType, kIdentifier, kAny, kNot, kLiteral, kAlternatives, kSequence, kRepeat, kWhole };
+    Kind kind = kAny;
+    char16_t move = 0;      // kMove: N P > < F B O
+    uint16_t type = 0;      // kType: the token code
+    uint32_t end = 0;       // groups and kNot
+    mivPatternLiteral literal;
+    std::u16string_view text;  // kLiteral: the text between the quotes
+};
+
 // The element lengths and the literals of one pattern text, worked out once
 // for the texts of the pattern table (the matcher reads them at every use).
 struct mivCompiledPattern {
@@ -265,6 +280,7 @@ struct mivCompiledPattern {
     std::vector<int32_t> length;    // ElementLength at each position
     std::vector<mivPatternLiteral> literal;  // the literal that starts at a position
     size_t size = 0;                // the text's length
+    std::vector<mivPatternOp> ops;  // the whole text as elements
 };
 
 namespace {
@@ -290,6 +306,96 @@ struct CompiledTable {
     }
 };
 
+// Appends the element at p (within a group that ends at end) to ops; p
+// moves past it. inAlternatives: characters that are no element are
+// skipped (as "[" does); elsewhere they are left out as well, unless they
+// are the operand of "~" (operand).
+void CompileElement(mivCompiledPattern& c, const char16_t*& p, const char16_t* end, bool operand);
+
+void CompileSequence(mivCompiledPattern& c, const char16_t* p, const char16_t* end) {
+    while (p < end) CompileElement(c, p, end, false);
+}
+
+void CompileElement(mivCompiledPattern& c, const char16_t*& p, const char16_t* end, bool operand) {
+    using Op = mivPatternOp;
+    const char16_t ch = *p;
+    const auto at = static_cast<size_t>(p - c.text);
+    Op op;
+    switch (ch) {
+    case u'N': case u'P': case u'>': case u'<': case u'F': case u'B': case u'O':
+        op.kind = Op::kMove;
+        op.move = ch;
+        c.ops.push_back(op);
+        ++p;
+        return;
+    case u'I': case u'D': case u'T':
+        op.kind = Op::kType;
+        op.type = ch == u'I' ? 29 : ch == u'D' ? 30 : 28;
+        c.ops.push_back(op);
+        ++p;
+        return;
+    case u'V':
+        op.kind = Op::kIdentifier;
+        c.ops.push_back(op);
+        ++p;
+        return;
+    case u'*':
+        c.ops.push_back(op);
+        ++p;
+        return;
+    case u'@':
+        op.kind = Op::kWhole;
+        c.ops.push_back(op);
+        ++p;
+        return;
+    case u'~': {
+        const size_t index = c.ops.size();
+        op.kind = Op::kNot;
+        c.ops.push_back(op);
+        ++p;
+        if (p < end) CompileElement(c, p, end, true);
+        c.ops[index].end = static_cast<uint32_t>(c.ops.size());
+        return;
+    }
+    case kOpenQuote: {
+        const int32_t n = c.length[at];
+        op.kind = Op::kLiteral;
+        op.literal = c.literal[at];
+        op.text = std::u16string_view(p + 1, static_cast<size_t>(n >= 2 ? n - 2 : 0));
+        c.ops.push_back(op);
+        p += n > 0 ? n : 1;
+        return;
+    }
+    case u'[': case u'{': case u'(': {
+        const int32_t n = c.length[at];
+        const char16_t* q = p + 1;
+        const char16_t* groupEnd = p + (n > 1 ? n - 1 : 1);
+        p += n > 0 ? n : 1;
+        const size_t index = c.ops.size();
+        op.kind = ch == u'[' ? Op::kAlternatives : ch == u'{' ? Op::kSequence : Op::kRepeat;
+        c.ops.push_back(op);
+        if (ch == u'[') {
+            while (q < groupEnd) {
+                if (!IsElementStart(*q)) {
+                    ++q;
+                    continue;
+                }
+                CompileElement(c, q, groupEnd, false);
+            }
+        } else {
+            CompileSequence(c, q, groupEnd);
+        }
+        c.ops[index].end = static_cast<uint32_t>(c.ops.size());
+        return;
+    }
+    default:
+        // No element: a step that succeeds, which only "~" can tell.
+        if (operand) c.ops.push_back(op);
+        ++p;
+        return;
+    }
+}
+
 const CompiledTable& CompiledPatterns() {
     static const CompiledTable table = [] {
         CompiledTable t;
@@ -313,6 +419,7 @@ const CompiledTable& CompiledPatterns() {
                         std::u16string_view(text + i + 1, static_cast<size_t>(k >= 2 ? k - 2 : 0)));
                 }
             }
+            CompileSequence(c, text, text + n);
             size_t slot = CompiledTable::SlotOf(text);
             while (t.slots[slot] >= 0) slot = (slot + 1) & (CompiledTable::kSlots - 1);
             t.slots[slot] = static_cast<int16_t>(t.patterns.size() - 1);
@@ -504,6 +611,157 @@ mivTranslator::Match mivTranslator::MatchElements(const char16_t* p, const char1
     return Match::Ok;
 }
 
+// The elements of a pattern of the table, read once (mivPatternOp): what
+// MatchElement and MatchElements do with the text, done with the elements.
+namespace {
+
+// The elements that need no recursion, evaluated in the loops (as
+// SimpleElement does for the text): false, with nothing done, for groups,
+// "~" and "@".
+[[gnu::always_inline]] inline bool LeafOp(const mivPatternOp& op, qelNode*& current, qelNode* origin,
+                                          bool& success, bool& abort) {
+    using Op = mivPatternOp;
+    switch (op.kind) {
+    case Op::kMove:
+        Move(op.move, current, origin);
+        success = true;
+        abort = current == nullptr;
+        return true;
+    case Op::kType:
+        success = current->GetType() == op.type;
+        abort = false;
+        return true;
+    case Op::kLiteral:
+        success = MatchResolved(current, op.literal, op.text);
+        abort = false;
+        return true;
+    case Op::kAny:
+        success = true;
+        abort = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+mivTranslator::Match mivTranslator::RunOps(uint32_t i, uint32_t end, qelNode*& current, qelNode* origin) {
+    const mivPatternOp* ops = compiled_->ops.data();
+    while (i < end) {
+        bool ok = true;
+        bool abort = false;
+        if (LeafOp(ops[i], current, origin, ok, abort)) {
+            ++i;
+            if (abort) return Match::Abort;
+        } else {
+            const Match m = RunOp(i, current, origin, ok);
+            if (m == Match::Abort) return m;
+        }
+        if (!ok) return Match::Fail;
+    }
+    return Match::Ok;
+}
+
+mivTranslator::Match mivTranslator::RunOp(uint32_t& i, qelNode*& current, qelNode* origin, bool& success) {
+    using Op = mivPatternOp;
+    const Op& op = compiled_->ops[i];
+    success = true;
+    switch (op.kind) {
+    case Op::kMove:
+        Move(op.move, current, origin);
+        ++i;
+        return current == nullptr ? Match::Abort : Match::Ok;
+    case Op::kType:
+        success = current->GetType() == op.type;
+        ++i;
+        return Match::Ok;
+    case Op::kIdentifier: {
+        const auto* tok = Tok(current);
+        success = current->GetType() == 24 &&
+                  IsIdentifier(tok->TextChars(), static_cast<int32_t>(tok->TextView().size()));
+        ++i;
+        return Match::Ok;
+    }
+    case Op::kAny:
+        ++i;
+        return Match::Ok;
+    case Op::kLiteral:
+        success = MatchResolved(current, op.literal, op.text);
+        ++i;
+        return Match::Ok;
+    case Op::kNot: {
+        const uint32_t end = op.end;
+        if (i + 1 >= end) {
+            i = end;
+            return Match::Ok;
+        }
+        ++i;
+        const Match m = RunOp(i, current, origin, success);
+        success = !success;
+        i = end;
+        return m;
+    }
+    case Op::kAlternatives: {
+        const uint32_t end = op.end;
+        qelNode* start = current;
+        uint32_t j = i + 1;
+        i = end;
+        const mivPatternOp* ops = compiled_->ops.data();
+        while (j < end) {
+            current = start;
+            bool ok = false;
+            bool abort = false;
+            if (LeafOp(ops[j], current, origin, ok, abort)) {
+                ++j;
+                if (abort) return Match::Abort;
+            } else {
+                const Match m = RunOp(j, current, origin, ok);
+                if (m == Match::Abort) return m;
+            }
+            if (ok) return Match::Ok;
+        }
+        current = start;
+        success = false;
+        return Match::Ok;
+    }
+    case Op::kSequence: {
+        const uint32_t end = op.end;
+        const Match m = RunOps(i + 1, end, current, origin);
+        i = end;
+        success = m == Match::Ok;
+        return m == Match::Abort ? m : Match::Ok;
+    }
+    case Op::kRepeat: {
+        const uint32_t end = op.end;
+        const uint32_t body = i + 1;
+        i = end;
+        qelNode* last = current;
+        for (;;) {
+            current = last;
+            const Match m = RunOps(body, end, current, origin);
+            if (m == Match::Abort) return m;
+            if (m == Match::Fail || current == last) break;
+            last = current;
+        }
+        current = last;
+        return Match::Ok;
+    }
+    case Op::kWhole: {
+        ++i;
+        if (outermostPattern == nullptr || matchDepth >= kMaxMatchDepth) return Match::Abort;
+        qelNode* stop = current;
+        const Match m = MatchTop(current, outermostPattern, stop);
+        if (m == Match::Abort) return m;
+        current = stop;
+        success = m == Match::Ok;
+        return Match::Ok;
+    }
+    }
+    ++i;
+    return Match::Ok;
+}
+
 mivTranslator::Match mivTranslator::MatchTop(qelNode* node, const char16_t* pattern,
                                              qelNode*& stop) {
     if (matchDepth == 0) {
@@ -512,11 +770,15 @@ mivTranslator::Match mivTranslator::MatchTop(qelNode* node, const char16_t* patt
     }
     ++matchDepth;
     qelNode* current = node;
-    const char16_t* end = compiled_ != nullptr && pattern == compiled_->text
-                              ? pattern + compiled_->size
-                              : pattern + std::char_traits<char16_t>::length(pattern);
-    const Match m = node == nullptr ? Match::Abort
-                                    : MatchElements(pattern, end, current, node, true);
+    Match m;
+    if (node == nullptr) {
+        m = Match::Abort;
+    } else if (compiled_ != nullptr && pattern == compiled_->text) {
+        m = RunOps(0, static_cast<uint32_t>(compiled_->ops.size()), current, node);
+    } else {
+        const char16_t* end = pattern + std::char_traits<char16_t>::length(pattern);
+        m = MatchElements(pattern, end, current, node, true);
+    }
     --matchDepth;
     if (matchDepth == 0) {
         outermostPattern = nullptr;

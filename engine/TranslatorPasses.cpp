@@ -486,6 +486,39 @@ qelNode* mivTranslator::GeneratePath(qelNode* k) {
     return Rewrite(k, X::GenMoveReplace, {}, {u"@:DoData"});
 }
 
+qelNode* mivTranslator::MatchConditionItems(qelNode* node, mivXT pattern, bool& success) {
+    // The three patterns step over items (">") while an item is of the
+    // kind they skip, then test the item where they stopped; a step off
+    // the tree fails the whole match at its first node.
+    // X::GenCondNotPattern  "*(~[“not”“]”]>)“not”": up to a "not" or "]", then "not";
+    // X::GenCondRestPattern "*(“{”>)~“]”": over blocks, then no "]";
+    // X::GenWhenKeysPattern "*([IDT“{”]>)~“]”": over numbers, strings and blocks, then no "]".
+    auto skipped = [pattern](const qelNode* c) {
+        switch (pattern) {
+        case X::GenCondNotPattern: return !IsName(c, u"not") && !IsCode(c, 35, 2);
+        case X::GenCondRestPattern: return IsCode(c, 36, 1);
+        default: {
+            const uint16_t t = c->GetType();
+            return t == 29 || t == 30 || t == 28 || IsCode(c, 36, 1);
+        }
+        }
+    };
+    if (pattern != X::GenCondNotPattern && pattern != X::GenCondRestPattern &&
+        pattern != X::GenWhenKeysPattern)
+        return MatchPattern(node, Text(pattern), success);
+    success = false;
+    if (node == nullptr) return node;
+    qelNode* c = node;
+    while (skipped(c)) {
+        qelNode* next = NextItem(c);
+        if (next == nullptr) return node;
+        if (next == c) break;
+        c = next;
+    }
+    success = pattern == X::GenCondNotPattern ? IsName(c, u"not") : !IsCode(c, 35, 2);
+    return c;
+}
+
 qelNode* mivTranslator::GenerateIf(qelNode* k) {
     qelNode* e = Rewrite(k, X::GenCondClose, {}, {u"@:_If"});
     if (e == nullptr || e->Next() == nullptr) return e;
@@ -502,7 +535,7 @@ qelNode* mivTranslator::GenerateIf(qelNode* k) {
     // "not" and its condition become a block.
     bool ok = false;
     for (qelNode* c = s->Next(); c != nullptr;) {
-        c = MatchPattern(c, Text(X::GenCondNotPattern), ok);
+        c = MatchConditionItems(c, X::GenCondNotPattern, ok);
         if (!ok) break;
         c = Rewrite(c, X::GenCondNot);
         if (c == nullptr) return e;
@@ -510,7 +543,7 @@ qelNode* mivTranslator::GenerateIf(qelNode* k) {
     }
     // Every other condition becomes a block.
     for (qelNode* c = s->Next(); c != nullptr;) {
-        c = MatchPattern(c, Text(X::GenCondRestPattern), ok);
+        c = MatchConditionItems(c, X::GenCondRestPattern, ok);
         if (!ok) break;
         c = Rewrite(c, X::GenCondBlock);
         if (c == nullptr) return e;
@@ -550,7 +583,7 @@ qelNode* mivTranslator::GenerateWhen(qelNode* k) {
     if (b == nullptr || b == e) return s;
     bool ok = false;
     for (qelNode* c = b->Next(); c != nullptr;) {
-        c = MatchPattern(c, Text(X::GenWhenKeysPattern), ok);
+        c = MatchConditionItems(c, X::GenWhenKeysPattern, ok);
         if (!ok) break;
         c = Rewrite(c, X::GenCondBlock);
         if (c == nullptr) return s;

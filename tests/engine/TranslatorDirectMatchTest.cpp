@@ -1,0 +1,126 @@
+// The translator's directly answered patterns agree with the patterns they
+// stand for: at every node of trees of many shapes (halfway through the
+// passes, and MIV text shaped as the condition lists of "if" and "when"
+// are when they are generated, cut anywhere so that a match runs off the
+// tree), the direct answer gives the same success and stop node as the
+// pattern machine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ParseList.h"
+#include "engine/Translator.h"
+#include "engine/TranslatorPatterns.h"
+#include "platform/String.h"
+
+namespace {
+
+constexpr mivXT kDirect[] = {mivXT::GenCondNotPattern, mivXT::GenCondRestPattern,
+                             mivXT::GenWhenKeysPattern};
+
+// Compares the direct answers with the pattern machine's at every node of
+// a tree; counts the comparisons and the successes.
+struct Comparison {
+    int64_t compared = 0;
+    int64_t succeeded = 0;
+    void At(mivTranslator& translator, qelNodeList& tree, const std::string& what) {
+        for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+            for (mivXT id : kDirect) {
+                // The pattern read as a copy of its text (element by
+                // element) and as the table's text (worked out once).
+                const std::u16string copy(mivTranslatorText(id));
+                bool plainOk = false, tableOk = false, directOk = false;
+                qelNode* plainStop = translator.MatchPattern(n, copy.c_str(), plainOk);
+                qelNode* tableStop = translator.MatchPattern(n, mivTranslatorText(id), tableOk);
+                qelNode* directStop = translator.MatchConditionItems(n, id, directOk);
+                EXPECT_EQ(directOk, plainOk) << what << " pattern " << static_cast<int32_t>(id);
+                EXPECT_EQ(directStop, plainStop) << what << " pattern " << static_cast<int32_t>(id);
+                EXPECT_EQ(tableOk, plainOk) << what;
+                EXPECT_EQ(tableStop, plainStop) << what;
+                ++compared;
+                succeeded += directOk ? 1 : 0;
+            }
+        }
+    }
+};
+
+// Compares at every node of the tree after pass 26.
+class Probe : public mivTranslator {
+public:
+    mivResult CheckHook(qelNodeList& tree) override {
+        comparison.At(*this, tree, "halfway");
+        return 0;
+    }
+    Comparison comparison;
+};
+
+TEST(TranslatorDirectMatch, ConditionItemsHalfwayThroughThePasses) {
+    static const char16_t* const kScripts[] = {
+        u"if (x > 3) then { y := 1 ; } not c then { y := 2 ; } else { y := 3 ; } endif ;",
+        u"if not (x > 3) then { y := 1 ; } endif ; if a then { } not b then { } endif ;",
+        u"when x is 1 then { y := 1 ; } 2 then { y := 2 ; } \"s\" then { } 2.5 then { } else { y := 0 ; } endwhen ;",
+        u"when x < 4 then { y := 4 ; } endwhen ; z := [ 1 , { a ; } , not ] ;",
+        u"if (x > 0) then { if (x > 1) then { if not x then { y := 1 ; } endif ; } endif ; } endif ;",
+        u"do i from 1 to 10 step 2 { exitdo_if (i > 5) ; } ; do while not (x > 0) { x -= 1 ; } ;",
+        u"s := [ not , { } , 1 , 2.5 , \"t\" ] ; t := { not ; } ; not",
+    };
+    for (const char16_t* script : kScripts) {
+        Probe probe;
+        probe.execute = 0;
+        probe.options |= mivTranslator::kCallCheckHook;
+        mivParseList tree;
+        const std::u16string text = std::u16string(u"[*::10XMIV-SOURCE-V1::*]\n") + script + u"\n";
+        (void)probe.TranslateText(text.c_str(), tree);
+        EXPECT_GT(probe.comparison.compared, 20) << plat::String(script).ToUtf8();
+    }
+}
+
+// A tree from MIV text (TAB separated), brackets paired, no passes.
+struct Tree {
+    mivTranslator translator;
+    mivParseList list;
+    explicit Tree(const std::u16string& text) {
+        EXPECT_EQ(translator.mivCompileContext::CompileText(&list, text.c_str(), translator.definitions), 0u);
+        for (uint16_t code : {uint16_t{35}, uint16_t{36}, uint16_t{37}}) list.PairNodes(code, 1, code, 2);
+    }
+};
+
+TEST(TranslatorDirectMatch, ConditionListsAsGeneratedAndCutAnywhere) {
+    // Condition lists as pass 28 meets them: the items between "[" and "]",
+    // blocks, "not", numbers, strings and names, nested lists; every prefix
+    // of each, so that the steps run off the tree at every place (the
+    // brackets of a cut list stay unpaired: ">" then steps over one node).
+    static const char16_t* const kTexts[] = {
+        u"[\tnot\ta\t{\tb\t;\t}\t{\tc\t}\t]\t;",
+        u"[\t{\ta\t}\t{\tb\t}\tnot\t{\tc\t}\t]",
+        u"[\t1\t{\ta\t}\t2.5\t{\tb\t}\t\"s\"\t{\t}\t]\t;",
+        u"[\tx\t{\t[\tnot\t]\t}\t]",
+        u"[\tnot\tnot\t]\t]\t{\t}",
+        u"{\t{\t{\t}\t}\t}\t]",
+        u"[\t1\t2\t3\t\"a\"\t{\t}\t(\tx\t)\t]\t;",
+    };
+    Comparison comparison;
+    for (const char16_t* text : kTexts) {
+        const std::u16string whole(text);
+        for (size_t cut = 1; cut <= whole.size(); ++cut) {
+            if (cut < whole.size() && whole[cut] != u'\t') continue;
+            Tree tree(whole.substr(0, cut));
+            comparison.At(tree.translator, tree.list, plat::String(whole.substr(0, cut)).ToUtf8());
+        }
+    }
+    EXPECT_GT(comparison.compared, 300);
+    EXPECT_GT(comparison.succeeded, 50);
+}
+
+TEST(TranslatorDirectMatch, OtherPatternsGoToThePatternMachine) {
+    Tree tree(u"a\t{\tb\t}\t;");
+    for (qelNode* n = tree.list.First(); n != nullptr; n = n->Next()) {
+        bool direct = false, plain = false;
+        EXPECT_EQ(tree.translator.MatchConditionItems(n, mivXT::IsBlock, direct),
+                  tree.translator.MatchPattern(n, mivTranslatorText(mivXT::IsBlock), plain));
+        EXPECT_EQ(direct, plain);
+    }
+}
+
+}  // namespace

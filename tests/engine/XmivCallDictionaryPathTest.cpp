@@ -1,0 +1,152 @@
+// The call dictionaries of XMIV calls done by the execution loop: a
+// function's dictionary kept for its next calls also when its body adds
+// entries (its locals, dropped as the call ends), and names bound through the
+// shape of the call dictionary on top (a parameter or local found at the
+// same index in every dictionary of the function, one per depth of a
+// recursion). Each case runs on the fast path (empty debug slot) and on the
+// general path (a silent debugger attached), where every call makes a new
+// dictionary: the same codes, stacks, dictionaries, failed objects and
+// output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/LibraryScenarios.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+
+struct Case {
+    const char* name;
+    std::vector<std::string> texts;
+    const char* stack;  // the object stack's short form at the end (null: not checked)
+};
+
+void ExpectSame(const std::vector<Case>& cases, bool calledMain = false) {
+    for (const Case& c : cases) {
+        const PathScenario scenario = calledMain ? DefinedThenCalled(c.texts) : Texts(c.texts);
+        ExpectSameScenarioOnBothPaths(c.name, scenario, c.stack);
+    }
+}
+
+}  // namespace
+
+TEST(MivXmivCallDictionary, LocalsFromCallToCall) {
+    ExpectSame({
+        {"a local assigned before a call",
+         {"X:g := fnt: (x) { (x * 3) ; } ; f := fnt: (a) { t := (a + 1) ; u := g(t) ; (u + t) ; } ;"
+          " s := 0 ; do i from 1 to 6 { s := (s + f(i)) ; } ; s ;"},
+         "108"},
+        {"a local assigned after a call",
+         {"X:g := fnt: (x) { (x * 3) ; } ; f := fnt: (a) { r := g(a) ; t := (r * 2) ; t ; } ;"
+          " s := 0 ; do i from 1 to 6 { s := (s + f(i)) ; } ; s ;"},
+         "126"},
+        {"locals made in some calls only, read before they are made",
+         {"X:f := fnt: (a) { if (a > 2) then { v := a ; } endif ; w := a ; w ; } ;"
+          " do i from 1 to 5 { x := f(i) ; } ; x ;",
+          "X:h := fnt: (a) { if (a > 1) then { y := (v + 1) ; } endif ; v := a ; v ; } ; do i from 1 to 3 { x := h(i) ; } ;"},
+         nullptr},
+        {"several locals, in another order in some calls",
+         {"X:f := fnt: (a) { if (a > 2) then { p := 1 ; q := 2 ; } else { q := 3 ; p := 4 ; } endif ; ((p * 10) + q) ; } ;"
+          " s := 0 ; do i from 1 to 6 { s := (s + f(i)) ; } ; s ;"},
+         "134"},
+        {"a local that a global of the same name replaces between calls",
+         {"X:f := fnt: (a) { t := (a * 2) ; (t + 1) ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "X:t := 100 ; do i from 1 to 3 { x := f(i) ; } ; x ; t ;"},
+         "7 6"},
+        {"a parameter that hides a global, the global changed between calls",
+         {"X:a := 5 ; f := fnt: (a) { t := a ; (t + a) ; } ; do i from 1 to 3 { x := f(i) ; a := (a + i) ; } ; x ; a ;"},
+         "6 11"},
+        {"a function of two shapes sharing one body",
+         {"X:f := fnt: (a) { t := 1 ; (a + t) ; } ;",
+          "g := @:FntDef [ \"b\" ] f 2 @:GetElm ;", "h := @:FntDef [ \"a\" \"b\" ] f 2 @:GetElm ;",
+          "X:s := 0 ; do i from 1 to 4 { s := (s + f(i)) ; a := 7 ; s := (s + g(i)) ; s := (s + h(i 2)) ; } ; s ;"},
+         nullptr},
+        {"a global function redefined between calls",
+         {"X:g := fnt: (x) { (x + 1) ; } ; f := fnt: (a) { t := g(a) ; (t * 2) ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "X:g := fnt: (x) { k := (x - 1) ; k ; } ; do i from 1 to 3 { y := f(i) ; } ; x ; y ;"},
+         "8 4"},
+    });
+}
+
+TEST(MivXmivCallDictionary, RecursionAndReentrantCalls) {
+    ExpectSame({
+        {"recursion",
+         {"X:fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
+          " r := fib(12) ; do i from 1 to 3 { q := fib(i) ; } ; r ; q ;"},
+         "144 2"},
+        {"a local assigned at every depth (found in the caller's dictionary below), read after the calls below",
+         {"X:p := fnt: (n) { t := (n * 10) ; if (n > 0) then { s := p((n - 1)) ; } else { s := 0 ; } endif ; (s + t) ; } ;"
+          " r := p(6) ; do i from 1 to 3 { q := p(i) ; } ; r ; q ;"},
+         nullptr},
+        {"a local made at some depths only",
+         {"X:p := fnt: (n) { if (n = 0) then { 0 ; exitdo ; } endif ;"
+          " if ((n - ((n / 2) * 2)) = 0) then { e := n ; } endif ; (p((n - 1)) + 1) ; } ;"
+          " r := p(9) ; do i from 1 to 3 { q := p(i) ; } ; r ; q ;"},
+         "9 3"},
+        {"mutual recursion with locals",
+         {"X:ev := fnt: (n) { k := n ; if (n = 0) then { 1 ; exitdo ; } endif ; od((k - 1)) ; } ;"
+          " od := fnt: (n) { j := n ; if (n = 0) then { 0 ; exitdo ; } endif ; ev((j - 1)) ; } ;"
+          " do i from 1 to 7 { r := ev(i) ; } ; r ;"},
+         "0"},
+        {"a function called in its own argument",
+         {"X:f := fnt: (a) { t := (a + 1) ; (t * 2) ; } ; do i from 1 to 3 { x := f(f(f(i))) ; } ; x ;"},
+         "38"},
+        {"deeper than the dictionaries a function keeps",
+         {"X:d := fnt: (n) { t := n ; if (n = 0) then { 0 ; exitdo ; } endif ; (d((n - 1)) + t) ; } ;"
+          " r := d(40) ; do i from 1 to 3 { q := d(20) ; } ; r ; q ;"},
+         "820 210"},
+    });
+}
+
+TEST(MivXmivCallDictionary, WhatTheBodySees) {
+    ExpectSame({
+        {"the call dictionary left as a value",
+         {"X:f := fnt: (a) { t := (a + 1) ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "g := @:FntDef [ \"a\" ] { `new_dict_item \"t\" 5 , `set_stack 3 , `copy_top , `set_stack 1 } ;",
+          "X:do i from 1 to 3 { y := g(i) ; } ; y ;", "X:z := f(9) ; z ;"},
+         nullptr},
+        {"a second entry of a parameter's name",
+         {"g := @:FntDef [ \"a\" ] { `a , `new_dict_item \"a\" 7 , `a } ;",
+          "X:do i from 1 to 3 { y := g(i) ; } ; y ;"},
+         "7"},
+        {"the number of entries of the call dictionary",
+         {"g := @:FntDef [ \"a\" \"b\" ] { `new_dict_item \"t\" 5 , `set_stack 3 , `copy_top , `set_stack 1 ,"
+          " `custom 10291 } ;",
+          "X:do i from 1 to 3 { y := g(i 1) ; } ; y ;"},
+         nullptr},
+    });
+}
+
+TEST(MivXmivCallDictionary, ErrorsInsideTheCall) {
+    ExpectSame({
+        {"an error after a local",
+         {"X:f := fnt: (a) { t := (a - 3) ; (10 / t) ; } ; do i from 1 to 5 { x := f(i) ; } ;"}, nullptr},
+        {"an error deep in a recursion with locals",
+         {"X:r := fnt: (n) { t := n ; if (n = 0) then { (1 / n) ; } endif ; (r((n - 1)) + t) ; } ;"
+          " do i from 1 to 3 { x := r(i) ; } ;"},
+         nullptr},
+        {"a local read before any call made it",
+         {"X:f := fnt: (a) { (a + v) ; } ; g := fnt: (a) { v := a ; f(a) ; } ; do i from 1 to 3 { x := g(i) ; } ;",
+          "X:y := f(1) ;"},
+         nullptr},
+    });
+}
+
+TEST(MivXmivCallDictionary, DebuggerAttachedMidway) {
+    ExpectSame(
+        {
+            {"inside a function with locals",
+             {"X:f := fnt: (a) { t := (a * 2) ; if (a = 3) then { custom 9105 ; } endif ; u := (t + 1) ; (u - a) ; } ;"
+              " main := fnt: () { s := 0 ; do i from 1 to 5 { s := (s + f(i)) ; } ; s ; } ;"},
+             nullptr},
+            {"inside a recursion with locals",
+             {"X:p := fnt: (n) { t := n ; if (n = 3) then { custom 9105 ; } endif ; if (n = 0) then { 0 ; exitdo ; } endif ;"
+              " (p((n - 1)) + t) ; } ; main := fnt: () { do i from 1 to 2 { x := p(6) ; } ; x ; } ;"},
+             nullptr},
+        },
+        true);
+}
