@@ -253,10 +253,10 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
     // that can, shorter candidates never change which one wins; so only
     // positions with the same three bytes are walked (through a hash of the
     // three bytes), and the two-byte repeat is checked directly. Once the
-    // best shares 6 (10) bytes with here, only positions sharing more can
-    // win: they share its first 6 (10) bytes, so the walk goes on from the
-    // best along the chain of that level, which holds the same positions of
-    // the lower level's chain minus ones that cannot win, in the same order.
+    // best shares 5 (9) bytes with here, only positions sharing 6 (10)
+    // bytes can win, so the walk goes on along here's chain of that level,
+    // which holds the same positions of the lower level's chain minus ones
+    // that cannot win, in the same order.
     // The walk ends early when its steps run out (see kStepsPerByte).
     uint32_t hashBits = kMaxHashBits;
     while (hashBits > 8 && (1u << (hashBits - 1)) >= n) {
@@ -366,14 +366,26 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
                 } else if (m == kMaxCopy) {
                     break;
                 }
-                if (level + 1 < kLevels && m >= kLevelLength[level + 1]) {
-                    // q shares m bytes with here, so it is in the chains
-                    // of here's longer prefixes up to m bytes.
+                if (level + 1 < kLevels && m + 1 >= kLevelLength[level + 1]) {
+                    // Only positions sharing m + 1 bytes with here can win
+                    // now: they are all in here's chain of the longest
+                    // level no longer than that.
                     do {
                         ++level;
-                    } while (level + 1 < kLevels && m >= kLevelLength[level + 1]);
+                    } while (level + 1 < kLevels && m + 1 >= kLevelLength[level + 1]);
                     chain = chains[level];
-                    prev = chain[q % kChainSize];
+                    if (m >= kLevelLength[level]) {
+                        // q shares m bytes with here, so it is in that
+                        // chain: on from q.
+                        prev = chain[q % kChainSize];
+                    } else if (maxHere >= kLevelLength[level]) {
+                        // From here: the few positions from q on that
+                        // the chain holds were met already and cannot win.
+                        q = p;
+                        prev = chain[p % kChainSize];
+                    } else {
+                        break;  // fewer bytes left here than a winner needs
+                    }
                 }
             }
         }
