@@ -1960,7 +1960,17 @@ enum class HeldPasses : uint8_t {
 // debugger attached meanwhile is seen at the next element: from there on
 // every element and every run of a control command goes through
 // ExecuteObject, which takes the general paths.
-[[nodiscard]] mivResult RunLoop(mivInterpreter& interpreter, mivSequence* root, uint32_t control) {
+// GCC's global common-subexpression pass works against a dispatch through
+// computed gotos (its manual says so): without it this loop keeps more in
+// registers and runs fewer instructions on every shape measured. It is
+// switched off for this one function only.
+#if defined(__GNUC__) && !defined(__clang__)
+#define XMIV_DISPATCH_LOOP __attribute__((optimize("no-gcse")))
+#else
+#define XMIV_DISPATCH_LOOP
+#endif
+[[nodiscard]] XMIV_DISPATCH_LOOP mivResult RunLoop(mivInterpreter& interpreter, mivSequence* root,
+                                                   uint32_t control) {
     mivFrameStack& frames = interpreter.BodyFrames();
     const size_t base = frames.size();
     // The frames this run pushed go however it ends (a fatal error thrown
