@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ProgramRunner.h"
+#include "LimitedRun.h"
 #include "TempDir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,43 +32,15 @@ constexpr rlim_t kMemoryLimitMb = 768;
 // space, its resident size) limited to kMemoryLimitMb and its processor
 // time to two minutes. Returns the exit status (128 + signal when killed).
 int RunCompilerLimited(const std::string& folder, const std::vector<std::string>& args) {
-    const std::string program = compilertest::ProgramPath("XMIVCompiler");
-    std::vector<std::string> env = {"XMIV_UI=batch", "HOME=" + folder + "/.home", "PATH=/usr/bin:/bin",
-                                    "LANG=C.UTF-8", "XDG_RUNTIME_DIR=" + folder};
 #ifdef XMIV_TEST_ASAN
-    env.push_back("ASAN_OPTIONS=hard_rss_limit_mb=" + std::to_string(kMemoryLimitMb) +
-                  ":detect_leaks=0:allocator_may_return_null=1");
+    return compilertest::RunCompilerLimited(
+        folder, args,
+        {"ASAN_OPTIONS=hard_rss_limit_mb=" + std::to_string(kMemoryLimitMb) +
+         ":detect_leaks=0:allocator_may_return_null=1"},
+        120, 0);
+#else
+    return compilertest::RunCompilerLimited(folder, args, {}, 120, kMemoryLimitMb);
 #endif
-    std::vector<std::string> argText{program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argText) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    const std::string outPath = folder + "/.output";
-    const pid_t pid = fork();
-    if (pid == 0) {
-#ifndef XMIV_TEST_ASAN
-        const rlimit memory{kMemoryLimitMb << 20, kMemoryLimitMb << 20};
-        setrlimit(RLIMIT_AS, &memory);
-#endif
-        const rlimit cpu{120, 120};
-        setrlimit(RLIMIT_CPU, &cpu);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string Repeat(const std::string& part, int times) {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ProgramRunner.h"
+#include "LimitedRun.h"
 #include "TempDir.h"
 #include "foundation/PackedText.h"
 
@@ -45,38 +45,11 @@ constexpr rlim_t kCpuSeconds = 4;
 // limited to kCpuSeconds. Returns the exit status (128 + signal when killed,
 // SIGXCPU or SIGKILL past the limit).
 int RunCompilerLimited(const std::string& folder, const std::vector<std::string>& args) {
-    const std::string program = compilertest::ProgramPath("XMIVCompiler");
-    std::vector<std::string> env = {"XMIV_UI=batch", "HOME=" + folder + "/.home", "PATH=/usr/bin:/bin",
-                                    "LANG=C.UTF-8", "XDG_RUNTIME_DIR=" + folder};
 #ifdef XMIV_TEST_ASAN
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    return compilertest::RunCompilerLimited(folder, args, {"ASAN_OPTIONS=detect_leaks=0"}, kCpuSeconds, 0);
+#else
+    return compilertest::RunCompilerLimited(folder, args, {}, kCpuSeconds, 0);
 #endif
-    std::vector<std::string> argText{program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argText) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    const std::string outPath = folder + "/.output";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const rlimit cpu{kCpuSeconds, kCpuSeconds};
-        setrlimit(RLIMIT_CPU, &cpu);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Characters of the Basic Multilingual Plane outside the surrogates, as

@@ -1,0 +1,60 @@
+// XMIVCompiler started as a process under resource limits, for the tests
+// that show a hostile input ends within bounded time and memory.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "ProgramRunner.h"
+
+namespace compilertest {
+
+// Runs XMIVCompiler in folder with the arguments, the batch environment plus
+// extraEnv, its processor time limited to cpuSeconds and, when memoryMb is
+// not 0, its address space to memoryMb. Standard output and error go to
+// folder/.output. Returns the exit status (128 + signal when killed).
+inline int RunCompilerLimited(const std::string& folder, const std::vector<std::string>& args,
+                              const std::vector<std::string>& extraEnv, rlim_t cpuSeconds,
+                              rlim_t memoryMb) {
+    const std::string program = ProgramPath("XMIVCompiler");
+    std::vector<std::string> env = {"XMIV_UI=batch", "HOME=" + folder + "/.home", "PATH=/usr/bin:/bin",
+                                    "LANG=C.UTF-8", "XDG_RUNTIME_DIR=" + folder};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<std::string> argText{program};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argText) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const std::string outPath = folder + "/.output";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (memoryMb != 0) {
+            const rlimit memory{memoryMb << 20, memoryMb << 20};
+            setrlimit(RLIMIT_AS, &memory);
+        }
+        const rlimit cpu{cpuSeconds, cpuSeconds};
+        setrlimit(RLIMIT_CPU, &cpu);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pid < 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace compilertest
