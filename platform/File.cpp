@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/Path.h"
+#include "platform/WriteSignal.h"
 
 namespace plat {
 
@@ -237,6 +238,9 @@ uint32_t SystemFileSystem::Read(Handle handle, void* buffer, uint64_t count, uin
 uint32_t SystemFileSystem::Write(Handle handle, const void* buffer, uint64_t count,
                                  uint64_t* written) {
     *written = 0;
+    // Past the file-size limit, or to a pipe without a reader, the write
+    // fails with EFBIG or EPIPE instead of ending the process.
+    const WriteSignalGuard quiet;
     const auto* p = static_cast<const char*>(buffer);
     while (*written < count) {
         const uint64_t rest = count - *written;
@@ -269,6 +273,7 @@ uint32_t SystemFileSystem::GetLength(Handle handle, uint64_t* length) {
 
 uint32_t SystemFileSystem::SetLength(Handle handle, uint64_t length) {
     if (length > static_cast<uint64_t>(INT64_MAX)) return ERROR_INVALID_PARAMETER;
+    const WriteSignalGuard quiet;  // a length past the file-size limit fails with EFBIG
     int r;
     do {
         r = ::ftruncate(static_cast<int>(handle), static_cast<off_t>(length));
