@@ -61,8 +61,7 @@ void aBinaryWriter::BeginModule() {
     m_refusedName.Empty();
 }
 
-uint32_t aBinaryWriter::NameIndex(const char16_t* name) {
-    const std::u16string_view key(name);
+uint32_t aBinaryWriter::NameIndex(std::u16string_view key) {
     if (const auto found = m_nameIndex.find(key); found != m_nameIndex.end()) return found->second;
     const auto it = m_nameIndex.emplace(std::u16string(key), static_cast<uint32_t>(m_names.size())).first;
     m_names.push_back(it->first);
@@ -152,7 +151,18 @@ void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
         case mivCreate::CMD_LABEL:
         case mivCreate::OPR_LABEL: {
             const auto* name = value.As<const char16_t>();
-            if (!IsStorableName(name)) {
+            // The name's length, found while checking that it can be stored
+            // (IsStorableName).
+            size_t length = 0;
+            bool storable = name != nullptr && *name != 0;
+            if (storable) {
+                for (char16_t c; (c = name[length]) != 0; ++length)
+                    if (c > 0xFF || c == u'\n') {
+                        storable = false;
+                        break;
+                    }
+            }
+            if (!storable) {
                 if (!m_refused) {
                     m_refused = true;
                     m_refusedName = plat::String(name != nullptr ? name : u"");
@@ -163,7 +173,7 @@ void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
                                  : code == mivCreate::OPR       ? kItemOpr
                                  : code == mivCreate::CMD_LABEL ? kItemCmdLabel
                                                                 : kItemOprLabel;
-            PutCounted(kind, NameIndex(name));
+            PutCounted(kind, NameIndex(std::u16string_view(name, length)));
             return;
         }
         case mivCreate::CMDI:

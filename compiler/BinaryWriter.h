@@ -94,7 +94,7 @@ public:
 
 private:
     // The index of a name in this module's name table (added when new).
-    uint32_t NameIndex(const char16_t* name);
+    uint32_t NameIndex(std::u16string_view name);
     // Where the next `count` bytes of code go (the buffer grown when
     // needed); the length is not changed.
     uint8_t* Room(uint32_t count);
@@ -106,11 +106,14 @@ private:
     qelRecordStream* m_pOutput = nullptr;
     // Names in order of first use, and their indexes by text.
     std::vector<std::u16string> m_names;
-    // Looked up by view: a name met before costs no string copy.
+    // Looked up by view: a name met before costs no string copy. Names are
+    // short: a hash of a few instructions per unit.
     struct NameHash {
         using is_transparent = void;
         size_t operator()(std::u16string_view text) const noexcept {
-            return std::hash<std::u16string_view>{}(text);
+            uint64_t h = 14695981039346656037ull;
+            for (const char16_t c : text) h = (h ^ c) * 1099511628211ull;
+            return static_cast<size_t>(h ^ (h >> 29));
         }
     };
     std::unordered_map<std::u16string, uint32_t, NameHash, std::equal_to<>> m_nameIndex;

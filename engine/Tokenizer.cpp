@@ -35,9 +35,19 @@ constexpr char16_t kOperatorNames[] =
     u"do_loops;do_with;do_while;do_until;break;go_end;end;not;new_aproc_a;set_aproc_a;"
     u"new_aproc_b;set_aproc_b;get;put;size;trunc;set_cur_act;get_cur_act";
 
-const std::unordered_map<std::u16string_view, int32_t>& OperatorTable() {
-    static const std::unordered_map<std::u16string_view, int32_t> table = [] {
-        std::unordered_map<std::u16string_view, int32_t> names;
+// A hash of few instructions per unit (names are short).
+struct ShortNameHash {
+    size_t operator()(std::u16string_view name) const noexcept {
+        uint32_t h = 2166136261u;
+        for (char16_t c : name) h = (h ^ c) * 16777619u;
+        return h ^ (h >> 15);
+    }
+};
+using OperatorMap = std::unordered_map<std::u16string_view, int32_t, ShortNameHash>;
+
+const OperatorMap& OperatorTable() {
+    static const OperatorMap table = [] {
+        OperatorMap names;
         const std::u16string_view all(kOperatorNames);
         int32_t index = 0;
         size_t start = 0;
@@ -158,14 +168,7 @@ public:
 private:
     static constexpr int32_t kLongestName = 32;
     static constexpr size_t kMostNames = 16384;
-    // A hash of few instructions per unit (names are short).
-    struct Hash {
-        size_t operator()(std::u16string_view name) const noexcept {
-            uint32_t h = 2166136261u;
-            for (char16_t c : name) h = (h ^ c) * 16777619u;
-            return h ^ (h >> 15);
-        }
-    };
+    using Hash = ShortNameHash;
     // The keys view the characters of their own strings, which share them
     // with the nodes; shared characters are never changed (a string that
     // is changed gets characters of its own first).
