@@ -106,17 +106,12 @@ private:
     qelRecordStream* m_pOutput = nullptr;
     // Names in order of first use, and their indexes by text.
     std::vector<std::u16string> m_names;
-    // Looked up by view: a name met before costs no string copy. Names are
-    // short: a hash of a few instructions per unit.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view text) const noexcept {
-            uint64_t h = 14695981039346656037ull;
-            for (const char16_t c : text) h = (h ^ c) * 1099511628211ull;
-            return static_cast<size_t>(h ^ (h >> 29));
-        }
-    };
-    std::unordered_map<std::u16string, uint32_t, NameHash, std::equal_to<>> m_nameIndex;
+    // The names' indexes by text: an open-addressed table of index + 1 (0:
+    // empty), a power of two in size and at most half full, and each name's
+    // hash. A name met before costs no string copy.
+    static uint32_t NameHash(std::u16string_view text) noexcept;
+    std::vector<uint32_t> m_nameSlots;
+    std::vector<uint32_t> m_nameHashes;
     qelByteBuffer m_code;
     uint32_t m_modulePos = 0;
     uint32_t m_codeHeaderPos = 0;
