@@ -63,6 +63,13 @@ public:
 
     // False: the text is left to the node tokenizer.
     bool Tokenize(const char16_t* text);
+    // One translated parse node; false when the list's run must take it
+    // (mivCompactListBuilder).
+    bool AddNode(const mivParseNode& node);
+    // Every bracket closed; tokens end with ";".
+    bool Complete() const noexcept {
+        return open_.empty() && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
+    }
 
 private:
     using Token = mivCompactMiv::Token;
@@ -83,7 +90,7 @@ private:
         token->length = length;
         token->value = value;
         token->code = static_cast<uint8_t>(code);
-        token->flags = 0;
+        token->flags = nodeFlags_;
         token->spare = 0;
         last_ = token;
         return token;
@@ -105,10 +112,10 @@ private:
     void GrowNameIndex();
 
     // The checks of the list and the translator for each kind of token.
-    bool Open(uint8_t code, uint32_t offset);
-    bool Close(uint8_t code, uint32_t offset);
-    bool Semicolon(uint32_t offset);
-    bool Comma(uint32_t offset);
+    bool Open(uint8_t code, uint32_t offset, uint32_t length = 1);
+    bool Close(uint8_t code, uint32_t offset, uint32_t length = 1);
+    bool Semicolon(uint32_t offset, uint32_t length = 1);
+    bool Comma(uint32_t offset, uint32_t length = 1);
     // An assignment: the name before it becomes a string and moves behind it.
     bool Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length);
     bool Label(const char16_t* text, uint32_t offset, uint32_t length);
@@ -131,6 +138,8 @@ private:
     std::vector<uint32_t> nameHashes_;
     char16_t* textNext_ = nullptr;
     char16_t* textEnd_ = nullptr;
+    // The flags every token gets (kMovedPosition for the node at hand).
+    uint8_t nodeFlags_ = 0;
 };
 
 uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
@@ -153,7 +162,7 @@ uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
 
 void mivCompactBuilder::AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length) {
     const uint32_t index = StoreText(text);
-    Add(code, index, offset, length)->flags = mivCompactMiv::kOwnText;
+    Add(code, index, offset, length)->flags |= mivCompactMiv::kOwnText;
 }
 
 int64_t mivCompactBuilder::FindName(std::u16string_view name, uint32_t hash) const noexcept {
@@ -205,17 +214,17 @@ void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t
     Add(code, static_cast<uint32_t>(index), offset, length);
 }
 
-bool mivCompactBuilder::Open(uint8_t code, uint32_t offset) {
+bool mivCompactBuilder::Open(uint8_t code, uint32_t offset, uint32_t length) {
     // Deeper than the translator takes: its error.
     if (open_.size() >= kMaxDepth) return false;
     const uint32_t index = out_.count_;
-    Add(code, index, offset, 1)->flags = mivCompactMiv::kOpen;
+    Add(code, index, offset, length)->flags |= mivCompactMiv::kOpen;
     open_.push_back(index);
     if (code != mivTok::PAREN) ++blockDepth_;
     return true;
 }
 
-bool mivCompactBuilder::Close(uint8_t code, uint32_t offset) {
+bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
     if (open_.empty()) return false;
     Token& opener = out_.At(open_.back());
     // Blocks of different kinds that cross.
@@ -223,26 +232,26 @@ bool mivCompactBuilder::Close(uint8_t code, uint32_t offset) {
     // A "," right before a block's closer.
     if (code != mivTok::PAREN && last_ != nullptr && last_->code == mivTok::COMMA) return false;
     const uint32_t index = out_.count_;
-    Add(code, open_.back(), offset, 1);
+    Add(code, open_.back(), offset, length);
     opener.value = index;
     open_.pop_back();
     if (code != mivTok::PAREN) --blockDepth_;
     return true;
 }
 
-bool mivCompactBuilder::Semicolon(uint32_t offset) {
+bool mivCompactBuilder::Semicolon(uint32_t offset, uint32_t length) {
     // A ";" inside a block: an error of the list, or a block the
     // translator's statement preparation rewrites.
     if (!open_.empty()) return false;
-    Add(mivTok::SEMICOLON, 0, offset, 1);
+    Add(mivTok::SEMICOLON, 0, offset, length);
     return true;
 }
 
-bool mivCompactBuilder::Comma(uint32_t offset) {
+bool mivCompactBuilder::Comma(uint32_t offset, uint32_t length) {
     // Outside any block, right after a block's opener, after another ",".
     if (blockDepth_ == 0 || last_ == nullptr || IsBlockOpener(last_) || last_->code == mivTok::COMMA)
         return false;
-    Add(mivTok::COMMA, 0, offset, 1);
+    Add(mivTok::COMMA, 0, offset, length);
     return true;
 }
 
@@ -257,7 +266,7 @@ bool mivCompactBuilder::Assign(uint8_t code, uint32_t value, uint32_t offset, ui
     assignment->length = length;
     assignment->value = value;
     assignment->code = code;
-    assignment->flags = 0;
+    assignment->flags = nodeFlags_;
     *Add(0, 0, 0, 0) = name;
     return true;
 }
@@ -547,6 +556,101 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
     }
 }
 
+bool mivCompactBuilder::AddNode(const mivParseNode& node) {
+    using K = mivParseNode;
+    const uint16_t code = node.GetType();
+    const intptr_t value = node.GetValue();
+    const uint32_t offset = node.offset;
+    const uint32_t length = node.length;
+    if (node.positionFlag > 1) return false;
+    nodeFlags_ = node.positionFlag != 0 ? mivCompactMiv::kMovedPosition : 0;
+    // A node translates by its kind: only the kind the tokenizer gives its
+    // code has a record (plain nodes, which translate to nothing, and the
+    // integer runs stay in the list).
+    const K::Kind natural = code <= mivTok::T_PAUSE                ? K::kTyped
+                            : code >= mivTok::ASSIGN && code <= mivTok::NUL ? K::kToken
+                            : code == mivTok::PAREN   ? (value == mivTok::OPEN ? K::kOpenParen : K::kCloseParen)
+                            : code == mivTok::SQUARE || code == mivTok::BRACE
+                                ? (value == mivTok::OPEN ? K::kOpenBracket : K::kCloseBracket)
+                            : code == mivTok::SEMICOLON ? K::kStatement
+                            : code == mivTok::COMMA     ? K::kComma
+                                                        : K::kPlain;
+    if (code == 0 || natural == K::kPlain || node.kind != natural) return false;
+    switch (code) {
+        case mivTok::PAREN:
+        case mivTok::SQUARE:
+        case mivTok::BRACE:
+            if (value == mivTok::OPEN) return Open(static_cast<uint8_t>(code), offset, length);
+            if (value == mivTok::CLOSE) return Close(static_cast<uint8_t>(code), offset, length);
+            return false;
+        case mivTok::SEMICOLON: return Semicolon(offset, length);
+        case mivTok::COMMA: return Comma(offset, length);
+        case mivTok::ASSIGN:
+            return Assign(mivTok::ASSIGN, static_cast<uint32_t>(value), offset, length);
+        case mivTok::BRACKET_LABEL:
+            if (value == 1 || value == 2) return Assign(mivTok::BRACKET_LABEL, static_cast<uint32_t>(value), offset, length);
+            Add(mivTok::BRACKET_LABEL, static_cast<uint32_t>(value), offset, length);
+            return true;
+        case mivTok::T_CMD:
+        case mivTok::T_OPR:
+        case mivTok::T_LBC:
+        case mivTok::T_LBO:
+        case mivTok::NAME:
+        case mivTok::OPR_NAME:
+        case mivTok::CMD_LABEL:
+        case mivTok::OPR_LABEL:
+            AddName(static_cast<uint8_t>(code), node.TextView(), offset, length);
+            return true;
+        case mivTok::T_STR:
+        case mivTok::T_PAUSE:
+        case mivTok::STRING:
+            AddText(static_cast<uint8_t>(code), node.TextView(), offset, length);
+            return true;
+        case mivTok::T_DEC:
+        case mivTok::NUMBER:
+            out_.numbers_.push_back(node.Number());
+            Add(static_cast<uint8_t>(code), static_cast<uint32_t>(out_.numbers_.size() - 1), offset, length);
+            return true;
+        case mivTok::T_INT:
+        case mivTok::T_MRK:
+        case mivTok::T_MEM:
+        case mivTok::T_NUL:
+        case mivTok::T_EXE:
+        case mivTok::SYMBOL:
+        case mivTok::SYMBOL_LABEL:
+        case mivTok::INTEGER:
+        case mivTok::MARK:
+        case mivTok::MEM:
+        case mivTok::NUL:
+            Add(static_cast<uint8_t>(code), static_cast<uint32_t>(value), offset, length);
+            return true;
+        default:
+            // Byte buffers.
+            return false;
+    }
+}
+
+mivCompactListBuilder::mivCompactListBuilder(mivCompileContext& context)
+    : program_(std::make_unique<mivCompactMiv>()),
+      builder_(std::make_unique<mivCompactBuilder>(context, *program_)) {}
+
+mivCompactListBuilder::~mivCompactListBuilder() = default;
+
+bool mivCompactListBuilder::Append(const qelNode* first) {
+    for (const qelNode* node = first; node != nullptr && !failed_; node = node->Next())
+        failed_ = !builder_->AddNode(*static_cast<const mivParseNode*>(node));
+    return !failed_;
+}
+
+std::unique_ptr<mivCompactMiv> mivCompactListBuilder::Finish() {
+    if (failed_ || !builder_->Complete()) return nullptr;
+    builder_.reset();
+    program_->names_.shrink_to_fit();
+    program_->texts_.shrink_to_fit();
+    program_->numbers_.shrink_to_fit();
+    return std::move(program_);
+}
+
 std::unique_ptr<mivCompactMiv> mivCompactMiv::Build(mivCompileContext& context, const char16_t* text) {
     // Names folded to lower case are the node tokenizer's.
     if (text == nullptr || (context.flags & mivCompileContext::kLowerCaseNames) != 0) return nullptr;
@@ -587,7 +691,7 @@ void mivCompactMiv::NoteError(mivCompileContext& context, const Token& token) co
     if (context.errorLength != 0) return;
     context.errorOffset = token.offset;
     context.errorLength = token.length;
-    context.errorFlag = 0;
+    context.errorFlag = (token.flags & kMovedPosition) != 0 ? 1 : 0;
 }
 
 // The place of the object about to be emitted (mivCompileContext::

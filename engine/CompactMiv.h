@@ -30,6 +30,9 @@
 #include "platform/String.h"
 
 class mivCompileContext;
+class mivCompactBuilder;
+class mivParseList;
+class qelNode;
 
 class mivCompactMiv {
 public:
@@ -63,9 +66,13 @@ public:
     static_assert(sizeof(Token) == 16);
     static constexpr uint8_t kOpen = 1;     // an opening bracket
     static constexpr uint8_t kOwnText = 2;  // the value indexes texts_
+    // The token came from a definition's value (a parse node's positionFlag):
+    // a failure there is noted with error flag 1.
+    static constexpr uint8_t kMovedPosition = 4;
 
 private:
     friend class mivCompactBuilder;
+    friend class mivCompactListBuilder;
 
     // Blocks of 2^kTokenShift tokens: growing never moves them, and the
     // blocks of the statements that have run are freed. The first
@@ -127,4 +134,33 @@ private:
     std::vector<const char16_t*> texts_;
     std::vector<std::unique_ptr<char16_t[]>> textBlocks_;
     std::vector<double> numbers_;
+};
+
+// The compact form of translated parse lists, made list after list (the
+// XMIV translator hands over the statements it has translated, a group of
+// whole statements at a time, and frees their nodes). Each node becomes
+// the record the text tokenizer would have made of it, with the checks and
+// the reordering of assignments of the list's run (mivParseList::Prepare):
+// a list that passes them runs in compact form as its nodes would have run.
+// Anything the form does not hold, or a check that fails, makes Append (or
+// Finish) answer false: the caller then leaves the text to the parse list,
+// whose run reports as it always has.
+class mivCompactListBuilder {
+public:
+    explicit mivCompactListBuilder(mivCompileContext& context);
+    ~mivCompactListBuilder();
+    mivCompactListBuilder(const mivCompactListBuilder&) = delete;
+    mivCompactListBuilder& operator=(const mivCompactListBuilder&) = delete;
+
+    // Appends the nodes from first to the end of its list (the list keeps
+    // them).
+    [[nodiscard]] bool Append(const qelNode* first);
+    // The form of everything appended, or null when the whole does not pass
+    // the checks (a bracket left open, no ";" at the end).
+    std::unique_ptr<mivCompactMiv> Finish();
+
+private:
+    std::unique_ptr<mivCompactMiv> program_;
+    std::unique_ptr<mivCompactBuilder> builder_;
+    bool failed_ = false;
 };
