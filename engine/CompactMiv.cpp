@@ -43,6 +43,23 @@ void mivCompactMiv::NewBlock() {
     ++slabs_[slab].live;
 }
 
+uint32_t mivCompactMiv::LongLength(const Token& token) const noexcept {
+    const auto found = longLengths_.find(&token);
+    return found != longLengths_.end() ? found->second : token.length;
+}
+
+void mivCompactMiv::SetLength(Token& token, uint32_t length) {
+    if ((token.flags & kLongLength) != 0) longLengths_.erase(&token);
+    if (length < kLengthMark) {
+        token.length = static_cast<uint16_t>(length);
+        token.flags &= static_cast<uint8_t>(~kLongLength);
+        return;
+    }
+    token.length = static_cast<uint16_t>(kLengthMark);
+    token.flags |= kLongLength;
+    longLengths_[&token] = length;
+}
+
 void mivCompactMiv::ReleaseBlock(size_t block) noexcept {
     Token*& tokens = tokenBlocks_[block];
     if (tokens == nullptr) return;
@@ -87,11 +104,13 @@ private:
     Token* Add(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
         Token* token = out_.Append();
         token->offset = offset;
-        token->length = length;
         token->value = value;
         token->code = static_cast<uint8_t>(code);
         token->flags = nodeFlags_;
-        token->spare = 0;
+        if (length < mivCompactMiv::kLengthMark) [[likely]]
+            token->length = static_cast<uint16_t>(length);
+        else
+            out_.SetLength(*token, length);
         last_ = token;
         return token;
     }
@@ -261,13 +280,17 @@ bool mivCompactBuilder::Assign(uint8_t code, uint32_t value, uint32_t offset, ui
     // the name, now a string, goes behind it (the statement runs backwards).
     Token name = *last_;
     name.code = mivTok::STRING;
+    const uint32_t nameLength = out_.LengthOf(*last_);
     Token* assignment = last_;
     assignment->offset = offset;
-    assignment->length = length;
     assignment->value = value;
     assignment->code = code;
-    assignment->flags = nodeFlags_;
-    *Add(0, 0, 0, 0) = name;
+    out_.SetLength(*assignment, length);
+    assignment->flags = static_cast<uint8_t>(nodeFlags_ | (assignment->flags & mivCompactMiv::kLongLength));
+    Token* moved = Add(0, 0, 0, 0);
+    *moved = name;
+    moved->flags &= static_cast<uint8_t>(~mivCompactMiv::kLongLength);
+    out_.SetLength(*moved, nameLength);
     return true;
 }
 
@@ -690,7 +713,7 @@ int32_t mivCompactMiv::OperatorOf(const Token& token) const {
 void mivCompactMiv::NoteError(mivCompileContext& context, const Token& token) const {
     if (context.errorLength != 0) return;
     context.errorOffset = token.offset;
-    context.errorLength = token.length;
+    context.errorLength = LengthOf(token);
     context.errorFlag = (token.flags & kMovedPosition) != 0 ? 1 : 0;
 }
 
@@ -703,7 +726,7 @@ static inline void SetPlace(mivCompileContext& context, uint32_t offset, uint32_
 }
 
 mivResult mivCompactMiv::EmitAt(mivCompileContext& context, const Token& token, uint32_t code, uint32_t value) {
-    SetPlace(context, token.offset, token.length);
+    SetPlace(context, token.offset, LengthOf(token));
     return context.Emit(code, mivValue(value));
 }
 
@@ -795,7 +818,7 @@ int32_t mivCompactMiv::TranslateToken(mivCompileContext& context, uint32_t i) {
         default: break;  // T_PAUSE
     }
     if (result == mivRC::SUCCESS) {
-        SetPlace(context, token.offset, token.length);
+        SetPlace(context, token.offset, LengthOf(token));
         if (token.code == mivTok::T_PAUSE) {
             mivShowDebugPause(context.interpreter, CharsOf(token));
         } else if (code == mivCreate::STR) {
