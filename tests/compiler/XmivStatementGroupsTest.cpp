@@ -150,6 +150,9 @@ TEST(XmivStatementGroups, EveryStatementFormCompilesToTheSameBytes) {
         u"a.b.c := 1 ; x := a.b.c ; a.b.f(1 2) ; a.b++ ; p := q(1)%2 ; r := q(1).z ; custom 157 (\"t\" + \"\\n\") ;",
         u"data := data: { 1 , 2 } ; x := [ ] ; y := { } ; z := ( 1 + 2 ) * 3 ;",
         u"[* a comment ; with ; semicolons *] x := 1 ; [* another *]\ny := 2 ;",
+        // Tokens from a definition's value (their place is the value's).
+        u"::define X 5\n::define C CMD:add\nx := :X: ; y := 1 ;\nz := [ :X: , 2 ] ;",
+        u"::define C CMD:add\nx := 1 ; y := 2 ;\nz := :C: ;",
         // MIV inside XMIV and language changes through inclusions of text.
         u"x := 1 ; CMD:@@MIV-V1@@ ; 1 2 add ; CMD:@@XMIV-V1@@ ; y := 2 ;",
         // Errors of every stage, at the start, in the middle and at the end.
