@@ -159,6 +159,16 @@ private:
     char16_t* textEnd_ = nullptr;
     // The flags every token gets (kMovedPosition for the node at hand).
     uint8_t nodeFlags_ = 0;
+    // A name of a parse node: nodes of one name mostly share one string,
+    // whose characters find its index here once a name of the table holds
+    // that string (so it lives as long as the form).
+    void AddNodeName(uint8_t code, const mivParseNode& node, uint32_t offset, uint32_t length);
+    struct RecentName {
+        const char16_t* chars = nullptr;
+        uint32_t index = 0;
+    };
+    static constexpr size_t kRecentNames = 256;
+    RecentName recentNames_[kRecentNames];
 };
 
 uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
@@ -622,7 +632,7 @@ bool mivCompactBuilder::AddNode(const mivParseNode& node) {
         case mivTok::OPR_NAME:
         case mivTok::CMD_LABEL:
         case mivTok::OPR_LABEL:
-            AddName(static_cast<uint8_t>(code), node.TextView(), offset, length);
+            AddNodeName(static_cast<uint8_t>(code), node, offset, length);
             return true;
         case mivTok::T_STR:
         case mivTok::T_PAUSE:
@@ -651,6 +661,36 @@ bool mivCompactBuilder::AddNode(const mivParseNode& node) {
             // Byte buffers.
             return false;
     }
+}
+
+void mivCompactBuilder::AddNodeName(uint8_t code, const mivParseNode& node, uint32_t offset, uint32_t length) {
+    const char16_t* chars = node.TextChars();
+    RecentName& recent = recentNames_[(reinterpret_cast<uintptr_t>(chars) >> 4) % kRecentNames];
+    if (node.ownsText != 0 && recent.chars == chars) {
+        Add(code, recent.index, offset, length);
+        return;
+    }
+    const std::u16string_view name = node.TextView();
+    if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true" || name == u"false") {
+        AddText(code, name, offset, length);
+        return;
+    }
+    const uint32_t hash = HashOf(name);
+    int64_t index = FindName(name, hash);
+    if (index < 0) {
+        if ((out_.names_.size() + 1) * 2 > nameSlots_.size()) GrowNameIndex();
+        index = static_cast<int64_t>(out_.names_.size());
+        // The node's own string: the names of its other nodes are found by
+        // their characters.
+        out_.names_.push_back({node.Text(), mivCompileContext::OperatorCode(name)});
+        nameHashes_.push_back(hash);
+        size_t slot = hash & (nameSlots_.size() - 1);
+        while (nameSlots_[slot] != 0) slot = (slot + 1) & (nameSlots_.size() - 1);
+        nameSlots_[slot] = static_cast<uint32_t>(index) + 1;
+    }
+    if (node.ownsText != 0 && out_.names_[static_cast<size_t>(index)].text.c_str() == chars)
+        recent = {chars, static_cast<uint32_t>(index)};
+    Add(code, static_cast<uint32_t>(index), offset, length);
 }
 
 mivCompactListBuilder::mivCompactListBuilder(mivCompileContext& context)

@@ -585,7 +585,7 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
         next->offset = last->offset;
         next->length = last->length;
     }
-    list.DeleteAll();
+    list.DeleteNodes();
     list.Append(next);
     run.sentinel = next;
     ++run.groups;
@@ -645,7 +645,7 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
     // has.
     ++regroupedLists;
     list.compact.reset();
-    list.DeleteAll();
+    list.DeleteNodes();
     FreeRemoved();
     struct Off {
         bool& flag;
