@@ -632,6 +632,8 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
             }
             if (TranslateGroup(list) && run.WithinWholeBudgets()) {
                 if (std::unique_ptr<mivCompactMiv> program = run.builder.Finish()) {
+                    // The copy of the last ";" that TranslateGroup left.
+                    list.DeleteNodes();
                     list.compact = std::move(program);
                     ++groupedLists;
                     freeText();

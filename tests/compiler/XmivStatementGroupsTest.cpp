@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ Outcome Compile(const std::u16string& text, uint32_t groupTokens) {
     tree.compactAllowed = true;
     Outcome outcome;
     mivResult result = translator.TranslateText(text.c_str(), tree);
+    // A list in compact form holds no nodes.
+    if (tree.compact) {
+        EXPECT_EQ(tree.First(), nullptr);
+    }
     if (result == 0) result = mivCompileContext::FilterDriverResult(translator.RunParseList(&tree, nullptr));
     writer.EndModule();
     outcome.result = result;
@@ -169,6 +174,10 @@ TEST(XmivStatementGroups, EveryStatementFormCompilesToTheSameBytes) {
         u"x := 1 ; y := [ 1 , , 2 ] ; z := 3 ;",
         u"x := 1 ; y := fnt: (a b { a ; } ; z := 3 ;",
         u"x := 1 ; y := 2 ; z := endif ;",
+        // A key word whose pattern looks before its statement, beyond the
+        // ";" that begins the group.
+        u"a := 1 ;\n+= ; ;",
+        u"a := 1 ;\n+= 2.5 ; ;",
         // A bracket error at the end and a pass error at the start: the
         // whole tree's bracket check comes first.
         u"y := if ; x := 1 ; z := [ 1 ;",
@@ -257,6 +266,34 @@ TEST(XmivStatementGroups, LargeScriptsWithAnErrorAtTheEnd) {
         EXPECT_EQ(grouped.grouped, ending.stage == kEmitted ? 1u : 0u);
         EXPECT_EQ(grouped.regrouped, ending.stage == kTranslated ? 1u : 0u);
     }
+}
+
+// Random statements of XMIV words and symbols, most of them wrong: with a
+// group at every statement they compile as the whole tree does.
+TEST(XmivStatementGroups, RandomStatementsCompileAsTheWholeTree) {
+    static constexpr const char* kWords[] = {
+        "x", "y", ":=", "+=", "++", "--", ".", "#", "#*", "%", "(", ")", "[", "]", "{", "}", ",", ";", ";", ";",
+        "1", "\"s\"", "2.5", "if", "then", "else", "endif", "when", "is", "endwhen", "do", "from", "to", "with",
+        "of", "while", "repeat", "fnt:", "void", "not", "exitdo", "@=", "|", "~", "@", "<%", "f(", "$"};
+    std::mt19937 random(12345);
+    int32_t grouped = 0;
+    for (int32_t n = 0; n < 4000; ++n) {
+        std::string text = "[*::10XMIV-SOURCE-V1::*]\na := 1 ;\n";
+        const uint32_t length = 2 + random() % 14;
+        for (uint32_t i = 0; i < length; ++i) {
+            text += kWords[random() % std::size(kWords)];
+            text += ' ';
+        }
+        text += ";\n";
+        const std::u16string source(text.begin(), text.end());
+        SCOPED_TRACE(text);
+        const Outcome whole = Compile(source, 0);
+        const Outcome groups = Compile(source, 1);
+        ExpectSame(groups, whole);
+        if (groups.grouped != 0) ++grouped;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(grouped, 20);
 }
 
 // A text of one long statement (a large literal) is translated as one
