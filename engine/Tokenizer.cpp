@@ -661,6 +661,8 @@ mivResult mivCompileContext::CompileText(mivParseList* list, const char16_t* tex
     return TokenizeText(list, text, defs);
 }
 
+mivResult mivCompileContext::StatementTokenized(mivParseList* /*list*/) { return mivRC::SUCCESS; }
+
 mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* text,
                                           mivDefinitions& defs) {
     ClearErrorPosition();
@@ -824,6 +826,9 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             case u';':
                 AppendNode(*this, list, mivParseNode::kStatement, 0, mivTok::SEMICOLON, 1, i);
                 ++i;
+                if (list == statementList_ && list != nullptr) {
+                    if (const mivResult result = StatementTokenized(list); result != mivRC::SUCCESS) return result;
+                }
                 continue;
             case u',':
                 AppendNode(*this, list, mivParseNode::kComma, 0, mivTok::COMMA, 1, i);

@@ -811,6 +811,7 @@ mivTranslator::Match mivTranslator::MatchTop(qelNode* node, const char16_t* patt
         compiled_ = nullptr;
     }
     stop = m == Match::Abort ? node : current;
+    if (m == Match::Abort) ++leftTree;
     return m;
 }
 
@@ -1079,7 +1080,10 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
     for (const char16_t* p = rewriteTemplate; *p != 0; ++p) {
         const char16_t ch = *p;
         if (Move(ch, current, origin)) {
-            if (current == nullptr) return nullptr;
+            if (current == nullptr) {
+                ++leftTree;
+                return nullptr;
+            }
             continue;
         }
         switch (ch) {
@@ -1117,7 +1121,10 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
             if (current == origin) origin = next;
             RemoveNode(current);
             current = next;
-            if (current == nullptr) return nullptr;
+            if (current == nullptr) {
+                ++leftTree;
+                return nullptr;
+            }
             break;
         }
         case u'T':

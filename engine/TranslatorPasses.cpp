@@ -943,6 +943,13 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     const uint64_t nodes = currentTree_ == &tree ? nodeCount_ : CountNodes(tree);
     assert(nodes == CountNodes(tree));
     uint64_t budget = 1024 + 16 * nodes;
+    // The steps the pass took (statement groups add them up).
+    struct Spent {
+        uint64_t& out;
+        const uint64_t& left;
+        uint64_t start;
+        ~Spent() { out = start - left; }
+    } spent{lastPassSteps_, budget, budget};
     // The walk's search position is every node it steps on; only the last
     // one before a pass step or the walk's end can be seen, so it is set
     // there (lastStepped: a node stepped over since).
@@ -961,7 +968,7 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     // for each of these kinds, so that the test is a constant one.
     const uint32_t passBit = uint32_t{1} << (pass & 31);
     auto walk = [&]<int kKind>() -> mivResult {
-        bool on = false;
+        bool on = startsInXmiv_;
         mivResult result = 0;
         // Whether the pass takes a node of this type.
         auto takes = [&](uint16_t type, qelNode* n) {
@@ -1084,7 +1091,7 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
     bool nests = true;
     qelNode* tooDeep = nullptr;
     uint64_t count = 0;
-    treeHasXmiv_ = false;
+    treeHasXmiv_ = startsInXmiv_;
     markersPossible_ = false;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
         ++count;
@@ -1162,7 +1169,9 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
     // prepared already, each crossing doubling the visits: the steps are
     // bounded by a multiple of the tree's size, which properly nested
     // brackets never come near (each item is prepared once).
-    prepSteps_ = 1024 + 16 * nodeCount_;
+    const uint64_t prepBudget = 1024 + 16 * nodeCount_;
+    lastPrepNodes_ = nodeCount_;
+    prepSteps_ = prepBudget;
     prepStopNode_ = nullptr;
     for (qelNode* n = tree.First(); n != nullptr && prepSteps_ != 0; n = n->Next()) {
         if (!IsCode(n, 36, 1)) continue;
@@ -1187,6 +1196,7 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
         }
         result = mivRC::BAD_SYNTAX;
     }
+    lastPrepSteps_ = prepBudget - prepSteps_;
     prepSteps_ = kUnboundedPrep;
     prepStopNode_ = nullptr;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) n->ResetPartners();
@@ -1201,6 +1211,7 @@ mivResult mivTranslator::CheckHook(qelNodeList& tree) {
 
 mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, mivDefinitions& defs) {
     if (list == nullptr) return mivRC::GENERAL_ERR;
+    if (GroupsApply(*list)) return TranslateInGroups(*list, text, defs);
     mivParseList& tree = *list;
     currentTree_ = &tree;
     mivResult result = 0;
@@ -1240,7 +1251,9 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
                            (options & kCallCheckHook) == 0);
         if (!idle) {
             markersPossible_ = true;
+            const uint64_t nodes = nodeCount_;
             result = RunPass(tree, pass, failNode);
+            if (groups_ != nullptr) TallyPass(pass, nodes);
             if (result == 0) FreeRemoved();
         }
         if (result == 0 && pass == 26 && (options & kCallCheckHook) != 0) {
