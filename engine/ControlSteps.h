@@ -13,6 +13,7 @@
 #include "engine/Operators.h"
 #include "engine/Sequence.h"
 #include "engine/StackArgs.h"
+#include "engine/XmivDo.h"
 
 namespace mivControlDetail {
 
@@ -275,6 +276,7 @@ template <bool inLoop = false>
         run.home = nullptr;
         return true;
     }
+    case mivDoLoop::kControlCode: return mivDoLoopStep(c, in, first, last, run, result);
     default: return End(mivRC::SUCCESS, result);
     }
 }

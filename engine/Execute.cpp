@@ -20,6 +20,7 @@
 #include "engine/StackArgs.h"
 #include "engine/ThreadedBody.h"
 #include "engine/XmivCall.h"
+#include "engine/XmivDo.h"
 
 namespace {
 
@@ -1871,7 +1872,8 @@ template <bool formHolds>
     // condition next, whose INT answer the step would pop at once. Its
     // level and its operation's two, counted from here (above the body's
     // frame).
-    if ((c.code != DO_WHILE && c.code != DO_UNTIL) || c.phase != mivControlDetail::kBody || room < 3) return false;
+    if ((c.code != DO_WHILE && c.code != DO_UNTIL) || c.phase != mivControlDetail::kBody || room < 3)
+        return c.code == mivDoLoop::kControlCode && mivDoLoopNextAtOnce(c, interpreter);
     bool truth;
     if (!AnswerTruth(c.other, interpreter, objects, truth)) return false;
     // The loop's end goes the general way (the condition runs again
@@ -1949,6 +1951,20 @@ enum class HeldPasses : uint8_t {
     return HeldPasses::kEnded;
 }
 
+// Moves a control command's state begun elsewhere into `to` (a new state
+// of the control stack); `from` is left with NIL objects.
+void TakeControl(mivControl& to, mivControl& from) noexcept {
+    to.code = from.code;
+    to.started = false;
+    to.phase = from.phase;
+    to.step = from.step;
+    to.counter = from.counter;
+    to.end = from.end;
+    to.body.TakeFrom(from.body);
+    to.other.TakeFrom(from.other);
+    to.compare.TakeFrom(from.compare);
+}
+
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -1970,7 +1986,7 @@ enum class HeldPasses : uint8_t {
 #define XMIV_DISPATCH_LOOP
 #endif
 [[nodiscard]] XMIV_DISPATCH_LOOP mivResult RunLoop(mivInterpreter& interpreter, mivSequence* root,
-                                                   uint32_t control) {
+                                                   uint32_t control, mivControl* prepared = nullptr) {
     mivFrameStack& frames = interpreter.BodyFrames();
     const size_t base = frames.size();
     // The frames this run pushed go however it ends (a fatal error thrown
@@ -2004,6 +2020,11 @@ enum class HeldPasses : uint8_t {
             return mivInterpreter::kTooDeep;
     } else {
         if (!EnterControl(interpreter, frames, 0)) return mivInterpreter::kTooDeep;
+        if (prepared != nullptr) {
+            // A state begun elsewhere (the do loop of command 10274).
+            TakeControl(interpreter.Controls().Back(), *prepared);
+            goto control_step;
+        }
         result = mivBeginControl(control, interpreter, interpreter.Controls().Back());
         if (result != mivRC::SUCCESS) return result;  // the frame goes with unwind
         goto control_step;
@@ -2777,6 +2798,22 @@ enum class HeldPasses : uint8_t {
 [[nodiscard]] mivResult mivRunControlCommand(uint32_t code, mivInterpreter& interpreter) {
     if (mivDebugSlot != nullptr || !interpreter.NativeRoom()) return mivRunControl(code, interpreter);
     return RunLoop(interpreter, nullptr, code);
+}
+
+// The general run of the loop's passes nests the run of each body in C++
+// (the body's level, whose native part is counted here) and runs it in an
+// execution loop of its own where the native bounds leave room for one
+// (else element by element); here the passes run in one execution loop,
+// the bodies as frames above the loop's state, within the same bounds.
+bool mivRunDoLoop(mivInterpreter& interpreter, mivControl& loop, mivResult& result) {
+    if (mivDebugSlot != nullptr || interpreter.DepthRoom() < 0 || !interpreter.ChargeNativeLevels(1)) return false;
+    struct NativeHold {
+        mivInterpreter& interpreter;
+        ~NativeHold() { interpreter.ReleaseNativeLevels(1); }
+    } hold{interpreter};
+    if (!interpreter.NativeRoom()) return false;
+    result = RunLoop(interpreter, nullptr, loop.code, &loop);
+    return true;
 }
 
 mivResult mivObject::EvaluateOperator(mivInterpreter& interpreter) const {
