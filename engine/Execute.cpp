@@ -1951,6 +1951,22 @@ enum class HeldPasses : uint8_t {
     return HeldPasses::kEnded;
 }
 
+// ASN_DICT_ITEM over a name that the dictionary stack has nowhere (the
+// first assignment of a function's local), with the value (`value`, the top
+// of `objects`) and the name as its push would give them: the top
+// dictionary takes the entry, as the command adds it. False, with nothing
+// changed, where the command must run (no dictionary on top).
+[[gnu::noinline]] bool AddAssignedName(mivInterpreter& interpreter, const plat::String& name,
+                                       mivObjectStack& objects, mivObject* value) {
+    const mivObject* top = interpreter.GetDictStack().Top();
+    if (top == nullptr || top->GetType() != mivType::DICT) return false;
+    mivObject moved;
+    objects.PopInPlace(1);
+    moved.TakeDroppedBytes(*value);  // (the bytes are still in the slot)
+    top->GetDictionary()->AddMovedShared(name, moved);
+    return true;
+}
+
 // Moves a control command's state begun elsewhere into `to` (a new state
 // of the control stack); `from` is left with NIL objects.
 void TakeControl(mivControl& to, mivControl& from) noexcept {
@@ -2170,6 +2186,12 @@ void TakeControl(mivControl& to, mivControl& from) noexcept {
                             // The value's bytes are still in its slot.
                             entry->object.TakeDroppedBytes(*value);
                             ++index;  // the command has run
+                            continue;
+                        }
+                        // A name found nowhere (a local's first assignment).
+                        if (entry == nullptr && levelRoom(1) &&
+                            AddAssignedName(interpreter, element->GetString(), objects, value)) {
+                            ++index;
                             continue;
                         }
                     }

@@ -172,3 +172,34 @@ TEST(MivXmivDoLoop, DebuggerAttachedMidway) {
         },
         true);
 }
+
+// The first assignment of a name that the dictionary stack has nowhere (a
+// function's local, in every call; a field a data path adds): the top
+// dictionary takes the entry, as ASN_DICT_ITEM adds it.
+TEST(MivXmivFirstAssignment, NamesFoundNowhere) {
+    ExpectSame({
+        {"a local of a function of three parameters",
+         {"X:f := fnt: (a b c) { t := (a + b) ; (t - c) ; } ; s := 0 ; do i from 1 to 6 { s := f(s 2 1) ; } ; s ;"}, "6"},
+        {"two locals, one of them a text",
+         {"X:f := fnt: (a) { t := (a * 2) ; u := \"x\" ; (t + |u|) ; } ; s := 0 ; do i from 1 to 5 { s := (s + f(i)) ; } ; s ;"},
+         "35"},
+        {"a local that a caller's local of the same name takes",
+         {"X:g := fnt: (a) { t := a ; t ; } ; f := fnt: (a) { t := 1 ; x := g((a * 5)) ; t ; } ; s := 0 ;"
+          " do i from 1 to 4 { s := (s + f(i)) ; } ; s ;"},
+         nullptr},
+        {"a global of the local's name made between calls",
+         {"X:f := fnt: (a) { t := (a + 1) ; t ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "X:t := 50 ; do i from 1 to 3 { y := f(i) ; } ; x ; y ; t ;"},
+         "4 4 4"},
+        {"a field that a data path adds",
+         {"X:p := data: { y := 1 ; } ; f := fnt: (a) { p.z := a ; (p.z + p.y) ; } ; s := 0 ;"
+          " do i from 1 to 4 { s := (s + f(i)) ; } ; s ; p.z ;"},
+         "14 4"},
+        {"a local made in every pass of a loop inside the function",
+         {"X:f := fnt: (n) { s := 0 ; do repeat n { w := s ; s := (w + 1) ; } ; s ; } ; r := 0 ;"
+          " do i from 1 to 4 { r := (r + f(i)) ; } ; r ;"},
+         "10"},
+        {"an error after the first assignment",
+         {"X:f := fnt: (a) { t := (a - 2) ; (6 / t) ; } ; do i from 1 to 3 { x := f(i) ; } ;"}, nullptr},
+    });
+}
