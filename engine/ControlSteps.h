@@ -276,8 +276,11 @@ template <bool inLoop = false>
         run.home = nullptr;
         return true;
     }
-    case mivDoLoop::kControlCode: return mivDoLoopStep(c, in, first, last, run, result);
-    default: return End(mivRC::SUCCESS, result);
+    default:
+        // (Out of the case table: the do loop's code lies far from the others.)
+        if (c.code == mivDoLoop::kControlCode) [[unlikely]]
+            return mivDoLoopStep(c, in, first, last, run, result);
+        return End(mivRC::SUCCESS, result);
     }
 }
 

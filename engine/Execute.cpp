@@ -1957,9 +1957,10 @@ enum class HeldPasses : uint8_t {
 // dictionary takes the entry, as the command adds it. False, with nothing
 // changed, where the command must run (no dictionary on top).
 [[gnu::noinline]] bool AddAssignedName(mivInterpreter& interpreter, const plat::String& name,
-                                       mivObjectStack& objects, mivObject* value) {
+                                       mivObjectStack& objects, mivObject* value, int32_t room) {
+    // (The command's level: `room`, the levels that can be entered.)
     const mivObject* top = interpreter.GetDictStack().Top();
-    if (top == nullptr || top->GetType() != mivType::DICT) return false;
+    if (room < 1 || top == nullptr || top->GetType() != mivType::DICT) return false;
     mivObject moved;
     objects.PopInPlace(1);
     moved.TakeDroppedBytes(*value);  // (the bytes are still in the slot)
@@ -1967,18 +1968,27 @@ enum class HeldPasses : uint8_t {
     return true;
 }
 
-// Moves a control command's state begun elsewhere into `to` (a new state
-// of the control stack); `from` is left with NIL objects.
-void TakeControl(mivControl& to, mivControl& from) noexcept {
-    to.code = from.code;
-    to.started = false;
-    to.phase = from.phase;
-    to.step = from.step;
-    to.counter = from.counter;
-    to.end = from.end;
-    to.body.TakeFrom(from.body);
-    to.other.TakeFrom(from.other);
-    to.compare.TakeFrom(from.compare);
+// The state of a do loop of command 10274 begun by the command (see
+// mivRunDoLoop), handed to the execution loop that runs it.
+thread_local mivControl* tBegunDoLoop = nullptr;
+
+// mivBeginControl for the bottom frame of an execution loop; the do loop's
+// state is moved in from where the command left it (`c` a new state of the
+// control stack; the command's is left with NIL objects).
+[[gnu::noinline]] mivResult BeginLoopControl(uint32_t code, mivInterpreter& interpreter, mivControl& c) {
+    if (code != mivDoLoop::kControlCode) return mivBeginControl(code, interpreter, c);
+    mivControl& from = *tBegunDoLoop;
+    tBegunDoLoop = nullptr;
+    c.code = from.code;
+    c.started = false;
+    c.phase = from.phase;
+    c.step = from.step;
+    c.counter = from.counter;
+    c.end = from.end;
+    c.body.TakeFrom(from.body);
+    c.other.TakeFrom(from.other);
+    c.compare.TakeFrom(from.compare);
+    return mivRC::SUCCESS;
 }
 
 // The execution loop while no debugger is attached. It starts with a body
@@ -2002,7 +2012,7 @@ void TakeControl(mivControl& to, mivControl& from) noexcept {
 #define XMIV_DISPATCH_LOOP
 #endif
 [[nodiscard]] XMIV_DISPATCH_LOOP mivResult RunLoop(mivInterpreter& interpreter, mivSequence* root,
-                                                   uint32_t control, mivControl* prepared = nullptr) {
+                                                   uint32_t control) {
     mivFrameStack& frames = interpreter.BodyFrames();
     const size_t base = frames.size();
     // The frames this run pushed go however it ends (a fatal error thrown
@@ -2036,12 +2046,7 @@ void TakeControl(mivControl& to, mivControl& from) noexcept {
             return mivInterpreter::kTooDeep;
     } else {
         if (!EnterControl(interpreter, frames, 0)) return mivInterpreter::kTooDeep;
-        if (prepared != nullptr) {
-            // A state begun elsewhere (the do loop of command 10274).
-            TakeControl(interpreter.Controls().Back(), *prepared);
-            goto control_step;
-        }
-        result = mivBeginControl(control, interpreter, interpreter.Controls().Back());
+        result = BeginLoopControl(control, interpreter, interpreter.Controls().Back());
         if (result != mivRC::SUCCESS) return result;  // the frame goes with unwind
         goto control_step;
     }
@@ -2189,8 +2194,8 @@ void TakeControl(mivControl& to, mivControl& from) noexcept {
                             continue;
                         }
                         // A name found nowhere (a local's first assignment).
-                        if (entry == nullptr && levelRoom(1) &&
-                            AddAssignedName(interpreter, element->GetString(), objects, value)) {
+                        if (entry == nullptr &&
+                            AddAssignedName(interpreter, element->GetString(), objects, value, room)) {
                             ++index;
                             continue;
                         }
@@ -2831,10 +2836,14 @@ bool mivRunDoLoop(mivInterpreter& interpreter, mivControl& loop, mivResult& resu
     if (mivDebugSlot != nullptr || interpreter.DepthRoom() < 0 || !interpreter.ChargeNativeLevels(1)) return false;
     struct NativeHold {
         mivInterpreter& interpreter;
-        ~NativeHold() { interpreter.ReleaseNativeLevels(1); }
+        ~NativeHold() {
+            interpreter.ReleaseNativeLevels(1);
+            tBegunDoLoop = nullptr;  // (taken at once, unless the loop could not begin)
+        }
     } hold{interpreter};
     if (!interpreter.NativeRoom()) return false;
-    result = RunLoop(interpreter, nullptr, loop.code, &loop);
+    tBegunDoLoop = &loop;
+    result = RunLoop(interpreter, nullptr, mivDoLoop::kControlCode);
     return true;
 }
 

@@ -47,27 +47,7 @@ inline constexpr int64_t kNoLimit = 0x7FFFFFFF;
 // INT (the execution loop has seen no debugger attached). False, with
 // nothing changed, where mivDoLoopStep must run (the loop's end among
 // them).
-[[gnu::always_inline]] inline bool mivDoLoopNextAtOnce(mivControl& c, mivInterpreter& in) {
-    using namespace mivDoLoop;
-    if (c.phase == kRange) {
-        mivDictEntry* variable = in.FindNameEntry(c.compare.GetString());
-        if (variable == nullptr || variable->object.GetType() != mivType::INT) return false;
-        const int64_t next = static_cast<int64_t>(variable->object.GetInt()) + c.step;
-        // The loop's end (or a step out of the 32-bit range) goes the
-        // general way.
-        if (c.step < 0 ? next < c.end : next > c.end) return false;
-        // The variable takes a fresh INT, as Set makes it with no debugger
-        // listening (the old INT owns nothing).
-        mivObject::MakePlainAt(&variable->object, mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)));
-        return true;
-    }
-    if (c.phase == kCount) {
-        if (c.end != kNoLimit && c.counter + 1 >= c.end) return false;
-        ++c.counter;
-        return true;
-    }
-    return false;
-}
+[[nodiscard]] bool mivDoLoopNextAtOnce(mivControl& c, mivInterpreter& in);
 
 // Runs the loop `loop` (its operands popped, mivDoLoopStep's state not yet
 // begun, no debugger attached) in the execution loop: true, with the
