@@ -147,6 +147,9 @@ public:
                          double number = 0.0);
     static qelNode* TakeLinks(qelNode* oldNode, qelNode* newNode);
     static bool IsIdentifier(const char16_t* text, int32_t length);
+    // The same answer, every unit read as a character of any script (the
+    // general way IsIdentifier takes for words beyond ASCII).
+    static bool IsIdentifierGeneral(const char16_t* text, int32_t length);
     static bool IsReservedWord(const char16_t* text, int32_t length);
     // The passes among 3 to 26 that rewrite a name of this text (bit n for
     // pass n).

@@ -970,8 +970,48 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     auto walk = [&]<int kKind>() -> mivResult {
         bool on = startsInXmiv_;
         mivResult result = 0;
+        // Whether the pass takes a node of this type.
+        auto takes = [&](uint16_t type, qelNode* n) {
+            if constexpr (kKind == 1) return type == 24;
+            else if constexpr (kKind == 2) return type == 24 || type == 20;
+            else if constexpr (kKind == 3)
+                return type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) &&
+                       (PassesOfWord(Tok(n)->TextView()) & passBit) != 0;
+            else if constexpr (kKind == 27) return type == 101;
+            else return static_cast<uint16_t>(type - 24) <= 3;
+        };
+        // The list's tail sentinel: the next link of its last node.
+        const qelNodeBase* const tail = tree.First() != nullptr ? tree.Last()->GetNextLink() : nullptr;
         for (qelNode* n = tree.First(); n != nullptr;) {
-            const uint16_t type = n->GetType();
+            uint16_t type = n->GetType();
+            if (on && type != 4) {
+                // Within a stretch the nodes the pass does not take are
+                // stepped over here, up to the next one it takes or the next
+                // marker (which the general steps below handle); the same
+                // steps, the same budget, the same last node stepped over.
+                qelNode* stepped = nullptr;
+                for (;;) {
+                    if (--budget == 0) [[unlikely]] {
+                        if (stepped != nullptr) lastStepped = stepped;
+                        failNode = n;
+                        return mivRC::BAD_SYNTAX;
+                    }
+                    if (takes(type, n)) break;
+                    stepped = n;
+                    // n is linked: its next link is a node or the tail.
+                    qelNodeBase* const next = n->GetNextLink();
+                    if (next == tail) {
+                        n = nullptr;
+                        break;
+                    }
+                    n = static_cast<qelNode*>(next);
+                    type = n->GetType();
+                    if (type == 4) break;
+                }
+                if (stepped != nullptr) lastStepped = stepped;
+                if (n == nullptr) break;
+                if (type != 4) goto take;
+            }
             if (type == 4) [[unlikely]] {
                 const std::u16string_view t = Tok(n)->TextView();
                 if (t == u"@@XMIV-V1@@") on = true;
@@ -985,19 +1025,12 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                 failNode = n;
                 return mivRC::BAD_SYNTAX;
             }
-            bool taken;
-            if constexpr (kKind == 1) taken = type == 24;
-            else if constexpr (kKind == 2) taken = type == 24 || type == 20;
-            else if constexpr (kKind == 3)
-                taken = type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) &&
-                        (PassesOfWord(Tok(n)->TextView()) & passBit) != 0;
-            else if constexpr (kKind == 27) taken = type == 101;
-            else taken = static_cast<uint16_t>(type - 24) <= 3;
-            if (!taken) {
+            if (!takes(type, n)) {
                 lastStepped = n;
                 n = n->Next();
                 continue;
             }
+        take:
             lastStepped = nullptr;
             tree.SetSearchPosition(n);
             qelNode* r;
