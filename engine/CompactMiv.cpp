@@ -48,7 +48,7 @@ uint32_t mivCompactMiv::LongLength(const Token& token) const noexcept {
     return found != longLengths_.end() ? found->second : token.length;
 }
 
-void mivCompactMiv::SetLength(Token& token, uint32_t length) {
+void mivCompactMiv::SetLongLength(Token& token, uint32_t length) {
     if ((token.flags & kLongLength) != 0) longLengths_.erase(&token);
     if (length < kLengthMark) {
         token.length = static_cast<uint16_t>(length);

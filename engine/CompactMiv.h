@@ -102,7 +102,14 @@ private:
     void ReleaseBlock(size_t block) noexcept;
     uint32_t LongLength(const Token& token) const noexcept;
     // Sets a token's length (a long one in longLengths_).
-    void SetLength(Token& token, uint32_t length);
+    void SetLength(Token& token, uint32_t length) {
+        if (length < kLengthMark && (token.flags & kLongLength) == 0) [[likely]] {
+            token.length = static_cast<uint16_t>(length);
+            return;
+        }
+        SetLongLength(token, length);
+    }
+    void SetLongLength(Token& token, uint32_t length);
 
     // A name: its string (shared by every object made of it) and its
     // operator or intrinsic code (mivCompileContext::OperatorCode).

@@ -458,6 +458,12 @@ void mivTranslator::RecordFailure(mivResult result) {
 
 // ------------------------------------------------------ statement groups
 
+namespace {
+// The position flag of a group's leading copy of a ";" (parse nodes have 0
+// or 1; nothing runs the copy).
+constexpr uint8_t kSentinelMark = 2;
+}  // namespace
+
 struct mivTranslator::GroupRun {
     GroupRun(mivCompileContext& context, mivDefinitions& definitions) : builder(context), defs(definitions) {}
     mivCompactListBuilder builder;
@@ -568,9 +574,12 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
     const uint64_t left = leftTree;
     qelNode* const sentinel = run.sentinel;
     if (Translate(&list, nullptr, run.defs) != mivRC::SUCCESS || leftTree != left) return false;
+    // The copy stays first and as it was (its mark tells it from a node
+    // that took its place).
     if (sentinel != nullptr &&
         (list.First() != sentinel || sentinel->GetType() != mivTok::SEMICOLON || sentinel->GetValue() != 0 ||
-         static_cast<mivParseNode*>(sentinel)->kind != mivParseNode::kStatement))
+         static_cast<mivParseNode*>(sentinel)->kind != mivParseNode::kStatement ||
+         static_cast<mivParseNode*>(sentinel)->positionFlag != kSentinelMark))
         return false;
     run.prepSteps += lastPrepSteps_;
     run.prepNodes += lastPrepNodes_ - (sentinel != nullptr && lastPrepNodes_ > 0 ? 1 : 0);
@@ -581,6 +590,7 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
     auto* next = new mivParseNode(mivParseNode::kStatement);
     next->SetType(mivTok::SEMICOLON);
     next->SetValue(0);
+    next->positionFlag = kSentinelMark;
     if (last != nullptr) {
         next->offset = last->offset;
         next->length = last->length;
