@@ -2022,9 +2022,14 @@ thread_local mivControl* tBegunDoLoop = nullptr;
 // GCC's global common-subexpression pass works against a dispatch through
 // computed gotos (its manual says so): without it this loop keeps more in
 // registers and runs fewer instructions on every shape measured. It is
-// switched off for this one function only.
+// switched off for this one function only. For the same function, the
+// register allocator treats it as one region (its default splits it by
+// loops, and the steps' cases, all reached from one dispatch, then keep the
+// running frame and the steps' locals in stack slots), and blocks with the
+// same tails are not merged (merging adds jumps between the steps' cases):
+// both give fewer instructions on every shape measured.
 #if defined(__GNUC__) && !defined(__clang__)
-#define XMIV_DISPATCH_LOOP __attribute__((optimize("no-gcse")))
+#define XMIV_DISPATCH_LOOP __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge")))
 #else
 #define XMIV_DISPATCH_LOOP
 #endif
