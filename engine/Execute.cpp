@@ -2026,10 +2026,13 @@ thread_local mivControl* tBegunDoLoop = nullptr;
 // register allocator treats it as one region (its default splits it by
 // loops, and the steps' cases, all reached from one dispatch, then keep the
 // running frame and the steps' locals in stack slots), and blocks with the
-// same tails are not merged (merging adds jumps between the steps' cases):
-// both give fewer instructions on every shape measured.
+// same tails are not merged (merging adds jumps between the steps' cases),
+// and loads are not hoisted out of its loops into registers (every step's
+// case is in the loop of the dispatch, so hoisting spills what the steps
+// need): each gives fewer instructions on every shape measured.
 #if defined(__GNUC__) && !defined(__clang__)
-#define XMIV_DISPATCH_LOOP __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge")))
+#define XMIV_DISPATCH_LOOP \
+    __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge,no-move-loop-invariants")))
 #else
 #define XMIV_DISPATCH_LOOP
 #endif

@@ -193,24 +193,24 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
     // A writer never follows a link that another user planted in a shared
     // folder (the rule of ResolveLinks, whatever the kernel's own setting):
     // the trailing name is opened without following it, and a link there is
-    // resolved by that rule and its end opened the same way.
+    // followed only once its chain has passed that rule. (The links passed
+    // belong to the user or to their folder's owner, which other users
+    // cannot replace in a sticky folder.)
     const bool checkLinks = writing && !createNew;
-    if (checkLinks) flags |= O_NOFOLLOW;
-    std::string target = native;
     int fd;
     int err = 0;
     for (int pass = 0;; ++pass) {
+        const int passFlags = checkLinks && pass == 0 ? flags | O_NOFOLLOW : flags;
         do {
-            fd = ::open(target.c_str(), flags, static_cast<mode_t>(permissions & 07777));
+            fd = ::open(native.c_str(), passFlags, static_cast<mode_t>(permissions & 07777));
         } while (fd < 0 && errno == EINTR);
         err = errno;
         struct stat link;
-        if (fd >= 0 || !checkLinks || pass != 0 || err != ELOOP || ::lstat(target.c_str(), &link) != 0 ||
+        if (fd >= 0 || !checkLinks || pass != 0 || err != ELOOP || ::lstat(native.c_str(), &link) != 0 ||
             !S_ISLNK(link.st_mode))
             break;
         String resolved;
         if (const uint32_t r = ResolveLinks(path, &resolved); r != ERROR_SUCCESS) return r;
-        target = Native(resolved);
     }
     if (fd < 0) {
         if (err == EISDIR) return ERROR_ACCESS_DENIED;

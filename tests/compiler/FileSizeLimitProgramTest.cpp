@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr rlim_t kLimit = 64 * 1024;
+constexpr rlim_t kLimit = 16 * 1024;
 
-// About 150 KB of XMIV whose string literals pack poorly.
+// About 50 KB of XMIV whose string literals pack poorly.
 std::string LargeScript() {
     std::string text = "[*::10XMIV-SOURCE-V1::*]\n";
     uint32_t state = 12345;
-    for (int line = 0; line < 3000; ++line) {
+    for (int line = 0; line < 1000; ++line) {
         text += "s := \"";
         for (int i = 0; i < 40; ++i) {
             state = state * 1103515245u + 12345u;
