@@ -1951,6 +1951,23 @@ enum class HeldPasses : uint8_t {
     return HeldPasses::kEnded;
 }
 
+// The run-time library's "@:Dupl" run through its name (the levels of the
+// name, its body and CUSTOM seen free): its code pushed and CUSTOM's run of
+// command 10277, whose deep copy of an object that owns nothing is that
+// object where it lies. The code's push is made and taken back where it
+// lies, so that a stack that could not take it sends the run the general
+// way. False, with nothing changed, where the body must run.
+[[gnu::always_inline]] inline bool DeepCopyAtOnce(mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (!interpreter.ServesLibraryCommands()) return false;
+    const mivObject* top = objects.InPlaceRun<true>(1);
+    if (top == nullptr || top->HasPayload()) return false;
+    void* code = objects.TryPushStorage<true>();
+    if (code == nullptr) return false;
+    mivObject::MakePlainAt(code, mivType::INT, 10277u);
+    objects.PopInPlace(1);
+    return true;
+}
+
 // ASN_DICT_ITEM over a name that the dictionary stack has nowhere (the
 // first assignment of a function's local), with the value (`value`, the top
 // of `objects`) and the name as its push would give them: the top
@@ -2269,11 +2286,16 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                 break;
                             case IfThenAtOnce::kNo: break;
                             }
-                        } else if (form != nullptr && form->routine == mivRoutine::kCall) {
-                            // The run-time library's call routine: its work
-                            // done here where it can be (engine/XmivCall.h).
-                            if (EnterXmivCall(interpreter, frames, *body, *form, source)) goto next_frame;
-                            frame = &frames.back();  // (the frames may have moved)
+                        } else if (form != nullptr && form->routine != mivRoutine::kNone) {
+                            if (form->routine == mivRoutine::kCall) {
+                                // The run-time library's call routine: its work
+                                // done here where it can be (engine/XmivCall.h).
+                                if (EnterXmivCall(interpreter, frames, *body, *form, source)) goto next_frame;
+                                frame = &frames.back();  // (the frames may have moved)
+                            } else if (form->routine == mivRoutine::kDeepCopy && levelRoom(3) &&
+                                       DeepCopyAtOnce(interpreter, objects)) {
+                                continue;
+                            }
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;

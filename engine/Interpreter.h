@@ -253,7 +253,7 @@ public:
     void KeepFailedObject(const mivObject& object);
 
     // Whether ExecuteCustom serves the codes the run-time library's call
-    // routine uses (10274, 10280) with the dispatcher's own commands: only
+    // routine and "@:Dupl" use (10274, 10277, 10280) with the dispatcher's own commands: only
     // then may the execution loop do that routine's work itself
     // (engine/XmivCall.h).
     bool ServesLibraryCommands() const noexcept { return servesLibraryCommands_; }

@@ -18,6 +18,7 @@ constexpr std::u16string_view kCallShape =
 constexpr std::u16string_view kNeedFunctionShape =
     u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(1,4,4)(11,5,7)(8,1,105)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])(5,3,[(8,1,144)(8,1,104)(8,1,111)(1,4,2)(11,5,7)(8,1,105)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])])(8,1,126)";
 constexpr std::u16string_view kLeaveShape = u"(1,4,3)(8,1,124)(8,1,110)(1,4,1)(8,1,124)";
+constexpr std::u16string_view kDeepCopyShape = u"(1,4,10277)(8,1,122)";
 
 // Bounds the text of a body that cannot be one of the routines.
 constexpr size_t kMaxShape = 1024;
@@ -85,5 +86,6 @@ mivRoutine mivRecognizeRoutine(const mivSequence& body) {
     if (shape == kCallShape) return mivRoutine::kCall;
     if (shape == kNeedFunctionShape) return mivRoutine::kNeedFunction;
     if (shape == kLeaveShape) return mivRoutine::kLeave;
+    if (shape == kDeepCopyShape) return mivRoutine::kDeepCopy;
     return mivRoutine::kNone;
 }

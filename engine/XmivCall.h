@@ -32,6 +32,7 @@ enum class mivRoutine : uint8_t {
     kCall,          // "@:Call"
     kNeedFunction,  // "@:~NeedFunction"
     kLeave,         // "@:~Leave"
+    kDeepCopy,      // "@:Dupl" (command 10277)
 };
 
 // Which known routine a body is (kNone for any other body): its elements,

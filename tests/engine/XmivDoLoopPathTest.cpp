@@ -203,3 +203,28 @@ TEST(MivXmivFirstAssignment, NamesFoundNowhere) {
          {"X:f := fnt: (a) { t := (a - 2) ; (6 / t) ; } ; do i from 1 to 3 { x := f(i) ; } ;"}, nullptr},
     });
 }
+
+// The run-time library's "@:Dupl" (the copy that `x += e` makes of e) run
+// through its name: the deep copy of an object that owns nothing is that
+// object, where it lies.
+TEST(MivXmivDeepCopy, CopiesThroughTheRoutine) {
+    ExpectSame({
+        {"numbers", {"X:a := 0 ; d := 0.5 ; do i from 1 to 5 { a += 1 ; d += 0.25 ; } ; a ; d ;"}, nullptr},
+        {"a text (owns its characters)", {"X:s := \"a\" ; do i from 1 to 3 { s += \"b\" ; } ; s ;"}, nullptr},
+        {"in every call of a function",
+         {"X:f := fnt: (a) { a += 2 ; a ; } ; s := 0 ; do i from 1 to 4 { s := (s + f(i)) ; } ; s ;"}, "18"},
+        {"the routine redefined between loops",
+         {"X:a := 0 ; do i from 1 to 3 { a += 1 ; } ;", "@:Dupl := { `custom 10277 , 2 , `* } ;",
+          "X:do i from 1 to 3 { a += 1 ; } ; a ;"},
+         nullptr},
+        {"up to the nesting bound (a)", {"X:p := fnt: (n) { k := 0 ; k += 1 ; x := p((n + 1)) ; } ; r := p(0) ;"}, nullptr, 77},
+        {"up to the nesting bound (b)", {"X:p := fnt: (n) { k := 0 ; k += 1 ; x := p((n + 1)) ; } ; r := p(0) ;"}, nullptr, 78},
+        {"up to the nesting bound (c)", {"X:p := fnt: (n) { k := 0 ; k += 1 ; x := p((n + 1)) ; } ; r := p(0) ;"}, nullptr, 79},
+    });
+    ExpectSame(
+        {
+            {"a debugger attached midway",
+             {"X:main := fnt: () { a := 0 ; do i from 1 to 5 { a += 1 ; if (i = 3) then { custom 9105 ; } endif ; } ; a ; } ;"}},
+        },
+        true);
+}
