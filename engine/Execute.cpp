@@ -912,7 +912,7 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 // element's place of a threaded form (`held`) under the name stamp (see
 // mivNameStampSource). While the dictionary stack is the current stack, the
 // stack steps done in place could change it: nothing is kept then.
-[[gnu::noinline]] mivDictEntry* HoldName(const plat::String& name, mivInterpreter& interpreter,
+[[gnu::always_inline]] inline mivDictEntry* HoldName(const plat::String& name, mivInterpreter& interpreter,
                                          mivHeldName& held) {
     mivDictEntry* entry = interpreter.FindNameEntry(name);
     held.entry = entry;

@@ -255,10 +255,11 @@ public:
     // The name stamp of the execution loop's kept names (mivHeldName,
     // engine/ThreadedBody.h): moved on (MoveNameStamp) by the loop as it
     // starts and after anything it runs that may change what a name stands
-    // for. Each stamp is new to the process (mivNameStampSource), so a
-    // name kept under one interpreter's stamp is never taken for another's.
+    // for. Each interpreter takes its stamps from a range of its own
+    // (mivNameStampSource), so a name kept under one interpreter's stamp is
+    // not taken for another's.
     uint64_t NameStamp() const noexcept { return nameStamp_; }
-    void MoveNameStamp() noexcept { nameStamp_ = ++mivNameStampSource; }
+    void MoveNameStamp() noexcept { ++nameStamp_; }
 
     // Whether ExecuteCustom serves the codes the run-time library's call
     // routine uses (10274, 10280) with the dispatcher's own commands: only
@@ -575,7 +576,7 @@ private:
     uint8_t nextWay_[kNameCacheSets] = {};
     mivNameKey scratchKey_{std::u16string_view()};
     bool servesLibraryCommands_ = false;
-    uint64_t nameStamp_ = ++mivNameStampSource;
+    uint64_t nameStamp_ = ++mivNameStampSource << kNameStampBits;
     uint64_t bindingEpoch_ = 1;
     uint64_t explainedChanges_ = 0;
     uint64_t callNames_[4] = {};

@@ -138,9 +138,10 @@ constexpr int32_t Span(uint8_t shape) noexcept {
 // that, so between two moves the names stand for what they stood for. The
 // steps keep entries only while the debug slot is empty and the dictionary
 // stack is not the current stack (whose in-place steps could change it).
-// The source of the stamps: each is new to the process (the engine runs on
-// one thread).
+// The source of the stamps' ranges: the n-th interpreter made takes the
+// stamps from n << kNameStampBits on (the engine runs on one thread).
 inline uint64_t mivNameStampSource = 0;
+inline constexpr int kNameStampBits = 40;
 
 // The entry a name element of a threaded form stood for (null: none) and
 // the name stamp it was found under (0: none, never the stamp).
