@@ -18,6 +18,7 @@
 #include "engine/Dictionary.h"
 #include "engine/ObjectStack.h"
 #include "engine/Sequence.h"
+#include "engine/XmivDo.h"
 
 namespace {
 
@@ -228,6 +229,34 @@ mivDictEntry* LoopVariable(mivAppInterpreter& interpreter, const plat::String& n
     }
     mivObject body;
     if ((rc = mivPopTyped(stack, body, mivType::PROC)) != mivRC::SUCCESS) return rc;
+
+    // Without a debugger, a loop of a count, a range or a sequence runs its
+    // passes in the execution loop (engine/XmivDo.h).
+    if (mivDebugSlot == nullptr && flags <= 2) {
+        mivControl loop;
+        loop.code = mivDoLoop::kControlCode;
+        loop.counter = 0;
+        if (repeat) {
+            loop.phase = mivDoLoop::kCount;
+            loop.end = limit;
+        } else if (ranged) {
+            loop.phase = mivDoLoop::kRange;
+            loop.compare.SetString(mivCreate::CMD, rangeName);
+            loop.counter = from;
+            loop.end = to;
+            loop.step = step;
+        } else {
+            loop.phase = mivDoLoop::kSequence;
+            loop.compare.SetString(mivCreate::CMD, elementName);
+            loop.other.TakeFrom(walked);
+        }
+        loop.body.TakeFrom(body);
+        mivResult result = mivRC::SUCCESS;
+        if (mivRunDoLoop(interpreter, loop, result)) return result;
+        // (Not run there: the passes run here.)
+        body.TakeFrom(loop.body);
+        walked.TakeFrom(loop.other);
+    }
 
     // The pass counter is 64-bit, so a loop without a limit never wraps it
     // back to its first pass.

@@ -67,11 +67,17 @@ std::vector<plat::String> SplitWords(const plat::String& text) {
     if (command == nullptr) return mivRC::NO_LIB_ACCESS;
     mivLibraryApi* api = mivLibraryApiForVersion(static_cast<int32_t>(slots.versions[slot]), slots);
     mivResult result;
+    ++slots.running[slot];
     try {
         result = command(api);
     } catch (...) {
         // A library must not throw; if it does, the command fails here.
         result = mivRC::GENERAL_ERR;
+    }
+    if (--slots.running[slot] == 0 && slots.freeAfterRun[slot] != nullptr) {
+        // Freed while its command ran: its code is left only now.
+        plat::FreeLibrary(slots.freeAfterRun[slot]);
+        slots.freeAfterRun[slot] = nullptr;
     }
     if (result == mivRC::LIBERR &&
         interpreter.GetDictStack().FindDictEntry(std::u16string_view(kMivLibraryErrorHook)) != nullptr) {
@@ -201,7 +207,7 @@ std::vector<plat::String> SplitWords(const plat::String& text) {
             }
             if (isNew) {
                 for (int s = 1; s < mivLibrarySlotTable::kSlots; ++s) {
-                    if (slots.handles[s] == nullptr) {
+                    if (slots.handles[s] == nullptr && slots.freeAfterRun[s] == nullptr) {
                         slot = takenSlot = s;
                         break;
                     }
@@ -259,7 +265,10 @@ std::vector<plat::String> SplitWords(const plat::String& text) {
     if (rc != mivRC::SUCCESS) return rc;
     mivLibrarySlotTable& slots = interpreter.GetLibrarySlots();
     if (slot >= 1 && slot < mivLibrarySlotTable::kSlots && slots.handles[slot] != nullptr) {
-        plat::FreeLibrary(slots.handles[slot]);
+        // A command of the library that is running (it ran the script that
+        // frees it) still returns into its code: unloaded after it.
+        if (slots.running[slot] != 0) slots.freeAfterRun[slot] = slots.handles[slot];
+        else plat::FreeLibrary(slots.handles[slot]);
         slots.handles[slot] = nullptr;
         slots.versions[slot] = 0;
     }

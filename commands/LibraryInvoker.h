@@ -25,6 +25,12 @@ struct mivLibrarySlotTable {
     static constexpr int kSlots = 128;
     void* handles[kSlots] = {};      // library handles; slot 0 unused
     uint32_t versions[kSlots] = {};  // interface versions (signed values as their bits)
+    // Commands of each slot's library running now (a command may run script
+    // text, which may free the library), and a library that command 164
+    // freed while one of them ran: it is unloaded once the last of them has
+    // returned, and its slot is not given to another library before.
+    uint32_t running[kSlots] = {};
+    void* freeAfterRun[kSlots] = {};
     // The one API object of the interpreter: its table installed here,
     // version and interpreter filled when it is handed out.
     mivLibraryApi api{};

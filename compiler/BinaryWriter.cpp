@@ -20,6 +20,19 @@ inline uint32_t CountBytes(uint32_t value) noexcept {
     return 1;
 }
 
+// Writes an item code byte with a counted little-endian value at p, which
+// has room for 5 bytes; returns the bytes the item takes.
+inline uint32_t WriteCounted(uint8_t* p, uint8_t kind, uint32_t value) noexcept {
+    const uint32_t n = CountBytes(value);
+    p[0] = static_cast<uint8_t>(kind | ((n - 1) << 5));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p + 1, &value, 4);  // the bytes beyond n are not counted
+    } else {
+        for (uint32_t i = 0; i < n; ++i) p[1 + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+    return 1 + n;
+}
+
 }  // namespace
 
 aBinaryWriter::aBinaryWriter() = default;
@@ -53,7 +66,8 @@ void aBinaryWriter::BeginModule() {
     m_pOutput->EndRecord(m_codeHeaderPos);
 
     m_names.clear();
-    m_nameIndex.clear();
+    m_nameSlots.clear();
+    m_nameHashes.clear();
     m_code.SetLength(0);
     if (m_code.GetCapacity() < kBufferStep) m_code.SetCapacity(kBufferStep);
     m_code.growStep = kBufferStep;
@@ -61,12 +75,38 @@ void aBinaryWriter::BeginModule() {
     m_refusedName.Empty();
 }
 
-uint32_t aBinaryWriter::NameIndex(const char16_t* name) {
-    const std::u16string_view key(name);
-    if (const auto found = m_nameIndex.find(key); found != m_nameIndex.end()) return found->second;
-    const auto it = m_nameIndex.emplace(std::u16string(key), static_cast<uint32_t>(m_names.size())).first;
-    m_names.push_back(it->first);
-    return it->second;
+uint32_t aBinaryWriter::NameHash(std::u16string_view text) noexcept {
+    // Names are short: a hash of a few instructions per unit.
+    uint32_t h = 2166136261u;
+    for (const char16_t c : text) h = (h ^ c) * 16777619u;
+    return h ^ (h >> 15);
+}
+
+uint32_t aBinaryWriter::NameIndex(std::u16string_view key) {
+    if (m_nameSlots.empty()) m_nameSlots.assign(256, 0);
+    const uint32_t hash = NameHash(key);
+    size_t mask = m_nameSlots.size() - 1;
+    size_t slot = hash & mask;
+    for (; m_nameSlots[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t index = m_nameSlots[slot] - 1;
+        if (m_nameHashes[index] == hash && m_names[index] == key) return index;
+    }
+    const auto index = static_cast<uint32_t>(m_names.size());
+    m_names.emplace_back(key);
+    m_nameHashes.push_back(hash);
+    m_nameSlots[slot] = index + 1;
+    if (m_names.size() * 2 > m_nameSlots.size()) {
+        // Twice the slots, every name placed again.
+        std::vector<uint32_t> slots(m_nameSlots.size() * 2, 0);
+        mask = slots.size() - 1;
+        for (uint32_t i = 0; i < m_names.size(); ++i) {
+            size_t s = m_nameHashes[i] & mask;
+            while (slots[s] != 0) s = (s + 1) & mask;
+            slots[s] = i + 1;
+        }
+        m_nameSlots = std::move(slots);
+    }
+    return index;
 }
 
 uint8_t* aBinaryWriter::Room(uint32_t count) {
@@ -80,11 +120,8 @@ uint8_t* aBinaryWriter::Room(uint32_t count) {
 }
 
 void aBinaryWriter::PutCounted(uint8_t kind, uint32_t value) {
-    const uint32_t n = CountBytes(value);
     uint8_t* p = Room(5);
-    p[0] = static_cast<uint8_t>(kind | ((n - 1) << 5));
-    for (uint32_t i = 0; i < n; ++i) p[1 + i] = static_cast<uint8_t>(value >> (8 * i));
-    m_code.SetLength(m_code.GetLength() + 1 + n);
+    m_code.SetLength(m_code.GetLength() + WriteCounted(p, kind, value));
 }
 
 void aBinaryWriter::PutStringItem(std::u16string_view text) {
@@ -122,13 +159,13 @@ void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
     const uint32_t at = m_code.GetLength();
     switch (code) {
         case mivCreate::INT:
-            PutCounted(kItemInt, value.AsUInt());
+            m_code.SetLength(at + WriteCounted(p, kItemInt, value.AsUInt()));
             return;
         case mivCreate::MEM:
-            PutCounted(kItemMem, value.AsUInt());
+            m_code.SetLength(at + WriteCounted(p, kItemMem, value.AsUInt()));
             return;
         case mivCreate::EXE:
-            PutCounted(kItemExe, value.AsUInt());
+            m_code.SetLength(at + WriteCounted(p, kItemExe, value.AsUInt()));
             return;
         case mivCreate::DEC: {
             double d = 0.0;
@@ -152,7 +189,18 @@ void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
         case mivCreate::CMD_LABEL:
         case mivCreate::OPR_LABEL: {
             const auto* name = value.As<const char16_t>();
-            if (!IsStorableName(name)) {
+            // The name's length, found while checking that it can be stored
+            // (IsStorableName).
+            size_t length = 0;
+            bool storable = name != nullptr && *name != 0;
+            if (storable) {
+                for (char16_t c; (c = name[length]) != 0; ++length)
+                    if (c > 0xFF || c == u'\n') {
+                        storable = false;
+                        break;
+                    }
+            }
+            if (!storable) {
                 if (!m_refused) {
                     m_refused = true;
                     m_refusedName = plat::String(name != nullptr ? name : u"");
@@ -163,7 +211,8 @@ void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
                                  : code == mivCreate::OPR       ? kItemOpr
                                  : code == mivCreate::CMD_LABEL ? kItemCmdLabel
                                                                 : kItemOprLabel;
-            PutCounted(kind, NameIndex(name));
+            // The name table may grow; the code buffer does not move.
+            m_code.SetLength(at + WriteCounted(p, kind, NameIndex(std::u16string_view(name, length))));
             return;
         }
         case mivCreate::CMDI:
@@ -229,6 +278,7 @@ void aBinaryWriter::EndModule() {
     out.EndRecord(m_modulePos);
 
     m_names.clear();
-    m_nameIndex.clear();
+    m_nameSlots.clear();
+    m_nameHashes.clear();
     m_code.Free();
 }

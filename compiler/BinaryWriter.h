@@ -94,7 +94,7 @@ public:
 
 private:
     // The index of a name in this module's name table (added when new).
-    uint32_t NameIndex(const char16_t* name);
+    uint32_t NameIndex(std::u16string_view name);
     // Where the next `count` bytes of code go (the buffer grown when
     // needed); the length is not changed.
     uint8_t* Room(uint32_t count);
@@ -106,14 +106,12 @@ private:
     qelRecordStream* m_pOutput = nullptr;
     // Names in order of first use, and their indexes by text.
     std::vector<std::u16string> m_names;
-    // Looked up by view: a name met before costs no string copy.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view text) const noexcept {
-            return std::hash<std::u16string_view>{}(text);
-        }
-    };
-    std::unordered_map<std::u16string, uint32_t, NameHash, std::equal_to<>> m_nameIndex;
+    // The names' indexes by text: an open-addressed table of index + 1 (0:
+    // empty), a power of two in size and at most half full, and each name's
+    // hash. A name met before costs no string copy.
+    static uint32_t NameHash(std::u16string_view text) noexcept;
+    std::vector<uint32_t> m_nameSlots;
+    std::vector<uint32_t> m_nameHashes;
     qelByteBuffer m_code;
     uint32_t m_modulePos = 0;
     uint32_t m_codeHeaderPos = 0;

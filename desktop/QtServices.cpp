@@ -23,7 +23,7 @@
 #include "desktop/DialogWindow.h"
 #include "desktop/QtDC.h"
 #include "platform/Desktop.h"
-#include "platform/PipeSignal.h"
+#include "platform/WriteSignal.h"
 
 namespace desk {
 
@@ -67,7 +67,7 @@ bool XcbAccepts() {
     if (!connect || !hasError || !disconnect) return false;
     // A display that takes the connection and drops it must not end the
     // process: the library's write of its greeting then fails with EPIPE.
-    plat::PipeSignalGuard quietPipe;
+    plat::WriteSignalGuard quietPipe;
     void* c = connect(nullptr, nullptr);
     if (!c) return false;
     const bool ok = hasError(c) == 0;

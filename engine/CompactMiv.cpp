@@ -43,6 +43,23 @@ void mivCompactMiv::NewBlock() {
     ++slabs_[slab].live;
 }
 
+uint32_t mivCompactMiv::LongLength(const Token& token) const noexcept {
+    const auto found = longLengths_.find(&token);
+    return found != longLengths_.end() ? found->second : token.length;
+}
+
+void mivCompactMiv::SetLength(Token& token, uint32_t length) {
+    if ((token.flags & kLongLength) != 0) longLengths_.erase(&token);
+    if (length < kLengthMark) {
+        token.length = static_cast<uint16_t>(length);
+        token.flags &= static_cast<uint8_t>(~kLongLength);
+        return;
+    }
+    token.length = static_cast<uint16_t>(kLengthMark);
+    token.flags |= kLongLength;
+    longLengths_[&token] = length;
+}
+
 void mivCompactMiv::ReleaseBlock(size_t block) noexcept {
     Token*& tokens = tokenBlocks_[block];
     if (tokens == nullptr) return;
@@ -63,6 +80,13 @@ public:
 
     // False: the text is left to the node tokenizer.
     bool Tokenize(const char16_t* text);
+    // One translated parse node; false when the list's run must take it
+    // (mivCompactListBuilder).
+    bool AddNode(const mivParseNode& node);
+    // Every bracket closed; tokens end with ";".
+    bool Complete() const noexcept {
+        return open_.empty() && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
+    }
 
 private:
     using Token = mivCompactMiv::Token;
@@ -80,11 +104,13 @@ private:
     Token* Add(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
         Token* token = out_.Append();
         token->offset = offset;
-        token->length = length;
         token->value = value;
         token->code = static_cast<uint8_t>(code);
-        token->flags = 0;
-        token->spare = 0;
+        token->flags = nodeFlags_;
+        if (length < mivCompactMiv::kLengthMark) [[likely]]
+            token->length = static_cast<uint16_t>(length);
+        else
+            out_.SetLength(*token, length);
         last_ = token;
         return token;
     }
@@ -105,10 +131,10 @@ private:
     void GrowNameIndex();
 
     // The checks of the list and the translator for each kind of token.
-    bool Open(uint8_t code, uint32_t offset);
-    bool Close(uint8_t code, uint32_t offset);
-    bool Semicolon(uint32_t offset);
-    bool Comma(uint32_t offset);
+    bool Open(uint8_t code, uint32_t offset, uint32_t length = 1);
+    bool Close(uint8_t code, uint32_t offset, uint32_t length = 1);
+    bool Semicolon(uint32_t offset, uint32_t length = 1);
+    bool Comma(uint32_t offset, uint32_t length = 1);
     // An assignment: the name before it becomes a string and moves behind it.
     bool Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length);
     bool Label(const char16_t* text, uint32_t offset, uint32_t length);
@@ -131,6 +157,18 @@ private:
     std::vector<uint32_t> nameHashes_;
     char16_t* textNext_ = nullptr;
     char16_t* textEnd_ = nullptr;
+    // The flags every token gets (kMovedPosition for the node at hand).
+    uint8_t nodeFlags_ = 0;
+    // A name of a parse node: nodes of one name mostly share one string,
+    // whose characters find its index here once a name of the table holds
+    // that string (so it lives as long as the form).
+    void AddNodeName(uint8_t code, const mivParseNode& node, uint32_t offset, uint32_t length);
+    struct RecentName {
+        const char16_t* chars = nullptr;
+        uint32_t index = 0;
+    };
+    static constexpr size_t kRecentNames = 256;
+    RecentName recentNames_[kRecentNames];
 };
 
 uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
@@ -153,7 +191,7 @@ uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
 
 void mivCompactBuilder::AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length) {
     const uint32_t index = StoreText(text);
-    Add(code, index, offset, length)->flags = mivCompactMiv::kOwnText;
+    Add(code, index, offset, length)->flags |= mivCompactMiv::kOwnText;
 }
 
 int64_t mivCompactBuilder::FindName(std::u16string_view name, uint32_t hash) const noexcept {
@@ -205,17 +243,17 @@ void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t
     Add(code, static_cast<uint32_t>(index), offset, length);
 }
 
-bool mivCompactBuilder::Open(uint8_t code, uint32_t offset) {
+bool mivCompactBuilder::Open(uint8_t code, uint32_t offset, uint32_t length) {
     // Deeper than the translator takes: its error.
     if (open_.size() >= kMaxDepth) return false;
     const uint32_t index = out_.count_;
-    Add(code, index, offset, 1)->flags = mivCompactMiv::kOpen;
+    Add(code, index, offset, length)->flags |= mivCompactMiv::kOpen;
     open_.push_back(index);
     if (code != mivTok::PAREN) ++blockDepth_;
     return true;
 }
 
-bool mivCompactBuilder::Close(uint8_t code, uint32_t offset) {
+bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
     if (open_.empty()) return false;
     Token& opener = out_.At(open_.back());
     // Blocks of different kinds that cross.
@@ -223,26 +261,26 @@ bool mivCompactBuilder::Close(uint8_t code, uint32_t offset) {
     // A "," right before a block's closer.
     if (code != mivTok::PAREN && last_ != nullptr && last_->code == mivTok::COMMA) return false;
     const uint32_t index = out_.count_;
-    Add(code, open_.back(), offset, 1);
+    Add(code, open_.back(), offset, length);
     opener.value = index;
     open_.pop_back();
     if (code != mivTok::PAREN) --blockDepth_;
     return true;
 }
 
-bool mivCompactBuilder::Semicolon(uint32_t offset) {
+bool mivCompactBuilder::Semicolon(uint32_t offset, uint32_t length) {
     // A ";" inside a block: an error of the list, or a block the
     // translator's statement preparation rewrites.
     if (!open_.empty()) return false;
-    Add(mivTok::SEMICOLON, 0, offset, 1);
+    Add(mivTok::SEMICOLON, 0, offset, length);
     return true;
 }
 
-bool mivCompactBuilder::Comma(uint32_t offset) {
+bool mivCompactBuilder::Comma(uint32_t offset, uint32_t length) {
     // Outside any block, right after a block's opener, after another ",".
     if (blockDepth_ == 0 || last_ == nullptr || IsBlockOpener(last_) || last_->code == mivTok::COMMA)
         return false;
-    Add(mivTok::COMMA, 0, offset, 1);
+    Add(mivTok::COMMA, 0, offset, length);
     return true;
 }
 
@@ -252,13 +290,17 @@ bool mivCompactBuilder::Assign(uint8_t code, uint32_t value, uint32_t offset, ui
     // the name, now a string, goes behind it (the statement runs backwards).
     Token name = *last_;
     name.code = mivTok::STRING;
+    const uint32_t nameLength = out_.LengthOf(*last_);
     Token* assignment = last_;
     assignment->offset = offset;
-    assignment->length = length;
     assignment->value = value;
     assignment->code = code;
-    assignment->flags = 0;
-    *Add(0, 0, 0, 0) = name;
+    out_.SetLength(*assignment, length);
+    assignment->flags = static_cast<uint8_t>(nodeFlags_ | (assignment->flags & mivCompactMiv::kLongLength));
+    Token* moved = Add(0, 0, 0, 0);
+    *moved = name;
+    moved->flags &= static_cast<uint8_t>(~mivCompactMiv::kLongLength);
+    out_.SetLength(*moved, nameLength);
     return true;
 }
 
@@ -547,6 +589,131 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
     }
 }
 
+bool mivCompactBuilder::AddNode(const mivParseNode& node) {
+    using K = mivParseNode;
+    const uint16_t code = node.GetType();
+    const intptr_t value = node.GetValue();
+    const uint32_t offset = node.offset;
+    const uint32_t length = node.length;
+    if (node.positionFlag > 1) return false;
+    nodeFlags_ = node.positionFlag != 0 ? mivCompactMiv::kMovedPosition : 0;
+    // A node translates by its kind: only the kind the tokenizer gives its
+    // code has a record (plain nodes, which translate to nothing, and the
+    // integer runs stay in the list).
+    const K::Kind natural = code <= mivTok::T_PAUSE                ? K::kTyped
+                            : code >= mivTok::ASSIGN && code <= mivTok::NUL ? K::kToken
+                            : code == mivTok::PAREN   ? (value == mivTok::OPEN ? K::kOpenParen : K::kCloseParen)
+                            : code == mivTok::SQUARE || code == mivTok::BRACE
+                                ? (value == mivTok::OPEN ? K::kOpenBracket : K::kCloseBracket)
+                            : code == mivTok::SEMICOLON ? K::kStatement
+                            : code == mivTok::COMMA     ? K::kComma
+                                                        : K::kPlain;
+    if (code == 0 || natural == K::kPlain || node.kind != natural) return false;
+    switch (code) {
+        case mivTok::PAREN:
+        case mivTok::SQUARE:
+        case mivTok::BRACE:
+            if (value == mivTok::OPEN) return Open(static_cast<uint8_t>(code), offset, length);
+            if (value == mivTok::CLOSE) return Close(static_cast<uint8_t>(code), offset, length);
+            return false;
+        case mivTok::SEMICOLON: return Semicolon(offset, length);
+        case mivTok::COMMA: return Comma(offset, length);
+        case mivTok::ASSIGN:
+            return Assign(mivTok::ASSIGN, static_cast<uint32_t>(value), offset, length);
+        case mivTok::BRACKET_LABEL:
+            if (value == 1 || value == 2) return Assign(mivTok::BRACKET_LABEL, static_cast<uint32_t>(value), offset, length);
+            Add(mivTok::BRACKET_LABEL, static_cast<uint32_t>(value), offset, length);
+            return true;
+        case mivTok::T_CMD:
+        case mivTok::T_OPR:
+        case mivTok::T_LBC:
+        case mivTok::T_LBO:
+        case mivTok::NAME:
+        case mivTok::OPR_NAME:
+        case mivTok::CMD_LABEL:
+        case mivTok::OPR_LABEL:
+            AddNodeName(static_cast<uint8_t>(code), node, offset, length);
+            return true;
+        case mivTok::T_STR:
+        case mivTok::T_PAUSE:
+        case mivTok::STRING:
+            AddText(static_cast<uint8_t>(code), node.TextView(), offset, length);
+            return true;
+        case mivTok::T_DEC:
+        case mivTok::NUMBER:
+            out_.numbers_.push_back(node.Number());
+            Add(static_cast<uint8_t>(code), static_cast<uint32_t>(out_.numbers_.size() - 1), offset, length);
+            return true;
+        case mivTok::T_INT:
+        case mivTok::T_MRK:
+        case mivTok::T_MEM:
+        case mivTok::T_NUL:
+        case mivTok::T_EXE:
+        case mivTok::SYMBOL:
+        case mivTok::SYMBOL_LABEL:
+        case mivTok::INTEGER:
+        case mivTok::MARK:
+        case mivTok::MEM:
+        case mivTok::NUL:
+            Add(static_cast<uint8_t>(code), static_cast<uint32_t>(value), offset, length);
+            return true;
+        default:
+            // Byte buffers.
+            return false;
+    }
+}
+
+void mivCompactBuilder::AddNodeName(uint8_t code, const mivParseNode& node, uint32_t offset, uint32_t length) {
+    const char16_t* chars = node.TextChars();
+    RecentName& recent = recentNames_[(reinterpret_cast<uintptr_t>(chars) >> 4) % kRecentNames];
+    if (node.ownsText != 0 && recent.chars == chars) {
+        Add(code, recent.index, offset, length);
+        return;
+    }
+    const std::u16string_view name = node.TextView();
+    if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true" || name == u"false") {
+        AddText(code, name, offset, length);
+        return;
+    }
+    const uint32_t hash = HashOf(name);
+    int64_t index = FindName(name, hash);
+    if (index < 0) {
+        if ((out_.names_.size() + 1) * 2 > nameSlots_.size()) GrowNameIndex();
+        index = static_cast<int64_t>(out_.names_.size());
+        // The node's own string: the names of its other nodes are found by
+        // their characters.
+        out_.names_.push_back({node.Text(), mivCompileContext::OperatorCode(name)});
+        nameHashes_.push_back(hash);
+        size_t slot = hash & (nameSlots_.size() - 1);
+        while (nameSlots_[slot] != 0) slot = (slot + 1) & (nameSlots_.size() - 1);
+        nameSlots_[slot] = static_cast<uint32_t>(index) + 1;
+    }
+    if (node.ownsText != 0 && out_.names_[static_cast<size_t>(index)].text.c_str() == chars)
+        recent = {chars, static_cast<uint32_t>(index)};
+    Add(code, static_cast<uint32_t>(index), offset, length);
+}
+
+mivCompactListBuilder::mivCompactListBuilder(mivCompileContext& context)
+    : program_(std::make_unique<mivCompactMiv>()),
+      builder_(std::make_unique<mivCompactBuilder>(context, *program_)) {}
+
+mivCompactListBuilder::~mivCompactListBuilder() = default;
+
+bool mivCompactListBuilder::Append(const qelNode* first) {
+    for (const qelNode* node = first; node != nullptr && !failed_; node = node->Next())
+        failed_ = !builder_->AddNode(*static_cast<const mivParseNode*>(node));
+    return !failed_;
+}
+
+std::unique_ptr<mivCompactMiv> mivCompactListBuilder::Finish() {
+    if (failed_ || !builder_->Complete()) return nullptr;
+    builder_.reset();
+    program_->names_.shrink_to_fit();
+    program_->texts_.shrink_to_fit();
+    program_->numbers_.shrink_to_fit();
+    return std::move(program_);
+}
+
 std::unique_ptr<mivCompactMiv> mivCompactMiv::Build(mivCompileContext& context, const char16_t* text) {
     // Names folded to lower case are the node tokenizer's.
     if (text == nullptr || (context.flags & mivCompileContext::kLowerCaseNames) != 0) return nullptr;
@@ -586,8 +753,8 @@ int32_t mivCompactMiv::OperatorOf(const Token& token) const {
 void mivCompactMiv::NoteError(mivCompileContext& context, const Token& token) const {
     if (context.errorLength != 0) return;
     context.errorOffset = token.offset;
-    context.errorLength = token.length;
-    context.errorFlag = 0;
+    context.errorLength = LengthOf(token);
+    context.errorFlag = (token.flags & kMovedPosition) != 0 ? 1 : 0;
 }
 
 // The place of the object about to be emitted (mivCompileContext::
@@ -599,7 +766,7 @@ static inline void SetPlace(mivCompileContext& context, uint32_t offset, uint32_
 }
 
 mivResult mivCompactMiv::EmitAt(mivCompileContext& context, const Token& token, uint32_t code, uint32_t value) {
-    SetPlace(context, token.offset, token.length);
+    SetPlace(context, token.offset, LengthOf(token));
     return context.Emit(code, mivValue(value));
 }
 
@@ -691,7 +858,7 @@ int32_t mivCompactMiv::TranslateToken(mivCompileContext& context, uint32_t i) {
         default: break;  // T_PAUSE
     }
     if (result == mivRC::SUCCESS) {
-        SetPlace(context, token.offset, token.length);
+        SetPlace(context, token.offset, LengthOf(token));
         if (token.code == mivTok::T_PAUSE) {
             mivShowDebugPause(context.interpreter, CharsOf(token));
         } else if (code == mivCreate::STR) {

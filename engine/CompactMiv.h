@@ -1,4 +1,4 @@
-// The compact form of a MIV text: its tokens in an array of 16-byte
+// The compact form of a MIV text: its tokens in an array of 12-byte
 // records instead of a parse list of 48-byte nodes, names kept once, the
 // characters of string literals in blocks of text.
 //
@@ -24,12 +24,16 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/ResultCodes.h"
 #include "platform/String.h"
 
 class mivCompileContext;
+class mivCompactBuilder;
+class mivParseList;
+class qelNode;
 
 class mivCompactMiv {
 public:
@@ -51,21 +55,33 @@ public:
 
     struct Token {
         uint32_t offset;
-        uint32_t length;
         // By code: the integer, symbol or mark value; the index of a name
         // (names_) or of a text (texts_, flag kOwnText); the index of a
         // number (numbers_); for a bracket the index of its partner.
         uint32_t value;
+        // The length in units; a longer one than the field holds is kept
+        // in longLengths_ (flag kLongLength).
+        uint16_t length;
         uint8_t code;  // the token code (mivTok)
         uint8_t flags;
-        uint16_t spare;
     };
-    static_assert(sizeof(Token) == 16);
+    static_assert(sizeof(Token) == 12);
     static constexpr uint8_t kOpen = 1;     // an opening bracket
     static constexpr uint8_t kOwnText = 2;  // the value indexes texts_
+    // The token came from a definition's value (a parse node's positionFlag):
+    // a failure there is noted with error flag 1.
+    static constexpr uint8_t kMovedPosition = 4;
+    static constexpr uint8_t kLongLength = 8;
+    static constexpr uint32_t kLengthMark = 0xFFFF;
+
+    // The length of a token in units.
+    uint32_t LengthOf(const Token& token) const noexcept {
+        return (token.flags & kLongLength) == 0 ? token.length : LongLength(token);
+    }
 
 private:
     friend class mivCompactBuilder;
+    friend class mivCompactListBuilder;
 
     // Blocks of 2^kTokenShift tokens: growing never moves them, and the
     // blocks of the statements that have run are freed. The first
@@ -84,6 +100,9 @@ private:
     }
     void NewBlock();
     void ReleaseBlock(size_t block) noexcept;
+    uint32_t LongLength(const Token& token) const noexcept;
+    // Sets a token's length (a long one in longLengths_).
+    void SetLength(Token& token, uint32_t length);
 
     // A name: its string (shared by every object made of it) and its
     // operator or intrinsic code (mivCompileContext::OperatorCode).
@@ -127,4 +146,36 @@ private:
     std::vector<const char16_t*> texts_;
     std::vector<std::unique_ptr<char16_t[]>> textBlocks_;
     std::vector<double> numbers_;
+    // The lengths of the tokens longer than a record holds (long strings and
+    // names), by the token's record (records never move).
+    std::unordered_map<const Token*, uint32_t> longLengths_;
+};
+
+// The compact form of translated parse lists, made list after list (the
+// XMIV translator hands over the statements it has translated, a group of
+// whole statements at a time, and frees their nodes). Each node becomes
+// the record the text tokenizer would have made of it, with the checks and
+// the reordering of assignments of the list's run (mivParseList::Prepare):
+// a list that passes them runs in compact form as its nodes would have run.
+// Anything the form does not hold, or a check that fails, makes Append (or
+// Finish) answer false: the caller then leaves the text to the parse list,
+// whose run reports as it always has.
+class mivCompactListBuilder {
+public:
+    explicit mivCompactListBuilder(mivCompileContext& context);
+    ~mivCompactListBuilder();
+    mivCompactListBuilder(const mivCompactListBuilder&) = delete;
+    mivCompactListBuilder& operator=(const mivCompactListBuilder&) = delete;
+
+    // Appends the nodes from first to the end of its list (the list keeps
+    // them).
+    [[nodiscard]] bool Append(const qelNode* first);
+    // The form of everything appended, or null when the whole does not pass
+    // the checks (a bracket left open, no ";" at the end).
+    std::unique_ptr<mivCompactMiv> Finish();
+
+private:
+    std::unique_ptr<mivCompactMiv> program_;
+    std::unique_ptr<mivCompactBuilder> builder_;
+    bool failed_ = false;
 };

@@ -13,6 +13,7 @@
 #include "engine/Operators.h"
 #include "engine/Sequence.h"
 #include "engine/StackArgs.h"
+#include "engine/XmivDo.h"
 
 namespace mivControlDetail {
 
@@ -275,7 +276,11 @@ template <bool inLoop = false>
         run.home = nullptr;
         return true;
     }
-    default: return End(mivRC::SUCCESS, result);
+    default:
+        // (Out of the case table: the do loop's code lies far from the others.)
+        if (c.code == mivDoLoop::kControlCode) [[unlikely]]
+            return mivDoLoopStep(c, in, first, last, run, result);
+        return End(mivRC::SUCCESS, result);
     }
 }
 

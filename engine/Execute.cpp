@@ -20,6 +20,7 @@
 #include "engine/StackArgs.h"
 #include "engine/ThreadedBody.h"
 #include "engine/XmivCall.h"
+#include "engine/XmivDo.h"
 
 namespace {
 
@@ -1840,7 +1841,8 @@ template <bool formHolds>
     // condition next, whose INT answer the step would pop at once. Its
     // level and its operation's two, counted from here (above the body's
     // frame).
-    if ((c.code != DO_WHILE && c.code != DO_UNTIL) || c.phase != mivControlDetail::kBody || room < 3) return false;
+    if ((c.code != DO_WHILE && c.code != DO_UNTIL) || c.phase != mivControlDetail::kBody || room < 3)
+        return c.code == mivDoLoop::kControlCode && mivDoLoopNextAtOnce(c, interpreter);
     bool truth;
     if (!AnswerTruth(c.other, interpreter, objects, truth)) return false;
     // The loop's end goes the general way (the condition runs again
@@ -1922,6 +1924,46 @@ enum class HeldPasses : uint8_t {
     return HeldPasses::kEnded;
 }
 
+// ASN_DICT_ITEM over a name that the dictionary stack has nowhere (the
+// first assignment of a function's local), with the value (`value`, the top
+// of `objects`) and the name as its push would give them: the top
+// dictionary takes the entry, as the command adds it. False, with nothing
+// changed, where the command must run (no dictionary on top).
+[[gnu::noinline]] bool AddAssignedName(mivInterpreter& interpreter, const plat::String& name,
+                                       mivObjectStack& objects, mivObject* value, int32_t room) {
+    // (The command's level: `room`, the levels that can be entered.)
+    const mivObject* top = interpreter.GetDictStack().Top();
+    if (room < 1 || top == nullptr || top->GetType() != mivType::DICT) return false;
+    mivObject moved;
+    objects.PopInPlace(1);
+    moved.TakeDroppedBytes(*value);  // (the bytes are still in the slot)
+    top->GetDictionary()->AddMovedShared(name, moved);
+    return true;
+}
+
+// The state of a do loop of command 10274 begun by the command (see
+// mivRunDoLoop), handed to the execution loop that runs it.
+thread_local mivControl* tBegunDoLoop = nullptr;
+
+// mivBeginControl for the bottom frame of an execution loop; the do loop's
+// state is moved in from where the command left it (`c` a new state of the
+// control stack; the command's is left with NIL objects).
+[[gnu::noinline]] mivResult BeginLoopControl(uint32_t code, mivInterpreter& interpreter, mivControl& c) {
+    if (code != mivDoLoop::kControlCode) return mivBeginControl(code, interpreter, c);
+    mivControl& from = *tBegunDoLoop;
+    tBegunDoLoop = nullptr;
+    c.code = from.code;
+    c.started = false;
+    c.phase = from.phase;
+    c.step = from.step;
+    c.counter = from.counter;
+    c.end = from.end;
+    c.body.TakeFrom(from.body);
+    c.other.TakeFrom(from.other);
+    c.compare.TakeFrom(from.compare);
+    return mivRC::SUCCESS;
+}
+
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -1936,9 +1978,14 @@ enum class HeldPasses : uint8_t {
 // GCC's global common-subexpression pass works against a dispatch through
 // computed gotos (its manual says so): without it this loop keeps more in
 // registers and runs fewer instructions on every shape measured. It is
-// switched off for this one function only.
+// switched off for this one function only. For the same function, the
+// register allocator treats it as one region (its default splits it by
+// loops, and the steps' cases, all reached from one dispatch, then keep the
+// running frame and the steps' locals in stack slots), and blocks with the
+// same tails are not merged (merging adds jumps between the steps' cases):
+// both give fewer instructions on every shape measured.
 #if defined(__GNUC__) && !defined(__clang__)
-#define XMIV_DISPATCH_LOOP __attribute__((optimize("no-gcse")))
+#define XMIV_DISPATCH_LOOP __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge")))
 #else
 #define XMIV_DISPATCH_LOOP
 #endif
@@ -1980,7 +2027,7 @@ enum class HeldPasses : uint8_t {
             return mivInterpreter::kTooDeep;
     } else {
         if (!EnterControl(interpreter, frames, 0)) return mivInterpreter::kTooDeep;
-        result = mivBeginControl(control, interpreter, interpreter.Controls().Back());
+        result = BeginLoopControl(control, interpreter, interpreter.Controls().Back());
         if (result != mivRC::SUCCESS) return result;  // the frame goes with unwind
         goto control_step;
     }
@@ -2125,6 +2172,12 @@ enum class HeldPasses : uint8_t {
                             // The value's bytes are still in its slot.
                             entry->object.TakeDroppedBytes(*value);
                             ++index;  // the command has run
+                            continue;
+                        }
+                        // A name found nowhere (a local's first assignment).
+                        if (entry == nullptr &&
+                            AddAssignedName(interpreter, element->GetString(), objects, value, room)) {
+                            ++index;
                             continue;
                         }
                     }
@@ -2765,6 +2818,26 @@ enum class HeldPasses : uint8_t {
 [[nodiscard]] mivResult mivRunControlCommand(uint32_t code, mivInterpreter& interpreter) {
     if (mivDebugSlot != nullptr || !interpreter.NativeRoom()) return mivRunControl(code, interpreter);
     return RunLoop(interpreter, nullptr, code);
+}
+
+// The general run of the loop's passes nests the run of each body in C++
+// (the body's level, whose native part is counted here) and runs it in an
+// execution loop of its own where the native bounds leave room for one
+// (else element by element); here the passes run in one execution loop,
+// the bodies as frames above the loop's state, within the same bounds.
+bool mivRunDoLoop(mivInterpreter& interpreter, mivControl& loop, mivResult& result) {
+    if (mivDebugSlot != nullptr || interpreter.DepthRoom() < 0 || !interpreter.ChargeNativeLevels(1)) return false;
+    struct NativeHold {
+        mivInterpreter& interpreter;
+        ~NativeHold() {
+            interpreter.ReleaseNativeLevels(1);
+            tBegunDoLoop = nullptr;  // (taken at once, unless the loop could not begin)
+        }
+    } hold{interpreter};
+    if (!interpreter.NativeRoom()) return false;
+    tBegunDoLoop = &loop;
+    result = RunLoop(interpreter, nullptr, mivDoLoop::kControlCode);
+    return true;
 }
 
 mivResult mivObject::EvaluateOperator(mivInterpreter& interpreter) const {

@@ -495,7 +495,9 @@ int32_t mivParseNode::TranslateComma(int32_t mode, mivCompileContext* context) {
 
 // ------------------------------------------------------------- mivParseList
 
-mivParseList::~mivParseList() {
+mivParseList::~mivParseList() { DeleteNodes(); }
+
+void mivParseList::DeleteNodes() noexcept {
     // The nodes go in one walk, each as it is passed, without being
     // unlinked one by one (a list of a large script holds millions); the
     // list is empty before the first one goes.

@@ -247,6 +247,10 @@ public:
     // every statement; the first failure ends it. Other modes answer 0.
     int32_t Translate(int32_t mode, intptr_t argument) override;
 
+    // Deletes every node in one walk, without unlinking them one by one (as
+    // the list's destruction does); the list is empty after.
+    void DeleteNodes() noexcept;
+
     mivParseNode* FirstNode() const noexcept { return static_cast<mivParseNode*>(First()); }
     mivParseNode* LastNode() const noexcept { return static_cast<mivParseNode*>(Last()); }
     uint32_t CountNodes() const noexcept;

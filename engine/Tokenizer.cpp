@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/CompactMiv.h"
 #include "engine/CompileContext.h"
@@ -35,9 +36,19 @@ constexpr char16_t kOperatorNames[] =
     u"do_loops;do_with;do_while;do_until;break;go_end;end;not;new_aproc_a;set_aproc_a;"
     u"new_aproc_b;set_aproc_b;get;put;size;trunc;set_cur_act;get_cur_act";
 
-const std::unordered_map<std::u16string_view, int32_t>& OperatorTable() {
-    static const std::unordered_map<std::u16string_view, int32_t> table = [] {
-        std::unordered_map<std::u16string_view, int32_t> names;
+// A hash of few instructions per unit (names are short).
+struct ShortNameHash {
+    size_t operator()(std::u16string_view name) const noexcept {
+        uint32_t h = 2166136261u;
+        for (char16_t c : name) h = (h ^ c) * 16777619u;
+        return h ^ (h >> 15);
+    }
+};
+using OperatorMap = std::unordered_map<std::u16string_view, int32_t, ShortNameHash>;
+
+const OperatorMap& OperatorTable() {
+    static const OperatorMap table = [] {
+        OperatorMap names;
         const std::u16string_view all(kOperatorNames);
         int32_t index = 0;
         size_t start = 0;
@@ -146,30 +157,47 @@ bool IsHexBytes(std::u16string_view digits) noexcept {
 class NameTable {
 public:
     const plat::String* Find(std::u16string_view name) const {
-        const auto it = names_.find(name);
-        return it != names_.end() ? &it->second : nullptr;
+        if (slots_.empty()) return nullptr;
+        const auto hash = static_cast<uint32_t>(ShortNameHash{}(name));
+        const size_t mask = slots_.size() - 1;
+        for (size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+            const uint32_t index = slots_[slot] - 1;
+            if (hashes_[index] == hash && names_[index].View() == name) return &names_[index];
+        }
+        return nullptr;
     }
+    // A name that Find does not know.
     void Add(const plat::String& name) {
         if (name.GetLength() > kLongestName || names_.size() >= kMostNames) return;
-        const std::u16string_view key = name.View();
-        names_.emplace(key, name);
+        if ((names_.size() + 1) * 2 > slots_.size()) Grow();
+        const auto hash = static_cast<uint32_t>(ShortNameHash{}(name.View()));
+        names_.push_back(name);
+        hashes_.push_back(hash);
+        Place(slots_, hash, static_cast<uint32_t>(names_.size()));
     }
 
 private:
     static constexpr int32_t kLongestName = 32;
     static constexpr size_t kMostNames = 16384;
-    // A hash of few instructions per unit (names are short).
-    struct Hash {
-        size_t operator()(std::u16string_view name) const noexcept {
-            uint32_t h = 2166136261u;
-            for (char16_t c : name) h = (h ^ c) * 16777619u;
-            return h ^ (h >> 15);
-        }
-    };
-    // The keys view the characters of their own strings, which share them
-    // with the nodes; shared characters are never changed (a string that
-    // is changed gets characters of its own first).
-    std::unordered_map<std::u16string_view, plat::String, Hash> names_;
+    static void Place(std::vector<uint32_t>& slots, uint32_t hash, uint32_t entry) {
+        const size_t mask = slots.size() - 1;
+        size_t slot = hash & mask;
+        while (slots[slot] != 0) slot = (slot + 1) & mask;
+        slots[slot] = entry;
+    }
+    // Twice the slots (64 at first), every name placed again.
+    void Grow() {
+        std::vector<uint32_t> slots(slots_.empty() ? 64 : slots_.size() * 2, 0);
+        for (uint32_t i = 0; i < names_.size(); ++i) Place(slots, hashes_[i], i + 1);
+        slots_ = std::move(slots);
+    }
+    // The names share their characters with the nodes; shared characters
+    // are never changed (a string that is changed gets characters of its
+    // own first). slots_: an open-addressed table of index + 1 (0: empty),
+    // a power of two in size and at most half full; hashes_: each name's.
+    std::vector<plat::String> names_;
+    std::vector<uint32_t> hashes_;
+    std::vector<uint32_t> slots_;
 };
 
 }  // namespace
@@ -633,6 +661,8 @@ mivResult mivCompileContext::CompileText(mivParseList* list, const char16_t* tex
     return TokenizeText(list, text, defs);
 }
 
+mivResult mivCompileContext::StatementTokenized(mivParseList* /*list*/) { return mivRC::SUCCESS; }
+
 mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* text,
                                           mivDefinitions& defs) {
     ClearErrorPosition();
@@ -796,6 +826,9 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             case u';':
                 AppendNode(*this, list, mivParseNode::kStatement, 0, mivTok::SEMICOLON, 1, i);
                 ++i;
+                if (list == statementList_ && list != nullptr) {
+                    if (const mivResult result = StatementTokenized(list); result != mivRC::SUCCESS) return result;
+                }
                 continue;
             case u',':
                 AppendNode(*this, list, mivParseNode::kComma, 0, mivTok::COMMA, 1, i);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/CompactMiv.h"
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
 #include "engine/ParseList.h"
@@ -453,6 +454,207 @@ void mivTranslator::RecordFailure(mivResult result) {
     const char16_t* text = location.entry >= 0 ? inclusions.EntryAt(location.entry)->GetText()
                                                : lastText_.c_str();
     lastError.line = LineAt(text, location.offset);
+}
+
+// ------------------------------------------------------ statement groups
+
+struct mivTranslator::GroupRun {
+    GroupRun(mivCompileContext& context, mivDefinitions& definitions) : builder(context), defs(definitions) {}
+    mivCompactListBuilder builder;
+    mivDefinitions& defs;
+    // The last node the tokenizer's reports have looked at, the nodes of
+    // the group so far, the depth of each kind of bracket ("[", "{", "(")
+    // and whether a closer ever came without an opener.
+    const qelNode* scanned = nullptr;
+    uint64_t tokens = 0;
+    int64_t depth[3] = {0, 0, 0};
+    bool unbalanced = false;
+    // The language at the group's first node and after the last one seen.
+    bool xmivAtStart = false;
+    bool xmivAtEnd = false;
+    // An XMIV marker was read: groups are made from there on (plain MIV
+    // text is translated as one tree, as it always was).
+    bool sawXmiv = false;
+    // Groups handed over so far; the first place a group could have ended
+    // was passed (the first group ends at the second such place, so that a
+    // text of one long statement is one tree, translated as it always was).
+    uint64_t groups = 0;
+    bool firstPlacePassed = false;
+    // A group after the first begins with a copy of the ";" that ended the
+    // one before: what the passes find before a group's first statement is
+    // what they find in the whole tree (a match or template that goes
+    // further leaves the group, leftTree, and the groups are given up).
+    qelNode* sentinel = nullptr;
+    bool failed = false;
+    // Per pass: the steps taken and the tree sizes at the start, over all
+    // groups; the same for statement preparation.
+    uint64_t passSteps[30] = {};
+    uint64_t passNodes[30] = {};
+    uint64_t prepSteps = 0;
+    uint64_t prepNodes = 0;
+
+    // Whether the whole tree's passes and preparation, which get one budget
+    // of steps for the whole tree, would have stayed within it: the steps
+    // of the groups add up to the whole tree's, and a group a pass left
+    // alone would have cost it one step a node at most, well under the 16
+    // a node it adds to the budget.
+    bool WithinWholeBudgets() const noexcept {
+        for (int32_t pass = 0; pass < 30; ++pass)
+            if (passSteps[pass] >= 1024 + 16 * passNodes[pass]) return false;
+        return prepSteps < 1024 + 16 * prepNodes;
+    }
+};
+
+bool mivTranslator::GroupsApply(const mivParseList& list) const {
+    // Not for a tree a hook may edit as a whole, nor for one a debugger
+    // is shown.
+    return !groupsOff_ && groupTokens != 0 && list.compactAllowed && compactText && !list.compact &&
+           list.First() == nullptr && (options & (kTreeFilled | kCallCheckHook)) == 0 &&
+           mivDebugSlot == nullptr;
+}
+
+void mivTranslator::TallyPass(int32_t pass, uint64_t nodes) noexcept {
+    if (groups_ == nullptr || pass < 0 || pass >= 30) return;
+    // The group's leading ";" is no node of the whole tree: its size and,
+    // in XMIV, the step the walk took on it do not count.
+    const bool sentinel = groups_->sentinel != nullptr;
+    groups_->passSteps[pass] += lastPassSteps_ - (sentinel && startsInXmiv_ && lastPassSteps_ > 0 ? 1 : 0);
+    groups_->passNodes[pass] += nodes - (sentinel && nodes > 0 ? 1 : 0);
+}
+
+mivResult mivTranslator::StatementTokenized(mivParseList* list) {
+    if (groups_ == nullptr || list == nullptr) return mivRC::SUCCESS;
+    GroupRun& run = *groups_;
+    const qelNode* n = run.scanned != nullptr ? run.scanned->Next() : list->First();
+    for (; n != nullptr; n = n->Next()) {
+        run.scanned = n;
+        ++run.tokens;
+        const uint16_t t = n->GetType();
+        if (t >= mivTok::SQUARE && t <= mivTok::PAREN) {
+            const intptr_t v = n->GetValue();
+            if (v == mivTok::OPEN) ++run.depth[t - mivTok::SQUARE];
+            else if (v == mivTok::CLOSE && --run.depth[t - mivTok::SQUARE] < 0) run.unbalanced = true;
+        } else if (t == mivTok::T_CMD) {
+            const std::u16string_view text = static_cast<const mivParseNode*>(n)->TextView();
+            if (text == kXmivMarkerName) run.xmivAtEnd = run.sawXmiv = true;
+            else if (text == kMivMarkerName) run.xmivAtEnd = false;
+        }
+    }
+    if (!run.sawXmiv || run.unbalanced || run.tokens < groupTokens || run.depth[0] != 0 || run.depth[1] != 0 || run.depth[2] != 0)
+        return mivRC::SUCCESS;
+    if (run.groups == 0 && !run.firstPlacePassed) {
+        run.firstPlacePassed = true;
+        run.tokens = 0;
+        return mivRC::SUCCESS;
+    }
+    if (TranslateGroup(*list)) return mivRC::SUCCESS;
+    // The tokenizing ends here; the text is translated again as one tree.
+    run.failed = true;
+    return mivRC::GENERAL_ERR;
+}
+
+bool mivTranslator::TranslateGroup(mivParseList& list) {
+    GroupRun& run = *groups_;
+    struct Restore {
+        mivTranslator& self;
+        uint32_t options;
+        ~Restore() {
+            self.options = options;
+            self.startsInXmiv_ = false;
+        }
+    } restore{*this, options};
+    startsInXmiv_ = run.xmivAtStart;
+    options |= kTreeFilled;
+    const uint64_t left = leftTree;
+    qelNode* const sentinel = run.sentinel;
+    if (Translate(&list, nullptr, run.defs) != mivRC::SUCCESS || leftTree != left) return false;
+    if (sentinel != nullptr &&
+        (list.First() != sentinel || sentinel->GetType() != mivTok::SEMICOLON || sentinel->GetValue() != 0 ||
+         static_cast<mivParseNode*>(sentinel)->kind != mivParseNode::kStatement))
+        return false;
+    run.prepSteps += lastPrepSteps_;
+    run.prepNodes += lastPrepNodes_ - (sentinel != nullptr && lastPrepNodes_ > 0 ? 1 : 0);
+    const qelNode* first = sentinel != nullptr ? sentinel->Next() : list.First();
+    if (first != nullptr && !run.builder.Append(first)) return false;
+    // The next group begins with a copy of this one's last ";".
+    const auto* last = static_cast<const mivParseNode*>(list.Last());
+    auto* next = new mivParseNode(mivParseNode::kStatement);
+    next->SetType(mivTok::SEMICOLON);
+    next->SetValue(0);
+    if (last != nullptr) {
+        next->offset = last->offset;
+        next->length = last->length;
+    }
+    list.DeleteNodes();
+    list.Append(next);
+    run.sentinel = next;
+    ++run.groups;
+    run.scanned = next;
+    run.tokens = 0;
+    run.xmivAtStart = run.xmivAtEnd;
+    return true;
+}
+
+mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* text, mivDefinitions& defs) {
+    {
+        GroupRun run(*this, defs);
+        struct Scope {
+            mivTranslator& self;
+            ~Scope() {
+                self.groups_ = nullptr;
+                self.statementList_ = nullptr;
+            }
+        } scope{*this};
+        groups_ = &run;
+        statementList_ = &list;
+        mivResult result = mivCompileContext::CompileText(&list, text, defs);
+        statementList_ = nullptr;
+        const auto freeText = [&] {
+            if (tokenTextOwner_ != nullptr && tokenTextOwner_->GetText() == text) {
+                tokenTextOwner_->Free();
+                tokenTextOwner_ = nullptr;
+            }
+        };
+        if (result == mivRC::SUCCESS && !run.failed) {
+            if (run.groups == 0) {
+                // No group was made (plain MIV text, or a text of one long
+                // statement): the tree, or the compact form the tokenizer
+                // made itself, is translated as one tree, as it always was.
+                freeText();
+                groups_ = nullptr;
+                struct Options {
+                    uint32_t& slot;
+                    uint32_t saved;
+                    ~Options() { slot = saved; }
+                } restore{options, options};
+                options |= kTreeFilled;
+                return Translate(&list, nullptr, defs);
+            }
+            if (TranslateGroup(list) && run.WithinWholeBudgets()) {
+                if (std::unique_ptr<mivCompactMiv> program = run.builder.Finish()) {
+                    // The copy of the last ";" that TranslateGroup left.
+                    list.DeleteNodes();
+                    list.compact = std::move(program);
+                    ++groupedLists;
+                    freeText();
+                    return result;
+                }
+            }
+        }
+    }
+    // A failure anywhere, or a form the groups cannot take: the text is
+    // translated again as one tree, which finds and reports what it always
+    // has.
+    ++regroupedLists;
+    list.compact.reset();
+    list.DeleteNodes();
+    FreeRemoved();
+    struct Off {
+        bool& flag;
+        ~Off() { flag = false; }
+    } off{groupsOff_};
+    groupsOff_ = true;
+    return Translate(&list, text, defs);
 }
 
 // ------------------------------------------------------------ written form

@@ -147,6 +147,9 @@ public:
                          double number = 0.0);
     static qelNode* TakeLinks(qelNode* oldNode, qelNode* newNode);
     static bool IsIdentifier(const char16_t* text, int32_t length);
+    // The same answer, every unit read as a character of any script (the
+    // general way IsIdentifier takes for words beyond ASCII).
+    static bool IsIdentifierGeneral(const char16_t* text, int32_t length);
     static bool IsReservedWord(const char16_t* text, int32_t length);
     // The passes among 3 to 26 that rewrite a name of this text (bit n for
     // pass n).
@@ -186,6 +189,27 @@ public:
     // How many "L" links were found by stepping over blocks (instead of
     // counting markers node by node) since construction.
     uint64_t linearLinks = 0;
+
+    // A list that runs as it is made (mivParseList::compactAllowed) is
+    // translated in groups of whole statements as the tokenizer reads them:
+    // once at least this many tokens are read and every bracket is closed
+    // at a ";", the group is translated and handed over to the list's
+    // compact form (engine/CompactMiv.h), and its nodes go, so that a large
+    // script never holds its whole token tree. Nothing runs before every
+    // group is translated. A group that fails, or a whole that would not
+    // pass (a step budget of the whole tree), makes the text be translated
+    // again as one tree, which reports as it always has. 0: always one tree.
+    uint32_t groupTokens = kGroupTokens;
+    static constexpr uint32_t kGroupTokens = 8192;
+    // Matches and templates whose moves left the tree (or that gave up at
+    // the deepest nesting), since construction: a group of statements whose
+    // translation looked beyond its own nodes is translated again as part
+    // of the whole tree.
+    uint64_t leftTree = 0;
+    // Lists translated in groups, and translated again as one tree, since
+    // construction.
+    uint64_t groupedLists = 0;
+    uint64_t regroupedLists = 0;
 
     qelStringList inclusionDirectories;
     plat::String inclusionMessage;
@@ -289,6 +313,30 @@ private:
     // Fills lastError (file and line of the failure) before the position
     // and the inclusions of a compilation are cleared.
     void RecordFailure(mivResult result);
+
+    // Translating in groups of statements (groupTokens; Translator.cpp).
+    struct GroupRun;
+    bool GroupsApply(const mivParseList& list) const;
+    [[nodiscard]] mivResult TranslateInGroups(mivParseList& list, const char16_t* text, mivDefinitions& defs);
+    // The tokenizer read a ";": the group is translated once it is large
+    // enough and closes every bracket.
+    [[nodiscard]] mivResult StatementTokenized(mivParseList* list) override;
+    // Translates the list's nodes as one group and hands them over; false
+    // when the group fails or cannot take the compact form.
+    bool TranslateGroup(mivParseList& list);
+    // Adds a pass's steps and the tree's size at its start to the group
+    // run's sums (the budget of the whole tree is checked on them).
+    void TallyPass(int32_t pass, uint64_t nodes) noexcept;
+    GroupRun* groups_ = nullptr;
+    bool groupsOff_ = false;
+    // The language of the tree's first node is XMIV (a group that follows
+    // an XMIV marker); the passes' walks start with it.
+    bool startsInXmiv_ = false;
+    // The steps of the last pass / statement preparation, and the tree's
+    // size when that preparation began.
+    uint64_t lastPassSteps_ = 0;
+    uint64_t lastPrepSteps_ = 0;
+    uint64_t lastPrepNodes_ = 0;
     // The wrapped main text of the last translation while a debugger is
     // present (else only its line index is kept, lineEnds_).
     std::u16string lastText_;

@@ -175,6 +175,32 @@ bool MayBeExcluded(const char16_t* text, int32_t length) {
 bool mivTranslator::IsIdentifier(const char16_t* text, int32_t length) {
     if (text == nullptr || length <= 0) return false;
     if (MayBeExcluded(text, length) && ExcludedWords().Contains(text, length)) return false;
+    // Nearly every name is ASCII: its units are tested by the character
+    // table directly; a unit beyond ASCII leaves it to the general way.
+    if (const char16_t first = text[0]; first < 0x80) {
+        int32_t i = 1;
+        if (first == u'@') {
+            if (length < 2 || text[1] == 0) return false;
+            if (text[1] >= 0x80) return IsIdentifierGeneral(text, length);
+            if (text[1] != u'_' && !plat::IsAlnum(text[1])) return false;
+            i = 2;
+        } else if (first != u'_' && !plat::IsAlpha(first)) {
+            return false;  // a zero unit, or no letter, "_" or "@"
+        }
+        for (; i < length; ++i) {
+            const char16_t c = text[i];
+            if (c == 0) return true;  // the word ends at a zero unit
+            if (c >= 0x80) return IsIdentifierGeneral(text, length);
+            if (c != u'_' && !plat::IsAlnum(c)) return false;
+        }
+        return true;
+    }
+    return IsIdentifierGeneral(text, length);
+}
+
+bool mivTranslator::IsIdentifierGeneral(const char16_t* text, int32_t length) {
+    if (text == nullptr || length <= 0) return false;
+    if (MayBeExcluded(text, length) && ExcludedWords().Contains(text, length)) return false;
     // A letter and name characters, "_" and name characters, or "@", a name
     // character and name characters; the word is read up to a zero unit,
     // if it holds one.
@@ -785,6 +811,7 @@ mivTranslator::Match mivTranslator::MatchTop(qelNode* node, const char16_t* patt
         compiled_ = nullptr;
     }
     stop = m == Match::Abort ? node : current;
+    if (m == Match::Abort) ++leftTree;
     return m;
 }
 
@@ -1053,7 +1080,10 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
     for (const char16_t* p = rewriteTemplate; *p != 0; ++p) {
         const char16_t ch = *p;
         if (Move(ch, current, origin)) {
-            if (current == nullptr) return nullptr;
+            if (current == nullptr) {
+                ++leftTree;
+                return nullptr;
+            }
             continue;
         }
         switch (ch) {
@@ -1091,7 +1121,10 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
             if (current == origin) origin = next;
             RemoveNode(current);
             current = next;
-            if (current == nullptr) return nullptr;
+            if (current == nullptr) {
+                ++leftTree;
+                return nullptr;
+            }
             break;
         }
         case u'T':

@@ -943,6 +943,13 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     const uint64_t nodes = currentTree_ == &tree ? nodeCount_ : CountNodes(tree);
     assert(nodes == CountNodes(tree));
     uint64_t budget = 1024 + 16 * nodes;
+    // The steps the pass took (statement groups add them up).
+    struct Spent {
+        uint64_t& out;
+        const uint64_t& left;
+        uint64_t start;
+        ~Spent() { out = start - left; }
+    } spent{lastPassSteps_, budget, budget};
     // The walk's search position is every node it steps on; only the last
     // one before a pass step or the walk's end can be seen, so it is set
     // there (lastStepped: a node stepped over since).
@@ -961,10 +968,50 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     // for each of these kinds, so that the test is a constant one.
     const uint32_t passBit = uint32_t{1} << (pass & 31);
     auto walk = [&]<int kKind>() -> mivResult {
-        bool on = false;
+        bool on = startsInXmiv_;
         mivResult result = 0;
+        // Whether the pass takes a node of this type.
+        auto takes = [&](uint16_t type, qelNode* n) {
+            if constexpr (kKind == 1) return type == 24;
+            else if constexpr (kKind == 2) return type == 24 || type == 20;
+            else if constexpr (kKind == 3)
+                return type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) &&
+                       (PassesOfWord(Tok(n)->TextView()) & passBit) != 0;
+            else if constexpr (kKind == 27) return type == 101;
+            else return static_cast<uint16_t>(type - 24) <= 3;
+        };
+        // The list's tail sentinel: the next link of its last node.
+        const qelNodeBase* const tail = tree.First() != nullptr ? tree.Last()->GetNextLink() : nullptr;
         for (qelNode* n = tree.First(); n != nullptr;) {
-            const uint16_t type = n->GetType();
+            uint16_t type = n->GetType();
+            if (on && type != 4) {
+                // Within a stretch the nodes the pass does not take are
+                // stepped over here, up to the next one it takes or the next
+                // marker (which the general steps below handle); the same
+                // steps, the same budget, the same last node stepped over.
+                qelNode* stepped = nullptr;
+                for (;;) {
+                    if (--budget == 0) [[unlikely]] {
+                        if (stepped != nullptr) lastStepped = stepped;
+                        failNode = n;
+                        return mivRC::BAD_SYNTAX;
+                    }
+                    if (takes(type, n)) break;
+                    stepped = n;
+                    // n is linked: its next link is a node or the tail.
+                    qelNodeBase* const next = n->GetNextLink();
+                    if (next == tail) {
+                        n = nullptr;
+                        break;
+                    }
+                    n = static_cast<qelNode*>(next);
+                    type = n->GetType();
+                    if (type == 4) break;
+                }
+                if (stepped != nullptr) lastStepped = stepped;
+                if (n == nullptr) break;
+                if (type != 4) goto take;
+            }
             if (type == 4) [[unlikely]] {
                 const std::u16string_view t = Tok(n)->TextView();
                 if (t == u"@@XMIV-V1@@") on = true;
@@ -978,19 +1025,12 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                 failNode = n;
                 return mivRC::BAD_SYNTAX;
             }
-            bool taken;
-            if constexpr (kKind == 1) taken = type == 24;
-            else if constexpr (kKind == 2) taken = type == 24 || type == 20;
-            else if constexpr (kKind == 3)
-                taken = type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) &&
-                        (PassesOfWord(Tok(n)->TextView()) & passBit) != 0;
-            else if constexpr (kKind == 27) taken = type == 101;
-            else taken = static_cast<uint16_t>(type - 24) <= 3;
-            if (!taken) {
+            if (!takes(type, n)) {
                 lastStepped = n;
                 n = n->Next();
                 continue;
             }
+        take:
             lastStepped = nullptr;
             tree.SetSearchPosition(n);
             qelNode* r;
@@ -1051,7 +1091,7 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
     bool nests = true;
     qelNode* tooDeep = nullptr;
     uint64_t count = 0;
-    treeHasXmiv_ = false;
+    treeHasXmiv_ = startsInXmiv_;
     markersPossible_ = false;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
         ++count;
@@ -1129,7 +1169,9 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
     // prepared already, each crossing doubling the visits: the steps are
     // bounded by a multiple of the tree's size, which properly nested
     // brackets never come near (each item is prepared once).
-    prepSteps_ = 1024 + 16 * nodeCount_;
+    const uint64_t prepBudget = 1024 + 16 * nodeCount_;
+    lastPrepNodes_ = nodeCount_;
+    prepSteps_ = prepBudget;
     prepStopNode_ = nullptr;
     for (qelNode* n = tree.First(); n != nullptr && prepSteps_ != 0; n = n->Next()) {
         if (!IsCode(n, 36, 1)) continue;
@@ -1154,6 +1196,7 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
         }
         result = mivRC::BAD_SYNTAX;
     }
+    lastPrepSteps_ = prepBudget - prepSteps_;
     prepSteps_ = kUnboundedPrep;
     prepStopNode_ = nullptr;
     for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) n->ResetPartners();
@@ -1168,6 +1211,7 @@ mivResult mivTranslator::CheckHook(qelNodeList& tree) {
 
 mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, mivDefinitions& defs) {
     if (list == nullptr) return mivRC::GENERAL_ERR;
+    if (GroupsApply(*list)) return TranslateInGroups(*list, text, defs);
     mivParseList& tree = *list;
     currentTree_ = &tree;
     mivResult result = 0;
@@ -1207,7 +1251,9 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
                            (options & kCallCheckHook) == 0);
         if (!idle) {
             markersPossible_ = true;
+            const uint64_t nodes = nodeCount_;
             result = RunPass(tree, pass, failNode);
+            if (groups_ != nullptr) TallyPass(pass, nodes);
             if (result == 0) FreeRemoved();
         }
         if (result == 0 && pass == 26 && (options & kCallCheckHook) != 0) {

@@ -1,6 +1,7 @@
 #include "foundation/PackedText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -99,6 +100,34 @@ private:
     uint32_t hashSize_;
     std::unique_ptr<uint32_t[]> block_;
 };
+
+// How many bytes from q agree with those from p (q < p), at most limit
+// (<= kMaxMatch). With wide, 16 bytes from p are in the input: they are
+// compared 8 at a time.
+inline uint32_t CommonLength(const uint8_t* s, uint32_t q, uint32_t p, uint32_t limit, bool wide) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        static_assert(kMaxMatch == 16);
+        if (wide) {
+            uint64_t a, b;
+            std::memcpy(&a, s + q, 8);
+            std::memcpy(&b, s + p, 8);
+            uint32_t m;
+            if (a != b) {
+                m = static_cast<uint32_t>(std::countr_zero(a ^ b)) / 8;
+            } else {
+                std::memcpy(&a, s + q + 8, 8);
+                std::memcpy(&b, s + p + 8, 8);
+                m = a != b ? 8 + static_cast<uint32_t>(std::countr_zero(a ^ b)) / 8 : 16;
+            }
+            return m < limit ? m : limit;
+        }
+    }
+    uint32_t m = 0;
+    while (m < limit && s[q + m] == s[p + m]) {
+        ++m;
+    }
+    return m;
+}
 
 // True when prev, read from the chain at q, is a position before q and at or
 // after windowStart (kNoPosition is neither).
@@ -346,10 +375,7 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
                 if (limit <= bestLen || s[q + bestLen] != s[p + bestLen]) {
                     continue;
                 }
-                uint32_t m = 0;
-                while (m < limit && s[q + m] == s[p + m]) {
-                    ++m;
-                }
+                const uint32_t m = CommonLength(s, q, p, limit, maxHere == kMaxMatch);
                 if (m <= bestLen) {
                     continue;
                 }

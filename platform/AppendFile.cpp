@@ -7,12 +7,17 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/WriteSignal.h"
+
 namespace plat {
 
 bool AppendFileAlone(const String& path, const void* bytes, size_t size, size_t unit) {
     const std::string name = path.ToUtf8();
     const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    // Past the file-size limit the writes fail (EFBIG) instead of ending the
+    // process.
+    const WriteSignalGuard quiet;
     struct stat info {};
     if (unit > 1 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
         static_cast<size_t>(info.st_size) % unit != 0 &&

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Errors.h"
-#include "platform/PipeSignal.h"
+#include "platform/WriteSignal.h"
 
 namespace plat {
 
@@ -32,7 +32,7 @@ std::string CleanTitle(const String& title) {
 bool TerminalConsole::WriteBytes(const char* data, size_t size) {
     // A reader that has gone makes the write fail (EPIPE), never ends the
     // process.
-    const PipeSignalGuard quiet;
+    const WriteSignalGuard quiet;
     while (size > 0) {
         ssize_t n = ::write(outFd_, data, size);
         if (n < 0) {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/Path.h"
+#include "platform/WriteSignal.h"
 
 namespace plat {
 
@@ -189,12 +190,29 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
     // A new file only: neither an existing file nor a link planted under
     // the name is ever opened.
     if (createNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+    // A writer never follows a link that another user planted in a shared
+    // folder (the rule of ResolveLinks, whatever the kernel's own setting):
+    // the trailing name is opened without following it, and a link there is
+    // resolved by that rule and its end opened the same way.
+    const bool checkLinks = writing && !createNew;
+    if (checkLinks) flags |= O_NOFOLLOW;
+    std::string target = native;
     int fd;
-    do {
-        fd = ::open(native.c_str(), flags, static_cast<mode_t>(permissions & 07777));
-    } while (fd < 0 && errno == EINTR);
+    int err = 0;
+    for (int pass = 0;; ++pass) {
+        do {
+            fd = ::open(target.c_str(), flags, static_cast<mode_t>(permissions & 07777));
+        } while (fd < 0 && errno == EINTR);
+        err = errno;
+        struct stat link;
+        if (fd >= 0 || !checkLinks || pass != 0 || err != ELOOP || ::lstat(target.c_str(), &link) != 0 ||
+            !S_ISLNK(link.st_mode))
+            break;
+        String resolved;
+        if (const uint32_t r = ResolveLinks(path, &resolved); r != ERROR_SUCCESS) return r;
+        target = Native(resolved);
+    }
     if (fd < 0) {
-        const int err = errno;
         if (err == EISDIR) return ERROR_ACCESS_DENIED;
         if (err == EEXIST) return ERROR_FILE_EXISTS;
         return UnreachedResult(native, err);
@@ -237,6 +255,9 @@ uint32_t SystemFileSystem::Read(Handle handle, void* buffer, uint64_t count, uin
 uint32_t SystemFileSystem::Write(Handle handle, const void* buffer, uint64_t count,
                                  uint64_t* written) {
     *written = 0;
+    // Past the file-size limit, or to a pipe without a reader, the write
+    // fails with EFBIG or EPIPE instead of ending the process.
+    const WriteSignalGuard quiet;
     const auto* p = static_cast<const char*>(buffer);
     while (*written < count) {
         const uint64_t rest = count - *written;
@@ -269,6 +290,7 @@ uint32_t SystemFileSystem::GetLength(Handle handle, uint64_t* length) {
 
 uint32_t SystemFileSystem::SetLength(Handle handle, uint64_t length) {
     if (length > static_cast<uint64_t>(INT64_MAX)) return ERROR_INVALID_PARAMETER;
+    const WriteSignalGuard quiet;  // a length past the file-size limit fails with EFBIG
     int r;
     do {
         r = ::ftruncate(static_cast<int>(handle), static_cast<off_t>(length));

@@ -9,7 +9,7 @@
 
 #include "platform/Chars.h"
 #include "platform/Desktop.h"
-#include "platform/PipeSignal.h"
+#include "platform/WriteSignal.h"
 
 namespace plat {
 
@@ -84,7 +84,7 @@ int SafestAnswer(uint32_t style) {
 
 int TerminalMessageBox::Show(const String& text, const String& caption, uint32_t style) {
     // Standard error closed early must not end the process.
-    const PipeSignalGuard quiet;
+    const WriteSignalGuard quiet;
     WriteBox(text, caption, style);
     std::vector<int> buttons = ButtonsOf(style);
     if (buttons.size() == 1) {
@@ -129,14 +129,14 @@ int TerminalMessageBox::Show(const String& text, const String& caption, uint32_t
 
 void TerminalMessageBox::Beep(uint32_t) {
     // Standard error closed early must not end the process.
-    const PipeSignalGuard quiet;
+    const WriteSignalGuard quiet;
     std::fputc('\a', stderr);
     std::fflush(stderr);
 }
 
 int BatchMessageBox::Show(const String& text, const String& caption, uint32_t style) {
     // Standard error closed early must not end the process.
-    const PipeSignalGuard quiet;
+    const WriteSignalGuard quiet;
     WriteBox(text, caption, style);
     int answer = SafestAnswer(style);
     if (ButtonsOf(style).size() > 1) std::fprintf(stderr, "(answered %s)\n", ButtonName(answer));
@@ -172,7 +172,7 @@ void WriteUtf8(const String& text) {
 
 int TerminalMessageBox::RunFileDialog(FileDialog& dialog) {
     // Standard error closed early must not end the process.
-    const PipeSignalGuard quiet;
+    const WriteSignalGuard quiet;
     dialog.Open();
     for (;;) {
         std::fputs("[", stderr);
@@ -222,7 +222,7 @@ int TerminalMessageBox::RunFileDialog(FileDialog& dialog) {
 
 int BatchMessageBox::RunFileDialog(FileDialog& dialog) {
     // Standard error closed early must not end the process.
-    const PipeSignalGuard quiet;
+    const WriteSignalGuard quiet;
     std::fputs("[", stderr);
     WriteUtf8(dialog.DisplayTitle());
     std::fputs("] (file dialog: answered Cancel)\n", stderr);
@@ -327,7 +327,7 @@ MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
 }
 
 void WriteErrorLine(const String& text) {
-    const PipeSignalGuard quiet;
+    const WriteSignalGuard quiet;
     std::fprintf(stderr, "%s\n", text.ToUtf8().c_str());
     std::fflush(stderr);
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/PipeSignal.h"
+#include "platform/WriteSignal.h"
 #include "platform/Process.h"
 
 namespace plat {
@@ -17,7 +17,7 @@ bool HasGraphicalSession() {
 
 bool ShowFileInViewer(const String& path) {
     if (!HasGraphicalSession()) {
-        const PipeSignalGuard quiet;
+        const WriteSignalGuard quiet;
         std::fprintf(stderr, "%s\n", path.ToUtf8().c_str());
         std::fflush(stderr);
         return true;

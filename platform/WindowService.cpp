@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Desktop.h"
-#include "platform/PipeSignal.h"
+#include "platform/WriteSignal.h"
 
 namespace plat {
 
@@ -16,7 +16,7 @@ namespace {
 
 void WriteDialog(const Dialog& dialog) {
     // Standard error closed early must not end the process.
-    const PipeSignalGuard quiet;
+    const WriteSignalGuard quiet;
     std::string out = "[" + dialog.GetText().ToUtf8() + "]\n";
     for (const auto& c : dialog.Children()) {
         if (!c->IsVisible() || c->GetText().IsEmpty()) continue;
@@ -42,7 +42,7 @@ int BatchWindows::RunModal(Dialog& dialog) {
 
 int TerminalWindows::RunModal(Dialog& dialog) {
     // Standard error closed early must not end the process.
-    const PipeSignalGuard quiet;
+    const WriteSignalGuard quiet;
     dialog.Init();
     while (!dialog.Ended()) {
         WriteDialog(dialog);

@@ -1,0 +1,104 @@
+// The step of the do loop of command 10274 run by the execution loop (see
+// engine/XmivDo.h): the work the command's own loop does between passes.
+#include "engine/XmivDo.h"
+
+#include <cstdint>
+
+namespace {
+
+// The entry of the loop variable, as a search of the dictionary stack finds
+// it: the name's bound entry while no debugger is attached, else the
+// search itself.
+mivDictEntry* LoopVariable(mivInterpreter& in, const plat::String& name) {
+    if (mivDebugSlot == nullptr) return in.FindNameEntry(name);
+    return in.GetDictStack().FindDictEntry(mivNameKey(name.View()));
+}
+
+// The variable takes a copy of `value`; a variable not found yet is added
+// to the top dictionary.
+[[nodiscard]] mivResult SetLoopVariable(mivInterpreter& in, const plat::String& name, const mivObject& value) {
+    if (mivDictEntry* entry = LoopVariable(in, name)) {
+        entry->object = value;
+        return mivRC::SUCCESS;
+    }
+    return in.GetDictStack().AddToTopDict(name.View(), value);
+}
+
+bool End(mivResult code, mivResult& result) {
+    result = code;
+    return false;
+}
+
+}  // namespace
+
+bool mivDoLoopStep(mivControl& c, mivInterpreter& in, bool first, mivResult last, mivControlRun& run,
+                   mivResult& result) {
+    using namespace mivDoLoop;
+    if (!first) {
+        // The pass's end: BREAK and EXITDO end the loop, DONEXT goes on.
+        if (last == mivRC::BREAK || last == mivRC::EXITDO) return End(mivRC::SUCCESS, result);
+        if (last != mivRC::SUCCESS && last != mivRC::DONEXT) return End(last, result);
+    }
+    mivResult out;
+    switch (c.phase) {
+    case kCount:
+        if (!first) ++c.counter;
+        if (c.end != kNoLimit && c.counter >= c.end) return End(mivRC::SUCCESS, result);
+        break;
+    case kRange: {
+        int32_t value = static_cast<int32_t>(c.counter);  // from, at the first pass
+        bool inRange = true;
+        if (!first) {
+            const mivDictEntry* variable = LoopVariable(in, c.compare.GetString());
+            if (variable == nullptr || variable->object.GetType() != mivType::INT) return End(mivRC::SUCCESS, result);
+            // The next value in 64 bits: a step past either end of the
+            // 32-bit range ends the loop; the variable still receives the
+            // wrapped 32-bit value.
+            const int64_t next = static_cast<int64_t>(variable->object.GetInt()) + c.step;
+            value = static_cast<int32_t>(static_cast<uint32_t>(next));
+            inRange = next == value;
+        }
+        const bool go = inRange && (c.step < 0 ? value >= c.end : value <= c.end);
+        mivObject number;
+        number.Set(mivCreate::INT, mivValue(value));
+        if ((out = SetLoopVariable(in, c.compare.GetString(), number)) != mivRC::SUCCESS) return End(out, result);
+        if (!go) return End(mivRC::SUCCESS, result);
+        break;
+    }
+    case kSequence: {
+        if (!first) ++c.counter;
+        const mivSequence* sequence = c.other.GetSequence();
+        if (sequence == nullptr || c.counter >= sequence->GetCount()) return End(mivRC::SUCCESS, result);
+        if ((out = SetLoopVariable(in, c.compare.GetString(), *sequence->At(static_cast<int32_t>(c.counter)))) !=
+            mivRC::SUCCESS)
+            return End(out, result);
+        break;
+    }
+    default: return End(mivRC::SUCCESS, result);
+    }
+    run.object = &c.body;
+    run.home = nullptr;
+    return true;
+}
+
+bool mivDoLoopNextAtOnce(mivControl& c, mivInterpreter& in) {
+    using namespace mivDoLoop;
+    if (c.phase == kRange) {
+        mivDictEntry* variable = in.FindNameEntry(c.compare.GetString());
+        if (variable == nullptr || variable->object.GetType() != mivType::INT) return false;
+        const int64_t next = static_cast<int64_t>(variable->object.GetInt()) + c.step;
+        // The loop's end (or a step out of the 32-bit range) goes the
+        // general way.
+        if (c.step < 0 ? next < c.end : next > c.end) return false;
+        // The variable takes a fresh INT, as Set makes it with no debugger
+        // listening (the old INT owns nothing).
+        mivObject::MakePlainAt(&variable->object, mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)));
+        return true;
+    }
+    if (c.phase == kCount) {
+        if (c.end != kNoLimit && c.counter + 1 >= c.end) return false;
+        ++c.counter;
+        return true;
+    }
+    return false;
+}

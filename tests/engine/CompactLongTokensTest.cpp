@@ -1,0 +1,123 @@
+// The compact form's records hold a token's length in 16 bits; longer
+// tokens (strings and names of 65,535 units and more) keep theirs aside.
+// Each object is emitted at the same place, and an error at a long token is
+// reported with its whole length, as the parse list's nodes do; XMIV text
+// translated in groups of statements emits the same objects at the same
+// places as its whole tree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Interpreter.h"
+#include "engine/ObjectStack.h"
+#include "engine/ObjectText.h"
+#include "engine/ParseList.h"
+#include "engine/Translator.h"
+#include "platform/String.h"
+
+namespace {
+
+// Language markers run as nothing; any other unknown name is an error.
+struct QuietInterpreter : mivInterpreter {
+    bool UnknownCommand(const mivObject& object, mivResult& result) override {
+        const std::u16string_view name = object.GetString().View();
+        result = name == u"@@XMIV-V1@@" || name == u"@@MIV-V1@@" ? mivRC::SUCCESS : mivRC::NOT_A_CMD;
+        return true;
+    }
+};
+
+// The creation code and place of each emitted object.
+struct Recorder : mivTranslator {
+    void TokenHook(uint32_t code, mivValue value) override {
+        (void)value;
+        record += std::to_string(code) + "@" + std::to_string(runner.GetTextOffset()) + "+" +
+                  std::to_string(runner.GetTokenLength()) + "\n";
+    }
+    QuietInterpreter runner;
+    std::string record;
+};
+
+struct Outcome {
+    mivResult result = 0;
+    std::string record;
+    mivCompileContext::ErrorRecord error;
+    std::string stack;
+};
+
+// compact: the compact form and statement groups allowed (groupTokens);
+// run: the objects run, else only the hooks see them.
+Outcome CompileWith(const std::u16string& text, bool compact, bool run, uint32_t groupTokens) {
+    Recorder context;
+    context.compactText = compact;
+    context.groupTokens = groupTokens;
+    context.SetInterpreter(&context.runner);
+    context.hooks = run ? 0 : 1;
+    context.execute = run ? 1 : 0;
+    Outcome outcome;
+    outcome.result = context.Compile(text.c_str());
+    outcome.record = context.record;
+    outcome.error = context.lastError;
+    const mivObjectStack& stack = context.runner.GetObjectStack();
+    for (int32_t i = 0; i < stack.GetCount(); ++i) {
+        plat::String shown;
+        mivDisplayText(context.runner, shown, *stack.At(i));
+        outcome.stack += std::to_string(shown.GetLength()) + ":" + shown.ToUtf8().substr(0, 40) + "|";
+    }
+    return outcome;
+}
+
+void ExpectSame(const std::u16string& text, bool run, uint32_t groupTokens) {
+    const Outcome nodes = CompileWith(text, false, run, 0);
+    const Outcome compact = CompileWith(text, true, run, groupTokens);
+    const std::string shown(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(text.size(), 80)));
+    EXPECT_EQ(compact.result, nodes.result) << shown;
+    EXPECT_EQ(compact.record, nodes.record) << shown;
+    EXPECT_EQ(compact.stack, nodes.stack) << shown;
+    EXPECT_EQ(compact.error.code, nodes.error.code) << shown;
+    EXPECT_EQ(compact.error.offset, nodes.error.offset) << shown;
+    EXPECT_EQ(compact.error.length, nodes.error.length) << shown;
+    EXPECT_EQ(compact.error.line, nodes.error.line) << shown;
+}
+
+TEST(CompactLongTokens, LongStringsAndNamesKeepTheirLengths) {
+    const std::u16string longText(70000, u'x');
+    const std::u16string longName = u"n" + std::u16string(70000, u'm');
+    const std::u16string justShort(65534, u'y');
+    const std::u16string justLong(65535, u'z');
+    const std::vector<std::u16string> texts = {
+        u"s := \"" + longText + u"\" ; t := 1 ;",
+        u"s := \"" + justShort + u"\" ; t := \"" + justLong + u"\" ;",
+        // An unknown name: the error is at the whole of it.
+        u"1 ;\n" + longName + u" ;\n2 ;",
+        // Assignments move the name behind them.
+        longName + u" := 5 ; " + longName + u" ;",
+        u"`" + longName + u" `:= 5 ; q := 1 ;",
+        u"a := [ 1 , \"" + longText + u"\" , " + longName + u" ] ;",
+        // XMIV: a long string in a group of statements, a long unknown name.
+        u"[*::10XMIV-SOURCE-V1::*]\nx := 1 ; s := \"" + longText + u"\" ; y := 2 ;\n",
+        u"[*::10XMIV-SOURCE-V1::*]\nx := 1 ; y := 2 ;\nCMD:" + longName + u" ;\n",
+    };
+    for (const std::u16string& text : texts) {
+        for (const bool run : {false, true}) ExpectSame(text, run, 1);
+    }
+}
+
+TEST(CompactLongTokens, XmivGroupsEmitTheSameObjectsAtTheSamePlaces) {
+    const std::u16string marker = u"[*::10XMIV-SOURCE-V1::*]\n";
+    const std::vector<std::u16string> bodies = {
+        u"x := 5 ; x += 2 ; x++ ; s := [ 1 , [ 2 ] ] ; s%1 := 9 ; t := \"ab\" ; t#0 := \"c\" ;",
+        u"f := fnt: (a b) { (a + b) ; } ; y := f(1 2) ; z := a.b.c ;",
+        u"if (x = 1) then { r := 1 ; } else { r := 2 ; } endif ; when x is 1 then { r := 3 ; } endwhen ;",
+        u"do i from 1 to 3 { n += i ; } ; do with v of [ 1 , 2 ] { n += v ; } ; do while (n < 5) { n += 2 ; } ;",
+        u"x := 1 ; CMD:@@MIV-V1@@ ; 1 2 add ; CMD:@@XMIV-V1@@ ; y := 2 ;",
+        u"x := 1 ; y := [ 1 , , 2 ] ; z := 3 ;",
+        u"x := 1 ; y := endif ; z := 3 ;",
+        u"x := 1 ; y := CMD:add ; z := 3 ;",
+    };
+    for (const std::u16string& body : bodies) {
+        for (const uint32_t size : {1u, 7u}) ExpectSame(marker + body + u"\n", false, size);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The do loop of command 10274 (the XMIV `do`) run by the execution loop:
+// loops of a count, of a range and over a sequence run their passes as
+// frames of one execution loop, the loop variable set between passes.
+// Each case runs on the fast path (empty debug slot) and on the general
+// path (a silent debugger attached), where the command runs every pass
+// itself: the same codes, stacks, dictionaries, failed objects and output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/LibraryScenarios.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+
+struct Case {
+    const char* name;
+    std::vector<std::string> texts;
+    const char* stack = nullptr;  // the object stack's short form at the end (null: not checked)
+    int32_t maxDepth = 0;
+};
+
+void ExpectSame(const std::vector<Case>& cases, bool calledMain = false) {
+    for (const Case& c : cases) {
+        const PathScenario scenario = calledMain ? DefinedThenCalled(c.texts) : Texts(c.texts, c.maxDepth);
+        ExpectSameScenarioOnBothPaths(c.name, scenario, c.stack);
+    }
+}
+
+}  // namespace
+
+TEST(MivXmivDoLoop, Counts) {
+    ExpectSame({
+        {"a count", {"X:n := 0 ; do repeat 5 { n := (n + 1) ; } ; n ;"}, "5"},
+        {"a count of 0", {"X:n := 0 ; do repeat 0 { n := (n + 1) ; } ; n ;"}, "0"},
+        {"a count from a variable", {"X:k := 4 ; n := 0 ; do repeat k { n := (n + 2) ; } ; n ;"}, "8"},
+        {"a negative count (a count past the INT range) ended by exitdo_if",
+         {"X:n := 0 ; do repeat -1 { n := (n + 1) ; exitdo_if (n = 3) ; } ; n ;"}, "3"},
+        {"no limit, ended by exitdo",
+         {"X:n := 0 ; do repeat { n += 1 ; if (n = 7) then { exitdo ; } endif ; } ; n ;"}, "7"},
+        {"a plain block", {"X:n := 0 ; do { n := 9 ; } ; n ;"}, "9"},
+        {"the count from a block", {"@:Do 0 { 3 } { `n , 1 , `+ } ;", "X:n := 0 ;", "@:Do 0 { 3 } { `n , 1 , `+ } ;"},
+         nullptr},
+    });
+}
+
+TEST(MivXmivDoLoop, Ranges) {
+    ExpectSame({
+        {"a range", {"X:s := 0 ; do i from 1 to 10 { s := (s + i) ; } ; s ; i ;"}, "55 11"},
+        {"a step", {"X:s := 0 ; do i from 1 to 10 step 3 { s := (s + i) ; } ; s ; i ;"}, "22 13"},
+        {"a negative step", {"X:s := 0 ; do i from 10 to 1 step -4 { s := (s + i) ; } ; s ; i ;"}, "18 -2"},
+        {"a step of 0 ended by exitdo_if",
+         {"X:s := 0 ; do i from 2 to 5 step 0 { s := (s + i) ; exitdo_if (s > 7) ; } ; s ; i ;"}, "8 2"},
+        {"an end below the start", {"X:s := 0 ; do i from 5 to 1 { s := (s + i) ; } ; s ; i ;"}, "0 5"},
+        {"up to the top of the INT range",
+         {"X:s := 0 ; do i from 2147483645 to 2147483647 { s := (s + 1) ; } ; s ; i ;"}, "3 -2147483648"},
+        {"down to the bottom of the INT range",
+         {"X:s := 0 ; do i from -2147483646 to -2147483648 step -1 { s := (s + 1) ; } ; s ; i ;"},
+         "3 2147483647"},
+        {"bounds from variables and blocks",
+         {"X:a := 3 ; b := 6 ; s := 0 ; do i from a to b { s := (s + i) ; } ; s ;",
+          "@:Do 1 `j { 2 } { 4 } { 1 } { `s , `j , `+ , `s , `:= } ;"},
+         nullptr},
+        {"the body moves the variable on",
+         {"X:s := 0 ; do i from 1 to 10 { i := (i + 2) ; s := (s + i) ; } ; s ; i ;"}, "30 13"},
+        {"the body makes the variable a text (the loop ends)",
+         {"X:s := 0 ; do i from 1 to 10 { s := (s + i) ; if (i = 3) then { i := \"x\" ; } endif ; } ; s ; i ;"},
+         nullptr},
+        {"a variable made by the loop",
+         {"X:s := 0 ; do fresh from 1 to 4 { s := (s + fresh) ; } ; s ; fresh ;"}, "10 5"},
+        {"the body pushes a dictionary with the variable's name",
+         {"X:s := 0 ;",
+          "@:Do 1 `i 1 5 1 { `s , `i , `+ , `s , `:= , `i , 3 , `= , { `new_dict \"\" 4 , `new_dict_item \"i\" 100 } ,"
+          " `if_then } ;",
+          "X:s ; i ;"},
+         nullptr},
+        {"nested ranges",
+         {"X:s := 0 ; do i from 1 to 4 { do j from i to 4 { s := (s + (i * j)) ; } ; } ; s ; i ; j ;"}, "65 5 5"},
+        {"the same variable in nested ranges",
+         {"X:s := 0 ; do i from 1 to 3 { do i from 1 to 2 { s := (s + 1) ; } ; } ; s ; i ;"}, nullptr},
+    });
+}
+
+TEST(MivXmivDoLoop, Sequences) {
+    ExpectSame({
+        {"a sequence", {"q := [ 1 , 2 , 3 ] ;", "X:s := 0 ; do with v of q { s := (s + v) ; } ; s ; v ;"}, "6 3"},
+        {"an empty sequence", {"q := [ ] ;", "X:s := 0 ; do with v of q { s := (s + 1) ; } ; s ;"}, "0"},
+        {"texts", {"q := [ \"a\" , \"bc\" , \"d\" ] ;", "X:s := \"\" ; do with v of q { s := (s + v) ; } ; s ; v ;"},
+         nullptr},
+        {"the body appends to the sequence",
+         {"q := [ 1 , 2 , 3 ] ;",
+          "X:s := 0 ; do with v of q { if (v = 1) then { q := (q + 10) ; } endif ; s := (s + v) ; } ; s ;"},
+         "16"},
+        {"the sequence from a block",
+         {"@:Do 2 `v { [ 4 , 5 ] } { `s , `v , `+ , `s , `:= } ;", "X:s := 0 ;",
+          "@:Do 2 `v { [ 4 , 5 ] } { `s , `v , `+ , `s , `:= } ;", "X:s ;"},
+         nullptr},
+        {"a sequence of sequences", {"q := [ [ 1 ] , [ 2 , 3 ] ] ;", "X:s := 0 ; do with v of q { s := (s + |v|) ; } ; s ;"},
+         "3"},
+    });
+}
+
+TEST(MivXmivDoLoop, ExitsAndNames) {
+    ExpectSame({
+        {"exitdo, donext and their conditional forms",
+         {"X:s := 0 ; do i from 1 to 20 { donext_if (i < 3) ; exitdo_if (i > 8) ; if (i = 5) then { donext ; } endif ;"
+          " s := (s + i) ; } ; s ; i ;"},
+         "28 9"},
+        {"exitdo of an inner loop",
+         {"X:s := 0 ; do i from 1 to 3 { do repeat { s := (s + i) ; exitdo ; } ; } ; s ;"}, "6"},
+        {"a function redefined by the body",
+         {"X:f := fnt: (a) { (a + 1) ; } ; s := 0 ; do i from 1 to 4 { s := (s + f(i)) ; f := fnt: (a) { (a * 10) ; } ; } ;"
+          " s ;"},
+         "92"},
+        {"a name of the run-time library redefined by the body",
+         {"X:s := 0 ; do i from 1 to 3 { s := (s + i) ; } ;",
+          "X:do i from 1 to 3 { s := (s + 1) ; if (i = 2) then { @:Add := { `start_op , `roll 1 3 , `end_op `&mult } ; } endif ; } ;"
+          " s ;"},
+         nullptr},
+        {"loops in a function (the variable a local), recursive",
+         {"X:f := fnt: (n) { t := 0 ; do i from 1 to n { t := (t + i) ; if (i = 2) then { t := (t + f((n - 1))) ; } endif ; } ;"
+          " t ; } ; r := f(4) ; r ;"},
+         nullptr},
+        {"a loop in every call", {"X:g := fnt: (a) { do repeat 2 { a := (a * 2) ; } ; a ; } ; s := 0 ;"
+                                  " do i from 1 to 5 { s := (s + g(i)) ; } ; s ;"},
+         "60"},
+    });
+}
+
+TEST(MivXmivDoLoop, Errors) {
+    ExpectSame({
+        {"an error in a pass", {"X:s := 0 ; do i from 1 to 5 { s := (s + (10 / (i - 3))) ; } ; s ;"}, nullptr},
+        {"an error in a pass of a function's loop",
+         {"X:f := fnt: (a) { do repeat 4 { a := (a - 1) ; b := (1 / a) ; } ; a ; } ; x := f(2) ;"}, nullptr},
+        {"an error in a sequence's pass", {"q := [ 1 , \"b\" , 3 ] ;", "X:s := 0 ; do with v of q { s := (s + v) ; } ;"},
+         nullptr},
+        {"a name that is no variable name", {"@:Do 1 \"i\" 1 5 1 { 1 } ;"}, nullptr},
+        {"a bound that is no number", {"@:Do 1 `i \"a\" 5 1 { 1 } ;", "@:Do 1 `i 1 5 [ ] { 1 } ;"}, nullptr},
+        {"a body that is no block", {"@:Do 0 3 5 ;", "@:Do 1 `i 1 5 1 `s ;"}, nullptr},
+        {"a sequence that is none", {"@:Do 2 `v 5 { 1 } ;"}, nullptr},
+        {"a count that is no number", {"@:Do 0 \"3\" { 1 } ;"}, nullptr},
+        {"missing operands", {"@:Do 1 `i 1 ;"}, nullptr},
+        {"flags the loop does not take here (range and sequence, condition)",
+         {"q := [ 7 , 8 ] ;", "X:s := 0 ; do i to 5 with v of q { s := (s + (i * v)) ; } ; s ;",
+          "X:n := 0 ; do while (n < 4) { n := (n + 1) ; } ; n ;"},
+         nullptr},
+        {"recursion through a loop up to the nesting bound",
+         {"X:p := fnt: (n) { do repeat 2 { x := p((n + 1)) ; } ; } ; r := p(0) ;"}, nullptr, 90},
+        {"recursion through a range up to the nesting bound",
+         {"X:p := fnt: (n) { do i from 1 to 3 { x := p((n + 1)) ; } ; } ; r := p(0) ;"}, nullptr, 131},
+    });
+}
+
+TEST(MivXmivDoLoop, DebuggerAttachedMidway) {
+    ExpectSame(
+        {
+            {"in a range's pass",
+             {"X:main := fnt: () { s := 0 ; do i from 1 to 6 { if (i = 3) then { custom 9105 ; } endif ; s := (s + i) ; } ;"
+              " s ; } ;"}},
+            {"in a count's pass",
+             {"X:main := fnt: () { s := 0 ; do repeat 5 { s := (s + 1) ; if (s = 2) then { custom 9105 ; } endif ; } ; s ; } ;"}},
+            {"in a sequence's pass",
+             {"q := [ 1 , 2 , 3 , 4 ] ;",
+              "X:main := fnt: () { s := 0 ; do with v of q { if (v = 2) then { custom 9105 ; } endif ; s := (s + v) ; } ;"
+              " s ; } ;"}},
+            {"in a function called by an inner loop",
+             {"X:f := fnt: (a) { if (a = 4) then { custom 9105 ; } endif ; (a * 2) ; } ;"
+              " main := fnt: () { s := 0 ; do i from 1 to 3 { do j from 1 to 3 { s := (s + f((i + j))) ; } ; } ; s ; } ;"}},
+        },
+        true);
+}
+
+// The first assignment of a name that the dictionary stack has nowhere (a
+// function's local, in every call; a field a data path adds): the top
+// dictionary takes the entry, as ASN_DICT_ITEM adds it.
+TEST(MivXmivFirstAssignment, NamesFoundNowhere) {
+    ExpectSame({
+        {"a local of a function of three parameters",
+         {"X:f := fnt: (a b c) { t := (a + b) ; (t - c) ; } ; s := 0 ; do i from 1 to 6 { s := f(s 2 1) ; } ; s ;"}, "6"},
+        {"two locals, one of them a text",
+         {"X:f := fnt: (a) { t := (a * 2) ; u := \"x\" ; (t + |u|) ; } ; s := 0 ; do i from 1 to 5 { s := (s + f(i)) ; } ; s ;"},
+         "35"},
+        {"a local that a caller's local of the same name takes",
+         {"X:g := fnt: (a) { t := a ; t ; } ; f := fnt: (a) { t := 1 ; x := g((a * 5)) ; t ; } ; s := 0 ;"
+          " do i from 1 to 4 { s := (s + f(i)) ; } ; s ;"},
+         nullptr},
+        {"a global of the local's name made between calls",
+         {"X:f := fnt: (a) { t := (a + 1) ; t ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "X:t := 50 ; do i from 1 to 3 { y := f(i) ; } ; x ; y ; t ;"},
+         "4 4 4"},
+        {"a field that a data path adds",
+         {"X:p := data: { y := 1 ; } ; f := fnt: (a) { p.z := a ; (p.z + p.y) ; } ; s := 0 ;"
+          " do i from 1 to 4 { s := (s + f(i)) ; } ; s ; p.z ;"},
+         "14 4"},
+        {"a local made in every pass of a loop inside the function",
+         {"X:f := fnt: (n) { s := 0 ; do repeat n { w := s ; s := (w + 1) ; } ; s ; } ; r := 0 ;"
+          " do i from 1 to 4 { r := (r + f(i)) ; } ; r ;"},
+         "10"},
+        {"an error after the first assignment",
+         {"X:f := fnt: (a) { t := (a - 2) ; (6 / t) ; } ; do i from 1 to 3 { x := f(i) ; } ;"}, nullptr},
+    });
+}
