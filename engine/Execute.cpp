@@ -1868,8 +1868,9 @@ enum class HeldPasses : uint8_t {
 // the debug slot empty. Out of the execution loop, so that its registers
 // serve the steps of body frames.
 [[gnu::noinline]] HeldPasses RunHeldPasses(mivControl& command, [[maybe_unused]] mivSequence& body,
-                                           const mivThreadedBody& form, const mivObject* object, mivInterpreter& interpreter,
-                                           mivObjectStack& objects, mivControlRun& run, mivResult& result) {
+                                           const mivThreadedBody& form, const mivObject* object,
+                                           mivInterpreter& interpreter, mivObjectStack& objects, mivControlRun& run,
+                                           mivResult& result) {
     if (!objects.InPlaceReady<true>()) return HeldPasses::kNone;
     const OperationRunner runner = kOperationRunners[form.steps[0].shape];
     // The names of the body and the condition are kept in their forms
@@ -1938,6 +1939,8 @@ enum class HeldPasses : uint8_t {
     objects.PopInPlace(1);
     moved.TakeDroppedBytes(*value);  // (the bytes are still in the slot)
     top->GetDictionary()->AddMovedShared(name, moved);
+    // A name kept as found nowhere now has an entry.
+    NamesMayHaveChanged(interpreter);
     return true;
 }
 
