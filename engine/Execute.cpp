@@ -590,6 +590,7 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
     if (form.capacity < count) {
         if (form.users == 0) {
             form.steps = std::make_unique<mivThreadedStep[]>(static_cast<size_t>(count));
+            form.held = std::make_unique<mivHeldName[]>(static_cast<size_t>(count));
             form.capacity = count;
         } else {
             // Frames still run with the steps: they stay where they are, and
@@ -597,7 +598,10 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
             count = form.capacity;
         }
     }
-    for (int32_t i = 0; i < count; ++i) form.steps[static_cast<size_t>(i)] = DecodeStep(*sequence.At(i));
+    for (int32_t i = 0; i < count; ++i) {
+        form.steps[static_cast<size_t>(i)] = DecodeStep(*sequence.At(i));
+        form.held[static_cast<size_t>(i)] = mivHeldName{};  // the elements may be other names now
+    }
     // A name label followed by the assignment command.
     for (int32_t i = 0; i + 1 < count; ++i) {
         mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
@@ -658,9 +662,6 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
-    form.named = false;
-    if (form.operation)
-        for (int32_t i = 0; i < count; ++i) form.named |= sequence.At(i)->GetType() == mivType::CMD;
     form.answer = form.operation && (form.steps[0].shape & mivOperationShape::kAssigned) == 0 &&
                           form.steps[0].shape != mivOperationShape::kTopFolded
                       ? static_cast<int8_t>(form.steps[0].shape)
@@ -725,10 +726,12 @@ template <bool levelsChecked = false>
     frame.sequence = &sequence;
     frame.form = form;
     frame.steps = nullptr;
+    frame.held = nullptr;
     frame.stepCount = 0;
     if (form != nullptr) {
         ++form->users;
         frame.steps = form->steps.get();
+        frame.held = form->held.get();
         frame.stepCount = form->count;
     }
     frame.index = 0;
@@ -827,6 +830,7 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     if (form != nullptr) {
         ++form->users;
         frame.steps = form->steps.get();
+        frame.held = form->held.get();
         frame.stepCount = form->count;
         frame.first = form->first;
         if (form->first != nullptr) {
@@ -836,6 +840,7 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
         }
     } else {
         frame.steps = nullptr;
+        frame.held = nullptr;
         frame.stepCount = 0;
         frame.first = nullptr;
     }
@@ -871,6 +876,7 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     frame.sequence = frame.outer;  // its hold moves with it
     frame.form = nullptr;  // the rest runs the general way
     frame.steps = nullptr;
+    frame.held = nullptr;
     frame.stepCount = 0;
     frame.index = frame.outerIndex;
     frame.count = frame.outerCount;  // its count when it was called
@@ -895,46 +901,41 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     ReportFailure(borrowed.object, result, interpreter);
 }
 
-// The entries the names of a loop's body and of its condition were found
-// at, given again while nothing has run that could change what a name
-// stands for (the dictionary stack, the entries of a dictionary): the
-// passes of a loop whose body is one operation, run one after the other at
-// once (see the execution loop), run nothing else, and their elements stay
-// as they are (the forms hold). One place per operand of the body's
-// operation (kFirst, kSecond), its assigned name (kLabel), and the
-// operands of the condition's (kCondition + 0, + 1); null: not found yet.
-struct HeldNames {
-    static constexpr int32_t kFirst = 0;
-    static constexpr int32_t kSecond = 1;
-    static constexpr int32_t kLabel = 2;
-    static constexpr int32_t kCondition = 3;
-    mivDictEntry* entries[5] = {};
-    void Forget() noexcept {
-        for (mivDictEntry*& entry : entries) entry = nullptr;
-    }
-};
+// Moves the name stamp on (see mivNameStampSource): the execution loop
+// calls it as it starts and after each of its runs that may have run other
+// objects, changed a dictionary or the dictionary stack, or attached a
+// debugger.
+[[gnu::always_inline]] inline void NamesMayHaveChanged(mivInterpreter& interpreter) noexcept {
+    interpreter.MoveNameStamp();
+}
 
-// The bound entry of a name (FindNameEntry), given from its place `held`
-// when that holds it, and kept there when it is found; held null: a plain
-// look-up.
-[[gnu::always_inline]] inline mivDictEntry* HeldEntry(const plat::String& name, mivInterpreter& interpreter,
-                                                      mivDictEntry** held) {
-    if (held == nullptr) return interpreter.FindNameEntry(name);
-    if (*held != nullptr) return *held;
+// The entry a name stands for (FindNameEntry), found and kept in its
+// element's place of a threaded form (`held`) under the name stamp (see
+// mivNameStampSource). While the dictionary stack is the current stack, the
+// stack steps done in place could change it: nothing is kept then.
+[[gnu::always_inline]] inline mivDictEntry* HoldName(const plat::String& name, mivInterpreter& interpreter,
+                                         mivHeldName& held) {
     mivDictEntry* entry = interpreter.FindNameEntry(name);
-    *held = entry;
+    held.entry = entry;
+    held.stamp = &interpreter.GetCurrentStack() != &interpreter.GetDictStack() ? interpreter.NameStamp() : 0;
     return entry;
 }
-// The place of a HeldNames' entry, null without HeldNames.
-[[gnu::always_inline]] inline mivDictEntry** HeldAt(mivDictEntry** held, int32_t place) noexcept {
-    return held != nullptr ? held + place : nullptr;
+// The entry kept in `held` while the stamp is the one it was found under,
+// else HoldName. Only for the execution loop's steps while the debug slot
+// is empty (the general paths search every time).
+[[gnu::always_inline]] inline mivDictEntry* HeldEntry(const plat::String& name, mivInterpreter& interpreter,
+                                                      mivHeldName* held) {
+    if (held->stamp == interpreter.NameStamp()) [[likely]] return held->entry;
+    return HoldName(name, interpreter, *held);
 }
 
-// The entry a CMD names (the bound entry of its name) or a CMDL links to;
-// null for none.
+// The entry a CMD names (the bound entry of its name, kept in `held` when
+// given: see HeldEntry) or a CMDL links to; null for none.
 [[gnu::always_inline]] inline mivDictEntry* NamedEntry(const mivObject& name, mivInterpreter& interpreter,
-                                                       mivDictEntry** held = nullptr) {
-    if (name.GetType() == mivType::CMD) return HeldEntry(name.GetString(), interpreter, held);
+                                                       mivHeldName* held = nullptr) {
+    if (name.GetType() == mivType::CMD)
+        return held != nullptr ? HeldEntry(name.GetString(), interpreter, held)
+                               : interpreter.FindNameEntry(name.GetString());
     return interpreter.GetLinkTable().Resolve(name.GetUInt());
 }
 
@@ -955,9 +956,9 @@ struct HeldNames {
 // What an operand element of a fused operation pushes: its own INT, DEC or
 // STR (the form decoded it as pushed as data), or the INT, DEC or
 // STR data a name's entry pushes; null where the element must run as it
-// stands.
+// stands. `held`: the element's place in its form (see HeldEntry).
 [[gnu::always_inline]] inline const mivObject* OperandValue(const mivObject& element, mivInterpreter& interpreter,
-                                                            mivDictEntry** held = nullptr) {
+                                                            mivHeldName* held) {
     const uint8_t type = element.GetType();
     if (IsOperandData(type)) return &element;
     const mivDictEntry* entry = NamedEntry(element, interpreter, held);
@@ -969,7 +970,7 @@ struct HeldNames {
 // OperandValue that also gives the entry a CMD element's name stands for
 // (`named`, left as it is for any other element).
 [[gnu::always_inline]] inline const mivObject* OperandValue(const mivObject& element, mivInterpreter& interpreter,
-                                                            mivDictEntry*& named, mivDictEntry** held) {
+                                                            mivDictEntry*& named, mivHeldName* held) {
     const uint8_t type = element.GetType();
     if (IsOperandData(type)) return &element;
     mivDictEntry* entry = NamedEntry(element, interpreter, held);
@@ -1061,19 +1062,20 @@ inline constexpr int32_t kOperatorAt = 2 + (shape & mivOperationShape::kFirstCop
 // (pushed second, the top) and `b`; false, with nothing changed, where
 // the elements must run one by one. The caller has checked that the
 // elements lie side by side, that two more nesting levels can be entered
-// and that the object stack allows in-place work.
+// and that the object stack allows in-place work. `held`: the places of
+// the elements from e in their form (see HeldEntry).
 template <uint8_t shape>
 [[gnu::always_inline]] inline bool OperationOperands(const mivObject* e, mivInterpreter& interpreter,
                                                      mivObjectStack& objects, const mivObject*& a,
-                                                     const mivObject*& b, mivDictEntry** held = nullptr) {
+                                                     const mivObject*& b, mivHeldName* held) {
     using namespace mivOperationShape;
     constexpr int32_t op = kOperatorAt<shape>;
     // The first operand is pushed above the MARK, the second above both.
     b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
-                                    : OperandValue(e[1], interpreter, HeldAt(held, HeldNames::kFirst));
+                                    : OperandValue(e[1], interpreter, held + 1);
     if (b == nullptr) return false;
     a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                     : OperandValue(e[op + 1], interpreter, HeldAt(held, HeldNames::kSecond));
+                                     : OperandValue(e[op + 1], interpreter, held + op + 1);
     return a != nullptr;
 }
 
@@ -1086,7 +1088,7 @@ template <uint8_t shape>
 template <uint8_t shape>
 [[gnu::always_inline]] inline bool AssignedOperands(const mivObject* e, mivInterpreter& interpreter,
                                                     mivObjectStack& objects, const mivObject*& a,
-                                                    const mivObject*& b, mivDictEntry*& target, mivDictEntry** held) {
+                                                    const mivObject*& b, mivDictEntry*& target, mivHeldName* held) {
     using namespace mivOperationShape;
     static_assert((shape & kAssigned) != 0);
     constexpr int32_t op = kOperatorAt<shape>;
@@ -1094,10 +1096,10 @@ template <uint8_t shape>
     mivDictEntry* namedB = nullptr;
     mivDictEntry* namedA = nullptr;
     b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
-                                    : OperandValue(e[1], interpreter, namedB, HeldAt(held, HeldNames::kFirst));
+                                    : OperandValue(e[1], interpreter, namedB, held + 1);
     if (b == nullptr) return false;
     a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                     : OperandValue(e[op + 1], interpreter, namedA, HeldAt(held, HeldNames::kSecond));
+                                     : OperandValue(e[op + 1], interpreter, namedA, held + op + 1);
     if (a == nullptr) return false;
     const plat::String& label = e[name].GetString();
     if (namedB != nullptr && e[1].GetString().c_str() == label.c_str())
@@ -1113,7 +1115,7 @@ template <uint8_t shape>
 template <uint8_t shape>
 [[gnu::always_inline]] inline Computed ComputeOperation(const mivObject* e, mivInterpreter& interpreter,
                                                         mivObjectStack& objects, uint8_t& type, uint64_t& raw,
-                                                        mivDictEntry*& target, mivDictEntry** held) {
+                                                        mivDictEntry*& target, mivHeldName* held) {
     using namespace mivOperationShape;
     constexpr int32_t op = kOperatorAt<shape>;
     constexpr int32_t end = op + 1 + 1 + (shape & kSecondCopied) / 2;
@@ -1139,10 +1141,10 @@ template <uint8_t shape>
 // operation: its elements lie side by side). The elements done (the
 // operation's span); 0, with nothing changed, where the elements must run
 // one by one. Only for a caller that has seen the debug slot empty (the
-// execution loop). `held`: the entries of HeldNames, or null.
+// execution loop). `held`: the places of the elements from e in their form
+// (see HeldEntry).
 template <uint8_t shape>
-[[gnu::always_inline]] inline int32_t RunOperationWith(const mivObject* e, mivInterpreter& interpreter,
-                                                       mivDictEntry** held) {
+int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     constexpr int32_t span = mivOperationShape::Span(shape);
     uint8_t type;
@@ -1152,7 +1154,7 @@ template <uint8_t shape>
     if (computed != Computed::kValue) return computed == Computed::kDone ? span : 0;
     if constexpr ((shape & mivOperationShape::kAssigned) != 0) {
         constexpr int32_t name = span - 2;
-        if (target == nullptr) target = HeldEntry(e[name].GetString(), interpreter, HeldAt(held, HeldNames::kLabel));
+        if (target == nullptr) target = HeldEntry(e[name].GetString(), interpreter, held + name);
         if (mivDictEntry* entry = target) {
             StorePlain(entry->object, type, raw);
             return span;
@@ -1163,19 +1165,6 @@ template <uint8_t shape>
     }
     return objects.TryPushPlain<true>(type, raw) ? span : 0;
 }
-template <uint8_t shape>
-int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter) {
-    return RunOperationWith<shape>(e, interpreter, nullptr);
-}
-template <uint8_t shape>
-int32_t RunHeldOperation(const mivObject* e, mivInterpreter& interpreter, mivDictEntry** held) {
-    return RunOperationWith<shape>(e, interpreter, held);
-}
-// RunOperation called as RunHeldOperation is, for elements without names.
-template <uint8_t shape>
-int32_t RunUnnamedOperation(const mivObject* e, mivInterpreter& interpreter, mivDictEntry**) {
-    return RunOperationWith<shape>(e, interpreter, nullptr);
-}
 
 // START_OP, SWAP, operand, operator pushed, END_OP (kTopFolded) at once:
 // the object on top (INT or DEC) becomes the fold of the operand with it,
@@ -1184,14 +1173,13 @@ int32_t RunUnnamedOperation(const mivObject* e, mivInterpreter& interpreter, miv
 // place). The five elements done; 0, with nothing changed, where they must
 // run one by one (the same callers and checks as RunOperation; SWAP works
 // on the current stack, so that must be the object stack).
-[[gnu::always_inline]] inline int32_t RunTopFoldedWith(const mivObject* e, mivInterpreter& interpreter,
-                                                       mivDictEntry** held) {
+int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     if (&interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
         return 0;
     mivObject* top = objects.InPlaceRun<true>(1);
     if (top == nullptr) return 0;
-    const mivObject* operand = OperandValue(e[2], interpreter, HeldAt(held, HeldNames::kFirst));
+    const mivObject* operand = OperandValue(e[2], interpreter, held + 2);
     if (operand == nullptr) return 0;
     uint8_t type;
     uint64_t raw;
@@ -1200,33 +1188,13 @@ int32_t RunUnnamedOperation(const mivObject* e, mivInterpreter& interpreter, miv
     mivObject::MakePlainAt(top, type, raw);  // an INT or DEC: it owns nothing
     return mivOperationShape::Span(mivOperationShape::kTopFolded);
 }
-int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter) { return RunTopFoldedWith(e, interpreter, nullptr); }
-int32_t RunHeldTopFolded(const mivObject* e, mivInterpreter& interpreter, mivDictEntry** held) {
-    return RunTopFoldedWith(e, interpreter, held);
-}
-int32_t RunUnnamedTopFolded(const mivObject* e, mivInterpreter& interpreter, mivDictEntry**) {
-    return RunTopFoldedWith(e, interpreter, nullptr);
-}
 
 // RunOperation for each shape.
-using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&);
+using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldName*);
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
     RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
     RunTopFolded,
-};
-// The same with the names found before (see HeldNames).
-using HeldOperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivDictEntry**);
-constexpr HeldOperationRunner kHeldOperationRunners[mivOperationShape::kShapes] = {
-    RunHeldOperation<0>, RunHeldOperation<1>, RunHeldOperation<2>, RunHeldOperation<3>,
-    RunHeldOperation<4>, RunHeldOperation<5>, RunHeldOperation<6>, RunHeldOperation<7>,
-    RunHeldTopFolded,
-};
-// The same for operations whose elements name nothing (no place to keep).
-constexpr HeldOperationRunner kUnnamedOperationRunners[mivOperationShape::kShapes] = {
-    RunUnnamedOperation<0>, RunUnnamedOperation<1>, RunUnnamedOperation<2>, RunUnnamedOperation<3>,
-    RunUnnamedOperation<4>, RunUnnamedOperation<5>, RunUnnamedOperation<6>, RunUnnamedOperation<7>,
-    RunUnnamedTopFolded,
 };
 
 // ROLL where the objects lie: the count and the places (two INT on top)
@@ -1287,7 +1255,7 @@ constexpr HeldOperationRunner kUnnamedOperationRunners[mivOperationShape::kShape
 // changed, where it must run as it stands or its answer is not an INT.
 template <uint8_t shape>
 [[gnu::always_inline]] inline bool AnswerOperation(const mivObject* e, mivInterpreter& interpreter,
-                                                   mivObjectStack& objects, bool& truth, mivDictEntry** held) {
+                                                   mivObjectStack& objects, bool& truth, mivHeldName* held) {
     static_assert((shape & mivOperationShape::kAssigned) == 0);
     const mivObject* a;
     const mivObject* b;
@@ -1296,9 +1264,10 @@ template <uint8_t shape>
 }
 
 // AnswerOperation for a shape that only computes; false for any other
-// (mivThreadedBody::answer).
+// (mivThreadedBody::answer). `held`: the places of the elements from e in
+// their form (see HeldEntry).
 [[gnu::always_inline]] inline bool AnswerOperationOf(int8_t shape, const mivObject* e, mivInterpreter& interpreter,
-                              mivObjectStack& objects, bool& truth, mivDictEntry** held = nullptr) {
+                              mivObjectStack& objects, bool& truth, mivHeldName* held) {
     switch (shape) {
     case 0: return AnswerOperation<0>(e, interpreter, objects, truth, held);
     case 1: return AnswerOperation<1>(e, interpreter, objects, truth, held);
@@ -1313,7 +1282,7 @@ template <uint8_t shape>
             return false;
         const mivObject* top = objects.InPlaceRun<true>(1);
         if (top == nullptr) return false;
-        const mivObject* operand = OperandValue(e[3], interpreter, HeldAt(held, HeldNames::kFirst));
+        const mivObject* operand = OperandValue(e[3], interpreter, held + 3);
         return operand != nullptr && mivFoldTruth(e[4].GetUInt(), *operand, *top, truth);
     }
     default: return false;
@@ -1352,22 +1321,24 @@ struct IfThenOutcome {
     // in one block (the command's own run gathers a list of several).
     if (list.GetBlockCount() != 1) return kNo;
     const mivObject* const first = list.At(0);
-    int32_t chosen = -1;
-    for (int32_t i = 0; i + 1 < count; i += 2) {
-        mivSequence* condition = BodyOf(first[i]);
+    const mivObject* const pairsEnd = first + (count & ~int32_t{1});
+    const mivObject* pair = first;
+    for (; pair != pairsEnd; pair += 2) {
+        mivSequence* condition = BodyOf(*pair);
         if (condition == nullptr) return kNo;
         // A body whose valid form is one operation over all its elements
         // (see RunHeldPasses) that only computes.
         const mivThreadedBody* form = condition->ValidThreadedForm();
         bool truth;
-        if (form == nullptr || !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth))
+        if (form == nullptr ||
+            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
             return kNo;
-        if (truth) {
-            chosen = i + 1;
-            break;
-        }
+        if (truth) break;
     }
-    if (chosen < 0) {
+    int32_t chosen;
+    if (pair != pairsEnd) {
+        chosen = static_cast<int32_t>(pair - first) + 1;
+    } else {
         if ((count & 1) == 0) return kDone;
         chosen = count - 1;
     }
@@ -1780,16 +1751,14 @@ void FindElements(mivBodyFrame& frame) {
 // INT the condition would push and the command's next step pop. The caller
 // is the execution loop and has seen room for the condition's level and its
 // operation's two. False, with nothing changed, where the condition must
-// run as it stands. `held`: the entries of HeldNames (the condition's
-// places are used), or null.
+// run as it stands.
 [[gnu::always_inline]] inline bool AnswerTruth(const mivObject& condition, mivInterpreter& interpreter,
-                                               mivObjectStack& objects, bool& truth, mivDictEntry** held = nullptr) {
+                                               mivObjectStack& objects, bool& truth) {
     mivSequence* body = BodyOf(condition);
     if (body == nullptr) return false;
     const mivThreadedBody* form = body->ValidThreadedForm();
     return form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
-           AnswerOperationOf(form->answer, form->first, interpreter, objects, truth,
-                             HeldAt(held, HeldNames::kCondition));
+           AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get());
 }
 
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
@@ -1898,27 +1867,25 @@ enum class HeldPasses : uint8_t {
 // checked the nesting levels (the body's and its operation's two) and seen
 // the debug slot empty. Out of the execution loop, so that its registers
 // serve the steps of body frames.
-[[gnu::noinline]] HeldPasses RunHeldPasses(mivControl& command, mivSequence& body, const mivThreadedBody& form,
-                                           const mivObject* object, mivInterpreter& interpreter,
-                                           mivObjectStack& objects, mivControlRun& run, mivResult& result) {
+[[gnu::noinline]] HeldPasses RunHeldPasses(mivControl& command, [[maybe_unused]] mivSequence& body,
+                                           const mivThreadedBody& form, const mivObject* object,
+                                           mivInterpreter& interpreter, mivObjectStack& objects, mivControlRun& run,
+                                           mivResult& result) {
     if (!objects.InPlaceReady<true>()) return HeldPasses::kNone;
-    const HeldOperationRunner runner =
-        (form.named ? kHeldOperationRunners : kUnnamedOperationRunners)[form.steps[0].shape];
+    const OperationRunner runner = kOperationRunners[form.steps[0].shape];
+    // The names of the body and the condition are kept in their forms
+    // (see HeldEntry): these passes and answers run nothing else.
+    mivHeldName* const held = form.held.get();
     // DO_WHILE's or DO_UNTIL's condition between the
     // passes, answered at once as above while it can be.
     mivObject* const condition =
         command.code == mivIntrinsic::DO_WHILE || command.code == mivIntrinsic::DO_UNTIL
             ? &command.other
             : nullptr;
-    // The entries the names of the body and the condition stand for,
-    // found once while only these passes and answers run (they change no
-    // dictionary and not the dictionary stack); forgotten once the
-    // command's own step has run (before they could be used again).
-    HeldNames held;
     // While the form is valid (its change count holds), the elements lie
     // side by side where they were, as many and as they were when it was
     // made.
-    if (runner(form.first, interpreter, held.entries) == 0) return HeldPasses::kNone;
+    if (runner(form.first, interpreter, held) == 0) return HeldPasses::kNone;
     bool more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
     while (more) {
         if (run.home != nullptr) return HeldPasses::kGeneral;
@@ -1929,23 +1896,30 @@ enum class HeldPasses : uint8_t {
             // goes on (the body again, as the two steps would leave the
             // command; its end goes the general way: the condition only
             // computes).
-            bool truth;
-            do {
-                if (form.changes != body.GetChangeCount() || runner(form.first, interpreter, held.entries) == 0)
-                    return HeldPasses::kGeneral;
-            } while (NextCountedPass(command, objects) ||
-                     (condition != nullptr && command.phase == mivControlDetail::kBody &&
-                      AnswerTruth(*condition, interpreter, objects, truth, held.entries) &&
-                      truth != (command.code == mivIntrinsic::DO_UNTIL)));
+            // (Two loops: a counted loop's passes never look at the
+            // condition, a DO_WHILE's or DO_UNTIL's never at the count.)
+            // (The passes, the command's steps and the answers change no
+            // sequence: the body's form holds throughout.)
+            assert(form.changes == body.GetChangeCount());
+            if (condition == nullptr) {
+                do {
+                    if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                } while (NextCountedPass(command, objects));
+            } else {
+                bool truth;
+                do {
+                    if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                } while (command.phase == mivControlDetail::kBody &&
+                         AnswerTruth(*condition, interpreter, objects, truth) &&
+                         truth != (command.code == mivIntrinsic::DO_UNTIL));
+            }
             more = mivControlStep<true>(command, interpreter, mivRC::SUCCESS, run, result);
-            if (more) held.Forget();
         } else {
             bool truth;
             if (run.object != condition ||
-                !AnswerTruth(*condition, interpreter, objects, truth, held.entries))
+                !AnswerTruth(*condition, interpreter, objects, truth))
                 return HeldPasses::kGeneral;
             more = mivControlAnswered(command, truth, run, result);
-            if (more) held.Forget();
         }
     }
     return HeldPasses::kEnded;
@@ -1982,6 +1956,8 @@ enum class HeldPasses : uint8_t {
     objects.PopInPlace(1);
     moved.TakeDroppedBytes(*value);  // (the bytes are still in the slot)
     top->GetDictionary()->AddMovedShared(name, moved);
+    // A name kept as found nowhere now has an entry.
+    NamesMayHaveChanged(interpreter);
     return true;
 }
 
@@ -2054,6 +2030,9 @@ thread_local mivControl* tBegunDoLoop = nullptr;
             }
         }
     } unwind{interpreter, frames, base};
+    // Names kept before this run (by a run that has since ended) are not
+    // given again: anything may have run meanwhile.
+    NamesMayHaveChanged(interpreter);
     mivObjectStack& objects = interpreter.GetObjectStack();
     mivResult result;
     mivResult last = mivRC::SUCCESS;
@@ -2210,7 +2189,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     // into the entry (the command's nesting level checked as
                     // its run would). Anything else runs both as they stand.
                     if (mivObject* value = objects.InPlaceRun<true>(1)) {
-                        mivDictEntry* entry = interpreter.FindNameEntry(element->GetString());
+                        mivDictEntry* entry = HeldEntry(element->GetString(), interpreter, frame->held + index);
                         if (entry != nullptr && levelRoom(1)) {
                             objects.PopInPlace(1);
                             // The value's bytes are still in its slot.
@@ -2230,7 +2209,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                 }
                 case mivStep::kName: {
                 step_kName:
-                    mivDictEntry* entry = NamedEntry(*element, interpreter);
+                    mivDictEntry* entry = NamedEntry(*element, interpreter, frame->held + index);
                     if (entry == nullptr) break;
                     const mivObject& source = entry->object;
                     if (mivSequence* body = BodyOf(source)) {
@@ -2264,7 +2243,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             const mivThreadedStep& first = form->steps[0];
                             bool truth;
                             if (AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
-                                                  truth)) {
+                                                  truth, form->held.get())) {
                                 if (truth) continue;
                                 // (It fits: the levels were checked.)
                                 EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kEntry, &source);
@@ -2290,7 +2269,9 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             if (form->routine == mivRoutine::kCall) {
                                 // The run-time library's call routine: its work
                                 // done here where it can be (engine/XmivCall.h).
-                                if (EnterXmivCall(interpreter, frames, *body, *form, source)) goto next_frame;
+                                const bool entered = EnterXmivCall(interpreter, frames, *body, *form, source);
+                                NamesMayHaveChanged(interpreter);  // (a call dictionary pushed)
+                                if (entered) goto next_frame;
                                 frame = &frames.back();  // (the frames may have moved)
                             } else if (form->routine == mivRoutine::kDeepCopy && levelRoom(3) &&
                                        DeepCopyAtOnce(interpreter, objects)) {
@@ -2416,7 +2397,6 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     // The list goes to the command without a push and a pop;
                     // the command's result is that of the IF_THEN element.
                     assert(index + 1 < frame->fast);
-                    frame->index = index + 1;
                     // Without a frame for the command where it can: its
                     // level, a condition's and its operation's.
                     if (levelRoom(4)) {
@@ -2427,6 +2407,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             ++index;  // past the command
                             continue;
                         case IfThenAtOnce::kBranch:
+                            frame->index = index + 1;
                             // The branch as the command would run it: its
                             // level and the command's, reported as element
                             // `chosen` of the list, which the frame holds.
@@ -2436,6 +2417,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         case IfThenAtOnce::kNo: break;
                         }
                     }
+                    frame->index = index + 1;
                     if (EnterControl(interpreter, frames)) {
                         mivBeginIfThen(*element, interpreter.Controls().Back());
                         last = mivRC::SUCCESS;
@@ -2450,7 +2432,8 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     if (levelRoom(2) && objects.InPlaceReady<true>()) {
                         const mivThreadedStep* steps = frame->steps;
                         assert(index + mivOperationShape::Span(steps[index].shape) <= frame->sideBySide);
-                        if (const int32_t done = kOperationRunners[steps[index].shape](element, interpreter)) {
+                        if (const int32_t done =
+                                kOperationRunners[steps[index].shape](element, interpreter, frame->held + index)) {
                             index += done - 1;
                             continue;
                         }
@@ -2546,7 +2529,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     bool truth;
                     if (levelRoom(2) && objects.InPlaceReady<true>() &&
                         AnswerOperationOf(static_cast<int8_t>(frame->steps[index].shape), element, interpreter,
-                                          objects, truth)) {
+                                          objects, truth, frame->held + index)) {
                         index += span;  // at GO_END
                         if (!truth) continue;
                         frame->index = index;
@@ -2597,6 +2580,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         LevelHold hold{interpreter};
                         result = handler(interpreter);
                     }
+                    NamesMayHaveChanged(interpreter);
                     if (result != mivRC::SUCCESS) goto element_result;
                     frame = &frames.back();
                     if (mivDebugSlot != nullptr) frame->fast = 0;
@@ -2612,6 +2596,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         LevelHold hold{interpreter};
                         result = mivFoldOperator(objects, element->GetUInt());
                     }
+                    NamesMayHaveChanged(interpreter);  // (a fold of dictionaries adds entries)
                     if (result != mivRC::SUCCESS) goto element_result;
                     if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
                     continue;
@@ -2627,6 +2612,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                 frame = &frames.back();
                 frame->index = index;
                 result = ExecuteObject(element, interpreter, &sequence, index);
+                NamesMayHaveChanged(interpreter);
                 if (result != mivRC::SUCCESS) goto element_done;
                 frame = &frames.back();
                 if (mivDebugSlot != nullptr) frame->fast = 0;
@@ -2640,6 +2626,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         if (mivIsReported(result)) {
             mivBodyFrame& caller = frames.back();
             result = FinishReported(nullptr, interpreter, caller.sequence, caller.index, result);
+            NamesMayHaveChanged(interpreter);  // (a debugger heard of it)
         }
     element_done:
         // The result of the element at the top frame's index.
@@ -2662,6 +2649,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         }
     body_done: {
         // The top frame's body has ended with result.
+        if (mivIsReported(result)) NamesMayHaveChanged(interpreter);  // (reported below: a debugger hears of it)
         mivBodyFrame& ended = frames.back();
         if (ended.kind >= mivBodyFrame::kSwitchBranch && result != mivRC::SUCCESS) [[unlikely]] {
             if (ended.kind == mivBodyFrame::kCalledBranch ||
@@ -2743,6 +2731,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         interpreter.ReleaseNativeLevels(kCallNativeLevels);
         LeaveFrame(interpreter, frames);
         const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, frames.back(), called);
+        NamesMayHaveChanged(interpreter);  // (the call dictionary taken off, or a report)
         called.Release();
         if (finished) {
             // The routine's frame, now at its end, run through a name (no
@@ -2803,7 +2792,8 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         bool truth;
                         if (form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
-                            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth) &&
+                            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth,
+                                              form->held.get()) &&
                             objects.TryPushPlain<true>(mivType::INT, truth ? uint32_t{0xFFFFFFFF} : 0)) {
                             last = mivRC::SUCCESS;
                             goto control_step;
@@ -2831,6 +2821,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         }
         last = run.home != nullptr ? mivExecuteElement(*run.home, run.index, interpreter)
                                    : run.object->Execute(interpreter);
+        NamesMayHaveChanged(interpreter);
         goto control_step;
     control_end:
         // The command at the top frame has ended with result: the element

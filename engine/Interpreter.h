@@ -252,6 +252,15 @@ public:
     // dropping the oldest copy when the bound is reached.
     void KeepFailedObject(const mivObject& object);
 
+    // The name stamp of the execution loop's kept names (mivHeldName,
+    // engine/ThreadedBody.h): moved on (MoveNameStamp) by the loop as it
+    // starts and after anything it runs that may change what a name stands
+    // for. Each interpreter takes its stamps from a range of its own
+    // (mivNameStampSource), so a name kept under one interpreter's stamp is
+    // not taken for another's.
+    uint64_t NameStamp() const noexcept { return nameStamp_; }
+    void MoveNameStamp() noexcept { ++nameStamp_; }
+
     // Whether ExecuteCustom serves the codes the run-time library's call
     // routine and "@:Dupl" use (10274, 10277, 10280) with the dispatcher's own commands: only
     // then may the execution loop do that routine's work itself
@@ -567,6 +576,7 @@ private:
     uint8_t nextWay_[kNameCacheSets] = {};
     mivNameKey scratchKey_{std::u16string_view()};
     bool servesLibraryCommands_ = false;
+    uint64_t nameStamp_ = ++mivNameStampSource << kNameStampBits;
     uint64_t bindingEpoch_ = 1;
     uint64_t explainedChanges_ = 0;
     uint64_t callNames_[4] = {};

@@ -30,6 +30,7 @@
 #include "engine/Vocabulary.h"
 #include "engine/XmivCall.h"
 
+class mivDictEntry;
 class mivInterpreter;
 class mivObject;
 class mivSequence;
@@ -125,6 +126,30 @@ constexpr int32_t Span(uint8_t shape) noexcept {
 }
 }  // namespace mivOperationShape
 
+// Kept names: what a name element of a threaded form stood for
+// (mivHeldName) is given again while the interpreter's name stamp
+// (mivInterpreter::NameStamp) is the one it was found under. The execution
+// loop (engine/Execute.cpp) moves the stamp on as it starts and after
+// everything it does that may run other objects, change a dictionary or the
+// dictionary stack, or attach a debugger (general executions, command
+// handlers, general operator folds, control commands' runs, XMIV calls'
+// dictionaries, failure reports); its steps done in place (pushes, stack
+// commands, folds of numbers, values stored into entries) change none of
+// that, so between two moves the names stand for what they stood for. The
+// steps keep entries only while the debug slot is empty and the dictionary
+// stack is not the current stack (whose in-place steps could change it).
+// The source of the stamps' ranges: the n-th interpreter made takes the
+// stamps from n << kNameStampBits on (the engine runs on one thread).
+inline uint64_t mivNameStampSource = 0;
+inline constexpr int kNameStampBits = 40;
+
+// The entry a name element of a threaded form stood for (null: none) and
+// the name stamp it was found under (0: none, never the stamp).
+struct mivHeldName {
+    mivDictEntry* entry = nullptr;
+    uint64_t stamp = 0;
+};
+
 struct mivThreadedStep {
     mivStep step = mivStep::kGeneral;
     mivStep own = mivStep::kGeneral;  // the element's own step
@@ -138,7 +163,6 @@ public:
     int32_t capacity = 0;  // room for steps
     int32_t users = 0;     // frames running with it: not moved meanwhile
     bool operation = false;  // one kOperation over all the elements
-    bool named = false;      // operation: some of its elements are CMD (names)
     int8_t answer = -1;      // its shape when it only computes (no assignment); a body of
                              // COPY_TOP and a kTopFolded operation: kCopiedTop; else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
@@ -155,6 +179,10 @@ public:
     bool guard = false;
     mivRoutine routine = mivRoutine::kNone;  // a run-time library routine the loop knows
     std::unique_ptr<mivThreadedStep[]> steps;
+    // Per element (as many as the steps' room): the entry the element's
+    // name stood for, kept by the steps that look names up. Emptied
+    // whenever the form is made again.
+    std::unique_ptr<mivHeldName[]> held;
     const mivObject* first = nullptr;  // the first element when made (side by side)
     // The dictionaries of ended calls of the function whose body this is,
     // kept for its next calls (engine/XmivCall.h): DICT objects, each the
@@ -209,6 +237,7 @@ struct mivBodyFrame {
     mivSequence* sequence;   // held (a reference) while the frame runs
     mivThreadedBody* form;   // its threaded form (used by the frame); null: none
     const mivThreadedStep* steps;  // the form's steps
+    mivHeldName* held;             // the form's kept names (with steps)
     int32_t index;  // the element running
     int32_t count;  // the element count when the body was entered
     int32_t homeIndex;

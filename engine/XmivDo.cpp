@@ -21,6 +21,8 @@ mivDictEntry* LoopVariable(mivInterpreter& in, const plat::String& name) {
         entry->object = value;
         return mivRC::SUCCESS;
     }
+    // (A name the execution loop kept as found nowhere now has an entry.)
+    in.MoveNameStamp();
     return in.GetDictStack().AddToTopDict(name.View(), value);
 }
 
