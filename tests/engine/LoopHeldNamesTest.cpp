@@ -24,6 +24,7 @@
 #include "engine/Interpreter.h"
 #include "engine/Sequence.h"
 #include "tests/engine/LoopBuilders.h"
+#include "tests/engine/LoopNameHooks.h"
 #include "tests/engine/PathCompare.h"
 
 namespace {
@@ -32,61 +33,15 @@ using namespace enginetest;
 using namespace mivIntrinsic;
 using Codes = std::vector<mivResult>;
 
+// The hooks of AddNameHooks (kRedefine to kRemove, codes in a row):
 constexpr uint32_t kRedefine = 9611;  // a newer entry of x (its number plus 10)
 constexpr uint32_t kToggle = 9612;    // a dictionary with its own x pushed, or taken off again
 constexpr uint32_t kAttach = 9613;    // the midway debugger attached at the third call
 constexpr uint32_t kRemove = 9614;    // the newest entry of "a" taken away at the third call
 
-// `label := ( left op right )`: START_OP, right, the operator, left,
-// END_OP, the label, ASN_DICT_ITEM.
-mivObject Assigned(mivObject left, uint32_t op, mivObject right, const char16_t* label) {
-    return Proc(Cmdi(START_OP), std::move(right), OpPushed(op), std::move(left), Cmdi(END_OP), Str(label),
-                Cmdi(ASN_DICT_ITEM));
-}
-// `( left op right )` as a condition.
-mivObject Compared(mivObject left, uint32_t op, mivObject right) {
-    return Proc(Cmdi(START_OP), std::move(right), OpPushed(op), std::move(left), Cmdi(END_OP));
-}
-
-mivDictionary& TopDictionary(mivInterpreter& in) { return *in.GetDictStack().Top()->GetDictionary(); }
-
-// Counts a hook's calls in the probe, one letter per hook.
-int32_t Called(HookedInterpreter& h, char letter) {
-    h.probe += letter;
-    int32_t n = 0;
-    for (char c : h.probe) n += c == letter ? 1 : 0;
-    return n;
-}
 
 void AddHooks(HookedInterpreter& in) {
-    in.hooks[kRedefine] = [](HookedInterpreter& h) {
-        const mivDictEntry* x = TopDictionary(h).Find(std::u16string_view(u"x"));
-        Define(h, u"x", Int(x != nullptr && x->object.GetType() == mivType::INT ? x->object.GetInt() + 10 : 0));
-        return mivRC::SUCCESS;
-    };
-    in.hooks[kToggle] = [](HookedInterpreter& h) {
-        mivObjectStack& dicts = h.GetDictStack();
-        if (TopDictionary(h).name.View() == u"own") {
-            mivObject taken;
-            return dicts.Pop(taken);
-        }
-        mivObject own = Dict();
-        own.GetDictionary()->name = u"own";
-        own.GetDictionary()->Add(u"x", Int(50));
-        return dicts.Push(own);
-    };
-    in.hooks[kAttach] = [](HookedInterpreter& h) {
-        if (Called(h, 'd') == 3) mivDebugSlot = h.midwayDebugger;
-        return mivRC::SUCCESS;
-    };
-    in.hooks[kRemove] = [](HookedInterpreter& h) {
-        if (Called(h, 'r') == 3) {
-            mivDictionary& d = TopDictionary(h);
-            const int32_t at = d.FindIndex(std::u16string_view(u"a"), 1);
-            if (at >= 0) d.RemoveAt(at);
-        }
-        return mivRC::SUCCESS;
-    };
+    AddNameHooks(in, kRedefine);
 }
 
 void DefineNames(HookedInterpreter& in) {

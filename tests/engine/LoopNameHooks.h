@@ -1,0 +1,77 @@
+// What the tests of names kept across loop passes share: operations over
+// names, and hooks that, run as other objects between or inside the
+// passes, change what those names stand for.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "engine/DebugSlot.h"
+#include "engine/Dictionary.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/LoopBuilders.h"
+#include "tests/engine/PathCompare.h"
+
+namespace enginetest {
+
+// `label := ( left op right )`: START_OP, right, the operator, left,
+// END_OP, the label, ASN_DICT_ITEM.
+inline mivObject Assigned(mivObject left, uint32_t op, mivObject right, const char16_t* label) {
+    using namespace mivIntrinsic;
+    return Proc(Cmdi(START_OP), std::move(right), OpPushed(op), std::move(left), Cmdi(END_OP), Str(label),
+                Cmdi(ASN_DICT_ITEM));
+}
+// `( left op right )` as a condition.
+inline mivObject Compared(mivObject left, uint32_t op, mivObject right) {
+    using namespace mivIntrinsic;
+    return Proc(Cmdi(START_OP), std::move(right), OpPushed(op), std::move(left), Cmdi(END_OP));
+}
+
+inline mivDictionary& TopDictionary(mivInterpreter& in) { return *in.GetDictStack().Top()->GetDictionary(); }
+
+// Counts a hook's calls in the probe, one letter per hook.
+inline int32_t Called(HookedInterpreter& h, char letter) {
+    h.probe += letter;
+    int32_t n = 0;
+    for (char c : h.probe) n += c == letter ? 1 : 0;
+    return n;
+}
+
+// Hooks at codes first to first + 3:
+//   first      a newer entry of x (its number plus 10);
+//   first + 1  a dictionary with its own x pushed, or taken off again;
+//   first + 2  the midway debugger attached at the third call;
+//   first + 3  the newest entry of "a" taken away at the third call.
+inline void AddNameHooks(HookedInterpreter& in, uint32_t first) {
+    in.hooks[first] = [](HookedInterpreter& h) {
+        const mivDictEntry* x = TopDictionary(h).Find(std::u16string_view(u"x"));
+        Define(h, u"x", Int(x != nullptr && x->object.GetType() == mivType::INT ? x->object.GetInt() + 10 : 0));
+        return mivRC::SUCCESS;
+    };
+    in.hooks[first + 1] = [](HookedInterpreter& h) {
+        mivObjectStack& dicts = h.GetDictStack();
+        if (TopDictionary(h).name.View() == u"own") {
+            mivObject taken;
+            return dicts.Pop(taken);
+        }
+        mivObject own = Dict();
+        own.GetDictionary()->name = u"own";
+        own.GetDictionary()->Add(u"x", Int(50));
+        return dicts.Push(own);
+    };
+    in.hooks[first + 2] = [](HookedInterpreter& h) {
+        if (Called(h, 'd') == 3) mivDebugSlot = h.midwayDebugger;
+        return mivRC::SUCCESS;
+    };
+    in.hooks[first + 3] = [](HookedInterpreter& h) {
+        if (Called(h, 'r') == 3) {
+            mivDictionary& d = TopDictionary(h);
+            const int32_t at = d.FindIndex(std::u16string_view(u"a"), 1);
+            if (at >= 0) d.RemoveAt(at);
+        }
+        return mivRC::SUCCESS;
+    };
+}
+
+}  // namespace enginetest
