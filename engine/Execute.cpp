@@ -1852,6 +1852,15 @@ void FindElements(mivBodyFrame& frame) {
     frame.fast = std::min(frame.sideBySide, frame.stepCount);
 }
 
+// The valid form of a condition whose answer can be had at once (see
+// mivThreadedBody::answer); null for any other.
+[[gnu::always_inline]] inline const mivThreadedBody* AnswerFormOf(const mivObject& condition) {
+    mivSequence* body = BodyOf(condition);
+    if (body == nullptr) return nullptr;
+    const mivThreadedBody* form = body->ValidThreadedForm();
+    return form != nullptr && form->answer >= 0 ? form : nullptr;
+}
+
 // The truth of the answer of DO_WHILE's or DO_UNTIL's condition, had at
 // once where the condition only computes (see mivThreadedBody::answer): the
 // INT the condition would push and the command's next step pop. The caller
@@ -2011,6 +2020,19 @@ enum class HeldPasses : uint8_t {
                 do {
                     if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
                 } while (NextCountedPass(command, objects));
+            } else if (const mivThreadedBody* answer = AnswerFormOf(*condition);
+                       answer != nullptr && command.phase == mivControlDetail::kBody) {
+                // The condition's valid form, found once: neither the
+                // passes nor the answers change a sequence, so it holds
+                // throughout (and the phase stays that of the body).
+                const bool until = command.code == mivIntrinsic::DO_UNTIL;
+                bool truth;
+                do {
+                    if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                } while (objects.InPlaceReady<true>() &&
+                         AnswerOperationOf(answer->answer, answer->first, interpreter, objects, truth,
+                                           answer->held.get()) &&
+                         truth != until);
             } else {
                 bool truth;
                 do {

@@ -263,3 +263,39 @@ TEST(MivLoopQuickOperation, FailingOperationsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names changed from outside between runs of loops whose bodies and
+// conditions are one operation each (the condition's form found once per
+// run of the passes).
+TEST(MivLoopQuickOperation, NamesChangedBetweenRunsOfHeldPassesAgree) {
+    for (const uint32_t command : {DO_WHILE, DO_UNTIL}) {
+        for (const int32_t maxDepth : {0, 12}) {
+            const std::string name = "changed between runs of command " + std::to_string(command) + " (bound " +
+                                     std::to_string(maxDepth) + ")";
+            CompareOnBothPaths(name, [command, maxDepth](HookedInterpreter& in, Codes& codes) {
+                DefineNames(in);
+                const uint32_t op = command == DO_WHILE ? mivOp::LESS : mivOp::GREAT_EQ;
+                Define(in, u"body", While(command, Compared(Cmd(u"x"), op, Cmd(u"limit")),
+                                          Assigned(Cmd(u"x"), mivOp::ADD, Cmd(u"a"), u"x")));
+                const std::u16string inner = NestUnderNames(in, u"body", 2, maxDepth);
+                codes.push_back(Cmd(inner.c_str()).Execute(in));
+                Define(in, u"limit", Int(5100));
+                codes.push_back(Cmd(inner.c_str()).Execute(in));
+                Define(in, u"limit", Dec(5200.5));
+                codes.push_back(Cmd(inner.c_str()).Execute(in));
+                Define(in, u"a", Int(7));
+                Define(in, u"limit", Int(5150));
+                codes.push_back(Cmd(inner.c_str()).Execute(in));
+                // The limit's entries taken away: the condition fails.
+                for (int32_t at; (at = TopDictionary(in).FindIndex(std::u16string_view(u"limit"), 1)) >= 0;)
+                    TopDictionary(in).RemoveAt(at);
+                codes.push_back(Cmd(inner.c_str()).Execute(in));
+                in.probe += Short(in.FindNameEntry(plat::String(u"x"))->object);
+            });
+        }
+    }
+}
+
+}  // namespace
