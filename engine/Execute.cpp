@@ -1321,10 +1321,12 @@ struct IfThenOutcome {
     // in one block (the command's own run gathers a list of several).
     if (list.GetBlockCount() != 1) return kNo;
     const mivObject* const first = list.At(0);
-    const mivObject* const pairsEnd = first + (count & ~int32_t{1});
-    const mivObject* pair = first;
-    for (; pair != pairsEnd; pair += 2) {
-        mivSequence* condition = BodyOf(*pair);
+    // (By index: the chosen element's place is the index the branch is
+    // reported at.)
+    const int32_t pairsEnd = count & ~int32_t{1};
+    int32_t chosen = -1;
+    for (int32_t i = 0; i < pairsEnd; i += 2) {
+        mivSequence* condition = BodyOf(first[i]);
         if (condition == nullptr) return kNo;
         // A body whose valid form is one operation over all its elements
         // (see RunHeldPasses) that only computes.
@@ -1333,12 +1335,12 @@ struct IfThenOutcome {
         if (form == nullptr ||
             !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
             return kNo;
-        if (truth) break;
+        if (truth) {
+            chosen = i + 1;
+            break;
+        }
     }
-    int32_t chosen;
-    if (pair != pairsEnd) {
-        chosen = static_cast<int32_t>(pair - first) + 1;
-    } else {
+    if (chosen < 0) {
         if ((count & 1) == 0) return kDone;
         chosen = count - 1;
     }
