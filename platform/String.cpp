@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kStaticRefs = 0xFFFFFFFFu;  // the shared empty string is never freed
 constexpr uint32_t kMaxLength = 0x7FFFFFF0u;
+// The size from which a growing block is resized rather than copied.
+constexpr size_t kResizedBlockBytes = 16 * 1024;
 
 struct EmptyRep {
     uint32_t refs = kStaticRefs;
@@ -191,13 +193,16 @@ void String::MakeUnique(uint32_t capacity) {
         // Grow geometrically so that repeated appends stay linear.
         uint64_t grown = static_cast<uint64_t>(rep->capacity) + rep->capacity / 2;
         if (grown > capacity) capacity = static_cast<uint32_t>(grown > kMaxLength ? kMaxLength : grown);
-        if (capacity > kMaxLength) throw std::bad_alloc();
-        // The only holder: the block is resized where it lies (a large one
-        // has its pages moved by the system, not copied or touched again).
-        rep = static_cast<Rep*>(AllocateBlock(rep, BlockSize(sizeof(Rep), capacity)));
-        rep->capacity = capacity;
-        chars_ = reinterpret_cast<char16_t*>(rep + 1);
-        return;
+        // The only holder of a large block: resized where it lies (the
+        // system moves its pages, it neither copies nor touches them again);
+        // a small one is copied into a new block, which costs less.
+        if (BlockSize(sizeof(Rep), rep->capacity) >= kResizedBlockBytes) {
+            if (capacity > kMaxLength) throw std::bad_alloc();
+            rep = static_cast<Rep*>(AllocateBlock(rep, BlockSize(sizeof(Rep), capacity)));
+            rep->capacity = capacity;
+            chars_ = reinterpret_cast<char16_t*>(rep + 1);
+            return;
+        }
     }
     char16_t* fresh = Allocate(capacity);
     std::memcpy(fresh, chars_, (rep->length + 1) * sizeof(char16_t));
