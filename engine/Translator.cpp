@@ -287,9 +287,8 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
     definitions.Clear();
     lineEnds_.clear();
     linesIndexed_ = false;
-    const int32_t count = predefinedNames.CountFields();
-    for (int32_t n = 1; n <= count; ++n)
-        definitions.Define(predefinedNames.GetFields(n, 1).View(), std::u16string_view(), 0);
+    for (const std::u16string_view name : predefinedNames.Fields())
+        definitions.Define(name, std::u16string_view(), 0);
     mivLanguageStackGuard guard(languageFlags);
     // The text of the caller comes back also when a fatal error is thrown
     // through here.
