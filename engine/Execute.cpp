@@ -1427,10 +1427,12 @@ struct IfThenOutcome {
     // in one block (the command's own run gathers a list of several).
     if (list.GetBlockCount() != 1) return kNo;
     const mivObject* const first = list.At(0);
-    const mivObject* const pairsEnd = first + (count & ~int32_t{1});
-    const mivObject* pair = first;
-    for (; pair != pairsEnd; pair += 2) {
-        mivSequence* condition = BodyOf(*pair);
+    // (By index: the chosen element's place is the index the branch is
+    // reported at.)
+    const int32_t pairsEnd = count & ~int32_t{1};
+    int32_t chosen = -1;
+    for (int32_t i = 0; i < pairsEnd; i += 2) {
+        mivSequence* condition = BodyOf(first[i]);
         if (condition == nullptr) return kNo;
         // A body whose valid form is one operation over all its elements
         // (see RunHeldPasses) that only computes.
@@ -1439,12 +1441,12 @@ struct IfThenOutcome {
         if (form == nullptr ||
             !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
             return kNo;
-        if (truth) break;
+        if (truth) {
+            chosen = i + 1;
+            break;
+        }
     }
-    int32_t chosen;
-    if (pair != pairsEnd) {
-        chosen = static_cast<int32_t>(pair - first) + 1;
-    } else {
+    if (chosen < 0) {
         if ((count & 1) == 0) return kDone;
         chosen = count - 1;
     }
@@ -2089,6 +2091,30 @@ enum class HeldPasses : uint8_t {
     return true;
 }
 
+// Where the execution loop goes on after LeaveSucceededFrame.
+enum class FrameLeft : uint8_t {
+    kRunEnded,     // the loop's bottom frame has gone: the run ends with SUCCESS
+    kControlStep,  // the control command below takes SUCCESS for its step
+    kNextElement,  // the body below goes on after the element that called
+};
+
+// The top frame, a body called by an element or run through a name that
+// has ended with SUCCESS (the depth its end lowers for a debugger seen
+// to), left: the element below it has ended with SUCCESS (its index moved
+// on), or the control command below takes the SUCCESS, or the run of the
+// loop (whose bottom frame was at `base`) has ended. What body_done and
+// element_done come to for such a frame, shared by the end of a body and
+// the end of the call routine's frame.
+[[gnu::always_inline]] inline FrameLeft LeaveSucceededFrame(mivInterpreter& interpreter, mivFrameStack& frames,
+                                                            size_t base) {
+    LeaveFrame(interpreter, frames);
+    if (frames.size() == base) return FrameLeft::kRunEnded;
+    mivBodyFrame& below = frames.back();
+    if (below.kind == mivBodyFrame::kControl) return FrameLeft::kControlStep;
+    ++below.index;
+    return FrameLeft::kNextElement;
+}
+
 // The state of a do loop of command 10274 begun by the command (see
 // mivRunDoLoop), handed to the execution loop that runs it.
 thread_local mivControl* tBegunDoLoop = nullptr;
@@ -2278,15 +2304,11 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                       !mivIsReported(mivRC::SUCCESS));
                         if (frame->report == mivBodyFrame::kEntry)
                             if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
-                        LeaveFrame(interpreter, frames);
-                        if (frames.size() == base) return mivRC::SUCCESS;
-                        mivBodyFrame& below = frames.back();
-                        if (below.kind == mivBodyFrame::kControl) {
-                            last = mivRC::SUCCESS;
-                            goto control_step;
+                        switch (LeaveSucceededFrame(interpreter, frames, base)) {
+                        case FrameLeft::kRunEnded: return mivRC::SUCCESS;
+                        case FrameLeft::kControlStep: last = mivRC::SUCCESS; goto control_step;
+                        case FrameLeft::kNextElement: goto next_frame;
                         }
-                        ++below.index;
-                        goto next_frame;
                     }
                     frame->index = index;
                     result = mivRC::SUCCESS;
@@ -2866,15 +2888,11 @@ thread_local mivControl* tBegunDoLoop = nullptr;
             // debugger: FinishXmivCall saw none): left at once, as the end
             // of its elements leaves it.
             if (frames.back().report == mivBodyFrame::kEntry) {
-                LeaveFrame(interpreter, frames);
-                if (frames.size() == base) return mivRC::SUCCESS;
-                mivBodyFrame& below = frames.back();
-                if (below.kind == mivBodyFrame::kControl) {
-                    last = mivRC::SUCCESS;
-                    goto control_step;
+                switch (LeaveSucceededFrame(interpreter, frames, base)) {
+                case FrameLeft::kRunEnded: return mivRC::SUCCESS;
+                case FrameLeft::kControlStep: last = mivRC::SUCCESS; goto control_step;
+                case FrameLeft::kNextElement: goto next_frame;
                 }
-                ++below.index;
-                goto next_frame;
             }
             continue;
         }
