@@ -1260,7 +1260,7 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
 // place). The five elements done; 0, with nothing changed, where they must
 // run one by one (the same callers and checks as RunOperation; SWAP works
 // on the current stack, so that must be the object stack).
-int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
+[[gnu::noinline]] int32_t RunTopFoldedGeneral(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     if (&interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
         return 0;
@@ -1274,6 +1274,25 @@ int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     if (!mivFoldValues(e[3].GetUInt(), *operand, *top, type, raw)) return 0;
     mivObject::MakePlainAt(top, type, raw);  // an INT or DEC: it owns nothing
     return mivOperationShape::Span(mivOperationShape::kTopFolded);
+}
+
+// RunTopFoldedGeneral, with its commonest case done first (as in
+// RunOperation): an INT on top folded with an INT operand (a number or a
+// name kept under the current stamp) by an operator FoldInts folds.
+int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (&interpreter.GetCurrentStack() == &objects && interpreter.GetOperatorStack().InPlaceReady<true>()) {
+        mivObject* top = objects.InPlaceRun<true>(1);
+        const mivObject* operand = KeptIntOperand(e[2], interpreter.NameStamp(), held + 2);
+        uint32_t raw;
+        // The operand is pushed above the old top: it is the fold's top.
+        if (top != nullptr && operand != nullptr && top->GetType() == mivType::INT &&
+            FoldInts(e[3].GetUInt(), operand->GetInt(), top->GetInt(), raw)) {
+            mivObject::MakePlainAt(top, mivType::INT, raw);  // over an INT: it owned nothing
+            return mivOperationShape::Span(mivOperationShape::kTopFolded);
+        }
+    }
+    return RunTopFoldedGeneral(e, interpreter, held);
 }
 
 // RunOperation for each shape.

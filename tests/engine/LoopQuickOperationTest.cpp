@@ -299,3 +299,33 @@ TEST(MivLoopQuickOperation, NamesChangedBetweenRunsOfHeldPassesAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// The top object folded where it lies (START_OP, SWAP, operand, operator,
+// END_OP) with numbers and names of each kind.
+TEST(MivLoopQuickOperation, TopFoldsAgree) {
+    RunCases({
+        {"an INT top folded with a name", [] { return Join({Proc(Int(2)), Loops(4, TopFold(Cmd(u"a"), mivOp::MULT))}); },
+         "162 162 162"},
+        {"an INT top folded with a decimal name", [] { return Join({Proc(Int(2)), Loops(3, TopFold(Cmd(u"d")))}); },
+         nullptr},
+        {"a decimal top folded with a number", [] { return Join({Proc(Dec(0.5)), Loops(3, TopFold(Int(2), mivOp::SUB))}); },
+         nullptr},
+        {"a text top folded with a number", [] { return Join({Proc(Str(u"t")), Loops(2, TopFold(Int(2)))}); }, nullptr},
+        {"a top folded with a name redefined in each pass", [] {
+             return Join({Proc(Int(0)), Loops(4, Join({TopFold(Cmd(u"x")), Hook(kRedefine)}))});
+         },
+         nullptr},
+        {"a top folded with a name taken away", [] {
+             return Join({Proc(Int(0)), Loops(5, Join({TopFold(Cmd(u"a"), mivOp::SUB), Hook(kRemove)}))});
+         },
+         nullptr},
+        {"a top folded with the debugger attached in a pass", [] {
+             return Join({Proc(Int(1)), Loops(5, Join({TopFold(Cmd(u"a")), Hook(kAttach)}))});
+         },
+         nullptr},
+    });
+}
+
+}  // namespace
