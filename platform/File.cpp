@@ -84,10 +84,12 @@ bool FileError::GetErrorMessage(String& text) const {
 
 namespace {
 
+// The current folder; empty when it cannot be read (it was removed while
+// the program runs, say).
 String CurrentFolder() {
     std::string buf(PATH_MAX, '\0');
     while (::getcwd(buf.data(), buf.size()) == nullptr) {
-        if (errno != ERANGE || buf.size() > (1u << 20)) return String(u"/");
+        if (errno != ERANGE || buf.size() > (1u << 20)) return String();
         buf.resize(buf.size() * 2);
     }
     buf.resize(std::strlen(buf.c_str()));
@@ -154,10 +156,13 @@ uint32_t UnreachedResult(const std::string& native, int err) {
 
 String FullFilePath(const String& path) {
     String norm = NormalizePath(path);
-    if (norm.IsEmpty()) return FoldDots(CurrentFolder());
-    if (norm[0] != u'/') {
+    if (norm.IsEmpty() || norm[0] != u'/') {
+        // Without a current folder a relative path has no full form: the
+        // empty path, which names no file (never a guess such as the root).
         String cwd = CurrentFolder();
-        if (cwd.IsEmpty() || cwd[cwd.GetLength() - 1] != u'/') cwd += u'/';
+        if (cwd.IsEmpty()) return cwd;
+        if (norm.IsEmpty()) return FoldDots(cwd);
+        if (cwd[cwd.GetLength() - 1] != u'/') cwd += u'/';
         norm = cwd + norm;
     }
     return FoldDots(norm);
@@ -812,6 +817,7 @@ bool File::OpenAs(const String& path, uint32_t flags, FileSystem::Disposition di
     }
     if (NormalizePath(path).IsEmpty()) return fail(ERROR_PATH_NOT_FOUND, path);
     String full = FullFilePath(path);
+    if (full.IsEmpty()) return fail(ERROR_PATH_NOT_FOUND, path);
     if (full.GetLength() > 1 && full[full.GetLength() - 1] == u'/')
         return fail(ERROR_INVALID_NAME, full);
     const std::u16string key = full.ToStd();
