@@ -153,11 +153,8 @@ mivResult mivCompileContext::Compile(const char16_t* text) {
     currentParseList = saved.list.get();
 
     // 3. The predefined names.
-    const int32_t count = predefinedNames.CountFields();
-    for (int32_t n = 1; n <= count; ++n) {
-        const plat::String name = predefinedNames.GetFields(n, 1);
-        if (!name.IsEmpty()) definitions.Define(name.View(), std::u16string_view(), 0);
-    }
+    for (const std::u16string_view name : predefinedNames.Fields())
+        definitions.Define(name, std::u16string_view(), 0);
 
     // 4. The source index: numbered while a debugger is present.
     mivInterpreter* target = interpreter;

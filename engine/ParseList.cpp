@@ -121,6 +121,64 @@ constinit NodePool gPool;
 
 NodePool& Pool() { return gPool; }
 
+// The doubles of number nodes: one 8-byte slot each, carved from chunks as
+// the nodes are (a string of its own per number cost five times the room,
+// and a script of a long list of numbers holds one per element).
+class NumberPool {
+public:
+    static constexpr size_t kPerChunk = 8192;
+    static constexpr size_t kKeptChunks = 4;
+
+    double* Take() {
+        ++live_;
+        if (free_ != nullptr) {
+            Slot* slot = free_;
+            free_ = slot->next;
+            return &slot->value;
+        }
+        if (next_ == end_) {
+            if (used_ == chunks_.size()) chunks_.push_back(new Slot[kPerChunk]);
+            next_ = chunks_[used_++];
+            end_ = next_ + kPerChunk;
+        }
+        return &(next_++)->value;
+    }
+    void Give(double* value) noexcept {
+        Slot* slot = reinterpret_cast<Slot*>(value);
+        slot->next = free_;
+        free_ = slot;
+        if (--live_ == 0) Reset();
+    }
+    ~NumberPool() {
+        for (Slot* chunk : chunks_) delete[] chunk;
+    }
+
+private:
+    union Slot {
+        double value;
+        Slot* next;
+    };
+    static_assert(sizeof(Slot) == sizeof(double));
+
+    void Reset() noexcept {
+        for (size_t i = kKeptChunks; i < chunks_.size(); ++i) delete[] chunks_[i];
+        if (chunks_.size() > kKeptChunks) chunks_.resize(kKeptChunks);
+        free_ = nullptr;
+        next_ = nullptr;
+        end_ = nullptr;
+        used_ = 0;
+    }
+
+    std::vector<Slot*> chunks_;
+    size_t used_ = 0;
+    Slot* free_ = nullptr;
+    Slot* next_ = nullptr;
+    Slot* end_ = nullptr;
+    size_t live_ = 0;
+};
+
+constinit NumberPool gNumbers;
+
 }  // namespace
 
 // Under the address sanitizer every node is a heap block of its own, so
@@ -171,17 +229,25 @@ void mivParseNode::SetText(const plat::String& value) {
 }
 
 void mivParseNode::SetNumber(double value) {
-    // The double's bytes as four text units: the text's characters are
-    // aligned for a double, and nodes need no field of their own for the
-    // few number tokens.
-    char16_t units[sizeof(double) / sizeof(char16_t)];
-    std::memcpy(units, &value, sizeof value);
-    SetText(plat::String(std::u16string_view(units, sizeof units / sizeof units[0])));
+    // The double in a slot of its own, whose bytes read as the four text
+    // units the node's text is (nodes need no field of their own for the
+    // number tokens).
+    double* slot = MIV_NODE_POOL ? gNumbers.Take() : new double;
+    *slot = value;
+    DropText();
+    m_nValue = reinterpret_cast<intptr_t>(slot);
+    ownsText = kOwnsNumber;
 }
 
 void mivParseNode::DropText() noexcept {
     if (ownsText == 0) return;
-    plat::String::Drop(reinterpret_cast<const char16_t*>(m_nValue));
+    if (ownsText == kOwnsNumber) {
+        double* slot = reinterpret_cast<double*>(m_nValue);
+        if (MIV_NODE_POOL) gNumbers.Give(slot);
+        else delete slot;
+    } else {
+        plat::String::Drop(reinterpret_cast<const char16_t*>(m_nValue));
+    }
     ownsText = 0;
     m_nValue = 0;
 }

@@ -27,9 +27,9 @@
 // A node owns its value by token code: the string of codes 3..7, 13 and
 // 24..28 (the value is the string's characters, which the node holds;
 // Text() gives the string), the byte buffer of codes 10 and 33 until it is
-// emitted (a reference), and the double of codes 2 and 30 (its bytes held
-// as a string of four units in the same way; the value points at it,
-// Number() reads it).
+// emitted (a reference), and the double of codes 2 and 30 (held in an
+// 8-byte slot of its own, whose bytes the node's text shows as four units;
+// the value points at it, Number() reads it).
 #pragma once
 
 #include <cstddef>
@@ -156,11 +156,16 @@ public:
     // Stores the double of a number code; the value points at it.
     void SetNumber(double value);
     // The string of a string code (SetText); empty when the node holds none.
-    plat::String Text() const noexcept {
-        return ownsText != 0 ? plat::String::Share(TextChars()) : plat::String();
+    // A number's text is its double's bytes as four units (SetNumber).
+    plat::String Text() const {
+        return ownsText == kOwnsString   ? plat::String::Share(TextChars())
+               : ownsText == kOwnsNumber ? plat::String(TextView())
+                                         : plat::String();
     }
     std::u16string_view TextView() const noexcept {
-        return ownsText != 0 ? plat::String::ViewOf(TextChars()) : std::u16string_view();
+        return ownsText == kOwnsString   ? plat::String::ViewOf(TextChars())
+               : ownsText == kOwnsNumber ? std::u16string_view(TextChars(), sizeof(double) / sizeof(char16_t))
+                                         : std::u16string_view();
     }
     const char16_t* TextChars() const noexcept {
         return ownsText != 0 ? reinterpret_cast<const char16_t*>(m_nValue) : u"";
@@ -198,8 +203,11 @@ public:
     // written.
     uint8_t positionFlag = 0;
     // The value is a string's characters that this node holds (SetText,
-    // SetNumber).
+    // kOwnsString) or a double in a slot of its own (SetNumber,
+    // kOwnsNumber).
     uint8_t ownsText = 0;
+    static constexpr uint8_t kOwnsString = 1;
+    static constexpr uint8_t kOwnsNumber = 2;
 
 private:
     // Lets the string go that the value holds, if any.

@@ -797,14 +797,19 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                 continue;
             }
             case u'(':
-                AppendNode(*this, list, mivParseNode::kOpenParen, mivTok::OPEN, mivTok::PAREN, 1, i);
-                ++i;
-                continue;
             case u'[':
             case u'{':
-                AppendNode(*this, list, mivParseNode::kOpenBracket, mivTok::OPEN,
-                         c == u'[' ? mivTok::SQUARE : mivTok::BRACE, 1, i);
+                if (c == u'(')
+                    AppendNode(*this, list, mivParseNode::kOpenParen, mivTok::OPEN, mivTok::PAREN, 1, i);
+                else
+                    AppendNode(*this, list, mivParseNode::kOpenBracket, mivTok::OPEN,
+                               c == u'[' ? mivTok::SQUARE : mivTok::BRACE, 1, i);
                 ++i;
+                // Also told of openers: a nesting too deep to translate is
+                // known before its statement ends.
+                if (list == statementList_ && list != nullptr) {
+                    if (const mivResult result = StatementTokenized(list); result != mivRC::SUCCESS) return result;
+                }
                 continue;
             case u')':
             case u']':

@@ -327,9 +327,8 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
     definitions.Clear();
     lineEnds_.clear();
     linesIndexed_ = false;
-    const int32_t count = predefinedNames.CountFields();
-    for (int32_t n = 1; n <= count; ++n)
-        definitions.Define(predefinedNames.GetFields(n, 1).View(), std::u16string_view(), 0);
+    for (const std::u16string_view name : predefinedNames.Fields())
+        definitions.Define(name, std::u16string_view(), 0);
     mivLanguageStackGuard guard(languageFlags);
     // The text of the caller comes back also when a fatal error is thrown
     // through here.
@@ -546,6 +545,17 @@ struct mivTranslator::GroupRun {
     uint64_t passNodes[30] = {};
     uint64_t prepSteps = 0;
     uint64_t prepNodes = 0;
+    // The first opener at which the brackets of all kinds together nest
+    // deeper than a tree may (counted from the text's start; a group ends
+    // only where all are closed). While every closer so far had its opener,
+    // the text can only fail: at this opener (the bracket check of the
+    // whole tree names it), unless the tokenizer fails later or a bracket
+    // is left unmatched. Its nodes go as they are read, so that such a
+    // text never holds its whole token tree; a mismatch makes the text be
+    // translated again as one tree, which names the node as it always has.
+    bool tooDeep = false;
+    uint32_t tooDeepOffset = 0;
+    uint32_t tooDeepLength = 0;
 
     // Whether the whole tree's passes and preparation, which get one budget
     // of steps for the whole tree, would have stayed within it: the steps
@@ -586,13 +596,35 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
         const uint16_t t = n->GetType();
         if (t >= mivTok::SQUARE && t <= mivTok::PAREN) {
             const intptr_t v = n->GetValue();
-            if (v == mivTok::OPEN) ++run.depth[t - mivTok::SQUARE];
-            else if (v == mivTok::CLOSE && --run.depth[t - mivTok::SQUARE] < 0) run.unbalanced = true;
+            if (v == mivTok::OPEN) {
+                ++run.depth[t - mivTok::SQUARE];
+                if (!run.tooDeep && !run.unbalanced &&
+                    run.depth[0] + run.depth[1] + run.depth[2] > kMaxNesting) {
+                    const auto* tok = static_cast<const mivParseNode*>(n);
+                    run.tooDeep = true;
+                    run.tooDeepOffset = tok->offset;
+                    run.tooDeepLength = tok->length;
+                }
+            } else if (v == mivTok::CLOSE && --run.depth[t - mivTok::SQUARE] < 0) {
+                run.unbalanced = true;
+            }
         } else if (t == mivTok::T_CMD) {
             const std::u16string_view text = static_cast<const mivParseNode*>(n)->TextView();
             if (text == kXmivMarkerName) run.xmivAtEnd = run.sawXmiv = true;
             else if (text == kMivMarkerName) run.xmivAtEnd = false;
         }
+    }
+    if (run.tooDeep) {
+        // A mismatch needs the whole tree to be named: the tokenizing ends
+        // here, and the text is translated again as one tree.
+        if (run.unbalanced) {
+            run.failed = true;
+            return mivRC::GENERAL_ERR;
+        }
+        list->DeleteNodes();
+        run.scanned = nullptr;
+        run.sentinel = nullptr;
+        return mivRC::SUCCESS;
     }
     if (!run.sawXmiv || run.unbalanced || run.tokens < groupTokens || run.depth[0] != 0 || run.depth[1] != 0 || run.depth[2] != 0)
         return mivRC::SUCCESS;
@@ -673,7 +705,18 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
                 tokenTextOwner_ = nullptr;
             }
         };
-        if (result == mivRC::SUCCESS && !run.failed) {
+        if (result == mivRC::SUCCESS && !run.failed && run.tooDeep) {
+            // The nodes read after the last report are looked at too.
+            if (StatementTokenized(&list) == mivRC::SUCCESS && run.depth[0] == 0 && run.depth[1] == 0 &&
+                run.depth[2] == 0) {
+                // Every bracket is matched: the bracket check of the whole
+                // tree fails at the opener that nests too deep.
+                list.DeleteNodes();
+                freeText();
+                SetErrorPosition(run.tooDeepOffset, run.tooDeepLength);
+                return mivRC::BAD_SYNTAX;
+            }
+        } else if (result == mivRC::SUCCESS && !run.failed) {
             if (run.groups == 0) {
                 // No group was made (plain MIV text, or a text of one long
                 // statement): the tree, or the compact form the tokenizer
