@@ -207,11 +207,14 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
 bool mivTranslator::WrapMivText(const char16_t* text) {
     // XMIV text (its marker line first; a CR after it becomes the line feed
     // normalising keeps) is spaced by WrapSourceText.
-    const size_t length = mivTextLength(text);
-    if (length > mivSourceMarkerLength &&
-        std::u16string_view(text, mivSourceMarkerLength) == mivSourceMarker &&
+    // (The marker has no zero unit: a text that shorter stops matching at
+    // its end, before anything behind it is read.)
+    size_t k = 0;
+    while (k < mivSourceMarkerLength && text[k] == mivSourceMarker[k]) ++k;
+    if (k == mivSourceMarkerLength &&
         (text[mivSourceMarkerLength] == u'\n' || text[mivSourceMarkerLength] == u'\r'))
         return false;
+    const size_t length = mivTextLength(text);
     // MIV text is its normalised self between two marker lines: normalised
     // straight into its place, without the copies in between.
     const std::u16string_view tail = mivLanguageStackTop(languageFlags) ? mivXmivMarkerLine : mivMivMarkerLine;
@@ -369,7 +372,14 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
     // Without a debugger (which is shown the text) the text goes once it is
     // preprocessed: its line index gives the lines of failures.
     if (mivDebugSlot == nullptr) {
-        IndexLines(currentText, true);
+        // The text's length up to its first zero unit; in the kept text it
+        // is found within the text's known extent, eight units at a time.
+        const char16_t* const begin = lastText_.data();
+        IndexLines(currentText,
+                   currentText == begin
+                       ? static_cast<size_t>(mivFindUnit(begin, begin + lastText_.size(), u'\0') - begin)
+                       : (currentText != nullptr ? mivTextLength(currentText) : 0),
+                   true);
         currentText = nullptr;
         std::u16string().swap(lastText_);
     }
