@@ -399,10 +399,9 @@ mivResult aCompilerApp::PreprocessSource(mivSourceFile& output, mivSourceFile& s
     translator.inclusionDirectories.CopyAll(incDirs);
     qelFieldString names;
     names = u" " + options.ppDefs;
-    const int32_t n = names.CountFields();
     translator.definitions.Clear();
-    for (int32_t i = 1; i <= n; ++i)
-        translator.definitions.Define(names.GetFields(i, 1).View(), std::u16string_view(), 0);
+    for (const std::u16string_view name : names.Fields())
+        translator.definitions.Define(name, std::u16string_view(), 0);
     const int32_t predefined = translator.definitions.GetCount();
 
     mivLanguageStackGuard guard(translator.languageFlags);

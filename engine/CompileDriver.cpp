@@ -19,9 +19,18 @@ plat::String mivCompileContext::FormatToken(uint32_t code, mivValue value) {
     return text;
 }
 
+namespace {
+// The token text the hooks get without an interpreter to format it.
+const plat::String& EmptyTokenText() {
+    static const plat::String empty;
+    return empty;
+}
+}  // namespace
+
 mivResult mivCompileContext::Emit(uint32_t code, mivValue value) {
     if (hooks != 0) {
-        TextHook(FormatToken(code, value));
+        if (interpreter != nullptr) TextHook(FormatToken(code, value));
+        else TextHook(EmptyTokenText());
         TokenHook(code, value);
     }
     if (execute != 0 && interpreter != nullptr)
@@ -35,7 +44,8 @@ mivResult mivCompileContext::Emit(uint32_t code, mivValue value) {
 
 void mivCompileContext::EmitTextToHooks(uint32_t code, std::u16string_view text) {
     if (hooks == 0) return;
-    TextHook(FormatToken(code, mivValue(static_cast<const void*>(text.data()))));
+    if (interpreter != nullptr) TextHook(FormatToken(code, mivValue(static_cast<const void*>(text.data()))));
+    else TextHook(EmptyTokenText());
     StringTokenHook(code, text);
 }
 
@@ -143,11 +153,8 @@ mivResult mivCompileContext::Compile(const char16_t* text) {
     currentParseList = saved.list.get();
 
     // 3. The predefined names.
-    const int32_t count = predefinedNames.CountFields();
-    for (int32_t n = 1; n <= count; ++n) {
-        const plat::String name = predefinedNames.GetFields(n, 1);
-        if (!name.IsEmpty()) definitions.Define(name.View(), std::u16string_view(), 0);
-    }
+    for (const std::u16string_view name : predefinedNames.Fields())
+        definitions.Define(name, std::u16string_view(), 0);
 
     // 4. The source index: numbered while a debugger is present.
     mivInterpreter* target = interpreter;

@@ -1144,7 +1144,7 @@ template <uint8_t shape>
 // execution loop). `held`: the places of the elements from e in their form
 // (see HeldEntry).
 template <uint8_t shape>
-int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
+[[gnu::noinline]] int32_t RunOperationGeneral(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     constexpr int32_t span = mivOperationShape::Span(shape);
     uint8_t type;
@@ -1164,6 +1164,93 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
         return 0;
     }
     return objects.TryPushPlain<true>(type, raw) ? span : 0;
+}
+
+// An INT operand of a fused operation had at once: the element's own INT,
+// or the INT data the entry kept for a CMD element's name (`held`) under
+// the current name stamp gives; null otherwise (RunOperationGeneral then
+// looks at it the long way).
+[[gnu::always_inline]] inline const mivObject* KeptIntOperand(const mivObject& element, uint64_t stamp,
+                                                              const mivHeldName* held) noexcept {
+    constexpr uint16_t kIntPushed = mivType::INT | mivAction::POBSTK << 8;  // as GetTypeAction
+    const uint8_t type = element.GetType();
+    if (type == mivType::INT) return &element;
+    if (type != mivType::CMD || held->stamp != stamp || held->entry == nullptr) return nullptr;
+    const mivObject& data = held->entry->object;
+    return data.GetTypeAction() == kIntPushed ? &data : nullptr;
+}
+
+// The fold of two INT (x on top) by an operator that adds, subtracts,
+// multiplies or compares, as mivFoldValues gives it; false for the others.
+[[gnu::always_inline]] inline bool FoldInts(uint32_t op, int32_t x, int32_t y, uint32_t& raw) noexcept {
+    switch (op) {
+    case mivOp::ADD: raw = static_cast<uint32_t>(mivWrapAdd(x, y)); return true;
+    case mivOp::SUB: raw = static_cast<uint32_t>(mivWrapSub(x, y)); return true;
+    case mivOp::MULT: raw = static_cast<uint32_t>(mivWrapMul(x, y)); return true;
+    default: {
+        bool truth;
+        if (!mivCompareInts(op, x, y, truth)) return false;
+        raw = truth ? 0xFFFFFFFFu : 0u;
+        return true;
+    }
+    }
+}
+
+// RunOperationGeneral, with its commonest case done first: INT operands
+// (numbers, copies, or names kept under the current stamp), an operator
+// FoldInts folds, and a result pushed or stored into a kept entry that owns
+// nothing. This case calls nothing, so it needs no registers saved; all
+// else goes the general way, which starts again from the beginning (nothing
+// has changed here).
+template <uint8_t shape>
+int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
+    using namespace mivOperationShape;
+    constexpr int32_t op = kOperatorAt<shape>;
+    constexpr int32_t span = Span(shape);
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const uint64_t stamp = interpreter.NameStamp();
+    const mivObject* b;
+    if constexpr ((shape & kFirstCopied) != 0) {
+        b = CopiedOperand(e + 1, 2, nullptr, interpreter, objects);
+        if (b == nullptr || b->GetType() != mivType::INT) return RunOperationGeneral<shape>(e, interpreter, held);
+    } else {
+        b = KeptIntOperand(e[1], stamp, held + 1);
+        if (b == nullptr) return RunOperationGeneral<shape>(e, interpreter, held);
+    }
+    const mivObject* a;
+    if constexpr ((shape & kSecondCopied) != 0) {
+        a = CopiedOperand(e + op + 1, 3, b, interpreter, objects);
+        if (a == nullptr || a->GetType() != mivType::INT) return RunOperationGeneral<shape>(e, interpreter, held);
+    } else {
+        a = KeptIntOperand(e[op + 1], stamp, held + op + 1);
+        if (a == nullptr) return RunOperationGeneral<shape>(e, interpreter, held);
+    }
+    uint32_t raw;
+    if (!FoldInts(e[op].GetUInt(), a->GetInt(), b->GetInt(), raw))
+        return RunOperationGeneral<shape>(e, interpreter, held);
+    if constexpr ((shape & kAssigned) != 0) {
+        // The name's entry: that of an operand of the same text (see
+        // AssignedOperands; its INT owns nothing), else the one kept for
+        // the label.
+        constexpr int32_t name = span - 2;
+        const plat::String& label = e[name].GetString();
+        mivDictEntry* target;
+        if ((shape & kFirstCopied) == 0 && e[1].GetType() == mivType::CMD &&
+            e[1].GetString().c_str() == label.c_str()) {
+            target = held[1].entry;
+        } else if ((shape & kSecondCopied) == 0 && e[op + 1].GetType() == mivType::CMD &&
+                   e[op + 1].GetString().c_str() == label.c_str()) {
+            target = held[op + 1].entry;
+        } else {
+            target = held[name].entry;
+            if (held[name].stamp != stamp || target == nullptr || target->object.HasPayload())
+                return RunOperationGeneral<shape>(e, interpreter, held);
+        }
+        mivObject::MakePlainAt(&target->object, mivType::INT, raw);
+        return span;
+    } else {
+        return objects.TryPushPlain<true>(mivType::INT, raw) ? span : 0;
+    }
 }
 
 // START_OP, SWAP, operand, operator pushed, END_OP (kTopFolded) at once:
@@ -1254,13 +1341,32 @@ constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
 // (nothing but the answer would have been there). False, with nothing
 // changed, where it must run as it stands or its answer is not an INT.
 template <uint8_t shape>
-[[gnu::always_inline]] inline bool AnswerOperation(const mivObject* e, mivInterpreter& interpreter,
-                                                   mivObjectStack& objects, bool& truth, mivHeldName* held) {
+[[gnu::noinline]] bool AnswerOperationGeneral(const mivObject* e, mivInterpreter& interpreter,
+                                              mivObjectStack& objects, bool& truth, mivHeldName* held) {
     static_assert((shape & mivOperationShape::kAssigned) == 0);
     const mivObject* a;
     const mivObject* b;
     return OperationOperands<shape>(e, interpreter, objects, a, b, held) &&
            mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth);
+}
+// AnswerOperationGeneral, with its commonest case done first: a comparison
+// of INT operands (numbers, copies, or names kept under the current stamp).
+template <uint8_t shape>
+[[gnu::always_inline]] inline bool AnswerOperation(const mivObject* e, mivInterpreter& interpreter,
+                                                   mivObjectStack& objects, bool& truth, mivHeldName* held) {
+    using namespace mivOperationShape;
+    constexpr int32_t op = kOperatorAt<shape>;
+    const uint64_t stamp = interpreter.NameStamp();
+    const mivObject* b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
+                                                     : KeptIntOperand(e[1], stamp, held + 1);
+    if (b != nullptr && ((shape & kFirstCopied) == 0 || b->GetType() == mivType::INT)) {
+        const mivObject* a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
+                                                          : KeptIntOperand(e[op + 1], stamp, held + op + 1);
+        if (a != nullptr && ((shape & kSecondCopied) == 0 || a->GetType() == mivType::INT) &&
+            mivCompareInts(e[op].GetUInt(), a->GetInt(), b->GetInt(), truth))
+            return true;
+    }
+    return AnswerOperationGeneral<shape>(e, interpreter, objects, truth, held);
 }
 
 // AnswerOperation for a shape that only computes; false for any other
@@ -1321,10 +1427,12 @@ struct IfThenOutcome {
     // in one block (the command's own run gathers a list of several).
     if (list.GetBlockCount() != 1) return kNo;
     const mivObject* const first = list.At(0);
-    const mivObject* const pairsEnd = first + (count & ~int32_t{1});
-    const mivObject* pair = first;
-    for (; pair != pairsEnd; pair += 2) {
-        mivSequence* condition = BodyOf(*pair);
+    // (By index: the chosen element's place is the index the branch is
+    // reported at.)
+    const int32_t pairsEnd = count & ~int32_t{1};
+    int32_t chosen = -1;
+    for (int32_t i = 0; i < pairsEnd; i += 2) {
+        mivSequence* condition = BodyOf(first[i]);
         if (condition == nullptr) return kNo;
         // A body whose valid form is one operation over all its elements
         // (see RunHeldPasses) that only computes.
@@ -1333,12 +1441,12 @@ struct IfThenOutcome {
         if (form == nullptr ||
             !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
             return kNo;
-        if (truth) break;
+        if (truth) {
+            chosen = i + 1;
+            break;
+        }
     }
-    int32_t chosen;
-    if (pair != pairsEnd) {
-        chosen = static_cast<int32_t>(pair - first) + 1;
-    } else {
+    if (chosen < 0) {
         if ((count & 1) == 0) return kDone;
         chosen = count - 1;
     }
@@ -1961,6 +2069,30 @@ enum class HeldPasses : uint8_t {
     return true;
 }
 
+// Where the execution loop goes on after LeaveSucceededFrame.
+enum class FrameLeft : uint8_t {
+    kRunEnded,     // the loop's bottom frame has gone: the run ends with SUCCESS
+    kControlStep,  // the control command below takes SUCCESS for its step
+    kNextElement,  // the body below goes on after the element that called
+};
+
+// The top frame, a body called by an element or run through a name that
+// has ended with SUCCESS (the depth its end lowers for a debugger seen
+// to), left: the element below it has ended with SUCCESS (its index moved
+// on), or the control command below takes the SUCCESS, or the run of the
+// loop (whose bottom frame was at `base`) has ended. What body_done and
+// element_done come to for such a frame, shared by the end of a body and
+// the end of the call routine's frame.
+[[gnu::always_inline]] inline FrameLeft LeaveSucceededFrame(mivInterpreter& interpreter, mivFrameStack& frames,
+                                                            size_t base) {
+    LeaveFrame(interpreter, frames);
+    if (frames.size() == base) return FrameLeft::kRunEnded;
+    mivBodyFrame& below = frames.back();
+    if (below.kind == mivBodyFrame::kControl) return FrameLeft::kControlStep;
+    ++below.index;
+    return FrameLeft::kNextElement;
+}
+
 // The state of a do loop of command 10274 begun by the command (see
 // mivRunDoLoop), handed to the execution loop that runs it.
 thread_local mivControl* tBegunDoLoop = nullptr;
@@ -2150,15 +2282,11 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                       !mivIsReported(mivRC::SUCCESS));
                         if (frame->report == mivBodyFrame::kEntry)
                             if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
-                        LeaveFrame(interpreter, frames);
-                        if (frames.size() == base) return mivRC::SUCCESS;
-                        mivBodyFrame& below = frames.back();
-                        if (below.kind == mivBodyFrame::kControl) {
-                            last = mivRC::SUCCESS;
-                            goto control_step;
+                        switch (LeaveSucceededFrame(interpreter, frames, base)) {
+                        case FrameLeft::kRunEnded: return mivRC::SUCCESS;
+                        case FrameLeft::kControlStep: last = mivRC::SUCCESS; goto control_step;
+                        case FrameLeft::kNextElement: goto next_frame;
                         }
-                        ++below.index;
-                        goto next_frame;
                     }
                     frame->index = index;
                     result = mivRC::SUCCESS;
@@ -2738,15 +2866,11 @@ thread_local mivControl* tBegunDoLoop = nullptr;
             // debugger: FinishXmivCall saw none): left at once, as the end
             // of its elements leaves it.
             if (frames.back().report == mivBodyFrame::kEntry) {
-                LeaveFrame(interpreter, frames);
-                if (frames.size() == base) return mivRC::SUCCESS;
-                mivBodyFrame& below = frames.back();
-                if (below.kind == mivBodyFrame::kControl) {
-                    last = mivRC::SUCCESS;
-                    goto control_step;
+                switch (LeaveSucceededFrame(interpreter, frames, base)) {
+                case FrameLeft::kRunEnded: return mivRC::SUCCESS;
+                case FrameLeft::kControlStep: last = mivRC::SUCCESS; goto control_step;
+                case FrameLeft::kNextElement: goto next_frame;
                 }
-                ++below.index;
-                goto next_frame;
             }
             continue;
         }

@@ -2,6 +2,7 @@
 // texts, inclusion loading, line numbers and the written form of a tree.
 #include "engine/Translator.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -36,6 +37,43 @@ constexpr auto kWrapSpecial = [] {
     return special;
 }();
 
+// The wrapped text as it is written: characters go straight into the
+// string's room, without the string's bookkeeping at every character. The
+// string's length runs a stretch ahead of what is written (within the
+// capacity reserved, so that no page is touched long before it is written;
+// beyond it the string grows as its appends would).
+class WrapOut {
+public:
+    explicit WrapOut(size_t estimate) { text_.reserve(estimate); }
+    void Put(char16_t c) {
+        if (used_ == text_.size()) [[unlikely]] Grow(1);
+        text_[used_++] = c;
+    }
+    void Append(const char16_t* p, size_t n) {
+        if (n > text_.size() - used_) [[unlikely]] Grow(n);
+        std::memcpy(text_.data() + used_, p, n * sizeof(char16_t));
+        used_ += n;
+    }
+    void Append(std::u16string_view v) { Append(v.data(), v.size()); }
+    std::u16string Take() {
+        text_.resize(used_);
+        return std::move(text_);
+    }
+
+private:
+    static constexpr size_t kStretch = 4096;
+    static constexpr char16_t kZeros[kStretch] = {};
+    [[gnu::noinline]] void Grow(size_t n) {
+        const size_t need = used_ + n;
+        if (need > text_.capacity()) text_.reserve(std::max(text_.capacity() * 2, need));
+        const size_t target = std::min(text_.capacity(), need + kStretch);
+        // Copied from zeros: a copy is one block move, a fill one unit at a time.
+        while (text_.size() < target) text_.append(kZeros, std::min(target - text_.size(), kStretch));
+    }
+    std::u16string text_;
+    size_t used_ = 0;
+};
+
 // A source file whose inclusion search the translator shares.
 class InclusionFile : public mivSourceFile {
 public:
@@ -64,15 +102,14 @@ void mivTranslator::WrapSourceText(qelByteBuffer& buffer, const char16_t* text) 
 
 std::u16string mivTranslator::WrappedText(const char16_t* text) {
     if (text == nullptr) text = u"";
-    const size_t length = std::char_traits<char16_t>::length(text);
+    const size_t length = mivTextLength(text);
     const bool xmiv = length > mivSourceMarkerLength &&
                       std::u16string_view(text, mivSourceMarkerLength) == mivSourceMarker &&
                       text[mivSourceMarkerLength] == u'\n';
-    std::u16string out;
-    out.reserve(length + length / 8 + 64);
-    out += xmiv ? mivXmivMarkerLine : mivMivMarkerLine;
+    WrapOut out(length + length / 8 + 64);
+    out.Append(xmiv ? mivXmivMarkerLine : mivMivMarkerLine);
     if (!xmiv) {
-        out.append(text, length);
+        out.Append(text, length);
     } else {
         mivStarBlockIndex blocks;
         blocks.Build(text, static_cast<uint32_t>(length));
@@ -86,7 +123,7 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
                 // A run of characters that are copied as they are.
                 size_t j = i + 1;
                 while (j < length && (text[j] >= 0x80 || !kWrapSpecial[text[j]])) ++j;
-                out.append(text + i, j - i);
+                out.Append(text + i, j - i);
                 i = j;
                 continue;
             }
@@ -94,7 +131,7 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
             if (c == u'[') {
                 const uint32_t block = blocks.BlockLength(static_cast<uint32_t>(i));
                 if (block > 0) {
-                    out.append(text + i, block);
+                    out.Append(text + i, block);
                     i += block;
                     continue;
                 }
@@ -102,7 +139,7 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
             if ((c == u'"' && !openDouble) || (c == u'\'' && !openSingle)) {
                 const int n = qelUtilities::ScanQuoted(text + i, nullptr);
                 if (n > 0) {
-                    out.append(text + i, static_cast<size_t>(n));
+                    out.Append(text + i, static_cast<size_t>(n));
                     i += static_cast<size_t>(n);
                     continue;
                 }
@@ -118,53 +155,53 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
                     ++j;
                 }
                 if (j < length && text[j] == u':') {
-                    out.append(text + i, j + 1 - i);
+                    out.Append(text + i, j + 1 - i);
                     i = j + 1;
                     continue;
                 }
-                out += c;
+                out.Put(c);
                 ++i;
                 continue;
             }
             switch (c) {
             case u'#': case u'%': case u'.': case u'<': case u'|': case u'~': {
-                if (prev == u':') out += u' ';
+                if (prev == u':') out.Put(u' ');
                 size_t n = 1;
                 if (c == u'<' && i + 1 < length && text[i + 1] == u'%') {
                     n = (i + 2 < length && text[i + 2] == u'%') ? 3 : 2;
                 }
-                out.append(text + i, n);
+                out.Append(text + i, n);
                 i += n;
-                if (i < length && text[i] == u':') out += u' ';
+                if (i < length && text[i] == u':') out.Put(u' ');
                 continue;
             }
             case u'(': case u'[': case u'{':
-                if (c == u'(' && IsWordChar(prev) && i > 0) out += u'$';
+                if (c == u'(' && IsWordChar(prev) && i > 0) out.Put(u'$');
                 if (!(prev == u'\n' || prev == u' ' || prev == u'(' || prev == u',' || prev == u';' ||
                       prev == u'[' || prev == u'`' || prev == u'{'))
-                    out += u' ';
-                out += c;
+                    out.Put(u' ');
+                out.Put(c);
                 ++i;
                 continue;
             case u')': case u']': case u'}': {
-                out += c;
+                out.Put(c);
                 ++i;
                 const char16_t next = i < length ? text[i] : 0;
                 if (!(next == u' ' || next == u'(' || next == u')' || next == u',' || next == u';' ||
                       next == u'[' || next == u']' || next == u'{' || next == u'}'))
-                    out += u' ';
+                    out.Put(u' ');
                 continue;
             }
             default:
-                out += c;
+                out.Put(c);
                 ++i;
                 continue;
             }
         }
     }
-    out += mivLanguageStackTop(languageFlags) ? mivXmivMarkerLine : mivMivMarkerLine;
+    out.Append(mivLanguageStackTop(languageFlags) ? mivXmivMarkerLine : mivMivMarkerLine);
     languageFlags.AppendItem(xmiv ? 1 : 0);
-    return out;
+    return out.Take();
 }
 
 bool mivTranslator::WrapMivText(const char16_t* text) {
@@ -287,9 +324,8 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
     definitions.Clear();
     lineEnds_.clear();
     linesIndexed_ = false;
-    const int32_t count = predefinedNames.CountFields();
-    for (int32_t n = 1; n <= count; ++n)
-        definitions.Define(predefinedNames.GetFields(n, 1).View(), std::u16string_view(), 0);
+    for (const std::u16string_view name : predefinedNames.Fields())
+        definitions.Define(name, std::u16string_view(), 0);
     mivLanguageStackGuard guard(languageFlags);
     // The text of the caller comes back also when a fatal error is thrown
     // through here.
@@ -319,7 +355,8 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
             if (static_cast<uint64_t>(wrapped.size()) * 2 + 2 > qelByteBuffer::kMaxCapacity)
                 qelFatalError::Raise(qelErrMemoryRefused);
             // The text ends at its first zero unit, as a copy of it would.
-            wrapped.resize(std::char_traits<char16_t>::length(wrapped.c_str()));
+            wrapped.resize(static_cast<size_t>(
+                mivFindUnit(wrapped.data(), wrapped.data() + wrapped.size(), u'\0') - wrapped.data()));
             lastText_ = std::move(wrapped);
         } else {
             if (textOwner != nullptr) textOwner->Free();

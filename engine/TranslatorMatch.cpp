@@ -661,6 +661,12 @@ namespace {
         success = MatchResolved(current, op.literal, op.text);
         abort = false;
         return true;
+    case Op::kIdentifier:
+        success = current->GetType() == 24 &&
+                  mivTranslator::IsIdentifier(Tok(current)->TextChars(),
+                                              static_cast<int32_t>(Tok(current)->TextView().size()));
+        abort = false;
+        return true;
     case Op::kAny:
         success = true;
         abort = false;
@@ -668,6 +674,20 @@ namespace {
     default:
         return false;
     }
+}
+
+// A sequence ("{...}") whose first element tests the node here (a literal or
+// a type, which move nothing) and fails there: its run would fail at that
+// element with nothing moved, so an alternative of this kind is passed over
+// without being run.
+[[gnu::always_inline]] inline bool FailsAtFirstTest(const mivPatternOp* ops, uint32_t i, const qelNode* current) {
+    using Op = mivPatternOp;
+    const mivPatternOp& op = ops[i];
+    if (op.kind != Op::kSequence || i + 1 >= op.end) return false;
+    const mivPatternOp& first = ops[i + 1];
+    if (first.kind == Op::kLiteral) return !MatchResolved(current, first.literal, first.text);
+    if (first.kind == Op::kType) return current->GetType() != first.type;
+    return false;
 }
 
 }  // namespace
@@ -723,7 +743,11 @@ mivTranslator::Match mivTranslator::RunOp(uint32_t& i, qelNode*& current, qelNod
             return Match::Ok;
         }
         ++i;
-        const Match m = RunOp(i, current, origin, success);
+        // A leaf operand is tested here, as RunOp would.
+        bool abort = false;
+        const Match m = LeafOp(compiled_->ops[i], current, origin, success, abort)
+                            ? (abort ? Match::Abort : Match::Ok)
+                            : RunOp(i, current, origin, success);
         success = !success;
         i = end;
         return m;
@@ -736,6 +760,10 @@ mivTranslator::Match mivTranslator::RunOp(uint32_t& i, qelNode*& current, qelNod
         const mivPatternOp* ops = compiled_->ops.data();
         while (j < end) {
             current = start;
+            if (FailsAtFirstTest(ops, j, current)) {
+                j = ops[j].end;
+                continue;
+            }
             bool ok = false;
             bool abort = false;
             if (LeafOp(ops[j], current, origin, ok, abort)) {

@@ -37,6 +37,17 @@ const char16_t* Text(mivXT id) { return mivTranslatorText(id); }
 
 bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// Walks over a whole tree by next links: the end is the list's tail sentinel
+// (the next link of its last node), one compare a step where Next() looks
+// one link further. Only for nodes that are linked in the tree.
+const qelNodeBase* TailOf(const qelNodeList& tree) {
+    return tree.First() != nullptr ? tree.Last()->GetNextLink() : nullptr;
+}
+qelNode* NextUpTo(const qelNode* node, const qelNodeBase* tail) {
+    qelNodeBase* const next = node->GetNextLink();
+    return next != tail ? static_cast<qelNode*>(next) : nullptr;
+}
+
 constexpr uint16_t kSeparators[] = {38, 39, 0};
 
 }  // namespace
@@ -913,7 +924,8 @@ uint32_t mivTranslator::PassesOfWord(std::u16string_view w) {
 
 uint32_t mivTranslator::ScanWordPasses(const qelNodeList& tree) {
     uint32_t passes = 0;
-    for (const qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+    const qelNodeBase* const tail = TailOf(tree);
+    for (const qelNode* n = tree.First(); n != nullptr; n = NextUpTo(n, tail)) {
         const uint16_t type = n->GetType();
         if (type == 24) passes |= PassesOfWord(static_cast<const mivParseNode*>(n)->TextView());
         else if (type == 101) keywordsMade_ = true;
@@ -1066,7 +1078,8 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
     {
         int64_t depth[3] = {0, 0, 0};
         bool bad = false;
-        for (qelNode* n = tree.First(); n != nullptr && !bad; n = n->Next()) {
+        const qelNodeBase* const tail = TailOf(tree);
+        for (qelNode* n = tree.First(); n != nullptr && !bad; n = NextUpTo(n, tail)) {
             const uint16_t t = n->GetType();
             if (t < 35 || t > 37) continue;
             const intptr_t v = n->GetValue();
@@ -1093,7 +1106,8 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
     uint64_t count = 0;
     treeHasXmiv_ = startsInXmiv_;
     markersPossible_ = false;
-    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+    const qelNodeBase* const tail = TailOf(tree);
+    for (qelNode* n = tree.First(); n != nullptr; n = NextUpTo(n, tail)) {
         ++count;
         const uint16_t t = n->GetType();
         if (t < 35 || t > 37) {
@@ -1155,8 +1169,9 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
     // one, and the walk holds only the node after it), so that their room
     // serves the nodes statement preparation makes. A tree that had none
     // and that no pass or hook edited (MIV text) is not walked for them.
+    const qelNodeBase* const tail = TailOf(tree);
     for (qelNode* n = markersPossible_ ? tree.First() : nullptr; n != nullptr;) {
-        qelNode* next = n->Next();
+        qelNode* next = NextUpTo(n, tail);
         if (n->GetType() == 100) {
             RemoveNode(n);
             if (removed_.size() >= kFreeRemovedAt) FreeRemoved();
@@ -1199,7 +1214,8 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
     lastPrepSteps_ = prepBudget - prepSteps_;
     prepSteps_ = kUnboundedPrep;
     prepStopNode_ = nullptr;
-    for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) n->ResetPartners();
+    const qelNodeBase* const lastTail = TailOf(tree);
+    for (qelNode* n = tree.First(); n != nullptr; n = NextUpTo(n, lastTail)) n->ResetPartners();
     tree.SetSearchPosition(nullptr);
     return result;
 }

@@ -107,9 +107,12 @@ void qelFieldString::ReplaceFields(const plat::String& text, int first, int coun
     qelStringInsert(*this, replacement, start, -1, u' ');
 }
 
-int qelFieldString::FindField(const plat::String& text) const {
-    std::u16string_view all = View();
-    std::u16string_view set = delimiters.View();
+namespace {
+
+// Calls visit(field) for each field of text in order until it answers true;
+// returns the number of that field, or 0 when none did.
+template <typename Visit>
+int VisitFields(std::u16string_view all, std::u16string_view set, Visit&& visit) {
     const int length = static_cast<int>(all.size());
     int number = 0;
     int units = 1;
@@ -122,10 +125,27 @@ int qelFieldString::FindField(const plat::String& text) const {
         const int begin = i;
         while (i < length && !qelIsSetMember(all, i, set, units)) i += units;
         ++number;
-        if (all.substr(static_cast<size_t>(begin), static_cast<size_t>(i - begin)) == text.View())
+        if (visit(all.substr(static_cast<size_t>(begin), static_cast<size_t>(i - begin))))
             return number;
     }
     return 0;
+}
+
+}  // namespace
+
+int qelFieldString::FindField(const plat::String& text) const {
+    const std::u16string_view wanted = text.View();
+    return VisitFields(View(), delimiters.View(),
+                       [&](std::u16string_view field) { return field == wanted; });
+}
+
+std::vector<std::u16string_view> qelFieldString::Fields() const {
+    std::vector<std::u16string_view> fields;
+    VisitFields(View(), delimiters.View(), [&](std::u16string_view field) {
+        fields.push_back(field);
+        return false;
+    });
+    return fields;
 }
 
 qelFieldString& qelFieldString::TrimDelimiters(char16_t mode) {

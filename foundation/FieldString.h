@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/String.h"
 
@@ -54,6 +55,10 @@ public:
     void ReplaceFields(const plat::String& text, int first, int count);
     // Number of the first field equal to text (exact comparison); 0 for none.
     int FindField(const plat::String& text) const;
+    // Every field in order, as views into the text (valid while the text
+    // stays unchanged): one walk, where GetFields(n, 1) for each n would
+    // walk the text again for every field.
+    std::vector<std::u16string_view> Fields() const;
     // qelStringTrim of the text with the mode and this delimiter set.
     qelFieldString& TrimDelimiters(char16_t mode);
 

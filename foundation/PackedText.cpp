@@ -101,6 +101,35 @@ private:
     std::unique_ptr<uint32_t[]> block_;
 };
 
+// Takes the positions from to to (each with 16 bytes ahead) into the chains
+// and hash tables of all three levels.
+constexpr uint32_t kRecordAhead = 1024;
+[[gnu::noinline]] void RecordWhole(const uint8_t* s, uint32_t from, uint32_t to, uint32_t* const (&chains)[kLevels],
+                                   uint32_t* const (&lasts)[kLevels], uint32_t hashShift) noexcept {
+    uint32_t* const c0 = chains[0];
+    uint32_t* const c1 = chains[1];
+    uint32_t* const c2 = chains[2];
+    uint32_t* const l0 = lasts[0];
+    uint32_t* const l1 = lasts[1];
+    uint32_t* const l2 = lasts[2];
+    for (uint32_t q = from; q < to; ++q) {
+        uint64_t lo;
+        uint16_t hi16;
+        std::memcpy(&lo, s + q, 8);
+        std::memcpy(&hi16, s + q + 8, 2);
+        const uint32_t slot = q % kChainSize;
+        const uint32_t h0 = HashOf(lo & 0xFFFFFFu, 0, hashShift);
+        const uint32_t h1 = HashOf(lo & 0xFFFFFFFFFFFFull, 0, hashShift);
+        const uint32_t h2 = HashOf(lo, static_cast<uint64_t>(hi16) + 1, hashShift);
+        c0[slot] = l0[h0];
+        l0[h0] = q;
+        c1[slot] = l1[h1];
+        l1[h1] = q;
+        c2[slot] = l2[h2];
+        l2[h2] = q;
+    }
+}
+
 // How many bytes from q agree with those from p (q < p), at most limit
 // (<= kMaxMatch). With wide, 16 bytes from p are in the input: they are
 // compared 8 at a time.
@@ -320,8 +349,21 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
         lasts[level][h] = q;
     };
 
+    // Positions with 16 bytes ahead get all three levels, a stretch at a
+    // time in a loop of their own. Positions are taken into the tables up to
+    // kRecordAhead beyond here: a walk reads the chains only at positions up to
+    // here (down to the window's start), and a position recorded later reaches
+    // the ring slot of one at least kChainSize behind it, so those stay as
+    // they were.
+    static_assert(kWindowSize + kRecordAhead <= kChainSize);
+    const uint32_t wholeEnd = n >= 16 ? n - 15 : 0;  // q < wholeEnd: n - q >= 16
     uint32_t p = 0;
     for (;;) {
+        if (recorded <= p && recorded < wholeEnd) {
+            const uint32_t stop = wholeEnd - p > kRecordAhead ? p + kRecordAhead : wholeEnd;
+            RecordWhole(s, recorded, stop, chains, lasts, hashShift);
+            recorded = stop;
+        }
         while (recorded <= p && n - recorded > 2) {
             const uint32_t q = recorded++;
             uint64_t lo = 0;

@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kStaticRefs = 0xFFFFFFFFu;  // the shared empty string is never freed
 constexpr uint32_t kMaxLength = 0x7FFFFFF0u;
+// The size from which a growing block is resized rather than copied.
+constexpr size_t kResizedBlockBytes = 16 * 1024;
 
 struct EmptyRep {
     uint32_t refs = kStaticRefs;
@@ -40,12 +42,35 @@ uint32_t Clamp(int v, uint32_t hi) noexcept {
 
 }  // namespace
 
+namespace {
+
+// A block of `size` bytes from the C allocator (so that a string's growth
+// can resize it in place, see MakeUnique), under the rule operator new
+// follows: while none can be had, the installed new-handler runs (the
+// foundation's asks the user to retry) and the request is made again;
+// without a handler, std::bad_alloc. `block` null: a new block; else the
+// block resized, its bytes kept (and left as it was where none can be had).
+void* AllocateBlock(void* block, size_t size) {
+    for (;;) {
+        void* fresh = block == nullptr ? std::malloc(size) : std::realloc(block, size);
+        if (fresh != nullptr) return fresh;
+        std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
+}
+
+// The bytes of a block with room for `capacity` characters and the
+// terminating zero after a header of `header` bytes.
+size_t BlockSize(size_t header, uint32_t capacity) noexcept {
+    return header + (static_cast<size_t>(capacity) + 1) * sizeof(char16_t);
+}
+
+}  // namespace
+
 char16_t* String::Allocate(uint32_t capacity) {
     if (capacity > kMaxLength) throw std::bad_alloc();
-    // operator new carries the system's allocation rule (retry prompt) once
-    // the foundation installs its handler.
-    void* block = ::operator new(sizeof(Rep) + (static_cast<size_t>(capacity) + 1) * sizeof(char16_t));
-    Rep* rep = static_cast<Rep*>(block);
+    Rep* rep = static_cast<Rep*>(AllocateBlock(nullptr, BlockSize(sizeof(Rep), capacity)));
     rep->refs = 1;
     rep->length = 0;
     rep->capacity = capacity;
@@ -58,7 +83,7 @@ char16_t* String::Allocate(uint32_t capacity) {
 void String::Release(char16_t* chars) noexcept {
     Rep* rep = reinterpret_cast<Rep*>(reinterpret_cast<char*>(chars) - sizeof(Rep));
     if (rep->refs == kStaticRefs) return;
-    if (--rep->refs == 0) ::operator delete(rep);
+    if (--rep->refs == 0) std::free(rep);
 }
 
 String::String() noexcept : chars_(EmptyChars()) {}
@@ -168,6 +193,16 @@ void String::MakeUnique(uint32_t capacity) {
         // Grow geometrically so that repeated appends stay linear.
         uint64_t grown = static_cast<uint64_t>(rep->capacity) + rep->capacity / 2;
         if (grown > capacity) capacity = static_cast<uint32_t>(grown > kMaxLength ? kMaxLength : grown);
+        // The only holder of a large block: resized where it lies (the
+        // system moves its pages, it neither copies nor touches them again);
+        // a small one is copied into a new block, which costs less.
+        if (BlockSize(sizeof(Rep), rep->capacity) >= kResizedBlockBytes) {
+            if (capacity > kMaxLength) throw std::bad_alloc();
+            rep = static_cast<Rep*>(AllocateBlock(rep, BlockSize(sizeof(Rep), capacity)));
+            rep->capacity = capacity;
+            chars_ = reinterpret_cast<char16_t*>(rep + 1);
+            return;
+        }
     }
     char16_t* fresh = Allocate(capacity);
     std::memcpy(fresh, chars_, (rep->length + 1) * sizeof(char16_t));

@@ -26,14 +26,9 @@ inline ProcessResult RunProgramWithFileSizeLimit(const std::string& program,
                                                  const std::string& folder,
                                                  std::vector<std::string> envText,
                                                  rlim_t limitBytes) {
-    std::vector<std::string> argText{program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argText) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& s : envText) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> argText = ArgumentTexts(program, args);
+    std::vector<char*> argv = PointerList(argText);
+    std::vector<char*> envp = PointerList(envText);
     const std::string outPath = folder + "/.stdout";
     const std::string errPath = folder + "/.stderr";
     ProcessResult result;

@@ -37,6 +37,24 @@ inline std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The null-ended list of pointers that execve and posix_spawn take for
+// argument or environment texts; it points into texts, which must outlive it.
+inline std::vector<char*> PointerList(std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    list.reserve(texts.size() + 1);
+    for (auto& s : texts) list.push_back(s.data());
+    list.push_back(nullptr);
+    return list;
+}
+
+// The program's name followed by the arguments: the texts of its argv.
+inline std::vector<std::string> ArgumentTexts(const std::string& program,
+                                              const std::vector<std::string>& args) {
+    std::vector<std::string> texts{program};
+    texts.insert(texts.end(), args.begin(), args.end());
+    return texts;
+}
+
 // This process's environment with env applied: an entry replaces a variable,
 // or removes it when its value is empty. Entries are "NAME=value".
 inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& env) {
@@ -63,14 +81,9 @@ inline std::vector<std::string> EnvironmentWith(const std::map<std::string, std:
 inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
                           const std::string& folder, std::vector<std::string> envText,
                           const std::string& outPath = "", const std::string& errPath = "") {
-    std::vector<char*> envp;
-    for (auto& s : envText) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argText{program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argText) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    std::vector<char*> envp = PointerList(envText);
+    std::vector<std::string> argText = ArgumentTexts(program, args);
+    std::vector<char*> argv = PointerList(argText);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -36,14 +36,9 @@ std::string BuildDir() { return xmivtest::BinDir() + "/.."; }
 ProcessResult RunAs(uid_t uid, const std::string& program, const std::vector<std::string>& args,
                     const std::string& folder, std::vector<std::string> envText,
                     const std::string& outPath, const std::string& errPath) {
-    std::vector<std::string> argText{program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argText) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& s : envText) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> argText = xmivtest::ArgumentTexts(program, args);
+    std::vector<char*> argv = xmivtest::PointerList(argText);
+    std::vector<char*> envp = xmivtest::PointerList(envText);
     ProcessResult result;
     const pid_t pid = fork();
     if (pid == 0) {

@@ -25,14 +25,9 @@ inline int RunCompilerLimited(const std::string& folder, const std::vector<std::
     std::vector<std::string> env = {"XMIV_UI=batch", "HOME=" + folder + "/.home", "PATH=/usr/bin:/bin",
                                     "LANG=C.UTF-8", "XDG_RUNTIME_DIR=" + folder};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<std::string> argText{program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argText) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> argText = xmivtest::ArgumentTexts(program, args);
+    std::vector<char*> argv = xmivtest::PointerList(argText);
+    std::vector<char*> envp = xmivtest::PointerList(env);
     const std::string outPath = folder + "/.output";
     const pid_t pid = fork();
     if (pid == 0) {

@@ -332,6 +332,40 @@ TEST(PackedTextSameBytes, SizesAroundEveryLimit) {
     }
 }
 
+// The writer takes positions into its tables in stretches ahead of where it
+// searches: inputs that end just before, at and after the end of a stretch
+// (stretches of 1024 from where the last match or literal left off) and
+// the last 16 bytes that only some levels hold; matches that reach back the
+// whole window and the ring's length (8192) when a stretch ends; matches
+// that cross a stretch's end, of every length up to the longest.
+TEST(PackedTextSameBytes, PositionsTakenAhead) {
+    Random random(31);
+    for (uint32_t base : {1024u, 2048u, 4096u, 5120u, 8192u, 9216u, 12288u}) {
+        for (uint32_t delta : {0u, 1u, 2u, 14u, 15u, 16u, 17u, 31u}) {
+            for (int side : {-1, 1}) {
+                const uint32_t n = side < 0 ? base - delta : base + delta;
+                const std::string what = "size " + std::to_string(n);
+                if (!SameAsReference(RandomBytes(random, n, 3), what + ", three values")) return;
+                for (uint32_t period : {4095u, 4096u, 4097u, 8191u, 8192u}) {
+                    if (!SameAsReference(RepeatedBlocks(random, period, n, 2, 256),
+                                         what + ", period " + std::to_string(period)))
+                        return;
+                }
+            }
+        }
+    }
+    // Copies of 1 to 20 bytes from 1 to 5000 bytes back, the copy's start
+    // anywhere around the stretches' ends.
+    for (uint32_t length = 1; length <= 20; ++length) {
+        Bytes input = RandomBytes(random, 20000, 256);
+        for (uint32_t at = 1000; at + length < input.size(); at += 1021) {
+            const uint32_t back = 1 + random.Below(5000 < at ? 5000 : at);
+            for (uint32_t k = 0; k < length; ++k) input[at + k] = input[at - back + k];
+        }
+        if (!SameAsReference(input, "copies of " + std::to_string(length))) return;
+    }
+}
+
 // Some thousands of generated inputs of many kinds and lengths.
 TEST(PackedTextSameBytes, GeneratedInputs) {
     Random random(2024);

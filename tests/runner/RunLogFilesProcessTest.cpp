@@ -209,13 +209,9 @@ TEST_F(RunLogFiles, StandardOutputClosedEarlyIsAConsoleWriteError) {
     posix_spawn_file_actions_addchdir_np(&actions, Native("work").c_str());
     std::vector<std::string> argText{program_, "NO_EXIT_MSG", "LOG_FILE=run.log",
                                      "SCRIPTS=many.xmiv"};
-    std::vector<char*> argv;
-    for (auto& s : argText) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = xmivtest::PointerList(argText);
     std::vector<std::string> envText = xmivtest::EnvironmentWith(env_);
-    std::vector<char*> envp;
-    for (auto& s : envText) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    std::vector<char*> envp = xmivtest::PointerList(envText);
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
