@@ -553,6 +553,7 @@ struct mivTranslator::GroupRun {
     // is left unmatched. Its nodes go as they are read, so that such a
     // text never holds its whole token tree; a mismatch makes the text be
     // translated again as one tree, which names the node as it always has.
+    int64_t nesting = 0;  // the three depths together
     bool tooDeep = false;
     uint32_t tooDeepOffset = 0;
     uint32_t tooDeepLength = 0;
@@ -598,15 +599,15 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
             const intptr_t v = n->GetValue();
             if (v == mivTok::OPEN) {
                 ++run.depth[t - mivTok::SQUARE];
-                if (!run.tooDeep && !run.unbalanced &&
-                    run.depth[0] + run.depth[1] + run.depth[2] > kMaxNesting) {
+                if (++run.nesting > kMaxNesting && !run.tooDeep && !run.unbalanced) {
                     const auto* tok = static_cast<const mivParseNode*>(n);
                     run.tooDeep = true;
                     run.tooDeepOffset = tok->offset;
                     run.tooDeepLength = tok->length;
                 }
-            } else if (v == mivTok::CLOSE && --run.depth[t - mivTok::SQUARE] < 0) {
-                run.unbalanced = true;
+            } else if (v == mivTok::CLOSE) {
+                --run.nesting;
+                if (--run.depth[t - mivTok::SQUARE] < 0) run.unbalanced = true;
             }
         } else if (t == mivTok::T_CMD) {
             const std::u16string_view text = static_cast<const mivParseNode*>(n)->TextView();
