@@ -70,8 +70,10 @@ plat::String aCompilerOptions::UnquoteValue(const plat::String& value, bool trim
 }
 
 int aCompilerOptions::ProcessArgSet(const plat::String& text) {
+    // The current folder; none when it cannot be read (it was removed), and
+    // the log then goes to its default place, never to the root folder.
     logBasePath = qelFilePath().GetFullPath();
-    logBasePath += u"/";
+    if (!logBasePath.IsEmpty()) logBasePath += u"/";
 
     qelNamedArgParser commandParser;
     qelArgEntry* command = ParseText(commandParser, kCommandLineSyntax, text);

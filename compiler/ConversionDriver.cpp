@@ -190,6 +190,9 @@ int aCompilerApp::NextSource(qelFilePath& sourcePath, qelFilePath& outputPath, b
         if (options.outFile.GetFileName().IsEmpty()) name.Empty(), extension.Empty();
     }
     if (folder.IsEmpty()) folder.SetToCurrentFolder();
+    // No current folder (it was removed): the output stays relative to it,
+    // where it cannot be written, never in the root folder.
+    if (folder.IsEmpty()) folder = u".";
     if (name.IsEmpty()) name = u"*";
     if (extension.IsEmpty()) extension = DefaultExtension(options.mode, sourcePath);
     else if (extension == u"?") extension.Empty();
@@ -198,7 +201,8 @@ int aCompilerApp::NextSource(qelFilePath& sourcePath, qelFilePath& outputPath, b
     outputPath = folder;
     outputPath.Append(name);
     if (!extension.IsEmpty()) outputPath.AddExtension(extension);
-    outputPath = outputPath.GetFullPath();
+    // A path with no full form keeps its name, for the error that names it.
+    if (const qelFilePath full = outputPath.GetFullPath(); !full.IsEmpty()) outputPath = full;
     return 0;
 }
 

@@ -317,7 +317,7 @@ protected:
     void AppendInteger(mivParseList* list, uint32_t value, uint32_t offset, uint32_t length);
     // Scratch text of the string conversions.
     std::u16string scratch_;
-    // The tokenizer calls StatementTokenized after every ";" and every
+    // The tokenizer calls StatementTokenized after every ";" and every 64th
     // opening bracket it appends to this list (a subclass that works on a
     // long text statement by statement); a result other than success ends
     // the tokenizing with it.

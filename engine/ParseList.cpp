@@ -210,7 +210,7 @@ void mivParseNode::operator delete(void* block, size_t size) noexcept {
 
 mivParseNode::~mivParseNode() {
     if (ownsText != 0) {
-        DropText();
+        DropOwned();
     } else if (kind == kIntegerRun) {
         delete IntegerRun();
         m_nValue = 0;
@@ -239,8 +239,7 @@ void mivParseNode::SetNumber(double value) {
     ownsText = kOwnsNumber;
 }
 
-void mivParseNode::DropText() noexcept {
-    if (ownsText == 0) return;
+void mivParseNode::DropOwned() noexcept {
     if (ownsText == kOwnsNumber) {
         double* slot = reinterpret_cast<double*>(m_nValue);
         if (MIV_NODE_POOL) gNumbers.Give(slot);

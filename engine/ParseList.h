@@ -210,8 +210,11 @@ public:
     static constexpr uint8_t kOwnsNumber = 2;
 
 private:
-    // Lets the string go that the value holds, if any.
-    void DropText() noexcept;
+    // Lets the string or number go that the value holds, if any.
+    void DropText() noexcept {
+        if (ownsText != 0) DropOwned();
+    }
+    void DropOwned() noexcept;
     // Notes this node's position as the context's error position unless one
     // is set already.
     void NoteError(mivCompileContext* context) const;

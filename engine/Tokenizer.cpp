@@ -675,6 +675,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
     };
     NameTable names;
     uint32_t i = 0;
+    uint32_t openers = 0;
     for (;;) {
         const char16_t c = text[i];
         const char16_t next = c != 0 ? text[i + 1] : 0;
@@ -805,9 +806,9 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                     AppendNode(*this, list, mivParseNode::kOpenBracket, mivTok::OPEN,
                                c == u'[' ? mivTok::SQUARE : mivTok::BRACE, 1, i);
                 ++i;
-                // Also told of openers: a nesting too deep to translate is
-                // known before its statement ends.
-                if (list == statementList_ && list != nullptr) {
+                // Also told of every 64th opener: a nesting too deep to
+                // translate is known before its statement ends.
+                if ((++openers & 63) == 0 && list == statementList_ && list != nullptr) {
                     if (const mivResult result = StatementTokenized(list); result != mivRC::SUCCESS) return result;
                 }
                 continue;

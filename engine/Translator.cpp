@@ -207,11 +207,14 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
 bool mivTranslator::WrapMivText(const char16_t* text) {
     // XMIV text (its marker line first; a CR after it becomes the line feed
     // normalising keeps) is spaced by WrapSourceText.
-    const size_t length = mivTextLength(text);
-    if (length > mivSourceMarkerLength &&
-        std::u16string_view(text, mivSourceMarkerLength) == mivSourceMarker &&
+    // (The marker has no zero unit: a text that shorter stops matching at
+    // its end, before anything behind it is read.)
+    size_t k = 0;
+    while (k < mivSourceMarkerLength && text[k] == mivSourceMarker[k]) ++k;
+    if (k == mivSourceMarkerLength &&
         (text[mivSourceMarkerLength] == u'\n' || text[mivSourceMarkerLength] == u'\r'))
         return false;
+    const size_t length = mivTextLength(text);
     // MIV text is its normalised self between two marker lines: normalised
     // straight into its place, without the copies in between.
     const std::u16string_view tail = mivLanguageStackTop(languageFlags) ? mivXmivMarkerLine : mivMivMarkerLine;
@@ -369,7 +372,14 @@ mivResult mivTranslator::TranslateText(const char16_t* text, mivParseList& tree,
     // Without a debugger (which is shown the text) the text goes once it is
     // preprocessed: its line index gives the lines of failures.
     if (mivDebugSlot == nullptr) {
-        IndexLines(currentText, true);
+        // The text's length up to its first zero unit; in the kept text it
+        // is found within the text's known extent, eight units at a time.
+        const char16_t* const begin = lastText_.data();
+        IndexLines(currentText,
+                   currentText == begin
+                       ? static_cast<size_t>(mivFindUnit(begin, begin + lastText_.size(), u'\0') - begin)
+                       : (currentText != nullptr ? mivTextLength(currentText) : 0),
+                   true);
         currentText = nullptr;
         std::u16string().swap(lastText_);
     }
@@ -543,6 +553,7 @@ struct mivTranslator::GroupRun {
     // is left unmatched. Its nodes go as they are read, so that such a
     // text never holds its whole token tree; a mismatch makes the text be
     // translated again as one tree, which names the node as it always has.
+    int64_t nesting = 0;  // the three depths together
     bool tooDeep = false;
     uint32_t tooDeepOffset = 0;
     uint32_t tooDeepLength = 0;
@@ -588,15 +599,15 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
             const intptr_t v = n->GetValue();
             if (v == mivTok::OPEN) {
                 ++run.depth[t - mivTok::SQUARE];
-                if (!run.tooDeep && !run.unbalanced &&
-                    run.depth[0] + run.depth[1] + run.depth[2] > kMaxNesting) {
+                if (++run.nesting > kMaxNesting && !run.tooDeep && !run.unbalanced) {
                     const auto* tok = static_cast<const mivParseNode*>(n);
                     run.tooDeep = true;
                     run.tooDeepOffset = tok->offset;
                     run.tooDeepLength = tok->length;
                 }
-            } else if (v == mivTok::CLOSE && --run.depth[t - mivTok::SQUARE] < 0) {
-                run.unbalanced = true;
+            } else if (v == mivTok::CLOSE) {
+                --run.nesting;
+                if (--run.depth[t - mivTok::SQUARE] < 0) run.unbalanced = true;
             }
         } else if (t == mivTok::T_CMD) {
             const std::u16string_view text = static_cast<const mivParseNode*>(n)->TextView();

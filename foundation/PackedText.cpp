@@ -360,7 +360,9 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
     uint32_t p = 0;
     for (;;) {
         if (recorded <= p && recorded < wholeEnd) {
-            const uint32_t stop = wholeEnd - p > kRecordAhead ? p + kRecordAhead : wholeEnd;
+            // (A match may have carried here past wholeEnd.)
+            const uint64_t ahead = static_cast<uint64_t>(p) + kRecordAhead;
+            const uint32_t stop = ahead < wholeEnd ? static_cast<uint32_t>(ahead) : wholeEnd;
             RecordWhole(s, recorded, stop, chains, lasts, hashShift);
             recorded = stop;
         }

@@ -84,10 +84,12 @@ bool FileError::GetErrorMessage(String& text) const {
 
 namespace {
 
+// The current folder; empty when it cannot be read (it was removed while
+// the program runs, say).
 String CurrentFolder() {
     std::string buf(PATH_MAX, '\0');
     while (::getcwd(buf.data(), buf.size()) == nullptr) {
-        if (errno != ERANGE || buf.size() > (1u << 20)) return String(u"/");
+        if (errno != ERANGE || buf.size() > (1u << 20)) return String();
         buf.resize(buf.size() * 2);
     }
     buf.resize(std::strlen(buf.c_str()));
@@ -154,10 +156,13 @@ uint32_t UnreachedResult(const std::string& native, int err) {
 
 String FullFilePath(const String& path) {
     String norm = NormalizePath(path);
-    if (norm.IsEmpty()) return FoldDots(CurrentFolder());
-    if (norm[0] != u'/') {
+    if (norm.IsEmpty() || norm[0] != u'/') {
+        // Without a current folder a relative path has no full form: the
+        // empty path, which names no file (never a guess such as the root).
         String cwd = CurrentFolder();
-        if (cwd.IsEmpty() || cwd[cwd.GetLength() - 1] != u'/') cwd += u'/';
+        if (cwd.IsEmpty()) return cwd;
+        if (norm.IsEmpty()) return FoldDots(cwd);
+        if (cwd[cwd.GetLength() - 1] != u'/') cwd += u'/';
         norm = cwd + norm;
     }
     return FoldDots(norm);
@@ -186,7 +191,10 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     flags |= access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
     if (disposition == Disposition::OpenAlways) flags |= O_CREAT;
-    if (disposition == Disposition::CreateAlways) flags |= O_CREAT | O_TRUNC;
+    // A writer's CreateAlways empties the file only once it has passed the
+    // check of shared folders below.
+    const bool truncateLater = writing && disposition == Disposition::CreateAlways;
+    if (disposition == Disposition::CreateAlways) flags |= truncateLater ? O_CREAT : O_CREAT | O_TRUNC;
     // A new file only: neither an existing file nor a link planted under
     // the name is ever opened.
     if (createNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
@@ -197,6 +205,7 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
     // belong to the user or to their folder's owner, which other users
     // cannot replace in a sticky folder.)
     const bool checkLinks = writing && !createNew;
+    String resolved = path;
     int fd;
     int err = 0;
     for (int pass = 0;; ++pass) {
@@ -209,7 +218,6 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
         if (fd >= 0 || !checkLinks || pass != 0 || err != ELOOP || ::lstat(native.c_str(), &link) != 0 ||
             !S_ISLNK(link.st_mode))
             break;
-        String resolved;
         if (const uint32_t r = ResolveLinks(path, &resolved); r != ERROR_SUCCESS) return r;
     }
     if (fd < 0) {
@@ -224,10 +232,38 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
         ::close(fd);
         return e;
     }
-    struct stat opened;
-    if (::fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode)) {
+    struct stat opened {};
+    const bool known = ::fstat(fd, &opened) == 0;
+    if (known && S_ISDIR(opened.st_mode)) {
         ::close(fd);
         return ERROR_ACCESS_DENIED;
+    }
+    // A writer that would create the file never takes an existing ordinary
+    // file that another user left under the name in a shared folder (the
+    // rule of links above, and the kernel's for such files, whatever its
+    // own setting): only the user's and the folder owner's files are
+    // trusted there, as nobody else can replace those.
+    if (writing && (flags & O_CREAT) != 0 && known && S_ISREG(opened.st_mode) &&
+        opened.st_uid != ::geteuid()) {
+        struct stat folder;
+        if (::stat(NativeFolderOf(Native(resolved)).c_str(), &folder) != 0 ||
+            ((folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 &&
+             opened.st_uid != folder.st_uid)) {
+            ::close(fd);
+            return ERROR_ACCESS_DENIED;
+        }
+    }
+    if (truncateLater && known && S_ISREG(opened.st_mode)) {
+        const WriteSignalGuard quiet;
+        int r;
+        do {
+            r = ::ftruncate(fd, 0);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            const uint32_t e = ErrnoResult();
+            ::close(fd);
+            return e;
+        }
     }
     if (const int status = ::fcntl(fd, F_GETFL); status != -1 && (status & O_NONBLOCK) != 0)
         ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
@@ -812,6 +848,7 @@ bool File::OpenAs(const String& path, uint32_t flags, FileSystem::Disposition di
     }
     if (NormalizePath(path).IsEmpty()) return fail(ERROR_PATH_NOT_FOUND, path);
     String full = FullFilePath(path);
+    if (full.IsEmpty()) return fail(ERROR_PATH_NOT_FOUND, path);
     if (full.GetLength() > 1 && full[full.GetLength() - 1] == u'/')
         return fail(ERROR_INVALID_NAME, full);
     const std::u16string key = full.ToStd();

@@ -252,7 +252,8 @@ private:
 
 // The full form of a path: normalised, and made absolute against the
 // current folder when it is not rooted. An empty path gives the current
-// folder.
+// folder. A path that needs the current folder when it cannot be read (it
+// was removed) gives the empty path.
 String FullFilePath(const String& path);
 
 // The platform's file object. Open answers false and fills an error record;

@@ -108,6 +108,9 @@ int FileDialog::Message(const String& text, uint32_t style) {
 void FileDialog::Open() {
     folder_ = initialFolder.IsEmpty() ? FullFilePath(String()) : FullFilePath(initialFolder);
     if (!IsFolder(folder_)) folder_ = FullFilePath(String());
+    // No current folder (it was removed): the dialog starts at the root,
+    // where the user sees it.
+    if (folder_.IsEmpty()) folder_ = u"/";
     nameText_ = fileName;
     trail_.clear();
     Note(u"init", String());
