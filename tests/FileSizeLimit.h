@@ -26,32 +26,13 @@ inline ProcessResult RunProgramWithFileSizeLimit(const std::string& program,
                                                  const std::string& folder,
                                                  std::vector<std::string> envText,
                                                  rlim_t limitBytes) {
-    std::vector<std::string> argText = ArgumentTexts(program, args);
-    std::vector<char*> argv = PointerList(argText);
-    std::vector<char*> envp = PointerList(envText);
     const std::string outPath = folder + "/.stdout";
     const std::string errPath = folder + "/.stderr";
     ProcessResult result;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    result.status = RunPrepared(program, args, std::move(envText), outPath, errPath, [&] {
         const rlimit limit{limitBytes, limitBytes};
-        if (in < 0 || out < 0 || err < 0 || ::chdir(folder.c_str()) != 0 ||
-            ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execve(program.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
-    if (pid > 0) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid)
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+        return ::chdir(folder.c_str()) == 0 && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    });
     result.out = ReadAll(outPath);
     result.err = ReadAll(errPath);
     ::unlink(outPath.c_str());

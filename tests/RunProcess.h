@@ -100,6 +100,39 @@ inline pid_t StartProgram(const std::string& program, const std::vector<std::str
     return pid;
 }
 
+// Runs program with the arguments and exactly the environment entries given,
+// in a child that first calls prepare() (after the fork, before the program
+// starts: resource limits, a change of folder; false ends it with status
+// 127). Standard input is /dev/null; standard output goes to outPath (created
+// or emptied), standard error to errPath, or to outPath too when errPath is
+// empty. Returns the exit status (128 + signal when a signal ended it), or -1
+// when the child could not be started or waited for.
+template <class Prepare>
+inline int RunPrepared(const std::string& program, const std::vector<std::string>& args,
+                       std::vector<std::string> envText, const std::string& outPath,
+                       const std::string& errPath, Prepare prepare) {
+    std::vector<std::string> argText = ArgumentTexts(program, args);
+    std::vector<char*> argv = PointerList(argText);
+    std::vector<char*> envp = PointerList(envText);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err =
+            errPath.empty() ? out : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || !prepare()) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (pid < 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Runs program with the arguments in the folder and exactly the environment
 // entries given ("NAME=value"). Output goes through files in the folder,
 // which are removed afterwards.

@@ -25,31 +25,15 @@ inline int RunCompilerLimited(const std::string& folder, const std::vector<std::
     std::vector<std::string> env = {"XMIV_UI=batch", "HOME=" + folder + "/.home", "PATH=/usr/bin:/bin",
                                     "LANG=C.UTF-8", "XDG_RUNTIME_DIR=" + folder};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<std::string> argText = xmivtest::ArgumentTexts(program, args);
-    std::vector<char*> argv = xmivtest::PointerList(argText);
-    std::vector<char*> envp = xmivtest::PointerList(env);
-    const std::string outPath = folder + "/.output";
-    const pid_t pid = fork();
-    if (pid == 0) {
+    return xmivtest::RunPrepared(program, args, std::move(env), folder + "/.output", "", [&] {
         if (memoryMb != 0) {
             const rlimit memory{memoryMb << 20, memoryMb << 20};
             setrlimit(RLIMIT_AS, &memory);
         }
         const rlimit cpu{cpuSeconds, cpuSeconds};
         setrlimit(RLIMIT_CPU, &cpu);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    if (pid < 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return chdir(folder.c_str()) == 0;
+    });
 }
 
 }  // namespace compilertest

@@ -32,32 +32,11 @@ protected:
         std::vector<std::string> env = {"XMIV_UI=batch", "HOME=" + Native("home"),
                                         "PATH=/usr/bin:/bin", "LANG=C.UTF-8",
                                         "XDG_RUNTIME_DIR=" + Dir()};
-        std::vector<std::string> argText{program};
-        argText.insert(argText.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : argText) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& s : env) envp.push_back(s.data());
-        envp.push_back(nullptr);
         const std::string gone = Native("gone");
-        const std::string outPath = Native(".output");
         if (::mkdir(gone.c_str(), 0700) != 0) return -1;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int in = open("/dev/null", O_RDONLY);
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || out < 0 || chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0) _exit(127);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            execve(program.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
-        if (pid < 0) return -1;
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return xmivtest::RunPrepared(program, args, std::move(env), Native(".output"), "", [&] {
+            return chdir(gone.c_str()) == 0 && rmdir(gone.c_str()) == 0;
+        });
     }
 };
 

@@ -10,12 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/BinaryWriter.h"
-#include "compiler/CompilerTranslator.h"
-#include "engine/CompileContext.h"
-#include "engine/ParseList.h"
+#include "GroupedCompile.h"
 #include "engine/ResultCodes.h"
-#include "foundation/RecordStream.h"
 
 namespace {
 
@@ -23,42 +19,8 @@ using Bytes = std::vector<uint8_t>;
 
 const std::u16string kMarker = u"[*::10XMIV-SOURCE-V1::*]\n";
 
-struct Outcome {
-    mivResult result = 0;
-    Bytes bytes;
-    uint32_t errorOffset = 0;
-    uint32_t errorLength = 0;
-    int32_t line = 0;
-    // Nodes the list still held when the translation came back.
-    uint32_t nodesLeft = 0;
-};
-
-// The steps of aCompilerApp::CompileToBinary with a group size (0: the
-// whole tree at once).
-Outcome Compile(const std::u16string& text, uint32_t groupTokens) {
-    aCompilerTranslator translator;
-    translator.groupTokens = groupTokens;
-    aCompilerBinaryWriter writer;
-    translator.ForwardTo(&writer);
-    writer.BeginModule();
-    mivParseList tree;
-    tree.compactAllowed = true;
-    Outcome outcome;
-    mivResult result = translator.TranslateText(text.c_str(), tree);
-    outcome.nodesLeft = tree.CountNodes();
-    if (result == 0) result = mivCompileContext::FilterDriverResult(translator.RunParseList(&tree, nullptr));
-    writer.EndModule();
-    outcome.result = result;
-    if (result != 0) {
-        translator.RecordErrorPlace(result);
-        outcome.errorOffset = translator.lastError.offset;
-        outcome.errorLength = translator.lastError.length;
-        outcome.line = translator.lastError.line;
-    }
-    const qelRecordStream* stream = writer.GetOutput();
-    outcome.bytes.assign(stream->GetBytes(), stream->GetBytes() + stream->GetLength());
-    return outcome;
-}
+using Outcome = compilertest::GroupedOutcome;
+using compilertest::CompileInGroups;
 
 std::u16string Repeat(const std::u16string& part, int32_t times) {
     std::u16string out;
@@ -138,14 +100,14 @@ TEST(XmivDeepNestingGroups, SameResultAndPlaceAsTheWholeTree) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::u16string text = kMarker + c.body;
-        const Outcome whole = Compile(text, 0);
+        const Outcome whole = CompileInGroups(text, 0);
         if (c.refusedDeep) {
             EXPECT_EQ(whole.result, mivRC::BAD_SYNTAX);
             EXPECT_EQ(whole.errorLength, 1u);
         }
         for (const uint32_t size : {1u, 7u, 100u, mivTranslator::kGroupTokens}) {
             SCOPED_TRACE("group tokens " + std::to_string(size));
-            const Outcome grouped = Compile(text, size);
+            const Outcome grouped = CompileInGroups(text, size);
             EXPECT_EQ(grouped.result, whole.result);
             EXPECT_TRUE(grouped.bytes == whole.bytes) << "the module's bytes differ";
             EXPECT_EQ(grouped.errorOffset, whole.errorOffset);

@@ -17,13 +17,9 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "GroupedCompile.h"
 #include "TempDir.h"
-#include "compiler/BinaryWriter.h"
-#include "compiler/CompilerTranslator.h"
-#include "engine/CompileContext.h"
-#include "engine/ParseList.h"
 #include "engine/ResultCodes.h"
-#include "foundation/RecordStream.h"
 #include "platform/String.h"
 
 namespace {
@@ -32,46 +28,12 @@ using Bytes = std::vector<uint8_t>;
 
 const std::u16string kMarker = u"[*::10XMIV-SOURCE-V1::*]\n";
 
-struct Outcome {
-    mivResult result = 0;
-    Bytes bytes;
-    bool refused = false;
-    uint32_t errorOffset = 0;
-    uint32_t errorLength = 0;
-    int32_t line = 0;
-    uint64_t grouped = 0;
-    uint64_t regrouped = 0;
-};
+using Outcome = compilertest::GroupedOutcome;
 
-// The steps of aCompilerApp::CompileToBinary with a group size.
 Outcome Compile(const std::u16string& text, uint32_t groupTokens) {
-    aCompilerTranslator translator;
-    translator.groupTokens = groupTokens;
-    aCompilerBinaryWriter writer;
-    translator.ForwardTo(&writer);
-    writer.BeginModule();
-    mivParseList tree;
-    tree.compactAllowed = true;
-    Outcome outcome;
-    mivResult result = translator.TranslateText(text.c_str(), tree);
+    Outcome outcome = compilertest::CompileInGroups(text, groupTokens);
     // A list in compact form holds no nodes.
-    if (tree.compact) {
-        EXPECT_EQ(tree.First(), nullptr);
-    }
-    if (result == 0) result = mivCompileContext::FilterDriverResult(translator.RunParseList(&tree, nullptr));
-    writer.EndModule();
-    outcome.result = result;
-    if (result != 0) {
-        translator.RecordErrorPlace(result);
-        outcome.errorOffset = translator.lastError.offset;
-        outcome.errorLength = translator.lastError.length;
-        outcome.line = translator.lastError.line;
-    }
-    const qelRecordStream* stream = writer.GetOutput();
-    outcome.bytes.assign(stream->GetBytes(), stream->GetBytes() + stream->GetLength());
-    outcome.refused = writer.HasRefusedName();
-    outcome.grouped = translator.groupedLists;
-    outcome.regrouped = translator.regroupedLists;
+    EXPECT_FALSE(outcome.compactWithNodes);
     return outcome;
 }
 

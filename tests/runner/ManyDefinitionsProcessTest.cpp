@@ -23,34 +23,13 @@ protected:
     // limited to kCpuSeconds; standard output and error go to work/.output.
     // Returns the exit status (128 + signal when killed).
     int RunLimited(const std::vector<std::string>& args) {
-        std::vector<std::string> argText{program_};
-        argText.insert(argText.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& s : argText) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> envText = xmivtest::EnvironmentWith(env_);
-        std::vector<char*> envp;
-        for (auto& s : envText) envp.push_back(s.data());
-        envp.push_back(nullptr);
         const std::string work = Native("work");
-        const std::string outPath = work + "/.output";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const rlimit cpu{kCpuSeconds, kCpuSeconds};
-            setrlimit(RLIMIT_CPU, &cpu);
-            const int in = open("/dev/null", O_RDONLY);
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || out < 0 || chdir(work.c_str()) != 0) _exit(127);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            execve(program_.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
-        if (pid < 0) return -1;
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return xmivtest::RunPrepared(program_, args, xmivtest::EnvironmentWith(env_), work + "/.output", "",
+                                     [&] {
+                                         const rlimit cpu{kCpuSeconds, kCpuSeconds};
+                                         setrlimit(RLIMIT_CPU, &cpu);
+                                         return chdir(work.c_str()) == 0;
+                                     });
     }
 };
 

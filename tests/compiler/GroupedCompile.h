@@ -1,0 +1,64 @@
+// The steps XMIVCompiler BINARY takes to compile a text, with the size of the
+// statement groups the translator hands over (0: the whole tree at once), and
+// what came of them: result code, module bytes, error place and how the
+// translation went. Tests compare groups of every size with the whole tree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/BinaryWriter.h"
+#include "compiler/CompilerTranslator.h"
+#include "engine/CompileContext.h"
+#include "engine/ParseList.h"
+#include "engine/ResultCodes.h"
+#include "foundation/RecordStream.h"
+
+namespace compilertest {
+
+struct GroupedOutcome {
+    mivResult result = 0;
+    std::vector<uint8_t> bytes;
+    bool refused = false;
+    uint32_t errorOffset = 0;
+    uint32_t errorLength = 0;
+    int32_t line = 0;
+    uint64_t grouped = 0;
+    uint64_t regrouped = 0;
+    // Nodes the list still held when the translation came back.
+    uint32_t nodesLeft = 0;
+    // The list came back in compact form but still held nodes.
+    bool compactWithNodes = false;
+};
+
+inline GroupedOutcome CompileInGroups(const std::u16string& text, uint32_t groupTokens) {
+    aCompilerTranslator translator;
+    translator.groupTokens = groupTokens;
+    aCompilerBinaryWriter writer;
+    translator.ForwardTo(&writer);
+    writer.BeginModule();
+    mivParseList tree;
+    tree.compactAllowed = true;
+    GroupedOutcome outcome;
+    mivResult result = translator.TranslateText(text.c_str(), tree);
+    outcome.nodesLeft = tree.CountNodes();
+    outcome.compactWithNodes = tree.compact && tree.First() != nullptr;
+    if (result == 0) result = mivCompileContext::FilterDriverResult(translator.RunParseList(&tree, nullptr));
+    writer.EndModule();
+    outcome.result = result;
+    if (result != 0) {
+        translator.RecordErrorPlace(result);
+        outcome.errorOffset = translator.lastError.offset;
+        outcome.errorLength = translator.lastError.length;
+        outcome.line = translator.lastError.line;
+    }
+    const qelRecordStream* stream = writer.GetOutput();
+    outcome.bytes.assign(stream->GetBytes(), stream->GetBytes() + stream->GetLength());
+    outcome.refused = writer.HasRefusedName();
+    outcome.grouped = translator.groupedLists;
+    outcome.regrouped = translator.regroupedLists;
+    return outcome;
+}
+
+}  // namespace compilertest
