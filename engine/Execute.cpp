@@ -2091,6 +2091,56 @@ enum class HeldPasses : uint8_t {
     return true;
 }
 
+// The levels the run of "@:~Enter" through its name may enter (the name,
+// its body, the check's IF_THEN, its condition, "@:~IsData" and what runs
+// in it), with room to spare.
+constexpr int32_t kEnterDataRoom = 16;
+
+// The run-time library's "@:~Enter" run through its name (its levels seen
+// free): where the object on top is a data value (a SEQ of one element, a
+// DICT pushed onto the dictionary stack when it runs) and the check's name
+// still stands for the library's "@:~IsData", the check passes without a
+// run, and the dictionary goes onto the dictionary stack as GET, SWAP, POP
+// and EXEC put it there: a copy pushed as the run of the DICT pushes it.
+// `form`: the body's valid form. False, with nothing changed, where the
+// body must run (anything else on top fails the check, as its run reports).
+[[gnu::noinline]] bool EnterDataAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                       const mivThreadedBody& form) {
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    const mivObject* top = objects.Top();
+    if (top == nullptr || top->GetType() != mivType::SEQ) return false;
+    mivSequence& data = *top->GetSequence();
+    if (data.GetCount() != 1) return false;
+    const mivObject& dictionary = *data.At(0);
+    if (dictionary.GetType() != mivType::DICT || dictionary.QueryAction() != mivAction::PDKSTK) return false;
+    // The check's name, the first element of the condition of the list.
+    const mivObject& check = *form.first[0].GetSequence()->At(0)->GetSequence()->At(0);
+    const mivDictEntry* entry = NamedEntry(check, interpreter);
+    if (entry == nullptr) return false;
+    mivSequence* checkBody = BodyOf(entry->object);
+    const mivThreadedBody* checkForm = checkBody != nullptr ? checkBody->ValidThreadedForm() : nullptr;
+    if (checkForm == nullptr || checkForm->routine != mivRoutine::kIsData) return false;
+    // The data value is held while its dictionary is pushed.
+    mivObject value;
+    if (objects.Pop(value) != mivRC::SUCCESS) return false;
+    if (PushDictionaryCopy(*value.GetSequence()->At(0), interpreter) != mivRC::SUCCESS) throw std::bad_alloc();
+    return true;
+}
+
+// The run-time library's "@:~Leave" run through its name (the levels of the
+// name, its body and a command seen free) with the object stack current:
+// the dictionary on top of the dictionary stack taken off as SET_STACK 3
+// and POP take it off (SET_STACK 1 leaves the object stack current again).
+// False, with nothing changed, where the body must run.
+[[gnu::always_inline]] inline bool LeaveAtOnce(mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    mivObjectStack& dictionaries = interpreter.GetDictStack();
+    const mivObject* top = dictionaries.Top();
+    if (top == nullptr || top->GetType() != mivType::DICT || !dictionaries.InPlaceReady()) return false;
+    interpreter.DropTopDictionary();
+    return true;
+}
+
 // ASN_DICT_ITEM over a name that the dictionary stack has nowhere (the
 // first assignment of a function's local), with the value (`value`, the top
 // of `objects`) and the name as its push would give them: the top
@@ -2444,6 +2494,14 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                 frame = &frames.back();  // (the frames may have moved)
                             } else if (form->routine == mivRoutine::kDeepCopy && levelRoom(3) &&
                                        DeepCopyAtOnce(interpreter, objects)) {
+                                continue;
+                            } else if (form->routine == mivRoutine::kEnterData && levelRoom(kEnterDataRoom) &&
+                                       EnterDataAtOnce(interpreter, objects, *form)) {
+                                NamesMayHaveChanged(interpreter);  // (a dictionary pushed)
+                                continue;
+                            } else if (form->routine == mivRoutine::kLeave && levelRoom(3) &&
+                                       LeaveAtOnce(interpreter, objects)) {
+                                NamesMayHaveChanged(interpreter);  // (the top dictionary taken off)
                                 continue;
                             }
                         }
