@@ -2141,6 +2141,38 @@ constexpr int32_t kEnterDataRoom = 16;
     return true;
 }
 
+// Whether a body with the valid form `form` of one step is one IF_THEN
+// command (the run-time library's "if", which takes its list from the
+// stack).
+[[gnu::always_inline]] inline bool IsLoneIfThen(const mivSequence& body, const mivThreadedBody& form) noexcept {
+    return body.GetCount() == 1 && form.first != nullptr && form.steps[0].step == mivStep::kCommand &&
+           form.first->GetUInt() == mivIntrinsic::IF_THEN;
+}
+
+// The elements of a kFoldPair step: START_OP, the ROLL's count, places and
+// command, the operator pushed, END_OP.
+constexpr int32_t kFoldPairElements = 6;
+
+// A body that is one kFoldPair step over all its elements (the run-time
+// library's "@:Add" and its kin) run through its name, its levels (the
+// name's, the body's and the step's two) seen free: the two top objects
+// folded where they lie, as the step folds them in the body's frame. False,
+// with nothing changed, where the body must run as a frame.
+[[gnu::always_inline]] inline bool FoldPairBodyAtOnce(const mivSequence& body, const mivThreadedBody& form,
+                                                      mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (body.GetCount() != kFoldPairElements || form.first == nullptr || form.steps[0].step != mivStep::kFoldPair ||
+        &interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+        return false;
+    mivObject* pair = objects.InPlaceRun<true>(2);
+    if (pair == nullptr) return false;
+    uint8_t type;
+    uint64_t raw;
+    if (!mivFoldValues(form.first[4].GetUInt(), pair[1], pair[0], type, raw)) return false;
+    objects.PopInPlace(1);
+    mivObject::MakePlainAt(pair, type, raw);  // over an INT or DEC: nothing owned
+    return true;
+}
+
 // ASN_DICT_ITEM over a name that the dictionary stack has nowhere (the
 // first assignment of a function's local), with the value (`value`, the top
 // of `objects`) and the name as its push would give them: the top
@@ -2504,6 +2536,25 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                 NamesMayHaveChanged(interpreter);  // (the top dictionary taken off)
                                 continue;
                             }
+                        } else if (form != nullptr && form->count == 1 && IsLoneIfThen(*body, *form) && levelRoom(6)) {
+                            // A body that is one IF_THEN (the run-time
+                            // library's "if", the list on the stack): the
+                            // command decided at once as RunIfThenFromStack
+                            // decides it, its branch, if any, the one frame
+                            // (reported as the body's IF_THEN, its only
+                            // element, where it fails).
+                            mivObject list;
+                            const IfThenOutcome at = RunIfThenFromStack(interpreter, objects, list);
+                            if (at.kind == IfThenAtOnce::kDone) continue;
+                            // (It fits: the levels were checked.)
+                            if (at.kind == IfThenAtOnce::kBranch &&
+                                EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen, body,
+                                            &source, 1))
+                                goto next_frame;
+                            frame = &frames.back();
+                        } else if (form != nullptr && form->count == kFoldPairElements && levelRoom(4) &&
+                                   FoldPairBodyAtOnce(*body, *form, interpreter, objects)) {
+                            continue;
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;

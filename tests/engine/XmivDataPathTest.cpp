@@ -182,6 +182,22 @@ TEST(MivXmivData, TheNestingBoundAtEveryDepth) {
                    depth);
 }
 
+// The helper that takes the dictionary off, run from MIV at every depth
+// near the bound (its name's, its body's and its command's levels), also
+// deeper than where its form was made.
+TEST(MivXmivData, TheHelperThatTakesADictionaryOffAtTheBound) {
+    for (int32_t depth = 1; depth <= 10; ++depth)
+        ExpectSame({{"pushed and taken off",
+                     {"new_dict \"G\" 4 ; a := 0 ;",
+                      "do_loops { `new_dict \"\" 2 , `a `:= `( `a `+ 1 `) , `@:~Leave } 4 ; a ;"},
+                     nullptr},
+                    {"taken off here, then deeper",
+                     {"new_dict \"G\" 4 ; off := { `@:~Leave } ; in := { `new_dict \"\" 2 , `off } ;",
+                      "do_loops { `new_dict \"\" 2 , `@:~Leave , `in } 3 ;"},
+                     nullptr}},
+                   depth);
+}
+
 // A debugger attached midway, between the passes of a loop over paths and
 // while a data value's dictionary is on the stack.
 TEST(MivXmivData, DebuggerAttachedMidway) {
