@@ -65,6 +65,11 @@ x_if_loop   x_if_loop.xmiv       1000   2000   pass     N             N
 x_data      x_data.xmiv          1000   2000   pass     N             N
 x_call_args x_call_args.xmiv     200    400    pass     N             N
 x_call_nested x_call_nested.xmiv 200    400    pass     N             N*N
+x_if_elseif x_if_elseif.xmiv      1000   2000   pass     N             N
+x_while_if  x_while_if.xmiv       1000   2000   pass     N             N
+x_data1     x_data1.xmiv          1000   2000   pass     N             N
+x_data3     x_data3.xmiv          1000   2000   pass     N             N
+x_data_str  x_data_str.xmiv       1000   2000   pass     N             N
 empty_noloader empty.miv         -      -      run      whole         -
 empty_loader empty.miv           -      -      run      whole         -
 "

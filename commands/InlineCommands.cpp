@@ -230,9 +230,10 @@ mivDictEntry* LoopVariable(mivAppInterpreter& interpreter, const plat::String& n
     mivObject body;
     if ((rc = mivPopTyped(stack, body, mivType::PROC)) != mivRC::SUCCESS) return rc;
 
-    // Without a debugger, a loop of a count, a range or a sequence runs its
-    // passes in the execution loop (engine/XmivDo.h).
-    if (mivDebugSlot == nullptr && flags <= 2) {
+    // Without a debugger, a loop of a count, a range, a sequence or a
+    // condition block alone runs its passes in the execution loop
+    // (engine/XmivDo.h).
+    if (mivDebugSlot == nullptr && (flags <= 2 || flags == 4)) {
         mivControl loop;
         loop.code = mivDoLoop::kControlCode;
         loop.counter = 0;
@@ -245,17 +246,20 @@ mivDictEntry* LoopVariable(mivAppInterpreter& interpreter, const plat::String& n
             loop.counter = from;
             loop.end = to;
             loop.step = step;
-        } else {
+        } else if (walking) {
             loop.phase = mivDoLoop::kSequence;
             loop.compare.SetString(mivCreate::CMD, elementName);
             loop.other.TakeFrom(walked);
+        } else {
+            loop.phase = mivDoLoop::kCondition;
+            loop.other.TakeFrom(condition);
         }
         loop.body.TakeFrom(body);
         mivResult result = mivRC::SUCCESS;
         if (mivRunDoLoop(interpreter, loop, result)) return result;
         // (Not run there: the passes run here.)
         body.TakeFrom(loop.body);
-        walked.TakeFrom(loop.other);
+        (walking ? walked : condition).TakeFrom(loop.other);
     }
 
     // The pass counter is 64-bit, so a loop without a limit never wraps it

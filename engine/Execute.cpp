@@ -574,6 +574,23 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
     return steps[2].own == mivStep::kPushPlain && (type == mivType::INT || type == mivType::DEC) ? 0 : -1;
 }
 
+// The elements of a kFoldPair step: START_OP, the ROLL's count, places and
+// command, the operator pushed, END_OP.
+constexpr int32_t kFoldPairElements = 6;
+
+// The known routine or shape of a body whose new form `form` has a step
+// for each of its elements (see mivRoutine): a body that is one IF_THEN
+// command, or one kFoldPair step, runs through a name without a frame of
+// its own where it can.
+mivRoutine BodyRoutineOf(const mivSequence& sequence, const mivThreadedBody& form) {
+    const int32_t count = sequence.GetCount();
+    if (count == 1 && form.steps[0].step == mivStep::kCommand && sequence.At(0)->GetType() == mivType::CMDI &&
+        sequence.At(0)->GetUInt() == mivIntrinsic::IF_THEN)
+        return mivRoutine::kLoneIfThen;
+    if (count == kFoldPairElements && form.steps[0].step == mivStep::kFoldPair) return mivRoutine::kFoldPair;
+    return mivRecognizeRoutine(sequence);
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -673,7 +690,7 @@ int8_t SwitchKeyShapeOf(mivSequence& sequence, const mivThreadedStep* steps, int
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     form.first = count > 0 ? sequence.At(0) : nullptr;
-    form.routine = count == sequence.GetCount() ? mivRecognizeRoutine(sequence) : mivRoutine::kNone;
+    form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
     return &form;
 }
@@ -2141,27 +2158,16 @@ constexpr int32_t kEnterDataRoom = 16;
     return true;
 }
 
-// Whether a body with the valid form `form` of one step is one IF_THEN
-// command (the run-time library's "if", which takes its list from the
-// stack).
-[[gnu::always_inline]] inline bool IsLoneIfThen(const mivSequence& body, const mivThreadedBody& form) noexcept {
-    return body.GetCount() == 1 && form.first != nullptr && form.steps[0].step == mivStep::kCommand &&
-           form.first->GetUInt() == mivIntrinsic::IF_THEN;
-}
-
-// The elements of a kFoldPair step: START_OP, the ROLL's count, places and
-// command, the operator pushed, END_OP.
-constexpr int32_t kFoldPairElements = 6;
-
-// A body that is one kFoldPair step over all its elements (the run-time
-// library's "@:Add" and its kin) run through its name, its levels (the
+// A body that is one kFoldPair step over all its elements (mivRoutine::
+// kFoldPair: the run-time library's "@:Add" and its kin) run through its
+// name, its levels (the
 // name's, the body's and the step's two) seen free: the two top objects
 // folded where they lie, as the step folds them in the body's frame. False,
 // with nothing changed, where the body must run as a frame.
 [[gnu::always_inline]] inline bool FoldPairBodyAtOnce(const mivSequence& body, const mivThreadedBody& form,
                                                       mivInterpreter& interpreter, mivObjectStack& objects) {
-    if (body.GetCount() != kFoldPairElements || form.first == nullptr || form.steps[0].step != mivStep::kFoldPair ||
-        &interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+    if (body.GetCount() != kFoldPairElements || &interpreter.GetCurrentStack() != &objects ||
+        !interpreter.GetOperatorStack().InPlaceReady<true>())
         return false;
     mivObject* pair = objects.InPlaceRun<true>(2);
     if (pair == nullptr) return false;
@@ -2535,26 +2541,27 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                        LeaveAtOnce(interpreter, objects)) {
                                 NamesMayHaveChanged(interpreter);  // (the top dictionary taken off)
                                 continue;
+                            } else if (form->routine == mivRoutine::kLoneIfThen && levelRoom(6) &&
+                                       body->GetCount() == 1) {
+                                // A body that is one IF_THEN (the run-time
+                                // library's "if", the list on the stack): the
+                                // command decided at once as RunIfThenFromStack
+                                // decides it, its branch, if any, the one frame
+                                // (reported as the body's IF_THEN, its only
+                                // element, where it fails).
+                                mivObject list;
+                                const IfThenOutcome at = RunIfThenFromStack(interpreter, objects, list);
+                                if (at.kind == IfThenAtOnce::kDone) continue;
+                                // (It fits: the levels were checked.)
+                                if (at.kind == IfThenAtOnce::kBranch &&
+                                    EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen,
+                                                body, &source, 1))
+                                    goto next_frame;
+                                frame = &frames.back();
+                            } else if (form->routine == mivRoutine::kFoldPair && levelRoom(4) &&
+                                       FoldPairBodyAtOnce(*body, *form, interpreter, objects)) {
+                                continue;
                             }
-                        } else if (form != nullptr && form->count == 1 && IsLoneIfThen(*body, *form) && levelRoom(6)) {
-                            // A body that is one IF_THEN (the run-time
-                            // library's "if", the list on the stack): the
-                            // command decided at once as RunIfThenFromStack
-                            // decides it, its branch, if any, the one frame
-                            // (reported as the body's IF_THEN, its only
-                            // element, where it fails).
-                            mivObject list;
-                            const IfThenOutcome at = RunIfThenFromStack(interpreter, objects, list);
-                            if (at.kind == IfThenAtOnce::kDone) continue;
-                            // (It fits: the levels were checked.)
-                            if (at.kind == IfThenAtOnce::kBranch &&
-                                EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen, body,
-                                            &source, 1))
-                                goto next_frame;
-                            frame = &frames.back();
-                        } else if (form != nullptr && form->count == kFoldPairElements && levelRoom(4) &&
-                                   FoldPairBodyAtOnce(*body, *form, interpreter, objects)) {
-                            continue;
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;

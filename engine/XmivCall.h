@@ -37,6 +37,10 @@ enum class mivRoutine : uint8_t {
     kDeepCopy,      // "@:Dupl" (command 10277)
     kEnterData,     // "@:~Enter" (a data value's dictionary pushed)
     kIsData,        // "@:~IsData" (the check that "@:~Enter" runs by name)
+    // Shapes of any body, set by the execution loop when it makes a form
+    // (never by mivRecognizeRoutine):
+    kLoneIfThen,    // one IF_THEN command ("@:_If"), its list from the stack
+    kFoldPair,      // one fold of the two top objects ("@:Add" and its kin)
 };
 
 // Which known routine a body is (kNone for any other body): its elements,

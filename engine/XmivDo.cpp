@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "engine/ObjectStack.h"
+#include "engine/StackArgs.h"
+
 namespace {
 
 // The entry of the loop variable, as a search of the dictionary stack finds
@@ -36,6 +39,31 @@ bool End(mivResult code, mivResult& result) {
 bool mivDoLoopStep(mivControl& c, mivInterpreter& in, bool first, mivResult last, mivControlRun& run,
                    mivResult& result) {
     using namespace mivDoLoop;
+    if (c.phase == kCondition) {
+        if (!first && c.counter == 1) {
+            // The condition's end: its failure ends the loop with it; then
+            // its INT, popped: 0 ends the loop, anything else runs the body.
+            c.counter = 0;
+            if (last != mivRC::SUCCESS) return End(last, result);
+            mivObject truth;
+            const mivResult popped = mivPopTyped(in.GetObjectStack(), truth, mivType::INT);
+            if (popped != mivRC::SUCCESS) return End(popped, result);
+            if (truth.GetInt() == 0) return End(mivRC::SUCCESS, result);
+            run.object = &c.body;
+            run.home = nullptr;
+            return true;
+        }
+        // The first step, or a pass's end: BREAK and EXITDO end the loop,
+        // DONEXT goes on; the condition runs next.
+        if (!first) {
+            if (last == mivRC::BREAK || last == mivRC::EXITDO) return End(mivRC::SUCCESS, result);
+            if (last != mivRC::SUCCESS && last != mivRC::DONEXT) return End(last, result);
+        }
+        c.counter = 1;
+        run.object = &c.other;
+        run.home = nullptr;
+        return true;
+    }
     if (!first) {
         // The pass's end: BREAK and EXITDO end the loop, DONEXT goes on.
         if (last == mivRC::BREAK || last == mivRC::EXITDO) return End(mivRC::SUCCESS, result);

@@ -1,5 +1,6 @@
-// Bodies run through a name without a frame of their own by the execution
-// loop: a body that is one IF_THEN (the run-time library's "@:_If", whose
+// The XMIV do loop of a condition block alone, whose passes run in the
+// execution loop (the condition a frame before each pass), and bodies run
+// through a name without a frame of their own by the execution loop: a body that is one IF_THEN (the run-time library's "@:_If", whose
 // list the caller pushes) decided at once with its branch as the one
 // frame, and a body that is one fold of the two top objects (the library's
 // "@:Add" and its kin, which `+=` and the like call). Each case runs on
@@ -153,4 +154,47 @@ TEST(MivXmivIf, DebuggerAttachedMidway) {
         " a += \"t\" ; } endif ; } ; a ; } ;",
     };
     for (const char* text : kTexts) ExpectSameScenarioOnBothPaths(text, DefinedThenCalled({text}));
+}
+
+TEST(MivXmivIf, LoopsOfAConditionBlock) {
+    ExpectSame({
+        {"a while-style do with an if",
+         {"X:n := 0 ; t := 0 ; c := 0 ; do while (n < 9) { n += 1 ; if (t = 0) then { t := 1 ; c += 1 ; } else"
+          " { t := 0 ; } endif ; } ; n ; c ;"},
+         "9 5"},
+        {"a condition false at once", {"X:n := 5 ; do while (n < 2) { n += 1 ; } ; n ;"}, "5"},
+        {"a condition that calls a function",
+         {"X:lt := fnt: (a b) { (a < b) ; } ; n := 0 ; do while lt(n 6) { n += 2 ; } ; n ;"},
+         "6"},
+        {"a condition block of several statements",
+         {"X:n := 0 ; k := 0 ; do while { k += 1 ; (n < 4) ; } { n += 1 ; } ; n ; k ;"},
+         "4 5"},
+        {"exitdo, donext and exitdo_if",
+         {"X:n := 0 ; s := 0 ; do while (n < 20) { n += 1 ; if (n = 3) then { donext ; } endif ;"
+          " exitdo_if (n > 7) ; s += n ; } ; n ; s ;"},
+         "8 25"},
+        {"nested while-style loops",
+         {"X:i := 0 ; s := 0 ; do while (i < 4) { i += 1 ; j := 0 ; do while (j < i) { j += 1 ; s += j ; } ; } ; s ;"},
+         "20"},
+        {"a condition that gives no number",
+         {"X:n := 0 ; do while { n += 1 ; if (n > 3) then { \"t\" ; } else { 1 ; } endif ; } { } ; n ;"},
+         nullptr},
+        {"a condition that leaves nothing", {"X:n := 0 ; do while { n += 1 ; } { } ;"}, nullptr},
+        {"a condition that fails", {"X:n := 0 ; do while ((n + \"t\") < 3) { n += 1 ; } ; n ;"}, nullptr},
+        {"a body that fails", {"X:n := 0 ; do while (n < 5) { n += 1 ; if (n = 3) then { x := nowhere ; } endif ; } ;"},
+         nullptr},
+        {"names of the condition redefined in the body",
+         {"X:n := 0 ; m := 3 ; do while (n < m) { n += 1 ; if (n = 2) then { m := 6 ; } endif ; } ; n ;"},
+         "6"},
+    });
+    for (int32_t depth = 6; depth <= 30; depth += 1)
+        ExpectSame({{"the nesting bound",
+                     {"X:f := fnt: (k) { n := 0 ; do while (n < k) { n += 1 ; if (n = 2) then { x := f((k - 1)) ; } endif ;"
+                      " } ; n ; } ; do while (0 > 1) { } ; r := f(4) ;"},
+                     nullptr}},
+                   depth);
+    const char* const kMidway =
+        "X:main := fnt: () { n := 0 ; s := 0 ; do while (n < 8) { n += 1 ; s += n ;"
+        " if (n = 3) then { custom 9105 ; } endif ; } ; s ; } ;";
+    ExpectSameScenarioOnBothPaths(kMidway, DefinedThenCalled({kMidway}));
 }
