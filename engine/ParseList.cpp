@@ -58,42 +58,45 @@ uint32_t mivSymbolOperator(intptr_t symbolIndex) noexcept {
 
 namespace {
 
-// The node pool: blocks of the node size carved from chunks, freed blocks
-// kept on a list for reuse. When the last node goes, the chunks beyond the
-// first kKeptChunks (about 25 MB) are given back, so a large compilation
-// does not keep its memory while ordinary ones reuse theirs (fresh pages
-// from the system cost far more than the tokenizing itself). One thread
-// compiles, so there is no lock.
-class NodePool {
+// Fixed-size slots carved from chunks of kPerChunk, freed slots kept on a
+// list for reuse: parse nodes (a text makes one per token, and allocating
+// them one by one dominated the time of the tokenizer) and the doubles of
+// number nodes (a string of its own per number cost five times the room,
+// and a script of a long list of numbers holds one per element). When the
+// last slot goes, the chunks beyond the first kKeptChunks are given back,
+// so a large compilation does not keep its memory while ordinary ones
+// reuse theirs (fresh pages from the system cost far more than the
+// tokenizing itself). One thread compiles, so there is no lock.
+template <size_t kSize, size_t kAlign, size_t kPerChunk, size_t kKeptChunks>
+class SlotPool {
 public:
-    static constexpr size_t kBlock = (sizeof(mivParseNode) + alignof(mivParseNode) - 1) & ~(alignof(mivParseNode) - 1);
-    static constexpr size_t kPerChunk = 4096;
-    static constexpr size_t kKeptChunks = 64;
+    static constexpr size_t kSlot = (kSize + kAlign - 1) & ~(kAlign - 1);
+    static_assert(kSlot >= sizeof(void*));
 
     void* Take() {
         ++live_;
         if (free_ != nullptr) {
-            void* block = free_;
-            free_ = *static_cast<void**>(block);
-            return block;
+            void* slot = free_;
+            free_ = *static_cast<void**>(slot);
+            return slot;
         }
         if (next_ == end_) {
             // The next kept chunk, or a new one.
             if (used_ == chunks_.size())
-                chunks_.push_back(static_cast<char*>(::operator new(kBlock * kPerChunk)));
+                chunks_.push_back(static_cast<char*>(::operator new(kSlot * kPerChunk)));
             next_ = chunks_[used_++];
-            end_ = next_ + kBlock * kPerChunk;
+            end_ = next_ + kSlot * kPerChunk;
         }
-        void* block = next_;
-        next_ += kBlock;
-        return block;
+        void* slot = next_;
+        next_ += kSlot;
+        return slot;
     }
-    void Give(void* block) noexcept {
-        *static_cast<void**>(block) = free_;
-        free_ = block;
+    void Give(void* slot) noexcept {
+        *static_cast<void**>(slot) = free_;
+        free_ = slot;
         if (--live_ == 0) Reset();
     }
-    ~NodePool() {
+    ~SlotPool() {
         for (char* chunk : chunks_) ::operator delete(chunk);
     }
 
@@ -117,67 +120,11 @@ private:
 
 // Constant-initialised: no guard to test at every node made or freed, and
 // ready before any other initialisation of the process could make a node.
-constinit NodePool gPool;
+// About 10 MB of nodes and 256 KB of numbers are kept between compilations.
+constinit SlotPool<sizeof(mivParseNode), alignof(mivParseNode), 4096, 64> gPool;
+constinit SlotPool<sizeof(double), alignof(double), 8192, 4> gNumbers;
 
-NodePool& Pool() { return gPool; }
-
-// The doubles of number nodes: one 8-byte slot each, carved from chunks as
-// the nodes are (a string of its own per number cost five times the room,
-// and a script of a long list of numbers holds one per element).
-class NumberPool {
-public:
-    static constexpr size_t kPerChunk = 8192;
-    static constexpr size_t kKeptChunks = 4;
-
-    double* Take() {
-        ++live_;
-        if (free_ != nullptr) {
-            Slot* slot = free_;
-            free_ = slot->next;
-            return &slot->value;
-        }
-        if (next_ == end_) {
-            if (used_ == chunks_.size()) chunks_.push_back(new Slot[kPerChunk]);
-            next_ = chunks_[used_++];
-            end_ = next_ + kPerChunk;
-        }
-        return &(next_++)->value;
-    }
-    void Give(double* value) noexcept {
-        Slot* slot = reinterpret_cast<Slot*>(value);
-        slot->next = free_;
-        free_ = slot;
-        if (--live_ == 0) Reset();
-    }
-    ~NumberPool() {
-        for (Slot* chunk : chunks_) delete[] chunk;
-    }
-
-private:
-    union Slot {
-        double value;
-        Slot* next;
-    };
-    static_assert(sizeof(Slot) == sizeof(double));
-
-    void Reset() noexcept {
-        for (size_t i = kKeptChunks; i < chunks_.size(); ++i) delete[] chunks_[i];
-        if (chunks_.size() > kKeptChunks) chunks_.resize(kKeptChunks);
-        free_ = nullptr;
-        next_ = nullptr;
-        end_ = nullptr;
-        used_ = 0;
-    }
-
-    std::vector<Slot*> chunks_;
-    size_t used_ = 0;
-    Slot* free_ = nullptr;
-    Slot* next_ = nullptr;
-    Slot* end_ = nullptr;
-    size_t live_ = 0;
-};
-
-constinit NumberPool gNumbers;
+SlotPool<sizeof(mivParseNode), alignof(mivParseNode), 4096, 64>& Pool() { return gPool; }
 
 }  // namespace
 
@@ -213,10 +160,10 @@ mivParseNode::~mivParseNode() {
         DropOwned();
     } else if (kind == kIntegerRun) {
         delete IntegerRun();
-        m_nValue = 0;
-    } else if (OwnsBuffer(m_nType) && m_nValue != 0) {
-        reinterpret_cast<qelByteBuffer*>(m_nValue)->Release();
-        m_nValue = 0;
+        qelNode::SetValue(0);
+    } else if (OwnsBuffer(m_nType) && GetValue() != 0) {
+        reinterpret_cast<qelByteBuffer*>(GetValue())->Release();
+        qelNode::SetValue(0);
     }
 }
 
@@ -224,31 +171,31 @@ mivParseNode::~mivParseNode() {
 void mivParseNode::SetText(const plat::String& value) {
     const char16_t* chars = plat::String::Detach(plat::String(value));
     DropText();
-    m_nValue = reinterpret_cast<intptr_t>(chars);
-    ownsText = 1;
+    qelNode::SetValue(reinterpret_cast<intptr_t>(chars));
+    ownsText = kOwnsString;
 }
 
 void mivParseNode::SetNumber(double value) {
     // The double in a slot of its own, whose bytes read as the four text
     // units the node's text is (nodes need no field of their own for the
     // number tokens).
-    double* slot = MIV_NODE_POOL ? gNumbers.Take() : new double;
+    double* slot = MIV_NODE_POOL ? static_cast<double*>(gNumbers.Take()) : new double;
     *slot = value;
     DropText();
-    m_nValue = reinterpret_cast<intptr_t>(slot);
+    qelNode::SetValue(reinterpret_cast<intptr_t>(slot));
     ownsText = kOwnsNumber;
 }
 
 void mivParseNode::DropOwned() noexcept {
     if (ownsText == kOwnsNumber) {
-        double* slot = reinterpret_cast<double*>(m_nValue);
+        double* slot = reinterpret_cast<double*>(GetValue());
         if (MIV_NODE_POOL) gNumbers.Give(slot);
         else delete slot;
     } else {
-        plat::String::Drop(reinterpret_cast<const char16_t*>(m_nValue));
+        plat::String::Drop(reinterpret_cast<const char16_t*>(GetValue()));
     }
     ownsText = 0;
-    m_nValue = 0;
+    qelNode::SetValue(0);
 }
 
 void mivParseNode::NoteError(mivCompileContext* context) const {
