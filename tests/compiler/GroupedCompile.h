@@ -30,16 +30,24 @@ struct GroupedOutcome {
     uint32_t nodesLeft = 0;
     // The list came back in compact form but still held nodes.
     bool compactWithNodes = false;
+    // Units of the preprocessed text let go as they were read.
+    uint64_t releasedUnits = 0;
 };
 
-inline GroupedOutcome CompileInGroups(const std::u16string& text, uint32_t groupTokens) {
+// releaseTextFrom: the translator's setting of that name; compactAllowed
+// false: a list that does not run as it is made (one tree, whose nodes all
+// stay until the list goes).
+inline GroupedOutcome CompileInGroups(const std::u16string& text, uint32_t groupTokens,
+                                      uint32_t releaseTextFrom = mivTranslator::kReleaseTextFrom,
+                                      bool compactAllowed = true) {
     aCompilerTranslator translator;
     translator.groupTokens = groupTokens;
+    translator.releaseTextFrom = releaseTextFrom;
     aCompilerBinaryWriter writer;
     translator.ForwardTo(&writer);
     writer.BeginModule();
     mivParseList tree;
-    tree.compactAllowed = true;
+    tree.compactAllowed = compactAllowed;
     GroupedOutcome outcome;
     mivResult result = translator.TranslateText(text.c_str(), tree);
     outcome.nodesLeft = tree.CountNodes();
@@ -58,6 +66,7 @@ inline GroupedOutcome CompileInGroups(const std::u16string& text, uint32_t group
     outcome.refused = writer.HasRefusedName();
     outcome.grouped = translator.groupedLists;
     outcome.regrouped = translator.regroupedLists;
+    outcome.releasedUnits = translator.releasedTextUnits;
     return outcome;
 }
 
