@@ -22,7 +22,8 @@ using Outcome = compilertest::GroupedOutcome;
 // The steps of aCompilerApp::CompileToBinary, with the compact form allowed
 // or not.
 Outcome CompileToBinary(const std::u16string& text, bool compact) {
-    return compilertest::CompileInGroups(text, mivTranslator::kGroupTokens, compact);
+    return compilertest::CompileInGroups(text, mivTranslator::kGroupTokens,
+                                         mivTranslator::kReleaseTextFrom, compact);
 }
 
 // Compiles both ways; returns whether the compact form was taken.

@@ -34,12 +34,19 @@ struct GroupedOutcome {
     // The list came back in compact form (and whether it still held nodes).
     bool compactTaken = false;
     bool compactWithNodes = false;
+    // Units of the preprocessed text let go as they were read.
+    uint64_t releasedUnits = 0;
 };
 
+// releaseTextFrom: the translator's setting of that name; compactAllowed
+// false: a list that does not run as it is made (one tree, whose nodes all
+// stay until the list goes).
 inline GroupedOutcome CompileInGroups(const std::u16string& text, uint32_t groupTokens,
+                                      uint32_t releaseTextFrom = mivTranslator::kReleaseTextFrom,
                                       bool compactAllowed = true) {
     aCompilerTranslator translator;
     translator.groupTokens = groupTokens;
+    translator.releaseTextFrom = releaseTextFrom;
     aCompilerBinaryWriter writer;
     translator.ForwardTo(&writer);
     writer.BeginModule();
@@ -65,6 +72,7 @@ inline GroupedOutcome CompileInGroups(const std::u16string& text, uint32_t group
     outcome.refusedName = writer.RefusedName().ToUtf8();
     outcome.grouped = translator.groupedLists;
     outcome.regrouped = translator.regroupedLists;
+    outcome.releasedUnits = translator.releasedTextUnits;
     return outcome;
 }
 
