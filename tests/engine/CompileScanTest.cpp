@@ -79,6 +79,20 @@ TEST(CompileScan, TextLengthStopsAtTheFirstZero) {
     }
 }
 
+// Every start within an aligned block and every place of the zero up to a few
+// blocks on: the unit-by-unit start, the whole blocks and the zero in each
+// lane of a block.
+TEST(CompileScan, TextLengthFromEveryStart) {
+    alignas(16) char16_t buffer[80];
+    for (size_t start = 0; start < 16; ++start) {
+        for (size_t length = 0; start + length < 79; ++length) {
+            for (size_t k = 0; k < 80; ++k) buffer[k] = static_cast<char16_t>(k % 5 == 0 ? 0xFF00 : 0x0041 + k);
+            buffer[start + length] = 0;
+            ASSERT_EQ(mivTextLength(buffer + start), length) << start << " " << length;
+        }
+    }
+}
+
 TEST(CompileScan, FindUnitOnRandomTexts) {
     std::mt19937 random(7);
     const char16_t alphabet[] = u"ab[*\"'\r\n\t \u00AF\u8000\uFFFF\u0100\u0001";
