@@ -678,7 +678,9 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
     uint32_t openers = 0;
     for (;;) {
         const char16_t c = text[i];
-        const char16_t next = c != 0 ? text[i + 1] : 0;
+        // The unit after the one at hand, read only where a case looks at it
+        // (c is not the end there).
+        const auto next = [&]() noexcept { return text[i + 1]; };
         switch (c) {
             case 0:
                 return mivRC::SUCCESS;
@@ -705,25 +707,25 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                 break;  // generic token
             }
             case u'!': {
-                if (next == u'=' && mivIsTokenDelimiter(text[i + 2])) {
+                if (next() == u'=' && mivIsTokenDelimiter(text[i + 2])) {
                     AppendNode(*this, list, mivParseNode::kToken, 7, mivTok::SYMBOL, 2, i);
                     i += 2;
                     continue;
                 }
-                if (mivIsTokenDelimiter(next)) {
+                if (mivIsTokenDelimiter(next())) {
                     AppendNode(*this, list, mivParseNode::kToken, 0, mivTok::MARK, 1, i);
                     i += 1;
                     continue;
                 }
-                if (next >= u'0' && next <= u'7' && mivIsTokenDelimiter(text[i + 2])) {
-                    AppendNode(*this, list, mivParseNode::kToken, next - u'0', mivTok::MARK, 2, i);
+                if (next() >= u'0' && next() <= u'7' && mivIsTokenDelimiter(text[i + 2])) {
+                    AppendNode(*this, list, mivParseNode::kToken, next() - u'0', mivTok::MARK, 2, i);
                     i += 2;
                     continue;
                 }
                 break;  // generic token
             }
             case u'?':
-                if (mivIsTokenDelimiter(next)) {
+                if (mivIsTokenDelimiter(next())) {
                     AppendNode(*this, list, mivParseNode::kToken, 1, mivTok::NUL, 1, i);
                     i += 1;
                     continue;
@@ -731,8 +733,8 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                 break;  // generic token
             case u':': {
                 const uint32_t length = mivTokenLength(text + i);
-                if (length == 2 && (next == u'=' || next == u'-')) {
-                    AppendNode(*this, list, mivParseNode::kToken, next == u'=' ? 1 : 2, mivTok::ASSIGN, 2,
+                if (length == 2 && (next() == u'=' || next() == u'-')) {
+                    AppendNode(*this, list, mivParseNode::kToken, next() == u'=' ? 1 : 2, mivTok::ASSIGN, 2,
                                i);
                     i += 2;
                     continue;
@@ -787,7 +789,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             }
             case u'`': {
                 uint32_t length;
-                if ((next == u')' || next == u']' || next == u'}') &&
+                if ((next() == u')' || next() == u']' || next() == u'}') &&
                     mivIsTokenDelimiter(text[i + 2]))
                     length = 2;
                 else
@@ -815,7 +817,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             case u')':
             case u']':
             case u'}': {
-                if (!mivIsTokenDelimiter(next)) {
+                if (!mivIsTokenDelimiter(next())) {
                     return fail(c == u')'   ? mivRC::BAD_END_OPR_BRAK
                                 : c == u']' ? mivRC::BAD_END_SEQ_BRAK
                                             : mivRC::BAD_END_PROC_BRAK,
