@@ -279,19 +279,31 @@ TEST(CompileScan, LineIndexCountsAsTheWalk) {
 // from each "[".
 TEST(CompileScan, StarBlocksAreThoseOfTheForwardMatch) {
     std::mt19937 random(3);
+    // (Counts of 16 stars and more are kept apart from the small ones.)
+    const std::u16string many(17, u'*');
     const std::u16string pieces[] = {u"[", u"*", u"]", u"[*", u"*]", u"[**", u"**]", u"x", u" ",
-                                     u"\"", u"\u8000", u"[***x***]"};
+                                     u"\"", u"\u8000", u"[***x***]", u"[" + many, many + u"]"};
     for (int round = 0; round < 3000; ++round) {
         std::u16string text;
         const int count = static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i) text += pieces[random() % 12];
+        for (int i = 0; i < count; ++i) text += pieces[random() % 14];
         mivStarBlockIndex index;
         index.Build(text.c_str(), static_cast<uint32_t>(text.size()));
+        auto expectedAt = [&](size_t pos) {
+            const int expected = text[pos] == u'[' ? qelUtilities::MatchStarBlock(text.c_str() + pos) : 0;
+            return static_cast<uint32_t>(expected > 0 ? expected : 0);
+        };
+        // In the order of the text (as the scans ask), then backwards and at
+        // random places (every position, "[" or not).
         for (size_t pos = 0; pos < text.size(); ++pos) {
             if (text[pos] != u'[') continue;
-            const int expected = qelUtilities::MatchStarBlock(text.c_str() + pos);
-            ASSERT_EQ(index.BlockLength(static_cast<uint32_t>(pos)), static_cast<uint32_t>(expected > 0 ? expected : 0))
-                << round << " " << pos;
+            ASSERT_EQ(index.BlockLength(static_cast<uint32_t>(pos)), expectedAt(pos)) << round << " " << pos;
+        }
+        for (size_t pos = text.size(); pos-- > 0;)
+            ASSERT_EQ(index.BlockLength(static_cast<uint32_t>(pos)), expectedAt(pos)) << round << " " << pos;
+        for (int k = 0; k < 20 && !text.empty(); ++k) {
+            const size_t pos = random() % text.size();
+            ASSERT_EQ(index.BlockLength(static_cast<uint32_t>(pos)), expectedAt(pos)) << round << " " << pos;
         }
     }
     // A zero ends the indexed text even inside the given length.
