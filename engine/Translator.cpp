@@ -655,9 +655,16 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
         ~Restore() {
             self.options = options;
             self.startsInXmiv_ = false;
+            self.bracketsBalanced_ = false;
         }
     } restore{*this, options};
     startsInXmiv_ = run.xmivAtStart;
+    // Read up to a place where every bracket so far was closed, after one
+    // where the same held (or the text's start), with no closer before its
+    // opener on the way (StatementTokenized), when that looked at every node
+    // of the group (the last group may hold nodes read after the last ";").
+    bracketsBalanced_ = run.scanned != nullptr && run.scanned == list.Last() && !run.unbalanced &&
+                        run.depth[0] == 0 && run.depth[1] == 0 && run.depth[2] == 0;
     options |= kTreeFilled;
     const uint64_t left = leftTree;
     qelNode* const sentinel = run.sentinel;

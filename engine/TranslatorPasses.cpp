@@ -1074,7 +1074,12 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
     static constexpr uint16_t kCodes[3] = {35, 36, 37};
     // A first walk checks the pairs (a depth per code); a mismatch takes the
     // list's own pairing, which names the failing node and leaves the links
-    // it leaves.
+    // it leaves. A group of statements was checked as it was read (every
+    // kind of bracket closed, none before it opened): debug builds check it
+    // again.
+#ifdef NDEBUG
+    if (!bracketsBalanced_)
+#endif
     {
         int64_t depth[3] = {0, 0, 0};
         bool bad = false;
@@ -1087,6 +1092,7 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
             else if (v == 2 && --depth[t - 35] < 0) bad = true;
         }
         if (bad || depth[0] != 0 || depth[1] != 0 || depth[2] != 0) {
+            assert(!bracketsBalanced_);
             if (qelNode* failed = tree.PairNodesOfTypes(kCodes, 1, 2)) {
                 failNode = failed;
                 return mivRC::MISMATCHED_BRAKS;
