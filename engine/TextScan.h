@@ -9,6 +9,7 @@
 // word that holds a target is then looked at unit by unit. They never read
 // outside [begin, end).
 //
+// mivSameText(a, b): whether two views hold the same units.
 // mivFindUnit(begin, end, a, b, ...): the first unit in [begin, end) equal
 // to one of the targets (one to four), or end.
 // mivTextLength(text): the units before the first zero; with 128-bit
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -116,4 +118,13 @@ inline size_t mivTextLength(const char16_t* text) noexcept {
         if (p[2] == 0) return static_cast<size_t>(p - text) + 2;
         if (p[3] == 0) return static_cast<size_t>(p - text) + 3;
     }
+}
+
+// Whether two texts hold the same units: a plain loop, cheaper for the short
+// names of scripts than the ordering compare that == on views runs.
+inline bool mivSameText(std::u16string_view a, std::u16string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }

@@ -12,11 +12,14 @@
 #include "engine/CompactMiv.h"
 #include "engine/CompileContext.h"
 #include "engine/ParseList.h"
+#include "engine/TextScan.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/FatalError.h"
 #include "foundation/Memory.h"
 #include "foundation/Utilities.h"
 #include "platform/Chars.h"
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -105,7 +108,7 @@ bool IsSymbolToken(std::u16string_view token) noexcept {
                 return false;
         }
     }
-    return token == u"!=" || token == u"<=" || token == u">=" || token == u"++";
+    return token == u"!="sv || token == u"<="sv || token == u">="sv || token == u"++"sv;
 }
 
 // Whether the text is a complete quoted string (followed by the end of the
@@ -129,7 +132,7 @@ bool IsValidName(std::u16string_view token, int32_t mode) {
     if (IsSymbolToken(token)) return false;
     if (token[0] == u':') {
         if (mode != 2) return false;
-        if (token != u":=" && token != u":-") return false;
+        if (token != u":="sv && token != u":-"sv) return false;
     }
     if (token.size() > 3 && token[3] == u':' && !plat::IsLower(token[0])) return false;
     if (IsQuotedToken(token)) return false;
@@ -162,7 +165,7 @@ public:
         const size_t mask = slots_.size() - 1;
         for (size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
             const uint32_t index = slots_[slot] - 1;
-            if (hashes_[index] == hash && names_[index].View() == name) return &names_[index];
+            if (hashes_[index] == hash && mivSameText(names_[index].View(), name)) return &names_[index];
         }
         return nullptr;
     }
@@ -621,10 +624,10 @@ mivParseNode* mivCompileContext::ReadLabel(const char16_t* text, uint32_t offset
         return make(mivTok::BRACKET_LABEL, token[2] == u'=' ? 1 : 2);
     if (length > 2) {
         const std::u16string_view two = whole.substr(1, 2);
-        if (two == u"!=") return make(mivTok::SYMBOL_LABEL, 7);
-        if (two == u"<=") return make(mivTok::SYMBOL_LABEL, 9);
-        if (two == u">=") return make(mivTok::SYMBOL_LABEL, 11);
-        if (two == u"++") return make(mivTok::SYMBOL_LABEL, 12);
+        if (two == u"!="sv) return make(mivTok::SYMBOL_LABEL, 7);
+        if (two == u"<="sv) return make(mivTok::SYMBOL_LABEL, 9);
+        if (two == u">="sv) return make(mivTok::SYMBOL_LABEL, 11);
+        if (two == u"++"sv) return make(mivTok::SYMBOL_LABEL, 12);
     }
     if (length > 2 && token[1] == u'&') {
         const std::u16string_view name = whole.substr(2);
@@ -640,8 +643,8 @@ mivParseNode* mivCompileContext::ReadLabel(const char16_t* text, uint32_t offset
         if (IsValidName(name, 2)) {
             plat::String value(name);
             if ((flags & kLowerCaseNames) != 0) value.MakeLower();
-            if (value == u"true") return make(mivTok::INTEGER, -1);
-            if (value == u"false") return make(mivTok::INTEGER, 0);
+            if (value == u"true"sv) return make(mivTok::INTEGER, -1);
+            if (value == u"false"sv) return make(mivTok::INTEGER, 0);
             return MakeTextNode(mivParseNode::kToken, value, mivTok::CMD_LABEL, length, offset,
                                 list);
         }
@@ -878,7 +881,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         }
         // Scripts use few names many times: the nodes of one name share one
         // string, and a name met before is known to be valid.
-        const bool shareable = (flags & kLowerCaseNames) == 0 && token != u"true" && token != u"false";
+        const bool shareable = (flags & kLowerCaseNames) == 0 && token != u"true"sv && token != u"false"sv;
         if (shareable) {
             if (const plat::String* shared = names.Find(token)) {
                 AppendTextNode(*this, list, *shared, mivTok::NAME, length, i);
@@ -890,9 +893,9 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         plat::String name(token);
         if (shareable) names.Add(name);
         if ((flags & kLowerCaseNames) != 0) name.MakeLower();
-        if (name == u"true") {
+        if (name == u"true"sv) {
             AppendNode(*this, list, mivParseNode::kToken, -1, mivTok::INTEGER, length, i);
-        } else if (name == u"false") {
+        } else if (name == u"false"sv) {
             AppendNode(*this, list, mivParseNode::kToken, 0, mivTok::INTEGER, length, i);
         } else {
             AppendTextNode(*this, list, name, mivTok::NAME, length, i);

@@ -428,3 +428,14 @@ TEST(CompileScan, GivenBufferIsFreedAndCompilesAsTheText) {
 }
 
 }  // namespace
+
+TEST(CompileScan, SameTextAsEquality) {
+    using namespace std::string_view_literals;
+    const std::u16string_view texts[] = {u""sv, u"a"sv, u"b"sv, u"ab"sv, u"ba"sv, u"abc"sv, u"abd"sv, u"\u8000"sv, u"a\0b"sv, u"a\0c"sv};
+    for (std::u16string_view a : texts)
+        for (std::u16string_view b : texts) EXPECT_EQ(mivSameText(a, b), a == b) << std::u16string(a).size();
+    // Views of different places with the same units.
+    const std::u16string one = u"name_1", two = u"name_1";
+    EXPECT_TRUE(mivSameText(one, two));
+    EXPECT_FALSE(mivSameText(std::u16string_view(one).substr(0, 5), two));
+}
