@@ -27,7 +27,7 @@ mivParseNode* Tok(qelNode* node) { return static_cast<mivParseNode*>(node); }
 
 bool IsName(const qelNode* node, std::u16string_view text) {
     return node != nullptr && node->GetType() == 24 &&
-           static_cast<const mivParseNode*>(node)->TextView() == text;
+           mivSameText(static_cast<const mivParseNode*>(node)->TextView(), text);
 }
 
 bool IsCode(const qelNode* node, uint16_t code, intptr_t value) {
