@@ -885,6 +885,8 @@ struct WordIndex {
     std::array<uint8_t, std::size(kWordPasses)> order{};
     // Bit c of firsts[pass][c / 64]: a word of the pass begins with c.
     std::array<std::array<uint64_t, 2>, 32> firsts{};
+    // Bit n of lengths[c]: a word of n units (under 32) begins with c.
+    std::array<uint32_t, 128> lengths{};
 };
 
 constexpr WordIndex MakeWordIndex() {
@@ -898,6 +900,7 @@ constexpr WordIndex MakeWordIndex() {
     index.start[128] = k;
     for (const WordPasses& w : kWordPasses) {
         const char16_t c = w.word[0];
+        index.lengths[c] |= uint32_t{1} << w.word.size();
         for (int32_t pass = 0; pass < 32; ++pass)
             if ((w.passes & PassBit(pass)) != 0) index.firsts[pass][c / 64] |= uint64_t{1} << (c % 64);
     }
@@ -905,6 +908,17 @@ constexpr WordIndex MakeWordIndex() {
 }
 constexpr WordIndex kWordIndex = MakeWordIndex();
 static_assert(kWordIndex.start[128] == std::size(kWordPasses), "every word begins with an ASCII character");
+static_assert([] {
+    for (const WordPasses& w : kWordPasses)
+        if (w.word.size() >= 32) return false;
+    return true;
+}(), "every word is shorter than 32 units");
+
+// Whether some word begins with the text's first unit and is as long as it
+// (what PassesOfWord looks up only when this holds).
+inline bool MayBeWord(std::u16string_view w) {
+    return !w.empty() && w[0] < 128 && w.size() < 32 && (kWordIndex.lengths[w[0]] >> w.size() & 1) != 0;
+}
 
 // Whether a word of the pass may begin with c.
 inline bool MayBeWordOfPass(char16_t c, int32_t pass) {
@@ -930,7 +944,10 @@ uint32_t mivTranslator::ScanWordPasses(const qelNodeList& tree) {
     const qelNodeBase* const tail = TailOf(tree);
     for (const qelNode* n = tree.First(); n != nullptr; n = NextUpTo(n, tail)) {
         const uint16_t type = n->GetType();
-        if (type == 24) passes |= PassesOfWord(static_cast<const mivParseNode*>(n)->TextView());
+        if (type == 24) {
+            const std::u16string_view w = static_cast<const mivParseNode*>(n)->TextView();
+            if (MayBeWord(w)) passes |= PassesOfWord(w);
+        }
         else if (type == 101) keywordsMade_ = true;
     }
     return passes;
@@ -990,7 +1007,7 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             if constexpr (kKind == 1) return type == 24;
             else if constexpr (kKind == 2) return type == 24 || type == 20;
             else if constexpr (kKind == 3)
-                return type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) &&
+                return type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) && MayBeWord(Tok(n)->TextView()) &&
                        (PassesOfWord(Tok(n)->TextView()) & passBit) != 0;
             else if constexpr (kKind == 27) return type == 101;
             else return static_cast<uint16_t>(type - 24) <= 3;
