@@ -1475,6 +1475,30 @@ struct IfThenOutcome {
     return {branch, chosen, IfThenAtOnce::kBranch};
 }
 
+// RunIfThenAtOnce for an IF_THEN element of a body (kIfThen): a list of one
+// pair (`if_then [ { cond } , { body } ]`, the commonest) is answered first,
+// with no walk over pairs (whose counters the execution loop kept in
+// memory across the step); any other list as RunIfThenAtOnce decides it.
+[[gnu::always_inline]] inline IfThenOutcome RunIfThenStep(mivSequence& list, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (list.GetCount() == 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>()) {
+        const mivObject* const first = list.At(0);
+        mivSequence* condition = BodyOf(first[0]);
+        const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+        bool truth;
+        if (form != nullptr &&
+            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get())) {
+            if (!truth) return {nullptr, 0, IfThenAtOnce::kDone};
+            mivSequence* branch = BodyOf(first[1]);
+            if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+            if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+            return {branch, 1, IfThenAtOnce::kBranch};
+        }
+        // (Nothing has changed: the general way decides.)
+    }
+    return RunIfThenAtOnce(list, interpreter);
+}
+
 // IF_THEN over a list on top of the object stack, decided at once
 // (RunIfThenAtOnce): the list is popped first, as the command pops it, and
 // held by `list` (the caller holds it while a branch of it runs); where the
@@ -2570,7 +2594,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     // level, a condition's and its operation's.
                     if (levelRoom(4)) {
                         mivSequence& list = *element->GetSequence();
-                        const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
+                        const IfThenOutcome at = RunIfThenStep(list, interpreter);
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command
