@@ -1921,6 +1921,30 @@ void FindElements(mivBodyFrame& frame) {
            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get());
 }
 
+// DO_WITH's next element that owns something (a text, a list), pushed as
+// the command's step pushes it: a copy (operator=). False, with nothing
+// pushed, where the push is refused (the general step then meets the same).
+[[gnu::noinline]] bool PushElementCopy(const mivObject& element, mivObjectStack& objects) {
+    mivObject copy;
+    copy = element;
+    return objects.Push(copy) == mivRC::SUCCESS;
+}
+
+// POP of a text (STR, CMD, OPR) on top of the object stack, the current
+// stack, where it lies: the text released as the command releases it.
+// Releasing a text runs nothing and changes no dictionary, so the names
+// kept under the current stamp stay valid. False, with nothing changed,
+// where the command must run.
+[[gnu::noinline]] bool DropTextAtOnce(mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    mivObject* top = objects.InPlaceRun<true>(1);
+    if (top == nullptr || !mivObject::IsTextType(top->GetType())) return false;
+    mivObject dropped;
+    objects.PopInPlace(1);
+    dropped.TakeDroppedBytes(*top);  // (the bytes are still in the slot)
+    return true;
+}
+
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
 // ended with SUCCESS, when it runs the same body again: the step's own work
 // done at once (DO_FOR's counter moved on and pushed, DO_LOOPS's count,
@@ -1953,7 +1977,9 @@ void FindElements(mivBodyFrame& frame) {
     if (c.code == DO_WITH) {
         if (c.counter + 1 >= c.end) return false;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr || element->HasPayload() || objects.TryPushPlainCopy<true>(*element) == nullptr)
+        if (element == nullptr) return false;
+        if (element->HasPayload() ? !PushElementCopy(*element, objects)
+                                  : objects.TryPushPlainCopy<true>(*element) == nullptr)
             return false;
         ++c.counter;
         return true;
@@ -2506,8 +2532,10 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     goto command;
                 case mivStep::kPop:
                 step_kPop:
-                    // POP of an object that owns nothing (nothing released).
-                    if (levelRoom(1) && interpreter.GetCurrentStack().TryDropPlain<true>())
+                    // POP of an object that owns nothing (nothing released),
+                    // or of a text (see DropTextAtOnce).
+                    if (levelRoom(1) && (interpreter.GetCurrentStack().TryDropPlain<true>() ||
+                                         DropTextAtOnce(interpreter, objects)))
                         continue;
                     goto command;
                 case mivStep::kMarkUnder:
