@@ -1180,6 +1180,34 @@ template <uint8_t shape>
     return data.GetTypeAction() == kIntPushed ? &data : nullptr;
 }
 
+// The operands of an operation of the shape as INT objects had at once:
+// `b` (pushed first) and `a` (the top), each a number, a copy of a stack
+// object (CopiedOperand) or the data of a name kept under `stamp`
+// (KeptIntOperand). False, with nothing changed, where either is anything
+// else (the general runner then looks at them the long way). Shared by
+// RunOperation and AnswerOperation.
+template <uint8_t shape>
+[[gnu::always_inline]] inline bool IntOperands(const mivObject* e, mivInterpreter& interpreter,
+                                               mivObjectStack& objects, uint64_t stamp, const mivHeldName* held,
+                                               const mivObject*& a, const mivObject*& b) {
+    using namespace mivOperationShape;
+    constexpr int32_t op = kOperatorAt<shape>;
+    if constexpr ((shape & kFirstCopied) != 0) {
+        b = CopiedOperand(e + 1, 2, nullptr, interpreter, objects);
+        if (b == nullptr || b->GetType() != mivType::INT) return false;
+    } else {
+        b = KeptIntOperand(e[1], stamp, held + 1);
+        if (b == nullptr) return false;
+    }
+    if constexpr ((shape & kSecondCopied) != 0) {
+        a = CopiedOperand(e + op + 1, 3, b, interpreter, objects);
+        return a != nullptr && a->GetType() == mivType::INT;
+    } else {
+        a = KeptIntOperand(e[op + 1], stamp, held + op + 1);
+        return a != nullptr;
+    }
+}
+
 // The fold of two INT (x on top) by an operator that adds, subtracts,
 // multiplies or compares, as mivFoldValues gives it; false for the others.
 [[gnu::always_inline]] inline bool FoldInts(uint32_t op, int32_t x, int32_t y, uint32_t& raw) noexcept {
@@ -1209,22 +1237,10 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     constexpr int32_t span = Span(shape);
     mivObjectStack& objects = interpreter.GetObjectStack();
     const uint64_t stamp = interpreter.NameStamp();
-    const mivObject* b;
-    if constexpr ((shape & kFirstCopied) != 0) {
-        b = CopiedOperand(e + 1, 2, nullptr, interpreter, objects);
-        if (b == nullptr || b->GetType() != mivType::INT) return RunOperationGeneral<shape>(e, interpreter, held);
-    } else {
-        b = KeptIntOperand(e[1], stamp, held + 1);
-        if (b == nullptr) return RunOperationGeneral<shape>(e, interpreter, held);
-    }
     const mivObject* a;
-    if constexpr ((shape & kSecondCopied) != 0) {
-        a = CopiedOperand(e + op + 1, 3, b, interpreter, objects);
-        if (a == nullptr || a->GetType() != mivType::INT) return RunOperationGeneral<shape>(e, interpreter, held);
-    } else {
-        a = KeptIntOperand(e[op + 1], stamp, held + op + 1);
-        if (a == nullptr) return RunOperationGeneral<shape>(e, interpreter, held);
-    }
+    const mivObject* b;
+    if (!IntOperands<shape>(e, interpreter, objects, stamp, held, a, b))
+        return RunOperationGeneral<shape>(e, interpreter, held);
     uint32_t raw;
     if (!FoldInts(e[op].GetUInt(), a->GetInt(), b->GetInt(), raw))
         return RunOperationGeneral<shape>(e, interpreter, held);
@@ -1373,18 +1389,11 @@ template <uint8_t shape>
 template <uint8_t shape>
 [[gnu::always_inline]] inline bool AnswerOperation(const mivObject* e, mivInterpreter& interpreter,
                                                    mivObjectStack& objects, bool& truth, mivHeldName* held) {
-    using namespace mivOperationShape;
-    constexpr int32_t op = kOperatorAt<shape>;
-    const uint64_t stamp = interpreter.NameStamp();
-    const mivObject* b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
-                                                     : KeptIntOperand(e[1], stamp, held + 1);
-    if (b != nullptr && ((shape & kFirstCopied) == 0 || b->GetType() == mivType::INT)) {
-        const mivObject* a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                                          : KeptIntOperand(e[op + 1], stamp, held + op + 1);
-        if (a != nullptr && ((shape & kSecondCopied) == 0 || a->GetType() == mivType::INT) &&
-            mivCompareInts(e[op].GetUInt(), a->GetInt(), b->GetInt(), truth))
-            return true;
-    }
+    const mivObject* a;
+    const mivObject* b;
+    if (IntOperands<shape>(e, interpreter, objects, interpreter.NameStamp(), held, a, b) &&
+        mivCompareInts(e[kOperatorAt<shape>].GetUInt(), a->GetInt(), b->GetInt(), truth))
+        return true;
     return AnswerOperationGeneral<shape>(e, interpreter, objects, truth, held);
 }
 
