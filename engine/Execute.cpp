@@ -1939,19 +1939,17 @@ void FindElements(mivBodyFrame& frame) {
     return objects.Push(copy) == mivRC::SUCCESS;
 }
 
-// POP of a text (STR, CMD, OPR) on top of the object stack, the current
-// stack, where it lies: the text released as the command releases it.
-// Releasing a text runs nothing and changes no dictionary, so the names
-// kept under the current stamp stay valid. False, with nothing changed,
-// where the command must run.
-[[gnu::noinline]] bool DropTextAtOnce(mivInterpreter& interpreter, mivObjectStack& objects) {
-    if (&interpreter.GetCurrentStack() != &objects) return false;
+// POP of the text (STR, CMD, OPR) on top of the object stack, where it
+// lies (the caller has seen it there, the object stack current and in-place
+// work allowed): the text released as the command releases it. Releasing a
+// text runs nothing and changes no dictionary, so the names kept under the
+// current stamp stay valid.
+[[gnu::noinline]] void DropText(mivObjectStack& objects) {
     mivObject* top = objects.InPlaceRun<true>(1);
-    if (top == nullptr || !mivObject::IsTextType(top->GetType())) return false;
+    assert(top != nullptr && mivObject::IsTextType(top->GetType()));
     mivObject dropped;
     objects.PopInPlace(1);
     dropped.TakeDroppedBytes(*top);  // (the bytes are still in the slot)
-    return true;
 }
 
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
@@ -2542,10 +2540,20 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                 case mivStep::kPop:
                 step_kPop:
                     // POP of an object that owns nothing (nothing released),
-                    // or of a text (see DropTextAtOnce).
-                    if (levelRoom(1) && (interpreter.GetCurrentStack().TryDropPlain<true>() ||
-                                         DropTextAtOnce(interpreter, objects)))
-                        continue;
+                    // or of a text on the object stack (see DropText).
+                    if (levelRoom(1)) {
+                        mivObjectStack& current = interpreter.GetCurrentStack();
+                        if (const mivObject* top = current.InPlaceRun<true>(1)) {
+                            if (!top->HasPayload()) {
+                                current.PopInPlace(1);
+                                continue;
+                            }
+                            if (&current == &objects && mivObject::IsTextType(top->GetType())) {
+                                DropText(objects);
+                                continue;
+                            }
+                        }
+                    }
                     goto command;
                 case mivStep::kMarkUnder:
                 step_kMarkUnder:
