@@ -1491,19 +1491,19 @@ struct IfThenOutcome {
 [[gnu::always_inline]] inline IfThenOutcome RunIfThenStep(mivSequence& list, mivInterpreter& interpreter) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     if (list.GetCount() == 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>()) {
+        // (As RunIfThenAtOnce decides such a list.)
         const mivObject* const first = list.At(0);
         mivSequence* condition = BodyOf(first[0]);
         const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
         bool truth;
-        if (form != nullptr &&
-            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get())) {
-            if (!truth) return {nullptr, 0, IfThenAtOnce::kDone};
-            mivSequence* branch = BodyOf(first[1]);
-            if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
-            if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
-            return {branch, 1, IfThenAtOnce::kBranch};
-        }
-        // (Nothing has changed: the general way decides.)
+        if (form == nullptr ||
+            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
+            return {nullptr, 0, IfThenAtOnce::kNo};
+        if (!truth) return {nullptr, 0, IfThenAtOnce::kDone};
+        mivSequence* branch = BodyOf(first[1]);
+        if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+        if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+        return {branch, 1, IfThenAtOnce::kBranch};
     }
     return RunIfThenAtOnce(list, interpreter);
 }
