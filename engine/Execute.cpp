@@ -1508,6 +1508,20 @@ struct IfThenOutcome {
     return RunIfThenAtOnce(list, interpreter);
 }
 
+// The chosen branch of an IF_THEN decided at once (RunIfThenStep) whose
+// valid form is one operation (`{ n := ( n + 1 ) }`), run as its frame
+// would run it (RunOperation), with no frame: true when it has run (its
+// result is SUCCESS, the command's too). False, with nothing changed, where
+// the branch must run as a frame. The caller has checked the levels of the
+// command, the branch and the operation, and that the object stack allows
+// in-place work; the branch's form holds while the operation runs (it runs
+// nothing else), and its names are kept as the frame's steps keep them.
+[[gnu::noinline]] bool RunBranchAtOnce(mivSequence& branch, mivInterpreter& interpreter) {
+    const mivThreadedBody* form = branch.ValidThreadedForm();
+    return form != nullptr && form->operation &&
+           kOperationRunners[form->steps[0].shape](form->first, interpreter, form->held.get()) != 0;
+}
+
 // IF_THEN over a list on top of the object stack, decided at once
 // (RunIfThenAtOnce): the list is popped first, as the command pops it, and
 // held by `list` (the caller holds it while a branch of it runs); where the
@@ -2645,6 +2659,13 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             ++index;  // past the command
                             continue;
                         case IfThenAtOnce::kBranch:
+                            // A branch that is one operation, at once where it
+                            // can be (see RunBranchAtOnce; the levels of the
+                            // command, the branch and the operation checked).
+                            if (RunBranchAtOnce(*at.branch, interpreter)) {
+                                ++index;  // past the command
+                                continue;
+                            }
                             frame->index = index + 1;
                             // The branch as the command would run it: its
                             // level and the command's, reported as element

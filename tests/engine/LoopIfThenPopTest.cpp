@@ -1,6 +1,6 @@
 // Steps of loop bodies done at once, against the general run: an IF_THEN
 // element over a list of one pair (answered without the walk over pairs),
-// POP of a text where it lies (the names kept from the pass stay valid),
+// a chosen branch that is one operation (run with no frame), POP of a text where it lies (the names kept from the pass stay valid),
 // and DO_WITH's next element that owns something pushed without the
 // command's step. Every case runs without a debugger and with a silent one
 // (tests/engine/PathCompare.h), at several nesting bounds, and must leave
@@ -10,8 +10,9 @@
 // The cases break from the start, the middle and the end of a pass, end
 // the body early, fail inside the branch, meet lists and conditions that
 // cannot be answered at once; redefine, hide and remove names inside and
-// between the passes, attach a debugger midway, make the dictionary stack
-// current round a POP, and shorten the walked sequence of texts.
+// between the passes, attach a debugger midway, change a branch between
+// passes, make the dictionary stack current round a POP, and shorten the
+// walked sequence of texts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,6 +41,7 @@ constexpr uint32_t kToggle = 9662;    // a dictionary with its own x pushed, or 
 constexpr uint32_t kAttach = 9663;    // the midway debugger attached at the third call
 constexpr uint32_t kRemove = 9664;    // the newest entry of "a" taken away at the third call
 constexpr uint32_t kShorten = 9665;   // the sequence of the entry "texts" loses its last element
+constexpr uint32_t kEditBranch = 9666;  // the loop's first branch loses its last element
 
 mivObject Hook(uint32_t code) { return Proc(Exe(code)); }
 
@@ -80,6 +82,17 @@ void RunCases(const std::vector<StepCase>& cases) {
                     if (list != nullptr && list->GetCount() > 0) {
                         list->EditAt(list->GetCount() - 1)->Clear();
                         list->SetCount(list->GetCount() - 1);
+                    }
+                    return mivRC::SUCCESS;
+                };
+                in.hooks[kEditBranch] = [](HookedInterpreter& h) {
+                    // The entry "body" is a loop (its body at element 1)
+                    // whose body begins with an IF_THEN's list.
+                    mivSequence* loop = TopBody(h, u"body")->At(1)->GetSequence();
+                    mivSequence* branch = loop->At(0)->GetSequence()->At(1)->GetSequence();
+                    if (branch->GetCount() > 0) {
+                        branch->EditAt(branch->GetCount() - 1)->Clear();
+                        branch->SetCount(branch->GetCount() - 1);
                     }
                     return mivRC::SUCCESS;
                 };
@@ -230,6 +243,83 @@ TEST(MivLoopIfThenOnePair, NamesChangedAndDebuggerAttachedAgree) {
          ""},
         {"the debugger attached before the IF_THEN", [] {
              return Repeat(Join({Step(u"x", 1), Hook(kAttach), IfThen(Compared(Cmd(u"x"), mivOp::GREAT_EQ, Int(9)), Break())}));
+         },
+         ""},
+    });
+}
+
+// The chosen branch is one operation: run with no frame where it can be.
+TEST(MivLoopIfThenBranchOperation, BranchesOfOneOperationAgree) {
+    RunCases({
+        {"a branch taken in every pass", [] {
+             return For(1, 1, 6, Join({IfThen(Compared(Cmd(u"x"), mivOp::LESS, Int(100)), Step(u"y", 1)), Pop()}));
+         },
+         ""},
+        {"a branch taken in some passes", [] {
+             return Loops(6, Join({Step(u"x", 1), IfThen(Compared(Cmd(u"x"), mivOp::GREAT, Int(3)), Step(u"y", 2))}));
+         },
+         ""},
+        {"a branch that pushes its result", [] {
+             return Loops(3, Join({IfThen(Compared(Cmd(u"x"), mivOp::LESS, Int(9)), Compared(Cmd(u"x"), mivOp::MULT, Int(7))),
+                                   Step(u"x", 1)}));
+         },
+         "7 14 21 28 35 42 49 56"},
+        {"a branch that appends to a text", [] {
+             return Loops(3, Join({IfThen(Compared(Cmd(u"x"), mivOp::LESS, Int(9)), Assigned(Cmd(u"s"), mivOp::ADD, Str(u"t"), u"s")),
+                                   Step(u"x", 1)}));
+         },
+         ""},
+        {"a branch that stores a decimal", [] {
+             return Loops(3, Join({IfThen(Compared(Cmd(u"x"), mivOp::LESS, Int(9)), Assigned(Cmd(u"d"), mivOp::ADD, Int(1), u"y")),
+                                   Step(u"x", 1)}));
+         },
+         ""},
+        {"a branch that fails", [] {
+             return Loops(3, Join({IfThen(Compared(Cmd(u"x"), mivOp::LESS, Int(9)), Assigned(Cmd(u"x"), mivOp::DIV, Cmd(u"zero"), u"y")),
+                                   Step(u"x", 1)}));
+         },
+         nullptr},
+        {"a branch over a name not defined", [] {
+             return Loops(3, Join({IfThen(Compared(Cmd(u"x"), mivOp::LESS, Int(9)), Step(u"none", 1)), Step(u"x", 1)}));
+         },
+         nullptr},
+        {"a branch that makes a name", [] {
+             return Loops(3, Join({IfThen(Compared(Cmd(u"x"), mivOp::LESS, Int(9)), Assigned(Cmd(u"x"), mivOp::ADD, Int(1), u"fresh")),
+                                   Step(u"x", 1)}));
+         },
+         nullptr},
+        {"the other branch of a list of three", [] {
+             return Loops(5, Join({IfList(Seq(Compared(Cmd(u"x"), mivOp::LESS, Int(3)), Step(u"y", 1), Step(u"y", 10))),
+                                   Step(u"x", 1)}));
+         },
+         ""},
+        {"the second pair's branch", [] {
+             return Loops(5, Join({IfList(Seq(Compared(Cmd(u"x"), mivOp::LESS, Int(2)), Step(u"y", 1),
+                                              Compared(Cmd(u"x"), mivOp::LESS, Int(5)), Step(u"y", 100))),
+                                   Step(u"x", 1)}));
+         },
+         ""},
+        {"the branch cut short between passes", [] {
+             // From the second pass the branch leaves its sum and the label.
+             return Loops(3, Join({IfThen(Compared(Cmd(u"x"), mivOp::LESS, Int(9)), Step(u"y", 1)), Hook(kEditBranch)}));
+         },
+         nullptr},
+        {"x redefined between passes", [] {
+             return Loops(5, Join({IfThen(Compared(Cmd(u"y"), mivOp::LESS, Int(9)), Step(u"x", 1)), Hook(kRedefine)}));
+         },
+         ""},
+        {"x hidden and shown again between passes", [] {
+             return Loops(5, Join({IfThen(Compared(Cmd(u"y"), mivOp::LESS, Int(9)), Step(u"x", 2)), Hook(kToggle)}));
+         },
+         nullptr},
+        {"the operand a taken away", [] {
+             return Loops(5, Join({IfThen(Compared(Cmd(u"y"), mivOp::LESS, Int(9)),
+                                          Assigned(Cmd(u"a"), mivOp::ADD, Cmd(u"x"), u"y")),
+                                   Hook(kRemove)}));
+         },
+         nullptr},
+        {"the debugger attached between passes", [] {
+             return Loops(5, Join({IfThen(Compared(Cmd(u"y"), mivOp::LESS, Int(9)), Step(u"x", 3)), Hook(kAttach)}));
          },
          ""},
     });
