@@ -1180,6 +1180,34 @@ template <uint8_t shape>
     return data.GetTypeAction() == kIntPushed ? &data : nullptr;
 }
 
+// The operands of an operation of the shape as INT objects had at once:
+// `b` (pushed first) and `a` (the top), each a number, a copy of a stack
+// object (CopiedOperand) or the data of a name kept under `stamp`
+// (KeptIntOperand). False, with nothing changed, where either is anything
+// else (the general runner then looks at them the long way). Shared by
+// RunOperation and AnswerOperation.
+template <uint8_t shape>
+[[gnu::always_inline]] inline bool IntOperands(const mivObject* e, mivInterpreter& interpreter,
+                                               mivObjectStack& objects, uint64_t stamp, const mivHeldName* held,
+                                               const mivObject*& a, const mivObject*& b) {
+    using namespace mivOperationShape;
+    constexpr int32_t op = kOperatorAt<shape>;
+    if constexpr ((shape & kFirstCopied) != 0) {
+        b = CopiedOperand(e + 1, 2, nullptr, interpreter, objects);
+        if (b == nullptr || b->GetType() != mivType::INT) return false;
+    } else {
+        b = KeptIntOperand(e[1], stamp, held + 1);
+        if (b == nullptr) return false;
+    }
+    if constexpr ((shape & kSecondCopied) != 0) {
+        a = CopiedOperand(e + op + 1, 3, b, interpreter, objects);
+        return a != nullptr && a->GetType() == mivType::INT;
+    } else {
+        a = KeptIntOperand(e[op + 1], stamp, held + op + 1);
+        return a != nullptr;
+    }
+}
+
 // The fold of two INT (x on top) by an operator that adds, subtracts,
 // multiplies or compares, as mivFoldValues gives it; false for the others.
 [[gnu::always_inline]] inline bool FoldInts(uint32_t op, int32_t x, int32_t y, uint32_t& raw) noexcept {
@@ -1209,22 +1237,10 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     constexpr int32_t span = Span(shape);
     mivObjectStack& objects = interpreter.GetObjectStack();
     const uint64_t stamp = interpreter.NameStamp();
-    const mivObject* b;
-    if constexpr ((shape & kFirstCopied) != 0) {
-        b = CopiedOperand(e + 1, 2, nullptr, interpreter, objects);
-        if (b == nullptr || b->GetType() != mivType::INT) return RunOperationGeneral<shape>(e, interpreter, held);
-    } else {
-        b = KeptIntOperand(e[1], stamp, held + 1);
-        if (b == nullptr) return RunOperationGeneral<shape>(e, interpreter, held);
-    }
     const mivObject* a;
-    if constexpr ((shape & kSecondCopied) != 0) {
-        a = CopiedOperand(e + op + 1, 3, b, interpreter, objects);
-        if (a == nullptr || a->GetType() != mivType::INT) return RunOperationGeneral<shape>(e, interpreter, held);
-    } else {
-        a = KeptIntOperand(e[op + 1], stamp, held + op + 1);
-        if (a == nullptr) return RunOperationGeneral<shape>(e, interpreter, held);
-    }
+    const mivObject* b;
+    if (!IntOperands<shape>(e, interpreter, objects, stamp, held, a, b))
+        return RunOperationGeneral<shape>(e, interpreter, held);
     uint32_t raw;
     if (!FoldInts(e[op].GetUInt(), a->GetInt(), b->GetInt(), raw))
         return RunOperationGeneral<shape>(e, interpreter, held);
@@ -1373,18 +1389,11 @@ template <uint8_t shape>
 template <uint8_t shape>
 [[gnu::always_inline]] inline bool AnswerOperation(const mivObject* e, mivInterpreter& interpreter,
                                                    mivObjectStack& objects, bool& truth, mivHeldName* held) {
-    using namespace mivOperationShape;
-    constexpr int32_t op = kOperatorAt<shape>;
-    const uint64_t stamp = interpreter.NameStamp();
-    const mivObject* b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
-                                                     : KeptIntOperand(e[1], stamp, held + 1);
-    if (b != nullptr && ((shape & kFirstCopied) == 0 || b->GetType() == mivType::INT)) {
-        const mivObject* a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                                          : KeptIntOperand(e[op + 1], stamp, held + op + 1);
-        if (a != nullptr && ((shape & kSecondCopied) == 0 || a->GetType() == mivType::INT) &&
-            mivCompareInts(e[op].GetUInt(), a->GetInt(), b->GetInt(), truth))
-            return true;
-    }
+    const mivObject* a;
+    const mivObject* b;
+    if (IntOperands<shape>(e, interpreter, objects, interpreter.NameStamp(), held, a, b) &&
+        mivCompareInts(e[kOperatorAt<shape>].GetUInt(), a->GetInt(), b->GetInt(), truth))
+        return true;
     return AnswerOperationGeneral<shape>(e, interpreter, objects, truth, held);
 }
 
@@ -1473,6 +1482,44 @@ struct IfThenOutcome {
     if (branch == nullptr) return kNo;
     if (branch->GetCount() == 0) return kDone;  // runs nothing
     return {branch, chosen, IfThenAtOnce::kBranch};
+}
+
+// RunIfThenAtOnce for an IF_THEN element of a body (kIfThen): a list of one
+// pair (`if_then [ { cond } , { body } ]`, the commonest) is answered first,
+// with no walk over pairs (whose counters the execution loop kept in
+// memory across the step); any other list as RunIfThenAtOnce decides it.
+[[gnu::always_inline]] inline IfThenOutcome RunIfThenStep(mivSequence& list, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (list.GetCount() == 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>()) {
+        // (As RunIfThenAtOnce decides such a list.)
+        const mivObject* const first = list.At(0);
+        mivSequence* condition = BodyOf(first[0]);
+        const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+        bool truth;
+        if (form == nullptr ||
+            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
+            return {nullptr, 0, IfThenAtOnce::kNo};
+        if (!truth) return {nullptr, 0, IfThenAtOnce::kDone};
+        mivSequence* branch = BodyOf(first[1]);
+        if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+        if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+        return {branch, 1, IfThenAtOnce::kBranch};
+    }
+    return RunIfThenAtOnce(list, interpreter);
+}
+
+// The chosen branch of an IF_THEN decided at once (RunIfThenStep) whose
+// valid form is one operation (`{ n := ( n + 1 ) }`), run as its frame
+// would run it (RunOperation), with no frame: true when it has run (its
+// result is SUCCESS, the command's too). False, with nothing changed, where
+// the branch must run as a frame. The caller has checked the levels of the
+// command, the branch and the operation, and that the object stack allows
+// in-place work; the branch's form holds while the operation runs (it runs
+// nothing else), and its names are kept as the frame's steps keep them.
+[[gnu::noinline]] bool RunBranchAtOnce(mivSequence& branch, mivInterpreter& interpreter) {
+    const mivThreadedBody* form = branch.ValidThreadedForm();
+    return form != nullptr && form->operation &&
+           kOperationRunners[form->steps[0].shape](form->first, interpreter, form->held.get()) != 0;
 }
 
 // IF_THEN over a list on top of the object stack, decided at once
@@ -1897,6 +1944,28 @@ void FindElements(mivBodyFrame& frame) {
            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get());
 }
 
+// DO_WITH's next element that owns something (a text, a list), pushed as
+// the command's step pushes it: a copy (operator=). False, with nothing
+// pushed, where the push is refused (the general step then meets the same).
+[[gnu::noinline]] bool PushElementCopy(const mivObject& element, mivObjectStack& objects) {
+    mivObject copy;
+    copy = element;
+    return objects.Push(copy) == mivRC::SUCCESS;
+}
+
+// POP of the text (STR, CMD, OPR) on top of the object stack, where it
+// lies (the caller has seen it there, the object stack current and in-place
+// work allowed): the text released as the command releases it. Releasing a
+// text runs nothing and changes no dictionary, so the names kept under the
+// current stamp stay valid.
+[[gnu::noinline]] void DropText(mivObjectStack& objects) {
+    mivObject* top = objects.InPlaceRun<true>(1);
+    assert(top != nullptr && mivObject::IsTextType(top->GetType()));
+    mivObject dropped;
+    objects.PopInPlace(1);
+    dropped.TakeDroppedBytes(*top);  // (the bytes are still in the slot)
+}
+
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
 // ended with SUCCESS, when it runs the same body again: the step's own work
 // done at once (DO_FOR's counter moved on and pushed, DO_LOOPS's count,
@@ -1929,7 +1998,9 @@ void FindElements(mivBodyFrame& frame) {
     if (c.code == DO_WITH) {
         if (c.counter + 1 >= c.end) return false;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr || element->HasPayload() || objects.TryPushPlainCopy<true>(*element) == nullptr)
+        if (element == nullptr) return false;
+        if (element->HasPayload() ? !PushElementCopy(*element, objects)
+                                  : objects.TryPushPlainCopy<true>(*element) == nullptr)
             return false;
         ++c.counter;
         return true;
@@ -2482,9 +2553,21 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     goto command;
                 case mivStep::kPop:
                 step_kPop:
-                    // POP of an object that owns nothing (nothing released).
-                    if (levelRoom(1) && interpreter.GetCurrentStack().TryDropPlain<true>())
-                        continue;
+                    // POP of an object that owns nothing (nothing released),
+                    // or of a text on the object stack (see DropText).
+                    if (levelRoom(1)) {
+                        mivObjectStack& current = interpreter.GetCurrentStack();
+                        if (const mivObject* top = current.InPlaceRun<true>(1)) {
+                            if (!top->HasPayload()) {
+                                current.PopInPlace(1);
+                                continue;
+                            }
+                            if (&current == &objects && mivObject::IsTextType(top->GetType())) {
+                                DropText(objects);
+                                continue;
+                            }
+                        }
+                    }
                     goto command;
                 case mivStep::kMarkUnder:
                 step_kMarkUnder:
@@ -2570,12 +2653,19 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     // level, a condition's and its operation's.
                     if (levelRoom(4)) {
                         mivSequence& list = *element->GetSequence();
-                        const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
+                        const IfThenOutcome at = RunIfThenStep(list, interpreter);
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command
                             continue;
                         case IfThenAtOnce::kBranch:
+                            // A branch that is one operation, at once where it
+                            // can be (see RunBranchAtOnce; the levels of the
+                            // command, the branch and the operation checked).
+                            if (RunBranchAtOnce(*at.branch, interpreter)) {
+                                ++index;  // past the command
+                                continue;
+                            }
                             frame->index = index + 1;
                             // The branch as the command would run it: its
                             // level and the command's, reported as element
