@@ -2074,6 +2074,64 @@ enum class HeldPasses : uint8_t {
     return HeldPasses::kEnded;
 }
 
+// What RunLoopsAtOnce came to.
+enum class LoopsAtOnce : uint8_t {
+    kNo,     // nothing changed: the command runs as it stands
+    kEnded,  // the loop has run to its end (SUCCESS), without a frame
+    kRun,    // the command's frame has been entered: `run` runs next
+};
+
+// DO_LOOPS over a body that is one operation, with the body on top of the
+// object stack and an INT count of at least 1 under it (a loop written in
+// a procedure: `do_loops { `x `:= `( `x `+ 1 `) } 3`): the two popped as
+// the command pops them, and the passes run at once (RunHeldPasses) with
+// the command's state kept here instead of in a frame of its own and a
+// state of the control stack. Where the passes cannot all run so, the
+// state goes into the command's frame as the command would have it there
+// (kRun: `run` is what it runs next). The caller has checked the levels of
+// the command, the body and its operation, and has seen the debug slot
+// empty. kNo, with nothing changed, where anything else is met (a count of
+// 0 or of another type, a body without a valid form or of more than one
+// operation).
+[[gnu::noinline]] LoopsAtOnce RunLoopsAtOnce(mivInterpreter& interpreter, mivFrameStack& frames,
+                                             mivObjectStack& objects, mivControlRun& run, mivResult& result) {
+    mivObject* pair = objects.InPlaceRun<true>(2);
+    if (pair == nullptr || pair[0].GetType() != mivType::INT || pair[0].GetInt() < 1) return LoopsAtOnce::kNo;
+    mivSequence* body = BodyOf(pair[1]);
+    if (body == nullptr || body->GetCount() == 0) return LoopsAtOnce::kNo;
+    const mivThreadedBody* form = body->ValidThreadedForm();
+    if (form == nullptr || !form->operation) return LoopsAtOnce::kNo;
+    // (The frame that a fall back to the command's frame needs, made before
+    // anything changes, as the command's own start makes it first.)
+    ReserveFrame(frames);
+    // The command's state after its first step: its body to run, the
+    // count and the body popped (the body's hold moves here).
+    mivControl state;
+    state.code = mivIntrinsic::DO_LOOPS;
+    state.started = true;
+    state.end = pair[0].GetInt();
+    state.body.TakeDroppedBytes(pair[1]);
+    objects.PopInPlace(2);
+    run.object = &state.body;
+    run.home = nullptr;
+    if (RunHeldPasses(state, *body, *form, &state.body, interpreter, objects, run, result) == HeldPasses::kEnded)
+        return LoopsAtOnce::kEnded;
+    // The rest as the command's frame runs it, from the state reached.
+    const bool entered = EnterControl(interpreter, frames);
+    assert(entered);  // (the levels were checked)
+    static_cast<void>(entered);
+    mivControl& c = interpreter.Controls().Back();
+    c.code = state.code;
+    c.started = state.started;
+    c.phase = state.phase;
+    c.step = state.step;
+    c.counter = state.counter;
+    c.end = state.end;
+    c.body.TakeFrom(state.body);
+    if (run.object == &state.body) run.object = &c.body;
+    return LoopsAtOnce::kRun;
+}
+
 // The run-time library's "@:Dupl" run through its name (the levels of the
 // name, its body and CUSTOM seen free): its code pushed and CUSTOM's run of
 // command 10277, whose deep copy of an object that owns nothing is that
@@ -2730,6 +2788,16 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             }
                             if (code == mivIntrinsic::SWITCH) frames.back().kind = mivBodyFrame::kSwitchBranch;
                             goto next_frame;
+                        }
+                    }
+                    if (code == mivIntrinsic::DO_LOOPS && levelRoom(4)) {
+                        // A loop of one operation without a frame where it
+                        // can (see RunLoopsAtOnce): the levels of the
+                        // command, the body and the operation.
+                        switch (RunLoopsAtOnce(interpreter, frames, objects, run, result)) {
+                        case LoopsAtOnce::kNo: break;
+                        case LoopsAtOnce::kEnded: continue;
+                        case LoopsAtOnce::kRun: goto control_run;
                         }
                     }
                     if (mivIsControlCommand(code)) {
