@@ -285,6 +285,12 @@ mivObject* Changed(const mivObject* object, mivSequence* home, int32_t index) no
     if (!mivObject::HasPayload(type)) {
         pushed = stack.TryPushPlainCopy(object);
         if (pushed == nullptr) return false;
+    } else if (type == mivType::SEQ || type == mivType::PROC) {
+        // A body or a list: its bytes and one count up, as the copy makes
+        // it over a new object.
+        pushed = stack.TryPushPlainCopy(object);
+        if (pushed == nullptr) return false;
+        if (mivSequence* sequence = pushed->GetSequence()) sequence->AddRef();
     } else {
         pushed = stack.TryPushNew();
         if (pushed == nullptr) return false;
@@ -2077,45 +2083,73 @@ enum class HeldPasses : uint8_t {
 // What RunLoopsAtOnce came to.
 enum class LoopsAtOnce : uint8_t {
     kNo,     // nothing changed: the command runs as it stands
-    kEnded,  // the loop has run to its end (SUCCESS), without a frame
+    kEnded,  // the loop has ended (with `result`), without a frame
     kRun,    // the command's frame has been entered: `run` runs next
 };
 
-// DO_LOOPS over a body that is one operation, with the body on top of the
-// object stack and an INT count of at least 1 under it (a loop written in
-// a procedure: `do_loops { `x `:= `( `x `+ 1 `) } 3`): the two popped as
-// the command pops them, and the passes run at once (RunHeldPasses) with
-// the command's state kept here instead of in a frame of its own and a
-// state of the control stack. Where the passes cannot all run so, the
-// state goes into the command's frame as the command would have it there
-// (kRun: `run` is what it runs next). The caller has checked the levels of
-// the command, the body and its operation, and has seen the debug slot
-// empty. kNo, with nothing changed, where anything else is met (a count of
-// 0 or of another type, a body without a valid form or of more than one
-// operation).
-[[gnu::noinline]] LoopsAtOnce RunLoopsAtOnce(mivInterpreter& interpreter, mivFrameStack& frames,
+// DO_LOOPS or DO_FOR (`code`) over a body that is one operation, with the
+// body on top of the object stack and the command's INT operands under it
+// (a loop written in a procedure: `do_loops { `x `:= `( `x `+ 1 `) } 3`):
+// the operands popped as the command pops them, and the passes run at once
+// (RunHeldPasses) with the command's state kept here instead of in a frame
+// of its own and a state of the control stack. Where the passes cannot all
+// run so, the state goes into the command's frame as the command would
+// have it there (kRun: `run` is what it runs next). The caller has checked
+// the levels of the command, the body and its operation, and has seen the
+// debug slot empty. kNo, with nothing changed, where anything else is met
+// (no first pass: a count of 0, an empty range; operands of other types; a
+// body without a valid form or of more than one operation).
+[[gnu::noinline]] LoopsAtOnce RunLoopsAtOnce(uint32_t code, mivInterpreter& interpreter, mivFrameStack& frames,
                                              mivObjectStack& objects, mivControlRun& run, mivResult& result) {
-    mivObject* pair = objects.InPlaceRun<true>(2);
-    if (pair == nullptr || pair[0].GetType() != mivType::INT || pair[0].GetInt() < 1) return LoopsAtOnce::kNo;
-    mivSequence* body = BodyOf(pair[1]);
+    // DO_LOOPS: the count, the body; DO_FOR: the end, the start, the step,
+    // the body (a PROC).
+    const bool counted = code == mivIntrinsic::DO_LOOPS;
+    const uint32_t operands = counted ? 2 : 4;
+    mivObject* pair = objects.InPlaceRun<true>(operands);
+    if (pair == nullptr) return LoopsAtOnce::kNo;
+    mivObject& top = pair[operands - 1];
+    mivSequence* body = BodyOf(top);
     if (body == nullptr || body->GetCount() == 0) return LoopsAtOnce::kNo;
     const mivThreadedBody* form = body->ValidThreadedForm();
     if (form == nullptr || !form->operation) return LoopsAtOnce::kNo;
+    // The command's state after its first step: its body to run, the
+    // operands popped (the body's hold moves here), DO_FOR's counter pushed.
+    mivControl state;
+    state.code = code;
+    state.started = true;
+    if (counted) {
+        if (pair[0].GetType() != mivType::INT || pair[0].GetInt() < 1) return LoopsAtOnce::kNo;
+        state.end = pair[0].GetInt();
+    } else {
+        if (top.GetType() != mivType::PROC || pair[0].GetType() != mivType::INT ||
+            pair[1].GetType() != mivType::INT || pair[2].GetType() != mivType::INT)
+            return LoopsAtOnce::kNo;
+        state.step = pair[2].GetInt();
+        state.counter = pair[1].GetInt();
+        state.end = pair[0].GetInt();
+        if (state.step >= 0 ? state.counter > state.end : state.counter < state.end) return LoopsAtOnce::kNo;
+    }
     // (The frame that a fall back to the command's frame needs, made before
     // anything changes, as the command's own start makes it first.)
     ReserveFrame(frames);
-    // The command's state after its first step: its body to run, the
-    // count and the body popped (the body's hold moves here).
-    mivControl state;
-    state.code = mivIntrinsic::DO_LOOPS;
-    state.started = true;
-    state.end = pair[0].GetInt();
-    state.body.TakeDroppedBytes(pair[1]);
-    objects.PopInPlace(2);
+    state.body.TakeDroppedBytes(top);
+    objects.PopInPlace(operands);
+    if (!counted) {
+        if (const mivResult pushed = mivPushInt(objects, static_cast<int32_t>(state.counter));
+            pushed != mivRC::SUCCESS) {
+            result = pushed;
+            return LoopsAtOnce::kEnded;
+        }
+    }
     run.object = &state.body;
     run.home = nullptr;
-    if (RunHeldPasses(state, *body, *form, &state.body, interpreter, objects, run, result) == HeldPasses::kEnded)
+    if (RunHeldPasses(state, *body, *form, &state.body, interpreter, objects, run, result) == HeldPasses::kEnded) {
+        // The body let go as the end of the command lets go of it (its
+        // object NIL first: nothing else holds its bytes).
+        state.body.SetType(mivType::NIL);
+        body->Release();
         return LoopsAtOnce::kEnded;
+    }
     // The rest as the command's frame runs it, from the state reached.
     const bool entered = EnterControl(interpreter, frames);
     assert(entered);  // (the levels were checked)
@@ -2723,8 +2757,9 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     // nothing pushed (its bytes), the count never.
                     assert(index + 1 < frame->fast);
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects) {
+                        // (No run for a count outside 1 .. the objects.)
                         const int32_t n = element->GetInt();
-                        if (n > 0 && n <= objects.GetCount()) {
+                        {
                             const mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
                             if (run != nullptr && !run[0].HasPayload() && objects.TryPushPlainCopy<true>(run[0]) != nullptr) {
                                 ++index;
@@ -2790,13 +2825,15 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             goto next_frame;
                         }
                     }
-                    if (code == mivIntrinsic::DO_LOOPS && levelRoom(4)) {
+                    if ((code == mivIntrinsic::DO_LOOPS || code == mivIntrinsic::DO_FOR) && levelRoom(4)) {
                         // A loop of one operation without a frame where it
                         // can (see RunLoopsAtOnce): the levels of the
                         // command, the body and the operation.
-                        switch (RunLoopsAtOnce(interpreter, frames, objects, run, result)) {
+                        switch (RunLoopsAtOnce(code, interpreter, frames, objects, run, result)) {
                         case LoopsAtOnce::kNo: break;
-                        case LoopsAtOnce::kEnded: continue;
+                        case LoopsAtOnce::kEnded:
+                            if (result == mivRC::SUCCESS) continue;
+                            goto element_result;
                         case LoopsAtOnce::kRun: goto control_run;
                         }
                     }

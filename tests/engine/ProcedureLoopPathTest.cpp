@@ -1,10 +1,12 @@
 // A counted loop of one operation inside a procedure (`p := { `do_loops
-// defr { `x `:= `( `x `+ 1 `) } 3 }`), compiled from MIV text and called
+// defr { `x `:= `( `x `+ 1 `) } 3 }`, and the same with do_for over a
+// range whose counter the body takes), compiled from MIV text and called
 // by name several times, on the execution loop without a debugger and with
 // a silent one (tests/engine/PathCompare.h): the same codes, stacks,
 // dictionaries, failed objects and what a debugger attached midway is told.
 // The loop's passes run at once where they can; the cases meet every way
-// out of that: counts of 0, below 0 and of other types, bodies that are no
+// out of that: counts of 0, below 0 and of other types, empty ranges and
+// steps of every sign, operands of other types, bodies that are no
 // operation, an operation that fails in its first pass or in a later one,
 // names redefined between calls and inside the procedure, the procedure
 // redefined inside itself, nesting bounds met at the loop, a recursion
@@ -115,6 +117,53 @@ TEST(ProcedureLoop, CountsAndBodies) {
         },
         false);
     EXPECT_EQ(plain.shortStack, "12");
+}
+
+// do_for over ranges of every kind: the counter pushed at every pass and
+// taken by the body, steps up and down and 0, empty ranges, operands of
+// other types and missing ones, and the range's ends near the ends of the
+// 32-bit numbers.
+TEST(ProcedureLoop, ForRanges) {
+    // p := { `do_for defr { x := ( x + counter ) } step start end }, its
+    // operands from names s, a and e (changed before the third call); each
+    // pass leaves its counter on the stack.
+    const auto loop = [](const std::u16string& body) {
+        return u"p := { `do_for defr { " + body + u" } `s `a `e };";
+    };
+    const std::u16string names = u"x := 0; a := 1; s := 1; e := 5; ";
+    const std::u16string base = names + loop(u"`x `:= `( `x `+ `copy_any 2 `)");
+    const std::vector<Case> cases = {
+        {"a range up", base, u""},
+        {"a range down", base, u"a := 5; s := -2; e := -3;"},
+        {"one pass", base, u"a := 4; e := 4;"},
+        {"an empty range", base, u"a := 6;"},
+        {"an empty range down", base, u"s := -1;"},
+        {"a step of 0 over an empty range", base, u"s := 0; a := 4; e := 3;"},
+        {"a DEC start", base, u"a := 1.0;"},
+        {"a text end", base, u"e := \"5\";"},
+        {"a DEC step", base, u"s := 1.0;"},
+        {"up to the largest number", base, u"a := 2147483645; e := 2147483647;"},
+        {"down to the smallest number", base, u"a := -2147483646; s := -1; e := -2147483648;"},
+        {"a body that is a list", names + u"p := { `do_for [ `x `:= `( `x `+ `copy_any 2 `) ] `s `a `e };", u""},
+        {"a body that leaves the counter alone", names + loop(u"`x `:= `( `x `+ 1 `)"), u""},
+        {"a body that pushes", names + loop(u"`( `copy_any 2 `* 2 `)"), u""},
+        {"the end missing", names + u"p := { `do_for defr { `x `:= `( `x `+ 1 `) } `s `a };", u""},
+        // Division by 0 at the second pass (counters 1, 0, -1).
+        {"failing in a later pass",
+         names + u"p := { `x `:= 1 , `do_for defr { `x `:= `( `x `/ `copy_any 2 `) } `s `a `e };", u"s := -1; e := -3;"},
+    };
+    for (const Case& c : cases) RunCase(c);
+    // The values themselves: four calls of 1 .. 5 (the counters stay), x
+    // the sum of them all.
+    const PathOutcome plain = RunOnPath(
+        [&base](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            ASSERT_EQ(context.Compile((u"defr := { `set_cur_act 4 }; " + base + u" p; p; p; p; x;").c_str()), 0u);
+            codes.push_back(mivRC::SUCCESS);
+        },
+        false);
+    EXPECT_EQ(plain.shortStack, "1 2 3 4 5 1 2 3 4 5 1 2 3 4 5 1 2 3 4 5 60");
 }
 
 // Names and the procedure redefined between calls and inside the
