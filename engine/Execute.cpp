@@ -2825,19 +2825,19 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             goto next_frame;
                         }
                     }
-                    if ((code == mivIntrinsic::DO_LOOPS || code == mivIntrinsic::DO_FOR) && levelRoom(4)) {
-                        // A loop of one operation without a frame where it
-                        // can (see RunLoopsAtOnce): the levels of the
-                        // command, the body and the operation.
-                        switch (RunLoopsAtOnce(code, interpreter, frames, objects, run, result)) {
-                        case LoopsAtOnce::kNo: break;
-                        case LoopsAtOnce::kEnded:
-                            if (result == mivRC::SUCCESS) continue;
-                            goto element_result;
-                        case LoopsAtOnce::kRun: goto control_run;
-                        }
-                    }
                     if (mivIsControlCommand(code)) {
+                        if ((code == mivIntrinsic::DO_LOOPS || code == mivIntrinsic::DO_FOR) && levelRoom(4)) {
+                            // A loop of one operation without a frame where
+                            // it can (see RunLoopsAtOnce): the levels of the
+                            // command, the body and the operation.
+                            switch (RunLoopsAtOnce(code, interpreter, frames, objects, run, result)) {
+                            case LoopsAtOnce::kNo: break;
+                            case LoopsAtOnce::kEnded:
+                                if (result == mivRC::SUCCESS) continue;
+                                goto element_result;
+                            case LoopsAtOnce::kRun: goto control_run;
+                            }
+                        }
                         if (!EnterControl(interpreter, frames)) break;
                         result = mivBeginControl(code, interpreter, interpreter.Controls().Back());
                         if (result != mivRC::SUCCESS) {
