@@ -2091,14 +2091,15 @@ enum class LoopsAtOnce : uint8_t {
 // body on top of the object stack and the command's INT operands under it
 // (a loop written in a procedure: `do_loops { `x `:= `( `x `+ 1 `) } 3`):
 // the operands popped as the command pops them, and the passes run at once
-// (RunHeldPasses) with the command's state kept here instead of in a frame
-// of its own and a state of the control stack. Where the passes cannot all
-// run so, the state goes into the command's frame as the command would
-// have it there (kRun: `run` is what it runs next). The caller has checked
-// the levels of the command, the body and its operation, and has seen the
-// debug slot empty. kNo, with nothing changed, where anything else is met
-// (no first pass: a count of 0, an empty range; operands of other types; a
-// body without a valid form or of more than one operation).
+// (as RunHeldPasses runs them), the command's state kept here instead of
+// in a frame of its own and a state of the control stack. Where a pass
+// cannot run so, the state goes into the command's frame as the command
+// would have it there (kRun: `run`, its body, is what it runs next). The
+// caller has checked the levels of the command, the body and its
+// operation, and has seen the debug slot empty. kNo, with nothing changed,
+// where anything else is met (no first pass: a count of 0, an empty range;
+// operands of other types; a body without a valid form or of more than one
+// operation).
 [[gnu::noinline]] LoopsAtOnce RunLoopsAtOnce(uint32_t code, mivInterpreter& interpreter, mivFrameStack& frames,
                                              mivObjectStack& objects, mivControlRun& run, mivResult& result) {
     // DO_LOOPS: the count, the body; DO_FOR: the end, the start, the step,
@@ -2108,61 +2109,87 @@ enum class LoopsAtOnce : uint8_t {
     mivObject* pair = objects.InPlaceRun<true>(operands);
     if (pair == nullptr) return LoopsAtOnce::kNo;
     mivObject& top = pair[operands - 1];
-    mivSequence* body = BodyOf(top);
+    mivSequence* const body = BodyOf(top);
     if (body == nullptr || body->GetCount() == 0) return LoopsAtOnce::kNo;
     const mivThreadedBody* form = body->ValidThreadedForm();
     if (form == nullptr || !form->operation) return LoopsAtOnce::kNo;
-    // The command's state after its first step: its body to run, the
-    // operands popped (the body's hold moves here), DO_FOR's counter pushed.
-    mivControl state;
-    state.code = code;
-    state.started = true;
+    // The command's state after its first step: the pass counter (DO_LOOPS:
+    // the passes done; DO_FOR: the counter pushed for the pass), the step
+    // and the end.
+    int64_t counter;
+    int32_t step = 0;
+    int64_t end;
     if (counted) {
         if (pair[0].GetType() != mivType::INT || pair[0].GetInt() < 1) return LoopsAtOnce::kNo;
-        state.end = pair[0].GetInt();
+        counter = 0;
+        end = pair[0].GetInt();
     } else {
         if (top.GetType() != mivType::PROC || pair[0].GetType() != mivType::INT ||
             pair[1].GetType() != mivType::INT || pair[2].GetType() != mivType::INT)
             return LoopsAtOnce::kNo;
-        state.step = pair[2].GetInt();
-        state.counter = pair[1].GetInt();
-        state.end = pair[0].GetInt();
-        if (state.step >= 0 ? state.counter > state.end : state.counter < state.end) return LoopsAtOnce::kNo;
+        step = pair[2].GetInt();
+        counter = pair[1].GetInt();
+        end = pair[0].GetInt();
+        if (step >= 0 ? counter > end : counter < end) return LoopsAtOnce::kNo;
     }
     // (The frame that a fall back to the command's frame needs, made before
     // anything changes, as the command's own start makes it first.)
     ReserveFrame(frames);
-    state.body.TakeDroppedBytes(top);
+    // The body's object, popped: its bytes kept here with its hold, which
+    // goes with the loop's end (or a throw) unless the command's frame
+    // takes it.
+    struct HeldBody {
+        alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
+        mivSequence* sequence;
+        ~HeldBody() {
+            if (sequence != nullptr) sequence->Release();
+        }
+    } held;
+    std::memcpy(held.bytes, static_cast<const void*>(&top), sizeof held.bytes);
+    held.sequence = body;
     objects.PopInPlace(operands);
-    if (!counted) {
-        if (const mivResult pushed = mivPushInt(objects, static_cast<int32_t>(state.counter));
-            pushed != mivRC::SUCCESS) {
-            result = pushed;
-            return LoopsAtOnce::kEnded;
+    // The passes (NextCountedPass's steps between them).
+    const OperationRunner runner = kOperationRunners[form->steps[0].shape];
+    mivHeldName* const names = form->held.get();
+    for (;;) {
+        if (!counted) {
+            if (const mivResult pushed = mivPushInt(objects, static_cast<int32_t>(counter));
+                pushed != mivRC::SUCCESS) {
+                result = pushed;
+                return LoopsAtOnce::kEnded;
+            }
+        }
+        if (runner(form->first, interpreter, names) == 0) break;
+        // (The passes change no sequence: the body's form holds.)
+        assert(form->changes == body->GetChangeCount());
+        if (counted) {
+            if (++counter >= end) break;
+        } else {
+            counter += step;
+            assert(end >= INT32_MIN && end <= INT32_MAX);
+            if (step >= 0 ? counter > end : counter < end) break;
         }
     }
-    run.object = &state.body;
-    run.home = nullptr;
-    if (RunHeldPasses(state, *body, *form, &state.body, interpreter, objects, run, result) == HeldPasses::kEnded) {
-        // The body let go as the end of the command lets go of it (its
-        // object NIL first: nothing else holds its bytes).
-        state.body.SetType(mivType::NIL);
-        body->Release();
+    if (counted ? counter >= end : (step >= 0 ? counter > end : counter < end)) {
+        result = mivRC::SUCCESS;
         return LoopsAtOnce::kEnded;
     }
-    // The rest as the command's frame runs it, from the state reached.
+    // A pass that cannot run at once (nothing of it has run; DO_FOR's
+    // counter is pushed): the rest as the command's frame runs it.
     const bool entered = EnterControl(interpreter, frames);
     assert(entered);  // (the levels were checked)
     static_cast<void>(entered);
     mivControl& c = interpreter.Controls().Back();
-    c.code = state.code;
-    c.started = state.started;
-    c.phase = state.phase;
-    c.step = state.step;
-    c.counter = state.counter;
-    c.end = state.end;
-    c.body.TakeFrom(state.body);
-    if (run.object == &state.body) run.object = &c.body;
+    c.code = code;
+    c.started = true;
+    c.phase = 0;
+    c.step = step;
+    c.counter = counter;
+    c.end = end;
+    std::memcpy(static_cast<void*>(&c.body), held.bytes, sizeof held.bytes);  // (its NIL owned nothing)
+    held.sequence = nullptr;
+    run.object = &c.body;
+    run.home = nullptr;
     return LoopsAtOnce::kRun;
 }
 
