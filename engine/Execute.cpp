@@ -285,6 +285,12 @@ mivObject* Changed(const mivObject* object, mivSequence* home, int32_t index) no
     if (!mivObject::HasPayload(type)) {
         pushed = stack.TryPushPlainCopy(object);
         if (pushed == nullptr) return false;
+    } else if (type == mivType::SEQ || type == mivType::PROC) {
+        // A body or a list: its bytes and one count up, as the copy makes
+        // it over a new object.
+        pushed = stack.TryPushPlainCopy(object);
+        if (pushed == nullptr) return false;
+        if (mivSequence* sequence = pushed->GetSequence()) sequence->AddRef();
     } else {
         pushed = stack.TryPushNew();
         if (pushed == nullptr) return false;
@@ -2145,6 +2151,119 @@ enum class HeldPasses : uint8_t {
     return HeldPasses::kEnded;
 }
 
+// What RunLoopsAtOnce came to.
+enum class LoopsAtOnce : uint8_t {
+    kNo,     // nothing changed: the command runs as it stands
+    kEnded,  // the loop has ended (with `result`), without a frame
+    kRun,    // the command's frame has been entered: `run` runs next
+};
+
+// DO_LOOPS or DO_FOR (`code`) over a body that is one operation, with the
+// body on top of the object stack and the command's INT operands under it
+// (a loop written in a procedure: `do_loops { `x `:= `( `x `+ 1 `) } 3`):
+// the operands popped as the command pops them, and the passes run at once
+// (as RunHeldPasses runs them), the command's state kept here instead of
+// in a frame of its own and a state of the control stack. Where a pass
+// cannot run so, the state goes into the command's frame as the command
+// would have it there (kRun: `run`, its body, is what it runs next). The
+// caller has checked the levels of the command, the body and its
+// operation, and has seen the debug slot empty. kNo, with nothing changed,
+// where anything else is met (no first pass: a count of 0, an empty range;
+// operands of other types; a body without a valid form or of more than one
+// operation).
+[[gnu::noinline]] LoopsAtOnce RunLoopsAtOnce(uint32_t code, mivInterpreter& interpreter, mivFrameStack& frames,
+                                             mivObjectStack& objects, mivControlRun& run, mivResult& result) {
+    // DO_LOOPS: the count, the body; DO_FOR: the end, the start, the step,
+    // the body (a PROC).
+    const bool counted = code == mivIntrinsic::DO_LOOPS;
+    const uint32_t operands = counted ? 2 : 4;
+    mivObject* pair = objects.InPlaceRun<true>(operands);
+    if (pair == nullptr) return LoopsAtOnce::kNo;
+    mivObject& top = pair[operands - 1];
+    mivSequence* const body = BodyOf(top);
+    if (body == nullptr || body->GetCount() == 0) return LoopsAtOnce::kNo;
+    const mivThreadedBody* form = body->ValidThreadedForm();
+    if (form == nullptr || !form->operation) return LoopsAtOnce::kNo;
+    // The command's state after its first step: the pass counter (DO_LOOPS:
+    // the passes done; DO_FOR: the counter pushed for the pass), the step
+    // and the end.
+    int64_t counter;
+    int32_t step = 0;
+    int64_t end;
+    if (counted) {
+        if (pair[0].GetType() != mivType::INT || pair[0].GetInt() < 1) return LoopsAtOnce::kNo;
+        counter = 0;
+        end = pair[0].GetInt();
+    } else {
+        if (top.GetType() != mivType::PROC || pair[0].GetType() != mivType::INT ||
+            pair[1].GetType() != mivType::INT || pair[2].GetType() != mivType::INT)
+            return LoopsAtOnce::kNo;
+        step = pair[2].GetInt();
+        counter = pair[1].GetInt();
+        end = pair[0].GetInt();
+        if (step >= 0 ? counter > end : counter < end) return LoopsAtOnce::kNo;
+    }
+    // (The frame that a fall back to the command's frame needs, made before
+    // anything changes, as the command's own start makes it first.)
+    ReserveFrame(frames);
+    // The body's object, popped: its bytes kept here with its hold, which
+    // goes with the loop's end (or a throw) unless the command's frame
+    // takes it.
+    struct HeldBody {
+        alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
+        mivSequence* sequence;
+        ~HeldBody() {
+            if (sequence != nullptr) sequence->Release();
+        }
+    } held;
+    std::memcpy(held.bytes, static_cast<const void*>(&top), sizeof held.bytes);
+    held.sequence = body;
+    objects.PopInPlace(operands);
+    // The passes (NextCountedPass's steps between them).
+    const OperationRunner runner = kOperationRunners[form->steps[0].shape];
+    mivHeldName* const names = form->held.get();
+    for (;;) {
+        if (!counted) {
+            if (const mivResult pushed = mivPushInt(objects, static_cast<int32_t>(counter));
+                pushed != mivRC::SUCCESS) {
+                result = pushed;
+                return LoopsAtOnce::kEnded;
+            }
+        }
+        if (runner(form->first, interpreter, names) == 0) break;
+        // (The passes change no sequence: the body's form holds.)
+        assert(form->changes == body->GetChangeCount());
+        if (counted) {
+            if (++counter >= end) break;
+        } else {
+            counter += step;
+            assert(end >= INT32_MIN && end <= INT32_MAX);
+            if (step >= 0 ? counter > end : counter < end) break;
+        }
+    }
+    if (counted ? counter >= end : (step >= 0 ? counter > end : counter < end)) {
+        result = mivRC::SUCCESS;
+        return LoopsAtOnce::kEnded;
+    }
+    // A pass that cannot run at once (nothing of it has run; DO_FOR's
+    // counter is pushed): the rest as the command's frame runs it.
+    const bool entered = EnterControl(interpreter, frames);
+    assert(entered);  // (the levels were checked)
+    static_cast<void>(entered);
+    mivControl& c = interpreter.Controls().Back();
+    c.code = code;
+    c.started = true;
+    c.phase = 0;
+    c.step = step;
+    c.counter = counter;
+    c.end = end;
+    std::memcpy(static_cast<void*>(&c.body), held.bytes, sizeof held.bytes);  // (its NIL owned nothing)
+    held.sequence = nullptr;
+    run.object = &c.body;
+    run.home = nullptr;
+    return LoopsAtOnce::kRun;
+}
+
 // The run-time library's "@:Dupl" run through its name (the levels of the
 // name, its body and CUSTOM seen free): its code pushed and CUSTOM's run of
 // command 10277, whose deep copy of an object that owns nothing is that
@@ -2755,8 +2874,9 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     // nothing pushed (its bytes), the count never.
                     assert(index + 1 < frame->fast);
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects) {
+                        // (No run for a count outside 1 .. the objects.)
                         const int32_t n = element->GetInt();
-                        if (n > 0 && n <= objects.GetCount()) {
+                        {
                             const mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
                             if (run != nullptr && !run[0].HasPayload() && objects.TryPushPlainCopy<true>(run[0]) != nullptr) {
                                 ++index;
@@ -2823,6 +2943,18 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         }
                     }
                     if (mivIsControlCommand(code)) {
+                        if ((code == mivIntrinsic::DO_LOOPS || code == mivIntrinsic::DO_FOR) && levelRoom(4)) {
+                            // A loop of one operation without a frame where
+                            // it can (see RunLoopsAtOnce): the levels of the
+                            // command, the body and the operation.
+                            switch (RunLoopsAtOnce(code, interpreter, frames, objects, run, result)) {
+                            case LoopsAtOnce::kNo: break;
+                            case LoopsAtOnce::kEnded:
+                                if (result == mivRC::SUCCESS) continue;
+                                goto element_result;
+                            case LoopsAtOnce::kRun: goto control_run;
+                            }
+                        }
                         if (!EnterControl(interpreter, frames)) break;
                         result = mivBeginControl(code, interpreter, interpreter.Controls().Back());
                         if (result != mivRC::SUCCESS) {
