@@ -1674,6 +1674,37 @@ bool HasNewDictHeader(const mivObject& object) {
            object.GetTokenLength() == 0 && object.GetSourceIndex() == -1;
 }
 
+// The name stamp for the state a push of the call dictionary `pushed` left
+// (see mivInterpreter::SetNameStamp), the stamp before it `before`: the one
+// its last push gave where that push was from the same stamp and the
+// dictionary has not changed since (the same entries, so every name stands
+// for what it stood for after that push), else a new one, noted for the
+// next push and for the pop (TakeCallNameStamp).
+uint64_t PushedCallNameStamp(mivInterpreter& interpreter, mivDictionary& pushed, uint64_t before) {
+    const uint64_t version = pushed.GetVersion();
+    if (pushed.pushStampBefore == before && pushed.pushStampVersion == version && pushed.pushStampAfter != 0)
+        return pushed.pushStampAfter;
+    pushed.pushStampBefore = before;
+    pushed.pushStampAfter = interpreter.NewNameStamp();
+    pushed.pushStampVersion = version;
+    return pushed.pushStampAfter;
+}
+
+// The name stamp once the call dictionary `taken` has been taken off the
+// top of the stack: the stamp from before its push where the stamp is
+// still the one its push gave (nothing has changed what a name stands for
+// since, other than pushes and pops that were undone again) and it is
+// unchanged, else a new one.
+uint64_t TakenCallNameStamp(mivInterpreter& interpreter, const mivObject& taken) {
+    if (taken.GetType() == mivType::DICT) {
+        const mivDictionary& dictionary = *taken.GetDictionary();
+        if (dictionary.pushStampAfter == interpreter.NameStamp() &&
+            dictionary.pushStampVersion == dictionary.GetVersion() && dictionary.pushStampAfter != 0)
+            return dictionary.pushStampBefore;
+    }
+    return interpreter.NewNameStamp();
+}
+
 // How many ended calls' dictionaries a function keeps (enough for the
 // calls of a recursion a few levels deep).
 constexpr size_t kKeptCallDictionaries = 16;
@@ -1737,6 +1768,7 @@ constexpr size_t kKeptCallDictionaries = 16;
         // (Its names, the same as at its first push, were noted then.)
         if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
         interpreter.EndCallDictChange();
+        interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
         if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
             // The objects' bytes move into the entries (NIL) from where they lie.
             objects.PopInPlace(static_cast<uint32_t>(n) + 1);
@@ -1767,6 +1799,7 @@ constexpr size_t kKeptCallDictionaries = 16;
         interpreter.NoteCallDictNames(dictionary);
         if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
         interpreter.EndCallDictChange();
+        interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
     }
     if (mivPushMark(objects, 0) != mivRC::SUCCESS) throw std::bad_alloc();
     frames.back().index = kDoLoop;
@@ -1835,6 +1868,7 @@ constexpr size_t kKeptCallDictionaries = 16;
     interpreter.BeginCallDictChange();
     interpreter.PopCallDictionary(taken);
     interpreter.EndCallDictChange();
+    interpreter.SetNameStamp(TakenCallNameStamp(interpreter, taken));
     // The call's own dictionary, as it was made, that nothing else holds
     // (the body added no entry, kept no reference, linked nothing):
     // kept for the function's next call, its entries' objects let go now,
@@ -2088,6 +2122,27 @@ enum class HeldPasses : uint8_t {
     if (code == nullptr) return false;
     mivObject::MakePlainAt(code, mivType::INT, 10277u);
     objects.PopInPlace(1);
+    return true;
+}
+
+// The run of "@:~ExitDo" or "@:~DoNext" (command 17 with the code) through
+// a name, as its body's elements would do it: the code and the command's
+// number pushed and popped again (they are not kept), and the code the
+// command answers given as the name's result. The caller is the execution
+// loop and has seen room for the levels of the name, the body and the
+// command. False, with nothing changed, where the elements must run.
+[[gnu::always_inline]] inline bool ReturnCodeAtOnce(mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (!interpreter.ServesLibraryCommands() || &interpreter.GetCurrentStack() != &objects) return false;
+    void* code = objects.TryPushStorage<true>();
+    if (code == nullptr) return false;
+    mivObject::MakePlainAt(code, mivType::INT, 0u);
+    void* number = objects.TryPushStorage<true>();
+    if (number == nullptr) {
+        objects.PopInPlace(1);
+        return false;
+    }
+    mivObject::MakePlainAt(number, mivType::INT, 17u);
+    objects.PopInPlace(2);
     return true;
 }
 
@@ -2438,13 +2493,20 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             if (form->routine == mivRoutine::kCall) {
                                 // The run-time library's call routine: its work
                                 // done here where it can be (engine/XmivCall.h).
-                                const bool entered = EnterXmivCall(interpreter, frames, *body, *form, source);
-                                NamesMayHaveChanged(interpreter);  // (a call dictionary pushed)
-                                if (entered) goto next_frame;
+                                // (Its push gives the name stamp; refused, it
+                                // has changed nothing.)
+                                if (EnterXmivCall(interpreter, frames, *body, *form, source)) goto next_frame;
                                 frame = &frames.back();  // (the frames may have moved)
                             } else if (form->routine == mivRoutine::kDeepCopy && levelRoom(3) &&
                                        DeepCopyAtOnce(interpreter, objects)) {
                                 continue;
+                            } else if ((form->routine == mivRoutine::kExitDo ||
+                                        form->routine == mivRoutine::kDoNext) &&
+                                       levelRoom(4) && ReturnCodeAtOnce(interpreter, objects)) {
+                                // (Ends the body that runs the name, as the
+                                // name's result.)
+                                result = form->routine == mivRoutine::kExitDo ? mivRC::EXITDO : mivRC::DONEXT;
+                                goto element_result;
                             }
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
@@ -2900,7 +2962,8 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         interpreter.ReleaseNativeLevels(kCallNativeLevels);
         LeaveFrame(interpreter, frames);
         const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, frames.back(), called);
-        NamesMayHaveChanged(interpreter);  // (the call dictionary taken off, or a report)
+        // (FinishXmivCall's pop gives the name stamp.)
+        if (!finished) NamesMayHaveChanged(interpreter);  // (a report, or the routine's elements run)
         called.Release();
         if (finished) {
             // The routine's frame, now at its end, run through a name (no

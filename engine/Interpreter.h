@@ -258,8 +258,18 @@ public:
     // for. Each interpreter takes its stamps from a range of its own
     // (mivNameStampSource), so a name kept under one interpreter's stamp is
     // not taken for another's.
+    // A moved stamp is always one never given before (nameStamp_ may go
+    // back to an earlier one, see SetNameStamp, so it is not counted up).
     uint64_t NameStamp() const noexcept { return nameStamp_; }
-    void MoveNameStamp() noexcept { ++nameStamp_; }
+    void MoveNameStamp() noexcept { nameStamp_ = ++lastNameStamp_; }
+    // The execution loop's push and pop of an XMIV call dictionary
+    // (engine/XmivCall.h) give the stamp a value that stands for the state
+    // they leave: one given before for that very state (a push of the same
+    // dictionary, unchanged, onto the stack in the state of the stamp it
+    // had then; a pop that gives back the state of the push's stamp) or a
+    // new one (NewNameStamp).
+    uint64_t NewNameStamp() noexcept { return ++lastNameStamp_; }
+    void SetNameStamp(uint64_t stamp) noexcept { nameStamp_ = stamp; }
 
     // Whether ExecuteCustom serves the codes the run-time library's call
     // routine and "@:Dupl" use (10274, 10277, 10280) with the dispatcher's own commands: only
@@ -577,6 +587,7 @@ private:
     mivNameKey scratchKey_{std::u16string_view()};
     bool servesLibraryCommands_ = false;
     uint64_t nameStamp_ = ++mivNameStampSource << kNameStampBits;
+    uint64_t lastNameStamp_ = nameStamp_;
     uint64_t bindingEpoch_ = 1;
     uint64_t explainedChanges_ = 0;
     uint64_t callNames_[4] = {};
