@@ -920,12 +920,25 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     held.stamp = &interpreter.GetCurrentStack() != &interpreter.GetDictStack() ? interpreter.NameStamp() : 0;
     return entry;
 }
+// HoldName for a name kept under another stamp: a global's entry (or a
+// run-time library routine's) kept under a stamp that only calls' pushes
+// and pops have moved since is kept under the current one (see
+// mivInterpreter::KeptOverCalls); anything else is found again.
+[[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
+                                              mivHeldName& held) {
+    if (held.entry != nullptr && interpreter.KeptOverCalls(held.stamp, name)) {
+        held.stamp = interpreter.NameStamp();
+        return held.entry;
+    }
+    return HoldName(name, interpreter, held);
+}
 // The entry kept in `held` while the stamp is the one it was found under,
 // else HoldName. Only for the execution loop's steps while the debug slot
 // is empty (the general paths search every time).
 [[gnu::always_inline]] inline mivDictEntry* HeldEntry(const plat::String& name, mivInterpreter& interpreter,
                                                       mivHeldName* held) {
     if (held->stamp == interpreter.NameStamp()) [[likely]] return held->entry;
+    if (interpreter.MayBeKeptOverCalls(held->stamp)) return HoldNameAgain(name, interpreter, *held);
     return HoldName(name, interpreter, *held);
 }
 
@@ -1694,15 +1707,18 @@ uint64_t PushedCallNameStamp(mivInterpreter& interpreter, mivDictionary& pushed,
 // top of the stack: the stamp from before its push where the stamp is
 // still the one its push gave (nothing has changed what a name stands for
 // since, other than pushes and pops that were undone again) and it is
-// unchanged, else a new one.
-uint64_t TakenCallNameStamp(mivInterpreter& interpreter, const mivObject& taken) {
+// unchanged, else moved on.
+void TakeCallNameStamp(mivInterpreter& interpreter, const mivObject& taken) {
     if (taken.GetType() == mivType::DICT) {
         const mivDictionary& dictionary = *taken.GetDictionary();
         if (dictionary.pushStampAfter == interpreter.NameStamp() &&
-            dictionary.pushStampVersion == dictionary.GetVersion() && dictionary.pushStampAfter != 0)
-            return dictionary.pushStampBefore;
+            dictionary.pushStampVersion == dictionary.GetVersion() && dictionary.pushStampAfter != 0) {
+            interpreter.SetNameStamp(dictionary.pushStampBefore);
+            return;
+        }
     }
-    return interpreter.NewNameStamp();
+    // (Whatever dictionary it was, no name kept before stays kept.)
+    interpreter.MoveNameStamp();
 }
 
 // How many ended calls' dictionaries a function keeps (enough for the
@@ -1799,6 +1815,9 @@ constexpr size_t kKeptCallDictionaries = 16;
         interpreter.NoteCallDictNames(dictionary);
         if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
         interpreter.EndCallDictChange();
+        // (Its names may be new among the call dictionaries': no name is
+        // kept over it.)
+        interpreter.MoveNameStamp();
         interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
     }
     if (mivPushMark(objects, 0) != mivRC::SUCCESS) throw std::bad_alloc();
@@ -1868,7 +1887,7 @@ constexpr size_t kKeptCallDictionaries = 16;
     interpreter.BeginCallDictChange();
     interpreter.PopCallDictionary(taken);
     interpreter.EndCallDictChange();
-    interpreter.SetNameStamp(TakenCallNameStamp(interpreter, taken));
+    TakeCallNameStamp(interpreter, taken);
     // The call's own dictionary, as it was made, that nothing else holds
     // (the body added no entry, kept no reference, linked nothing):
     // kept for the function's next call, its entries' objects let go now,

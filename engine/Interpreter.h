@@ -261,7 +261,7 @@ public:
     // A moved stamp is always one never given before (nameStamp_ may go
     // back to an earlier one, see SetNameStamp, so it is not counted up).
     uint64_t NameStamp() const noexcept { return nameStamp_; }
-    void MoveNameStamp() noexcept { nameStamp_ = ++lastNameStamp_; }
+    void MoveNameStamp() noexcept { nameStamp_ = movedNameStamp_ = ++lastNameStamp_; }
     // The execution loop's push and pop of an XMIV call dictionary
     // (engine/XmivCall.h) give the stamp a value that stands for the state
     // they leave: one given before for that very state (a push of the same
@@ -270,6 +270,20 @@ public:
     // new one (NewNameStamp).
     uint64_t NewNameStamp() noexcept { return ++lastNameStamp_; }
     void SetNameStamp(uint64_t stamp) noexcept { nameStamp_ = stamp; }
+    // Whether an entry kept under the stamp `held` (this interpreter's)
+    // still is what the name stands for because only the pushes and pops
+    // of XMIV call dictionaries have moved the stamp since: the stamps given
+    // since the last MoveNameStamp are never below the stamp that move gave,
+    // and those given before it never come back. `name`: the kept name,
+    // none of whose entries may be in a call dictionary (neither among the
+    // names of the call dictionaries made nor added to one since).
+    // (MayBeKeptOverCalls: the stamp's part of the check, inline.)
+    [[gnu::always_inline]] bool MayBeKeptOverCalls(uint64_t held) const noexcept { return held >= movedNameStamp_; }
+    bool KeptOverCalls(uint64_t held, const plat::String& name) {
+        if (held < movedNameStamp_ || held > lastNameStamp_ || currentStack_ == &dictStack_) return false;
+        const uint32_t mix = NameKeyOf(name).mix;
+        return !MayBeCallName(mix) && !mivMayBeCallEntryName(mix);
+    }
 
     // Whether ExecuteCustom serves the codes the run-time library's call
     // routine and "@:Dupl" use (10274, 10277, 10280) with the dispatcher's own commands: only
@@ -588,6 +602,7 @@ private:
     bool servesLibraryCommands_ = false;
     uint64_t nameStamp_ = ++mivNameStampSource << kNameStampBits;
     uint64_t lastNameStamp_ = nameStamp_;
+    uint64_t movedNameStamp_ = nameStamp_;  // the last MoveNameStamp's
     uint64_t bindingEpoch_ = 1;
     uint64_t explainedChanges_ = 0;
     uint64_t callNames_[4] = {};

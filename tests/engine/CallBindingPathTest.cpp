@@ -130,6 +130,14 @@ TEST(MivCallBindings, NamesKeptFromCallToCall) {
          {"X:k := 100 ; f := fnt: (a) { (a + k) ; } ; g := fnt: (k) { f(1) ; } ;"
           " s := 0 ; do i from 1 to 4 { s := (s + f(1) + g(i)) ; } ; s ;"},
          "418"},
+        {"a global's name that a parameter of an enclosing call hides",
+         {"X:a := 100 ; f := fnt: (x) { (x + a) ; } ; g := fnt: (a) { f(1) ; } ;"
+          " s := 0 ; do i from 1 to 4 { s := (s + g(i) + f(1)) ; } ; s ;"},
+         "418"},
+        {"a global's name that a local of an enclosing call hides",
+         {"X:b := 100 ; f := fnt: (x) { (x + b) ; } ; g := fnt: (y) { b :- y ; f(1) ; } ;"
+          " s := 0 ; do i from 1 to 4 { s := (s + g(i) + f(1)) ; } ; s ;"},
+         "418"},
         {"a global defined in a call between two calls from the same place",
          {"X:f := fnt: (a) { if (a = 2) then { m :- 5 ; } endif ; (a + 1) ; } ; g := fnt: (a) { a ; } ;",
           "m := 1 ;",
