@@ -930,6 +930,13 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
         held.stamp = interpreter.NameStamp();
         return held.entry;
     }
+    // A parameter or local of the function whose call dictionary is on top
+    // (found in another call of a recursion).
+    if (mivDictEntry* entry = interpreter.TopShapeEntry(name)) {
+        held.entry = entry;
+        held.stamp = interpreter.NameStamp();
+        return entry;
+    }
     return HoldName(name, interpreter, held);
 }
 // The entry kept in `held` while the stamp is the one it was found under,

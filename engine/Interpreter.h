@@ -277,6 +277,18 @@ public:
     // and those given before it never come back. `name`: the kept name,
     // none of whose entries may be in a call dictionary (neither among the
     // names of the call dictionaries made nor added to one since).
+    // The entry of the name in the call dictionary on top found through the
+    // dictionary's shape (see ShapeBoundEntry): a function's parameter or
+    // local, found before in a call of the function, in this call's own
+    // dictionary; null where the name's slot knows no such entry (or the
+    // dictionary stack is the current stack).
+    mivDictEntry* TopShapeEntry(const plat::String& name) const noexcept {
+        const char16_t* chars = name.c_str();
+        const uint32_t index = WayOf(chars);
+        const NameCacheSlot& slot = nameCache_[index];
+        if (slot.chars != chars || currentStack_ == &dictStack_) return nullptr;
+        return ShapeBoundEntry(slot, deepBindings_[index].olderShapeBinding);
+    }
     // (MayBeKeptOverCalls: the stamp's part of the check, inline.)
     [[gnu::always_inline]] bool MayBeKeptOverCalls(uint64_t held) const noexcept { return held >= movedNameStamp_; }
     bool KeptOverCalls(uint64_t held, const plat::String& name) {
