@@ -926,12 +926,32 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     held.stamp = &interpreter.GetCurrentStack() != &interpreter.GetDictStack() ? interpreter.NameStamp() : 0;
     return entry;
 }
+// HoldName for a name kept under another stamp: a global's entry (or a
+// run-time library routine's) kept under a stamp that only calls' pushes
+// and pops have moved since is kept under the current one (see
+// mivInterpreter::KeptOverCalls); anything else is found again.
+[[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
+                                              mivHeldName& held) {
+    if (held.entry != nullptr && interpreter.KeptOverCalls(held.stamp, name)) {
+        held.stamp = interpreter.NameStamp();
+        return held.entry;
+    }
+    // A parameter or local of the function whose call dictionary is on top
+    // (found in another call of a recursion).
+    if (mivDictEntry* entry = interpreter.TopShapeEntry(name)) {
+        held.entry = entry;
+        held.stamp = interpreter.NameStamp();
+        return entry;
+    }
+    return HoldName(name, interpreter, held);
+}
 // The entry kept in `held` while the stamp is the one it was found under,
 // else HoldName. Only for the execution loop's steps while the debug slot
 // is empty (the general paths search every time).
 [[gnu::always_inline]] inline mivDictEntry* HeldEntry(const plat::String& name, mivInterpreter& interpreter,
                                                       mivHeldName* held) {
     if (held->stamp == interpreter.NameStamp()) [[likely]] return held->entry;
+    if (interpreter.MayBeKeptOverCalls(held->stamp)) return HoldNameAgain(name, interpreter, *held);
     return HoldName(name, interpreter, *held);
 }
 
@@ -1727,6 +1747,40 @@ bool HasNewDictHeader(const mivObject& object) {
            object.GetTokenLength() == 0 && object.GetSourceIndex() == -1;
 }
 
+// The name stamp for the state a push of the call dictionary `pushed` left
+// (see mivInterpreter::SetNameStamp), the stamp before it `before`: the one
+// its last push gave where that push was from the same stamp and the
+// dictionary has not changed since (the same entries, so every name stands
+// for what it stood for after that push), else a new one, noted for the
+// next push and for the pop (TakeCallNameStamp).
+uint64_t PushedCallNameStamp(mivInterpreter& interpreter, mivDictionary& pushed, uint64_t before) {
+    const uint64_t version = pushed.GetVersion();
+    if (pushed.pushStampBefore == before && pushed.pushStampVersion == version && pushed.pushStampAfter != 0)
+        return pushed.pushStampAfter;
+    pushed.pushStampBefore = before;
+    pushed.pushStampAfter = interpreter.NewNameStamp();
+    pushed.pushStampVersion = version;
+    return pushed.pushStampAfter;
+}
+
+// The name stamp once the call dictionary `taken` has been taken off the
+// top of the stack: the stamp from before its push where the stamp is
+// still the one its push gave (nothing has changed what a name stands for
+// since, other than pushes and pops that were undone again) and it is
+// unchanged, else moved on.
+void TakeCallNameStamp(mivInterpreter& interpreter, const mivObject& taken) {
+    if (taken.GetType() == mivType::DICT) {
+        const mivDictionary& dictionary = *taken.GetDictionary();
+        if (dictionary.pushStampAfter == interpreter.NameStamp() &&
+            dictionary.pushStampVersion == dictionary.GetVersion() && dictionary.pushStampAfter != 0) {
+            interpreter.SetNameStamp(dictionary.pushStampBefore);
+            return;
+        }
+    }
+    // (Whatever dictionary it was, no name kept before stays kept.)
+    interpreter.MoveNameStamp();
+}
+
 // How many ended calls' dictionaries a function keeps (enough for the
 // calls of a recursion a few levels deep).
 constexpr size_t kKeptCallDictionaries = 16;
@@ -1790,6 +1844,7 @@ constexpr size_t kKeptCallDictionaries = 16;
         // (Its names, the same as at its first push, were noted then.)
         if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
         interpreter.EndCallDictChange();
+        interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
         if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
             // The objects' bytes move into the entries (NIL) from where they lie.
             objects.PopInPlace(static_cast<uint32_t>(n) + 1);
@@ -1820,6 +1875,10 @@ constexpr size_t kKeptCallDictionaries = 16;
         interpreter.NoteCallDictNames(dictionary);
         if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
         interpreter.EndCallDictChange();
+        // (Its names may be new among the call dictionaries': no name is
+        // kept over it.)
+        interpreter.MoveNameStamp();
+        interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
     }
     if (mivPushMark(objects, 0) != mivRC::SUCCESS) throw std::bad_alloc();
     frames.back().index = kDoLoop;
@@ -1888,6 +1947,7 @@ constexpr size_t kKeptCallDictionaries = 16;
     interpreter.BeginCallDictChange();
     interpreter.PopCallDictionary(taken);
     interpreter.EndCallDictChange();
+    TakeCallNameStamp(interpreter, taken);
     // The call's own dictionary, as it was made, that nothing else holds
     // (the body added no entry, kept no reference, linked nothing):
     // kept for the function's next call, its entries' objects let go now,
@@ -2281,6 +2341,27 @@ enum class LoopsAtOnce : uint8_t {
     return true;
 }
 
+// The run of "@:~ExitDo" or "@:~DoNext" (command 17 with the code) through
+// a name, as its body's elements would do it: the code and the command's
+// number pushed and popped again (they are not kept), and the code the
+// command answers given as the name's result. The caller is the execution
+// loop and has seen room for the levels of the name, the body and the
+// command. False, with nothing changed, where the elements must run.
+[[gnu::always_inline]] inline bool ReturnCodeAtOnce(mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (!interpreter.ServesLibraryCommands() || &interpreter.GetCurrentStack() != &objects) return false;
+    void* code = objects.TryPushStorage<true>();
+    if (code == nullptr) return false;
+    mivObject::MakePlainAt(code, mivType::INT, 0u);
+    void* number = objects.TryPushStorage<true>();
+    if (number == nullptr) {
+        objects.PopInPlace(1);
+        return false;
+    }
+    mivObject::MakePlainAt(number, mivType::INT, 17u);
+    objects.PopInPlace(2);
+    return true;
+}
+
 // ASN_DICT_ITEM over a name that the dictionary stack has nowhere (the
 // first assignment of a function's local), with the value (`value`, the top
 // of `objects`) and the name as its push would give them: the top
@@ -2628,13 +2709,20 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             if (form->routine == mivRoutine::kCall) {
                                 // The run-time library's call routine: its work
                                 // done here where it can be (engine/XmivCall.h).
-                                const bool entered = EnterXmivCall(interpreter, frames, *body, *form, source);
-                                NamesMayHaveChanged(interpreter);  // (a call dictionary pushed)
-                                if (entered) goto next_frame;
+                                // (Its push gives the name stamp; refused, it
+                                // has changed nothing.)
+                                if (EnterXmivCall(interpreter, frames, *body, *form, source)) goto next_frame;
                                 frame = &frames.back();  // (the frames may have moved)
                             } else if (form->routine == mivRoutine::kDeepCopy && levelRoom(3) &&
                                        DeepCopyAtOnce(interpreter, objects)) {
                                 continue;
+                            } else if ((form->routine == mivRoutine::kExitDo ||
+                                        form->routine == mivRoutine::kDoNext) &&
+                                       levelRoom(4) && ReturnCodeAtOnce(interpreter, objects)) {
+                                // (Ends the body that runs the name, as the
+                                // name's result.)
+                                result = form->routine == mivRoutine::kExitDo ? mivRC::EXITDO : mivRC::DONEXT;
+                                goto element_result;
                             }
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
@@ -3122,7 +3210,8 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         interpreter.ReleaseNativeLevels(kCallNativeLevels);
         LeaveFrame(interpreter, frames);
         const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, frames.back(), called);
-        NamesMayHaveChanged(interpreter);  // (the call dictionary taken off, or a report)
+        // (FinishXmivCall's pop gives the name stamp.)
+        if (!finished) NamesMayHaveChanged(interpreter);  // (a report, or the routine's elements run)
         called.Release();
         if (finished) {
             // The routine's frame, now at its end, run through a name (no

@@ -33,6 +33,8 @@ enum class mivRoutine : uint8_t {
     kNeedFunction,  // "@:~NeedFunction"
     kLeave,         // "@:~Leave"
     kDeepCopy,      // "@:Dupl" (command 10277)
+    kExitDo,        // "@:~ExitDo" (command 17 with EXITDO)
+    kDoNext,        // "@:~DoNext" (command 17 with DONEXT)
 };
 
 // Which known routine a body is (kNone for any other body): its elements,
