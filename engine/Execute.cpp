@@ -2362,6 +2362,88 @@ enum class LoopsAtOnce : uint8_t {
     return true;
 }
 
+// The levels the run of "@:~Enter" through its name may enter (the name,
+// its body, the check's IF_THEN, its condition, "@:~IsData" and what runs
+// in it), with room to spare.
+constexpr int32_t kEnterDataRoom = 16;
+
+// The run-time library's "@:~Enter" run through its name (its levels seen
+// free): where the object on top is a data value (a SEQ of one element, a
+// DICT pushed onto the dictionary stack when it runs) and the check's name
+// still stands for the library's "@:~IsData", the check passes without a
+// run, and the dictionary goes onto the dictionary stack as GET, SWAP, POP
+// and EXEC put it there: a copy pushed as the run of the DICT pushes it.
+// `form`: the body's valid form. False, with nothing changed, where the
+// body must run (anything else on top fails the check, as its run reports).
+[[gnu::noinline]] bool EnterDataAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                       const mivThreadedBody& form) {
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    const mivObject* top = objects.Top();
+    if (top == nullptr || top->GetType() != mivType::SEQ) return false;
+    mivSequence& data = *top->GetSequence();
+    if (data.GetCount() != 1) return false;
+    const mivObject& dictionary = *data.At(0);
+    if (dictionary.GetType() != mivType::DICT || dictionary.QueryAction() != mivAction::PDKSTK) return false;
+    // The check's name, the first element of the condition of the list.
+    const mivObject& check = *form.first[0].GetSequence()->At(0)->GetSequence()->At(0);
+    const mivDictEntry* entry = NamedEntry(check, interpreter);
+    if (entry == nullptr) return false;
+    mivSequence* checkBody = BodyOf(entry->object);
+    const mivThreadedBody* checkForm = checkBody != nullptr ? checkBody->ValidThreadedForm() : nullptr;
+    if (checkForm == nullptr || checkForm->routine != mivRoutine::kIsData) return false;
+    // The data value is held while its dictionary is pushed.
+    mivObject value;
+    if (objects.Pop(value) != mivRC::SUCCESS) return false;
+    if (PushDictionaryCopy(*value.GetSequence()->At(0), interpreter) != mivRC::SUCCESS) throw std::bad_alloc();
+    return true;
+}
+
+// The run-time library's "@:~Leave" run through its name (the levels of the
+// name, its body and a command seen free) with the object stack current:
+// the dictionary on top of the dictionary stack taken off as SET_STACK 3
+// and POP take it off (SET_STACK 1 leaves the object stack current again).
+// False, with nothing changed, where the body must run.
+[[gnu::always_inline]] inline bool LeaveAtOnce(mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    mivObjectStack& dictionaries = interpreter.GetDictStack();
+    const mivObject* top = dictionaries.Top();
+    if (top == nullptr || top->GetType() != mivType::DICT || !dictionaries.InPlaceReady()) return false;
+    interpreter.DropTopDictionary();
+    return true;
+}
+
+// Whether a body with the valid form `form` of one step is one IF_THEN
+// command (the run-time library's "if", which takes its list from the
+// stack).
+[[gnu::always_inline]] inline bool IsLoneIfThen(const mivSequence& body, const mivThreadedBody& form) noexcept {
+    return body.GetCount() == 1 && form.first != nullptr && form.steps[0].step == mivStep::kCommand &&
+           form.first->GetUInt() == mivIntrinsic::IF_THEN;
+}
+
+// The elements of a kFoldPair step: START_OP, the ROLL's count, places and
+// command, the operator pushed, END_OP.
+constexpr int32_t kFoldPairElements = 6;
+
+// A body that is one kFoldPair step over all its elements (the run-time
+// library's "@:Add" and its kin) run through its name, its levels (the
+// name's, the body's and the step's two) seen free: the two top objects
+// folded where they lie, as the step folds them in the body's frame. False,
+// with nothing changed, where the body must run as a frame.
+[[gnu::always_inline]] inline bool FoldPairBodyAtOnce(const mivSequence& body, const mivThreadedBody& form,
+                                                      mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (body.GetCount() != kFoldPairElements || form.first == nullptr || form.steps[0].step != mivStep::kFoldPair ||
+        &interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+        return false;
+    mivObject* pair = objects.InPlaceRun<true>(2);
+    if (pair == nullptr) return false;
+    uint8_t type;
+    uint64_t raw;
+    if (!mivFoldValues(form.first[4].GetUInt(), pair[1], pair[0], type, raw)) return false;
+    objects.PopInPlace(1);
+    mivObject::MakePlainAt(pair, type, raw);  // over an INT or DEC: nothing owned
+    return true;
+}
+
 // ASN_DICT_ITEM over a name that the dictionary stack has nowhere (the
 // first assignment of a function's local), with the value (`value`, the top
 // of `objects`) and the name as its push would give them: the top
@@ -2723,7 +2805,34 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                 // name's result.)
                                 result = form->routine == mivRoutine::kExitDo ? mivRC::EXITDO : mivRC::DONEXT;
                                 goto element_result;
+                            } else if (form->routine == mivRoutine::kEnterData && levelRoom(kEnterDataRoom) &&
+                                       EnterDataAtOnce(interpreter, objects, *form)) {
+                                NamesMayHaveChanged(interpreter);  // (a dictionary pushed)
+                                continue;
+                            } else if (form->routine == mivRoutine::kLeave && levelRoom(3) &&
+                                       LeaveAtOnce(interpreter, objects)) {
+                                NamesMayHaveChanged(interpreter);  // (the top dictionary taken off)
+                                continue;
                             }
+                        } else if (form != nullptr && form->count == 1 && IsLoneIfThen(*body, *form) && levelRoom(6)) {
+                            // A body that is one IF_THEN (the run-time
+                            // library's "if", the list on the stack): the
+                            // command decided at once as RunIfThenFromStack
+                            // decides it, its branch, if any, the one frame
+                            // (reported as the body's IF_THEN, its only
+                            // element, where it fails).
+                            mivObject list;
+                            const IfThenOutcome at = RunIfThenFromStack(interpreter, objects, list);
+                            if (at.kind == IfThenAtOnce::kDone) continue;
+                            // (It fits: the levels were checked.)
+                            if (at.kind == IfThenAtOnce::kBranch &&
+                                EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen, body,
+                                            &source, 1))
+                                goto next_frame;
+                            frame = &frames.back();
+                        } else if (form != nullptr && form->count == kFoldPairElements && levelRoom(4) &&
+                                   FoldPairBodyAtOnce(*body, *form, interpreter, objects)) {
+                            continue;
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;
