@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/Object.h"
+#include "engine/ResultCodes.h"
 #include "engine/Sequence.h"
 
 namespace {
@@ -81,9 +82,35 @@ std::u16string mivRoutineShape(const mivSequence& body) {
     return out;
 }
 
+namespace {
+
+// Whether an object is of the type, the action and the value.
+bool IsElement(const mivObject& object, uint8_t type, uint8_t action, uint32_t value) {
+    return object.GetType() == type && object.QueryAction() == action && object.GetUInt() == value;
+}
+
+// "@:~ExitDo" and "@:~DoNext": the code, 17 and CUSTOM (the INTs pushed, the
+// intrinsic run), compared element by element (bodies of three elements
+// are common: nothing is spelled out for them).
+mivRoutine ReturnCodeRoutine(const mivSequence& body) {
+    constexpr uint8_t kPush = 4;  // an INT's own action
+    constexpr uint8_t kRun = 1;   // an intrinsic's
+    constexpr uint32_t kCustom = 122;
+    constexpr uint32_t kReturnCode = 17;
+    if (!IsElement(*body.At(1), mivType::INT, kPush, kReturnCode) ||
+        !IsElement(*body.At(2), mivType::CMDI, kRun, kCustom))
+        return mivRoutine::kNone;
+    if (IsElement(*body.At(0), mivType::INT, kPush, mivRC::EXITDO)) return mivRoutine::kExitDo;
+    if (IsElement(*body.At(0), mivType::INT, kPush, mivRC::DONEXT)) return mivRoutine::kDoNext;
+    return mivRoutine::kNone;
+}
+
+}  // namespace
+
 mivRoutine mivRecognizeRoutine(const mivSequence& body) {
     // Only bodies of the routines' sizes are spelled out.
     const int32_t count = body.GetCount();
+    if (count == 3) return ReturnCodeRoutine(body);
     if (count != mivCallRoutine::kCount && count != 2 && count != 5 && count != 7) return mivRoutine::kNone;
     const std::u16string shape = mivRoutineShape(body);
     if (shape.empty()) return mivRoutine::kNone;

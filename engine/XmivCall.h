@@ -35,6 +35,8 @@ enum class mivRoutine : uint8_t {
     kNeedFunction,  // "@:~NeedFunction"
     kLeave,         // "@:~Leave"
     kDeepCopy,      // "@:Dupl" (command 10277)
+    kExitDo,        // "@:~ExitDo" (command 17 with EXITDO)
+    kDoNext,        // "@:~DoNext" (command 17 with DONEXT)
     kEnterData,     // "@:~Enter" (a data value's dictionary pushed)
     kIsData,        // "@:~IsData" (the check that "@:~Enter" runs by name)
     // Shapes of any body, set by the execution loop when it makes a form

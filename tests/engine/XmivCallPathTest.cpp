@@ -63,6 +63,8 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
         {u"@:Call", mivRoutine::kCall},
         {u"@:~NeedFunction", mivRoutine::kNeedFunction},
         {u"@:~Leave", mivRoutine::kLeave},
+        {u"@:~ExitDo", mivRoutine::kExitDo},
+        {u"@:~DoNext", mivRoutine::kDoNext},
     };
     for (const auto& r : routines) {
         mivSequence* body = BodyNamed(in, r.name);
