@@ -186,7 +186,7 @@ TEST(MivXmivData, TheNestingBoundAtEveryDepth) {
 // near the bound (its name's, its body's and its command's levels), also
 // deeper than where its form was made.
 TEST(MivXmivData, TheHelperThatTakesADictionaryOffAtTheBound) {
-    for (int32_t depth = 1; depth <= 10; ++depth)
+    for (int32_t depth = 1; depth <= 40; ++depth)
         ExpectSame({{"pushed and taken off",
                      {"new_dict \"G\" 4 ; a := 0 ;",
                       "do_loops { `new_dict \"\" 2 , `a `:= `( `a `+ 1 `) , `@:~Leave } 4 ; a ;"},
