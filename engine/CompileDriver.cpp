@@ -20,11 +20,10 @@ plat::String mivCompileContext::FormatToken(uint32_t code, mivValue value) {
 }
 
 namespace {
-// The token text the hooks get without an interpreter to format it.
-const plat::String& EmptyTokenText() {
-    static const plat::String empty;
-    return empty;
-}
+// The token text the hooks get without an interpreter to format it (made
+// once at start-up: no first-use test at every object emitted).
+const plat::String gEmptyTokenText;
+inline const plat::String& EmptyTokenText() noexcept { return gEmptyTokenText; }
 }  // namespace
 
 mivResult mivCompileContext::Emit(uint32_t code, mivValue value) {

@@ -36,6 +36,12 @@ constexpr auto kWrapSpecial = [] {
     for (char16_t c : std::u16string_view(u"[\"':#%.<|~({)]}")) special[c] = true;
     return special;
 }();
+// The same and the zero that ends the text.
+constexpr auto kWrapStop = [] {
+    std::array<bool, 128> stop = kWrapSpecial;
+    stop[0] = true;
+    return stop;
+}();
 
 // The wrapped text as it is written: characters go straight into the
 // string's room, without the string's bookkeeping at every character. The
@@ -121,8 +127,9 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
             const char16_t c = text[i];
             if (c >= 0x80 || !kWrapSpecial[c]) {
                 // A run of characters that are copied as they are.
+                // (The text's zero ends the run: it is one of kWrapStop.)
                 size_t j = i + 1;
-                while (j < length && (text[j] >= 0x80 || !kWrapSpecial[text[j]])) ++j;
+                for (char16_t d; (d = text[j]) >= 0x80 || !kWrapStop[d];) ++j;
                 out.Append(text + i, j - i);
                 i = j;
                 continue;
@@ -671,9 +678,16 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
         ~Restore() {
             self.options = options;
             self.startsInXmiv_ = false;
+            self.bracketsBalanced_ = false;
         }
     } restore{*this, options};
     startsInXmiv_ = run.xmivAtStart;
+    // Read up to a place where every bracket so far was closed, after one
+    // where the same held (or the text's start), with no closer before its
+    // opener on the way (StatementTokenized), when that looked at every node
+    // of the group (the last group may hold nodes read after the last ";").
+    bracketsBalanced_ = run.scanned != nullptr && run.scanned == list.Last() && !run.unbalanced &&
+                        run.depth[0] == 0 && run.depth[1] == 0 && run.depth[2] == 0;
     options |= kTreeFilled;
     const uint64_t left = leftTree;
     qelNode* const sentinel = run.sentinel;

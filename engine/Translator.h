@@ -379,6 +379,10 @@ private:
     // The last pass ended with the markers nesting properly; this pass has
     // checked that they do (or was handed that).
     bool nestsAfterPass_ = false;
+    // The tree is a group of statements whose brackets of every kind were
+    // found to pair as they were read (the bracket check need not count
+    // them again).
+    bool bracketsBalanced_ = false;
     bool nestingChecked_ = false;
     // Noted by the bracket check's walk: the tree has an XMIV stretch; it
     // may hold grouping markers (it had some, or a pass or hook ran since).
