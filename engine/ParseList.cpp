@@ -90,20 +90,19 @@ public:
         }
         ++chunk->live;
         // A full chunk leaves the pool's sight until a slot of it goes.
-        if (chunk->free == nullptr && chunk->next == End(chunk)) current_ = PopPartial();
+        if (chunk->free == nullptr && chunk->next == End(chunk)) [[unlikely]] {
+            chunk->listed = false;
+            current_ = PopPartial();
+        }
         return slot;
     }
     void Give(void* slot) noexcept {
         Chunk* chunk = ChunkOf(slot);
-        const bool wasFull = chunk != current_ && !chunk->partial;
         *static_cast<void**>(slot) = chunk->free;
         chunk->free = slot;
-        if (--chunk->live == 0 && chunk != current_) {
-            if (chunk->partial) RemovePartial(chunk);
-            Retire(chunk);
-        } else if (wasFull) {
-            PushPartial(chunk);
-        }
+        if (--chunk->live != 0 && chunk->listed) [[likely]]
+            return;
+        Settle(chunk);
     }
     ~SlotPool() {
         if (current_ != nullptr) Free(current_);
@@ -123,6 +122,7 @@ private:
         Chunk* nextPartial = nullptr;
         uint32_t live = 0;
         bool partial = false;  // on the list of chunks with room (not current_)
+        bool listed = false;   // current_ or on that list (not full)
     };
     static constexpr size_t kFirstSlot = (sizeof(Chunk) + kSlot - 1) / kSlot * kSlot;
     static constexpr size_t kSlots = (kChunkBytes - kFirstSlot) / kSlot;
@@ -137,6 +137,17 @@ private:
         chunk->next = reinterpret_cast<char*>(chunk) + kFirstSlot;
     }
 
+    // A chunk that was full has room again, or one that is not current_
+    // has no slot in use.
+    void Settle(Chunk* chunk) noexcept {
+        if (chunk == current_) return;
+        if (chunk->live == 0) {
+            if (chunk->partial) RemovePartial(chunk);
+            Retire(chunk);
+        } else if (!chunk->listed) {
+            PushPartial(chunk);
+        }
+    }
     Chunk* NewChunk() {
         if (kept_.capacity() < kKeptChunks) kept_.reserve(kKeptChunks);
         Chunk* chunk;
@@ -147,6 +158,7 @@ private:
             chunk = new (::operator new(kChunkBytes, std::align_val_t{kChunkBytes})) Chunk;
         }
         Clear(chunk);
+        chunk->listed = true;
         return chunk;
     }
     void Retire(Chunk* chunk) noexcept {
@@ -161,6 +173,7 @@ private:
     }
     void PushPartial(Chunk* chunk) noexcept {
         chunk->partial = true;
+        chunk->listed = true;
         chunk->prevPartial = nullptr;
         chunk->nextPartial = partial_;
         if (partial_ != nullptr) partial_->prevPartial = chunk;

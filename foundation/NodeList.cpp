@@ -8,25 +8,22 @@
 
 namespace {
 
-// The values of linked nodes that do not fit a node's paired-value field
-// (no bracket or marker of a parse list has one; any node may).
-struct FarValues {
+// The partner links of linked nodes whose values do not fit a node's
+// paired-value field (no bracket or marker of a parse list has one; any
+// node may).
+struct FarLinks {
     std::mutex lock;
-    std::unordered_map<const qelNode*, intptr_t> values;
+    std::unordered_map<const qelNode*, qelNode*> partners;
 };
 
-FarValues& Far() {
-    static FarValues* far = new FarValues;  // lives to the process's end
+FarLinks& Far() {
+    static FarLinks* far = new FarLinks;  // lives to the process's end
     return *far;
 }
 
 }  // namespace
 
 qelNode::qelNode() noexcept = default;
-
-qelNode::~qelNode() {
-    if (m_nPartnerSide != kNoPartner && m_nPairedValue == kFarValue) Unpair();
-}
 
 void qelNode::Init() noexcept {
     m_pNext = nullptr;
@@ -36,48 +33,42 @@ void qelNode::Init() noexcept {
     m_nValue = 0;
 }
 
-void qelNode::Pair() noexcept {
-    const intptr_t value = m_nValue;
+void qelNode::SetPartnerAside(qelNode* node, uint8_t side) noexcept {
+    // The value stays in the shared field (moved back there when it was
+    // in the paired field); the link goes aside.
+    if (InShared()) m_nValue = m_nPairedValue;
+    {
+        FarLinks& far = Far();
+        const std::lock_guard<std::mutex> hold(far.lock);
+        far.partners[this] = node;
+    }
     m_nPairedValue = 0;
-    SetPairedValue(value);
+    m_nPartnerSide = static_cast<uint8_t>(side | kAside);
 }
 
-void qelNode::Unpair() noexcept {
-    intptr_t value = m_nPairedValue;
-    if (value == kFarValue) {
-        FarValues& far = Far();
+void qelNode::MoveAside(intptr_t value) noexcept {
+    // A linked node takes a value that does not fit the paired field.
+    qelNode* partner = m_pPartner;
+    const uint8_t side = m_nPartnerSide;
+    m_nPartnerSide = kNoPartner;
+    m_nValue = value;
+    SetPartnerAside(partner, side);
+}
+
+void qelNode::DropAside() noexcept {
+    {
+        FarLinks& far = Far();
         const std::lock_guard<std::mutex> hold(far.lock);
-        const auto it = far.values.find(this);
-        value = it != far.values.end() ? it->second : 0;
-        if (it != far.values.end()) far.values.erase(it);
+        far.partners.erase(this);
     }
     m_nPartnerSide = kNoPartner;
-    m_nPairedValue = 0;
-    m_nValue = value;
 }
 
-void qelNode::SetPairedValue(intptr_t value) noexcept {
-    const bool fits = value > kFarValue && value <= INT32_MAX;
-    if (fits && m_nPairedValue != kFarValue) {
-        m_nPairedValue = static_cast<int32_t>(value);
-        return;
-    }
-    FarValues& far = Far();
+qelNode* qelNode::PartnerAside() const noexcept {
+    FarLinks& far = Far();
     const std::lock_guard<std::mutex> hold(far.lock);
-    if (fits) {
-        far.values.erase(this);
-        m_nPairedValue = static_cast<int32_t>(value);
-    } else {
-        far.values[this] = value;
-        m_nPairedValue = kFarValue;
-    }
-}
-
-intptr_t qelNode::FarValue() const noexcept {
-    FarValues& far = Far();
-    const std::lock_guard<std::mutex> hold(far.lock);
-    const auto it = far.values.find(this);
-    return it != far.values.end() ? it->second : 0;
+    const auto it = far.partners.find(this);
+    return it != far.partners.end() ? it->second : const_cast<qelNode*>(this);
 }
 
 void qelNode::ClearLinks() noexcept {

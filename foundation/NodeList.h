@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <climits>
 
 #include "foundation/Object.h"
 
@@ -39,7 +40,10 @@ protected:
 class qelNode : public qelNodeBase {
 public:
     qelNode() noexcept;
-    ~qelNode();
+    ~qelNode() {
+        if ((m_nPartnerSide & kAside) != 0) [[unlikely]]
+            DropAside();
+    }
 
     // Back to the state of a new node: no links, self partners, type 0,
     // value 0.
@@ -82,26 +86,34 @@ public:
     uint16_t GetType() const noexcept { return m_nType; }
     void SetType(uint16_t type) noexcept { m_nType = type; }
     intptr_t GetValue() const noexcept {
-        if (m_nPartnerSide == kNoPartner) [[likely]]
-            return m_nValue;
-        return m_nPairedValue != kFarValue ? m_nPairedValue : FarValue();
+        return InShared() ? static_cast<intptr_t>(m_nPairedValue) : m_nValue;
     }
     void SetValue(intptr_t value) noexcept {
-        if (m_nPartnerSide == kNoPartner) [[likely]] {
+        if (!InShared()) [[likely]] {
             m_nValue = value;
             return;
         }
-        SetPairedValue(value);
+        if (FitsPaired(value)) [[likely]] {
+            m_nPairedValue = static_cast<int32_t>(value);
+            return;
+        }
+        MoveAside(value);
     }
     // A node is its own partner unless it is linked to one: an opener to
     // its closer (forward), a closer to its opener (backward). A node has
     // at most one partner link, in one direction (debug builds assert that
     // no node is linked in both; a release build keeps the last link).
     qelNode* GetForwardPartner() const noexcept {
-        return m_nPartnerSide == kForwardPartner ? m_pPartner : const_cast<qelNode*>(this);
+        if (m_nPartnerSide == kForwardPartner) return m_pPartner;
+        if (m_nPartnerSide == (kForwardPartner | kAside)) [[unlikely]]
+            return PartnerAside();
+        return const_cast<qelNode*>(this);
     }
     qelNode* GetBackwardPartner() const noexcept {
-        return m_nPartnerSide == kBackwardPartner ? m_pPartner : const_cast<qelNode*>(this);
+        if (m_nPartnerSide == kBackwardPartner) return m_pPartner;
+        if (m_nPartnerSide == (kBackwardPartner | kAside)) [[unlikely]]
+            return PartnerAside();
+        return const_cast<qelNode*>(this);
     }
     void SetForwardPartner(qelNode* node) noexcept { SetPartner(node, kForwardPartner); }
     void SetBackwardPartner(qelNode* node) noexcept { SetPartner(node, kBackwardPartner); }
@@ -111,15 +123,24 @@ public:
     bool IsLinked() const noexcept { return m_pNext != nullptr && m_pPrev != nullptr; }
 
 protected:
-    enum : uint8_t { kNoPartner = 0, kForwardPartner = 1, kBackwardPartner = 2 };
+    enum : uint8_t { kNoPartner = 0, kForwardPartner = 1, kBackwardPartner = 2, kAside = 4 };
     void SetPartner(qelNode* node, uint8_t side) noexcept {
         if (node == nullptr || node == this) {
             // Back to itself: only the link of this direction goes.
-            if (m_nPartnerSide == side) Unpair();
+            if ((m_nPartnerSide & ~kAside) == side) Unpair();
             return;
         }
-        assert(m_nPartnerSide == kNoPartner || m_nPartnerSide == side);
-        if (m_nPartnerSide == kNoPartner) Pair();
+        assert(m_nPartnerSide == kNoPartner || (m_nPartnerSide & ~kAside) == side);
+        if (m_nPartnerSide == kNoPartner) {
+            if (!FitsPaired(m_nValue)) [[unlikely]] {
+                SetPartnerAside(node, side);
+                return;
+            }
+            m_nPairedValue = static_cast<int32_t>(m_nValue);
+        } else if ((m_nPartnerSide & kAside) != 0) [[unlikely]] {
+            SetPartnerAside(node, side);
+            return;
+        }
         m_pPartner = node;
         m_nPartnerSide = side;
     }
@@ -127,16 +148,27 @@ protected:
     // A node's value and its partner link share one field: a node without
     // a partner keeps its value there; a linked one (brackets and grouping
     // markers, whose values are small codes) keeps its partner there and
-    // its value in m_nPairedValue, or, for a value that does not fit it,
-    // in a table aside (kFarValue). Parse lists hold one node per token,
-    // and a pointer less makes a node 40 bytes instead of 48.
-    static constexpr int32_t kFarValue = INT32_MIN;
-    // The value moves to m_nPairedValue (or aside) / back to the shared
-    // field.
-    void Pair() noexcept;
-    void Unpair() noexcept;
-    void SetPairedValue(intptr_t value) noexcept;
-    intptr_t FarValue() const noexcept;
+    // its value in m_nPairedValue. A linked node whose value does not fit
+    // that field keeps the value and its partner link in a table aside
+    // (kAside). Parse lists hold one node per token, and a pointer less
+    // makes a node 40 bytes instead of 48.
+    static bool FitsPaired(intptr_t value) noexcept { return value >= INT32_MIN && value <= INT32_MAX; }
+    // The partner is in the shared field, the value in m_nPairedValue.
+    bool InShared() const noexcept { return static_cast<uint8_t>(m_nPartnerSide - 1) < 2; }
+    void Unpair() noexcept {
+        if ((m_nPartnerSide & kAside) != 0) [[unlikely]] {
+            DropAside();
+        } else {
+            m_nValue = m_nPairedValue;
+        }
+        m_nPartnerSide = kNoPartner;
+        m_nPairedValue = 0;
+    }
+    // The slow ways of the above, for a link kept aside.
+    [[gnu::cold]] void SetPartnerAside(qelNode* node, uint8_t side) noexcept;
+    [[gnu::cold]] void MoveAside(intptr_t value) noexcept;
+    [[gnu::cold]] void DropAside() noexcept;
+    [[gnu::cold]] qelNode* PartnerAside() const noexcept;
 
     union {
         intptr_t m_nValue = 0;
