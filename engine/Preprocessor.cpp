@@ -817,7 +817,15 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
                 inner = Preprocess(output, defs, incl, loadedText);
             }
             out.Resume(n - i);
-            if (inner != 0) return finish(inner);
+            if (inner != 0) {
+                // The inclusion's range is made to hold the failing
+                // position (which may lie at or past what was written of
+                // it), so the report names the file that holds it and its
+                // own line.
+                const uint32_t failed = ErrorStart() + 1 > ErrorEnd() ? ErrorStart() + 1 : ErrorEnd();
+                incl.EntryAt(entryIndex)->endOffset = failed > out.Length() ? failed : out.Length();
+                return finish(inner);
+            }
             incl.EntryAt(entryIndex)->endOffset = out.Length();
             delta = out.Length() - i;
         } else if (IsSpaceUnit(c)) {

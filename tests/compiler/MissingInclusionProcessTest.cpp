@@ -83,3 +83,30 @@ TEST_F(CompilerMissingInclusion, ExpandingNamesTheIncludingFileAndItsLine) {
     EXPECT_TRUE(Contains(Get("XMIVCompiler.log"), report)) << Get("XMIVCompiler.log");
     EXPECT_FALSE(Contains(Get("XMIVCompiler.log"), "GENERAL_ERR"));
 }
+
+// A fault of the preprocessing inside a nested inclusion (the file that
+// fails is included by a file that is itself included) is listed by the
+// syntax check at the file that holds it and at its own line, as a fault of
+// the top file is.
+TEST_F(CompilerMissingInclusion, NestedInclusionFaultsNameTheirFileAndLine) {
+    Put("top.xmiv", "[*::10XMIV-SOURCE-V1::*]\n::include \"mid.xmiv\"\nx := 1 ;\n");
+    Put("mid.xmiv", "y := 2 ;\n\n::include \"low.xmiv\"\n");
+    struct Case {
+        const char* what;
+        const char* line4;  // the fourth line of low.xmiv
+        const char* code;
+    };
+    for (const Case c : {Case{"missing inclusion", "::include \"gone.xmiv\"", "512"},
+                         Case{"inclusion of an including file", "::include \"mid.xmiv\"", "513"},
+                         Case{"unknown directive", "::bogus", "53"},
+                         Case{"::ifdef without ::then", "::ifdef", "52"},
+                         Case{"::endif without ::ifdef", "::endif", "57"},
+                         Case{"unclosed string", "w := \"abc", "35"}}) {
+        SCOPED_TRACE(c.what);
+        Put("low.xmiv", std::string("z := 3 ;\n\n\n") + c.line4 + "\n");
+        const auto r = compilertest::RunCompiler(Dir(), {"SYNTAX", "SRC_FILES=top.xmiv"});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_TRUE(Contains(r.out, std::string("low.xmiv:4: error XMIV:") + c.code + ":")) << r.out;
+        EXPECT_FALSE(Contains(r.out, "top.xmiv:")) << r.out;
+    }
+}
