@@ -45,6 +45,11 @@ repeat_stack repeat_stack.miv    20000  40000  pass     N             N
 repeat_var  repeat_var.miv       20000  40000  pass     N             N
 with_stack  with_stack.miv       200    400    pass     N*100         N*5050
 with_var    with_var.miv         200    400    pass     N*100         N*5050
+for_two     for_two.miv          20000  40000  pass     N             N*(N+1)/2+N
+while_names while_names.miv      20000  40000  pass     N             N
+repeat_mid  repeat_mid.miv       20000  40000  pass     N             3*N-2
+with_strings with_strings.miv    200    400    pass     N*100         N*292
+for_if      for_if.miv           20000  40000  pass     N             N
 fib_if      fib_if.miv           14     16     call     fibcalls      fib
 fib_goend   fib_goend.miv        14     16     call     fibcalls      fib
 fib_switch  fib_switch.miv       14     16     call     fibcalls      fib
