@@ -142,10 +142,22 @@ public:
     [[gnu::always_inline]] bool TrySwapInPlace() noexcept {
         mivObject* run = InPlaceRun<slotSeenEmpty>(2);
         if (run == nullptr) return false;
-        alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
-        std::memcpy(bytes, static_cast<void*>(&run[0]), sizeof bytes);
-        std::memcpy(static_cast<void*>(&run[0]), static_cast<void*>(&run[1]), sizeof bytes);
-        std::memcpy(static_cast<void*>(&run[1]), bytes, sizeof bytes);
+        // (Each object read whole, in a piece of 16 bytes and one of 8,
+        // before either is written.)
+        static_assert(sizeof(mivObject) == 24);
+        using Piece = uint64_t __attribute__((vector_size(16)));
+        unsigned char* const a = reinterpret_cast<unsigned char*>(&run[0]);
+        unsigned char* const b = reinterpret_cast<unsigned char*>(&run[1]);
+        Piece a16, b16;
+        uint64_t a8, b8;
+        std::memcpy(&a16, a, 16);
+        std::memcpy(&a8, a + 16, 8);
+        std::memcpy(&b16, b, 16);
+        std::memcpy(&b8, b + 16, 8);
+        std::memcpy(a, &b16, 16);
+        std::memcpy(a + 16, &b8, 8);
+        std::memcpy(b, &a16, 16);
+        std::memcpy(b + 16, &a8, 8);
         return true;
     }
     // A push then SWAP where the objects lie: a fresh object of a plain

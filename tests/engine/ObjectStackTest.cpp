@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,38 @@ TEST(MivObjectStack, SwapCopyTopCopyAt) {
     EXPECT_EQ(Ints(stack), (std::vector<int32_t>{2, 1, 2, 1, 1}));
     EXPECT_EQ(stack.CopyAt(1), mivRC::SUCCESS);
     EXPECT_EQ(Ints(stack), (std::vector<int32_t>{2, 1, 2, 1, 1, 1}));
+}
+
+// SWAP moves whole objects, in place and the general way alike: every byte
+// of each (value, type, action, attached procedures, source position)
+// ends where the other was, a text's hold with it.
+TEST(MivObjectStack, SwapMovesEveryByte) {
+    const auto made = [](mivObject o, uint16_t procs, int32_t offset, int32_t length, int32_t source) {
+        o.SetAttachedProcs(procs);
+        o.SetPosition(offset, length, source);
+        return o;
+    };
+    const auto bytes = [](const mivObject& o) {
+        std::string out(sizeof(mivObject), '\0');
+        std::memcpy(out.data(), static_cast<const void*>(&o), sizeof(mivObject));
+        return out;
+    };
+    for (const bool inPlace : {true, false}) {
+        mivObjectStack stack;
+        mivObject low = made(Int(7), 0x0102, 11, 3, 5);
+        mivObject high = made(Str(u"text"), 0x0304, 40, 6, -1);
+        const std::string lowBytes = bytes(low);
+        const std::string highBytes = bytes(high);
+        ASSERT_EQ(stack.Push(low), mivRC::SUCCESS);
+        ASSERT_EQ(stack.Push(high), mivRC::SUCCESS);
+        if (inPlace)
+            ASSERT_TRUE(stack.TrySwapInPlace());
+        else
+            ASSERT_EQ(stack.Swap(), mivRC::SUCCESS);
+        EXPECT_EQ(bytes(*stack.At(0)), lowBytes) << inPlace;
+        EXPECT_EQ(bytes(*stack.At(1)), highBytes) << inPlace;
+        EXPECT_EQ(stack.At(1)->GetString().View(), u"text");
+    }
 }
 
 TEST(MivObjectStack, DupTopIsDeepCopyAtIsShared) {
