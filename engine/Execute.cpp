@@ -927,7 +927,8 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 [[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
                                               mivHeldName& held) {
     if (held.entry != nullptr && interpreter.KeptOverCalls(held.stamp, name)) {
-        held.stamp = interpreter.NameStamp();
+        // (Kept so for the calls to come, at whatever depth.)
+        held.stamp = interpreter.OverCallsStamp();
         return held.entry;
     }
     // A parameter or local of the function whose call dictionary is on top
@@ -945,6 +946,7 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 [[gnu::always_inline]] inline mivDictEntry* HeldEntry(const plat::String& name, mivInterpreter& interpreter,
                                                       mivHeldName* held) {
     if (held->stamp == interpreter.NameStamp()) [[likely]] return held->entry;
+    if (held->stamp == interpreter.OverCallsStamp()) return held->entry;
     if (interpreter.MayBeKeptOverCalls(held->stamp)) return HoldNameAgain(name, interpreter, *held);
     return HoldName(name, interpreter, *held);
 }
