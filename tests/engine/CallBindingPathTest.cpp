@@ -131,6 +131,12 @@ TEST(MivCallBindings, NamesKeptFromCallToCall) {
           "X:k := 1 ; f := fnt: (a) { if (a = 3) then { hide ; } endif ; t := (a + k) ; t ; } ;"
           " s := 0 ; do i from 1 to 5 { x := f(i) ; s := (s + x + k) ; } ; s ;"},
          "319"},
+        {"a body that adds a global's newest entry, then makes a local",
+         {"defk := { `set_stack 3 , `swap , `set_stack 1 , `new_dict_item \"k\" , `set_stack 3 , `swap ,"
+          " `set_stack 1 } ;",
+          "X:k := 0 ; f := fnt: (a) { a ; defk ; t := (a * 2) ; t ; } ;"
+          " s := 0 ; do i from 1 to 4 { x := f(i) ; s := (s + x + k) ; } ; s ;"},
+         "30"},
         {"a local of another name made where the same local was made before",
          {"X:f := fnt: (a) { if (a > 2) then { p := a ; } else { q := a ; } endif ; q ; } ;"
           " s := 0 ; do i from 1 to 3 { s := (s + f(i)) ; } ; s ;"},
