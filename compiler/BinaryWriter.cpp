@@ -6,6 +6,7 @@
 
 #include "engine/CodeItems.h"
 #include "engine/Object.h"
+#include "engine/TextScan.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ uint32_t aBinaryWriter::NameIndex(std::u16string_view key) {
     size_t slot = hash & mask;
     for (; m_nameSlots[slot] != 0; slot = (slot + 1) & mask) {
         const uint32_t index = m_nameSlots[slot] - 1;
-        if (m_nameHashes[index] == hash && m_names[index] == key) return index;
+        if (m_nameHashes[index] == hash && mivSameText(m_names[index], key)) return index;
     }
     const auto index = static_cast<uint32_t>(m_names.size());
     m_names.emplace_back(key);

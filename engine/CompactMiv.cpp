@@ -18,6 +18,8 @@
 #include "platform/LargeBlocks.h"
 #include "platform/Chars.h"
 
+using namespace std::string_view_literals;
+
 mivCompactMiv::mivCompactMiv() = default;
 mivCompactMiv::~mivCompactMiv() {
     for (size_t block = 0; block < tokenBlocks_.size(); ++block) ReleaseBlock(block);
@@ -200,7 +202,7 @@ int64_t mivCompactBuilder::FindName(std::u16string_view name, uint32_t hash) con
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const uint32_t entry = nameSlots_[slot];
         if (entry == 0) return -1;
-        if (nameHashes_[entry - 1] == hash && out_.names_[entry - 1].text.View() == name) return entry - 1;
+        if (nameHashes_[entry - 1] == hash && mivSameText(out_.names_[entry - 1].text.View(), name)) return entry - 1;
     }
 }
 
@@ -223,7 +225,7 @@ void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t
     }
     // "true" and "false" are left out of the table: as names they are
     // integers, which a name found in the table must never be.
-    if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true" || name == u"false") {
+    if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true"sv || name == u"false"sv) {
         AddText(code, name, offset, length);
         return;
     }
@@ -333,10 +335,10 @@ bool mivCompactBuilder::Label(const char16_t* text, uint32_t offset, uint32_t le
         return Assign(mivTok::BRACKET_LABEL, token[2] == u'=' ? 1 : 2, offset, length);
     if (length > 2) {
         const std::u16string_view two(token + 1, 2);
-        if (two == u"!=") return add(mivTok::SYMBOL_LABEL, 7);
-        if (two == u"<=") return add(mivTok::SYMBOL_LABEL, 9);
-        if (two == u">=") return add(mivTok::SYMBOL_LABEL, 11);
-        if (two == u"++") return add(mivTok::SYMBOL_LABEL, 12);
+        if (two == u"!="sv) return add(mivTok::SYMBOL_LABEL, 7);
+        if (two == u"<="sv) return add(mivTok::SYMBOL_LABEL, 9);
+        if (two == u">="sv) return add(mivTok::SYMBOL_LABEL, 11);
+        if (two == u"++"sv) return add(mivTok::SYMBOL_LABEL, 12);
     }
     if (length > 2 && token[1] == u'&') {
         const std::u16string_view name(token + 2, length - 2);
@@ -347,8 +349,8 @@ bool mivCompactBuilder::Label(const char16_t* text, uint32_t offset, uint32_t le
     }
     if (length > 1) {
         const std::u16string_view name(token + 1, length - 1);
-        if (name == u"true") return add(mivTok::INTEGER, 0xFFFFFFFFu);
-        if (name == u"false") return add(mivTok::INTEGER, 0);
+        if (name == u"true"sv) return add(mivTok::INTEGER, 0xFFFFFFFFu);
+        if (name == u"false"sv) return add(mivTok::INTEGER, 0);
         const int64_t found = FindName(name, HashOf(name));
         if (found >= 0 || mivIsValidTokenName(name, 2)) {
             AddName(mivTok::CMD_LABEL, name, offset, length, found);
@@ -383,7 +385,7 @@ uint32_t mivCompactBuilder::Typed(const char16_t* text, uint32_t offset) {
             break;
         case mivTok::T_CMD:
             // XMIV text: the translator's passes rewrite it.
-            if (node->TextView() == u"@@XMIV-V1@@") return 0;
+            if (node->TextView() == u"@@XMIV-V1@@"sv) return 0;
             [[fallthrough]];
         case mivTok::T_OPR:
         case mivTok::T_LBC:
@@ -576,8 +578,8 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
             i += typed;
             continue;
         }
-        if (token == u"true" || token == u"false") {
-            Add(mivTok::INTEGER, token == u"true" ? 0xFFFFFFFFu : 0u, i, length);
+        if (token == u"true"sv || token == u"false"sv) {
+            Add(mivTok::INTEGER, token == u"true"sv ? 0xFFFFFFFFu : 0u, i, length);
             i += length;
             continue;
         }
@@ -671,7 +673,7 @@ void mivCompactBuilder::AddNodeName(uint8_t code, const mivParseNode& node, uint
         return;
     }
     const std::u16string_view name = node.TextView();
-    if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true" || name == u"false") {
+    if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true"sv || name == u"false"sv) {
         AddText(code, name, offset, length);
         return;
     }

@@ -123,8 +123,8 @@ void mivCompileContext::IndexLines(const char16_t* text, size_t length, bool mar
     for (const char16_t* p = mivFindUnit(text, end, u'\n'); p != end; p = mivFindUnit(p, end, u'\n')) {
         if (markerLines) {
             bool marker = false;
-            for (std::u16string_view m : {std::u16string_view(mivXmivMarkerLine),
-                                          std::u16string_view(mivMivMarkerLine)}) {
+            for (std::u16string_view m : {std::u16string_view(mivXmivMarkerLine, mivXmivMarkerLineLength),
+                                          std::u16string_view(mivMivMarkerLine, mivMivMarkerLineLength)}) {
                 if (static_cast<size_t>(end - p) >= m.size() && std::u16string_view(p, m.size()) == m) {
                     p += m.size();
                     marker = true;

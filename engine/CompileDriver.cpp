@@ -20,11 +20,10 @@ plat::String mivCompileContext::FormatToken(uint32_t code, mivValue value) {
 }
 
 namespace {
-// The token text the hooks get without an interpreter to format it.
-const plat::String& EmptyTokenText() {
-    static const plat::String empty;
-    return empty;
-}
+// The token text the hooks get without an interpreter to format it (made
+// once at start-up: no first-use test at every object emitted).
+const plat::String gEmptyTokenText;
+inline const plat::String& EmptyTokenText() noexcept { return gEmptyTokenText; }
 }  // namespace
 
 mivResult mivCompileContext::Emit(uint32_t code, mivValue value) {
@@ -71,7 +70,17 @@ mivResult mivCompileContext::RunParseList(mivParseList* list, mivInterpreter* ta
         const std::shared_ptr<mivCompactMiv> program = std::move(list->compact);
         return program->Run(*this);
     }
-    return static_cast<mivResult>(list->Translate(1, 0));
+    struct Drop {
+        bool& flag;
+        bool saved;
+        ~Drop() { flag = saved; }
+    } drop{dropRunElements, dropRunElements};
+    dropRunElements = list->compactAllowed;
+    const mivResult result = static_cast<mivResult>(list->Translate(1, 0));
+    // A list that runs as it is made runs once: its nodes go now, before
+    // its owner's next steps (a module written out) need room of their own.
+    if (list->compactAllowed) list->DeleteNodes();
+    return result;
 }
 
 mivResult mivCompileContext::FilterDriverResult(mivResult result) noexcept {

@@ -14,6 +14,8 @@
 #include "platform/Chars.h"
 #include "platform/LargeBlocks.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 using Field = mivCompileContext::ConditionField;
@@ -315,9 +317,9 @@ mivResult mivCompileContext::EvaluateCondition(bool& value, size_t& index,
         ++index;
         return 0;
     }
-    const bool isNot = word == u"&not";
-    const bool isAnd = word == u"&and";
-    const bool isOr = word == u"&or";
+    const bool isNot = word == u"&not"sv;
+    const bool isAnd = word == u"&and"sv;
+    const bool isOr = word == u"&or"sv;
     if (!isNot && !isAnd && !isOr) {
         SetErrorPosition(field.offset, field.length);
         return mivRC::BAD_PP_OPR;
@@ -341,7 +343,7 @@ mivResult mivCompileContext::EvaluateCondition(bool& value, size_t& index,
     }
 
     // "&and" / "&or": "(" operands ")".
-    if (index >= fields.size() || FieldView(condition, fields[index]) != u"(") {
+    if (index >= fields.size() || FieldView(condition, fields[index]) != u"("sv) {
         const Field& at = index < fields.size() ? fields[index] : field;
         SetErrorPosition(at.offset, at.length);
         return mivRC::EXPECTED_OPEN_BRAK;
@@ -373,7 +375,7 @@ mivResult mivCompileContext::EvaluateCondition(bool& value, size_t& index,
             SetErrorPosition(closeErrorOffset, 1);
             return mivRC::EXPECTED_CLOSE_BRAK;
         }
-        if (FieldView(condition, fields[index]) == u")") {
+        if (FieldView(condition, fields[index]) == u")"sv) {
             ++index;
             break;
         }
@@ -383,10 +385,10 @@ mivResult mivCompileContext::EvaluateCondition(bool& value, size_t& index,
             int32_t level = 0;
             while (index < fields.size()) {
                 const std::u16string_view w = FieldView(condition, fields[index]);
-                if (w == u")") {
+                if (w == u")"sv) {
                     if (level == 0) break;
                     --level;
-                } else if (w == u"(") {
+                } else if (w == u"("sv) {
                     ++level;
                 }
                 ++index;

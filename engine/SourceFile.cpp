@@ -79,14 +79,23 @@ bool mivBeginsWithSourceMarker(const char16_t* text, int64_t length) noexcept {
 // Comment blocks
 
 void mivStarBlockIndex::Build(const char16_t* text, uint32_t length) {
-    ends_.clear();
+    blocks_.clear();
+    hint_ = 0;
     if (text == nullptr) return;
     // Blocks nest only with the same star count, so the opens of each count
     // form their own bracket sequence; a close pops the innermost open of
     // its count (a close with no open is ordinary text). Every "[" starts a
     // token whichever block it is seen from, so this single pass finds the
     // same blocks as scanning forward from each "[".
-    std::unordered_map<uint32_t, std::vector<uint32_t>> open;
+    // The opens of the few small counts are kept by count directly, the
+    // others by a map.
+    constexpr uint32_t kDirect = 16;
+    std::vector<uint32_t> openSmall[kDirect];
+    std::unordered_map<uint32_t, std::vector<uint32_t>> openLarge;
+    auto opensOf = [&](uint32_t stars) -> std::vector<uint32_t>& {
+        return stars < kDirect ? openSmall[stars] : openLarge[stars];
+    };
+    bool sorted = true;
     // Only "[", "*" and the zero matter: the text between them is passed
     // over four units at a time.
     const char16_t* const end = text + length;
@@ -101,7 +110,7 @@ void mivStarBlockIndex::Build(const char16_t* text, uint32_t length) {
             while (j < length && text[j] == u'*') ++j;
             const uint32_t stars = j - i - 1;
             if (stars > 0) {
-                open[stars].push_back(i);
+                opensOf(stars).push_back(i);
                 i = j;
             } else {
                 ++i;
@@ -111,16 +120,37 @@ void mivStarBlockIndex::Build(const char16_t* text, uint32_t length) {
             while (i < length && text[i] == u'*') ++i;
             if (i < length && text[i] == u']') {
                 ++i;
-                auto it = open.find(i - 1 - start);
-                if (it != open.end() && !it->second.empty()) {
-                    ends_[it->second.back()] = i;
-                    it->second.pop_back();
+                const uint32_t stars = i - 1 - start;
+                std::vector<uint32_t>* opens = nullptr;
+                if (stars < kDirect) {
+                    opens = &openSmall[stars];
+                } else if (auto it = openLarge.find(stars); it != openLarge.end()) {
+                    opens = &it->second;
+                }
+                if (opens != nullptr && !opens->empty()) {
+                    const uint32_t from = opens->back();
+                    opens->pop_back();
+                    if (!blocks_.empty() && blocks_.back().start > from) sorted = false;
+                    blocks_.push_back({from, i});
                 }
             }
         } else {
             ++i;
         }
     }
+    // Blocks close in the order of their ends; an outer block closes after
+    // the blocks it holds.
+    if (!sorted)
+        std::sort(blocks_.begin(), blocks_.end(), [](const Block& a, const Block& b) { return a.start < b.start; });
+}
+
+uint32_t mivStarBlockIndex::BlockLengthSearched(uint32_t pos) const noexcept {
+    const auto it = std::lower_bound(blocks_.begin(), blocks_.end(), pos,
+                                     [](const Block& b, uint32_t p) { return b.start < p; });
+    hint_ = static_cast<size_t>(it - blocks_.begin());
+    if (it == blocks_.end() || it->start != pos) return 0;
+    ++hint_;
+    return it->end - pos;
 }
 
 // ---------------------------------------------------------------------------

@@ -62,15 +62,27 @@ class mivStarBlockIndex {
 public:
     // Indexes the text up to length characters or its first zero.
     void Build(const char16_t* text, uint32_t length);
-    // Length of the closed comment block starting at pos, else 0.
+    // Length of the closed comment block starting at pos, else 0. Quickest
+    // when asked in the order of the text (each answer notes where the next
+    // block begins).
     uint32_t BlockLength(uint32_t pos) const noexcept {
-        auto it = ends_.find(pos);
-        return it == ends_.end() ? 0 : it->second - pos;
+        const size_t k = hint_;
+        if (k < blocks_.size() && blocks_[k].start == pos) {
+            hint_ = k + 1;
+            return blocks_[k].end - pos;
+        }
+        return BlockLengthSearched(pos);
     }
-    bool IsEmpty() const noexcept { return ends_.empty(); }
+    bool IsEmpty() const noexcept { return blocks_.empty(); }
 
 private:
-    std::unordered_map<uint32_t, uint32_t> ends_;  // "[" position -> block end
+    struct Block {
+        uint32_t start;  // the "[" position
+        uint32_t end;    // behind the block's "]"
+    };
+    uint32_t BlockLengthSearched(uint32_t pos) const noexcept;
+    std::vector<Block> blocks_;  // by start
+    mutable size_t hint_ = 0;    // the block after the last one found
 };
 
 // One inclusion of a compilation. Elements are moved as raw bytes, so the

@@ -12,11 +12,14 @@
 #include "engine/CompactMiv.h"
 #include "engine/CompileContext.h"
 #include "engine/ParseList.h"
+#include "engine/TextScan.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/FatalError.h"
 #include "foundation/Memory.h"
 #include "foundation/Utilities.h"
 #include "platform/Chars.h"
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -105,7 +108,7 @@ bool IsSymbolToken(std::u16string_view token) noexcept {
                 return false;
         }
     }
-    return token == u"!=" || token == u"<=" || token == u">=" || token == u"++";
+    return token == u"!="sv || token == u"<="sv || token == u">="sv || token == u"++"sv;
 }
 
 // Whether the text is a complete quoted string (followed by the end of the
@@ -129,7 +132,7 @@ bool IsValidName(std::u16string_view token, int32_t mode) {
     if (IsSymbolToken(token)) return false;
     if (token[0] == u':') {
         if (mode != 2) return false;
-        if (token != u":=" && token != u":-") return false;
+        if (token != u":="sv && token != u":-"sv) return false;
     }
     if (token.size() > 3 && token[3] == u':' && !plat::IsLower(token[0])) return false;
     if (IsQuotedToken(token)) return false;
@@ -162,7 +165,7 @@ public:
         const size_t mask = slots_.size() - 1;
         for (size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
             const uint32_t index = slots_[slot] - 1;
-            if (hashes_[index] == hash && names_[index].View() == name) return &names_[index];
+            if (hashes_[index] == hash && mivSameText(names_[index].View(), name)) return &names_[index];
         }
         return nullptr;
     }
@@ -621,10 +624,10 @@ mivParseNode* mivCompileContext::ReadLabel(const char16_t* text, uint32_t offset
         return make(mivTok::BRACKET_LABEL, token[2] == u'=' ? 1 : 2);
     if (length > 2) {
         const std::u16string_view two = whole.substr(1, 2);
-        if (two == u"!=") return make(mivTok::SYMBOL_LABEL, 7);
-        if (two == u"<=") return make(mivTok::SYMBOL_LABEL, 9);
-        if (two == u">=") return make(mivTok::SYMBOL_LABEL, 11);
-        if (two == u"++") return make(mivTok::SYMBOL_LABEL, 12);
+        if (two == u"!="sv) return make(mivTok::SYMBOL_LABEL, 7);
+        if (two == u"<="sv) return make(mivTok::SYMBOL_LABEL, 9);
+        if (two == u">="sv) return make(mivTok::SYMBOL_LABEL, 11);
+        if (two == u"++"sv) return make(mivTok::SYMBOL_LABEL, 12);
     }
     if (length > 2 && token[1] == u'&') {
         const std::u16string_view name = whole.substr(2);
@@ -640,8 +643,8 @@ mivParseNode* mivCompileContext::ReadLabel(const char16_t* text, uint32_t offset
         if (IsValidName(name, 2)) {
             plat::String value(name);
             if ((flags & kLowerCaseNames) != 0) value.MakeLower();
-            if (value == u"true") return make(mivTok::INTEGER, -1);
-            if (value == u"false") return make(mivTok::INTEGER, 0);
+            if (value == u"true"sv) return make(mivTok::INTEGER, -1);
+            if (value == u"false"sv) return make(mivTok::INTEGER, 0);
             return MakeTextNode(mivParseNode::kToken, value, mivTok::CMD_LABEL, length, offset,
                                 list);
         }
@@ -663,6 +666,8 @@ mivResult mivCompileContext::CompileText(mivParseList* list, const char16_t* tex
 
 mivResult mivCompileContext::StatementTokenized(mivParseList* /*list*/) { return mivRC::SUCCESS; }
 
+void mivCompileContext::TextRead(mivParseList* /*list*/, uint32_t /*offset*/) { readReportAt_ = UINT32_MAX; }
+
 mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* text,
                                           mivDefinitions& defs) {
     ClearErrorPosition();
@@ -677,8 +682,13 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
     uint32_t i = 0;
     uint32_t openers = 0;
     for (;;) {
+        if (i >= readReportAt_) [[unlikely]] {
+            if (text == readText_ && list == statementList_ && list != nullptr) TextRead(list, i);
+        }
         const char16_t c = text[i];
-        const char16_t next = c != 0 ? text[i + 1] : 0;
+        // The unit after the one at hand, read only where a case looks at it
+        // (c is not the end there).
+        const auto next = [&]() noexcept { return text[i + 1]; };
         switch (c) {
             case 0:
                 return mivRC::SUCCESS;
@@ -705,25 +715,25 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                 break;  // generic token
             }
             case u'!': {
-                if (next == u'=' && mivIsTokenDelimiter(text[i + 2])) {
+                if (next() == u'=' && mivIsTokenDelimiter(text[i + 2])) {
                     AppendNode(*this, list, mivParseNode::kToken, 7, mivTok::SYMBOL, 2, i);
                     i += 2;
                     continue;
                 }
-                if (mivIsTokenDelimiter(next)) {
+                if (mivIsTokenDelimiter(next())) {
                     AppendNode(*this, list, mivParseNode::kToken, 0, mivTok::MARK, 1, i);
                     i += 1;
                     continue;
                 }
-                if (next >= u'0' && next <= u'7' && mivIsTokenDelimiter(text[i + 2])) {
-                    AppendNode(*this, list, mivParseNode::kToken, next - u'0', mivTok::MARK, 2, i);
+                if (next() >= u'0' && next() <= u'7' && mivIsTokenDelimiter(text[i + 2])) {
+                    AppendNode(*this, list, mivParseNode::kToken, next() - u'0', mivTok::MARK, 2, i);
                     i += 2;
                     continue;
                 }
                 break;  // generic token
             }
             case u'?':
-                if (mivIsTokenDelimiter(next)) {
+                if (mivIsTokenDelimiter(next())) {
                     AppendNode(*this, list, mivParseNode::kToken, 1, mivTok::NUL, 1, i);
                     i += 1;
                     continue;
@@ -731,8 +741,8 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                 break;  // generic token
             case u':': {
                 const uint32_t length = mivTokenLength(text + i);
-                if (length == 2 && (next == u'=' || next == u'-')) {
-                    AppendNode(*this, list, mivParseNode::kToken, next == u'=' ? 1 : 2, mivTok::ASSIGN, 2,
+                if (length == 2 && (next() == u'=' || next() == u'-')) {
+                    AppendNode(*this, list, mivParseNode::kToken, next() == u'=' ? 1 : 2, mivTok::ASSIGN, 2,
                                i);
                     i += 2;
                     continue;
@@ -787,7 +797,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             }
             case u'`': {
                 uint32_t length;
-                if ((next == u')' || next == u']' || next == u'}') &&
+                if ((next() == u')' || next() == u']' || next() == u'}') &&
                     mivIsTokenDelimiter(text[i + 2]))
                     length = 2;
                 else
@@ -815,7 +825,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             case u')':
             case u']':
             case u'}': {
-                if (!mivIsTokenDelimiter(next)) {
+                if (!mivIsTokenDelimiter(next())) {
                     return fail(c == u')'   ? mivRC::BAD_END_OPR_BRAK
                                 : c == u']' ? mivRC::BAD_END_SEQ_BRAK
                                             : mivRC::BAD_END_PROC_BRAK,
@@ -876,7 +886,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         }
         // Scripts use few names many times: the nodes of one name share one
         // string, and a name met before is known to be valid.
-        const bool shareable = (flags & kLowerCaseNames) == 0 && token != u"true" && token != u"false";
+        const bool shareable = (flags & kLowerCaseNames) == 0 && token != u"true"sv && token != u"false"sv;
         if (shareable) {
             if (const plat::String* shared = names.Find(token)) {
                 AppendTextNode(*this, list, *shared, mivTok::NAME, length, i);
@@ -888,9 +898,9 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         plat::String name(token);
         if (shareable) names.Add(name);
         if ((flags & kLowerCaseNames) != 0) name.MakeLower();
-        if (name == u"true") {
+        if (name == u"true"sv) {
             AppendNode(*this, list, mivParseNode::kToken, -1, mivTok::INTEGER, length, i);
-        } else if (name == u"false") {
+        } else if (name == u"false"sv) {
             AppendNode(*this, list, mivParseNode::kToken, 0, mivTok::INTEGER, length, i);
         } else {
             AppendTextNode(*this, list, name, mivTok::NAME, length, i);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/TextScan.h"
 #include "engine/Translator.h"
 #include "foundation/Utilities.h"
 #include "platform/Chars.h"
@@ -279,7 +280,7 @@ bool MatchResolved(const qelNode* node, Literal literal, std::u16string_view tex
     if (literal.inTable)
         return node->GetType() == mivTokenCodeOf(literal.code) &&
                node->GetValue() == static_cast<intptr_t>(mivTokenValueOf(literal.code));
-    return node->GetType() == 24 && Tok(node)->TextView() == text;
+    return node->GetType() == 24 && mivSameText(Tok(node)->TextView(), text);
 }
 
 }  // namespace

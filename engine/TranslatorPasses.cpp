@@ -13,8 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/TextScan.h"
 #include "engine/Translator.h"
 #include "foundation/Utilities.h"
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -24,7 +27,7 @@ mivParseNode* Tok(qelNode* node) { return static_cast<mivParseNode*>(node); }
 
 bool IsName(const qelNode* node, std::u16string_view text) {
     return node != nullptr && node->GetType() == 24 &&
-           static_cast<const mivParseNode*>(node)->TextView() == text;
+           mivSameText(static_cast<const mivParseNode*>(node)->TextView(), text);
 }
 
 bool IsCode(const qelNode* node, uint16_t code, intptr_t value) {
@@ -201,8 +204,8 @@ qelNode* mivTranslator::GroupPathAssignment(qelNodeList& tree, qelNode* node) {
     const qelNode* target = node->Prev();
     if (target == nullptr) return node;
     const qelNode* beforeTarget = target->Prev();
-    if (!IsName(target, u"#*") && !IsCode(target, 37, 2) && !IsName(beforeTarget, u".") &&
-        !IsName(beforeTarget, u"#"))
+    if (!IsName(target, u"#*"sv) && !IsCode(target, 37, 2) && !IsName(beforeTarget, u"."sv) &&
+        !IsName(beforeTarget, u"#"sv))
         return node;
     bool ok = false;
     qelNode* r = MatchPattern(node, Text(X::PathTarget), ok);
@@ -238,27 +241,27 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
 
     switch (pass) {
     case 3:
-        if (w == u"void" && MatchPattern(node, X::VoidNotAssigned)) return Rewrite(node, X::Keyword, {49});
+        if (w == u"void"sv && MatchPattern(node, X::VoidNotAssigned)) return Rewrite(node, X::Keyword, {49});
         return node;
     case 4:
-        if (w == u"|") return Rewrite(node, X::Size, {1}, {}, {u"|"});
+        if (w == u"|"sv) return Rewrite(node, X::Size, {1}, {}, {u"|"});
         return node;
     case 5:
     case 6: {
         const bool inc = pass == 5;
-        if (w != (inc ? u"++" : u"--")) return node;
+        if (w != (inc ? u"++"sv : u"--"sv)) return node;
         const int32_t code = inc ? 47 : 48;
         if (MatchPattern(node, X::IncDecNotAfterPath)) return Rewrite(node, X::GroupBeforeKeyword, {code});
         return Rewrite(node, X::Keyword, {code});
     }
     case 7:
-        if (w == u"data:") return Rewrite(node, X::GroupFollowing, {2});
+        if (w == u"data:"sv) return Rewrite(node, X::GroupFollowing, {2});
         return node;
     case 8:
-        if (w == u"fnt:") return Rewrite(node, X::FunctionDefinition, {3});
+        if (w == u"fnt:"sv) return Rewrite(node, X::FunctionDefinition, {3});
         return node;
     case 9: {
-        if (w != u".") return node;
+        if (w != u"."sv) return node;
         static constexpr struct {
             mivXT pattern, rewrite;
             int32_t values[2];
@@ -278,37 +281,37 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
         return node;
     }
     case 10:
-        if (w == u"$") return Rewrite(node, X::GroupOperands, {5});
+        if (w == u"$"sv) return Rewrite(node, X::GroupOperands, {5});
         return node;
     case 11:
-        if (w == u"%" && MatchPattern(node, X::ElementNotAssigned)) return Rewrite(node, X::GroupOperands, {7});
+        if (w == u"%"sv && MatchPattern(node, X::ElementNotAssigned)) return Rewrite(node, X::GroupOperands, {7});
         return node;
     case 12:
-        if (w == u"#" && MatchPattern(node, X::CharNotAssigned)) return Rewrite(node, X::GroupOperands, {9});
+        if (w == u"#"sv && MatchPattern(node, X::CharNotAssigned)) return Rewrite(node, X::GroupOperands, {9});
         return node;
     case 13:
-        if (w == u"#*" && MatchPattern(node, X::LastCharNotAssigned)) return Rewrite(node, X::GroupLastChar, {10});
+        if (w == u"#*"sv && MatchPattern(node, X::LastCharNotAssigned)) return Rewrite(node, X::GroupLastChar, {10});
         return node;
     case 14:
-        if (w == u"~") return Rewrite(node, X::GroupFollowing, {11});
+        if (w == u"~"sv) return Rewrite(node, X::GroupFollowing, {11});
         return node;
     case 15:
-        if (w == u"@") return Rewrite(node, X::Keyword, {12});
+        if (w == u"@"sv) return Rewrite(node, X::Keyword, {12});
         return node;
     case 16:
-        if (w == u"exitdo_if") return Rewrite(node, X::GroupUpToSearch, {29}, {}, {u";"});
-        if (w == u"exitdo") return Rewrite(node, X::Keyword, {28});
-        if (w == u"donext_if") return Rewrite(node, X::GroupUpToSearch, {31}, {}, {u";"});
-        if (w == u"donext") return Rewrite(node, X::Keyword, {30});
+        if (w == u"exitdo_if"sv) return Rewrite(node, X::GroupUpToSearch, {29}, {}, {u";"});
+        if (w == u"exitdo"sv) return Rewrite(node, X::Keyword, {28});
+        if (w == u"donext_if"sv) return Rewrite(node, X::GroupUpToSearch, {31}, {}, {u";"});
+        if (w == u"donext"sv) return Rewrite(node, X::Keyword, {30});
         return node;
     case 17:
-        if (w == u"if") return Rewrite(node, X::GroupConditional, {13, 16}, {}, {u"endif"});
+        if (w == u"if"sv) return Rewrite(node, X::GroupConditional, {13, 16}, {}, {u"endif"});
         return node;
     case 18:
-        if (w == u"when") return Rewrite(node, X::GroupConditional, {14, 17}, {}, {u"endwhen"});
+        if (w == u"when"sv) return Rewrite(node, X::GroupConditional, {14, 17}, {}, {u"endwhen"});
         return node;
     case 19: {
-        if (w != u"do") return node;
+        if (w != u"do"sv) return node;
         bool ok = false;
         qelNode* r = MatchPattern(node, Text(X::DoShape), ok);
         if (!ok) {
@@ -321,16 +324,16 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
         return k;
     }
     case 20:
-        if (w == u"<%") return Rewrite(node, X::GroupInsertion, {32});
+        if (w == u"<%"sv) return Rewrite(node, X::GroupInsertion, {32});
         return node;
     case 21:
-        if (w == u"<%%") return Rewrite(node, X::GroupInsertion, {33});
+        if (w == u"<%%"sv) return Rewrite(node, X::GroupInsertion, {33});
         return node;
     case 22:
-        if (w == u"@=") return Rewrite(node, X::GroupBeforeKeyword, {34});
+        if (w == u"@="sv) return Rewrite(node, X::GroupBeforeKeyword, {34});
         return node;
     case 23: {
-        if (w == u"+=") {
+        if (w == u"+="sv) {
             if (MatchPattern(node, X::TargetNotElement)) return Rewrite(node, X::GroupBeforeKeyword, {35});
             return node;
         }
@@ -340,13 +343,13 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
         return node;
     }
     case 24:
-        if (w == u"%") return Rewrite(node, X::GroupInsertion, {MatchPattern(node, X::AssignedNext) ? 43 : 46});
+        if (w == u"%"sv) return Rewrite(node, X::GroupInsertion, {MatchPattern(node, X::AssignedNext) ? 43 : 46});
         return node;
     case 25:
-        if (w == u"#") return Rewrite(node, X::GroupInsertion, {44});
+        if (w == u"#"sv) return Rewrite(node, X::GroupInsertion, {44});
         return node;
     case 26:
-        if (w == u"#*") return Rewrite(node, X::GroupLastCharAssign, {45});
+        if (w == u"#*"sv) return Rewrite(node, X::GroupLastCharAssign, {45});
         return node;
     default:
         return node;
@@ -506,7 +509,7 @@ qelNode* mivTranslator::MatchConditionItems(qelNode* node, mivXT pattern, bool& 
     // X::GenWhenKeysPattern "*([IDT“{”]>)~“]”": over numbers, strings and blocks, then no "]".
     auto skipped = [pattern](const qelNode* c) {
         switch (pattern) {
-        case X::GenCondNotPattern: return !IsName(c, u"not") && !IsCode(c, 35, 2);
+        case X::GenCondNotPattern: return !IsName(c, u"not"sv) && !IsCode(c, 35, 2);
         case X::GenCondRestPattern: return IsCode(c, 36, 1);
         default: {
             const uint16_t t = c->GetType();
@@ -526,7 +529,7 @@ qelNode* mivTranslator::MatchConditionItems(qelNode* node, mivXT pattern, bool& 
         if (next == c) break;
         c = next;
     }
-    success = pattern == X::GenCondNotPattern ? IsName(c, u"not") : !IsCode(c, 35, 2);
+    success = pattern == X::GenCondNotPattern ? IsName(c, u"not"sv) : !IsCode(c, 35, 2);
     return c;
 }
 
@@ -537,7 +540,7 @@ qelNode* mivTranslator::GenerateIf(qelNode* k) {
     if (s == nullptr) return e;
     // "then" and "else" go.
     for (qelNode* c = s; c != nullptr && c != e; c = NextItem(c)) {
-        if (IsName(c, u"then") || IsName(c, u"else")) {
+        if (IsName(c, u"then"sv) || IsName(c, u"else"sv)) {
             qelNode* before = c->Prev();
             RemoveNode(c);
             c = before;
@@ -578,11 +581,11 @@ qelNode* mivTranslator::GenerateWhen(qelNode* k) {
     if (s == nullptr) return e;
     static constexpr const char16_t* kCompare[] = {u"@:_E", u"@:_NE", u"@:_L", u"@:_LE", u"@:_G", u"@:_GE"};
     for (qelNode* c = s; c != nullptr && c != e; c = NextItem(c)) {
-        if (IsName(c, u"then") || IsName(c, u"else")) {
+        if (IsName(c, u"then"sv) || IsName(c, u"else"sv)) {
             qelNode* before = c->Prev();
             RemoveNode(c);
             c = before;
-        } else if (IsName(c, u"is")) {
+        } else if (IsName(c, u"is"sv)) {
             c = Rewrite(c, X::GenReplace, {}, {u"@:_E"});
         } else if (c->GetType() == 21 && c->GetValue() >= 6 && c->GetValue() <= 11) {
             c = Rewrite(c, X::GenReplace, {}, {kCompare[c->GetValue() - 6]});
@@ -668,7 +671,7 @@ qelNode* mivTranslator::GenerateDo(qelNode* k) {
         if (ok) {
             RemoveNode(a);
             a = condition;
-            if (IsName(a, u"not")) a = Rewrite(a, X::GenCondNot);
+            if (IsName(a, u"not"sv)) a = Rewrite(a, X::GenCondNot);
             else if (!IsCode(a, 36, 1)) a = Rewrite(a, X::GenCondBlock);
             if (a != nullptr) a = NextItem(a);
             flags |= 4;
@@ -702,8 +705,8 @@ bool IsUnquotedItem(const qelNode* node) {
         const qelNode* next = node->Next();
         return next != nullptr && next->GetType() == 20 && (next->GetValue() == 1 || next->GetValue() == 2);
     }
-    return text == u"@:_ExitDoIf" || text == u"@:_DoNextIf" || text == u"@:_ExitDo" ||
-           text == u"@:_DoNext" || text == u"@:FntDef";
+    return text == u"@:_ExitDoIf"sv || text == u"@:_DoNextIf"sv || text == u"@:_ExitDo"sv ||
+           text == u"@:_DoNext"sv || text == u"@:FntDef"sv;
 }
 
 }  // namespace
@@ -882,6 +885,8 @@ struct WordIndex {
     std::array<uint8_t, std::size(kWordPasses)> order{};
     // Bit c of firsts[pass][c / 64]: a word of the pass begins with c.
     std::array<std::array<uint64_t, 2>, 32> firsts{};
+    // Bit n of lengths[c]: a word of n units (under 32) begins with c.
+    std::array<uint32_t, 128> lengths{};
 };
 
 constexpr WordIndex MakeWordIndex() {
@@ -895,6 +900,7 @@ constexpr WordIndex MakeWordIndex() {
     index.start[128] = k;
     for (const WordPasses& w : kWordPasses) {
         const char16_t c = w.word[0];
+        index.lengths[c] |= uint32_t{1} << w.word.size();
         for (int32_t pass = 0; pass < 32; ++pass)
             if ((w.passes & PassBit(pass)) != 0) index.firsts[pass][c / 64] |= uint64_t{1} << (c % 64);
     }
@@ -902,6 +908,17 @@ constexpr WordIndex MakeWordIndex() {
 }
 constexpr WordIndex kWordIndex = MakeWordIndex();
 static_assert(kWordIndex.start[128] == std::size(kWordPasses), "every word begins with an ASCII character");
+static_assert([] {
+    for (const WordPasses& w : kWordPasses)
+        if (w.word.size() >= 32) return false;
+    return true;
+}(), "every word is shorter than 32 units");
+
+// Whether some word begins with the text's first unit and is as long as it
+// (what PassesOfWord looks up only when this holds).
+inline bool MayBeWord(std::u16string_view w) {
+    return !w.empty() && w[0] < 128 && w.size() < 32 && (kWordIndex.lengths[w[0]] >> w.size() & 1) != 0;
+}
 
 // Whether a word of the pass may begin with c.
 inline bool MayBeWordOfPass(char16_t c, int32_t pass) {
@@ -917,7 +934,7 @@ uint32_t mivTranslator::PassesOfWord(std::u16string_view w) {
     const char16_t first = w[0];
     for (uint8_t k = kWordIndex.start[first]; k < kWordIndex.start[first + 1]; ++k) {
         const WordPasses& entry = kWordPasses[kWordIndex.order[k]];
-        if (entry.word == w) return entry.passes;
+        if (mivSameText(entry.word, w)) return entry.passes;
     }
     return 0;
 }
@@ -927,7 +944,10 @@ uint32_t mivTranslator::ScanWordPasses(const qelNodeList& tree) {
     const qelNodeBase* const tail = TailOf(tree);
     for (const qelNode* n = tree.First(); n != nullptr; n = NextUpTo(n, tail)) {
         const uint16_t type = n->GetType();
-        if (type == 24) passes |= PassesOfWord(static_cast<const mivParseNode*>(n)->TextView());
+        if (type == 24) {
+            const std::u16string_view w = static_cast<const mivParseNode*>(n)->TextView();
+            if (MayBeWord(w)) passes |= PassesOfWord(w);
+        }
         else if (type == 101) keywordsMade_ = true;
     }
     return passes;
@@ -987,7 +1007,7 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             if constexpr (kKind == 1) return type == 24;
             else if constexpr (kKind == 2) return type == 24 || type == 20;
             else if constexpr (kKind == 3)
-                return type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) &&
+                return type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) && MayBeWord(Tok(n)->TextView()) &&
                        (PassesOfWord(Tok(n)->TextView()) & passBit) != 0;
             else if constexpr (kKind == 27) return type == 101;
             else return static_cast<uint16_t>(type - 24) <= 3;
@@ -1026,8 +1046,8 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             }
             if (type == 4) [[unlikely]] {
                 const std::u16string_view t = Tok(n)->TextView();
-                if (t == u"@@XMIV-V1@@") on = true;
-                else if (t == u"@@MIV-V1@@") on = false;
+                if (t == u"@@XMIV-V1@@"sv) on = true;
+                else if (t == u"@@MIV-V1@@"sv) on = false;
             }
             if (!on) {
                 n = n->Next();
@@ -1074,7 +1094,12 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
     static constexpr uint16_t kCodes[3] = {35, 36, 37};
     // A first walk checks the pairs (a depth per code); a mismatch takes the
     // list's own pairing, which names the failing node and leaves the links
-    // it leaves.
+    // it leaves. A group of statements was checked as it was read (every
+    // kind of bracket closed, none before it opened): debug builds check it
+    // again.
+#ifdef NDEBUG
+    if (!bracketsBalanced_)
+#endif
     {
         int64_t depth[3] = {0, 0, 0};
         bool bad = false;
@@ -1087,6 +1112,7 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
             else if (v == 2 && --depth[t - 35] < 0) bad = true;
         }
         if (bad || depth[0] != 0 || depth[1] != 0 || depth[2] != 0) {
+            assert(!bracketsBalanced_);
             if (qelNode* failed = tree.PairNodesOfTypes(kCodes, 1, 2)) {
                 failNode = failed;
                 return mivRC::MISMATCHED_BRAKS;
@@ -1115,7 +1141,7 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
                 nests = false;
                 markersPossible_ = true;
             } else if (t == 4 && !treeHasXmiv_) {
-                treeHasXmiv_ = Tok(n)->TextView() == u"@@XMIV-V1@@";
+                treeHasXmiv_ = Tok(n)->TextView() == u"@@XMIV-V1@@"sv;
             }
             continue;
         }

@@ -79,6 +79,20 @@ TEST(CompileScan, TextLengthStopsAtTheFirstZero) {
     }
 }
 
+// Every start within an aligned block and every place of the zero up to a few
+// blocks on: the unit-by-unit start, the whole blocks and the zero in each
+// lane of a block.
+TEST(CompileScan, TextLengthFromEveryStart) {
+    alignas(16) char16_t buffer[80];
+    for (size_t start = 0; start < 16; ++start) {
+        for (size_t length = 0; start + length < 79; ++length) {
+            for (size_t k = 0; k < 80; ++k) buffer[k] = static_cast<char16_t>(k % 5 == 0 ? 0xFF00 : 0x0041 + k);
+            buffer[start + length] = 0;
+            ASSERT_EQ(mivTextLength(buffer + start), length) << start << " " << length;
+        }
+    }
+}
+
 TEST(CompileScan, FindUnitOnRandomTexts) {
     std::mt19937 random(7);
     const char16_t alphabet[] = u"ab[*\"'\r\n\t \u00AF\u8000\uFFFF\u0100\u0001";
@@ -265,19 +279,31 @@ TEST(CompileScan, LineIndexCountsAsTheWalk) {
 // from each "[".
 TEST(CompileScan, StarBlocksAreThoseOfTheForwardMatch) {
     std::mt19937 random(3);
+    // (Counts of 16 stars and more are kept apart from the small ones.)
+    const std::u16string many(17, u'*');
     const std::u16string pieces[] = {u"[", u"*", u"]", u"[*", u"*]", u"[**", u"**]", u"x", u" ",
-                                     u"\"", u"\u8000", u"[***x***]"};
+                                     u"\"", u"\u8000", u"[***x***]", u"[" + many, many + u"]"};
     for (int round = 0; round < 3000; ++round) {
         std::u16string text;
         const int count = static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i) text += pieces[random() % 12];
+        for (int i = 0; i < count; ++i) text += pieces[random() % 14];
         mivStarBlockIndex index;
         index.Build(text.c_str(), static_cast<uint32_t>(text.size()));
+        auto expectedAt = [&](size_t pos) {
+            const int expected = text[pos] == u'[' ? qelUtilities::MatchStarBlock(text.c_str() + pos) : 0;
+            return static_cast<uint32_t>(expected > 0 ? expected : 0);
+        };
+        // In the order of the text (as the scans ask), then backwards and at
+        // random places (every position, "[" or not).
         for (size_t pos = 0; pos < text.size(); ++pos) {
             if (text[pos] != u'[') continue;
-            const int expected = qelUtilities::MatchStarBlock(text.c_str() + pos);
-            ASSERT_EQ(index.BlockLength(static_cast<uint32_t>(pos)), static_cast<uint32_t>(expected > 0 ? expected : 0))
-                << round << " " << pos;
+            ASSERT_EQ(index.BlockLength(static_cast<uint32_t>(pos)), expectedAt(pos)) << round << " " << pos;
+        }
+        for (size_t pos = text.size(); pos-- > 0;)
+            ASSERT_EQ(index.BlockLength(static_cast<uint32_t>(pos)), expectedAt(pos)) << round << " " << pos;
+        for (int k = 0; k < 20 && !text.empty(); ++k) {
+            const size_t pos = random() % text.size();
+            ASSERT_EQ(index.BlockLength(static_cast<uint32_t>(pos)), expectedAt(pos)) << round << " " << pos;
         }
     }
     // A zero ends the indexed text even inside the given length.
@@ -402,3 +428,14 @@ TEST(CompileScan, GivenBufferIsFreedAndCompilesAsTheText) {
 }
 
 }  // namespace
+
+TEST(CompileScan, SameTextAsEquality) {
+    using namespace std::string_view_literals;
+    const std::u16string_view texts[] = {u""sv, u"a"sv, u"b"sv, u"ab"sv, u"ba"sv, u"abc"sv, u"abd"sv, u"\u8000"sv, u"a\0b"sv, u"a\0c"sv};
+    for (std::u16string_view a : texts)
+        for (std::u16string_view b : texts) EXPECT_EQ(mivSameText(a, b), a == b) << std::u16string(a).size();
+    // Views of different places with the same units.
+    const std::u16string one = u"name_1", two = u"name_1";
+    EXPECT_TRUE(mivSameText(one, two));
+    EXPECT_FALSE(mivSameText(std::u16string_view(one).substr(0, 5), two));
+}
