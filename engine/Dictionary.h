@@ -199,6 +199,17 @@ public:
     uint64_t pushStampBefore = 0;
     uint64_t pushStampAfter = 0;
     uint64_t pushStampVersion = 0;
+    // While it is on the stack: the stamp that stands for the state its
+    // push left with the locals its call has added since, and its version
+    // with them (see mivInterpreter::SetNameStamp).
+    uint64_t liveStamp = 0;
+    uint64_t liveVersion = 0;
+    // The last local added so by the execution loop: the stamp before it,
+    // the shape and the entry it gave, and the stamp given for that state.
+    uint64_t localBefore = 0;
+    uint64_t localShape = 0;
+    const void* localEntry = nullptr;
+    uint64_t localAfter = 0;
     // Destroys the entries from index n on, for a call dictionary that has
     // left the dictionary stack and that nothing else holds: the names
     // bound below call dictionaries stay bound (entries gone from a

@@ -950,7 +950,8 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 [[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
                                               mivHeldName& held) {
     if (held.entry != nullptr && interpreter.KeptOverCalls(held.stamp, name)) {
-        held.stamp = interpreter.NameStamp();
+        // (Kept so for the calls to come, at whatever depth.)
+        held.stamp = interpreter.OverCallsStamp();
         return held.entry;
     }
     // A parameter or local of the function whose call dictionary is on top
@@ -968,6 +969,7 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 [[gnu::always_inline]] inline mivDictEntry* HeldEntry(const plat::String& name, mivInterpreter& interpreter,
                                                       mivHeldName* held) {
     if (held->stamp == interpreter.NameStamp()) [[likely]] return held->entry;
+    if (held->stamp == interpreter.OverCallsStamp()) return held->entry;
     if (interpreter.MayBeKeptOverCalls(held->stamp)) return HoldNameAgain(name, interpreter, *held);
     return HoldName(name, interpreter, *held);
 }
@@ -1772,24 +1774,26 @@ bool HasNewDictHeader(const mivObject& object) {
 // next push and for the pop (TakeCallNameStamp).
 uint64_t PushedCallNameStamp(mivInterpreter& interpreter, mivDictionary& pushed, uint64_t before) {
     const uint64_t version = pushed.GetVersion();
+    pushed.liveVersion = version;
     if (pushed.pushStampBefore == before && pushed.pushStampVersion == version && pushed.pushStampAfter != 0)
-        return pushed.pushStampAfter;
+        return pushed.liveStamp = pushed.pushStampAfter;
     pushed.pushStampBefore = before;
     pushed.pushStampAfter = interpreter.NewNameStamp();
     pushed.pushStampVersion = version;
-    return pushed.pushStampAfter;
+    return pushed.liveStamp = pushed.pushStampAfter;
 }
 
 // The name stamp once the call dictionary `taken` has been taken off the
 // top of the stack: the stamp from before its push where the stamp is
-// still the one its push gave (nothing has changed what a name stands for
-// since, other than pushes and pops that were undone again) and it is
-// unchanged, else moved on.
+// still the one its push gave or the one for the locals its call added
+// since (nothing else has changed what a name stands for since, other than
+// pushes and pops that were undone again) and it is unchanged, else moved
+// on.
 void TakeCallNameStamp(mivInterpreter& interpreter, const mivObject& taken) {
     if (taken.GetType() == mivType::DICT) {
         const mivDictionary& dictionary = *taken.GetDictionary();
-        if (dictionary.pushStampAfter == interpreter.NameStamp() &&
-            dictionary.pushStampVersion == dictionary.GetVersion() && dictionary.pushStampAfter != 0) {
+        if (dictionary.liveStamp == interpreter.NameStamp() && dictionary.liveVersion == dictionary.GetVersion() &&
+            dictionary.liveStamp != 0) {
             interpreter.SetNameStamp(dictionary.pushStampBefore);
             return;
         }
@@ -1977,7 +1981,14 @@ constexpr size_t kKeptCallDictionaries = 16;
             dictionary.name.IsEmpty() && dictionary.callEntries > 0) {
             // The entries the body added (its locals) go, the others are
             // emptied: as the dictionary's end would have released them.
-            if (dictionary.GetCount() > dictionary.callEntries) dictionary.DropCallEntries(dictionary.callEntries);
+            if (dictionary.GetCount() > dictionary.callEntries) {
+                // Entries only appended since its push (its shape holds):
+                // once they are gone, it is the dictionary its push's stamp
+                // was given for again.
+                const bool appended = dictionary.GetShape() != 0 && dictionary.liveVersion == dictionary.GetVersion();
+                dictionary.DropCallEntries(dictionary.callEntries);
+                if (appended) dictionary.pushStampVersion = dictionary.GetVersion();
+            }
             for (int32_t i = dictionary.GetCount() - 1; i >= 0; --i) dictionary.EntryAt(i)->object.Clear();
             owner->idleCallDictionaries.push_back(std::move(taken));
         }
@@ -2463,7 +2474,35 @@ constexpr int32_t kEnterDataRoom = 16;
     mivObject moved;
     objects.PopInPlace(1);
     moved.TakeDroppedBytes(*value);  // (the bytes are still in the slot)
-    top->GetDictionary()->AddMovedShared(name, moved);
+    mivDictionary& dictionary = *top->GetDictionary();
+    // A local of the call whose dictionary is on top as its push left it
+    // (with the locals added since), under a name already among those
+    // added to call dictionaries: the state with the entry gets a stamp of
+    // its own, which the dictionary's pop may take back (no name kept over
+    // calls is one of those names).
+    const bool local = dictionary.liveStamp == interpreter.NameStamp() && dictionary.liveStamp != 0 &&
+                       dictionary.liveVersion == dictionary.GetVersion();
+    const uint64_t edits = mivCallDictionaryEdits;
+    dictionary.AddMovedShared(name, moved);
+    if (local && edits == mivCallDictionaryEdits && dictionary.callEntries > 0) {
+        // The same local added in the same state as the last time, into the
+        // same place (the same entries: the shape, the entry): the stamp
+        // given then.
+        const uint64_t before = dictionary.liveStamp;
+        const uint64_t shape = dictionary.GetShape();
+        const void* entry = dictionary.EntryAt(dictionary.GetCount() - 1);
+        if (dictionary.localBefore != before || dictionary.localShape != shape || dictionary.localEntry != entry ||
+            shape == 0) {
+            dictionary.localBefore = before;
+            dictionary.localShape = shape;
+            dictionary.localEntry = entry;
+            dictionary.localAfter = interpreter.NewNameStamp();
+        }
+        dictionary.liveStamp = dictionary.localAfter;
+        dictionary.liveVersion = dictionary.GetVersion();
+        interpreter.SetNameStamp(dictionary.liveStamp);
+        return true;
+    }
     // A name kept as found nowhere now has an entry.
     NamesMayHaveChanged(interpreter);
     return true;

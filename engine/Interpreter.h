@@ -291,6 +291,11 @@ public:
     }
     // (MayBeKeptOverCalls: the stamp's part of the check, inline.)
     [[gnu::always_inline]] bool MayBeKeptOverCalls(uint64_t held) const noexcept { return held >= movedNameStamp_; }
+    // The stamp of an entry found kept over calls (KeptOverCalls): it holds
+    // at every depth of the calls until the stamp is next moved (never one
+    // of the stamps given: those stay below the range's half).
+    static constexpr uint64_t kOverCallsBit = uint64_t{1} << (kNameStampBits - 1);
+    uint64_t OverCallsStamp() const noexcept { return movedNameStamp_ | kOverCallsBit; }
     bool KeptOverCalls(uint64_t held, const plat::String& name) {
         if (held < movedNameStamp_ || held > lastNameStamp_ || currentStack_ == &dictStack_) return false;
         const uint32_t mix = NameKeyOf(name).mix;

@@ -126,6 +126,21 @@ TEST(MivCallBindings, NamesKeptFromCallToCall) {
           "X:k := 1 ; f := fnt: (a) { if (a = 3) then { hide ; } endif ; (a + 1) ; } ;"
           " s := 0 ; do i from 1 to 5 { x := f(i) ; s := (s + k) ; } ; s ;"},
          "152"},
+        {"a body that leaves a dictionary under its own, then makes a local",
+         {"hide := { `new_dict \"h\" 4 , `new_dict_item \"k\" 50 , `set_stack 3 , `swap , `set_stack 1 } ;",
+          "X:k := 1 ; f := fnt: (a) { if (a = 3) then { hide ; } endif ; t := (a + k) ; t ; } ;"
+          " s := 0 ; do i from 1 to 5 { x := f(i) ; s := (s + x + k) ; } ; s ;"},
+         "319"},
+        {"a body that adds a global's newest entry, then makes a local",
+         {"defk := { `set_stack 3 , `swap , `set_stack 1 , `new_dict_item \"k\" , `set_stack 3 , `swap ,"
+          " `set_stack 1 } ;",
+          "X:k := 0 ; f := fnt: (a) { a ; defk ; t := (a * 2) ; t ; } ;"
+          " s := 0 ; do i from 1 to 4 { x := f(i) ; s := (s + x + k) ; } ; s ;"},
+         "30"},
+        {"a local of another name made where the same local was made before",
+         {"X:f := fnt: (a) { if (a > 2) then { p := a ; } else { q := a ; } endif ; q ; } ;"
+          " s := 0 ; do i from 1 to 3 { s := (s + f(i)) ; } ; s ;"},
+         nullptr},
         {"a free name of the body that stands for other entries at the places of the calls",
          {"X:k := 100 ; f := fnt: (a) { (a + k) ; } ; g := fnt: (k) { f(1) ; } ;"
           " s := 0 ; do i from 1 to 4 { s := (s + f(1) + g(i)) ; } ; s ;"},
