@@ -66,7 +66,7 @@ namespace {
 // the dictionary stack nor the current stack, so the names kept by the
 // execution loop stay valid over them (mivInterpreter::LeftNamesAlone).
 // A command is listed only when all of that holds for every argument.
-bool LeavesNamesAlone(uint32_t code) noexcept {
+constexpr bool LeavesNamesAlone(uint32_t code) noexcept {
     switch (code) {
     case 30: case 31: case 32: case 36:                          // abs, min, max, modulo
     case 40: case 41: case 42: case 43: case 44: case 45:        // sin .. atan
@@ -86,20 +86,19 @@ bool LeavesNamesAlone(uint32_t code) noexcept {
 
 mivResult mivAppInterpreter::ExecuteCustom(uint32_t code) {
     const uint64_t run = NoteCustomRun();
-    if (LeavesNamesAlone(code)) {
-        const mivResult result = ExecuteBuiltin(code);
-        NoteNamesLeftAlone(run);
-        return result;
-    }
-    return ExecuteBuiltin(code);
-}
-
-mivResult mivAppInterpreter::ExecuteBuiltin(uint32_t code) {
     // One case per code of the built-in command table (commands/Commands.h);
-    // the compiler turns the dense ranges into jump tables.
+    // the compiler turns the dense ranges into jump tables. A command that
+    // changes no name notes its run.
     switch (code) {
-#define MIV_DISPATCH_COMMAND(value, function) \
-    case value: return static_cast<mivResult>(function(*this));
+#define MIV_DISPATCH_COMMAND(value, function)                              \
+    case value:                                                            \
+        if constexpr (LeavesNamesAlone(value)) {                           \
+            const mivResult result = static_cast<mivResult>(function(*this)); \
+            NoteNamesLeftAlone(run);                                       \
+            return result;                                                 \
+        } else {                                                           \
+            return static_cast<mivResult>(function(*this));                \
+        }
         MIV_BUILTIN_COMMANDS(MIV_DISPATCH_COMMAND)
 #undef MIV_DISPATCH_COMMAND
     default:

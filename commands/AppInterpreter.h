@@ -108,10 +108,6 @@ public:
     [[nodiscard]] mivResult DeepCopy(mivObject& destination, const mivObject& source);
 
 private:
-    // The dispatcher's switch (ExecuteCustom counts the run and notes a
-    // command that changes no name first).
-    [[nodiscard]] mivResult ExecuteBuiltin(uint32_t code);
-
     plat::String fieldDelimiters_{u" "};
     mivDateRecord baseDate_;
     uint8_t timeRecord_[16] = {};

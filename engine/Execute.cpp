@@ -3185,14 +3185,19 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     const mivIntrinsicHandler handler = mivIntrinsicHandlerOf(code);
                     if (handler == nullptr || !levelRoom(1)) break;
                     interpreter.EnterCheckedLevel();
-                    {
+                    if (code == mivIntrinsic::CUSTOM) {
                         const NamesWatch watch{interpreter};
                         {
                             LevelHold hold{interpreter};
                             result = handler(interpreter);
                         }
-                        if (code != mivIntrinsic::CUSTOM || result != mivRC::SUCCESS || !watch.LeftAlone(interpreter))
-                            NamesMayHaveChanged(interpreter);
+                        if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
+                    } else {
+                        {
+                            LevelHold hold{interpreter};
+                            result = handler(interpreter);
+                        }
+                        NamesMayHaveChanged(interpreter);
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
                     frame = &frames.back();
