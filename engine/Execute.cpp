@@ -932,6 +932,27 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     interpreter.MoveNameStamp();
 }
 
+// What a command handler's run may have changed names through: a CUSTOM
+// that ran one of the dispatcher's commands that change no name
+// (mivInterpreter::LeftNamesAlone) with no dictionary's entries and no
+// dictionary stack changed meanwhile leaves the stamp where it is (the
+// counts also catch an override of the dispatcher that changes
+// dictionaries itself before it runs such a command).
+struct NamesWatch {
+    explicit NamesWatch(mivInterpreter& interpreter) noexcept
+        : runs(interpreter.CustomRuns()),
+          versions(mivDictionaryVersionSource),
+          stackChanges(interpreter.GetDictStack().GetChangeCount()) {}
+    [[nodiscard]] bool LeftAlone(mivInterpreter& interpreter) const noexcept {
+        return interpreter.LeftNamesAlone(runs) && versions == mivDictionaryVersionSource &&
+               stackChanges == interpreter.GetDictStack().GetChangeCount() && mivDebugSlot == nullptr &&
+               &interpreter.GetCurrentStack() == &interpreter.GetObjectStack();
+    }
+    uint64_t runs;
+    uint64_t versions;
+    uint64_t stackChanges;
+};
+
 // The entry a name stands for (FindNameEntry), found and kept in its
 // element's place of a threaded form (`held`) under the name stamp (see
 // mivNameStampSource). While the dictionary stack is the current stack, the
@@ -3210,11 +3231,20 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     const mivIntrinsicHandler handler = mivIntrinsicHandlerOf(code);
                     if (handler == nullptr || !levelRoom(1)) break;
                     interpreter.EnterCheckedLevel();
-                    {
-                        LevelHold hold{interpreter};
-                        result = handler(interpreter);
+                    if (code == mivIntrinsic::CUSTOM) {
+                        const NamesWatch watch{interpreter};
+                        {
+                            LevelHold hold{interpreter};
+                            result = handler(interpreter);
+                        }
+                        if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
+                    } else {
+                        {
+                            LevelHold hold{interpreter};
+                            result = handler(interpreter);
+                        }
+                        NamesMayHaveChanged(interpreter);
                     }
-                    NamesMayHaveChanged(interpreter);
                     if (result != mivRC::SUCCESS) goto element_result;
                     frame = &frames.back();
                     if (mivDebugSlot != nullptr) frame->fast = 0;

@@ -337,6 +337,20 @@ public:
     [[nodiscard]] mivResult PushNotedDictionary(mivObject& dictionary);
     void DropTopDictionary();
 
+    // Custom commands that change no name (the dispatcher's commands over
+    // numbers and texts, commands/AppInterpreter.cpp): the dispatcher
+    // counts its runs (NoteCustomRun) and notes a run of such a command
+    // (NoteNamesLeftAlone). The execution loop keeps the name stamp over a
+    // CUSTOM whose handler ran the dispatcher exactly once, for such a
+    // command (LeftNamesAlone; an override that runs other commands or
+    // scripts first counts more runs or notes none).
+    uint64_t CustomRuns() const noexcept { return customRuns_; }
+    uint64_t NoteCustomRun() noexcept { return ++customRuns_; }
+    void NoteNamesLeftAlone(uint64_t run) noexcept { namesLeftAloneRun_ = run; }
+    bool LeftNamesAlone(uint64_t runsBefore) const noexcept {
+        return customRuns_ == runsBefore + 1 && namesLeftAloneRun_ == customRuns_;
+    }
+
 protected:
     void SetServesLibraryCommands(bool serves) noexcept { servesLibraryCommands_ = serves; }
 
@@ -617,6 +631,8 @@ private:
     uint8_t nextWay_[kNameCacheSets] = {};
     mivNameKey scratchKey_{std::u16string_view()};
     bool servesLibraryCommands_ = false;
+    uint64_t customRuns_ = 0;
+    uint64_t namesLeftAloneRun_ = 0;
     uint64_t nameStamp_ = ++mivNameStampSource << kNameStampBits;
     uint64_t lastNameStamp_ = nameStamp_;
     uint64_t movedNameStamp_ = nameStamp_;  // the last MoveNameStamp's
