@@ -26,48 +26,7 @@ namespace {
 
 using namespace enginetest;
 
-struct Case {
-    const char* name;
-    std::vector<std::string> texts;
-    const char* stack;  // the object stack's short form at the end (null: not checked)
-};
-
-void ExpectSame(const std::vector<Case>& cases, int32_t maxDepth = 0, bool calledMain = false) {
-    for (const Case& c : cases) {
-        const std::string name = std::string(c.name) + (maxDepth > 0 ? " (bound " + std::to_string(maxDepth) + ")" : "");
-        const PathScenario scenario = calledMain ? DefinedThenCalled(c.texts) : Texts(c.texts, maxDepth);
-        const PathOutcome fast = RunOnPath(scenario, false, StartDictionary::kNone);
-        const PathOutcome general = RunOnPath(scenario, true, StartDictionary::kNone);
-        EXPECT_EQ(fast.codes, general.codes) << name;
-        ExpectSameText(WithoutSourceIndexes(fast.stack), WithoutSourceIndexes(general.stack), "stacks", name);
-        ExpectSameText(WithoutSourceIndexes(fast.failed), WithoutSourceIndexes(general.failed), "failed objects",
-                       name);
-        ExpectSameText(WithoutSourceIndexes(fast.dictionaries), WithoutSourceIndexes(general.dictionaries),
-                       "dictionaries", name);
-        ExpectSameText(fast.probe, general.probe, "probes", name);
-        EXPECT_EQ(fast.flags, general.flags) << name;
-        EXPECT_EQ(fast.trace.size(), general.trace.size()) << name;
-        if (fast.trace.size() != general.trace.size()) {
-            std::string tail;
-            for (size_t k = 0; k < 14; ++k) {
-                tail += "\n  " + (k < fast.trace.size() ? fast.trace[fast.trace.size() - 1 - k] : std::string()) +
-                        "  |  " + (k < general.trace.size() ? general.trace[general.trace.size() - 1 - k] : std::string());
-            }
-            ADD_FAILURE() << name << ": the traces' ends (newest first):" << tail;
-        }
-        for (size_t i = 0; i < fast.trace.size() && i < general.trace.size(); ++i) {
-            if (fast.trace[i] == general.trace[i]) continue;
-            std::string around;
-            for (size_t k = i >= 6 ? i - 6 : 0; k < i + 6 && k < fast.trace.size() && k < general.trace.size(); ++k)
-                around += "\n  " + fast.trace[k] + "  |  " + general.trace[k];
-            ADD_FAILURE() << name << ": the midway debugger's record " << i << " differs:" << around;
-            break;
-        }
-        if (maxDepth == 0 && c.stack != nullptr) {
-            EXPECT_EQ(fast.shortStack, c.stack) << name;
-        }
-    }
-}
+using Case = TextCase;
 
 }  // namespace
 
@@ -75,7 +34,7 @@ void ExpectSame(const std::vector<Case>& cases, int32_t maxDepth = 0, bool calle
 // they stand for or the dictionary stack under them in every way a body
 // can.
 TEST(MivCallBindings, NamesUsedBeforeAndAfterCalls) {
-    ExpectSame({
+    ExpectSameCases({
         {"a global assigned in the body",
          {"X:k := 1 ; f := fnt: (a) { k := (k + a) ; a ; } ; n := 0 ; do i from 1 to 5 { n := (f(i) + k) ; } ; n ; k ;"},
          nullptr},
@@ -120,7 +79,7 @@ TEST(MivCallBindings, NamesUsedBeforeAndAfterCalls) {
 // own dictionary, or a function called from places where its free names
 // stand for other entries, must not give the kept names again.
 TEST(MivCallBindings, NamesKeptFromCallToCall) {
-    ExpectSame({
+    ExpectSameCases({
         {"a body that leaves a dictionary under its own",
          {"hide := { `new_dict \"h\" 4 , `new_dict_item \"k\" 50 , `set_stack 3 , `swap , `set_stack 1 } ;",
           "X:k := 1 ; f := fnt: (a) { if (a = 3) then { hide ; } endif ; (a + 1) ; } ;"
@@ -174,7 +133,7 @@ TEST(MivCallBindings, NamesKeptFromCallToCall) {
 // in recursions (each depth its own dictionary) and in calls of functions
 // whose dictionaries have the same or other names.
 TEST(MivCallBindings, NamesOfTheCallDictionaryOnTop) {
-    ExpectSame({
+    ExpectSameCases({
         {"a parameter read at every depth",
          {"X:fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
           " r := fib(11) ; r ;"},
@@ -211,7 +170,7 @@ TEST(MivCallBindings, NamesOfTheCallDictionaryOnTop) {
 // their parameters and globals.
 TEST(MivCallBindings, TheNestingBoundAtEveryDepth) {
     for (int32_t depth = 16; depth <= 80; depth += 3)
-        ExpectSame({{"recursion", {"X:g := 2 ; f := fnt: (n) { if (n = 0) then { g ; exitdo ; } endif ;"
+        ExpectSameCases({{"recursion", {"X:g := 2 ; f := fnt: (n) { if (n = 0) then { g ; exitdo ; } endif ;"
                                    " (f((n - 1)) + n) ; } ; do i from 1 to 2 { r := f(3) ; } ; r := f(9) ;"},
                      nullptr}},
                    depth);
@@ -221,7 +180,7 @@ TEST(MivCallBindings, TheNestingBoundAtEveryDepth) {
 // dictionary is on top, and deep in a recursion; the rest runs the
 // general way and must see what it would have seen from the start.
 TEST(MivCallBindings, DebuggerAttachedMidway) {
-    ExpectSame({
+    ExpectSameCases({
         {"between calls",
          {"X:f := fnt: (a) { (a + 1) ; } ; main := fnt: () { n := 0 ;"
           " do i from 1 to 6 { n := (n + f(i)) ; if (i = 3) then { custom 9105 ; } endif ; } ; n ; } ;"},

@@ -18,11 +18,7 @@ namespace {
 
 using namespace enginetest;
 
-struct Case {
-    const char* name;
-    std::vector<std::string> texts;
-    const char* stack;  // the object stack's short form at the end (null: not checked)
-};
+using Case = TextCase;
 
 // MIV texts compiled and run one after the other, without the library.
 PathScenario MivTexts(std::vector<std::string> texts) {

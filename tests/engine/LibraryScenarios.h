@@ -134,6 +134,14 @@ inline void ExpectSameScenarioOnBothPaths(const std::string& name, const PathSce
     ExpectSameText(fast.probe, general.probe, "probes", name);
     EXPECT_EQ(fast.flags, general.flags) << name;
     EXPECT_EQ(fast.trace.size(), general.trace.size()) << name;
+    if (fast.trace.size() != general.trace.size()) {
+        std::string tail;
+        for (size_t k = 0; k < 14; ++k) {
+            tail += "\n  " + (k < fast.trace.size() ? fast.trace[fast.trace.size() - 1 - k] : std::string()) +
+                    "  |  " + (k < general.trace.size() ? general.trace[general.trace.size() - 1 - k] : std::string());
+        }
+        ADD_FAILURE() << name << ": the traces' ends (newest first):" << tail;
+    }
     for (size_t i = 0; i < fast.trace.size() && i < general.trace.size(); ++i) {
         if (fast.trace[i] == general.trace[i]) continue;
         std::string around;
@@ -146,6 +154,26 @@ inline void ExpectSameScenarioOnBothPaths(const std::string& name, const PathSce
     EXPECT_EQ(general.depth, 0) << name;
     if (stack != nullptr) {
         EXPECT_EQ(fast.shortStack, stack) << name;
+    }
+}
+
+// A case of the tests built on the scenarios above: its name, its texts (see
+// Texts) and the short form the object stack must end with (null: not
+// checked).
+struct TextCase {
+    const char* name;
+    std::vector<std::string> texts;
+    const char* stack;
+};
+
+// Runs each case's texts on both paths, with the nesting bounded by a
+// positive maxDepth (named in the case's name), or as DefinedThenCalled runs
+// them where calledMain is set.
+inline void ExpectSameCases(const std::vector<TextCase>& cases, int32_t maxDepth = 0, bool calledMain = false) {
+    for (const TextCase& c : cases) {
+        const std::string name = std::string(c.name) + (maxDepth > 0 ? " (bound " + std::to_string(maxDepth) + ")" : "");
+        ExpectSameScenarioOnBothPaths(name, calledMain ? DefinedThenCalled(c.texts) : Texts(c.texts, maxDepth),
+                                      c.stack);
     }
 }
 

@@ -19,18 +19,9 @@ namespace {
 
 using namespace enginetest;
 
-struct Case {
-    const char* name;
-    std::vector<std::string> texts;
-    const char* stack;  // the object stack's short form at the end (null: not checked)
-};
+using Case = TextCase;
 
-void ExpectSame(const std::vector<Case>& cases, bool calledMain = false) {
-    for (const Case& c : cases) {
-        const PathScenario scenario = calledMain ? DefinedThenCalled(c.texts) : Texts(c.texts);
-        ExpectSameScenarioOnBothPaths(c.name, scenario, c.stack);
-    }
-}
+void ExpectSame(const std::vector<Case>& cases, bool calledMain = false) { ExpectSameCases(cases, 0, calledMain); }
 
 }  // namespace
 

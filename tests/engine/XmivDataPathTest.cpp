@@ -29,18 +29,9 @@ namespace {
 
 using namespace enginetest;
 
-struct Case {
-    const char* name;
-    std::vector<std::string> texts;
-    const char* stack;  // the object stack's short form at the end (null: not checked)
-};
+using Case = TextCase;
 
-void ExpectSame(const std::vector<Case>& cases, int32_t maxDepth = 0) {
-    for (const Case& c : cases) {
-        const std::string name = std::string(c.name) + (maxDepth > 0 ? " (bound " + std::to_string(maxDepth) + ")" : "");
-        ExpectSameScenarioOnBothPaths(name, Texts(c.texts, maxDepth), c.stack);
-    }
-}
+void ExpectSame(const std::vector<Case>& cases, int32_t maxDepth = 0) { ExpectSameCases(cases, maxDepth); }
 
 mivSequence* BodyNamed(mivInterpreter& in, std::u16string_view name) {
     mivDictEntry* entry = in.GetDictStack().FindDictEntry(name);
