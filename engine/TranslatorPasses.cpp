@@ -57,25 +57,29 @@ constexpr uint16_t kSeparators[] = {38, 39, 0};
 
 // ------------------------------------------------------------------ pass 1
 
+namespace {
+
+// The characters that split a word in pass 1.
+constexpr auto kSplitsWord = [] {
+    std::array<bool, 128> splits{};
+    for (char16_t c : std::u16string_view(u"#$%.|~+-<")) splits[c] = true;
+    return splits;
+}();
+
+// Whether a name holds one of them (most names hold none: pass 1 leaves
+// them as they are).
+inline bool HoldsWordSplit(std::u16string_view name) noexcept {
+    for (const char16_t c : name)
+        if (c < 128 && kSplitsWord[c]) return true;
+    return false;
+}
+
+}  // namespace
+
 qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
     (void)tree;
     if (node == nullptr || node->GetType() != 24) return node;
-    // Most names hold none of the characters that split a word.
-    {
-        bool any = false;
-        for (const char16_t c : Tok(node)->TextView()) {
-            switch (c) {
-            case u'#': case u'$': case u'%': case u'.': case u'|': case u'~': case u'+': case u'-':
-            case u'<':
-                any = true;
-                break;
-            default:
-                break;
-            }
-            if (any) break;
-        }
-        if (!any) return node;
-    }
+    if (!HoldsWordSplit(Tok(node)->TextView())) return node;
     const plat::String word = Tok(node)->Text();  // a copy: the node may go
     const char16_t* t = word.c_str();
     const int32_t n = word.GetLength();
@@ -1004,7 +1008,9 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
         mivResult result = 0;
         // Whether the pass takes a node of this type.
         auto takes = [&](uint16_t type, qelNode* n) {
-            if constexpr (kKind == 1) return type == 24;
+            // (Pass 1 leaves a name without a splitting character as it is:
+            // stepping over it is what taking it would do.)
+            if constexpr (kKind == 1) return type == 24 && HoldsWordSplit(Tok(n)->TextView());
             else if constexpr (kKind == 2) return type == 24 || type == 20;
             else if constexpr (kKind == 3)
                 return type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) && MayBeWord(Tok(n)->TextView()) &&
