@@ -74,6 +74,13 @@ inline bool HoldsWordSplit(std::u16string_view name) noexcept {
     return false;
 }
 
+// Whether a name may be an assignment of pass 2 (all of its words end in "=").
+inline bool EndsInEquals(std::u16string_view name) noexcept { return !name.empty() && name.back() == u'='; }
+
+inline bool IsReservedWordView(std::u16string_view name) {
+    return mivTranslator::IsReservedWord(name.data(), static_cast<int32_t>(name.size()));
+}
+
 }  // namespace
 
 qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
@@ -192,7 +199,7 @@ qelNode* mivTranslator::GroupPathAssignment(qelNodeList& tree, qelNode* node) {
         static constexpr std::u16string_view kWords[] = {u"+=", u"-=", u"*=", u"/=", u"and=", u"or=", u"@="};
         const std::u16string_view w = Tok(node)->TextView();
         // All of them end in "=" (most names are refused here).
-        if (w.empty() || w.back() != u'=') return node;
+        if (!EndsInEquals(w)) return node;
         bool listed = false;
         for (const auto& word : kWords) listed = listed || w == word;
         if (!listed) return node;
@@ -1011,12 +1018,15 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             // (Pass 1 leaves a name without a splitting character as it is:
             // stepping over it is what taking it would do.)
             if constexpr (kKind == 1) return type == 24 && HoldsWordSplit(Tok(n)->TextView());
-            else if constexpr (kKind == 2) return type == 24 || type == 20;
+            // (Pass 2 leaves a name that does not end in "=" as it is.)
+            else if constexpr (kKind == 2)
+                return (type == 24 && EndsInEquals(Tok(n)->TextView())) || type == 20;
             else if constexpr (kKind == 3)
                 return type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) && MayBeWord(Tok(n)->TextView()) &&
                        (PassesOfWord(Tok(n)->TextView()) & passBit) != 0;
             else if constexpr (kKind == 27) return type == 101;
-            else return static_cast<uint16_t>(type - 24) <= 3;
+            // (Pass 29 only looks for a reserved word.)
+            else return static_cast<uint16_t>(type - 24) <= 3 && IsReservedWordView(Tok(n)->TextView());
         };
         // The list's tail sentinel: the next link of its last node.
         const qelNodeBase* const tail = tree.First() != nullptr ? tree.Last()->GetNextLink() : nullptr;
