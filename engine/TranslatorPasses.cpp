@@ -712,12 +712,14 @@ namespace {
 bool IsUnquotedItem(const qelNode* node) {
     if (node->GetType() != 24) return false;
     const std::u16string_view text = static_cast<const mivParseNode*>(node)->TextView();
-    if (mivTranslator::IsIdentifier(text.data(), static_cast<int32_t>(text.size()))) {
-        const qelNode* next = node->Next();
-        return next != nullptr && next->GetType() == 20 && (next->GetValue() == 1 || next->GetValue() == 2);
-    }
-    return text == u"@:_ExitDoIf"sv || text == u"@:_DoNextIf"sv || text == u"@:_ExitDo"sv ||
-           text == u"@:_DoNext"sv || text == u"@:FntDef"sv;
+    // An identifier before an assignment, or one of these names (which are
+    // no identifiers): the identifier test only where an assignment follows.
+    const bool listed = text == u"@:_ExitDoIf"sv || text == u"@:_DoNextIf"sv || text == u"@:_ExitDo"sv ||
+                        text == u"@:_DoNext"sv || text == u"@:FntDef"sv;
+    const qelNode* next = node->Next();
+    if (next != nullptr && next->GetType() == 20 && (next->GetValue() == 1 || next->GetValue() == 2))
+        return listed || mivTranslator::IsIdentifier(text.data(), static_cast<int32_t>(text.size()));
+    return listed;
 }
 
 }  // namespace
