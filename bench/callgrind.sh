@@ -45,6 +45,11 @@ repeat_stack repeat_stack.miv    20000  40000  pass     N             N
 repeat_var  repeat_var.miv       20000  40000  pass     N             N
 with_stack  with_stack.miv       200    400    pass     N*100         N*5050
 with_var    with_var.miv         200    400    pass     N*100         N*5050
+for_two     for_two.miv          20000  40000  pass     N             N*(N+1)/2+N
+while_names while_names.miv      20000  40000  pass     N             N
+repeat_mid  repeat_mid.miv       20000  40000  pass     N             3*N-2
+with_strings with_strings.miv    200    400    pass     N*100         N*292
+for_if      for_if.miv           20000  40000  pass     N             N
 fib_if      fib_if.miv           14     16     call     fibcalls      fib
 fib_goend   fib_goend.miv        14     16     call     fibcalls      fib
 fib_switch  fib_switch.miv       14     16     call     fibcalls      fib
@@ -52,6 +57,9 @@ fib_args    fib_args.miv         14     16     call     fibcalls      fib
 fib_mutual  fib_mutual.miv       14     16     call     fibcalls      fib
 fib_dict    fib_dict.miv         14     16     call     fibcalls      fib
 proc_loop   proc_loop.miv        2000   4000   call     N             N*3
+binom       binom.miv            40     50     call     N*(N-1)*(N-2)/3-1  N*(N-1)*(N-2)/6
+tak         tak.miv              16     20     call     takcalls      tak
+fib_ifelse  fib_ifelse.miv       14     16     call     fibcalls      fib
 string_append string_append.miv  20000  40000  append   N             N*20
 dict_names  dict_names.miv       10000  20000  round    N             N*2
 dict_text   dict_text.miv        5000   10000  entry    N             N*(N+1)/2
@@ -74,10 +82,18 @@ wrap32() { local v=$(($1 & 0xFFFFFFFF)); ((v >= 0x80000000)) && v=$((v - 0x10000
 fib() { local n=$1 a=0 b=1 i t; for ((i = 0; i < n; i++)); do t=$((a + b)); a=$b; b=$t; done; echo $a; }
 # Calls of the recursive Fibonacci for fib(n): 2 * F(n + 1) - 1.
 fibcalls() { echo $((2 * $(fib $(($1 + 1))) - 1)); }
+# Takeuchi's function tak (n, 8, 4) (the value, or with "calls" the
+# number of calls of the recursion).
+tak() {
+    awk -v n="$1" -v what="${2:-value}" 'function t(x, y, z) { calls++; if (y < x) return t(t(x - 1, y, z), t(y - 1, z, x), t(z - 1, x, y)); return z }
+        BEGIN { v = t(n, 8, 4); print (what == "calls" ? calls : v) }'
+}
 value() {  # expression, N
     case $1 in
     fib) fib "$2" ;;
     fibcalls) fibcalls "$2" ;;
+    tak) tak "$2" ;;
+    takcalls) tak "$2" calls ;;
     *) echo $(( ${1//N/$2} )) ;;
     esac
 }

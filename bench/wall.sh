@@ -34,6 +34,11 @@ repeat_stack 1000000 N
 repeat_var  1000000  N
 with_stack  10000    N*5050
 with_var    10000    N*5050
+for_two     1000000  N*(N+1)/2+N
+while_names 1000000  N
+repeat_mid  1000000  3*N-2
+with_strings 10000   N*292
+for_if      1000000  N
 fib_if      27       fib
 fib_goend   27       fib
 fib_switch  27       fib

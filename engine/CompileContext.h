@@ -240,6 +240,11 @@ public:
     uint8_t execute = 1;
     // Format emitted objects as text for the hooks.
     uint8_t hooks = 0;
+    // Set while RunParseList runs a list that runs once (compactAllowed):
+    // the nodes of a block's elements go as soon as they have run (emitted
+    // objects hold copies of what they need), so that a long literal list
+    // gives its room to what its run makes.
+    bool dropRunElements = false;
     // Position of the failing token or directive, in characters of the
     // expanded text; the flag tells that a position was set.
     uint32_t errorOffset = 0;
@@ -323,4 +328,10 @@ protected:
     // the tokenizing with it.
     mivParseList* statementList_ = nullptr;
     [[nodiscard]] virtual mivResult StatementTokenized(mivParseList* list);
+    // Tokenizing readText_ for statementList_, the tokenizer calls TextRead
+    // with its offset in units once it is at or past readReportAt_ (a
+    // subclass may then let the text before it go; it sets the next place).
+    const char16_t* readText_ = nullptr;
+    uint32_t readReportAt_ = UINT32_MAX;
+    virtual void TextRead(mivParseList* list, uint32_t offset);
 };

@@ -70,7 +70,17 @@ mivResult mivCompileContext::RunParseList(mivParseList* list, mivInterpreter* ta
         const std::shared_ptr<mivCompactMiv> program = std::move(list->compact);
         return program->Run(*this);
     }
-    return static_cast<mivResult>(list->Translate(1, 0));
+    struct Drop {
+        bool& flag;
+        bool saved;
+        ~Drop() { flag = saved; }
+    } drop{dropRunElements, dropRunElements};
+    dropRunElements = list->compactAllowed;
+    const mivResult result = static_cast<mivResult>(list->Translate(1, 0));
+    // A list that runs as it is made runs once: its nodes go now, before
+    // its owner's next steps (a module written out) need room of their own.
+    if (list->compactAllowed) list->DeleteNodes();
+    return result;
 }
 
 mivResult mivCompileContext::FilterDriverResult(mivResult result) noexcept {

@@ -193,6 +193,12 @@ public:
     uint64_t callShape = 0;
     // The entries the call made ("@:~f" and the parameters).
     int32_t callEntries = 0;
+    // The execution loop's last push of the dictionary as a call's: the
+    // name stamp before it, the one it gave, and the dictionary's version
+    // then (mivInterpreter::SetNameStamp; all 0: none).
+    uint64_t pushStampBefore = 0;
+    uint64_t pushStampAfter = 0;
+    uint64_t pushStampVersion = 0;
     // Destroys the entries from index n on, for a call dictionary that has
     // left the dictionary stack and that nothing else holds: the names
     // bound below call dictionaries stay bound (entries gone from a

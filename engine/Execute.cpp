@@ -285,6 +285,12 @@ mivObject* Changed(const mivObject* object, mivSequence* home, int32_t index) no
     if (!mivObject::HasPayload(type)) {
         pushed = stack.TryPushPlainCopy(object);
         if (pushed == nullptr) return false;
+    } else if (type == mivType::SEQ || type == mivType::PROC) {
+        // A body or a list: its bytes and one count up, as the copy makes
+        // it over a new object.
+        pushed = stack.TryPushPlainCopy(object);
+        if (pushed == nullptr) return false;
+        if (mivSequence* sequence = pushed->GetSequence()) sequence->AddRef();
     } else {
         pushed = stack.TryPushNew();
         if (pushed == nullptr) return false;
@@ -920,12 +926,32 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     held.stamp = &interpreter.GetCurrentStack() != &interpreter.GetDictStack() ? interpreter.NameStamp() : 0;
     return entry;
 }
+// HoldName for a name kept under another stamp: a global's entry (or a
+// run-time library routine's) kept under a stamp that only calls' pushes
+// and pops have moved since is kept under the current one (see
+// mivInterpreter::KeptOverCalls); anything else is found again.
+[[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
+                                              mivHeldName& held) {
+    if (held.entry != nullptr && interpreter.KeptOverCalls(held.stamp, name)) {
+        held.stamp = interpreter.NameStamp();
+        return held.entry;
+    }
+    // A parameter or local of the function whose call dictionary is on top
+    // (found in another call of a recursion).
+    if (mivDictEntry* entry = interpreter.TopShapeEntry(name)) {
+        held.entry = entry;
+        held.stamp = interpreter.NameStamp();
+        return entry;
+    }
+    return HoldName(name, interpreter, held);
+}
 // The entry kept in `held` while the stamp is the one it was found under,
 // else HoldName. Only for the execution loop's steps while the debug slot
 // is empty (the general paths search every time).
 [[gnu::always_inline]] inline mivDictEntry* HeldEntry(const plat::String& name, mivInterpreter& interpreter,
                                                       mivHeldName* held) {
     if (held->stamp == interpreter.NameStamp()) [[likely]] return held->entry;
+    if (interpreter.MayBeKeptOverCalls(held->stamp)) return HoldNameAgain(name, interpreter, *held);
     return HoldName(name, interpreter, *held);
 }
 
@@ -1180,6 +1206,34 @@ template <uint8_t shape>
     return data.GetTypeAction() == kIntPushed ? &data : nullptr;
 }
 
+// The operands of an operation of the shape as INT objects had at once:
+// `b` (pushed first) and `a` (the top), each a number, a copy of a stack
+// object (CopiedOperand) or the data of a name kept under `stamp`
+// (KeptIntOperand). False, with nothing changed, where either is anything
+// else (the general runner then looks at them the long way). Shared by
+// RunOperation and AnswerOperation.
+template <uint8_t shape>
+[[gnu::always_inline]] inline bool IntOperands(const mivObject* e, mivInterpreter& interpreter,
+                                               mivObjectStack& objects, uint64_t stamp, const mivHeldName* held,
+                                               const mivObject*& a, const mivObject*& b) {
+    using namespace mivOperationShape;
+    constexpr int32_t op = kOperatorAt<shape>;
+    if constexpr ((shape & kFirstCopied) != 0) {
+        b = CopiedOperand(e + 1, 2, nullptr, interpreter, objects);
+        if (b == nullptr || b->GetType() != mivType::INT) return false;
+    } else {
+        b = KeptIntOperand(e[1], stamp, held + 1);
+        if (b == nullptr) return false;
+    }
+    if constexpr ((shape & kSecondCopied) != 0) {
+        a = CopiedOperand(e + op + 1, 3, b, interpreter, objects);
+        return a != nullptr && a->GetType() == mivType::INT;
+    } else {
+        a = KeptIntOperand(e[op + 1], stamp, held + op + 1);
+        return a != nullptr;
+    }
+}
+
 // The fold of two INT (x on top) by an operator that adds, subtracts,
 // multiplies or compares, as mivFoldValues gives it; false for the others.
 [[gnu::always_inline]] inline bool FoldInts(uint32_t op, int32_t x, int32_t y, uint32_t& raw) noexcept {
@@ -1209,22 +1263,10 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     constexpr int32_t span = Span(shape);
     mivObjectStack& objects = interpreter.GetObjectStack();
     const uint64_t stamp = interpreter.NameStamp();
-    const mivObject* b;
-    if constexpr ((shape & kFirstCopied) != 0) {
-        b = CopiedOperand(e + 1, 2, nullptr, interpreter, objects);
-        if (b == nullptr || b->GetType() != mivType::INT) return RunOperationGeneral<shape>(e, interpreter, held);
-    } else {
-        b = KeptIntOperand(e[1], stamp, held + 1);
-        if (b == nullptr) return RunOperationGeneral<shape>(e, interpreter, held);
-    }
     const mivObject* a;
-    if constexpr ((shape & kSecondCopied) != 0) {
-        a = CopiedOperand(e + op + 1, 3, b, interpreter, objects);
-        if (a == nullptr || a->GetType() != mivType::INT) return RunOperationGeneral<shape>(e, interpreter, held);
-    } else {
-        a = KeptIntOperand(e[op + 1], stamp, held + op + 1);
-        if (a == nullptr) return RunOperationGeneral<shape>(e, interpreter, held);
-    }
+    const mivObject* b;
+    if (!IntOperands<shape>(e, interpreter, objects, stamp, held, a, b))
+        return RunOperationGeneral<shape>(e, interpreter, held);
     uint32_t raw;
     if (!FoldInts(e[op].GetUInt(), a->GetInt(), b->GetInt(), raw))
         return RunOperationGeneral<shape>(e, interpreter, held);
@@ -1373,18 +1415,11 @@ template <uint8_t shape>
 template <uint8_t shape>
 [[gnu::always_inline]] inline bool AnswerOperation(const mivObject* e, mivInterpreter& interpreter,
                                                    mivObjectStack& objects, bool& truth, mivHeldName* held) {
-    using namespace mivOperationShape;
-    constexpr int32_t op = kOperatorAt<shape>;
-    const uint64_t stamp = interpreter.NameStamp();
-    const mivObject* b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
-                                                     : KeptIntOperand(e[1], stamp, held + 1);
-    if (b != nullptr && ((shape & kFirstCopied) == 0 || b->GetType() == mivType::INT)) {
-        const mivObject* a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                                          : KeptIntOperand(e[op + 1], stamp, held + op + 1);
-        if (a != nullptr && ((shape & kSecondCopied) == 0 || a->GetType() == mivType::INT) &&
-            mivCompareInts(e[op].GetUInt(), a->GetInt(), b->GetInt(), truth))
-            return true;
-    }
+    const mivObject* a;
+    const mivObject* b;
+    if (IntOperands<shape>(e, interpreter, objects, interpreter.NameStamp(), held, a, b) &&
+        mivCompareInts(e[kOperatorAt<shape>].GetUInt(), a->GetInt(), b->GetInt(), truth))
+        return true;
     return AnswerOperationGeneral<shape>(e, interpreter, objects, truth, held);
 }
 
@@ -1473,6 +1508,44 @@ struct IfThenOutcome {
     if (branch == nullptr) return kNo;
     if (branch->GetCount() == 0) return kDone;  // runs nothing
     return {branch, chosen, IfThenAtOnce::kBranch};
+}
+
+// RunIfThenAtOnce for an IF_THEN element of a body (kIfThen): a list of one
+// pair (`if_then [ { cond } , { body } ]`, the commonest) is answered first,
+// with no walk over pairs (whose counters the execution loop kept in
+// memory across the step); any other list as RunIfThenAtOnce decides it.
+[[gnu::always_inline]] inline IfThenOutcome RunIfThenStep(mivSequence& list, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (list.GetCount() == 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>()) {
+        // (As RunIfThenAtOnce decides such a list.)
+        const mivObject* const first = list.At(0);
+        mivSequence* condition = BodyOf(first[0]);
+        const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+        bool truth;
+        if (form == nullptr ||
+            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
+            return {nullptr, 0, IfThenAtOnce::kNo};
+        if (!truth) return {nullptr, 0, IfThenAtOnce::kDone};
+        mivSequence* branch = BodyOf(first[1]);
+        if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+        if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+        return {branch, 1, IfThenAtOnce::kBranch};
+    }
+    return RunIfThenAtOnce(list, interpreter);
+}
+
+// The chosen branch of an IF_THEN decided at once (RunIfThenStep) whose
+// valid form is one operation (`{ n := ( n + 1 ) }`), run as its frame
+// would run it (RunOperation), with no frame: true when it has run (its
+// result is SUCCESS, the command's too). False, with nothing changed, where
+// the branch must run as a frame. The caller has checked the levels of the
+// command, the branch and the operation, and that the object stack allows
+// in-place work; the branch's form holds while the operation runs (it runs
+// nothing else), and its names are kept as the frame's steps keep them.
+[[gnu::noinline]] bool RunBranchAtOnce(mivSequence& branch, mivInterpreter& interpreter) {
+    const mivThreadedBody* form = branch.ValidThreadedForm();
+    return form != nullptr && form->operation &&
+           kOperationRunners[form->steps[0].shape](form->first, interpreter, form->held.get()) != 0;
 }
 
 // IF_THEN over a list on top of the object stack, decided at once
@@ -1674,6 +1747,40 @@ bool HasNewDictHeader(const mivObject& object) {
            object.GetTokenLength() == 0 && object.GetSourceIndex() == -1;
 }
 
+// The name stamp for the state a push of the call dictionary `pushed` left
+// (see mivInterpreter::SetNameStamp), the stamp before it `before`: the one
+// its last push gave where that push was from the same stamp and the
+// dictionary has not changed since (the same entries, so every name stands
+// for what it stood for after that push), else a new one, noted for the
+// next push and for the pop (TakeCallNameStamp).
+uint64_t PushedCallNameStamp(mivInterpreter& interpreter, mivDictionary& pushed, uint64_t before) {
+    const uint64_t version = pushed.GetVersion();
+    if (pushed.pushStampBefore == before && pushed.pushStampVersion == version && pushed.pushStampAfter != 0)
+        return pushed.pushStampAfter;
+    pushed.pushStampBefore = before;
+    pushed.pushStampAfter = interpreter.NewNameStamp();
+    pushed.pushStampVersion = version;
+    return pushed.pushStampAfter;
+}
+
+// The name stamp once the call dictionary `taken` has been taken off the
+// top of the stack: the stamp from before its push where the stamp is
+// still the one its push gave (nothing has changed what a name stands for
+// since, other than pushes and pops that were undone again) and it is
+// unchanged, else moved on.
+void TakeCallNameStamp(mivInterpreter& interpreter, const mivObject& taken) {
+    if (taken.GetType() == mivType::DICT) {
+        const mivDictionary& dictionary = *taken.GetDictionary();
+        if (dictionary.pushStampAfter == interpreter.NameStamp() &&
+            dictionary.pushStampVersion == dictionary.GetVersion() && dictionary.pushStampAfter != 0) {
+            interpreter.SetNameStamp(dictionary.pushStampBefore);
+            return;
+        }
+    }
+    // (Whatever dictionary it was, no name kept before stays kept.)
+    interpreter.MoveNameStamp();
+}
+
 // How many ended calls' dictionaries a function keeps (enough for the
 // calls of a recursion a few levels deep).
 constexpr size_t kKeptCallDictionaries = 16;
@@ -1737,6 +1844,7 @@ constexpr size_t kKeptCallDictionaries = 16;
         // (Its names, the same as at its first push, were noted then.)
         if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
         interpreter.EndCallDictChange();
+        interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
         if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
             // The objects' bytes move into the entries (NIL) from where they lie.
             objects.PopInPlace(static_cast<uint32_t>(n) + 1);
@@ -1767,6 +1875,10 @@ constexpr size_t kKeptCallDictionaries = 16;
         interpreter.NoteCallDictNames(dictionary);
         if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
         interpreter.EndCallDictChange();
+        // (Its names may be new among the call dictionaries': no name is
+        // kept over it.)
+        interpreter.MoveNameStamp();
+        interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
     }
     if (mivPushMark(objects, 0) != mivRC::SUCCESS) throw std::bad_alloc();
     frames.back().index = kDoLoop;
@@ -1835,6 +1947,7 @@ constexpr size_t kKeptCallDictionaries = 16;
     interpreter.BeginCallDictChange();
     interpreter.PopCallDictionary(taken);
     interpreter.EndCallDictChange();
+    TakeCallNameStamp(interpreter, taken);
     // The call's own dictionary, as it was made, that nothing else holds
     // (the body added no entry, kept no reference, linked nothing):
     // kept for the function's next call, its entries' objects let go now,
@@ -1897,6 +2010,28 @@ void FindElements(mivBodyFrame& frame) {
            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get());
 }
 
+// DO_WITH's next element that owns something (a text, a list), pushed as
+// the command's step pushes it: a copy (operator=). False, with nothing
+// pushed, where the push is refused (the general step then meets the same).
+[[gnu::noinline]] bool PushElementCopy(const mivObject& element, mivObjectStack& objects) {
+    mivObject copy;
+    copy = element;
+    return objects.Push(copy) == mivRC::SUCCESS;
+}
+
+// POP of the text (STR, CMD, OPR) on top of the object stack, where it
+// lies (the caller has seen it there, the object stack current and in-place
+// work allowed): the text released as the command releases it. Releasing a
+// text runs nothing and changes no dictionary, so the names kept under the
+// current stamp stay valid.
+[[gnu::noinline]] void DropText(mivObjectStack& objects) {
+    mivObject* top = objects.InPlaceRun<true>(1);
+    assert(top != nullptr && mivObject::IsTextType(top->GetType()));
+    mivObject dropped;
+    objects.PopInPlace(1);
+    dropped.TakeDroppedBytes(*top);  // (the bytes are still in the slot)
+}
+
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
 // ended with SUCCESS, when it runs the same body again: the step's own work
 // done at once (DO_FOR's counter moved on and pushed, DO_LOOPS's count,
@@ -1929,7 +2064,9 @@ void FindElements(mivBodyFrame& frame) {
     if (c.code == DO_WITH) {
         if (c.counter + 1 >= c.end) return false;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr || element->HasPayload() || objects.TryPushPlainCopy<true>(*element) == nullptr)
+        if (element == nullptr) return false;
+        if (element->HasPayload() ? !PushElementCopy(*element, objects)
+                                  : objects.TryPushPlainCopy<true>(*element) == nullptr)
             return false;
         ++c.counter;
         return true;
@@ -2074,6 +2211,119 @@ enum class HeldPasses : uint8_t {
     return HeldPasses::kEnded;
 }
 
+// What RunLoopsAtOnce came to.
+enum class LoopsAtOnce : uint8_t {
+    kNo,     // nothing changed: the command runs as it stands
+    kEnded,  // the loop has ended (with `result`), without a frame
+    kRun,    // the command's frame has been entered: `run` runs next
+};
+
+// DO_LOOPS or DO_FOR (`code`) over a body that is one operation, with the
+// body on top of the object stack and the command's INT operands under it
+// (a loop written in a procedure: `do_loops { `x `:= `( `x `+ 1 `) } 3`):
+// the operands popped as the command pops them, and the passes run at once
+// (as RunHeldPasses runs them), the command's state kept here instead of
+// in a frame of its own and a state of the control stack. Where a pass
+// cannot run so, the state goes into the command's frame as the command
+// would have it there (kRun: `run`, its body, is what it runs next). The
+// caller has checked the levels of the command, the body and its
+// operation, and has seen the debug slot empty. kNo, with nothing changed,
+// where anything else is met (no first pass: a count of 0, an empty range;
+// operands of other types; a body without a valid form or of more than one
+// operation).
+[[gnu::noinline]] LoopsAtOnce RunLoopsAtOnce(uint32_t code, mivInterpreter& interpreter, mivFrameStack& frames,
+                                             mivObjectStack& objects, mivControlRun& run, mivResult& result) {
+    // DO_LOOPS: the count, the body; DO_FOR: the end, the start, the step,
+    // the body (a PROC).
+    const bool counted = code == mivIntrinsic::DO_LOOPS;
+    const uint32_t operands = counted ? 2 : 4;
+    mivObject* pair = objects.InPlaceRun<true>(operands);
+    if (pair == nullptr) return LoopsAtOnce::kNo;
+    mivObject& top = pair[operands - 1];
+    mivSequence* const body = BodyOf(top);
+    if (body == nullptr || body->GetCount() == 0) return LoopsAtOnce::kNo;
+    const mivThreadedBody* form = body->ValidThreadedForm();
+    if (form == nullptr || !form->operation) return LoopsAtOnce::kNo;
+    // The command's state after its first step: the pass counter (DO_LOOPS:
+    // the passes done; DO_FOR: the counter pushed for the pass), the step
+    // and the end.
+    int64_t counter;
+    int32_t step = 0;
+    int64_t end;
+    if (counted) {
+        if (pair[0].GetType() != mivType::INT || pair[0].GetInt() < 1) return LoopsAtOnce::kNo;
+        counter = 0;
+        end = pair[0].GetInt();
+    } else {
+        if (top.GetType() != mivType::PROC || pair[0].GetType() != mivType::INT ||
+            pair[1].GetType() != mivType::INT || pair[2].GetType() != mivType::INT)
+            return LoopsAtOnce::kNo;
+        step = pair[2].GetInt();
+        counter = pair[1].GetInt();
+        end = pair[0].GetInt();
+        if (step >= 0 ? counter > end : counter < end) return LoopsAtOnce::kNo;
+    }
+    // (The frame that a fall back to the command's frame needs, made before
+    // anything changes, as the command's own start makes it first.)
+    ReserveFrame(frames);
+    // The body's object, popped: its bytes kept here with its hold, which
+    // goes with the loop's end (or a throw) unless the command's frame
+    // takes it.
+    struct HeldBody {
+        alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
+        mivSequence* sequence;
+        ~HeldBody() {
+            if (sequence != nullptr) sequence->Release();
+        }
+    } held;
+    std::memcpy(held.bytes, static_cast<const void*>(&top), sizeof held.bytes);
+    held.sequence = body;
+    objects.PopInPlace(operands);
+    // The passes (NextCountedPass's steps between them).
+    const OperationRunner runner = kOperationRunners[form->steps[0].shape];
+    mivHeldName* const names = form->held.get();
+    for (;;) {
+        if (!counted) {
+            if (const mivResult pushed = mivPushInt(objects, static_cast<int32_t>(counter));
+                pushed != mivRC::SUCCESS) {
+                result = pushed;
+                return LoopsAtOnce::kEnded;
+            }
+        }
+        if (runner(form->first, interpreter, names) == 0) break;
+        // (The passes change no sequence: the body's form holds.)
+        assert(form->changes == body->GetChangeCount());
+        if (counted) {
+            if (++counter >= end) break;
+        } else {
+            counter += step;
+            assert(end >= INT32_MIN && end <= INT32_MAX);
+            if (step >= 0 ? counter > end : counter < end) break;
+        }
+    }
+    if (counted ? counter >= end : (step >= 0 ? counter > end : counter < end)) {
+        result = mivRC::SUCCESS;
+        return LoopsAtOnce::kEnded;
+    }
+    // A pass that cannot run at once (nothing of it has run; DO_FOR's
+    // counter is pushed): the rest as the command's frame runs it.
+    const bool entered = EnterControl(interpreter, frames);
+    assert(entered);  // (the levels were checked)
+    static_cast<void>(entered);
+    mivControl& c = interpreter.Controls().Back();
+    c.code = code;
+    c.started = true;
+    c.phase = 0;
+    c.step = step;
+    c.counter = counter;
+    c.end = end;
+    std::memcpy(static_cast<void*>(&c.body), held.bytes, sizeof held.bytes);  // (its NIL owned nothing)
+    held.sequence = nullptr;
+    run.object = &c.body;
+    run.home = nullptr;
+    return LoopsAtOnce::kRun;
+}
+
 // The run-time library's "@:Dupl" run through its name (the levels of the
 // name, its body and CUSTOM seen free): its code pushed and CUSTOM's run of
 // command 10277, whose deep copy of an object that owns nothing is that
@@ -2088,6 +2338,109 @@ enum class HeldPasses : uint8_t {
     if (code == nullptr) return false;
     mivObject::MakePlainAt(code, mivType::INT, 10277u);
     objects.PopInPlace(1);
+    return true;
+}
+
+// The run of "@:~ExitDo" or "@:~DoNext" (command 17 with the code) through
+// a name, as its body's elements would do it: the code and the command's
+// number pushed and popped again (they are not kept), and the code the
+// command answers given as the name's result. The caller is the execution
+// loop and has seen room for the levels of the name, the body and the
+// command. False, with nothing changed, where the elements must run.
+[[gnu::always_inline]] inline bool ReturnCodeAtOnce(mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (!interpreter.ServesLibraryCommands() || &interpreter.GetCurrentStack() != &objects) return false;
+    void* code = objects.TryPushStorage<true>();
+    if (code == nullptr) return false;
+    mivObject::MakePlainAt(code, mivType::INT, 0u);
+    void* number = objects.TryPushStorage<true>();
+    if (number == nullptr) {
+        objects.PopInPlace(1);
+        return false;
+    }
+    mivObject::MakePlainAt(number, mivType::INT, 17u);
+    objects.PopInPlace(2);
+    return true;
+}
+
+// The levels the run of "@:~Enter" through its name may enter (the name,
+// its body, the check's IF_THEN, its condition, "@:~IsData" and what runs
+// in it), with room to spare.
+constexpr int32_t kEnterDataRoom = 16;
+
+// The run-time library's "@:~Enter" run through its name (its levels seen
+// free): where the object on top is a data value (a SEQ of one element, a
+// DICT pushed onto the dictionary stack when it runs) and the check's name
+// still stands for the library's "@:~IsData", the check passes without a
+// run, and the dictionary goes onto the dictionary stack as GET, SWAP, POP
+// and EXEC put it there: a copy pushed as the run of the DICT pushes it.
+// `form`: the body's valid form. False, with nothing changed, where the
+// body must run (anything else on top fails the check, as its run reports).
+[[gnu::noinline]] bool EnterDataAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                       const mivThreadedBody& form) {
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    const mivObject* top = objects.Top();
+    if (top == nullptr || top->GetType() != mivType::SEQ) return false;
+    mivSequence& data = *top->GetSequence();
+    if (data.GetCount() != 1) return false;
+    const mivObject& dictionary = *data.At(0);
+    if (dictionary.GetType() != mivType::DICT || dictionary.QueryAction() != mivAction::PDKSTK) return false;
+    // The check's name, the first element of the condition of the list.
+    const mivObject& check = *form.first[0].GetSequence()->At(0)->GetSequence()->At(0);
+    const mivDictEntry* entry = NamedEntry(check, interpreter);
+    if (entry == nullptr) return false;
+    mivSequence* checkBody = BodyOf(entry->object);
+    const mivThreadedBody* checkForm = checkBody != nullptr ? checkBody->ValidThreadedForm() : nullptr;
+    if (checkForm == nullptr || checkForm->routine != mivRoutine::kIsData) return false;
+    // The data value is held while its dictionary is pushed.
+    mivObject value;
+    if (objects.Pop(value) != mivRC::SUCCESS) return false;
+    if (PushDictionaryCopy(*value.GetSequence()->At(0), interpreter) != mivRC::SUCCESS) throw std::bad_alloc();
+    return true;
+}
+
+// The run-time library's "@:~Leave" run through its name (the levels of the
+// name, its body and a command seen free) with the object stack current:
+// the dictionary on top of the dictionary stack taken off as SET_STACK 3
+// and POP take it off (SET_STACK 1 leaves the object stack current again).
+// False, with nothing changed, where the body must run.
+[[gnu::always_inline]] inline bool LeaveAtOnce(mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (&interpreter.GetCurrentStack() != &objects) return false;
+    mivObjectStack& dictionaries = interpreter.GetDictStack();
+    const mivObject* top = dictionaries.Top();
+    if (top == nullptr || top->GetType() != mivType::DICT || !dictionaries.InPlaceReady()) return false;
+    interpreter.DropTopDictionary();
+    return true;
+}
+
+// Whether a body with the valid form `form` of one step is one IF_THEN
+// command (the run-time library's "if", which takes its list from the
+// stack).
+[[gnu::always_inline]] inline bool IsLoneIfThen(const mivSequence& body, const mivThreadedBody& form) noexcept {
+    return body.GetCount() == 1 && form.first != nullptr && form.steps[0].step == mivStep::kCommand &&
+           form.first->GetUInt() == mivIntrinsic::IF_THEN;
+}
+
+// The elements of a kFoldPair step: START_OP, the ROLL's count, places and
+// command, the operator pushed, END_OP.
+constexpr int32_t kFoldPairElements = 6;
+
+// A body that is one kFoldPair step over all its elements (the run-time
+// library's "@:Add" and its kin) run through its name, its levels (the
+// name's, the body's and the step's two) seen free: the two top objects
+// folded where they lie, as the step folds them in the body's frame. False,
+// with nothing changed, where the body must run as a frame.
+[[gnu::always_inline]] inline bool FoldPairBodyAtOnce(const mivSequence& body, const mivThreadedBody& form,
+                                                      mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (body.GetCount() != kFoldPairElements || form.first == nullptr || form.steps[0].step != mivStep::kFoldPair ||
+        &interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+        return false;
+    mivObject* pair = objects.InPlaceRun<true>(2);
+    if (pair == nullptr) return false;
+    uint8_t type;
+    uint64_t raw;
+    if (!mivFoldValues(form.first[4].GetUInt(), pair[1], pair[0], type, raw)) return false;
+    objects.PopInPlace(1);
+    mivObject::MakePlainAt(pair, type, raw);  // over an INT or DEC: nothing owned
     return true;
 }
 
@@ -2438,14 +2791,48 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             if (form->routine == mivRoutine::kCall) {
                                 // The run-time library's call routine: its work
                                 // done here where it can be (engine/XmivCall.h).
-                                const bool entered = EnterXmivCall(interpreter, frames, *body, *form, source);
-                                NamesMayHaveChanged(interpreter);  // (a call dictionary pushed)
-                                if (entered) goto next_frame;
+                                // (Its push gives the name stamp; refused, it
+                                // has changed nothing.)
+                                if (EnterXmivCall(interpreter, frames, *body, *form, source)) goto next_frame;
                                 frame = &frames.back();  // (the frames may have moved)
                             } else if (form->routine == mivRoutine::kDeepCopy && levelRoom(3) &&
                                        DeepCopyAtOnce(interpreter, objects)) {
                                 continue;
+                            } else if ((form->routine == mivRoutine::kExitDo ||
+                                        form->routine == mivRoutine::kDoNext) &&
+                                       levelRoom(4) && ReturnCodeAtOnce(interpreter, objects)) {
+                                // (Ends the body that runs the name, as the
+                                // name's result.)
+                                result = form->routine == mivRoutine::kExitDo ? mivRC::EXITDO : mivRC::DONEXT;
+                                goto element_result;
+                            } else if (form->routine == mivRoutine::kEnterData && levelRoom(kEnterDataRoom) &&
+                                       EnterDataAtOnce(interpreter, objects, *form)) {
+                                NamesMayHaveChanged(interpreter);  // (a dictionary pushed)
+                                continue;
+                            } else if (form->routine == mivRoutine::kLeave && levelRoom(3) &&
+                                       LeaveAtOnce(interpreter, objects)) {
+                                NamesMayHaveChanged(interpreter);  // (the top dictionary taken off)
+                                continue;
                             }
+                        } else if (form != nullptr && form->count == 1 && IsLoneIfThen(*body, *form) && levelRoom(6)) {
+                            // A body that is one IF_THEN (the run-time
+                            // library's "if", the list on the stack): the
+                            // command decided at once as RunIfThenFromStack
+                            // decides it, its branch, if any, the one frame
+                            // (reported as the body's IF_THEN, its only
+                            // element, where it fails).
+                            mivObject list;
+                            const IfThenOutcome at = RunIfThenFromStack(interpreter, objects, list);
+                            if (at.kind == IfThenAtOnce::kDone) continue;
+                            // (It fits: the levels were checked.)
+                            if (at.kind == IfThenAtOnce::kBranch &&
+                                EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen, body,
+                                            &source, 1))
+                                goto next_frame;
+                            frame = &frames.back();
+                        } else if (form != nullptr && form->count == kFoldPairElements && levelRoom(4) &&
+                                   FoldPairBodyAtOnce(*body, *form, interpreter, objects)) {
+                            continue;
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;
@@ -2482,9 +2869,21 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     goto command;
                 case mivStep::kPop:
                 step_kPop:
-                    // POP of an object that owns nothing (nothing released).
-                    if (levelRoom(1) && interpreter.GetCurrentStack().TryDropPlain<true>())
-                        continue;
+                    // POP of an object that owns nothing (nothing released),
+                    // or of a text on the object stack (see DropText).
+                    if (levelRoom(1)) {
+                        mivObjectStack& current = interpreter.GetCurrentStack();
+                        if (const mivObject* top = current.InPlaceRun<true>(1)) {
+                            if (!top->HasPayload()) {
+                                current.PopInPlace(1);
+                                continue;
+                            }
+                            if (&current == &objects && mivObject::IsTextType(top->GetType())) {
+                                DropText(objects);
+                                continue;
+                            }
+                        }
+                    }
                     goto command;
                 case mivStep::kMarkUnder:
                 step_kMarkUnder:
@@ -2570,12 +2969,19 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     // level, a condition's and its operation's.
                     if (levelRoom(4)) {
                         mivSequence& list = *element->GetSequence();
-                        const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
+                        const IfThenOutcome at = RunIfThenStep(list, interpreter);
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command
                             continue;
                         case IfThenAtOnce::kBranch:
+                            // A branch that is one operation, at once where it
+                            // can be (see RunBranchAtOnce; the levels of the
+                            // command, the branch and the operation checked).
+                            if (RunBranchAtOnce(*at.branch, interpreter)) {
+                                ++index;  // past the command
+                                continue;
+                            }
                             frame->index = index + 1;
                             // The branch as the command would run it: its
                             // level and the command's, reported as element
@@ -2665,8 +3071,9 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     // nothing pushed (its bytes), the count never.
                     assert(index + 1 < frame->fast);
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects) {
+                        // (No run for a count outside 1 .. the objects.)
                         const int32_t n = element->GetInt();
-                        if (n > 0 && n <= objects.GetCount()) {
+                        {
                             const mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
                             if (run != nullptr && !run[0].HasPayload() && objects.TryPushPlainCopy<true>(run[0]) != nullptr) {
                                 ++index;
@@ -2733,6 +3140,18 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         }
                     }
                     if (mivIsControlCommand(code)) {
+                        if ((code == mivIntrinsic::DO_LOOPS || code == mivIntrinsic::DO_FOR) && levelRoom(4)) {
+                            // A loop of one operation without a frame where
+                            // it can (see RunLoopsAtOnce): the levels of the
+                            // command, the body and the operation.
+                            switch (RunLoopsAtOnce(code, interpreter, frames, objects, run, result)) {
+                            case LoopsAtOnce::kNo: break;
+                            case LoopsAtOnce::kEnded:
+                                if (result == mivRC::SUCCESS) continue;
+                                goto element_result;
+                            case LoopsAtOnce::kRun: goto control_run;
+                            }
+                        }
                         if (!EnterControl(interpreter, frames)) break;
                         result = mivBeginControl(code, interpreter, interpreter.Controls().Back());
                         if (result != mivRC::SUCCESS) {
@@ -2900,7 +3319,8 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         interpreter.ReleaseNativeLevels(kCallNativeLevels);
         LeaveFrame(interpreter, frames);
         const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, frames.back(), called);
-        NamesMayHaveChanged(interpreter);  // (the call dictionary taken off, or a report)
+        // (FinishXmivCall's pop gives the name stamp.)
+        if (!finished) NamesMayHaveChanged(interpreter);  // (a report, or the routine's elements run)
         called.Release();
         if (finished) {
             // The routine's frame, now at its end, run through a name (no

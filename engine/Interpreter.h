@@ -258,8 +258,44 @@ public:
     // for. Each interpreter takes its stamps from a range of its own
     // (mivNameStampSource), so a name kept under one interpreter's stamp is
     // not taken for another's.
+    // A moved stamp is always one never given before (nameStamp_ may go
+    // back to an earlier one, see SetNameStamp, so it is not counted up).
     uint64_t NameStamp() const noexcept { return nameStamp_; }
-    void MoveNameStamp() noexcept { ++nameStamp_; }
+    void MoveNameStamp() noexcept { nameStamp_ = movedNameStamp_ = ++lastNameStamp_; }
+    // The execution loop's push and pop of an XMIV call dictionary
+    // (engine/XmivCall.h) give the stamp a value that stands for the state
+    // they leave: one given before for that very state (a push of the same
+    // dictionary, unchanged, onto the stack in the state of the stamp it
+    // had then; a pop that gives back the state of the push's stamp) or a
+    // new one (NewNameStamp).
+    uint64_t NewNameStamp() noexcept { return ++lastNameStamp_; }
+    void SetNameStamp(uint64_t stamp) noexcept { nameStamp_ = stamp; }
+    // Whether an entry kept under the stamp `held` (this interpreter's)
+    // still is what the name stands for because only the pushes and pops
+    // of XMIV call dictionaries have moved the stamp since: the stamps given
+    // since the last MoveNameStamp are never below the stamp that move gave,
+    // and those given before it never come back. `name`: the kept name,
+    // none of whose entries may be in a call dictionary (neither among the
+    // names of the call dictionaries made nor added to one since).
+    // The entry of the name in the call dictionary on top found through the
+    // dictionary's shape (see ShapeBoundEntry): a function's parameter or
+    // local, found before in a call of the function, in this call's own
+    // dictionary; null where the name's slot knows no such entry (or the
+    // dictionary stack is the current stack).
+    mivDictEntry* TopShapeEntry(const plat::String& name) const noexcept {
+        const char16_t* chars = name.c_str();
+        const uint32_t index = WayOf(chars);
+        const NameCacheSlot& slot = nameCache_[index];
+        if (slot.chars != chars || currentStack_ == &dictStack_) return nullptr;
+        return ShapeBoundEntry(slot, deepBindings_[index].olderShapeBinding);
+    }
+    // (MayBeKeptOverCalls: the stamp's part of the check, inline.)
+    [[gnu::always_inline]] bool MayBeKeptOverCalls(uint64_t held) const noexcept { return held >= movedNameStamp_; }
+    bool KeptOverCalls(uint64_t held, const plat::String& name) {
+        if (held < movedNameStamp_ || held > lastNameStamp_ || currentStack_ == &dictStack_) return false;
+        const uint32_t mix = NameKeyOf(name).mix;
+        return !MayBeCallName(mix) && !mivMayBeCallEntryName(mix);
+    }
 
     // Whether ExecuteCustom serves the codes the run-time library's call
     // routine and "@:Dupl" use (10274, 10277, 10280) with the dispatcher's own commands: only
@@ -577,6 +613,8 @@ private:
     mivNameKey scratchKey_{std::u16string_view()};
     bool servesLibraryCommands_ = false;
     uint64_t nameStamp_ = ++mivNameStampSource << kNameStampBits;
+    uint64_t lastNameStamp_ = nameStamp_;
+    uint64_t movedNameStamp_ = nameStamp_;  // the last MoveNameStamp's
     uint64_t bindingEpoch_ = 1;
     uint64_t explainedChanges_ = 0;
     uint64_t callNames_[4] = {};

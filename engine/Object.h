@@ -334,10 +334,10 @@ public:
     // that must be shared, duplicated or released (STR, SEQ, PROC, CMD,
     // OPR, DICT, MEM and the custom types; DEC keeps its double in the
     // word and owns nothing).
-    static constexpr bool HasPayload(uint8_t type) noexcept {
+    [[gnu::always_inline]] static constexpr bool HasPayload(uint8_t type) noexcept {
         return type > mivType::LAST_BUILTIN || ((kPayloadMask >> type) & 1u) != 0;
     }
-    bool HasPayload() const noexcept { return HasPayload(type_); }
+    [[gnu::always_inline]] bool HasPayload() const noexcept { return HasPayload(type_); }
     // Whether the type keeps a plat::String in the value word (STR, CMD, OPR).
     static constexpr bool IsTextType(uint8_t type) noexcept {
         return type == mivType::STR || type == mivType::CMD || type == mivType::OPR;

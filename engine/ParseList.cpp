@@ -1,6 +1,7 @@
 // Parse nodes and the translation of a parse list into emitted objects.
 #include "engine/ParseList.h"
 
+#include <new>
 #include <vector>
 
 #include "engine/CompileContext.h"
@@ -8,6 +9,7 @@
 #include "engine/Interpreter.h"
 #include "engine/Vocabulary.h"
 #include "foundation/ByteBuffer.h"
+#include "platform/LargeBlocks.h"
 
 namespace {
 
@@ -58,126 +60,138 @@ uint32_t mivSymbolOperator(intptr_t symbolIndex) noexcept {
 
 namespace {
 
-// The node pool: blocks of the node size carved from chunks, freed blocks
-// kept on a list for reuse. When the last node goes, the chunks beyond the
-// first kKeptChunks (about 25 MB) are given back, so a large compilation
-// does not keep its memory while ordinary ones reuse theirs (fresh pages
-// from the system cost far more than the tokenizing itself). One thread
-// compiles, so there is no lock.
-class NodePool {
+// Fixed-size slots in chunks of kChunkBytes, each chunk aligned to its
+// size with its own list of freed slots and count of live ones: parse nodes
+// (a text makes one per token, and allocating them one by one dominated the
+// time of the tokenizer) and the doubles of number nodes (a string of its
+// own per number cost five times the room, and a script of a long list of
+// numbers holds one per element). A chunk whose last slot goes is kept for
+// reuse while fewer than kKeptChunks are (fresh pages from the system cost
+// far more than the tokenizing itself), else given back: nodes freed as a
+// large compilation goes (groups of statements, a list's elements that have
+// run) give their room back to the system. One thread compiles, so there is
+// no lock.
+template <size_t kSize, size_t kAlign, size_t kKeptChunks>
+class SlotPool {
 public:
-    static constexpr size_t kBlock = (sizeof(mivParseNode) + alignof(mivParseNode) - 1) & ~(alignof(mivParseNode) - 1);
-    static constexpr size_t kPerChunk = 4096;
-    static constexpr size_t kKeptChunks = 64;
+    static constexpr size_t kChunkBytes = size_t{256} << 10;
+    static constexpr size_t kSlot = (kSize + kAlign - 1) & ~(kAlign - 1);
+    static_assert(kSlot >= sizeof(void*) && kAlign <= 64);
 
     void* Take() {
-        ++live_;
-        if (free_ != nullptr) {
-            void* block = free_;
-            free_ = *static_cast<void**>(block);
-            return block;
+        Chunk* chunk = current_;
+        if (chunk == nullptr) chunk = current_ = NewChunk();
+        void* slot = chunk->free;
+        if (slot != nullptr) {
+            chunk->free = *static_cast<void**>(slot);
+        } else {
+            slot = chunk->next;
+            chunk->next += kSlot;
         }
-        if (next_ == end_) {
-            // The next kept chunk, or a new one.
-            if (used_ == chunks_.size())
-                chunks_.push_back(static_cast<char*>(::operator new(kBlock * kPerChunk)));
-            next_ = chunks_[used_++];
-            end_ = next_ + kBlock * kPerChunk;
+        ++chunk->live;
+        // A full chunk leaves the pool's sight until a slot of it goes.
+        if (chunk->free == nullptr && chunk->next == End(chunk)) current_ = PopPartial();
+        return slot;
+    }
+    void Give(void* slot) noexcept {
+        Chunk* chunk = ChunkOf(slot);
+        const bool wasFull = chunk != current_ && !chunk->partial;
+        *static_cast<void**>(slot) = chunk->free;
+        chunk->free = slot;
+        if (--chunk->live == 0 && chunk != current_) {
+            if (chunk->partial) RemovePartial(chunk);
+            Retire(chunk);
+        } else if (wasFull) {
+            PushPartial(chunk);
         }
-        void* block = next_;
-        next_ += kBlock;
-        return block;
     }
-    void Give(void* block) noexcept {
-        *static_cast<void**>(block) = free_;
-        free_ = block;
-        if (--live_ == 0) Reset();
-    }
-    ~NodePool() {
-        for (char* chunk : chunks_) ::operator delete(chunk);
+    ~SlotPool() {
+        if (current_ != nullptr) Free(current_);
+        for (Chunk* chunk = partial_; chunk != nullptr;) {
+            Chunk* next = chunk->nextPartial;
+            Free(chunk);
+            chunk = next;
+        }
+        for (Chunk* chunk : kept_) Free(chunk);
     }
 
 private:
-    void Reset() noexcept {
-        for (size_t i = kKeptChunks; i < chunks_.size(); ++i) ::operator delete(chunks_[i]);
-        if (chunks_.size() > kKeptChunks) chunks_.resize(kKeptChunks);
-        free_ = nullptr;
-        next_ = nullptr;
-        end_ = nullptr;
-        used_ = 0;
+    struct Chunk {
+        void* free = nullptr;  // freed slots of this chunk
+        char* next = nullptr;  // the first slot never taken
+        Chunk* prevPartial = nullptr;
+        Chunk* nextPartial = nullptr;
+        uint32_t live = 0;
+        bool partial = false;  // on the list of chunks with room (not current_)
+    };
+    static constexpr size_t kFirstSlot = (sizeof(Chunk) + kSlot - 1) / kSlot * kSlot;
+    static constexpr size_t kSlots = (kChunkBytes - kFirstSlot) / kSlot;
+
+    static Chunk* ChunkOf(void* slot) noexcept {
+        return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(slot) & ~(kChunkBytes - 1));
+    }
+    static char* End(Chunk* chunk) noexcept { return reinterpret_cast<char*>(chunk) + kFirstSlot + kSlots * kSlot; }
+    static void Free(Chunk* chunk) noexcept { ::operator delete(chunk, std::align_val_t{kChunkBytes}); }
+    static void Clear(Chunk* chunk) noexcept {
+        *chunk = Chunk{};
+        chunk->next = reinterpret_cast<char*>(chunk) + kFirstSlot;
     }
 
-    std::vector<char*> chunks_;
-    size_t used_ = 0;  // chunks carved from (the last one partly)
-    void* free_ = nullptr;
-    char* next_ = nullptr;
-    char* end_ = nullptr;
-    size_t live_ = 0;
+    Chunk* NewChunk() {
+        if (kept_.capacity() < kKeptChunks) kept_.reserve(kKeptChunks);
+        Chunk* chunk;
+        if (!kept_.empty()) {
+            chunk = kept_.back();
+            kept_.pop_back();
+        } else {
+            chunk = new (::operator new(kChunkBytes, std::align_val_t{kChunkBytes})) Chunk;
+        }
+        Clear(chunk);
+        return chunk;
+    }
+    void Retire(Chunk* chunk) noexcept {
+        if (kept_.size() < kKeptChunks) {
+            kept_.push_back(chunk);  // within the reserved room
+            return;
+        }
+        // Its pages go back to the system first: a chunk inside the heap
+        // would keep them when freed.
+        plat::ReleasePages(chunk, kChunkBytes);
+        Free(chunk);
+    }
+    void PushPartial(Chunk* chunk) noexcept {
+        chunk->partial = true;
+        chunk->prevPartial = nullptr;
+        chunk->nextPartial = partial_;
+        if (partial_ != nullptr) partial_->prevPartial = chunk;
+        partial_ = chunk;
+    }
+    void RemovePartial(Chunk* chunk) noexcept {
+        if (chunk->prevPartial != nullptr) chunk->prevPartial->nextPartial = chunk->nextPartial;
+        else partial_ = chunk->nextPartial;
+        if (chunk->nextPartial != nullptr) chunk->nextPartial->prevPartial = chunk->prevPartial;
+        chunk->partial = false;
+    }
+    Chunk* PopPartial() noexcept {
+        Chunk* chunk = partial_;
+        if (chunk != nullptr) RemovePartial(chunk);
+        return chunk;
+    }
+
+    Chunk* current_ = nullptr;  // the chunk slots are taken from
+    Chunk* partial_ = nullptr;  // other chunks with free slots
+    // Empty chunks kept for reuse (room for kKeptChunks reserved with the
+    // first chunk, so that Retire never allocates).
+    std::vector<Chunk*> kept_;
 };
 
 // Constant-initialised: no guard to test at every node made or freed, and
 // ready before any other initialisation of the process could make a node.
-constinit NodePool gPool;
+// Up to 16 MB of empty node chunks and 1 MB of number chunks are kept.
+constinit SlotPool<sizeof(mivParseNode), alignof(mivParseNode), 64> gPool;
+constinit SlotPool<sizeof(double), alignof(double), 4> gNumbers;
 
-NodePool& Pool() { return gPool; }
-
-// The doubles of number nodes: one 8-byte slot each, carved from chunks as
-// the nodes are (a string of its own per number cost five times the room,
-// and a script of a long list of numbers holds one per element).
-class NumberPool {
-public:
-    static constexpr size_t kPerChunk = 8192;
-    static constexpr size_t kKeptChunks = 4;
-
-    double* Take() {
-        ++live_;
-        if (free_ != nullptr) {
-            Slot* slot = free_;
-            free_ = slot->next;
-            return &slot->value;
-        }
-        if (next_ == end_) {
-            if (used_ == chunks_.size()) chunks_.push_back(new Slot[kPerChunk]);
-            next_ = chunks_[used_++];
-            end_ = next_ + kPerChunk;
-        }
-        return &(next_++)->value;
-    }
-    void Give(double* value) noexcept {
-        Slot* slot = reinterpret_cast<Slot*>(value);
-        slot->next = free_;
-        free_ = slot;
-        if (--live_ == 0) Reset();
-    }
-    ~NumberPool() {
-        for (Slot* chunk : chunks_) delete[] chunk;
-    }
-
-private:
-    union Slot {
-        double value;
-        Slot* next;
-    };
-    static_assert(sizeof(Slot) == sizeof(double));
-
-    void Reset() noexcept {
-        for (size_t i = kKeptChunks; i < chunks_.size(); ++i) delete[] chunks_[i];
-        if (chunks_.size() > kKeptChunks) chunks_.resize(kKeptChunks);
-        free_ = nullptr;
-        next_ = nullptr;
-        end_ = nullptr;
-        used_ = 0;
-    }
-
-    std::vector<Slot*> chunks_;
-    size_t used_ = 0;
-    Slot* free_ = nullptr;
-    Slot* next_ = nullptr;
-    Slot* end_ = nullptr;
-    size_t live_ = 0;
-};
-
-constinit NumberPool gNumbers;
+SlotPool<sizeof(mivParseNode), alignof(mivParseNode), 64>& Pool() { return gPool; }
 
 }  // namespace
 
@@ -213,10 +227,10 @@ mivParseNode::~mivParseNode() {
         DropOwned();
     } else if (kind == kIntegerRun) {
         delete IntegerRun();
-        m_nValue = 0;
-    } else if (OwnsBuffer(m_nType) && m_nValue != 0) {
-        reinterpret_cast<qelByteBuffer*>(m_nValue)->Release();
-        m_nValue = 0;
+        qelNode::SetValue(0);
+    } else if (OwnsBuffer(m_nType) && GetValue() != 0) {
+        reinterpret_cast<qelByteBuffer*>(GetValue())->Release();
+        qelNode::SetValue(0);
     }
 }
 
@@ -224,31 +238,31 @@ mivParseNode::~mivParseNode() {
 void mivParseNode::SetText(const plat::String& value) {
     const char16_t* chars = plat::String::Detach(plat::String(value));
     DropText();
-    m_nValue = reinterpret_cast<intptr_t>(chars);
-    ownsText = 1;
+    qelNode::SetValue(reinterpret_cast<intptr_t>(chars));
+    ownsText = kOwnsString;
 }
 
 void mivParseNode::SetNumber(double value) {
     // The double in a slot of its own, whose bytes read as the four text
     // units the node's text is (nodes need no field of their own for the
     // number tokens).
-    double* slot = MIV_NODE_POOL ? gNumbers.Take() : new double;
+    double* slot = MIV_NODE_POOL ? static_cast<double*>(gNumbers.Take()) : new double;
     *slot = value;
     DropText();
-    m_nValue = reinterpret_cast<intptr_t>(slot);
+    qelNode::SetValue(reinterpret_cast<intptr_t>(slot));
     ownsText = kOwnsNumber;
 }
 
 void mivParseNode::DropOwned() noexcept {
     if (ownsText == kOwnsNumber) {
-        double* slot = reinterpret_cast<double*>(m_nValue);
+        double* slot = reinterpret_cast<double*>(GetValue());
         if (MIV_NODE_POOL) gNumbers.Give(slot);
         else delete slot;
     } else {
-        plat::String::Drop(reinterpret_cast<const char16_t*>(m_nValue));
+        plat::String::Drop(reinterpret_cast<const char16_t*>(GetValue()));
     }
     ownsText = 0;
-    m_nValue = 0;
+    qelNode::SetValue(0);
 }
 
 void mivParseNode::NoteError(mivCompileContext* context) const {
@@ -514,6 +528,19 @@ int32_t mivParseNode::TranslateOpenBracket(int32_t mode, mivCompileContext* cont
             if (node->GetType() == mivTok::COMMA) {
                 result = AsParseNode(node)->Translate(1, context);
                 if (result != 0) break;
+                if (context != nullptr && context->dropRunElements) {
+                    // The elements up to this "," have run (blocks in them
+                    // nest within them): their nodes go.
+                    qelNode* const after = node->Next();
+                    for (qelNode* done = Next(); done != after;) {
+                        qelNode* const following = done->Next();
+                        done->Unlink();
+                        Delete(done);
+                        done = following;
+                    }
+                    node = after;
+                    continue;
+                }
             }
             node = IsBlockOpener(node) ? node->NextAfterPartner() : node->Next();
         }

@@ -168,13 +168,13 @@ public:
                                          : std::u16string_view();
     }
     const char16_t* TextChars() const noexcept {
-        return ownsText != 0 ? reinterpret_cast<const char16_t*>(m_nValue) : u"";
+        return ownsText != 0 ? reinterpret_cast<const char16_t*>(GetValue()) : u"";
     }
     // Sets the value of a node that holds no string (one that holds one
     // lets it go first).
     void SetValue(intptr_t value) noexcept {
         DropText();
-        m_nValue = value;
+        qelNode::SetValue(value);
     }
 
     mivParseNode* PrevNode() const noexcept { return static_cast<mivParseNode*>(Prev()); }
@@ -182,7 +182,7 @@ public:
 
     // The run of a kIntegerRun node (its value), else null.
     mivIntegerRun* IntegerRun() const noexcept {
-        return kind == kIntegerRun ? reinterpret_cast<mivIntegerRun*>(m_nValue) : nullptr;
+        return kind == kIntegerRun ? reinterpret_cast<mivIntegerRun*>(GetValue()) : nullptr;
     }
 
     // The double of a number code (SetNumber); 0 for other codes.
@@ -194,18 +194,18 @@ public:
     }
 
     // The fields are ordered so that they fill the padding after the base
-    // node's type: a node is 48 bytes (parse lists hold one node per
-    // token).
-    uint8_t kind = kPlain;
-    uint32_t offset = 0;
-    uint32_t length = 0;
+    // node's type, the three small ones in one byte: a node is 40 bytes
+    // (parse lists hold one node per token).
+    uint8_t kind : 4 = kPlain;
     // The offset was already moved to where a definition's value was
-    // written.
-    uint8_t positionFlag = 0;
+    // written (1; 2 marks the copy of a ";" that begins a statement group).
+    uint8_t positionFlag : 2 = 0;
     // The value is a string's characters that this node holds (SetText,
     // kOwnsString) or a double in a slot of its own (SetNumber,
     // kOwnsNumber).
-    uint8_t ownsText = 0;
+    uint8_t ownsText : 2 = 0;
+    uint32_t offset = 0;
+    uint32_t length = 0;
     static constexpr uint8_t kOwnsString = 1;
     static constexpr uint8_t kOwnsNumber = 2;
 
@@ -229,7 +229,7 @@ private:
     int32_t TranslateComma(int32_t mode, mivCompileContext* context);
     int32_t TranslateIntegerRun(int32_t mode, mivCompileContext* context);
 };
-static_assert(sizeof(mivParseNode) <= 48);
+static_assert(sizeof(mivParseNode) <= 40);
 
 // Computes the object a token node (kinds 1 and 2) emits: SUCCESS with the
 // creation code and value, or the error of a name that is the wrong kind

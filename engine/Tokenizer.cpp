@@ -666,6 +666,8 @@ mivResult mivCompileContext::CompileText(mivParseList* list, const char16_t* tex
 
 mivResult mivCompileContext::StatementTokenized(mivParseList* /*list*/) { return mivRC::SUCCESS; }
 
+void mivCompileContext::TextRead(mivParseList* /*list*/, uint32_t /*offset*/) { readReportAt_ = UINT32_MAX; }
+
 mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* text,
                                           mivDefinitions& defs) {
     ClearErrorPosition();
@@ -680,6 +682,9 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
     uint32_t i = 0;
     uint32_t openers = 0;
     for (;;) {
+        if (i >= readReportAt_) [[unlikely]] {
+            if (text == readText_ && list == statementList_ && list != nullptr) TextRead(list, i);
+        }
         const char16_t c = text[i];
         // The unit after the one at hand, read only where a case looks at it
         // (c is not the end there).

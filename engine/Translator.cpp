@@ -562,6 +562,10 @@ struct mivTranslator::GroupRun {
     // translated again as one tree, which names the node as it always has.
     int64_t nesting = 0;  // the three depths together
     bool tooDeep = false;
+    // The text read so far was let go (TextRead): no group is made from
+    // there on, and the text is translated as one tree from its nodes.
+    bool released = false;
+    uint32_t textUnits = 0;
     uint32_t tooDeepOffset = 0;
     uint32_t tooDeepLength = 0;
 
@@ -597,6 +601,7 @@ void mivTranslator::TallyPass(int32_t pass, uint64_t nodes) noexcept {
 mivResult mivTranslator::StatementTokenized(mivParseList* list) {
     if (groups_ == nullptr || list == nullptr) return mivRC::SUCCESS;
     GroupRun& run = *groups_;
+    if (run.released) return mivRC::SUCCESS;
     const qelNode* n = run.scanned != nullptr ? run.scanned->Next() : list->First();
     for (; n != nullptr; n = n->Next()) {
         run.scanned = n;
@@ -645,6 +650,24 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
     // The tokenizing ends here; the text is translated again as one tree.
     run.failed = true;
     return mivRC::GENERAL_ERR;
+}
+
+void mivTranslator::TextRead(mivParseList* /*list*/, uint32_t offset) {
+    readReportAt_ = UINT32_MAX;
+    if (groups_ == nullptr || readText_ == nullptr) return;
+    GroupRun& run = *groups_;
+    // Only while every node read is still in the list and nothing was
+    // translated: a text whose groups fail is translated again from its
+    // text, and a text nested too deep has let nodes go.
+    if (run.groups != 0 || run.failed || run.tooDeep) return;
+    run.released = true;
+    // The units before the token at offset are not read again (tokens hold
+    // their positions and texts of their own).
+    plat::ReleasePages(readText_, size_t{offset} * sizeof(char16_t));
+    releasedTextUnits += offset - std::min(offset, run.textUnits);
+    run.textUnits = offset;
+    // Again on every further 256 KB.
+    readReportAt_ = offset + (uint32_t{1} << 17);
 }
 
 bool mivTranslator::TranslateGroup(mivParseList& list) {
@@ -708,18 +731,41 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
             ~Scope() {
                 self.groups_ = nullptr;
                 self.statementList_ = nullptr;
+                self.readText_ = nullptr;
+                self.readReportAt_ = UINT32_MAX;
             }
         } scope{*this};
         groups_ = &run;
         statementList_ = &list;
+        // A text this translation owns may be let go as it is read, once
+        // three quarters of it made no group (TextRead).
+        if (releaseTextFrom != 0 && tokenTextOwner_ != nullptr && tokenTextOwner_->GetText() == text &&
+            text != nullptr) {
+            const uint32_t units = tokenTextOwner_->GetLength() / sizeof(char16_t);
+            if (units >= releaseTextFrom) {
+                readText_ = text;
+                readReportAt_ = units - units / 4;
+            }
+        }
         mivResult result = mivCompileContext::CompileText(&list, text, defs);
         statementList_ = nullptr;
+        readText_ = nullptr;
+        readReportAt_ = UINT32_MAX;
         const auto freeText = [&] {
             if (tokenTextOwner_ != nullptr && tokenTextOwner_->GetText() == text) {
                 tokenTextOwner_->Free();
                 tokenTextOwner_ = nullptr;
             }
         };
+        if (run.released && result != mivRC::SUCCESS) {
+            // The tokenizer failed: translating the text again as one tree
+            // would fail at the same place, on the same nodes before it
+            // (no group was made, no node let go).
+            ++regroupedLists;
+            freeText();
+            FreeRemoved();
+            return result;
+        }
         if (result == mivRC::SUCCESS && !run.failed && run.tooDeep) {
             // The nodes read after the last report are looked at too.
             if (StatementTokenized(&list) == mivRC::SUCCESS && run.depth[0] == 0 && run.depth[1] == 0 &&

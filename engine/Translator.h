@@ -201,6 +201,15 @@ public:
     // again as one tree, which reports as it always has. 0: always one tree.
     uint32_t groupTokens = kGroupTokens;
     static constexpr uint32_t kGroupTokens = 8192;
+    // A text of at least this many units (preprocessed) that the tokenizer
+    // has read three quarters of without a group made (one long statement:
+    // a long literal list) is translated as one tree, and the text it has
+    // read goes as it reads on (its nodes make the tree; no translation
+    // again from the text can be needed). 0: never.
+    uint32_t releaseTextFrom = kReleaseTextFrom;
+    static constexpr uint32_t kReleaseTextFrom = uint32_t{1} << 21;
+    // Units of preprocessed text let go that way, since construction.
+    uint64_t releasedTextUnits = 0;
     // Matches and templates whose moves left the tree (or that gave up at
     // the deepest nesting), since construction: a group of statements whose
     // translation looked beyond its own nodes is translated again as part
@@ -321,6 +330,8 @@ private:
     // The tokenizer read a ";": the group is translated once it is large
     // enough and closes every bracket.
     [[nodiscard]] mivResult StatementTokenized(mivParseList* list) override;
+    // The tokenizer has read this far into a text of one long statement.
+    void TextRead(mivParseList* list, uint32_t offset) override;
     // Translates the list's nodes as one group and hands them over; false
     // when the group fails or cannot take the compact form.
     bool TranslateGroup(mivParseList& list);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/Object.h"
+#include "engine/ResultCodes.h"
 #include "engine/Sequence.h"
 
 namespace {
@@ -19,6 +20,10 @@ constexpr std::u16string_view kNeedFunctionShape =
     u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(1,4,4)(11,5,7)(8,1,105)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])(5,3,[(8,1,144)(8,1,104)(8,1,111)(1,4,2)(11,5,7)(8,1,105)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])])(8,1,126)";
 constexpr std::u16string_view kLeaveShape = u"(1,4,3)(8,1,124)(8,1,110)(1,4,1)(8,1,124)";
 constexpr std::u16string_view kDeepCopyShape = u"(1,4,10277)(8,1,122)";
+constexpr std::u16string_view kEnterDataShape =
+    u"(4,4,[(5,3,[(6,2,@:~IsData)(8,1,137)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])])(8,1,126)(1,4,1)(8,1,142)(8,1,111)(8,1,110)(8,1,125)";
+constexpr std::u16string_view kIsDataShape =
+    u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(1,4,4)(11,5,7)(8,1,105)])(5,3,[(1,4,0)])(5,3,[(8,1,144)(8,1,104)(8,1,111)(1,4,1)(11,5,7)(8,1,105)])(5,3,[(1,4,0)])(5,3,[(1,4,1)(8,1,142)(8,1,121)(8,1,111)(8,1,110)(8,1,104)(8,1,111)(1,4,12)(11,5,6)(8,1,105)])])(8,1,126)";
 
 // Bounds the text of a body that cannot be one of the routines.
 constexpr size_t kMaxShape = 1024;
@@ -77,15 +82,43 @@ std::u16string mivRoutineShape(const mivSequence& body) {
     return out;
 }
 
+namespace {
+
+// Whether an object is of the type, the action and the value.
+bool IsElement(const mivObject& object, uint8_t type, uint8_t action, uint32_t value) {
+    return object.GetType() == type && object.QueryAction() == action && object.GetUInt() == value;
+}
+
+// "@:~ExitDo" and "@:~DoNext": the code, 17 and CUSTOM (the INTs pushed, the
+// intrinsic run), compared element by element (bodies of three elements
+// are common: nothing is spelled out for them).
+mivRoutine ReturnCodeRoutine(const mivSequence& body) {
+    constexpr uint8_t kPush = 4;  // an INT's own action
+    constexpr uint8_t kRun = 1;   // an intrinsic's
+    constexpr uint32_t kCustom = 122;
+    constexpr uint32_t kReturnCode = 17;
+    if (!IsElement(*body.At(1), mivType::INT, kPush, kReturnCode) ||
+        !IsElement(*body.At(2), mivType::CMDI, kRun, kCustom))
+        return mivRoutine::kNone;
+    if (IsElement(*body.At(0), mivType::INT, kPush, mivRC::EXITDO)) return mivRoutine::kExitDo;
+    if (IsElement(*body.At(0), mivType::INT, kPush, mivRC::DONEXT)) return mivRoutine::kDoNext;
+    return mivRoutine::kNone;
+}
+
+}  // namespace
+
 mivRoutine mivRecognizeRoutine(const mivSequence& body) {
     // Only bodies of the routines' sizes are spelled out.
     const int32_t count = body.GetCount();
-    if (count != mivCallRoutine::kCount && count != 2 && count != 5) return mivRoutine::kNone;
+    if (count == 3) return ReturnCodeRoutine(body);
+    if (count != mivCallRoutine::kCount && count != 2 && count != 5 && count != 7) return mivRoutine::kNone;
     const std::u16string shape = mivRoutineShape(body);
     if (shape.empty()) return mivRoutine::kNone;
     if (shape == kCallShape) return mivRoutine::kCall;
     if (shape == kNeedFunctionShape) return mivRoutine::kNeedFunction;
     if (shape == kLeaveShape) return mivRoutine::kLeave;
     if (shape == kDeepCopyShape) return mivRoutine::kDeepCopy;
+    if (shape == kEnterDataShape) return mivRoutine::kEnterData;
+    if (shape == kIsDataShape) return mivRoutine::kIsData;
     return mivRoutine::kNone;
 }

@@ -18,7 +18,9 @@
 // current, the nesting bound near), nothing has changed yet and the
 // routine's elements run as they stand; so every result, error report and
 // failed object is the one the elements would give, and a debugger sees
-// the elements run.
+// the elements run. The helpers of the data paths ("@:~Enter" with its
+// check "@:~IsData", and "@:~Leave") are known the same way and done at
+// once where they are run through their names (engine/Execute.cpp).
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,10 @@ enum class mivRoutine : uint8_t {
     kNeedFunction,  // "@:~NeedFunction"
     kLeave,         // "@:~Leave"
     kDeepCopy,      // "@:Dupl" (command 10277)
+    kExitDo,        // "@:~ExitDo" (command 17 with EXITDO)
+    kDoNext,        // "@:~DoNext" (command 17 with DONEXT)
+    kEnterData,     // "@:~Enter" (a data value's dictionary pushed)
+    kIsData,        // "@:~IsData" (the check that "@:~Enter" runs by name)
 };
 
 // Which known routine a body is (kNone for any other body): its elements,

@@ -1,19 +1,83 @@
 #include "foundation/NodeList.h"
 
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 // -------------------------------------------------------------------- qelNode
 
+namespace {
+
+// The values of linked nodes that do not fit a node's paired-value field
+// (no bracket or marker of a parse list has one; any node may).
+struct FarValues {
+    std::mutex lock;
+    std::unordered_map<const qelNode*, intptr_t> values;
+};
+
+FarValues& Far() {
+    static FarValues* far = new FarValues;  // lives to the process's end
+    return *far;
+}
+
+}  // namespace
+
 qelNode::qelNode() noexcept = default;
 
-qelNode::~qelNode() = default;
+qelNode::~qelNode() {
+    if (m_nPartnerSide != kNoPartner && m_nPairedValue == kFarValue) Unpair();
+}
 
 void qelNode::Init() noexcept {
     m_pNext = nullptr;
     m_pPrev = nullptr;
-    m_nPartnerSide = kNoPartner;
+    ResetPartners();
     m_nType = 0;
     m_nValue = 0;
+}
+
+void qelNode::Pair() noexcept {
+    const intptr_t value = m_nValue;
+    m_nPairedValue = 0;
+    SetPairedValue(value);
+}
+
+void qelNode::Unpair() noexcept {
+    intptr_t value = m_nPairedValue;
+    if (value == kFarValue) {
+        FarValues& far = Far();
+        const std::lock_guard<std::mutex> hold(far.lock);
+        const auto it = far.values.find(this);
+        value = it != far.values.end() ? it->second : 0;
+        if (it != far.values.end()) far.values.erase(it);
+    }
+    m_nPartnerSide = kNoPartner;
+    m_nPairedValue = 0;
+    m_nValue = value;
+}
+
+void qelNode::SetPairedValue(intptr_t value) noexcept {
+    const bool fits = value > kFarValue && value <= INT32_MAX;
+    if (fits && m_nPairedValue != kFarValue) {
+        m_nPairedValue = static_cast<int32_t>(value);
+        return;
+    }
+    FarValues& far = Far();
+    const std::lock_guard<std::mutex> hold(far.lock);
+    if (fits) {
+        far.values.erase(this);
+        m_nPairedValue = static_cast<int32_t>(value);
+    } else {
+        far.values[this] = value;
+        m_nPairedValue = kFarValue;
+    }
+}
+
+intptr_t qelNode::FarValue() const noexcept {
+    FarValues& far = Far();
+    const std::lock_guard<std::mutex> hold(far.lock);
+    const auto it = far.values.find(this);
+    return it != far.values.end() ? it->second : 0;
 }
 
 void qelNode::ClearLinks() noexcept {

@@ -81,8 +81,18 @@ public:
 
     uint16_t GetType() const noexcept { return m_nType; }
     void SetType(uint16_t type) noexcept { m_nType = type; }
-    intptr_t GetValue() const noexcept { return m_nValue; }
-    void SetValue(intptr_t value) noexcept { m_nValue = value; }
+    intptr_t GetValue() const noexcept {
+        if (m_nPartnerSide == kNoPartner) [[likely]]
+            return m_nValue;
+        return m_nPairedValue != kFarValue ? m_nPairedValue : FarValue();
+    }
+    void SetValue(intptr_t value) noexcept {
+        if (m_nPartnerSide == kNoPartner) [[likely]] {
+            m_nValue = value;
+            return;
+        }
+        SetPairedValue(value);
+    }
     // A node is its own partner unless it is linked to one: an opener to
     // its closer (forward), a closer to its opener (backward). A node has
     // at most one partner link, in one direction (debug builds assert that
@@ -95,7 +105,9 @@ public:
     }
     void SetForwardPartner(qelNode* node) noexcept { SetPartner(node, kForwardPartner); }
     void SetBackwardPartner(qelNode* node) noexcept { SetPartner(node, kBackwardPartner); }
-    void ResetPartners() noexcept { m_nPartnerSide = kNoPartner; }
+    void ResetPartners() noexcept {
+        if (m_nPartnerSide != kNoPartner) Unpair();
+    }
     bool IsLinked() const noexcept { return m_pNext != nullptr && m_pPrev != nullptr; }
 
 protected:
@@ -103,16 +115,34 @@ protected:
     void SetPartner(qelNode* node, uint8_t side) noexcept {
         if (node == nullptr || node == this) {
             // Back to itself: only the link of this direction goes.
-            if (m_nPartnerSide == side) m_nPartnerSide = kNoPartner;
+            if (m_nPartnerSide == side) Unpair();
             return;
         }
         assert(m_nPartnerSide == kNoPartner || m_nPartnerSide == side);
+        if (m_nPartnerSide == kNoPartner) Pair();
         m_pPartner = node;
         m_nPartnerSide = side;
     }
 
-    qelNode* m_pPartner = nullptr;
-    intptr_t m_nValue = 0;
+    // A node's value and its partner link share one field: a node without
+    // a partner keeps its value there; a linked one (brackets and grouping
+    // markers, whose values are small codes) keeps its partner there and
+    // its value in m_nPairedValue, or, for a value that does not fit it,
+    // in a table aside (kFarValue). Parse lists hold one node per token,
+    // and a pointer less makes a node 40 bytes instead of 48.
+    static constexpr int32_t kFarValue = INT32_MIN;
+    // The value moves to m_nPairedValue (or aside) / back to the shared
+    // field.
+    void Pair() noexcept;
+    void Unpair() noexcept;
+    void SetPairedValue(intptr_t value) noexcept;
+    intptr_t FarValue() const noexcept;
+
+    union {
+        intptr_t m_nValue = 0;
+        qelNode* m_pPartner;
+    };
+    int32_t m_nPairedValue = 0;
     // Last, so that a derived node's small fields fill the padding after
     // them (parse lists hold one node per token).
     uint16_t m_nType = 0;

@@ -8,56 +8,13 @@
 // 1 to 3 choose the group size (1 to 8 tokens, so that small inputs make
 // many groups). The rest is the text.
 #include <cstdint>
-#include <vector>
+#include <string>
 
 #include "FuzzSupport.h"
-#include "compiler/BinaryWriter.h"
-#include "compiler/CompilerTranslator.h"
-#include "engine/CompileContext.h"
-#include "engine/ParseList.h"
-#include "foundation/RecordStream.h"
+#include "tests/compiler/GroupedCompile.h"
 
-namespace {
-
-struct Outcome {
-    mivResult result = 0;
-    std::vector<uint8_t> bytes;
-    bool refused = false;
-    uint32_t errorOffset = 0;
-    uint32_t errorLength = 0;
-    int32_t line = 0;
-};
-
-// The steps of XMIVCompiler's conversion to BINARY with a group size
-// (0: the whole text as one tree).
-Outcome Compile(const plat::String& text, uint32_t groupTokens) {
-    aCompilerTranslator translator;
-    translator.groupTokens = groupTokens;
-    aCompilerBinaryWriter writer;
-    translator.ForwardTo(&writer);
-    writer.BeginModule();
-    mivParseList tree;
-    tree.compactAllowed = true;
-    mivResult result = translator.TranslateText(text.c_str(), tree);
-    // A list in compact form holds no nodes.
-    if (tree.compact) Check(tree.First() == nullptr);
-    if (result == 0) result = mivCompileContext::FilterDriverResult(translator.RunParseList(&tree, nullptr));
-    writer.EndModule();
-    Outcome outcome;
-    outcome.result = result;
-    if (result != 0) {
-        translator.RecordErrorPlace(result);
-        outcome.errorOffset = translator.lastError.offset;
-        outcome.errorLength = translator.lastError.length;
-        outcome.line = translator.lastError.line;
-    }
-    const qelRecordStream* stream = writer.GetOutput();
-    outcome.bytes.assign(stream->GetBytes(), stream->GetBytes() + stream->GetLength());
-    outcome.refused = writer.HasRefusedName();
-    return outcome;
-}
-
-}  // namespace
+using compilertest::CompileInGroups;
+using compilertest::GroupedOutcome;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SilentMessageBox silent;
@@ -65,8 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 8192) return 0;
     const plat::String text = ScriptText(data, size);
     const uint32_t groupTokens = 1u + ((data[0] >> 1) & 7u);
-    const Outcome whole = Compile(text, 0);
-    const Outcome grouped = Compile(text, groupTokens);
+    const std::u16string chars(text.c_str(), static_cast<size_t>(text.GetLength()));
+    const GroupedOutcome whole = CompileInGroups(chars, 0);
+    const GroupedOutcome grouped = CompileInGroups(chars, groupTokens);
+    // A list in compact form holds no nodes.
+    Check(!whole.compactWithNodes && !grouped.compactWithNodes);
     Check(grouped.result == whole.result);
     Check(grouped.bytes == whole.bytes);
     Check(grouped.refused == whole.refused);

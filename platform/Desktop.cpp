@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/CodeFolder.h"
 #include "platform/Library.h"
 #include "platform/Program.h"
 
@@ -227,16 +228,9 @@ UiChoice ChooseUi() {
 
 String DesktopModulePath() {
     // Beside the binary that holds this code: the program, or the library
-    // a host application loaded.
-    std::string folder;
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&DesktopModulePath), &info) && info.dli_fname) {
-        char resolved[PATH_MAX];
-        if (std::strchr(info.dli_fname, '/') && ::realpath(info.dli_fname, resolved)) {
-            folder = resolved;
-            folder = folder.substr(0, folder.rfind('/'));
-        }
-    }
+    // a host application loaded (its folder as found when it was loaded,
+    // whatever the current folder is now).
+    std::string folder = CodeFolder().ToUtf8();
     if (folder.empty()) folder = ProgramFolder().ToUtf8();
     if (folder.empty()) return String();
     if (folder.back() != '/') folder += '/';

@@ -17,4 +17,11 @@ inline constexpr size_t kLargeBlockBytes = size_t{4} << 20;
 // kLargeBlockBytes; best before the block is first written.
 void AdviseLargeBlock(void* block, size_t bytes) noexcept;
 
+// Gives the whole pages of [block, block + bytes) back to the system, for
+// a part of a block whose contents are not needed again (a large text read
+// once from start to end, a block about to be freed in the middle of the
+// heap, where freeing alone keeps its pages): they read as zeros after,
+// until written.
+void ReleasePages(const void* block, size_t bytes) noexcept;
+
 }  // namespace plat

@@ -22,10 +22,13 @@ bool ShowFileInViewer(const String& path) {
         std::fflush(stderr);
         return true;
     }
-    // Never through a shell: the path is one argument whatever it holds,
-    // and "--" keeps a path beginning with "-" from reading as an option.
+    // Never through a shell: the path is one argument whatever it holds.
+    // xdg-open takes exactly one file or URL and refuses every argument
+    // that begins with "-" ("--" too), so a relative path that begins with
+    // one is given as "./-...".
+    const String argument = !path.IsEmpty() && path[0] == u'-' ? u"./" + path : path;
     Process viewer;
-    return viewer.Start(std::vector<String>{u"xdg-open", u"--", path}) == 0;
+    return viewer.Start(std::vector<String>{u"xdg-open", argument}) == 0;
 }
 
 }  // namespace plat

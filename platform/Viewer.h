@@ -1,6 +1,6 @@
 // Showing a file to the user (where a desktop program would open it in a
 // text editor): in a graphical session ($WAYLAND_DISPLAY or $DISPLAY set)
-// "xdg-open -- <path>" is started with an argument vector, without waiting;
+// "xdg-open <path>" is started with an argument vector, without waiting;
 // otherwise the file's path is printed on standard error.
 #pragma once
 

@@ -10,57 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "GroupedCompile.h"
 #include "ProgramRunner.h"
 #include "TempDir.h"
-#include "compiler/BinaryWriter.h"
-#include "compiler/CompilerTranslator.h"
 #include "engine/CompactMiv.h"
-#include "engine/CompileContext.h"
-#include "engine/ParseList.h"
-#include "engine/ResultCodes.h"
-#include "foundation/RecordStream.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Outcome {
-    mivResult result = 0;
-    bool compactTaken = false;
-    Bytes bytes;
-    bool refused = false;
-    std::string refusedName;
-    uint32_t errorOffset = 0;
-    uint32_t errorLength = 0;
-    int32_t line = 0;
-};
+using Outcome = compilertest::GroupedOutcome;
 
 // The steps of aCompilerApp::CompileToBinary, with the compact form allowed
 // or not.
 Outcome CompileToBinary(const std::u16string& text, bool compact) {
-    aCompilerTranslator translator;
-    aCompilerBinaryWriter writer;
-    translator.ForwardTo(&writer);
-    writer.BeginModule();
-    mivParseList tree;
-    tree.compactAllowed = compact;
-    Outcome outcome;
-    mivResult result = translator.TranslateText(text.c_str(), tree);
-    outcome.compactTaken = tree.compact != nullptr;
-    if (result == 0) result = mivCompileContext::FilterDriverResult(translator.RunParseList(&tree, nullptr));
-    writer.EndModule();
-    outcome.result = result;
-    if (result != 0) {
-        translator.RecordErrorPlace(result);
-        outcome.errorOffset = translator.lastError.offset;
-        outcome.errorLength = translator.lastError.length;
-        outcome.line = translator.lastError.line;
-    }
-    const qelRecordStream* stream = writer.GetOutput();
-    outcome.bytes.assign(stream->GetBytes(), stream->GetBytes() + stream->GetLength());
-    outcome.refused = writer.HasRefusedName();
-    outcome.refusedName = writer.RefusedName().ToUtf8();
-    return outcome;
+    return compilertest::CompileInGroups(text, mivTranslator::kGroupTokens,
+                                         mivTranslator::kReleaseTextFrom, compact);
 }
 
 // Compiles both ways; returns whether the compact form was taken.

@@ -1,7 +1,9 @@
 // The steps XMIVCompiler BINARY takes to compile a text, with the size of the
-// statement groups the translator hands over (0: the whole tree at once), and
-// what came of them: result code, module bytes, error place and how the
-// translation went. Tests compare groups of every size with the whole tree.
+// statement groups the translator hands over (0: the whole tree at once) and
+// whether MIV text may take the compact form, and what came of them: result
+// code, module bytes, error place and how the translation went. Tests and the
+// groups fuzz target compare groups of every size with the whole tree, and
+// the compact form with the node form.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@ struct GroupedOutcome {
     mivResult result = 0;
     std::vector<uint8_t> bytes;
     bool refused = false;
+    std::string refusedName;
     uint32_t errorOffset = 0;
     uint32_t errorLength = 0;
     int32_t line = 0;
@@ -28,22 +31,32 @@ struct GroupedOutcome {
     uint64_t regrouped = 0;
     // Nodes the list still held when the translation came back.
     uint32_t nodesLeft = 0;
-    // The list came back in compact form but still held nodes.
+    // The list came back in compact form (and whether it still held nodes).
+    bool compactTaken = false;
     bool compactWithNodes = false;
+    // Units of the preprocessed text let go as they were read.
+    uint64_t releasedUnits = 0;
 };
 
-inline GroupedOutcome CompileInGroups(const std::u16string& text, uint32_t groupTokens) {
+// releaseTextFrom: the translator's setting of that name; compactAllowed
+// false: a list that does not run as it is made (one tree, whose nodes all
+// stay until the list goes).
+inline GroupedOutcome CompileInGroups(const std::u16string& text, uint32_t groupTokens,
+                                      uint32_t releaseTextFrom = mivTranslator::kReleaseTextFrom,
+                                      bool compactAllowed = true) {
     aCompilerTranslator translator;
     translator.groupTokens = groupTokens;
+    translator.releaseTextFrom = releaseTextFrom;
     aCompilerBinaryWriter writer;
     translator.ForwardTo(&writer);
     writer.BeginModule();
     mivParseList tree;
-    tree.compactAllowed = true;
+    tree.compactAllowed = compactAllowed;
     GroupedOutcome outcome;
     mivResult result = translator.TranslateText(text.c_str(), tree);
     outcome.nodesLeft = tree.CountNodes();
-    outcome.compactWithNodes = tree.compact && tree.First() != nullptr;
+    outcome.compactTaken = tree.compact != nullptr;
+    outcome.compactWithNodes = outcome.compactTaken && tree.First() != nullptr;
     if (result == 0) result = mivCompileContext::FilterDriverResult(translator.RunParseList(&tree, nullptr));
     writer.EndModule();
     outcome.result = result;
@@ -56,8 +69,10 @@ inline GroupedOutcome CompileInGroups(const std::u16string& text, uint32_t group
     const qelRecordStream* stream = writer.GetOutput();
     outcome.bytes.assign(stream->GetBytes(), stream->GetBytes() + stream->GetLength());
     outcome.refused = writer.HasRefusedName();
+    outcome.refusedName = writer.RefusedName().ToUtf8();
     outcome.grouped = translator.groupedLists;
     outcome.regrouped = translator.regroupedLists;
+    outcome.releasedUnits = translator.releasedTextUnits;
     return outcome;
 }
 

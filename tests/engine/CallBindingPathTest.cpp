@@ -113,6 +113,48 @@ TEST(MivCallBindings, NamesUsedBeforeAndAfterCalls) {
     });
 }
 
+// Names kept by the execution loop's steps from call to call: the stamp they
+// are kept under comes back after a call that changed nothing they stand
+// for, and a function's body finds its names kept from its last call made
+// from the same place. A call that changes the dictionary stack under its
+// own dictionary, or a function called from places where its free names
+// stand for other entries, must not give the kept names again.
+TEST(MivCallBindings, NamesKeptFromCallToCall) {
+    ExpectSame({
+        {"a body that leaves a dictionary under its own",
+         {"hide := { `new_dict \"h\" 4 , `new_dict_item \"k\" 50 , `set_stack 3 , `swap , `set_stack 1 } ;",
+          "X:k := 1 ; f := fnt: (a) { if (a = 3) then { hide ; } endif ; (a + 1) ; } ;"
+          " s := 0 ; do i from 1 to 5 { x := f(i) ; s := (s + k) ; } ; s ;"},
+         "152"},
+        {"a free name of the body that stands for other entries at the places of the calls",
+         {"X:k := 100 ; f := fnt: (a) { (a + k) ; } ; g := fnt: (k) { f(1) ; } ;"
+          " s := 0 ; do i from 1 to 4 { s := (s + f(1) + g(i)) ; } ; s ;"},
+         "418"},
+        {"a global's name that a parameter of an enclosing call hides",
+         {"X:a := 100 ; f := fnt: (x) { (x + a) ; } ; g := fnt: (a) { f(1) ; } ;"
+          " s := 0 ; do i from 1 to 4 { s := (s + g(i) + f(1)) ; } ; s ;"},
+         "418"},
+        {"a global's name that a local of an enclosing call hides",
+         {"X:b := 100 ; f := fnt: (x) { (x + b) ; } ; g := fnt: (y) { b :- y ; f(1) ; } ;"
+          " s := 0 ; do i from 1 to 4 { s := (s + g(i) + f(1)) ; } ; s ;"},
+         "418"},
+        {"a global defined in a call between two calls from the same place",
+         {"X:f := fnt: (a) { if (a = 2) then { m :- 5 ; } endif ; (a + 1) ; } ; g := fnt: (a) { a ; } ;",
+          "m := 1 ;",
+          "X:s := 0 ; do i from 1 to 4 { x := f(i) ; s := (s + m + g(i)) ; } ; s ;"},
+         nullptr},
+        {"exitdo and donext of the library, and either defined again",
+         {"X:f := fnt: (a) { if (a > 2) then { a ; exitdo ; } endif ; (a * 10) ; } ;"
+          " h := fnt: (a) { do j from 1 to 3 { if (j = a) then { donext ; } endif ; t := j ; } ; t ; } ;"
+          " s := 0 ; do i from 1 to 5 { s := (s + f(i) + h(i)) ; } ; s ;",
+          "@:~ExitDo := { `custom 17 0x8003000A } ;",
+          "X:do i from 1 to 5 { s := (s + f(i) + h(i)) ; } ; s ;",
+          "@:~DoNext := { 7 } ;",
+          "X:do i from 1 to 5 { s := (s + f(i) + h(i)) ; } ; s ;"},
+         nullptr},
+    });
+}
+
 // A function's parameters and locals found in the call dictionary on top,
 // in recursions (each depth its own dictionary) and in calls of functions
 // whose dictionaries have the same or other names.

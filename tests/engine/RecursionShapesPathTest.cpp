@@ -2,7 +2,9 @@
 // (the benchmark's recursion shapes: a body that is one IF_THEN, one that
 // returns early with GO_END, one that is one SWITCH, a second argument
 // passed on, two bodies calling each other, the name held in a
-// dictionary below the top one), compiled from MIV text and run on the
+// dictionary below the top one, two and three arguments copied at every
+// call, two IF_THEN bodies with last branches calling each other),
+// compiled from MIV text and run on the
 // execution loop without a debugger and with a silent one
 // (tests/engine/PathCompare.h): the same codes, stacks, dictionaries,
 // failed objects and what a debugger attached midway is told. Each shape
@@ -57,6 +59,26 @@ std::u16string Definitions(const std::string& shape, const std::u16string& hook)
         return u"fib := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , " + Branch(u"fb", hook) +
                u" ] }; fb := { `go_end `( `copy_any 3 `< 2 `) , `start_op , `swap , `( `copy_any 3 `- 1 `) , `fib , "
                u"`swap , `( `copy_any 3 `- 2 `) , `fib , `pop `swap , `end_op `&add };";
+    if (shape == "binom")
+        // C (n, k), k on top, through two conditions and a last branch.
+        return u"fib := { `if_then [ { `( `copy_any 3 `= 0 `) } , { `pop , `pop , 1 } , "
+               u"{ `( `copy_any 3 `= `copy_any 3 `) } , { `pop , `pop , 1 } , { " + hook +
+               u"`start_op , `( `copy_any 5 `- 1 `) , `( `copy_any 5 `- 1 `) , `fib , `( `copy_any 6 `- 1 `) , "
+               u"`copy_any 4 , `fib , `end_op `&add , `pop `swap , `pop `swap } ] };";
+    if (shape == "tak")
+        // tak (x, y, z), z on top: three arguments copied at every call.
+        return u"fib := { `if_then [ { `( `copy_any 4 `< `copy_any 4 `) } , { " + hook +
+               u"`( `copy_any 5 `- 1 `) , `copy_any 3 , `copy_any 3 , `fib , `( `copy_any 5 `- 1 `) , `copy_any 3 , "
+               u"`copy_any 6 , `fib , `( `copy_any 5 `- 1 `) , `copy_any 6 , `copy_any 6 , `fib , `fib , `pop `swap , "
+               u"`pop `swap , `pop `swap } , { `pop `swap , `pop `swap } ] };";
+    if (shape == "ifelse")
+        // Two IF_THEN bodies calling each other, one with its recursive
+        // branch first; n - 1 and n - 2 made by START_OP and END_OP.
+        return u"fib := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { " + hook +
+               u"`start_op , `swap , `start_op , 1 , `copy_any 3 , `end_op `&sub , `fb , `swap , `start_op , 2 , "
+               u"`copy_any 3 , `end_op `&sub , `fb , `pop `swap , `end_op `&add } ] }; "
+               u"fb := { `if_then [ { `( `copy_any 3 `> 1 `) } , { `start_op , `swap , `( `copy_any 3 `- 1 `) , `fib , "
+               u"`swap , `( `copy_any 3 `- 2 `) , `fib , `pop `swap , `end_op `&add } , { } ] };";
     // "dict": fib in "lib", run with "work" (names of its own) on top.
     return u"new_dict \"lib\" 10; fib := " + ifThen + u"; new_dict \"work\" 10; a := 1; b := 2;";
 }
@@ -70,6 +92,9 @@ struct Case {
     mivObject argument;   // fib's argument (under the constant 7 for "args")
     Change change;
     std::string name;
+    // The arguments above fib's for binom (n pushed under k) and tak (y and
+    // z pushed above x) left out: the copies reach below the stack.
+    bool shallow = false;
 };
 
 // Compiles and runs MIV text with the debug slot empty on both paths (the
@@ -122,9 +147,20 @@ void RunShape(const Case& c, int32_t maxDepth) {
                     break;
                 }
             }
+            // binom: n (12) under the argument k; tak: y (6) and z (3) above
+            // the argument x.
+            if (c.shape == "binom" && !c.shallow) {
+                mivObject n = Int(12);
+                if (objects.Push(n) != mivRC::SUCCESS) return;
+            }
             mivObject argument;
             argument = c.argument;
             if (objects.Push(argument) != mivRC::SUCCESS) return;
+            if (c.shape == "tak" && !c.shallow) {
+                mivObject y = Int(6);
+                mivObject z = Int(3);
+                if (objects.Push(y) != mivRC::SUCCESS || objects.Push(z) != mivRC::SUCCESS) return;
+            }
             codes.push_back(Cmd(u"fib").Execute(in));
         }
     });
@@ -135,7 +171,7 @@ void RunShape(const Case& c, int32_t maxDepth) {
 // Every shape, plain and with its names redefined between calls or a
 // dictionary pushed above them: the fast run's results are fib's.
 TEST(MivRecursionShapes, ResultsAndNamesRedefinedBetweenCalls) {
-    for (const char* shape : {"if", "goend", "switch", "args", "mutual", "dict"}) {
+    for (const char* shape : {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse"}) {
         for (const Change change : {Change::kNone, Change::kRedefined, Change::kBranchRedefined,
                                     Change::kDictionaryPushed}) {
             const std::string name = std::string(shape) + (change == Change::kNone         ? ""
@@ -167,7 +203,7 @@ TEST(MivRecursionShapes, ResultsAndNamesRedefinedBetweenCalls) {
 // call), a recursive branch that fails, an argument the condition cannot
 // compare, and nesting bounds met inside the recursion.
 TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
-    for (const char* shape : {"if", "goend", "switch", "args", "mutual", "dict"}) {
+    for (const char* shape : {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse"}) {
         const std::string s = shape;
         RunShape({s, u"`attach , ", Int(9), Change::kNone, s + ", the debugger attached inside"}, 0);
         RunShape({s, u"`fail , ", Int(9), Change::kNone, s + ", a failing branch"}, 0);
@@ -175,5 +211,43 @@ TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
         RunShape({s, u"", Dec(6.0), Change::kNone, s + ", a DEC argument"}, 0);
         for (const int32_t bound : {6, 9, 12, 17})
             RunShape({s, u"", Int(9), Change::kNone, s + ", bounded"}, bound);
+    }
+    // The copies of binom's and tak's arguments reaching below the stack's
+    // bottom (an error in the condition or the branch, or a recursion
+    // without end, which the nesting bound ends: the bound is set, as the
+    // general path nests in C++ and may meet the native bound first).
+    for (const char* shape : {"binom", "tak"}) {
+        const std::string s = shape;
+        for (const int32_t bound : {6, 12, 40})
+            RunShape({s, u"", Int(9), Change::kNone, s + ", too few arguments", true}, bound);
+    }
+    // The values themselves: C (12, 9) = 220, tak (9, 6, 3) = 6 and
+    // fib 9 = 34 through fa and fb, four calls each.
+    for (const auto& [shape, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"binom", "220 220 220 220"}, {"tak", "6 6 6 6"}, {"ifelse", "34 34 34 34"}}) {
+        const PathOutcome plain = RunOnPath(
+            [shape = shape](HookedInterpreter& in, Codes& codes) {
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                ASSERT_EQ(context.Compile(Definitions(shape, u"").c_str()), 0u);
+                for (int run = 0; run < 4; ++run) {
+                    if (shape == "binom") {
+                        mivObject n = Int(12);
+                        static_cast<void>(in.GetObjectStack().Push(n));
+                    }
+                    mivObject argument = Int(9);
+                    static_cast<void>(in.GetObjectStack().Push(argument));
+                    if (shape == "tak") {
+                        mivObject y = Int(6);
+                        mivObject z = Int(3);
+                        static_cast<void>(in.GetObjectStack().Push(y));
+                        static_cast<void>(in.GetObjectStack().Push(z));
+                    }
+                    codes.push_back(Cmd(u"fib").Execute(in));
+                }
+            },
+            false);
+        EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS)) << shape;
+        EXPECT_EQ(plain.shortStack, expected) << shape;
     }
 }

@@ -63,6 +63,8 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
         {u"@:Call", mivRoutine::kCall},
         {u"@:~NeedFunction", mivRoutine::kNeedFunction},
         {u"@:~Leave", mivRoutine::kLeave},
+        {u"@:~ExitDo", mivRoutine::kExitDo},
+        {u"@:~DoNext", mivRoutine::kDoNext},
     };
     for (const auto& r : routines) {
         mivSequence* body = BodyNamed(in, r.name);
@@ -71,7 +73,7 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
             << plat::String(r.name).ToUtf8() << ": " << plat::String(mivRoutineShape(*body)).ToUtf8();
     }
     // Other routines of the library are none of them.
-    for (std::u16string_view other : {u"@:Add", u"@:~Enter", u"@:DoData", u"@:_If"}) {
+    for (std::u16string_view other : {u"@:Add", u"@:~Path", u"@:DoData", u"@:_If"}) {
         mivSequence* body = BodyNamed(in, other);
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(mivRecognizeRoutine(*body), mivRoutine::kNone);

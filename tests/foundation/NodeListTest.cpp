@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,70 @@ TEST_F(NodeListTest, OnePartnerLinkPerNode) {
     opener.SetForwardPartner(&closer);
     opener.Init();
     EXPECT_EQ(opener.GetForwardPartner(), &opener);
+}
+
+// A linked node keeps its partner in the field of its value, and the value
+// beside it (or, when it does not fit there, aside): every value reads back
+// whole while the node is linked, when it is set while linked, and after
+// the link goes by each way a link can go; a node linked with a value kept
+// aside can be relinked and destroyed.
+TEST_F(NodeListTest, LinkedNodesKeepEveryValue) {
+    int target = 0;
+    const intptr_t values[] = {0,
+                               1,
+                               2,
+                               -1,
+                               55,
+                               INT32_MAX,
+                               INT32_MIN,
+                               INT32_MIN + 1,
+                               intptr_t{INT32_MAX} + 1,
+                               intptr_t{INT32_MIN} - 1,
+                               INTPTR_MAX,
+                               INTPTR_MIN,
+                               reinterpret_cast<intptr_t>(&target)};
+    enum Unlink { kSelf, kNull, kReset, kInit, kDestroy };
+    for (const intptr_t value : values) {
+        for (const intptr_t later : values) {
+            for (const Unlink unlink : {kSelf, kNull, kReset, kInit, kDestroy}) {
+                SCOPED_TRACE(testing::Message() << value << " then " << later << " unlinked " << unlink);
+                auto opener = std::make_unique<qelNode>();
+                qelNode closer;
+                opener->SetValue(value);
+                closer.SetValue(later);
+                opener->SetForwardPartner(&closer);
+                closer.SetBackwardPartner(opener.get());
+                EXPECT_EQ(opener->GetValue(), value);
+                EXPECT_EQ(closer.GetValue(), later);
+                EXPECT_EQ(opener->GetForwardPartner(), &closer);
+                EXPECT_EQ(closer.GetBackwardPartner(), opener.get());
+                // Set while linked, and linked again to another node.
+                opener->SetValue(later);
+                closer.SetValue(value);
+                qelNode other;
+                opener->SetForwardPartner(&other);
+                EXPECT_EQ(opener->GetValue(), later);
+                EXPECT_EQ(closer.GetValue(), value);
+                EXPECT_EQ(opener->GetForwardPartner(), &other);
+                switch (unlink) {
+                    case kSelf: opener->SetForwardPartner(opener.get()); break;
+                    case kNull: opener->SetForwardPartner(nullptr); break;
+                    case kReset: opener->ResetPartners(); break;
+                    case kInit: opener->Init(); break;
+                    case kDestroy: opener.reset(); break;
+                }
+                if (opener != nullptr) {
+                    EXPECT_EQ(opener->GetForwardPartner(), opener.get());
+                    EXPECT_EQ(opener->GetValue(), unlink == kInit ? 0 : later);
+                    opener->SetValue(value);
+                    EXPECT_EQ(opener->GetValue(), value);
+                }
+                closer.ResetPartners();
+                EXPECT_EQ(closer.GetValue(), value);
+                EXPECT_EQ(closer.GetBackwardPartner(), &closer);
+            }
+        }
+    }
 }
 
 TEST_F(NodeListTest, SetupNodeKeepsPointerSizedValues) {

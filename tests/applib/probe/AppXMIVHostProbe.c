@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "xmiv/appxmiv.h"
 
@@ -147,6 +148,12 @@ int main(int argc, char** argv) {
         pthread_join(thread, NULL);
         printf("main: %d failure(s); other: result 0x%08X, %s\n", failures, otherResult,
                otherRounds > 0 ? "called" : "never called");
+    } else if (strcmp(scenario, "moved") == 0 && argc > 3) {
+        /* The host changes its current folder (argv[3]) after loading the
+         * library by a relative name, then shows the about box. */
+        if (chdir(argv[3]) != 0) return 5;
+        showAbout();
+        printf("about shown\n");
     } else {
         return 4;
     }

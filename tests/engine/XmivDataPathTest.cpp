@@ -1,0 +1,211 @@
+// XMIV data paths (a.b, a.b.c, assignments and calls through them) done by
+// the execution loop: the run-time library's "@:~Enter" (a data value's
+// dictionary pushed after its check "@:~IsData") and "@:~Leave" (the top
+// dictionary taken off) are recognised, and while no debugger is attached
+// their work is done without running their elements. Each case runs on
+// the fast path (empty debug slot) and on the general path (a silent
+// debugger attached) and must leave the same codes, stacks, dictionaries,
+// failed objects and output. The paths run several times in a loop, so that
+// the routines' threaded forms are made and the work is done at once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/AppInterpreter.h"
+#include "engine/Dictionary.h"
+#include "engine/Interpreter.h"
+#include "engine/ObjectStack.h"
+#include "engine/Sequence.h"
+#include "engine/ThreadedBody.h"
+#include "engine/Translator.h"
+#include "engine/XmivCall.h"
+#include "platform/Console.h"
+#include "platform/String.h"
+#include "tests/engine/LibraryScenarios.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+
+struct Case {
+    const char* name;
+    std::vector<std::string> texts;
+    const char* stack;  // the object stack's short form at the end (null: not checked)
+};
+
+void ExpectSame(const std::vector<Case>& cases, int32_t maxDepth = 0) {
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.name) + (maxDepth > 0 ? " (bound " + std::to_string(maxDepth) + ")" : "");
+        ExpectSameScenarioOnBothPaths(name, Texts(c.texts, maxDepth), c.stack);
+    }
+}
+
+mivSequence* BodyNamed(mivInterpreter& in, std::u16string_view name) {
+    mivDictEntry* entry = in.GetDictStack().FindDictEntry(name);
+    if (entry == nullptr) return nullptr;
+    const uint8_t type = entry->object.GetType();
+    return type == mivType::PROC || type == mivType::SEQ ? entry->object.GetSequence() : nullptr;
+}
+
+// A data value p with a number, a text and a nested data value q (whose
+// own field r is a third level), and a global y that q's field shadows.
+constexpr const char* kData =
+    "X:p := data: { x := 0 ; t := \"a\" ; q := data: { y := 1 ; r := data: { z := 2 ; } ; } ; } ; y := 100 ;";
+
+}  // namespace
+
+TEST(MivXmivData, TheDataHelpersAreRecognised) {
+    plat::MemoryConsole console;
+    plat::ScopedConsoleService scope(&console);
+    mivAppInterpreter in;
+    mivTranslator translator;
+    translator.SetInterpreter(&in);
+    in.SetCompiler(&translator);
+    ASSERT_EQ(translator.Compile(RuntimeLibrary().c_str()), 0u);
+    const struct {
+        std::u16string_view name;
+        mivRoutine routine;
+    } routines[] = {
+        {u"@:~Enter", mivRoutine::kEnterData},
+        {u"@:~IsData", mivRoutine::kIsData},
+        {u"@:~Leave", mivRoutine::kLeave},
+    };
+    for (const auto& r : routines) {
+        mivSequence* body = BodyNamed(in, r.name);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(mivRecognizeRoutine(*body), r.routine)
+            << plat::String(r.name).ToUtf8() << ": " << plat::String(mivRoutineShape(*body)).ToUtf8();
+    }
+    for (std::u16string_view other : {u"@:DoData", u"@:DoDataN", u"@:DataDef", u"@:~NeedContainer"}) {
+        mivSequence* body = BodyNamed(in, other);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(mivRecognizeRoutine(*body), mivRoutine::kNone) << plat::String(other).ToUtf8();
+    }
+    in.SetCompiler(nullptr);
+}
+
+TEST(MivXmivData, PathsOfEveryKind) {
+    ExpectSame({
+        {"a field read and stored",
+         {kData, "X:do i from 1 to 5 { p.x := (p.x + p.q.y) ; } ; p.x ;"},
+         "5"},
+        {"three levels down",
+         {kData, "X:s := 0 ; do i from 1 to 4 { s := (s + p.q.r.z) ; p.q.r.z := (p.q.r.z + 1) ; } ; s ; p.q.r.z ;"},
+         "14 6"},
+        {"a text field",
+         {kData, "X:do i from 1 to 4 { p.t := (p.t + \"b\") ; } ; p.t ;"},
+         "\"abbbb\""},
+        {"increments and additions of fields",
+         {kData, "X:do i from 1 to 3 { p.x++ ; p.x += 2 ; p.q.y += i ; } ; p.x ; p.q.y ;"},
+         "9 7"},
+        {"a function of a data value",
+         {"X:p := data: { k := 3 ; f := fnt: (a) { (a * k) ; } ; } ; r := 0 ;"
+          " do i from 1 to 4 { r := (r + p.f(i)) ; } ; r ;"},
+         "30"},
+        {"a data value in a function's parameter",
+         {kData, "X:g := fnt: (d) { (d.x + d.q.y) ; } ; do i from 1 to 3 { p.x := g(p) ; } ; p.x ;"},
+         "3"},
+        {"a data value made in the loop",
+         {"X:s := 0 ; do i from 1 to 4 { d := data: { v := i ; } ; s := (s + d.v) ; } ; s ;"},
+         "10"},
+        {"a path inside an if",
+         {kData, "X:do i from 1 to 6 { if (p.q.y > p.x) then { p.x += 1 ; } else { p.q.y += 2 ; } endif ; } ; p.x ; p.q.y ;"},
+         nullptr},
+    });
+}
+
+TEST(MivXmivData, ValuesAndNamesChangedMidway) {
+    ExpectSame({
+        {"the data value replaced by another",
+         {kData, "X:s := 0 ; do i from 1 to 6 { s := (s + p.q.y) ; if (i = 3) then { p := data: { q := data: { y := 10 ; } ; } ; } endif ; } ; s ;"},
+         "33"},
+        {"a field gone: the name found below",
+         {kData, "X:s := 0 ; do i from 1 to 6 { s := (s + p.q.y) ; if (i = 3) then { p.q := data: { w := 0 ; } ; } endif ; } ; s ;"},
+         "303"},
+        {"the data value replaced by a number",
+         {kData, "X:s := 0 ; do i from 1 to 6 { s := (s + p.x) ; if (i = 3) then { p := 5 ; } endif ; } ; s ;"},
+         nullptr},
+        {"a nested value replaced by a sequence of one dictionary element's look-alike",
+         {kData, "X:s := 0 ; do i from 1 to 6 { s := (s + p.q.y) ; if (i = 2) then { p.q := [ 1 ] ; } endif ; } ; s ;"},
+         nullptr},
+        {"the check redefined between passes",
+         {kData, "X:do i from 1 to 3 { p.x := (p.x + 1) ; } ;", "@:~IsData := { -1 } ;",
+          "X:do i from 1 to 3 { p.x := (p.x + 1) ; } ; w := 7 ; do i from 1 to 2 { v := w.x ; } ; p.x ;"},
+         nullptr},
+        {"the check redefined to fail",
+         {kData, "X:do i from 1 to 3 { p.x := (p.x + 1) ; } ;", "@:~IsData := { 0 } ;",
+          "X:do i from 1 to 3 { p.x := (p.x + 1) ; } ; p.x ;"},
+         nullptr},
+        {"the helper that pushes redefined",
+         {kData, "X:do i from 1 to 3 { p.x := (p.x + 1) ; } ;", "@:~Enter := { `pop } ;",
+          "X:do i from 1 to 3 { p.x := (p.x + 1) ; } ; p.x ; x ;"},
+         nullptr},
+        {"the helper that takes the dictionary off redefined",
+         {kData, "X:do i from 1 to 3 { p.x := (p.x + 1) ; } ;", "@:~Leave := { 7 } ;",
+          "X:do i from 1 to 2 { z := p.x ; } ; z ;"},
+         nullptr},
+        {"a field named like the helpers' check",
+         {"X:p := data: { x := 1 ; } ; do i from 1 to 3 { p.x := (p.x + 1) ; } ;",
+          "p get 1 swap pop \"@:~IsData\" { -1 } new_dict_item pop ;",
+          "X:do i from 1 to 3 { p.x := (p.x + 1) ; } ; p.x ;"},
+         nullptr},
+    });
+}
+
+TEST(MivXmivData, ErrorsInsidePaths) {
+    ExpectSame({
+        {"an unknown field", {kData, "X:s := 0 ; do i from 1 to 4 { s := (s + p.nothere) ; } ; s ;"}, nullptr},
+        {"an unknown field two levels down",
+         {kData, "X:s := 0 ; do i from 1 to 4 { if (i = 3) then { s := p.q.nothere ; } endif ; s := (s + p.q.y) ; } ;"},
+         nullptr},
+        {"an operation that fails on a field",
+         {kData, "X:do i from 1 to 4 { p.x := (p.x + p.t) ; p.x := (p.x - p.t) ; } ;"},
+         nullptr},
+        {"a path on a value that is no data",
+         {kData, "X:n := 3 ; do i from 1 to 3 { s := n.x ; } ;"},
+         nullptr},
+        {"a failure in a function of a data value",
+         {"X:p := data: { f := fnt: (a) { (a + \"t\") ; } ; } ; do i from 1 to 3 { r := p.f(i) ; } ;"},
+         nullptr},
+    });
+}
+
+// The nesting bound met at every depth with data paths in a recursion.
+TEST(MivXmivData, TheNestingBoundAtEveryDepth) {
+    for (int32_t depth = 12; depth <= 60; depth += 2)
+        ExpectSame({{"recursion through paths",
+                     {kData, "X:f := fnt: (n) { if (n = 0) then { p.q.y ; exitdo ; } endif ; (f((n - 1)) + p.x) ; } ;"
+                             " do i from 1 to 2 { r := f(2) ; } ; r := f(8) ;"},
+                     nullptr}},
+                   depth);
+}
+
+// The helper that takes the dictionary off, run from MIV at every depth
+// near the bound (its name's, its body's and its command's levels), also
+// deeper than where its form was made.
+TEST(MivXmivData, TheHelperThatTakesADictionaryOffAtTheBound) {
+    for (int32_t depth = 1; depth <= 10; ++depth)
+        ExpectSame({{"pushed and taken off",
+                     {"new_dict \"G\" 4 ; a := 0 ;",
+                      "do_loops { `new_dict \"\" 2 , `a `:= `( `a `+ 1 `) , `@:~Leave } 4 ; a ;"},
+                     nullptr},
+                    {"taken off here, then deeper",
+                     {"new_dict \"G\" 4 ; off := { `@:~Leave } ; in := { `new_dict \"\" 2 , `off } ;",
+                      "do_loops { `new_dict \"\" 2 , `@:~Leave , `in } 3 ;"},
+                     nullptr}},
+                   depth);
+}
+
+// A debugger attached midway, between the passes of a loop over paths and
+// while a data value's dictionary is on the stack.
+TEST(MivXmivData, DebuggerAttachedMidway) {
+    const char* const kMain =
+        "X:p := data: { x := 0 ; q := data: { y := 1 ; } ; } ;"
+        " main := fnt: () { do i from 1 to 6 { p.x := (p.x + p.q.y) ; if (i = 3) then { custom 9105 ; } endif ; } ; p.x ; } ;";
+    const char* const kInside =
+        "X:p := data: { x := 0 ; f := fnt: (a) { if (a = 3) then { custom 9105 ; } endif ; (a + x) ; } ; } ;"
+        " main := fnt: () { do i from 1 to 5 { p.x := p.f(i) ; } ; p.x ; } ;";
+    for (const char* text : {kMain, kInside}) ExpectSameScenarioOnBothPaths(text, DefinedThenCalled({text}));
+}

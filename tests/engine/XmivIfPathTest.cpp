@@ -1,0 +1,156 @@
+// Bodies run through a name without a frame of their own by the execution
+// loop: a body that is one IF_THEN (the run-time library's "@:_If", whose
+// list the caller pushes) decided at once with its branch as the one
+// frame, and a body that is one fold of the two top objects (the library's
+// "@:Add" and its kin, which `+=` and the like call). Each case runs on
+// the fast path (empty debug slot) and on the general path (a silent
+// debugger attached) and must leave the same codes, stacks, dictionaries,
+// failed objects and output; the loops run several passes, so that the
+// bodies' threaded forms are made and used.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/LibraryScenarios.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+
+struct Case {
+    const char* name;
+    std::vector<std::string> texts;
+    const char* stack;  // the object stack's short form at the end (null: not checked)
+};
+
+void ExpectSame(const std::vector<Case>& cases, int32_t maxDepth = 0) {
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.name) + (maxDepth > 0 ? " (bound " + std::to_string(maxDepth) + ")" : "");
+        ExpectSameScenarioOnBothPaths(name, Texts(c.texts, maxDepth), c.stack);
+    }
+}
+
+}  // namespace
+
+TEST(MivXmivIf, IfsOfEveryShape) {
+    ExpectSame({
+        {"if and else",
+         {"X:a := 0 ; b := 0 ; do i from 1 to 6 { if (i > 2) then { a += 1 ; } else { b += 1 ; } endif ; } ; a ; b ;"},
+         "4 2"},
+        {"a second condition",
+         {"X:a := 0 ; b := 0 ; c := 0 ; do i from 1 to 9 {"
+          " if (i < 3) then { a += 1 ; } (i < 6) then { b += 1 ; } else { c += i ; } endif ; } ; a ; b ; c ;"},
+         "2 3 30"},
+        {"no branch taken", {"X:a := 0 ; do i from 1 to 5 { if (i > 9) then { a += 1 ; } endif ; } ; a ;"}, "0"},
+        {"an empty branch", {"X:a := 0 ; do i from 1 to 5 { if (i > 2) then { } else { a += 1 ; } endif ; } ; a ;"}, "2"},
+        {"a condition that is no operation",
+         {"X:f := fnt: (x) { (x > 2) ; } ; a := 0 ; do i from 1 to 5 { if f(i) then { a += 1 ; } endif ; } ; a ;"},
+         "3"},
+        {"a condition on a data field",
+         {"X:p := data: { k := 3 ; } ; a := 0 ; do i from 1 to 5 { if (i > p.k) then { a += 1 ; } endif ; } ; a ;"},
+         "2"},
+        {"nested ifs",
+         {"X:a := 0 ; do i from 1 to 8 { if (i > 2) then { if (i < 6) then { a += 10 ; } else { a += 1 ; } endif ; }"
+          " endif ; } ; a ;"},
+         "33"},
+        {"exitdo and donext in a branch",
+         {"X:a := 0 ; do i from 1 to 9 { if (i = 3) then { donext ; } endif ; if (i = 6) then { exitdo ; } endif ;"
+          " a += i ; } ; a ;"},
+         "12"},
+        {"an if in a function", {"X:f := fnt: (x) { if (x > 2) then { 1 ; } else { 0 ; } endif ; } ; a := 0 ;"
+                                 " do i from 1 to 5 { a += f(i) ; } ; a ;"},
+         "3"},
+        {"a while-style do",
+         {"X:n := 0 ; s := 0 ; do while (n < 7) { n += 1 ; if (n > 4) then { s += n ; } endif ; } ; s ;"},
+         "18"},
+        {"an MIV body that is one if_then",
+         {"pick := { `if_then } ; n := 0 ; m := 0 ;",
+          "do_loops { `pick [ { `( `n `< 2 `) } , { `n `:= `( `n `+ 1 `) } , { `m `:= `( `m `+ 1 `) } ] } 4 ; n ; m ;"},
+         "2 2"},
+    });
+}
+
+TEST(MivXmivIf, FoldsOfEveryKind) {
+    ExpectSame({
+        {"numbers",
+         {"X:a := 1 ; b := 100 ; c := 2.5 ; do i from 1 to 5 { a += i ; b -= i ; c += 0.5 ; } ; a ; b ; c ;"},
+         "16 85 d:5"},
+        {"texts and sequences",
+         {"X:t := \"a\" ; s := [ ] ; do i from 1 to 4 { t += \"b\" ; s += i ; } ; t ; s ;"},
+         nullptr},
+        {"a wrap-around", {"X:a := 2147483645 ; do i from 1 to 5 { a += 1 ; } ; a ;"}, "-2147483646"},
+        {"a fold that fails",
+         {"X:a := 0 ; do i from 1 to 5 { if (i = 3) then { a := \"t\" ; } endif ; a += data: { } ; } ;"},
+         nullptr},
+        {"an MIV body that is one fold",
+         {"minus := { `start_op , `roll 1 3 , `end_op `&sub } ; a := 100 ; do_loops { `a `:= `minus `a 3 } 4 ; a ;"},
+         "88"},
+    });
+}
+
+TEST(MivXmivIf, NamesRedefinedMidway) {
+    ExpectSame({
+        {"the library's if",
+         {"X:a := 0 ; do i from 1 to 4 { if (i > 1) then { a += 1 ; } endif ; } ;",
+          "@:_If := { `pop , 9 } ;", "X:do i from 1 to 3 { if (i > 1) then { a += 1 ; } endif ; } ; a ;"},
+         nullptr},
+        {"the library's if made a switch-like body of two",
+         {"X:a := 0 ; do i from 1 to 4 { if (i > 1) then { a += 1 ; } endif ; } ;",
+          "@:_If := { 1 `pop , `if_then } ;", "X:do i from 1 to 3 { if (i > 1) then { a += 1 ; } endif ; } ; a ;"},
+         nullptr},
+        {"the library's addition",
+         {"X:a := 0 ; do i from 1 to 4 { a += i ; } ;",
+          "@:Add := { `start_op , `roll 1 3 , `end_op `&mult } ;", "X:do i from 1 to 3 { a += 2 ; } ; a ;"},
+         "80"},
+        {"the library's addition made longer",
+         {"X:a := 0 ; do i from 1 to 4 { a += i ; } ;",
+          "@:Add := { `start_op , `roll 1 3 , `end_op `&add , `pop 1 } ;", "X:do i from 1 to 3 { a += 2 ; } ; a ;"},
+         "16"},
+        {"a name the branch assigns, redefined inside it",
+         {"X:a := 0 ; do i from 1 to 6 { if (i = 3) then { a := \"x\" ; } else { a += 1 ; } endif ; } ; a ;"},
+         nullptr},
+        {"a name of the condition, redefined inside the branch",
+         {"X:k := 0 ; n := 0 ; do i from 1 to 6 { if (k < 3) then { k += 2 ; n += 1 ; } endif ; } ; n ; k ;"},
+         "2 4"},
+    });
+}
+
+TEST(MivXmivIf, ErrorsInsideBranches) {
+    ExpectSame({
+        {"an unknown name in a branch", {"X:do i from 1 to 5 { if (i > 2) then { x := nowhere ; } endif ; } ;"}, nullptr},
+        {"a failed fold in an else branch",
+         {"X:a := 0 ; do i from 1 to 5 { if (i < 3) then { a += 1 ; } else { a += \"t\" ; a -= 1 ; } endif ; } ; a ;"},
+         nullptr},
+        {"a failure deep in nested branches",
+         {"X:do i from 1 to 5 { if (i > 1) then { if (i > 3) then { custom 17 196612 ; } endif ; } endif ; } ;"},
+         nullptr},
+        {"a condition that fails", {"X:t := \"s\" ; do i from 1 to 5 { if ((t - i) > 2) then { a := 1 ; } endif ; } ;"},
+         nullptr},
+    });
+}
+
+// The nesting bound met at every depth with ifs and folds in a recursion.
+TEST(MivXmivIf, TheNestingBoundAtEveryDepth) {
+    for (int32_t depth = 10; depth <= 50; depth += 1)
+        ExpectSame({{"recursion through ifs",
+                     {"X:s := 0 ; f := fnt: (n) { if (n = 0) then { s += 1 ; } else { s += n ; x := f((n - 1)) ; } endif ; } ;"
+                      " do i from 1 to 2 { r := f(2) ; } ; r := f(7) ; s ;"},
+                     nullptr}},
+                   depth);
+}
+
+// A debugger attached midway: between passes, and inside a branch whose
+// frame stands for the library's "if".
+TEST(MivXmivIf, DebuggerAttachedMidway) {
+    const char* const kTexts[] = {
+        "X:main := fnt: () { a := 0 ; do i from 1 to 6 { if (i > 2) then { a += 1 ; } else { a -= 1 ; } endif ;"
+        " if (i = 3) then { custom 9105 ; } endif ; } ; a ; } ;",
+        "X:main := fnt: () { a := 0 ; do i from 1 to 6 { if (i > 2) then { a += 1 ; if (i = 4) then { custom 9105 ; }"
+        " endif ; a += 2 ; } endif ; } ; a ; } ;",
+        "X:main := fnt: () { a := 0 ; do i from 1 to 6 { if (i > 2) then { if (i = 4) then { custom 9105 ; } endif ;"
+        " a += \"t\" ; } endif ; } ; a ; } ;",
+    };
+    for (const char* text : kTexts) ExpectSameScenarioOnBothPaths(text, DefinedThenCalled({text}));
+}
