@@ -57,25 +57,36 @@ constexpr uint16_t kSeparators[] = {38, 39, 0};
 
 // ------------------------------------------------------------------ pass 1
 
+namespace {
+
+// The characters that split a word in pass 1.
+constexpr auto kSplitsWord = [] {
+    std::array<bool, 128> splits{};
+    for (char16_t c : std::u16string_view(u"#$%.|~+-<")) splits[c] = true;
+    return splits;
+}();
+
+// Whether a name holds one of them (most names hold none: pass 1 leaves
+// them as they are).
+inline bool HoldsWordSplit(std::u16string_view name) noexcept {
+    for (const char16_t c : name)
+        if (c < 128 && kSplitsWord[c]) return true;
+    return false;
+}
+
+// Whether a name may be an assignment of pass 2 (all of its words end in "=").
+inline bool EndsInEquals(std::u16string_view name) noexcept { return !name.empty() && name.back() == u'='; }
+
+inline bool IsReservedWordView(std::u16string_view name) {
+    return mivTranslator::IsReservedWord(name.data(), static_cast<int32_t>(name.size()));
+}
+
+}  // namespace
+
 qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
     (void)tree;
     if (node == nullptr || node->GetType() != 24) return node;
-    // Most names hold none of the characters that split a word.
-    {
-        bool any = false;
-        for (const char16_t c : Tok(node)->TextView()) {
-            switch (c) {
-            case u'#': case u'$': case u'%': case u'.': case u'|': case u'~': case u'+': case u'-':
-            case u'<':
-                any = true;
-                break;
-            default:
-                break;
-            }
-            if (any) break;
-        }
-        if (!any) return node;
-    }
+    if (!HoldsWordSplit(Tok(node)->TextView())) return node;
     const plat::String word = Tok(node)->Text();  // a copy: the node may go
     const char16_t* t = word.c_str();
     const int32_t n = word.GetLength();
@@ -188,7 +199,7 @@ qelNode* mivTranslator::GroupPathAssignment(qelNodeList& tree, qelNode* node) {
         static constexpr std::u16string_view kWords[] = {u"+=", u"-=", u"*=", u"/=", u"and=", u"or=", u"@="};
         const std::u16string_view w = Tok(node)->TextView();
         // All of them end in "=" (most names are refused here).
-        if (w.empty() || w.back() != u'=') return node;
+        if (!EndsInEquals(w)) return node;
         bool listed = false;
         for (const auto& word : kWords) listed = listed || w == word;
         if (!listed) return node;
@@ -701,12 +712,14 @@ namespace {
 bool IsUnquotedItem(const qelNode* node) {
     if (node->GetType() != 24) return false;
     const std::u16string_view text = static_cast<const mivParseNode*>(node)->TextView();
-    if (mivTranslator::IsIdentifier(text.data(), static_cast<int32_t>(text.size()))) {
-        const qelNode* next = node->Next();
-        return next != nullptr && next->GetType() == 20 && (next->GetValue() == 1 || next->GetValue() == 2);
-    }
-    return text == u"@:_ExitDoIf"sv || text == u"@:_DoNextIf"sv || text == u"@:_ExitDo"sv ||
-           text == u"@:_DoNext"sv || text == u"@:FntDef"sv;
+    // An identifier before an assignment, or one of these names (which are
+    // no identifiers): the identifier test only where an assignment follows.
+    const bool listed = text == u"@:_ExitDoIf"sv || text == u"@:_DoNextIf"sv || text == u"@:_ExitDo"sv ||
+                        text == u"@:_DoNext"sv || text == u"@:FntDef"sv;
+    const qelNode* next = node->Next();
+    if (next != nullptr && next->GetType() == 20 && (next->GetValue() == 1 || next->GetValue() == 2))
+        return listed || mivTranslator::IsIdentifier(text.data(), static_cast<int32_t>(text.size()));
+    return listed;
 }
 
 }  // namespace
@@ -1004,13 +1017,18 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
         mivResult result = 0;
         // Whether the pass takes a node of this type.
         auto takes = [&](uint16_t type, qelNode* n) {
-            if constexpr (kKind == 1) return type == 24;
-            else if constexpr (kKind == 2) return type == 24 || type == 20;
+            // (Pass 1 leaves a name without a splitting character as it is:
+            // stepping over it is what taking it would do.)
+            if constexpr (kKind == 1) return type == 24 && HoldsWordSplit(Tok(n)->TextView());
+            // (Pass 2 leaves a name that does not end in "=" as it is.)
+            else if constexpr (kKind == 2)
+                return (type == 24 && EndsInEquals(Tok(n)->TextView())) || type == 20;
             else if constexpr (kKind == 3)
                 return type == 24 && MayBeWordOfPass(*Tok(n)->TextChars(), pass) && MayBeWord(Tok(n)->TextView()) &&
                        (PassesOfWord(Tok(n)->TextView()) & passBit) != 0;
             else if constexpr (kKind == 27) return type == 101;
-            else return static_cast<uint16_t>(type - 24) <= 3;
+            // (Pass 29 only looks for a reserved word.)
+            else return static_cast<uint16_t>(type - 24) <= 3 && IsReservedWordView(Tok(n)->TextView());
         };
         // The list's tail sentinel: the next link of its last node.
         const qelNodeBase* const tail = tree.First() != nullptr ? tree.Last()->GetNextLink() : nullptr;

@@ -95,6 +95,11 @@ TEST(TranslatorShortcuts, QuotingAnItemFollowsThePattern) {
         u"@1\t:=\t3\t;",        u"9a\t;",               u"b\t`a\t;",
         u"[\t1\t]\t:=\t2\t;",   u"(\ta\t)\t;",          u"\u00C4b\t:=\t1\t;",
         u"a\t`:=\t;",           u":=\t;",
+        // Longer names before and not before an assignment; the routine
+        // names before one.
+        u"value_12\t:=\t1\t;",  u"value_12\t:-\t1\t;",  u"value_12\t1\t;",
+        u"endwhen\t:=\t1\t;",   u"@:FntDef\t:=\t1\t;",  u"@:_ExitDoIf\t:-\t1\t;",
+        u"a.b\t:=\t1\t;",       u"x\u00E9t\u00E9\t:=\t1\t;",
     };
     int32_t quoted = 0, kept = 0;
     for (const char16_t* text : kTexts) {

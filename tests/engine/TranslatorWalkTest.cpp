@@ -118,6 +118,35 @@ TEST(TranslatorWalk, ScriptsTranslateAsTheirStatementsAlone) {
     }
 }
 
+// The walks of passes 1 and 2 take only the names that may change (a name
+// with a character that splits it; a name that ends in "="): the trees of
+// the names they take and of those they step over.
+TEST(TranslatorWalk, NamesTheFirstWalksTakeAndStepOver) {
+    static const struct {
+        const char16_t* statement;
+        const char* tree;
+    } kCases[] = {
+        {u"p.q and= 1 ;", "@:DoData p { q `:= `@:And `q } 1 ;"},
+        {u"p.q or= 0 ;", "@:DoData p { q `:= `@:Or `q } 0 ;"},
+        {u"p.q @= y ;", "@:DoData p { q `:= `@:Dupl } y ;"},
+        {u"p.q *= 2 ;", "@:DoData p { q `:= `@:Mult `q } 2 ;"},
+        {u"a.b.c := 1 ;", "@:DoDataN a [ `b ] { c `:= } 1 ;"},
+        {u"s#* := \"x\" ;", "@:PutChar `s ? \"x\" ;"},
+        {u"x := a.b + c.d ;", "x := @:DoData a `b + @:DoData c `d ;"},
+        {u"x := s%i ;", "x := @:GetElm s i ;"},
+        {u"x := a#1 ;", "x := @:GetChar a 1 ;"},
+        {u"n := |s| ;", "n := @:Size s ;"},
+        {u"x := ~ n ;", "x := @:Neg n ;"},
+        {u"ab= := 1 ;", "ab= := 1 ;"},
+        {u"x := a<b ;", "x := a<b ;"},
+    };
+    for (const auto& c : kCases) {
+        const Outcome out = Translate(kSource + c.statement + u"\n");
+        EXPECT_EQ(out.result, 0u) << plat::String(c.statement).ToUtf8();
+        EXPECT_EQ(out.tree, c.tree) << plat::String(c.statement).ToUtf8();
+    }
+}
+
 TEST(TranslatorWalk, ErrorsOfEachWalkAtTheirPlace) {
     // A bad statement after many good ones: the error and its position are
     // those of the bad statement, shifted by the text before it.
