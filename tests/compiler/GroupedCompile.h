@@ -19,6 +19,16 @@
 
 namespace compilertest {
 
+// The first line that makes a text XMIV source.
+inline const std::u16string kMarker = u"[*::10XMIV-SOURCE-V1::*]\n";
+
+// `part` written `times` times over.
+inline std::u16string Repeat(const std::u16string& part, int32_t times) {
+    std::u16string out;
+    for (int32_t i = 0; i < times; ++i) out += part;
+    return out;
+}
+
 struct GroupedOutcome {
     mivResult result = 0;
     std::vector<uint8_t> bytes;

@@ -17,16 +17,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const std::u16string kMarker = u"[*::10XMIV-SOURCE-V1::*]\n";
+using compilertest::kMarker;
+using compilertest::Repeat;
 
 using Outcome = compilertest::GroupedOutcome;
 using compilertest::CompileInGroups;
-
-std::u16string Repeat(const std::u16string& part, int32_t times) {
-    std::u16string out;
-    for (int32_t i = 0; i < times; ++i) out += part;
-    return out;
-}
 
 // "if" nested `depth` levels deep around one assignment (the brackets nest
 // `depth` deep: the parentheses of a condition close before its brace).

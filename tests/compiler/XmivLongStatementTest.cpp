@@ -17,16 +17,11 @@
 
 namespace {
 
-const std::u16string kMarker = u"[*::10XMIV-SOURCE-V1::*]\n";
+using compilertest::kMarker;
+using compilertest::Repeat;
 
 using Outcome = compilertest::GroupedOutcome;
 using compilertest::CompileInGroups;
-
-std::u16string Repeat(const std::u16string& part, int32_t times) {
-    std::u16string out;
-    for (int32_t i = 0; i < times; ++i) out += part;
-    return out;
-}
 
 // Elements of every kind the translator meets in a list: numbers, strings,
 // names and expressions, calls, nested lists, a function.

@@ -26,7 +26,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const std::u16string kMarker = u"[*::10XMIV-SOURCE-V1::*]\n";
+using compilertest::kMarker;
 
 using Outcome = compilertest::GroupedOutcome;
 

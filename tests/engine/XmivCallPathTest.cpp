@@ -65,6 +65,8 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
         {u"@:~Leave", mivRoutine::kLeave},
         {u"@:~ExitDo", mivRoutine::kExitDo},
         {u"@:~DoNext", mivRoutine::kDoNext},
+        {u"@:~Enter", mivRoutine::kEnterData},
+        {u"@:~IsData", mivRoutine::kIsData},
     };
     for (const auto& r : routines) {
         mivSequence* body = BodyNamed(in, r.name);
@@ -73,10 +75,11 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
             << plat::String(r.name).ToUtf8() << ": " << plat::String(mivRoutineShape(*body)).ToUtf8();
     }
     // Other routines of the library are none of them.
-    for (std::u16string_view other : {u"@:Add", u"@:~Path", u"@:DoData", u"@:_If"}) {
+    for (std::u16string_view other : {u"@:Add", u"@:~Path", u"@:DoData", u"@:_If", u"@:DoDataN", u"@:DataDef",
+                                       u"@:~NeedContainer"}) {
         mivSequence* body = BodyNamed(in, other);
         ASSERT_NE(body, nullptr);
-        EXPECT_EQ(mivRecognizeRoutine(*body), mivRoutine::kNone);
+        EXPECT_EQ(mivRecognizeRoutine(*body), mivRoutine::kNone) << plat::String(other).ToUtf8();
     }
     // After calls, the routine's form says what it is.
     ASSERT_EQ(translator.Compile(u"[*::10XMIV-SOURCE-V1::*]\n"

@@ -2,7 +2,8 @@
 // the execution loop: the run-time library's "@:~Enter" (a data value's
 // dictionary pushed after its check "@:~IsData") and "@:~Leave" (the top
 // dictionary taken off) are recognised, and while no debugger is attached
-// their work is done without running their elements. Each case runs on
+// their work is done without running their elements (their recognition is
+// checked with the library's other routines, XmivCallPathTest). Each case runs on
 // the fast path (empty debug slot) and on the general path (a silent
 // debugger attached) and must leave the same codes, stacks, dictionaries,
 // failed objects and output. The paths run several times in a loop, so that
@@ -12,16 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/AppInterpreter.h"
-#include "engine/Dictionary.h"
-#include "engine/Interpreter.h"
-#include "engine/ObjectStack.h"
-#include "engine/Sequence.h"
-#include "engine/ThreadedBody.h"
-#include "engine/Translator.h"
-#include "engine/XmivCall.h"
-#include "platform/Console.h"
-#include "platform/String.h"
 #include "tests/engine/LibraryScenarios.h"
 #include "tests/engine/PathCompare.h"
 
@@ -33,49 +24,10 @@ using Case = TextCase;
 
 void ExpectSame(const std::vector<Case>& cases, int32_t maxDepth = 0) { ExpectSameCases(cases, maxDepth); }
 
-mivSequence* BodyNamed(mivInterpreter& in, std::u16string_view name) {
-    mivDictEntry* entry = in.GetDictStack().FindDictEntry(name);
-    if (entry == nullptr) return nullptr;
-    const uint8_t type = entry->object.GetType();
-    return type == mivType::PROC || type == mivType::SEQ ? entry->object.GetSequence() : nullptr;
-}
-
-// A data value p with a number, a text and a nested data value q (whose
-// own field r is a third level), and a global y that q's field shadows.
 constexpr const char* kData =
     "X:p := data: { x := 0 ; t := \"a\" ; q := data: { y := 1 ; r := data: { z := 2 ; } ; } ; } ; y := 100 ;";
 
 }  // namespace
-
-TEST(MivXmivData, TheDataHelpersAreRecognised) {
-    plat::MemoryConsole console;
-    plat::ScopedConsoleService scope(&console);
-    mivAppInterpreter in;
-    mivTranslator translator;
-    translator.SetInterpreter(&in);
-    in.SetCompiler(&translator);
-    ASSERT_EQ(translator.Compile(RuntimeLibrary().c_str()), 0u);
-    const struct {
-        std::u16string_view name;
-        mivRoutine routine;
-    } routines[] = {
-        {u"@:~Enter", mivRoutine::kEnterData},
-        {u"@:~IsData", mivRoutine::kIsData},
-        {u"@:~Leave", mivRoutine::kLeave},
-    };
-    for (const auto& r : routines) {
-        mivSequence* body = BodyNamed(in, r.name);
-        ASSERT_NE(body, nullptr);
-        EXPECT_EQ(mivRecognizeRoutine(*body), r.routine)
-            << plat::String(r.name).ToUtf8() << ": " << plat::String(mivRoutineShape(*body)).ToUtf8();
-    }
-    for (std::u16string_view other : {u"@:DoData", u"@:DoDataN", u"@:DataDef", u"@:~NeedContainer"}) {
-        mivSequence* body = BodyNamed(in, other);
-        ASSERT_NE(body, nullptr);
-        EXPECT_EQ(mivRecognizeRoutine(*body), mivRoutine::kNone) << plat::String(other).ToUtf8();
-    }
-    in.SetCompiler(nullptr);
-}
 
 TEST(MivXmivData, PathsOfEveryKind) {
     ExpectSame({
