@@ -23,8 +23,6 @@ FarLinks& Far() {
 
 }  // namespace
 
-qelNode::qelNode() noexcept = default;
-
 void qelNode::Init() noexcept {
     m_pNext = nullptr;
     m_pPrev = nullptr;
@@ -179,17 +177,6 @@ qelNode* qelNodeListBase::Last() const noexcept {
     return IsEmpty() ? nullptr : static_cast<qelNode*>(m_tail.m_pPrev);
 }
 
-qelNode* qelNodeListBase::Append(qelNode* node) noexcept {
-    if (node == nullptr || node->m_pNext != nullptr || node->m_pPrev != nullptr) {
-        return nullptr;
-    }
-    node->m_pNext = &m_tail;
-    node->m_pPrev = m_tail.m_pPrev;
-    m_tail.m_pPrev->m_pNext = node;
-    m_tail.m_pPrev = node;
-    return node;
-}
-
 qelNode* qelNodeListBase::Prepend(qelNode* node) noexcept {
     if (node == nullptr || node->m_pNext != nullptr || node->m_pPrev != nullptr) {
         return nullptr;
@@ -259,14 +246,6 @@ void qelNodeList::TakeAll(qelNodeList& other) {
     qelNode* position = other.m_pSearchPos;
     TakeNodes(other);
     m_pSearchPos = position;
-}
-
-qelNode* qelNodeList::SetupNode(qelNode* node, intptr_t value, uint16_t type) noexcept {
-    if (node != nullptr) {
-        node->SetValue(value);
-        node->SetType(type);
-    }
-    return node;
 }
 
 qelNode* qelNodeList::Step(const qelNode* node, int32_t mode) noexcept {

@@ -39,7 +39,9 @@ protected:
 
 class qelNode : public qelNodeBase {
 public:
-    qelNode() noexcept;
+    // Inline, as are SetupNode and Append: parse lists make a node per
+    // token, and three calls per node were a good part of the tokenizer.
+    qelNode() noexcept = default;
     ~qelNode() {
         if ((m_nPartnerSide & kAside) != 0) [[unlikely]]
             DropAside();
@@ -193,7 +195,15 @@ public:
     bool IsEmpty() const noexcept { return m_head.m_pNext == &m_tail; }
     // Link an unlinked node at the end / front; return it (null, nothing
     // done, for a null or already linked node).
-    qelNode* Append(qelNode* node) noexcept;
+    qelNode* Append(qelNode* node) noexcept {
+        if (node == nullptr || node->m_pNext != nullptr || node->m_pPrev != nullptr) [[unlikely]]
+            return nullptr;
+        node->m_pNext = &m_tail;
+        node->m_pPrev = m_tail.m_pPrev;
+        m_tail.m_pPrev->m_pNext = node;
+        m_tail.m_pPrev = node;
+        return node;
+    }
     qelNode* Prepend(qelNode* node) noexcept;
     // The n-th node counted from 1 (0 also gives the first); null beyond the
     // end or when empty.
@@ -229,7 +239,13 @@ public:
     // TakeNodes, then the other list's search position.
     void TakeAll(qelNodeList& other);
     // Sets the node's value and type; does not link it. Returns the node.
-    qelNode* SetupNode(qelNode* node, intptr_t value, uint16_t type) noexcept;
+    qelNode* SetupNode(qelNode* node, intptr_t value, uint16_t type) noexcept {
+        if (node != nullptr) {
+            node->SetValue(value);
+            node->SetType(type);
+        }
+        return node;
+    }
 
     // Direction modes of the searches.
     enum : int32_t {
