@@ -235,10 +235,8 @@ void mivParseNode::operator delete(void* block, size_t size) noexcept {
     Pool().Give(block);
 }
 
-mivParseNode::~mivParseNode() {
-    if (ownsText != 0) {
-        DropOwned();
-    } else if (kind == kIntegerRun) {
+void mivParseNode::ReleaseHeld() noexcept {
+    if (kind == kIntegerRun) {
         delete IntegerRun();
         qelNode::SetValue(0);
     } else if (OwnsBuffer(m_nType) && GetValue() != 0) {

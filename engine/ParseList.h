@@ -128,7 +128,12 @@ public:
 
     mivParseNode() noexcept = default;
     explicit mivParseNode(Kind nodeKind) noexcept : kind(nodeKind) {}
-    ~mivParseNode();
+    // Inline, the common case without a call (the lists delete a node per
+    // token).
+    ~mivParseNode() {
+        if (ownsText != 0) DropOwned();
+        else if (kind == kIntegerRun || OwnsBuffer(m_nType)) [[unlikely]] ReleaseHeld();
+    }
 
     // Nodes come from a pool of blocks of the node size (a text makes one
     // node per token, and allocating them one by one dominated the time of
@@ -215,6 +220,8 @@ private:
         if (ownsText != 0) DropOwned();
     }
     void DropOwned() noexcept;
+    // Lets an integer run or a byte buffer go that the value holds.
+    void ReleaseHeld() noexcept;
     // Notes this node's position as the context's error position unless one
     // is set already.
     void NoteError(mivCompileContext* context) const;

@@ -69,51 +69,12 @@ qelNode* qelNode::PartnerAside() const noexcept {
     return it != far.partners.end() ? it->second : const_cast<qelNode*>(this);
 }
 
-void qelNode::ClearLinks() noexcept {
-    m_pNext = nullptr;
-    m_pPrev = nullptr;
-}
-
 qelNode* qelNode::NextAfterPartner() const noexcept {
     return GetForwardPartner()->Next();
 }
 
 qelNode* qelNode::PrevBeforePartner() const noexcept {
     return GetBackwardPartner()->Prev();
-}
-
-qelNode* qelNode::InsertAfter(qelNode* node) noexcept {
-    if (node == nullptr || node == this || node->m_pNext != nullptr || node->m_pPrev != nullptr ||
-        m_pNext == nullptr) {
-        return nullptr;
-    }
-    node->m_pPrev = this;
-    node->m_pNext = m_pNext;
-    m_pNext->m_pPrev = node;
-    m_pNext = node;
-    return node;
-}
-
-qelNode* qelNode::InsertBefore(qelNode* node) noexcept {
-    if (node == nullptr || node == this || node->m_pNext != nullptr || node->m_pPrev != nullptr ||
-        m_pPrev == nullptr) {
-        return nullptr;
-    }
-    node->m_pNext = this;
-    node->m_pPrev = m_pPrev;
-    m_pPrev->m_pNext = node;
-    m_pPrev = node;
-    return node;
-}
-
-qelNode* qelNode::Unlink() noexcept {
-    if (m_pNext == nullptr || m_pPrev == nullptr) {
-        return nullptr;
-    }
-    m_pPrev->m_pNext = m_pNext;
-    m_pNext->m_pPrev = m_pPrev;
-    ClearLinks();
-    return this;
 }
 
 qelNode* qelNode::SpliceAfter(qelNodeList& other) noexcept {

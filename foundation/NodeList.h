@@ -50,7 +50,10 @@ public:
     // Back to the state of a new node: no links, self partners, type 0,
     // value 0.
     void Init() noexcept;
-    void ClearLinks() noexcept;
+    void ClearLinks() noexcept {
+        m_pNext = nullptr;
+        m_pPrev = nullptr;
+    }
 
     // Neighbours; null at either end of the list (or when not linked).
     qelNode* Next() const noexcept {
@@ -72,10 +75,35 @@ public:
     // Link an unlinked node directly after / before this one; return it.
     // Null (nothing done) when the node is null or linked already, or when
     // this node is itself in no list.
-    qelNode* InsertAfter(qelNode* node) noexcept;
-    qelNode* InsertBefore(qelNode* node) noexcept;
+    qelNode* InsertAfter(qelNode* node) noexcept {
+        if (node == nullptr || node == this || node->m_pNext != nullptr || node->m_pPrev != nullptr ||
+            m_pNext == nullptr) [[unlikely]]
+            return nullptr;
+        node->m_pPrev = this;
+        node->m_pNext = m_pNext;
+        m_pNext->m_pPrev = node;
+        m_pNext = node;
+        return node;
+    }
+    qelNode* InsertBefore(qelNode* node) noexcept {
+        if (node == nullptr || node == this || node->m_pNext != nullptr || node->m_pPrev != nullptr ||
+            m_pPrev == nullptr) [[unlikely]]
+            return nullptr;
+        node->m_pNext = this;
+        node->m_pPrev = m_pPrev;
+        m_pPrev->m_pNext = node;
+        m_pPrev = node;
+        return node;
+    }
     // Removes this node from its list; null when it is in none.
-    qelNode* Unlink() noexcept;
+    qelNode* Unlink() noexcept {
+        if (m_pNext == nullptr || m_pPrev == nullptr) [[unlikely]]
+            return nullptr;
+        m_pPrev->m_pNext = m_pNext;
+        m_pNext->m_pPrev = m_pPrev;
+        ClearLinks();
+        return this;
+    }
     // Move all nodes of another list, in order, directly after / before this
     // node. The other list becomes empty. Return the last / first moved node,
     // or null when the other list was empty (or this node is in no list).
