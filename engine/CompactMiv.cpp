@@ -597,8 +597,12 @@ bool mivCompactBuilder::AddNode(const mivParseNode& node) {
     const intptr_t value = node.GetValue();
     const uint32_t offset = node.offset;
     const uint32_t length = node.length;
-    if (node.positionFlag > 1) return false;
-    nodeFlags_ = node.positionFlag != 0 ? mivCompactMiv::kMovedPosition : 0;
+    // The small fields share a byte: read before the store below (a byte
+    // store may alias the node, which would read the byte again).
+    const uint8_t positionFlag = node.positionFlag;
+    const uint8_t kind = node.kind;
+    if (positionFlag > 1) return false;
+    nodeFlags_ = positionFlag != 0 ? mivCompactMiv::kMovedPosition : 0;
     // A node translates by its kind: only the kind the tokenizer gives its
     // code has a record (plain nodes, which translate to nothing, and the
     // integer runs stay in the list).
@@ -610,7 +614,7 @@ bool mivCompactBuilder::AddNode(const mivParseNode& node) {
                             : code == mivTok::SEMICOLON ? K::kStatement
                             : code == mivTok::COMMA     ? K::kComma
                                                         : K::kPlain;
-    if (code == 0 || natural == K::kPlain || node.kind != natural) return false;
+    if (code == 0 || natural == K::kPlain || kind != natural) return false;
     switch (code) {
         case mivTok::PAREN:
         case mivTok::SQUARE:

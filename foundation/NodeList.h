@@ -153,7 +153,9 @@ public:
     bool IsLinked() const noexcept { return m_pNext != nullptr && m_pPrev != nullptr; }
 
 protected:
-    enum : uint8_t { kNoPartner = 0, kForwardPartner = 1, kBackwardPartner = 2, kAside = 4 };
+    // kAside is the byte's sign bit, so that "the value is in the paired
+    // field" (a link, not aside) is one signed test of the byte.
+    enum : uint8_t { kNoPartner = 0, kForwardPartner = 1, kBackwardPartner = 2, kAside = 0x80 };
     void SetPartner(qelNode* node, uint8_t side) noexcept {
         if (node == nullptr || node == this) {
             // Back to itself: only the link of this direction goes.
@@ -184,7 +186,7 @@ protected:
     // makes a node 40 bytes instead of 48.
     static bool FitsPaired(intptr_t value) noexcept { return value >= INT32_MIN && value <= INT32_MAX; }
     // The partner is in the shared field, the value in m_nPairedValue.
-    bool InShared() const noexcept { return static_cast<uint8_t>(m_nPartnerSide - 1) < 2; }
+    bool InShared() const noexcept { return static_cast<int8_t>(m_nPartnerSide) > 0; }
     void Unpair() noexcept {
         if ((m_nPartnerSide & kAside) != 0) [[unlikely]] {
             DropAside();
