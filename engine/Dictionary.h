@@ -118,8 +118,11 @@ public:
 
 
     // --- entries ---
-    mivDictEntry* EntryAt(int32_t index) const noexcept {
-        return static_cast<mivDictEntry*>(GetAt(index));
+    // (The chain's slot read here, as the sequence's At reads it: the
+    // call's entries are bound and walked through here.)
+    [[gnu::always_inline]] mivDictEntry* EntryAt(int32_t index) const noexcept {
+        const uint32_t position = static_cast<uint32_t>(index);
+        return position < chain_.Count() ? reinterpret_cast<mivDictEntry*>(chain_.Slot(position)) : nullptr;
     }
     // Appends an entry with the name, its hash and a copy (operator=) of
     // the object; returns it.
