@@ -1855,11 +1855,11 @@ constexpr size_t kKeptCallDictionaries = 16;
                                     ? owner->idleCallDictionaries.back().GetDictionary()
                                     : nullptr;
     bool keptFits = kept != nullptr && kept->GetRefCount() == 1 && kept->GetCount() == n + 1 &&
-                    SameText(kept->EntryAt(0)->name, e[kFunctionName].GetString());
+                    SameText(kept->EntryAtInline(0)->name, e[kFunctionName].GetString());
     for (int32_t i = 0; i < n; ++i) {
         const mivObject& name = *names.At(i);
         if (name.GetType() != mivType::STR) return false;
-        keptFits = keptFits && SameText(kept->EntryAt(i + 1)->name, name.GetString());
+        keptFits = keptFits && SameText(kept->EntryAtInline(i + 1)->name, name.GetString());
     }
     // (The routine's checks of the function pass: a SEQ of two.)
 
@@ -1890,11 +1890,11 @@ constexpr size_t kKeptCallDictionaries = 16;
         if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
             // The objects' bytes move into the entries (NIL) from where they lie.
             objects.PopInPlace(static_cast<uint32_t>(n) + 1);
-            for (int32_t i = 0; i <= n; ++i) dictionary.EntryAt(i)->object.TakeDroppedBytes(run[n - i]);
+            for (int32_t i = 0; i <= n; ++i) dictionary.EntryAtInline(i)->object.TakeDroppedBytes(run[n - i]);
         } else {
             for (int32_t i = 0; i <= n; ++i) {
                 static_cast<void>(objects.Pop(value));
-                dictionary.EntryAt(i)->object.TakeFrom(value);
+                dictionary.EntryAtInline(i)->object.TakeFrom(value);
             }
         }
     } else {
@@ -2010,7 +2010,7 @@ constexpr size_t kKeptCallDictionaries = 16;
                 dictionary.DropCallEntries(dictionary.callEntries);
                 if (appended) dictionary.pushStampVersion = dictionary.GetVersion();
             }
-            for (int32_t i = dictionary.GetCount() - 1; i >= 0; --i) dictionary.EntryAt(i)->object.Clear();
+            for (int32_t i = dictionary.GetCount() - 1; i >= 0; --i) dictionary.EntryAtInline(i)->object.Clear();
             owner->idleCallDictionaries.push_back(std::move(taken));
         }
     }
