@@ -121,6 +121,13 @@ public:
     mivDictEntry* EntryAt(int32_t index) const noexcept {
         return static_cast<mivDictEntry*>(GetAt(index));
     }
+    // EntryAt with the chain's slot read in place, as the sequence's At
+    // reads it (for the execution loop's binding of a call's entries,
+    // where the compiler may not inline GetAt).
+    [[gnu::always_inline]] mivDictEntry* EntryAtInline(int32_t index) const noexcept {
+        const uint32_t position = static_cast<uint32_t>(index);
+        return position < chain_.Count() ? reinterpret_cast<mivDictEntry*>(chain_.Slot(position)) : nullptr;
+    }
     // Appends an entry with the name, its hash and a copy (operator=) of
     // the object; returns it.
     mivDictEntry* Add(std::u16string_view name, const mivObject& object);

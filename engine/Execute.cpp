@@ -1742,19 +1742,10 @@ constexpr int32_t kCallRoutineRoom = 12;
 constexpr int32_t kCallNativeLevels = 2;
 constexpr int32_t kCallEndRoom = 4;
 
-// Whether a kept call dictionary can serve a call that binds "@:~f" and
-// the parameters `names`: held by nothing else, and with those entries.
+// Whether two texts are the same (the same characters, or at once the
+// same storage: an entry's name and the text it was made from).
 inline bool SameText(const plat::String& a, const plat::String& b) noexcept {
     return a.c_str() == b.c_str() || a.View() == b.View();
-}
-bool KeptDictionaryFits(const mivDictionary& dictionary, const plat::String& function, mivSequence& names) {
-    const int32_t n = names.GetCount();
-    if (dictionary.GetRefCount() != 1 || dictionary.GetCount() != n + 1 ||
-        !SameText(dictionary.EntryAt(0)->name, function))
-        return false;
-    for (int32_t i = 0; i < n; ++i)
-        if (!SameText(dictionary.EntryAt(i + 1)->name, names.At(i)->GetString())) return false;
-    return true;
 }
 
 // The shape of the call dictionaries of the function whose body's form is
@@ -1852,10 +1843,25 @@ constexpr size_t kKeptCallDictionaries = 16;
     mivSequence& names = *parameters.GetSequence();
     const int32_t n = names.GetCount();
     if (objects.GetCount() - 1 < n) return false;  // an argument per parameter
-    for (int32_t i = 0; i < n; ++i)
-        if (names.At(i)->GetType() != mivType::STR) return false;
-    // (The routine's checks of the function pass: a SEQ of two.)
     const mivObject* e = form.first;
+    // A dictionary an earlier call of the same function left (see
+    // FinishXmivCall) serves as the new one where nothing else holds it and
+    // it has the entries that are made here, with these names: its entries'
+    // names are compared with the parameters in the walk that checks them.
+    const mivObject& body = *pair.At(1);
+    mivSequence* bodySequence = BodyOf(body);
+    mivThreadedBody* owner = bodySequence != nullptr ? bodySequence->ThreadedForm().get() : nullptr;
+    const mivDictionary* kept = owner != nullptr && !owner->idleCallDictionaries.empty()
+                                    ? owner->idleCallDictionaries.back().GetDictionary()
+                                    : nullptr;
+    bool keptFits = kept != nullptr && kept->GetRefCount() == 1 && kept->GetCount() == n + 1 &&
+                    SameText(kept->EntryAtInline(0)->name, e[kFunctionName].GetString());
+    for (int32_t i = 0; i < n; ++i) {
+        const mivObject& name = *names.At(i);
+        if (name.GetType() != mivType::STR) return false;
+        keptFits = keptFits && SameText(kept->EntryAtInline(i + 1)->name, name.GetString());
+    }
+    // (The routine's checks of the function pass: a SEQ of two.)
 
     // The routine's frame, as the name's run enters it.
     if (!EnterBody(interpreter, frames, routine, mivBodyFrame::kEntry, &source)) return false;
@@ -1863,20 +1869,14 @@ constexpr size_t kKeptCallDictionaries = 16;
     // name from the elements), the function bound to "@:~f" and each
     // parameter to its argument, the first argument the top object; the
     // parameter list gathered as DO_WITH gathers it; START_SEQ's mark.
-    // A dictionary an earlier call of the same function left (see
-    // FinishXmivCall) serves as the new one: nothing else holds it, it has
-    // the entries that are made here, with these names, and its version
-    // stays, so names bound to its entries stay bound.
+    // A kept dictionary that fits serves as the new one (its version
+    // stays, so names bound to its entries stay bound).
     names.Compact();
-    const mivObject& body = *pair.At(1);
-    mivSequence* bodySequence = BodyOf(body);
-    mivThreadedBody* owner = bodySequence != nullptr ? bodySequence->ThreadedForm().get() : nullptr;
     mivObject made;
     mivObject value;
-    if (owner != nullptr && !owner->idleCallDictionaries.empty() &&
-        !KeptDictionaryFits(*owner->idleCallDictionaries.back().GetDictionary(), e[kFunctionName].GetString(), names))
+    if (kept != nullptr && !keptFits)
         owner->idleCallDictionaries.clear();  // (the function's parameters or the body's entries differ)
-    if (owner != nullptr && !owner->idleCallDictionaries.empty()) {
+    if (keptFits) {
         made.TakeFrom(owner->idleCallDictionaries.back());
         owner->idleCallDictionaries.pop_back();
         mivDictionary& dictionary = *made.GetDictionary();
@@ -1890,11 +1890,11 @@ constexpr size_t kKeptCallDictionaries = 16;
         if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
             // The objects' bytes move into the entries (NIL) from where they lie.
             objects.PopInPlace(static_cast<uint32_t>(n) + 1);
-            for (int32_t i = 0; i <= n; ++i) dictionary.EntryAt(i)->object.TakeDroppedBytes(run[n - i]);
+            for (int32_t i = 0; i <= n; ++i) dictionary.EntryAtInline(i)->object.TakeDroppedBytes(run[n - i]);
         } else {
             for (int32_t i = 0; i <= n; ++i) {
                 static_cast<void>(objects.Pop(value));
-                dictionary.EntryAt(i)->object.TakeFrom(value);
+                dictionary.EntryAtInline(i)->object.TakeFrom(value);
             }
         }
     } else {
@@ -2010,7 +2010,7 @@ constexpr size_t kKeptCallDictionaries = 16;
                 dictionary.DropCallEntries(dictionary.callEntries);
                 if (appended) dictionary.pushStampVersion = dictionary.GetVersion();
             }
-            for (int32_t i = dictionary.GetCount() - 1; i >= 0; --i) dictionary.EntryAt(i)->object.Clear();
+            for (int32_t i = dictionary.GetCount() - 1; i >= 0; --i) dictionary.EntryAtInline(i)->object.Clear();
             owner->idleCallDictionaries.push_back(std::move(taken));
         }
     }

@@ -69,6 +69,13 @@ TEST(MivCallBindings, NamesUsedBeforeAndAfterCalls) {
          {"X:f := fnt: (a) { (a + 1) ; } ; n := 0 ; do i from 1 to 4 { n := (n + f(i)) ; } ;"
           " f := fnt: (p q) { (p * q) ; } ; do i from 1 to 4 { n := (n + f(i 2)) ; } ; n ;"},
          "34"},
+        // (The dictionary the calls with "a" left must not serve the calls
+        // with "b": "a" is the global there.)
+        {"the parameter list put in place of the function's between calls (the same body, as many names)",
+         {"X:a := 100 ; f := fnt: (a) { a ; } ; n := 0 ; do i from 1 to 3 { n := (f(i) + n) ; } ;",
+          "pop put 1 [ \"b\" ] custom 141 \"f\" ;",
+          "X:do i from 1 to 3 { n := (f(i) + n) ; } ; n ;"},
+         "306"},
     });
 }
 
