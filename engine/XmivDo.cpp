@@ -34,6 +34,14 @@ bool End(mivResult code, mivResult& result) {
     return false;
 }
 
+// A pass's end with `last`: BREAK and EXITDO end the loop with success,
+// success and DONEXT go on (true), anything else ends it with its code.
+bool PassGoesOn(mivResult last, mivResult& result) {
+    if (last == mivRC::SUCCESS || last == mivRC::DONEXT) return true;
+    End(last == mivRC::BREAK || last == mivRC::EXITDO ? mivRC::SUCCESS : last, result);
+    return false;
+}
+
 }  // namespace
 
 bool mivDoLoopStep(mivControl& c, mivInterpreter& in, bool first, mivResult last, mivControlRun& run,
@@ -55,20 +63,14 @@ bool mivDoLoopStep(mivControl& c, mivInterpreter& in, bool first, mivResult last
         }
         // The first step, or a pass's end: BREAK and EXITDO end the loop,
         // DONEXT goes on; the condition runs next.
-        if (!first) {
-            if (last == mivRC::BREAK || last == mivRC::EXITDO) return End(mivRC::SUCCESS, result);
-            if (last != mivRC::SUCCESS && last != mivRC::DONEXT) return End(last, result);
-        }
+        if (!first && !PassGoesOn(last, result)) return false;
         c.counter = 1;
         run.object = &c.other;
         run.home = nullptr;
         return true;
     }
-    if (!first) {
-        // The pass's end: BREAK and EXITDO end the loop, DONEXT goes on.
-        if (last == mivRC::BREAK || last == mivRC::EXITDO) return End(mivRC::SUCCESS, result);
-        if (last != mivRC::SUCCESS && last != mivRC::DONEXT) return End(last, result);
-    }
+    // The pass's end: BREAK and EXITDO end the loop, DONEXT goes on.
+    if (!first && !PassGoesOn(last, result)) return false;
     mivResult out;
     switch (c.phase) {
     case kCount:

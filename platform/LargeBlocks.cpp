@@ -19,16 +19,22 @@ uintptr_t PageSize() noexcept {
     return page;
 }
 
+// Advises the kernel of the pages wholly inside [block, block + bytes): a
+// neighbour's bytes on a shared page stay as they are. The advice may be
+// refused (large pages switched off): nothing changes then.
+void AdviseWholePages(const void* block, size_t bytes, int advice) noexcept {
+    const uintptr_t page = PageSize();
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+    if (end > begin) static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, advice));
+}
+
 }  // namespace
 
 void AdviseLargeBlock(void* block, size_t bytes) noexcept {
 #if defined(MADV_HUGEPAGE)
     if (block == nullptr || bytes < kLargeBlockBytes) return;
-    const uintptr_t page = PageSize();
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
-    // The advice may be refused (large pages switched off): nothing changes.
-    if (end > begin) static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE));
+    AdviseWholePages(block, bytes, MADV_HUGEPAGE);
 #else
     static_cast<void>(block);
     static_cast<void>(bytes);
@@ -38,12 +44,7 @@ void AdviseLargeBlock(void* block, size_t bytes) noexcept {
 void ReleasePages(const void* block, size_t bytes) noexcept {
 #if defined(MADV_DONTNEED)
     if (block == nullptr) return;
-    const uintptr_t page = PageSize();
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
-    // Only the pages wholly inside the range: a neighbour's bytes on a
-    // shared page stay.
-    if (end > begin) static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED));
+    AdviseWholePages(block, bytes, MADV_DONTNEED);
 #else
     static_cast<void>(block);
     static_cast<void>(bytes);
