@@ -2299,6 +2299,9 @@ enum class LoopsAtOnce : uint8_t {
     int64_t counter;
     int32_t step = 0;
     int64_t end;
+    // Whether the loop has come to its end (DO_LOOPS: the passes done;
+    // DO_FOR: the counter past the end in the step's direction).
+    const auto ended = [&] { return counted ? counter >= end : (step >= 0 ? counter > end : counter < end); };
     if (counted) {
         if (pair[0].GetType() != mivType::INT || pair[0].GetInt() < 1) return LoopsAtOnce::kNo;
         counter = 0;
@@ -2310,7 +2313,7 @@ enum class LoopsAtOnce : uint8_t {
         step = pair[2].GetInt();
         counter = pair[1].GetInt();
         end = pair[0].GetInt();
-        if (step >= 0 ? counter > end : counter < end) return LoopsAtOnce::kNo;
+        if (ended()) return LoopsAtOnce::kNo;
     }
     // (The frame that a fall back to the command's frame needs, made before
     // anything changes, as the command's own start makes it first.)
@@ -2342,15 +2345,11 @@ enum class LoopsAtOnce : uint8_t {
         if (runner(form->first, interpreter, names) == 0) break;
         // (The passes change no sequence: the body's form holds.)
         assert(form->changes == body->GetChangeCount());
-        if (counted) {
-            if (++counter >= end) break;
-        } else {
-            counter += step;
-            assert(end >= INT32_MIN && end <= INT32_MAX);
-            if (step >= 0 ? counter > end : counter < end) break;
-        }
+        counter += counted ? 1 : step;
+        assert(counted || (end >= INT32_MIN && end <= INT32_MAX));
+        if (ended()) break;
     }
-    if (counted ? counter >= end : (step >= 0 ? counter > end : counter < end)) {
+    if (ended()) {
         result = mivRC::SUCCESS;
         return LoopsAtOnce::kEnded;
     }

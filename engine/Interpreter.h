@@ -270,13 +270,6 @@ public:
     // new one (NewNameStamp).
     uint64_t NewNameStamp() noexcept { return ++lastNameStamp_; }
     void SetNameStamp(uint64_t stamp) noexcept { nameStamp_ = stamp; }
-    // Whether an entry kept under the stamp `held` (this interpreter's)
-    // still is what the name stands for because only the pushes and pops
-    // of XMIV call dictionaries have moved the stamp since: the stamps given
-    // since the last MoveNameStamp are never below the stamp that move gave,
-    // and those given before it never come back. `name`: the kept name,
-    // none of whose entries may be in a call dictionary (neither among the
-    // names of the call dictionaries made nor added to one since).
     // The entry of the name in the call dictionary on top found through the
     // dictionary's shape (see ShapeBoundEntry): a function's parameter or
     // local, found before in a call of the function, in this call's own
@@ -289,13 +282,20 @@ public:
         if (slot.chars != chars || currentStack_ == &dictStack_) return nullptr;
         return ShapeBoundEntry(slot, deepBindings_[index].olderShapeBinding);
     }
-    // (MayBeKeptOverCalls: the stamp's part of the check, inline.)
+    // The stamp's part of KeptOverCalls, inline.
     [[gnu::always_inline]] bool MayBeKeptOverCalls(uint64_t held) const noexcept { return held >= movedNameStamp_; }
     // The stamp of an entry found kept over calls (KeptOverCalls): it holds
     // at every depth of the calls until the stamp is next moved (never one
     // of the stamps given: those stay below the range's half).
     static constexpr uint64_t kOverCallsBit = uint64_t{1} << (kNameStampBits - 1);
     uint64_t OverCallsStamp() const noexcept { return movedNameStamp_ | kOverCallsBit; }
+    // Whether an entry kept under the stamp `held` (this interpreter's)
+    // still is what the name stands for because only the pushes and pops
+    // of XMIV call dictionaries have moved the stamp since: the stamps given
+    // since the last MoveNameStamp are never below the stamp that move gave,
+    // and those given before it never come back. `name`: the kept name,
+    // none of whose entries may be in a call dictionary (neither among the
+    // names of the call dictionaries made nor added to one since).
     bool KeptOverCalls(uint64_t held, const plat::String& name) {
         if (held < movedNameStamp_ || held > lastNameStamp_ || currentStack_ == &dictStack_) return false;
         const uint32_t mix = NameKeyOf(name).mix;

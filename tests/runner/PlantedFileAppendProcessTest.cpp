@@ -15,34 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "LocalUsers.h"
-#include "RunProcess.h"
-#include "TempDir.h"
+#include "SharedFolderRun.h"
 
 namespace {
 
 using xmivtest::ProcessResult;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-class PlantedFileAppendProcessTest : public xmivtest::TempDirTest {
+// Beside the shared folder, "mine": another folder, not shared.
+class PlantedFileAppendProcessTest : public xmivtest::SharedFolderRunTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        std::string why;
-        if (!xmivtest::GetPlanter(&planter_, &why)) GTEST_SKIP() << why;
-        ASSERT_EQ(::chmod(Dir().c_str(), 0755), 0);
-        for (const char* d : {"home", "state", "run", "config", "work", "mine"})
-            ASSERT_EQ(::mkdir(Native(d).c_str(), 0700), 0);
+        SharedFolderRunTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(::mkdir(Native("mine").c_str(), 0700), 0);
         ASSERT_EQ(::chmod(Native("mine").c_str(), 0755), 0);
-        ASSERT_TRUE(xmivtest::MakeSharedFolder(Native("tmp")));
-        env_ = {{"HOME", Native("home")},         {"XDG_STATE_HOME", Native("state")},
-                {"XDG_RUNTIME_DIR", Native("run")}, {"XDG_CONFIG_HOME", Native("config")},
-                {"DISPLAY", ""},                   {"WAYLAND_DISPLAY", ""},
-                {"XMIV_UI", "batch"}};
-        Put("work/fail.miv", "custom 17 196611;\n");  // FEW_STACK_ARGS
         Put("work/a.miv", "1; 2;\n");
     }
     // A file with the text at the path, owned by the user and writable by all.
@@ -50,9 +36,6 @@ protected:
         Put(name, text);
         ASSERT_EQ(::chown(Native(name).c_str(), owner.uid, owner.gid), 0);
         ASSERT_EQ(::chmod(Native(name).c_str(), 0666), 0);
-    }
-    ProcessResult Run(const std::string& program, const std::vector<std::string>& args) {
-        return xmivtest::RunProgram(xmivtest::BinDir() + "/" + program, args, Native("work"), env_);
     }
     // Appends "added" to the file (command 151 with its append flag, 16).
     ProcessResult RunAppend(const std::string& name) {
@@ -66,9 +49,6 @@ protected:
         return Run("XMIVCompiler",
                    {"BINARY", "SRC_FILES=a.miv", "OUT_FILE=" + Native(folder + "/a.bmiv"), "NO_EXIT_MSG"});
     }
-
-    xmivtest::LocalUser planter_;
-    std::map<std::string, std::string> env_;
 };
 
 TEST_F(PlantedFileAppendProcessTest, AnotherUsersFileInASharedFolderTakesNothing) {

@@ -11,44 +11,23 @@
 #include <map>
 #include <string>
 
-#include "LocalUsers.h"
-#include "RunProcess.h"
-#include "TempDir.h"
+#include "SharedFolderRun.h"
 
 namespace {
 
 using xmivtest::ProcessResult;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-class PlantedLinkAppendProcessTest : public xmivtest::TempDirTest {
+class PlantedLinkAppendProcessTest : public xmivtest::SharedFolderRunTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        std::string why;
-        if (!xmivtest::GetPlanter(&planter_, &why)) GTEST_SKIP() << why;
-        ASSERT_EQ(::chmod(Dir().c_str(), 0755), 0);
-        for (const char* d : {"home", "state", "run", "config", "work"})
-            ASSERT_EQ(::mkdir(Native(d).c_str(), 0700), 0);
-        ASSERT_TRUE(xmivtest::MakeSharedFolder(Native("tmp")));
-        env_ = {{"HOME", Native("home")},         {"XDG_STATE_HOME", Native("state")},
-                {"XDG_RUNTIME_DIR", Native("run")}, {"XDG_CONFIG_HOME", Native("config")},
-                {"DISPLAY", ""},                   {"WAYLAND_DISPLAY", ""},
-                {"XMIV_UI", "batch"}};
-        Put("work/fail.miv", "custom 17 196611;\n");  // FEW_STACK_ARGS
+        SharedFolderRunTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         // Appends a line to a file (command 151 with its append flag, 16).
         Put("work/append.miv",
             "custom 151 16 \"" + Native("tmp/notes.txt") + "\" custom 232 \"added\\n\";\n");
         Put("home/.bashrc", "precious\n");
     }
-    ProcessResult Run(const std::vector<std::string>& args) {
-        return xmivtest::RunProgram(xmivtest::BinDir() + "/RunXMIV", args, Native("work"), env_);
-    }
-
-    xmivtest::LocalUser planter_;
-    std::map<std::string, std::string> env_;
+    ProcessResult Run(const std::vector<std::string>& args) { return SharedFolderRunTest::Run("RunXMIV", args); }
 };
 
 TEST_F(PlantedLinkAppendProcessTest, APlantedLinkAsTheRunLogTakesNoEntry) {

@@ -11,9 +11,7 @@
 #include <map>
 #include <string>
 
-#include "LocalUsers.h"
-#include "RunProcess.h"
-#include "TempDir.h"
+#include "SharedFolderRun.h"
 
 namespace {
 
@@ -24,30 +22,18 @@ std::string SourceDir() {
     return dir != nullptr ? dir : ".";
 }
 
-class SharedFolderProcessTest : public xmivtest::TempDirTest {
+// The shared folder is the temporary folder too.
+class SharedFolderProcessTest : public xmivtest::SharedFolderRunTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        std::string why;
-        if (!xmivtest::GetPlanter(&planter_, &why)) GTEST_SKIP() << why;
-        ASSERT_EQ(::chmod(Dir().c_str(), 0755), 0);
-        for (const char* d : {"home", "state", "run", "config", "work"})
-            ASSERT_EQ(::mkdir(Native(d).c_str(), 0700), 0);
-        ASSERT_TRUE(xmivtest::MakeSharedFolder(Native("tmp")));
-        env_ = {{"HOME", Native("home")},         {"XDG_STATE_HOME", Native("state")},
-                {"XDG_RUNTIME_DIR", Native("run")}, {"XDG_CONFIG_HOME", Native("config")},
-                {"DISPLAY", ""},                   {"WAYLAND_DISPLAY", ""},
-                {"XMIV_UI", "batch"},              {"TMPDIR", Native("tmp")}};
+        SharedFolderRunTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        env_["TMPDIR"] = Native("tmp");
     }
     // The example that writes, reads and deletes "<temporary folder>/xmiv-example.txt".
     ProcessResult RunExample() {
-        return xmivtest::RunProgram(xmivtest::BinDir() + "/RunXMIV",
-                                    {"NO_EXIT_MSG", "SCRIPTS=" + SourceDir() + "/examples/files.xmiv"},
-                                    Native("work"), env_);
+        return Run("RunXMIV", {"NO_EXIT_MSG", "SCRIPTS=" + SourceDir() + "/examples/files.xmiv"});
     }
-
-    xmivtest::LocalUser planter_;
-    std::map<std::string, std::string> env_;
 };
 
 TEST_F(SharedFolderProcessTest, APlantedLinkLeadsTheScriptsWriteNowhere) {
