@@ -2059,6 +2059,12 @@ void FindElements(mivBodyFrame& frame) {
            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get());
 }
 
+// mivObject::IsTextType, inlined into the execution loop (whose own
+// optimization settings keep plain inline functions out of it).
+[[gnu::always_inline]] inline bool IsText(uint8_t type) noexcept {
+    return type == mivType::STR || type == mivType::CMD || type == mivType::OPR;
+}
+
 // DO_WITH's next element that owns something (a text, a list), pushed as
 // the command's step pushes it: a copy (operator=). False, with nothing
 // pushed, where the push is refused (the general step then meets the same).
@@ -2206,7 +2212,7 @@ template <bool formHolds>
     if (c.code == DO_WITH) {
         if (c.counter + 1 >= c.end) return false;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr || (element->HasPayload() && !mivObject::IsTextType(element->GetType())))
+        if (element == nullptr || (element->HasPayload() && !IsText(element->GetType())))
             return false;
         // The text dropped first, as the POP drops it (nothing runs).
         if (top->HasPayload()) top->ClearText();
@@ -2990,7 +2996,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         mivObjectStack& current = interpreter.GetCurrentStack();
                         if (mivObject* top = current.InPlaceRun<true>(1)) {
                             const bool plain = !top->HasPayload();
-                            if (plain || (&current == &objects && mivObject::IsTextType(top->GetType()))) {
+                            if (plain || (&current == &objects && IsText(top->GetType()))) {
                                 // The last element of a loop's body every
                                 // element of which ran through its step: the
                                 // pop and the next pass's push at once where
@@ -3295,7 +3301,17 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         const NamesWatch watch{interpreter};
                         {
                             LevelHold hold{interpreter};
-                            result = handler(interpreter);
+                            // The command's code, an INT on top, popped
+                            // where it lies as the handler pops it, and the
+                            // dispatcher run at once.
+                            if (mivObject* top = objects.InPlaceRun<true>(1);
+                                top != nullptr && top->GetType() == mivType::INT) {
+                                const uint32_t custom = top->GetUInt();
+                                objects.PopInPlace(1);
+                                result = interpreter.ExecuteCustom(custom);
+                            } else {
+                                result = handler(interpreter);
+                            }
                         }
                         if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
                     } else {

@@ -1,7 +1,7 @@
 // A POP that ends the body of DO_FOR or DO_WITH, done together with the
 // command's next step (the popped object made the next counter or element
-// where it lies), and DO_WITH's texts pushed and popped where they lie,
-// against the general run. Every case runs without a debugger and with a
+// where it lies), DO_WITH's texts pushed and popped where they lie, and
+// CUSTOM's code popped where it lies, against the general run. Every case runs without a debugger and with a
 // silent one (tests/engine/PathCompare.h), at several nesting bounds, and
 // must leave the same codes, stacks, dictionaries, failed objects and what
 // a debugger attached midway is told.
@@ -55,6 +55,8 @@ mivObject AddPassed(const char16_t* name) {
 }
 mivObject IfThen(mivObject condition, mivObject then) { return Proc(Seq(std::move(condition), std::move(then)), Cmdi(IF_THEN)); }
 mivObject NameData(const char16_t* name) { return WithAction(Cmd(name), mivAction::POBSTK); }
+// CUSTOM over the code given (pushed first).
+mivObject CustomOver(mivObject code) { return Proc(std::move(code), Cmdi(CUSTOM)); }
 
 void DefineNames(HookedInterpreter& in) {
     Define(in, u"x", Int(1));
@@ -229,6 +231,46 @@ TEST(MivLoopPopEndsPass, NamesChangedAndDebuggerAttachedAgree) {
         Define(in, u"loop", Shared(loop));
         mivObject body = Join({Proc(Int(0), Int(0), Int(0)), For(1, 1, 5, Shared(loop))});
         for (int run = 0; run < 2; ++run) codes.push_back(body.Execute(in));
+    });
+}
+
+// CUSTOM in a pass: the code popped where it lies when it is an INT on
+// top, anything else as the handler meets it.
+TEST(MivLoopCustomCode, CodesOfEveryKindAgree) {
+    RunCases({
+        {"the text length of each text walked", [] {
+             return With(Cmd(u"texts"), Join({CustomOver(Int(116)), AddPassed(u"x"), Pop(), Pop()}));
+         },
+         ""},
+        {"the absolute value of each counter", [] {
+             return For(-3, 1, 2, Join({CustomOver(Int(30)), AddPassed(u"y"), Pop()}));
+         },
+         ""},
+        {"a code that no command has", [] { return For(1, 1, 3, Join({CustomOver(Int(99999)), Pop()})); }, nullptr},
+        {"a library command's code with no library", [] {
+             return For(1, 1, 3, Join({CustomOver(Int(INT32_MIN + 5)), Pop()}));
+         },
+         nullptr},
+        {"a decimal code", [] { return For(1, 1, 3, Join({CustomOver(Dec(116.0)), Pop()})); }, nullptr},
+        {"a text code", [] { return With(Cmd(u"texts"), Join({CustomOver(Str(u"116")), Pop()})); }, nullptr},
+        {"a code taken from the stack", [] {
+             return For(1, 1, 3, Join({Proc(Int(116), Cmdi(SWAP)), Proc(Str(u"abc"), Cmdi(SWAP), Cmdi(CUSTOM)), Pop(), Pop()}));
+         },
+         nullptr},
+        {"no code at all", [] { return Loops(2, Join({Proc(Cmdi(POP)), Proc(Cmdi(CUSTOM))})); }, nullptr},
+        {"a length while the dictionary stack is current", [] {
+             return With(Cmd(u"texts"), Join({Proc(Int(mivInterpreter::kDictStackId), Cmdi(SET_STACK)), CustomOver(Int(116)),
+                                              Proc(Int(mivInterpreter::kObjectStackId), Cmdi(SET_STACK)), Pop(), Pop()}));
+         },
+         ""},
+        {"the debugger attached between lengths", [] {
+             return With(Cmd(u"texts"), Join({CustomOver(Int(116)), Hook(kAttach), AddPassed(u"x"), Pop(), Pop()}));
+         },
+         ""},
+        {"x redefined between lengths", [] {
+             return With(Cmd(u"texts"), Join({CustomOver(Int(116)), Hook(kRedefine), AddPassed(u"x"), Pop(), Pop()}));
+         },
+         ""},
     });
 }
 
