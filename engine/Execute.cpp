@@ -3001,8 +3001,8 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                 // element of which ran through its step: the
                                 // pop and the next pass's push at once where
                                 // they can be (see NextPassOverTop).
-                                if (index + 1 == frame->count && index + 1 == frame->fast &&
-                                    frame->report == mivBodyFrame::kObject && &current == &objects &&
+                                if (frame->report == mivBodyFrame::kObject && index + 1 == frame->count &&
+                                    index + 1 == frame->fast && &current == &objects &&
                                     NextPassOverTop(*frame, top, objects)) {
                                     index = 0;
                                     element = frame->first;
