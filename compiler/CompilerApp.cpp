@@ -414,6 +414,11 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
                                         u"set (SRC_FILES=...): nothing is written.", t0);
             error = true;
             break;
+        case kOutputIsLog:
+            text = plat::String::Format(u"The output file (%s) is the compilation log file: "
+                                        u"nothing is written.", t0);
+            error = true;
+            break;
         case kNotAScript:
             text = plat::String::Format(u"The file (%s) specified in the source file list is "
                                         u"neither a script text nor compiled code.", t0);

@@ -62,6 +62,7 @@ inline constexpr int kNotAScript = 68;         // source neither text nor compil
 inline constexpr int kNameNotStorable = 69;    // a name compiled code cannot hold
 inline constexpr int kOutputNotWritten = 70;   // an output that could not be written
 inline constexpr int kInclusionNotLoaded = 71;  // a missing or unusable inclusion file
+inline constexpr int kOutputIsLog = 72;        // refused output path: the compilation log
 }  // namespace aLogRecord
 
 class aCompilerApp : public aShellApp {

@@ -150,6 +150,38 @@ TEST_F(OutputSafetyProgramTest, AnOutputThatIsASourceUnderAnotherNameIsRefused) 
     EXPECT_EQ(st.st_nlink, 2u);
 }
 
+TEST_F(OutputSafetyProgramTest, AnOutputThatIsTheCompilationLogIsRefused) {
+    // The log keeps what earlier runs wrote; an output in its place would
+    // have ended it and mixed this run's entries into the output.
+    const std::string earlier = "earlier entry\r\n";
+    ASSERT_EQ(::symlink("own.log", dir_.Native("loglink.miv").c_str()), 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* log;
+    };
+    const Case cases[] = {
+        // The log beside the outputs, named by the output.
+        {{"INSTR", "SRC_FILES=a.miv", "OUT_FILE=XMIVCompiler.log"}, "XMIVCompiler.log"},
+        {{"INSTR", "SRC_FILES=a.miv,b.miv", "OUT_FILE=XMIVCompiler.log"}, "XMIVCompiler.log"},
+        // LOG_FILE= named by the output, directly and through a link.
+        {{"BINARY", "SRC_FILES=a.miv", "OUT_FILE=own.log", "LOG_FILE=own.log"}, "own.log"},
+        {{"PACK", "SRC_FILES=a.miv", "OUT_FILE=loglink.miv", "LOG_FILE=own.log"}, "own.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        dir_.Put(c.log, earlier);
+        std::vector<std::string> args = c.args;
+        args.push_back("NO_EXIT_MSG");
+        const ProgramResult r = RunCompiler(dir_.Dir(), args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string log = dir_.Get(c.log);
+        EXPECT_EQ(log.rfind(earlier, 0), 0u) << log;
+        EXPECT_NE(log.find("is the compilation log file: nothing is written"), std::string::npos)
+            << log;
+        EXPECT_EQ(Count(log, "*** SUCCESS ***"), 0u) << log;
+    }
+}
+
 TEST_F(OutputSafetyProgramTest, ALinkPlantedInASharedFolderLeadsNoOutputElsewhere) {
     xmivtest::LocalUser planter;
     std::string why;
