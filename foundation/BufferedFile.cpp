@@ -422,6 +422,18 @@ int32_t qelBufferedFile::SafeSave(bool keepBackup, bool rethrow) {
         refused->Delete();
         return qelErrFileOpen;
     }
+    // Nor is a device, a pipe or a socket ever replaced by an ordinary file
+    // (that would end it for everyone who uses it, /dev/null included), and
+    // it is never read for a backup either.
+    plat::FileInfo special;
+    if (plat::GetFileInfo(resolved, &special) && !special.regular &&
+        (special.attributes & plat::FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SharedFileError().Set(plat::ERROR_ACCESS_DENIED, plat::FullFilePath(targetText));
+        auto* refused = new qelFatalError(qelErrFileOpen, 0, targetText, &SharedFileError());
+        if (rethrow) throw refused;
+        refused->Delete();
+        return qelErrFileOpen;
+    }
 
     // The backup of the previous file.
     qelFilePath backup;
