@@ -187,10 +187,15 @@ uint32_t qelBufferedFile::ReadChunk(int32_t n) {
 uint32_t qelBufferedFile::WriteOpenOutput() {
     const uint32_t length = GetLength();
     uint64_t start = 0;
+    // A write that returns has written every byte. Only after a full disk
+    // does the file's position tell how much reached it (a device or a pipe
+    // has no position that moves: /dev/null takes everything at 0).
+    bool diskFull = false;
     try {
         start = outputFile.GetPosition();
         outputFile.Write(GetBytes(), length);
     } catch (FileError* e) {
+        diskFull = true;
         if (e->GetCause() != FileError::diskFull) Raise(qelErrFileWrite, outputPath.Text(), e);
         e->Delete();
         // A full disk: continue behind what did reach the file with as much
@@ -213,6 +218,7 @@ uint32_t qelBufferedFile::WriteOpenOutput() {
     } catch (plat::Exception* e) {
         Raise(qelErrFileWrite, outputPath.Text(), e);
     }
+    if (!diskFull) return 0;
     uint64_t written = 0;
     try {
         written = outputFile.GetPosition() - start;

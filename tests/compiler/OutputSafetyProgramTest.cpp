@@ -186,6 +186,21 @@ TEST_F(OutputSafetyProgramTest, AnOutputThatIsASpecialFileIsLeftAsItIs) {
     ::close(sock);
 }
 
+TEST_F(OutputSafetyProgramTest, ALogThatIsTheNullDeviceTakesTheEntries) {
+    // /dev/null as the log: every entry is taken (its position never moves,
+    // which is no short write), and the outputs are written.
+    for (const char* mode : {"INSTR", "BINARY", "PACK"}) {
+        SCOPED_TRACE(mode);
+        const ProgramResult r =
+            RunCompiler(dir_.Dir(), {mode, "SRC_FILES=a.miv,b.miv", "OUT_FILE=out/*.?",
+                                     "LOG_FILE=/dev/null", "NO_EXIT_MSG"});
+        EXPECT_EQ(r.status, 0) << r.err << r.out;
+        EXPECT_TRUE(dir_.Has("out/a")) << r.err;
+        EXPECT_TRUE(dir_.Has("out/b")) << r.err;
+        std::filesystem::remove_all(dir_.Native("out"));
+    }
+}
+
 TEST_F(OutputSafetyProgramTest, AnOutputThatIsTheCompilationLogIsRefused) {
     // The log keeps what earlier runs wrote; an output in its place would
     // have ended it and mixed this run's entries into the output.
