@@ -263,3 +263,15 @@ TEST_F(RunLogFiles, RunsEndingTogetherKeepEveryEntryOfTheSharedLog) {
         EXPECT_EQ(log.rfind("\xEF\xBB\xBF" "caf\xC3\xA9 earlier\r\n", 0), 0u) << log;
     }
 }
+
+TEST_F(RunLogFiles, AHomeThatDoesNotExistIsNeverMade) {
+    // A service account's home (/nonexistent by custom) without a state
+    // folder of its own: no log folder is made, so neither is the home;
+    // the run says that no log place could be had.
+    env_["HOME"] = Native("gone/home");
+    env_["XDG_STATE_HOME"] = "";
+    const ProcessResult r = Run({"NO_LOADER", "SCRIPTS=runtime.miv"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "APP:12")) << r.err;
+    EXPECT_FALSE(Has("gone"));
+}
