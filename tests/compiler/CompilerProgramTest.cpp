@@ -2,6 +2,7 @@
 // temporary folder (batch user interface), its exit status, messages, output
 // files and compilation log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -372,6 +373,19 @@ TEST_F(CompilerProgramTest, ArgumentErrors) {
     dir_.Put("after.xcarg", "SRC_FILES=b.miv NO_EXIT_MSG");
     r = Run({"ARGS_PATH=fail.xcarg,after.xcarg", "NO_ED_ARGS"});
     EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(dir_.Has("b.bmiv"));
+}
+
+TEST_F(CompilerProgramTest, AnArgumentFileThatCannotBeReadIsAnError) {
+    // A named pipe that nobody writes: the reading fails, the failure is
+    // reported, and the run ends as one with errors (never "finished with
+    // no errors" and status 0); the sets named after it are not run.
+    ASSERT_EQ(::mkfifo(dir_.Native("pipe.xcarg").c_str(), 0600), 0);
+    dir_.Put("after.xcarg", "SRC_FILES=b.miv NO_EXIT_MSG");
+    const ProgramResult r = Run({"ARGS_PATH=pipe.xcarg,after.xcarg", "NO_ED_ARGS"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("finished with no errors"), std::string::npos) << r.err;
     EXPECT_FALSE(dir_.Has("b.bmiv"));
 }
 
