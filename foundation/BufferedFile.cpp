@@ -6,6 +6,9 @@
 
 namespace {
 
+// How long an append waits for another process that appends to the file.
+constexpr int kAppendTurnWaitMilliseconds = 10000;
+
 using plat::File;
 using plat::FileError;
 using plat::String;
@@ -246,6 +249,9 @@ uint32_t qelBufferedFile::AppendOutput(bool durable, uint32_t unit) {
     outputFlags = File::modeWrite | File::shareDenyWrite;
     TrimOutputPath();
     if (!OpenOutput()) Raise(qelErrFileOpen, outputPath.Text(), &SharedFileError());
+    // Processes that append to one file at once take turns from finding
+    // its end to their last byte, so none writes over another's bytes.
+    (void)outputFile.LockAgainstProcesses(kAppendTurnWaitMilliseconds);
     uint64_t previous = 0;
     try {
         previous = outputFile.SeekToEnd();

@@ -275,3 +275,29 @@ TEST_F(RunLogFiles, AHomeThatDoesNotExistIsNeverMade) {
     EXPECT_TRUE(Contains(r.err, "APP:12")) << r.err;
     EXPECT_FALSE(Has("gone"));
 }
+
+TEST_F(RunLogFiles, ScriptsAppendingToOneFileAtOnceKeepEveryLine) {
+    // Command 151 with flag 16 appends; several runs that append to one
+    // file at the same time must not write over each other's lines.
+    Put("work/shared.txt", "");
+    Put("work/append.miv",
+        "new_dict \"T\" 4;\n"
+        "do_for { `pop , `custom 151 16 \"shared.txt\" custom 232 \"a line of one run\\n\" } "
+        "1 1 100;\n");
+    constexpr int kRuns = 8;
+    std::vector<pid_t> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string out = Native("out" + std::to_string(i) + ".txt");
+        const pid_t pid =
+            xmivtest::StartProgram(program_, {"NO_LOADER", "NO_EXIT_MSG", "SCRIPTS=append.miv"},
+                                   Native("work"), xmivtest::EnvironmentWith(env_), out, out);
+        ASSERT_NE(pid, 0);
+        runs.push_back(pid);
+    }
+    for (const pid_t pid : runs) EXPECT_EQ(WaitAtMost(pid, std::chrono::seconds(120)), 0);
+    const std::string text = Get("work/shared.txt");
+    std::string expected;
+    for (int i = 0; i < kRuns * 100; ++i) expected += "a line of one run\n";
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_EQ(text, expected);
+}
