@@ -199,7 +199,17 @@ void aCompilerApp::Echo(const plat::String& text) {
     // LF alone.
     plat::String echoed = text;
     echoed.Replace(u"\r\n", u"\n");
-    qelGuardedEntry([&] { qelUtilities::ConsoleWrite(echoed); });
+    WriteConsole(echoed);
+}
+
+void aCompilerApp::WriteConsole(const plat::String& text) {
+    if (consoleFailed) return;
+    qelGuardedEntry([&] { qelUtilities::ConsoleWrite(text); },
+                    [this](qelFatalError& error) {
+                        consoleFailed = true;
+                        errorsSeen = true;
+                        error.Report();
+                    });
 }
 
 bool aCompilerApp::OwnErrorText(int n, plat::String& text) {
