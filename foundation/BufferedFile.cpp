@@ -1,5 +1,6 @@
 #include "foundation/BufferedFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/FatalError.h"
@@ -154,6 +155,26 @@ uint32_t qelBufferedFile::ReadInput() {
     try {
         inputFile.SeekToBegin();
         count = inputFile.Read(GetBytes(), want);
+        // An ordinary file that reports no size may still hold bytes (the
+        // system's own files, such as /proc/cpuinfo): it is read to its end.
+        if (length == 0 && inputFile.GetInfo().regular) {
+            for (;;) {
+                // The room the buffer has first; it doubles when full.
+                if (count + 2 >= GetCapacity()) {
+                    if (GetCapacity() >= kMaxCapacity) {
+                        inputFile.Abort();
+                        Raise(qelErrFileRead, inputPath.Text(),
+                              new FileError(plat::ERROR_FILE_TOO_LARGE, inputPath.Text()));
+                    }
+                    SetCapacity(static_cast<uint32_t>(std::min<uint64_t>(
+                        std::max<uint64_t>(uint64_t{GetCapacity()} * 2, kMinReadCapacity),
+                        kMaxCapacity)));
+                }
+                const uint32_t got = inputFile.Read(GetBytes() + count, GetCapacity() - count - 2);
+                if (got == 0) break;
+                count += got;
+            }
+        }
     } catch (plat::Exception* e) {
         inputFile.Abort();
         Raise(qelErrFileRead, inputPath.Text(), e);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -314,6 +316,41 @@ TEST_F(FileCommandsTest, WritingOntoASpecialFileLeavesItAsItIs) {
             EXPECT_FALSE(S_ISREG(st.st_mode));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, ReadingASystemFileThatReportsNoSizeGivesItsWholeText) {
+    // The system's own files (procfs) report the size 0 yet hold text:
+    // command 150 reads them to their end, however long (the symbol table
+    // is far longer than a buffer's first capacity). A device that
+    // streams for ever is not such a file and still reads as empty.
+    struct stat info {};
+    ASSERT_EQ(::stat("/proc/self/status", &info), 0);
+    ASSERT_EQ(info.st_size, 0);
+    Push(Str(u"/proc/self/status"));
+    ASSERT_EQ(Run(150), mivRC::SUCCESS);
+    const std::string status = Bytes(PopTyped(mivType::MEM));
+    EXPECT_EQ(status.rfind("Name:", 0), 0u) << status;
+    EXPECT_NE(status.find("\nPid:"), std::string::npos) << status;
+
+    // A long one, where the system offers it: the same bytes as a plain read.
+    std::string symbols;
+    {
+        std::ifstream in("/proc/kallsyms", std::ios::binary);
+        symbols.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (symbols.size() > 4 * size_t{qelBufferedFile::kMinReadCapacity}) {
+        Push(Str(u"/proc/kallsyms"), Int(2));
+        ASSERT_EQ(Run(150), mivRC::SUCCESS);
+        EXPECT_EQ(Bytes(PopTyped(mivType::MEM)), symbols);
+    }
+
+    Push(Str(u"/dev/zero"), Int(2));
+    ASSERT_EQ(Run(150), mivRC::SUCCESS);
+    EXPECT_TRUE(Bytes(PopTyped(mivType::MEM)).empty());
 }
 
 }  // namespace
