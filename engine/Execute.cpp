@@ -975,30 +975,20 @@ struct NamesWatch {
         held.stamp = interpreter.OverCallsStamp();
         return held.entry;
     }
-    // A parameter or local of the function whose call dictionary is on top
-    // (found in another call of a recursion), its binding kept for the
-    // check above.
-    if (mivDictEntry* entry = interpreter.TopShapeEntry(name, held.shapeBinding)) {
-        held.entry = entry;
-        held.stamp = interpreter.NameStamp();
-        return entry;
-    }
     return HoldName(name, interpreter, held);
 }
 // HoldNameAgainSlow, with the commonest case of a recursion first, in a
-// function that keeps none of its caller's registers: a parameter or local
-// of the function whose call dictionary is on top, found so before in this
-// place (in another call of the function), is the entry in this call's
-// dictionary. (A name kept over calls is never one of a call dictionary's,
-// so the order of the checks does not matter.)
+// function that keeps few of its caller's registers: a parameter or local
+// of the function whose call dictionary is on top (found in another call
+// of a recursion) is the entry of its place in this call's dictionary.
+// (A name kept over calls is never one of a call dictionary's, so the
+// order of the checks does not matter.)
 [[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
                                               mivHeldName& held) {
-    if (held.shapeBinding != 0) {
-        if (mivDictEntry* entry = interpreter.HeldShapeEntry(held.shapeBinding)) {
-            held.entry = entry;
-            held.stamp = interpreter.NameStamp();
-            return entry;
-        }
+    if (mivDictEntry* entry = interpreter.TopShapeEntry(name)) {
+        held.entry = entry;
+        held.stamp = interpreter.NameStamp();
+        return entry;
     }
     return HoldNameAgainSlow(name, interpreter, held);
 }

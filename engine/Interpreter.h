@@ -282,28 +282,6 @@ public:
         if (slot.chars != chars || currentStack_ == &dictStack_) return nullptr;
         return ShapeBoundEntry(slot, deepBindings_[index].olderShapeBinding);
     }
-    // TopShapeEntry that also gives the shape binding it went by (left as
-    // it is where none was found).
-    mivDictEntry* TopShapeEntry(const plat::String& name, uint64_t& binding) const noexcept {
-        const char16_t* chars = name.c_str();
-        const uint32_t index = WayOf(chars);
-        const NameCacheSlot& slot = nameCache_[index];
-        if (slot.chars != chars || currentStack_ == &dictStack_) return nullptr;
-        return ShapeBoundEntry(slot, deepBindings_[index].olderShapeBinding, &binding);
-    }
-    // The entry a shape binding that TopShapeEntry gave stands for with the
-    // stack as it is: the entry at the binding's index of the dictionary
-    // on top while that dictionary has the binding's shape (its names, in
-    // their order: the name's newest entry on the top level is there);
-    // null otherwise, or while the dictionary stack is the current stack.
-    [[gnu::always_inline]] mivDictEntry* HeldShapeEntry(uint64_t binding) const noexcept {
-        if (currentStack_ == &dictStack_) return nullptr;
-        const mivObject* top = dictStack_.TopRun(1);
-        if (top == nullptr || top->GetType() != mivType::DICT) return nullptr;
-        const mivDictionary* dictionary = top->GetDictionary();
-        if (!dictionary->HasShape(binding >> kShapeIndexBits)) return nullptr;
-        return dictionary->EntryAtInline(static_cast<int32_t>(binding & kShapeIndexMask));
-    }
     // The stamp's part of KeptOverCalls, inline.
     [[gnu::always_inline]] bool MayBeKeptOverCalls(uint64_t held) const noexcept { return held >= movedNameStamp_; }
     // The stamp of an entry found kept over calls (KeptOverCalls): it holds
@@ -537,21 +515,18 @@ private:
     };
     // The entry a slot's shape bindings (NameCacheSlot::shapeBinding and
     // the older one) give with the stack as it is; null for none.
-    // (`used`: where given, set to the binding the entry was found by.)
-    [[gnu::always_inline]] mivDictEntry* ShapeBoundEntry(const NameCacheSlot& slot, uint64_t older,
-                                                         uint64_t* used = nullptr) const noexcept {
+    [[gnu::always_inline]] mivDictEntry* ShapeBoundEntry(const NameCacheSlot& slot, uint64_t older) const noexcept {
         if ((slot.shapeBinding | older) == 0) return nullptr;
         const mivObject* top = dictStack_.TopRun(1);
         if (top == nullptr || top->GetType() != mivType::DICT) return nullptr;
         const mivDictionary* dictionary = top->GetDictionary();
         const uint64_t shape = dictionary->GetShape();
         if (shape == 0) return nullptr;
-        const uint64_t binding = (slot.shapeBinding >> kShapeIndexBits) == shape ? slot.shapeBinding
-                                 : (older >> kShapeIndexBits) == shape         ? older
-                                                                                : 0;
-        if (binding == 0) return nullptr;
-        if (used != nullptr) *used = binding;
-        return dictionary->EntryAt(static_cast<int32_t>(binding & kShapeIndexMask));
+        if ((slot.shapeBinding >> kShapeIndexBits) == shape)
+            return dictionary->EntryAt(static_cast<int32_t>(slot.shapeBinding & kShapeIndexMask));
+        if ((older >> kShapeIndexBits) == shape)
+            return dictionary->EntryAt(static_cast<int32_t>(older & kShapeIndexMask));
+        return nullptr;
     }
     // Notes a shape binding of the slot (0: none), the one it replaces kept
     // as the older.

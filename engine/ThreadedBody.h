@@ -148,11 +148,6 @@ inline constexpr int kNameStampBits = 40;
 struct mivHeldName {
     mivDictEntry* entry = nullptr;
     uint64_t stamp = 0;
-    // The name found as a parameter or local of the call dictionary on top
-    // (mivInterpreter::ShapeBindingOf; 0: never so): found again through
-    // it in any call of the function, whatever the stamp
-    // (mivInterpreter::HeldShapeEntry).
-    uint64_t shapeBinding = 0;
 };
 
 struct mivThreadedStep {

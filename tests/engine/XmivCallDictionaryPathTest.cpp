@@ -142,13 +142,13 @@ TEST(MivXmivCallDictionary, DebuggerAttachedMidway) {
         true);
 }
 
-// A parameter read in one place of a body at many depths of a recursion:
-// the place keeps the entry's index in the call dictionary with the
-// dictionary's shape, and finds the entry again through it in the
-// dictionary on top while that has the shape. Bodies shared by functions
-// whose parameters lie in another order, entries of a parameter's name
-// added inside a call, errors, a debugger attached deep down and the
-// nesting bound: the same outcome on both paths.
+// A parameter read in one place of a body at many depths of a recursion,
+// found again in each call through the shape of the call dictionary on top
+// before anything else is tried. Bodies and procedures run inside the calls
+// of functions whose parameters lie in another order, entries of a
+// parameter's name added inside a call, a parameter's name made a global,
+// errors, a debugger attached deep down and the nesting bound: the same
+// outcome on both paths.
 TEST(MivXmivCallDictionary, ParametersFoundByPlaceInARecursion) {
     // b (a - 1) below a, a and b swapped on every call: at each depth the
     // body's places read the other function's dictionary, a at another
