@@ -1063,21 +1063,29 @@ struct NamesWatch {
 // run-time library routine's) kept under a stamp that only calls' pushes
 // and pops have moved since is kept under the current one (see
 // mivInterpreter::KeptOverCalls); anything else is found again.
-[[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
-                                              mivHeldName& held) {
+[[gnu::noinline]] mivDictEntry* HoldNameAgainSlow(const plat::String& name, mivInterpreter& interpreter,
+                                                  mivHeldName& held) {
     if (held.entry != nullptr && interpreter.KeptOverCalls(held.stamp, name)) {
         // (Kept so for the calls to come, at whatever depth.)
         held.stamp = interpreter.OverCallsStamp();
         return held.entry;
     }
-    // A parameter or local of the function whose call dictionary is on top
-    // (found in another call of a recursion).
+    return HoldName(name, interpreter, held);
+}
+// HoldNameAgainSlow, with the commonest case of a recursion first, in a
+// function that keeps few of its caller's registers: a parameter or local
+// of the function whose call dictionary is on top (found in another call
+// of a recursion) is the entry of its place in this call's dictionary.
+// (A name kept over calls is never one of a call dictionary's, so the
+// order of the checks does not matter.)
+[[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
+                                              mivHeldName& held) {
     if (mivDictEntry* entry = interpreter.TopShapeEntry(name)) {
         held.entry = entry;
         held.stamp = interpreter.NameStamp();
         return entry;
     }
-    return HoldName(name, interpreter, held);
+    return HoldNameAgainSlow(name, interpreter, held);
 }
 // The entry kept in `held` while the stamp is the one it was found under,
 // else HoldName. Only for the execution loop's steps while the debug slot
