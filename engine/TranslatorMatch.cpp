@@ -104,6 +104,12 @@ bool IsCloser(const qelNode* n) {
     return (t == 100 || t == 35 || t == 36 || t == 37) && n->GetValue() == 2;
 }
 
+// A slot of a small table of recent answers (a power of two in size) for a
+// text's address.
+inline size_t RecentSlot(const char16_t* text, size_t slots) noexcept {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(text) >> 1) * 0x9E3779B97F4A7C15ull >> 58) & (slots - 1);
+}
+
 // One move of a pattern or template; false when the character is no move.
 // Inline: the matcher tries it first for every element it reads.
 [[gnu::always_inline]] inline bool Move(char16_t ch, qelNode*& current, qelNode* origin) {
@@ -821,7 +827,13 @@ mivTranslator::Match mivTranslator::MatchTop(qelNode* node, const char16_t* patt
                                              qelNode*& stop) {
     if (matchDepth == 0) {
         outermostPattern = pattern;
-        compiled_ = FindCompiled(pattern);
+        // (What FindCompiled answers depends on the address alone.)
+        RecentPattern& recent = recentPatterns_[RecentSlot(pattern, kRecentPatterns)];
+        if (recent.text != pattern) {
+            recent.text = pattern;
+            recent.compiled = FindCompiled(pattern);
+        }
+        compiled_ = recent.compiled;
     }
     ++matchDepth;
     qelNode* current = node;
@@ -848,6 +860,98 @@ qelNode* mivTranslator::MatchPattern(qelNode* node, const char16_t* pattern, boo
     qelNode* stop = node;
     success = MatchTop(node, pattern, stop) == Match::Ok;
     return stop;
+}
+
+// X::CheckIf, worked out element by element:
+//   N [{“not”N}*] {~“endif¤”>“then”} O N
+//   ( [{“not”N}*] [V I {“(”F} {“{”F} {“((”N[“$¤”“%¤”{>“.¤”PB}]PF}] N “then” N {“{”F} N )
+//   [{“else”N{“{”F}N}*] “endif¤”
+// A move off the tree ends the whole match (Abort: the stop is the node
+// itself and leftTree counts it, as MatchTop does); a failing test ends it
+// where it was made, unless an alternative or the repetition takes over.
+qelNode* mivTranslator::MatchIfArguments(qelNode* node, bool& success) {
+    using namespace std::string_view_literals;
+    struct Word {
+        std::u16string_view text;
+        Literal literal;
+        explicit Word(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
+        bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
+    };
+    static const Word kNot(u"not"sv), kEndif(u"endif\u00A4"sv), kThen(u"then"sv), kParen(u"("sv),
+        kBrace(u"{"sv), kCall(u"(("sv), kDollar(u"$\u00A4"sv), kPercent(u"%\u00A4"sv), kDot(u".\u00A4"sv),
+        kElse(u"else"sv);
+    success = false;
+    const auto abort = [&] {
+        ++leftTree;
+        return node;
+    };
+    if (node == nullptr) return abort();
+    qelNode* c = node->Next();  // N
+    if (c == nullptr) return abort();
+    if (kNot.At(c) && (c = c->Next()) == nullptr) return abort();  // [{“not”N}*]
+    // {~“endif¤”>“then”}
+    if (kEndif.At(c)) return c;
+    if ((c = NextItem(c)) == nullptr) return abort();
+    if (!kThen.At(c)) return c;
+    c = node->Next();  // O N
+    if (c == nullptr) return abort();
+    // The repetition: its body's result, with c where it ended.
+    enum class Step { kOk, kFail, kAbort };
+    const auto item = [&](qelNode*& at) -> Step {
+        qelNode* n = at;
+        if (kNot.At(n) && (n = n->Next()) == nullptr) return Step::kAbort;  // [{“not”N}*]
+        // [V I {“(”F} {“{”F} {“((”N[“$¤”“%¤”{>“.¤”PB}]PF}]
+        if ((n->GetType() == 24 &&
+             IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()))) ||
+            n->GetType() == 29) {
+        } else if (kParen.At(n) || kBrace.At(n)) {
+            if ((n = n->GetForwardPartner()) == nullptr) return Step::kAbort;
+        } else if (kCall.At(n)) {
+            qelNode* m = n->Next();
+            if (m == nullptr) return Step::kAbort;
+            if (!kDollar.At(m) && !kPercent.At(m)) {
+                // {>“.¤”PB}
+                qelNode* d = NextItem(m);
+                if (d == nullptr) return Step::kAbort;
+                if (!kDot.At(d)) return Step::kFail;
+                if ((d = d->Prev()) == nullptr || (d = d->GetBackwardPartner()) == nullptr) return Step::kAbort;
+                m = d;
+            }
+            if ((m = m->Prev()) == nullptr || (m = m->GetForwardPartner()) == nullptr) return Step::kAbort;
+            n = m;
+        } else {
+            return Step::kFail;
+        }
+        if ((n = n->Next()) == nullptr) return Step::kAbort;  // N
+        if (!kThen.At(n)) return Step::kFail;
+        if ((n = n->Next()) == nullptr) return Step::kAbort;  // N
+        if (!kBrace.At(n)) return Step::kFail;                // {“{”F}
+        if ((n = n->GetForwardPartner()) == nullptr) return Step::kAbort;
+        if ((n = n->Next()) == nullptr) return Step::kAbort;  // N
+        at = n;
+        return Step::kOk;
+    };
+    for (qelNode* last = c;;) {
+        qelNode* at = last;
+        const Step step = item(at);
+        if (step == Step::kAbort) return abort();
+        if (step == Step::kFail || at == last) {
+            c = last;
+            break;
+        }
+        last = at;
+    }
+    // [{“else”N{“{”F}N}*]
+    if (kElse.At(c)) {
+        qelNode* n = c->Next();
+        if (n == nullptr) return abort();
+        if (kBrace.At(n)) {
+            if ((n = n->GetForwardPartner()) == nullptr || (n = n->Next()) == nullptr) return abort();
+            c = n;
+        }
+    }
+    success = kEndif.At(c);  // “endif¤”
+    return c;
 }
 
 // ------------------------------------------------------------- templates
@@ -922,9 +1026,21 @@ void mivTranslator::RemoveNode(qelNode* node) {
 }
 
 const plat::String& mivTranslator::NameText(const char16_t* text) {
+    // The string given last for a text at this address, when its characters
+    // are still the text's, is the one the table holds for the text.
+    const plat::String*& recent = recentNames_[RecentSlot(text, kRecentNames)];
+    if (recent != nullptr) {
+        const char16_t* chars = recent->c_str();
+        size_t i = 0;
+        while (chars[i] != 0 && chars[i] == text[i]) ++i;
+        if (chars[i] == 0 && text[i] == 0) return *recent;
+    }
     const std::u16string_view view(text);
     const auto it = nameTexts_.find(view);
-    if (it != nameTexts_.end()) return it->second;
+    if (it != nameTexts_.end()) {
+        recent = &it->second;
+        return it->second;
+    }
     // A name of this translation's templates is a handful of "@:" names and
     // the targets of compound assignments: the table stops growing at a few
     // hundred; past them a name's string is made for its node alone.
@@ -934,7 +1050,9 @@ const plat::String& mivTranslator::NameText(const char16_t* text) {
     }
     plat::String made(text);
     const std::u16string_view key = made.View();
-    return nameTexts_.emplace(key, std::move(made)).first->second;
+    const plat::String& kept = nameTexts_.emplace(key, std::move(made)).first->second;
+    recent = &kept;
+    return kept;
 }
 
 void mivTranslator::FreeRemoved() {
@@ -1176,7 +1294,14 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
                 nextString < strings.size() && strings[nextString] != nullptr ? strings[nextString] : u"";
             ++nextString;
             const std::u16string_view text(s);
-            const Literal literal = ResolveLiteral(text);
+            if (!lastSearchResolved_ || !mivSameText(lastSearchText_, text)) {
+                const Literal resolved = ResolveLiteral(text);
+                lastSearchText_.assign(text);
+                lastSearchInTable_ = resolved.inTable;
+                lastSearchCode_ = resolved.code;
+                lastSearchResolved_ = true;
+            }
+            const Literal literal{lastSearchInTable_, lastSearchCode_};
             for (qelNode* n = current; n != nullptr; n = NextItem(n)) {
                 if (MatchResolved(n, literal, text)) {
                     current = n;

@@ -397,7 +397,16 @@ qelNode* mivTranslator::CheckArguments(qelNode* k, mivResult& result, qelNode*& 
     case 9: run({{X::CheckChar, BA_SCACCESS}}); break;
     case 10: run({{X::CheckLastChar, BA_SCLACCESS}}); break;
     case 11: run({{X::CheckNeg, BA_NEG}}); break;
-    case 13: run({{X::CheckIf, BS_IF}}); break;
+    case 13: {
+        // The one check of every "if", answered directly (X::CheckIf).
+        bool ok = false;
+        qelNode* stop = MatchIfArguments(k, ok);
+        if (!ok) {
+            result = BS_IF;
+            failNode = stop;
+        }
+        break;
+    }
     case 14: run({{X::CheckWhen, BS_WHEN}}); break;
     case 15: run({{X::CheckDo, BA_DO}}); break;
     case 28: case 30: run({{X::CheckExit, BS_EXITDO_DONEXT}}); break;
