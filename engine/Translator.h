@@ -40,6 +40,7 @@
 #include "platform/String.h"
 
 struct mivCompiledPattern;
+struct mivPatternLiteral;
 
 class mivTranslator : public mivCompileContext {
 public:
@@ -297,7 +298,7 @@ private:
     // The string of a name that a template puts in ("C"): one string per
     // text, shared by all nodes of that name (nameTexts_ keys view the
     // strings they map to).
-    const plat::String& NameText(const char16_t* text);
+    [[gnu::noinline]] const plat::String& NameText(const char16_t* text);
     static constexpr size_t kNameTextsKept = 256;
     std::unordered_map<std::u16string_view, plat::String> nameTexts_;
     plat::String spareName_;
@@ -309,6 +310,7 @@ private:
     const plat::String* recentNames_[kRecentNames] = {};
     // The text the template letter "S" searched for last and its literal
     // (a search repeats its text from one statement to the next).
+    [[gnu::noinline]] mivPatternLiteral SearchLiteral(std::u16string_view text);
     std::u16string lastSearchText_;
     bool lastSearchResolved_ = false;
     bool lastSearchInTable_ = false;

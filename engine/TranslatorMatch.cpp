@@ -1025,6 +1025,17 @@ void mivTranslator::RemoveNode(qelNode* node) {
     removed_.push_back(node);
 }
 
+mivPatternLiteral mivTranslator::SearchLiteral(std::u16string_view text) {
+    if (!lastSearchResolved_ || !mivSameText(lastSearchText_, text)) {
+        const Literal resolved = ResolveLiteral(text);
+        lastSearchText_.assign(text);
+        lastSearchInTable_ = resolved.inTable;
+        lastSearchCode_ = resolved.code;
+        lastSearchResolved_ = true;
+    }
+    return Literal{lastSearchInTable_, lastSearchCode_};
+}
+
 const plat::String& mivTranslator::NameText(const char16_t* text) {
     // The string given last for a text at this address, when its characters
     // are still the text's, is the one the table holds for the text.
@@ -1294,14 +1305,7 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
                 nextString < strings.size() && strings[nextString] != nullptr ? strings[nextString] : u"";
             ++nextString;
             const std::u16string_view text(s);
-            if (!lastSearchResolved_ || !mivSameText(lastSearchText_, text)) {
-                const Literal resolved = ResolveLiteral(text);
-                lastSearchText_.assign(text);
-                lastSearchInTable_ = resolved.inTable;
-                lastSearchCode_ = resolved.code;
-                lastSearchResolved_ = true;
-            }
-            const Literal literal{lastSearchInTable_, lastSearchCode_};
+            const Literal literal = SearchLiteral(text);
             for (qelNode* n = current; n != nullptr; n = NextItem(n)) {
                 if (MatchResolved(n, literal, text)) {
                     current = n;
