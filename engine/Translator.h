@@ -165,6 +165,7 @@ public:
     qelNode* QuoteSequence(qelNode* opener);
     qelNode* DeferBlock(qelNode* opener);
     qelNode* QuoteItem(qelNode* node);
+    mivParseNode* QuotedBracket(qelNode* bracket);
     // Whether a statement's ";" ends its block (the pattern
     // X::PrepEndsBlock, answered directly).
     static bool EndsBlock(const qelNode* node);

@@ -1223,6 +1223,17 @@ void mivTranslator::LinkMarker(qelNode* node) {
     LinkPartner(node);
 }
 
+// The template "`" on a bracket: the node that stands for it quoted (code
+// 22), with its partner links, made to take its place.
+mivParseNode* mivTranslator::QuotedBracket(qelNode* bracket) {
+    const uint16_t t = bracket->GetType();
+    const bool open = bracket->GetValue() == 1;
+    const intptr_t v = t == 35 ? (open ? 52 : 53) : t == 36 ? (open ? 54 : 55) : (open ? 51 : 50);
+    mivParseNode* n = NewToken(bracket, 2, v, 22);
+    TakeLinks(bracket, n);
+    return n;
+}
+
 qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
                                 std::span<const int32_t> values,
                                 std::span<const char16_t* const> names,
@@ -1320,14 +1331,9 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
             case 4: case 5: case 20: case 21: case 24: case 25:
                 current->SetType(static_cast<uint16_t>(t + 2));
                 break;
-            case 35: case 36: case 37: {
-                const bool open = current->GetValue() == 1;
-                const intptr_t v = t == 35 ? (open ? 52 : 53) : t == 36 ? (open ? 54 : 55) : (open ? 51 : 50);
-                mivParseNode* n = NewToken(current, 2, v, 22);
-                TakeLinks(current, n);
-                replace(n);
+            case 35: case 36: case 37:
+                replace(QuotedBracket(current));
                 break;
-            }
             case 6: case 7: case 22: case 23: case 26: case 27: {
                 static constexpr const char16_t* kDefr[] = {u"@:Defr"};
                 qelNode* r = Rewrite(current, mivTranslatorText(mivXT::PrepDefer), {},

@@ -790,7 +790,10 @@ qelNode* mivTranslator::QuoteItem(qelNode* node) {
     case 4: case 5: case 20: case 21: case 24: case 25:
         node->SetType(static_cast<uint16_t>(t + 2));
         return node;
-    case 6: case 7: case 22: case 23: case 26: case 27: case 35: case 36: case 37:
+    case 35: case 36: case 37:
+        // (What the template does with a bracket, without reading it.)
+        return ReplaceNode(node, QuotedBracket(node));
+    case 6: case 7: case 22: case 23: case 26: case 27:
         break;
     default:
         return node;

@@ -269,4 +269,57 @@ TEST(TranslatorDirectMatch, IfCheckOnEveryPrefixAndRandomTrees) {
     EXPECT_GT(comparison.leftTree, 1000);
 }
 
+// A tree as text (code, value or text, position, partners by index) and
+// the index of a node returned by an edit.
+std::string Describe(const mivParseList& list, const qelNode* returned) {
+    std::vector<const qelNode*> nodes;
+    for (qelNode* n = list.First(); n != nullptr; n = n->Next()) nodes.push_back(n);
+    auto indexOf = [&](const qelNode* n) {
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i] == n) return static_cast<int>(i);
+        return -1;
+    };
+    std::string out = "returned " + std::to_string(indexOf(returned)) + ": ";
+    for (const qelNode* n : nodes) {
+        const auto* tok = static_cast<const mivParseNode*>(n);
+        out += std::to_string(n->GetType()) + ":" +
+               (mivParseNode::OwnsString(n->GetType()) ? plat::String(tok->TextView()).ToUtf8()
+                                                       : std::to_string(n->GetValue())) +
+               "@" + std::to_string(tok->offset) + "+" + std::to_string(tok->length) + ">" +
+               std::to_string(indexOf(n->GetForwardPartner())) + "<" + std::to_string(indexOf(n->GetBackwardPartner())) +
+               " ";
+    }
+    return out;
+}
+
+// A bracket item quoted by statement preparation (QuoteItem, which does
+// what the template "`" does without reading it) ends as the template
+// leaves it: the node in its place, its code and value, the partner links
+// of every node, and the node returned.
+TEST(TranslatorDirectMatch, BracketsQuotedAsTheTemplateQuotesThem) {
+    static const char16_t* const kTexts[] = {
+        u"[\t1\t{\ta\t}\t(\tb\t)\t]\t;",
+        u"{\t[\t]\t(\t)\t}\t]\t)\t{",
+        u"(\t(\t[\tx\t}\t)\t]",
+    };
+    int quoted = 0;
+    for (const char16_t* text : kTexts) {
+        for (size_t at = 0;; ++at) {
+            Tree direct(text), templated(text);
+            qelNode* a = direct.list.First();
+            qelNode* b = templated.list.First();
+            for (size_t i = 0; i < at && a != nullptr; ++i) a = a->Next(), b = b->Next();
+            if (a == nullptr) break;
+            const uint16_t t = a->GetType();
+            if (t < 35 || t > 37) continue;
+            qelNode* ra = direct.translator.QuoteItem(a);
+            qelNode* rb = templated.translator.Rewrite(b, mivXT::GenQuote);
+            EXPECT_EQ(Describe(direct.list, ra), Describe(templated.list, rb))
+                << plat::String(text).ToUtf8() << " at " << at;
+            ++quoted;
+        }
+    }
+    EXPECT_GT(quoted, 20);
+}
+
 }  // namespace
