@@ -1223,6 +1223,71 @@ void mivTranslator::LinkMarker(qelNode* node) {
     LinkPartner(node);
 }
 
+// X::DoShape, worked out element by element:
+//   N [ {“repeat”N[{~“{”>}*]}
+//       {[V“with”“while”] [{VN[{“from”N>}*][{“to”N>}*][{“step”N>}*]}*]
+//        [{“with”N>“of”N>}*] [{“while”N[{“not”N}*]>}*]}
+//       * ] “{”F
+// A move off the tree ends the whole match (Abort: the stop is the node
+// itself and leftTree counts it); the one test that can fail the match is
+// the last “{”, where it stops.
+qelNode* mivTranslator::MatchDoShape(qelNode* node, bool& success) {
+    using namespace std::string_view_literals;
+    struct Word {
+        std::u16string_view text;
+        Literal literal;
+        explicit Word(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
+        bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
+    };
+    static const Word kRepeat(u"repeat"sv), kBrace(u"{"sv), kWith(u"with"sv), kWhile(u"while"sv),
+        kFrom(u"from"sv), kTo(u"to"sv), kStep(u"step"sv), kOf(u"of"sv), kNot(u"not"sv);
+    success = false;
+    const auto abort = [&] {
+        ++leftTree;
+        return node;
+    };
+    const auto identifier = [](const qelNode* n) {
+        return n->GetType() == 24 &&
+               IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()));
+    };
+    if (node == nullptr) return abort();
+    qelNode* c = node->Next();  // N
+    if (c == nullptr) return abort();
+    if (kRepeat.At(c)) {
+        // {“repeat”N[{~“{”>}*]}
+        if ((c = c->Next()) == nullptr) return abort();
+        if (!kBrace.At(c) && (c = NextItem(c)) == nullptr) return abort();
+    } else if (identifier(c) || kWith.At(c) || kWhile.At(c)) {
+        // [{VN[{“from”N>}*][{“to”N>}*][{“step”N>}*]}*]
+        if (identifier(c)) {
+            if ((c = c->Next()) == nullptr) return abort();
+            for (const Word* w : {&kFrom, &kTo, &kStep}) {
+                if (!w->At(c)) continue;
+                if ((c = c->Next()) == nullptr || (c = NextItem(c)) == nullptr) return abort();
+            }
+        }
+        // [{“with”N>“of”N>}*]
+        if (kWith.At(c)) {
+            qelNode* n = c->Next();
+            if (n == nullptr || (n = NextItem(n)) == nullptr) return abort();
+            if (kOf.At(n)) {
+                if ((n = n->Next()) == nullptr || (n = NextItem(n)) == nullptr) return abort();
+                c = n;
+            }
+        }
+        // [{“while”N[{“not”N}*]>}*]
+        if (kWhile.At(c)) {
+            if ((c = c->Next()) == nullptr) return abort();
+            if (kNot.At(c) && (c = c->Next()) == nullptr) return abort();
+            if ((c = NextItem(c)) == nullptr) return abort();
+        }
+    }
+    if (!kBrace.At(c)) return c;  // “{”
+    if ((c = c->GetForwardPartner()) == nullptr) return abort();  // F
+    success = true;
+    return c;
+}
+
 // The template "`" on a bracket: the node that stands for it quoted (code
 // 22), with its partner links, made to take its place.
 mivParseNode* mivTranslator::QuotedBracket(qelNode* bracket) {

@@ -324,7 +324,7 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
     case 19: {
         if (w != u"do"sv) return node;
         bool ok = false;
-        qelNode* r = MatchPattern(node, Text(X::DoShape), ok);
+        qelNode* r = MatchDoShape(node, ok);
         if (!ok) {
             result = mivRC::BS_DO;
             failNode = r;

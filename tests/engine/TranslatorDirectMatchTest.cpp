@@ -125,39 +125,44 @@ TEST(TranslatorDirectMatch, OtherPatternsGoToThePatternMachine) {
 }
 
 
-// The check of an "if" (X::CheckIf), answered directly, against the
-// pattern machine: success, stop node and the count of matches that left
-// the tree.
-struct IfComparison {
+// The check of an "if" (X::CheckIf) and the shape of a "do" (X::DoShape),
+// answered directly, against the pattern machine: success, stop node and
+// the count of matches that left the tree.
+struct KeywordComparison {
     int64_t compared = 0;
     int64_t succeeded = 0;
     int64_t leftTree = 0;
     void At(mivTranslator& translator, qelNodeList& tree, const std::string& what) {
-        const std::u16string copy(mivTranslatorText(mivXT::CheckIf));
-        for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
-            bool plainOk = false, directOk = false;
-            const uint64_t before = translator.leftTree;
-            qelNode* plainStop = translator.MatchPattern(n, copy.c_str(), plainOk);
-            const uint64_t plainLeft = translator.leftTree - before;
-            qelNode* directStop = translator.MatchIfArguments(n, directOk);
-            const uint64_t directLeft = translator.leftTree - before - plainLeft;
-            EXPECT_EQ(directOk, plainOk) << what;
-            EXPECT_EQ(directStop, plainStop) << what;
-            EXPECT_EQ(directLeft, plainLeft) << what;
-            ++compared;
-            succeeded += directOk ? 1 : 0;
-            leftTree += static_cast<int64_t>(plainLeft);
+        using Direct = qelNode* (mivTranslator::*)(qelNode*, bool&);
+        static const std::pair<mivXT, Direct> kDirect[] = {{mivXT::CheckIf, &mivTranslator::MatchIfArguments},
+                                                           {mivXT::DoShape, &mivTranslator::MatchDoShape}};
+        for (const auto& [id, direct] : kDirect) {
+            const std::u16string copy(mivTranslatorText(id));
+            for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+                bool plainOk = false, directOk = false;
+                const uint64_t before = translator.leftTree;
+                qelNode* plainStop = translator.MatchPattern(n, copy.c_str(), plainOk);
+                const uint64_t plainLeft = translator.leftTree - before;
+                qelNode* directStop = (translator.*direct)(n, directOk);
+                const uint64_t directLeft = translator.leftTree - before - plainLeft;
+                EXPECT_EQ(directOk, plainOk) << what << " pattern " << static_cast<int32_t>(id);
+                EXPECT_EQ(directStop, plainStop) << what << " pattern " << static_cast<int32_t>(id);
+                EXPECT_EQ(directLeft, plainLeft) << what << " pattern " << static_cast<int32_t>(id);
+                ++compared;
+                succeeded += directOk ? 1 : 0;
+                leftTree += static_cast<int64_t>(plainLeft);
+            }
         }
     }
 };
 
-class IfProbe : public mivTranslator {
+class KeywordProbe : public mivTranslator {
 public:
     mivResult CheckHook(qelNodeList& tree) override {
         comparison.At(*this, tree, "halfway");
         return 0;
     }
-    IfComparison comparison;
+    KeywordComparison comparison;
 };
 
 TEST(TranslatorDirectMatch, IfCheckHalfwayThroughThePasses) {
@@ -175,10 +180,15 @@ TEST(TranslatorDirectMatch, IfCheckHalfwayThroughThePasses) {
         u"if x then { } ; if endif ; if ; endif ;",
         u"if f(x).a then { } f(x)$2 then { } endif ; do while (x > 0) { if x then { } endif ; } ;",
         u"t := fnt: (a) { if a then { } endif ; } ; when x is 1 then { } endwhen ;",
+        u"do i from 1 to 10 step 2 { t += i ; } ; do { x -= 1 ; } ; do repeat 5 { } ; do repeat { } ;",
+        u"do with e of s { } ; do i with e of [ 1 , 2 ] { } ; do while not (x > 0) { } ; do while x { } ;",
+        u"do i from f(x) to s$1 step p.q { } ; do i to 3 from 1 { } ; do from 1 { } ; do with e { } ;",
+        u"do i { } ; do 1 { } ; do repeat do { } ; do i from 1 to { } ; do while { } ; do with e of { } ;",
+        u"do i from 1 to 2 with e of s while not x { exitdo_if (e > 1) ; donext ; } ; do",
     };
     int64_t succeeded = 0, compared = 0;
     for (const char16_t* script : kScripts) {
-        IfProbe probe;
+        KeywordProbe probe;
         probe.execute = 0;
         probe.options |= mivTranslator::kCallCheckHook;
         mivParseList tree;
@@ -191,9 +201,9 @@ TEST(TranslatorDirectMatch, IfCheckHalfwayThroughThePasses) {
     EXPECT_GT(succeeded, 15);
 }
 
-// Trees of the nodes the check looks at (keyword nodes, grouping markers,
+// Trees of the nodes the checks look at (keyword nodes, grouping markers,
 // brackets, names, numbers), in random order and in every prefix of the
-// shapes an "if" takes: moves run off the tree at every place.
+// shapes an "if" and a "do" take: moves run off the tree at every place.
 struct NodeTree {
     mivParseList list;
     explicit NodeTree(const std::vector<std::u16string>& tokens) {
@@ -233,9 +243,9 @@ std::vector<std::u16string> Split(std::u16string_view text) {
     return out;
 }
 
-TEST(TranslatorDirectMatch, IfCheckOnEveryPrefixAndRandomTrees) {
+TEST(TranslatorDirectMatch, IfCheckAndDoShapeOnEveryPrefixAndRandomTrees) {
     mivTranslator translator;
-    IfComparison comparison;
+    KeywordComparison comparison;
     static const char16_t* const kShapes[] = {
         u"(( if¤ x then { y } endif¤ )) ;",
         u"(( if¤ not x then { y } not ( a ) then { } else { z } endif¤ )) ;",
@@ -244,6 +254,9 @@ TEST(TranslatorDirectMatch, IfCheckOnEveryPrefixAndRandomTrees) {
         u"(( if¤ { a } then { } ( b ) then { } else endif¤ )) (( if¤ endif¤ then { } endif¤ ))",
         u"if¤ x then { } then { } endif¤ if¤ not not x then { } else { } else { } endif¤",
         u"(( if¤ x .¤ then { } endif¤ )) (( if¤ (( x y )) then { } endif¤ ))",
+        u"do i from 1 to ( n ) step 2 with e of [ 1 ] while not ( x ) { a } ;",
+        u"do repeat ( n ) { } do repeat { } do with e of s { } do while x { } do { }",
+        u"do i from 1 to 2 do with e x { } do while not not { } do i to from 1 { }",
     };
     for (const char16_t* shape : kShapes) {
         const std::vector<std::u16string> tokens = Split(shape);
@@ -255,6 +268,7 @@ TEST(TranslatorDirectMatch, IfCheckOnEveryPrefixAndRandomTrees) {
     static const char16_t* const kWords[] = {
         u"if¤", u"endif¤", u"not", u"then", u"else", u"x", u"((", u"))", u"(", u")", u"{", u"}",
         u"[", u"]", u"$¤", u"%¤", u".¤", u"#", u";", u"then", u"{", u"}", u"((", u"))",
+        u"do", u"repeat", u"with", u"while", u"from", u"to", u"step", u"of", u"i", u"{", u"}",
     };
     std::mt19937 random(42);
     for (int32_t round = 0; round < 4000; ++round) {
