@@ -207,7 +207,7 @@ public:
     // read goes as it reads on (its nodes make the tree; no translation
     // again from the text can be needed). 0: never.
     uint32_t releaseTextFrom = kReleaseTextFrom;
-    static constexpr uint32_t kReleaseTextFrom = uint32_t{1} << 21;
+    static constexpr uint32_t kReleaseTextFrom = uint32_t{1} << 16;
     // Units of preprocessed text let go that way, since construction.
     uint64_t releasedTextUnits = 0;
     // Matches and templates whose moves left the tree (or that gave up at
