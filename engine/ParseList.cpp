@@ -74,7 +74,7 @@ namespace {
 template <size_t kSize, size_t kAlign, size_t kKeptChunks>
 class SlotPool {
 public:
-    static constexpr size_t kChunkBytes = size_t{256} << 10;
+    static constexpr size_t kChunkBytes = size_t{64} << 10;
     static constexpr size_t kSlot = (kSize + kAlign - 1) & ~(kAlign - 1);
     static_assert(kSlot >= sizeof(void*) && kAlign <= 64);
 
@@ -200,10 +200,9 @@ private:
 
 // Constant-initialised: no guard to test at every node made or freed, and
 // ready before any other initialisation of the process could make a node.
-// Up to 1 MB of empty node chunks and 1 MB of number chunks are kept: the
-// groups of a large text reuse a few chunks over and over, and a tree
-// that goes as its list runs gives the rest back while the run's objects
-// grow.
+// Up to four empty chunks of each are kept (256 KB): the groups of a large
+// text reuse a few chunks over and over, and a tree that goes as its list
+// runs gives the rest back while the run's objects grow.
 constinit SlotPool<sizeof(mivParseNode), alignof(mivParseNode), 4> gPool;
 constinit SlotPool<sizeof(double), alignof(double), 4> gNumbers;
 

@@ -200,7 +200,7 @@ public:
     // pass (a step budget of the whole tree), makes the text be translated
     // again as one tree, which reports as it always has. 0: always one tree.
     uint32_t groupTokens = kGroupTokens;
-    static constexpr uint32_t kGroupTokens = 8192;
+    static constexpr uint32_t kGroupTokens = 2048;
     // A text of at least this many units (preprocessed) that the tokenizer
     // has read three quarters of without a group made (one long statement:
     // a long literal list) is translated as one tree, and the text it has
