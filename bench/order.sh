@@ -32,8 +32,10 @@ for file in "$tmp"/scripts/*.miv "$tmp"/scripts/*.xmiv; do
         *) run "$build/bin/RunXMIV" NO_EXIT_MSG "LOG_FILE=$tmp/run.log" "SCRIPTS=$file" ;;
     esac
 done
-# Self cost of every function of the programs' own files, summed over the
-# runs; the names as the linker sees them.
+# Every function of the programs' own files that ran: those that more runs
+# ran first (what every run needs, then what every XMIV compilation needs,
+# and so on, so that one run's functions stay together), hottest first among
+# equals; the names as the linker sees them.
 awk -v bins="$build/bin/XMIVCompiler $build/bin/RunXMIV" '
     # "key=(id) name" defines a name for id; "key=(id)" refers to it.
     function id(line) { return substr(line, index(line, "(") + 1, index(line, ")") - index(line, "(") - 1) }
@@ -45,6 +47,12 @@ awk -v bins="$build/bin/XMIVCompiler $build/bin/RunXMIV" '
     /^fn=/ { k = id($0); if (name($0) != "") fns[k] = name($0); cur = (curobj in own) ? fns[k] : ""; next }
     /^cfn=/ { k = id($0); if (name($0) != "") fns[k] = name($0); next }
     /^calls=/ { skip = 1; next }
-    /^[0-9+*-]/ { if (skip) { skip = 0; next } if (cur != "") cost[cur] += $2; next }
-    END { for (f in cost) printf "%d %s\n", cost[f], f }
-' "$tmp"/cg/*.out | sort -k1,1nr -k2 | awk '{ print $2 }'
+    /^[0-9+*-]/ {
+        if (skip) { skip = 0; next }
+        if (cur == "") next
+        cost[cur] += $2
+        if (!((FILENAME, cur) in seen)) { seen[FILENAME, cur] = 1; runs[cur]++ }
+        next
+    }
+    END { for (f in cost) printf "%d %d %s\n", runs[f], cost[f], f }
+' "$tmp"/cg/*.out | sort -k1,1nr -k2,2nr -k3 | awk '{ print $3 }'

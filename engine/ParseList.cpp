@@ -74,7 +74,7 @@ namespace {
 template <size_t kSize, size_t kAlign, size_t kKeptChunks>
 class SlotPool {
 public:
-    static constexpr size_t kChunkBytes = size_t{64} << 10;
+    static constexpr size_t kChunkBytes = size_t{256} << 10;
     static constexpr size_t kSlot = (kSize + kAlign - 1) & ~(kAlign - 1);
     static_assert(kSlot >= sizeof(void*) && kAlign <= 64);
 
