@@ -1685,7 +1685,7 @@ struct IfThenOutcome {
 // command, the branch and the operation, and that the object stack allows
 // in-place work; the branch's form holds while the operation runs (it runs
 // nothing else), and its names are kept as the frame's steps keep them.
-[[gnu::noinline]] bool RunBranchAtOnce(mivSequence& branch, mivInterpreter& interpreter) {
+[[gnu::always_inline]] inline bool RunBranchAtOnce(mivSequence& branch, mivInterpreter& interpreter) {
     const mivThreadedBody* form = branch.ValidThreadedForm();
     return form != nullptr && form->operation &&
            kOperationRunners[form->steps[0].shape](form->first, interpreter, form->held.get()) != 0;
