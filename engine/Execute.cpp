@@ -1379,9 +1379,14 @@ template <uint8_t shape>
 
 // The fold of two INT (x on top) by an operator that adds, subtracts,
 // multiplies or compares, as mivFoldValues gives it; false for the others.
+// Addition, the commonest (counters, sums), is tested first, ahead of the
+// switch's own tests.
 [[gnu::always_inline]] inline bool FoldInts(uint32_t op, int32_t x, int32_t y, uint32_t& raw) noexcept {
+    if (op == mivOp::ADD) [[likely]] {
+        raw = static_cast<uint32_t>(mivWrapAdd(x, y));
+        return true;
+    }
     switch (op) {
-    case mivOp::ADD: raw = static_cast<uint32_t>(mivWrapAdd(x, y)); return true;
     case mivOp::SUB: raw = static_cast<uint32_t>(mivWrapSub(x, y)); return true;
     case mivOp::MULT: raw = static_cast<uint32_t>(mivWrapMul(x, y)); return true;
     default: {
