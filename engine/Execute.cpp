@@ -1379,14 +1379,17 @@ template <uint8_t shape>
 
 // The fold of two INT (x on top) by an operator that adds, subtracts,
 // multiplies or compares, as mivFoldValues gives it; false for the others.
-// Addition, the commonest (counters, sums), is tested first, ahead of the
-// switch's own tests.
+// `additionFirst`: addition, the commonest operator of an assignment
+// (counters, sums), tested ahead of the switch's own tests (which put
+// subtraction first, the commonest in a pushed result: arguments).
+template <bool additionFirst = false>
 [[gnu::always_inline]] inline bool FoldInts(uint32_t op, int32_t x, int32_t y, uint32_t& raw) noexcept {
-    if (op == mivOp::ADD) [[likely]] {
+    if (additionFirst && op == mivOp::ADD) [[likely]] {
         raw = static_cast<uint32_t>(mivWrapAdd(x, y));
         return true;
     }
     switch (op) {
+    case mivOp::ADD: raw = static_cast<uint32_t>(mivWrapAdd(x, y)); return true;
     case mivOp::SUB: raw = static_cast<uint32_t>(mivWrapSub(x, y)); return true;
     case mivOp::MULT: raw = static_cast<uint32_t>(mivWrapMul(x, y)); return true;
     default: {
@@ -1416,7 +1419,7 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     if (!IntOperands<shape>(e, interpreter, objects, stamp, held, a, b))
         return RunOperationGeneral<shape>(e, interpreter, held);
     uint32_t raw;
-    if (!FoldInts(e[op].GetUInt(), a->GetInt(), b->GetInt(), raw))
+    if (!FoldInts<(shape & kAssigned) != 0>(e[op].GetUInt(), a->GetInt(), b->GetInt(), raw))
         return RunOperationGeneral<shape>(e, interpreter, held);
     if constexpr ((shape & kAssigned) != 0) {
         // The name's entry: that of an operand of the same text (see
