@@ -112,7 +112,8 @@ mivResult aCompilerApp::ConvertArgSet() {
             auto isOutput = [&](const qelFilePath& file) {
                 return !file.IsEmpty() && SameFile(file, outputPath);
             };
-            if (!log.disabled && (isOutput(log.GetLogPath(options.logBasePath)) || isOutput(log.logPath))) {
+            if (!log.disabled &&
+                (isOutput(log.GetLogPath(options.logBasePath)) || isOutput(log.logPath))) {
                 WriteLogRecord(aLogRecord::kOutputIsLog, {outputPath.Text()});
                 result = kLogged;
                 break;
