@@ -207,11 +207,21 @@ void RenamePath(const plat::String& sourceText, const plat::String& newNameText)
         ReportFailure(plat::GetLastError(), newName);
 }
 
+// Whether the path itself is a symbolic link (whether or not it leads to
+// anything).
+bool IsSymbolicLink(const qelFilePath& path) {
+    struct stat st {};
+    return ::lstat(plat::PathToNative(path.Text()).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A symbolic link is deleted itself, never what it leads to, and a link that
+// leads nowhere is still there to be deleted.
 void DeletePath(const plat::String& pathText) {
     const qelFilePath given(pathText);
-    if (!given.Exists(1) && !given.Exists(2)) return;
+    const bool link = IsSymbolicLink(given.GetFullPath());
+    if (!link && !given.Exists(1) && !given.Exists(2)) return;
     const qelFilePath path = given.GetFullPath();
-    if (path.Exists(2)) {
+    if (!link && path.Exists(2)) {
         if (::rmdir(plat::PathToNative(path.Text()).c_str()) != 0)
             ReportFailure(plat::LastWinError(), path.Text());
         return;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -235,6 +236,42 @@ TEST_F(FileOpCommandsTest, DeleteCases) {
         }
         EXPECT_EQ(temp.Has(c.name), c.remains);
     }
+}
+
+// Deleting a symbolic link removes the link itself, whatever it leads to
+// (even nothing), and leaves what it leads to in place.
+TEST_F(FileOpCommandsTest, DeleteRemovesALinkItself) {
+    temp.Put("target.txt", "t");
+    temp.Put("locked.txt", "l");
+    MakeReadOnly("locked.txt");
+    std::filesystem::create_directory(temp.Native("folder"));
+    temp.Put("folder/inside.txt", "i");
+    struct Case {
+        std::string link;
+        std::string leadsTo;  // empty: nothing there
+    };
+    const Case cases[] = {
+        {"to-file", "target.txt"},
+        {"to-read-only-file", "locked.txt"},
+        {"to-folder", "folder"},
+        {"to-nothing", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string to = c.leadsTo.empty() ? temp.Native("gone") : temp.Native(c.leadsTo);
+        ASSERT_EQ(::symlink(to.c_str(), temp.Native(c.link).c_str()), 0);
+        Push(Str(U(c.link)));
+        ASSERT_EQ(Run(222), mivRC::SUCCESS);
+        EXPECT_EQ(PopStr(), u"");
+        EXPECT_EQ(Depth(), 0);
+        struct stat st {};
+        EXPECT_NE(::lstat(temp.Native(c.link).c_str(), &st), 0);
+        if (!c.leadsTo.empty()) {
+            EXPECT_TRUE(temp.Has(c.leadsTo));
+        }
+    }
+    EXPECT_EQ(temp.Get("target.txt"), "t");
+    EXPECT_EQ(temp.Get("folder/inside.txt"), "i");
 }
 
 TEST_F(FileOpCommandsTest, AttributesReadAndSet) {
