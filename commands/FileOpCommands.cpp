@@ -11,6 +11,7 @@
 //   - a folder has no creation time that can be set: setting times sets
 //     last access and last write, and the creation time read back is the
 //     birth time where the file system keeps one, else the last write time;
+//   - a time the file system cannot hold is a failure (see WriteFileTimes);
 //   - there is no "delete at the next system start": option 1 of 222
 //     deletes at once, which is what a script asking for it wants in the end.
 #include <fcntl.h>
@@ -64,12 +65,23 @@ uint32_t ReadFileTimes(const plat::String& path, FileTimes& out) {
 }
 
 // Sets last access and last write (a creation time cannot be set here).
+// A file system that cannot hold a time (ext4 holds none past 2446, for
+// instance) keeps another one without a word, so the times are read back: one
+// that is later than asked, or earlier by a day or more (more than the
+// rounding of the coarsest file system), was not set.
 uint32_t WriteFileTimes(const plat::String& path, const FileTimes& in) {
+    const std::string native = plat::PathToNative(path);
     struct timespec times[2] {};
     times[0].tv_sec = in.times[1];
     times[1].tv_sec = in.times[2];
-    if (::utimensat(AT_FDCWD, plat::PathToNative(path).c_str(), times, 0) != 0)
-        return plat::LastWinError();
+    if (::utimensat(AT_FDCWD, native.c_str(), times, 0) != 0) return plat::LastWinError();
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0) return plat::LastWinError();
+    const auto kept = [](std::time_t asked, std::time_t stored) {
+        return stored <= asked && asked - stored < 86400;
+    };
+    if (!kept(in.times[1], st.st_atim.tv_sec) || !kept(in.times[2], st.st_mtim.tv_sec))
+        return plat::ERROR_NOT_SUPPORTED;
     return 0;
 }
 

@@ -328,6 +328,37 @@ TEST_F(FileOpCommandsTest, TimesRoundTripUnchanged) {
     }
 }
 
+// A time the file system cannot hold (ext4 holds 1901 to 2446) is not set
+// and the message says so; one it holds is set with an empty message.
+TEST_F(FileOpCommandsTest, ATimeTheFileSystemCannotHoldIsAFailure) {
+    temp.Put("t.txt", "x");
+    struct Case {
+        int32_t year;
+        std::time_t seconds;  // 1 January of the year, 00:00:00 UTC
+    };
+    const Case cases[] = {
+        {2400, 13569465600},
+        {2500, 16725225600},
+        {1700, -8520336000},
+        {30000, 884541340800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.year);
+        SetTimes("t.txt", 1200000000, 1300000000);
+        const auto when = [&] { return IntSeq({c.year, 1, 1, 0, 0, 0}); };
+        Push(Seq(when(), when(), when()), Str(U("t.txt")), Int(4));
+        ASSERT_EQ(Run(223), mivRC::SUCCESS);
+        const std::u16string message = PopStr();
+        EXPECT_EQ(Depth(), 0);
+        const bool held = AccessTime("t.txt") == c.seconds && WriteTime("t.txt") == c.seconds;
+        EXPECT_EQ(message.empty(), held) << "access " << AccessTime("t.txt") << ", write "
+                                         << WriteTime("t.txt");
+        if (!held) {
+            EXPECT_NE(message.find(U("t.txt")), std::u16string::npos);
+        }
+    }
+}
+
 TEST_F(FileOpCommandsTest, TimesOfAMissingFileGiveAnEmptySequence) {
     Push(Str(U("missing")), Int(5));
     ASSERT_EQ(Run(223), mivRC::SUCCESS);
