@@ -3064,6 +3064,11 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                        FoldPairBodyAtOnce(*body, *form, interpreter, objects)) {
                                 continue;
                             }
+                        } else if (form != nullptr && form->shuffleReach >= 0 && levelRoom(3) &&
+                                   RunShuffle(form, interpreter, objects)) {
+                            // A body of stack work alone, at once (the levels
+                            // of the name, the body and a step in it).
+                            continue;
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;
