@@ -539,7 +539,9 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
         }
         steps[i].step = mivStep::kOperation;
         steps[i].shape = shape;
-        if ((shape & kAssigned) == 0 && end + 1 < count && steps[end + 1].own == mivStep::kGoEnd)
+        // (A condition is answered at once with the operator between the
+        // operands only: AnswerOperationOf.)
+        if ((shape & (kAssigned | kOperatorLast)) == 0 && end + 1 < count && steps[end + 1].own == mivStep::kGoEnd)
             steps[i].step = mivStep::kOperationGoEnd;
     }
 }
@@ -778,7 +780,9 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
-    form.answer = form.operation && (form.steps[0].shape & mivOperationShape::kAssigned) == 0 &&
+    form.answer = form.operation &&
+                          (form.steps[0].shape & (mivOperationShape::kAssigned | mivOperationShape::kOperatorLast)) ==
+                              0 &&
                           form.steps[0].shape != mivOperationShape::kTopFolded
                       ? static_cast<int8_t>(form.steps[0].shape)
                       : int8_t{-1};
@@ -1592,10 +1596,6 @@ template <uint8_t shape>
     case 1: return AnswerOperation<1>(e, interpreter, objects, truth, held);
     case 2: return AnswerOperation<2>(e, interpreter, objects, truth, held);
     case 3: return AnswerOperation<3>(e, interpreter, objects, truth, held);
-    case 16: return AnswerOperation<16>(e, interpreter, objects, truth, held);
-    case 17: return AnswerOperation<17>(e, interpreter, objects, truth, held);
-    case 18: return AnswerOperation<18>(e, interpreter, objects, truth, held);
-    case 19: return AnswerOperation<19>(e, interpreter, objects, truth, held);
     case mivOperationShape::kCopiedTop: {
         // COPY_TOP, START_OP, SWAP, operand, operator, END_OP: the copy of
         // the top folded with the operand, then popped: only the truth of
