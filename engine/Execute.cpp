@@ -1077,21 +1077,29 @@ struct NamesWatch {
 // run-time library routine's) kept under a stamp that only calls' pushes
 // and pops have moved since is kept under the current one (see
 // mivInterpreter::KeptOverCalls); anything else is found again.
-[[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
-                                              mivHeldName& held) {
+[[gnu::noinline]] mivDictEntry* HoldNameAgainSlow(const plat::String& name, mivInterpreter& interpreter,
+                                                  mivHeldName& held) {
     if (held.entry != nullptr && interpreter.KeptOverCalls(held.stamp, name)) {
         // (Kept so for the calls to come, at whatever depth.)
         held.stamp = interpreter.OverCallsStamp();
         return held.entry;
     }
-    // A parameter or local of the function whose call dictionary is on top
-    // (found in another call of a recursion).
+    return HoldName(name, interpreter, held);
+}
+// HoldNameAgainSlow, with the commonest case of a recursion first, in a
+// function that keeps few of its caller's registers: a parameter or local
+// of the function whose call dictionary is on top (found in another call
+// of a recursion) is the entry of its place in this call's dictionary.
+// (A name kept over calls is never one of a call dictionary's, so the
+// order of the checks does not matter.)
+[[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
+                                              mivHeldName& held) {
     if (mivDictEntry* entry = interpreter.TopShapeEntry(name)) {
         held.entry = entry;
         held.stamp = interpreter.NameStamp();
         return entry;
     }
-    return HoldName(name, interpreter, held);
+    return HoldNameAgainSlow(name, interpreter, held);
 }
 // The entry kept in `held` while the stamp is the one it was found under,
 // else HoldName. Only for the execution loop's steps while the debug slot
@@ -2231,10 +2239,26 @@ void FindElements(mivBodyFrame& frame) {
            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get());
 }
 
+// mivObject::IsTextType, inlined into the execution loop (whose own
+// optimization settings keep plain inline functions out of it).
+[[gnu::always_inline]] inline bool IsText(uint8_t type) noexcept {
+    return type == mivType::STR || type == mivType::CMD || type == mivType::OPR;
+}
+
 // DO_WITH's next element that owns something (a text, a list), pushed as
 // the command's step pushes it: a copy (operator=). False, with nothing
 // pushed, where the push is refused (the general step then meets the same).
 [[gnu::noinline]] bool PushElementCopy(const mivObject& element, mivObjectStack& objects) {
+    // A text (the commonest): its copy made in the new top slot, a new
+    // reference to the shared text and nothing else (no copy moved in).
+    if (mivObject::IsTextType(element.GetType())) {
+        if (void* slot = objects.TryPushStorage<true>()) {
+            // (As operator= copies a text into an object that owns nothing.)
+            std::memcpy(slot, static_cast<const void*>(&element), sizeof(mivObject));
+            new (&static_cast<mivObject*>(slot)->GetString()) plat::String(element.GetString());
+            return true;
+        }
+    }
     mivObject copy;
     copy = element;
     return objects.Push(copy) == mivRC::SUCCESS;
@@ -2248,9 +2272,8 @@ void FindElements(mivBodyFrame& frame) {
 [[gnu::noinline]] void DropText(mivObjectStack& objects) {
     mivObject* top = objects.InPlaceRun<true>(1);
     assert(top != nullptr && mivObject::IsTextType(top->GetType()));
-    mivObject dropped;
     objects.PopInPlace(1);
-    dropped.TakeDroppedBytes(*top);  // (the bytes are still in the slot)
+    top->ClearText();  // (the bytes are still in the slot)
 }
 
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
@@ -2342,6 +2365,46 @@ template <bool formHolds>
     // The loop's end goes the general way (the condition runs again
     // there: it only computes).
     return truth != (c.code == DO_UNTIL);
+}
+
+// The POP that ends the body of DO_FOR or DO_WITH and the command's next
+// step, at once: `top`, the object the POP drops (the top of the object
+// stack, owning nothing or a text), becomes what the step pushes where it
+// lies (DO_FOR's next counter, DO_WITH's next element when it owns nothing
+// or is a text), as the pop and the push leave the stack. The frame is the
+// top frame, a loop's body every element of which has run through its step
+// (as for NextPassAtOnce<true>), and the POP is its last element. False,
+// with nothing changed, where the POP and the step run one after the other
+// (the loop's end among them, and any other command).
+[[gnu::always_inline]] inline bool NextPassOverTop(mivBodyFrame& frame, mivObject* top, mivObjectStack& objects) {
+    using namespace mivIntrinsic;
+    mivControl& c = *(&frame)[-1].control;
+    assert(!frame.form->operation && mivDebugSlot == nullptr);
+    if (c.code == DO_FOR) {
+        // (As NextCountedPass.)
+        const int64_t next = c.counter + c.step;
+        if ((c.step >= 0 ? next > c.end : next < c.end) || top->HasPayload()) return false;
+        mivObject::MakePlainAt(top, mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)));
+        objects.NoteTopReplaced();
+        c.counter = next;
+        return true;
+    }
+    if (c.code == DO_WITH) {
+        if (c.counter + 1 >= c.end) return false;
+        const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
+        if (element == nullptr || (element->HasPayload() && !IsText(element->GetType())))
+            return false;
+        // The text dropped first, as the POP drops it (nothing runs).
+        if (top->HasPayload()) top->ClearText();
+        // The bytes, and for a text a new reference to it (as operator=
+        // copies into an object that owns nothing).
+        std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
+        if (element->HasPayload()) new (&top->GetString()) plat::String(element->GetString());
+        objects.NoteTopReplaced();
+        ++c.counter;
+        return true;
+    }
+    return false;
 }
 
 // What RunHeldPasses came to.
@@ -3137,12 +3200,24 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     // or of a text on the object stack (see DropText).
                     if (levelRoom(1)) {
                         mivObjectStack& current = interpreter.GetCurrentStack();
-                        if (const mivObject* top = current.InPlaceRun<true>(1)) {
-                            if (!top->HasPayload()) {
-                                current.PopInPlace(1);
-                                continue;
-                            }
-                            if (&current == &objects && mivObject::IsTextType(top->GetType())) {
+                        if (mivObject* top = current.InPlaceRun<true>(1)) {
+                            const bool plain = !top->HasPayload();
+                            if (plain || (&current == &objects && IsText(top->GetType()))) {
+                                // The last element of a loop's body every
+                                // element of which ran through its step: the
+                                // pop and the next pass's push at once where
+                                // they can be (see NextPassOverTop).
+                                if (index + 1 == frame->count && index + 1 == frame->fast &&
+                                    frame->report == mivBodyFrame::kObject && &current == &objects &&
+                                    NextPassOverTop(*frame, top, objects)) {
+                                    index = 0;
+                                    element = frame->first;
+                                    goto *kStepCases[static_cast<uint8_t>(frame->steps[0].step)];
+                                }
+                                if (plain) {
+                                    current.PopInPlace(1);
+                                    continue;
+                                }
                                 DropText(objects);
                                 continue;
                             }
@@ -3434,7 +3509,17 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         const NamesWatch watch{interpreter};
                         {
                             LevelHold hold{interpreter};
-                            result = handler(interpreter);
+                            // The command's code, an INT on top, popped
+                            // where it lies as the handler pops it, and the
+                            // dispatcher run at once.
+                            if (mivObject* top = objects.InPlaceRun<true>(1);
+                                top != nullptr && top->GetType() == mivType::INT) {
+                                const uint32_t custom = top->GetUInt();
+                                objects.PopInPlace(1);
+                                result = interpreter.ExecuteCustom(custom);
+                            } else {
+                                result = handler(interpreter);
+                            }
                         }
                         if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
                     } else {

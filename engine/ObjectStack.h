@@ -342,6 +342,9 @@ public:
         return TopRun(n);
     }
     [[gnu::always_inline]] void PopInPlace(uint32_t n) noexcept { chain_.RemoveLastKnown(n); }
+    // Counts a pop of the top object and a push in its place, for a caller
+    // that has made the new top where the old one lay (given by InPlaceRun).
+    [[gnu::always_inline]] void NoteTopReplaced() noexcept { chain_.changes += 2; }
     // Whether InPlaceRun gives runs now (when the objects are there).
     template <bool slotSeenEmpty = false>
     [[gnu::always_inline]] bool InPlaceReady() const noexcept {
