@@ -514,22 +514,34 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
         }
         const int32_t first = OperandLength(sequence, steps, i + 1, count);
         if (first == 0) continue;
-        const int32_t op = i + 1 + first;
-        if (op >= count || sequence.At(op)->GetType() != mivType::OPRI ||
-            sequence.At(op)->QueryAction() != mivAction::POPSTK)
-            continue;
-        const int32_t second = OperandLength(sequence, steps, op + 1, count);
-        const int32_t end = op + 1 + second;
+        const auto isOperator = [&sequence, count](int32_t at) {
+            return at < count && sequence.At(at)->GetType() == mivType::OPRI &&
+                   sequence.At(at)->QueryAction() == mivAction::POPSTK;
+        };
+        // The operator between the operands, or after both.
+        int32_t op = i + 1 + first;
+        int32_t secondAt = op + 1;
+        uint8_t layout = 0;
+        if (!isOperator(op)) {
+            secondAt = op;
+            op = secondAt + OperandLength(sequence, steps, secondAt, count);
+            if (op == secondAt || !isOperator(op)) continue;
+            layout = kOperatorLast;
+        }
+        const int32_t second = OperandLength(sequence, steps, secondAt, count);
+        const int32_t end = layout != 0 ? op + 1 : secondAt + second;
         if (second == 0 || end >= count || steps[end].own != mivStep::kEndOp) continue;
-        uint8_t shape = (first == 2 ? kFirstCopied : 0) | (second == 2 ? kSecondCopied : 0);
+        uint8_t shape = (first == 2 ? kFirstCopied : 0) | (second == 2 ? kSecondCopied : 0) | layout;
         if (end + 1 < count && steps[end + 1].step == mivStep::kAssign) {  // its command follows it
             shape |= kAssigned;
             ShareAssignedName(sequence, end + 1, i + 1, first);
-            ShareAssignedName(sequence, end + 1, op + 1, second);
+            ShareAssignedName(sequence, end + 1, secondAt, second);
         }
         steps[i].step = mivStep::kOperation;
         steps[i].shape = shape;
-        if ((shape & kAssigned) == 0 && end + 1 < count && steps[end + 1].own == mivStep::kGoEnd)
+        // (A condition is answered at once with the operator between the
+        // operands only: AnswerOperationOf.)
+        if ((shape & (kAssigned | kOperatorLast)) == 0 && end + 1 < count && steps[end + 1].own == mivStep::kGoEnd)
             steps[i].step = mivStep::kOperationGoEnd;
     }
 }
@@ -768,7 +780,9 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
-    form.answer = form.operation && (form.steps[0].shape & mivOperationShape::kAssigned) == 0 &&
+    form.answer = form.operation &&
+                          (form.steps[0].shape & (mivOperationShape::kAssigned | mivOperationShape::kOperatorLast)) ==
+                              0 &&
                           form.steps[0].shape != mivOperationShape::kTopFolded
                       ? static_cast<int8_t>(form.steps[0].shape)
                       : int8_t{-1};
@@ -1225,7 +1239,15 @@ enum class Computed : uint8_t {
 
 // The position of the operator in an operation of the shape.
 template <uint8_t shape>
-inline constexpr int32_t kOperatorAt = 2 + (shape & mivOperationShape::kFirstCopied);
+inline constexpr int32_t kOperatorAt =
+    (shape & mivOperationShape::kOperatorLast) != 0
+        ? 3 + (shape & mivOperationShape::kFirstCopied) + (shape & mivOperationShape::kSecondCopied) / 2
+        : 2 + (shape & mivOperationShape::kFirstCopied);
+// The position of the operand pushed second.
+template <uint8_t shape>
+inline constexpr int32_t kSecondAt = (shape & mivOperationShape::kOperatorLast) != 0
+                                         ? 2 + (shape & mivOperationShape::kFirstCopied)
+                                         : kOperatorAt<shape> + 1;
 
 // The operands of `( x op y )` as the valid form decoded its elements: `a`
 // (pushed second, the top) and `b`; false, with nothing changed, where
@@ -1238,13 +1260,13 @@ template <uint8_t shape>
                                                      mivObjectStack& objects, const mivObject*& a,
                                                      const mivObject*& b, mivHeldName* held) {
     using namespace mivOperationShape;
-    constexpr int32_t op = kOperatorAt<shape>;
+    constexpr int32_t second = kSecondAt<shape>;
     // The first operand is pushed above the MARK, the second above both.
     b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
                                     : OperandValue(e[1], interpreter, held + 1);
     if (b == nullptr) return false;
-    a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                     : OperandValue(e[op + 1], interpreter, held + op + 1);
+    a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + second, 3, b, interpreter, objects)
+                                     : OperandValue(e[second], interpreter, held + second);
     return a != nullptr;
 }
 
@@ -1260,20 +1282,20 @@ template <uint8_t shape>
                                                     const mivObject*& b, mivDictEntry*& target, mivHeldName* held) {
     using namespace mivOperationShape;
     static_assert((shape & kAssigned) != 0);
-    constexpr int32_t op = kOperatorAt<shape>;
+    constexpr int32_t second = kSecondAt<shape>;
     constexpr int32_t name = Span(shape) - 2;
     mivDictEntry* namedB = nullptr;
     mivDictEntry* namedA = nullptr;
     b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
                                     : OperandValue(e[1], interpreter, namedB, held + 1);
     if (b == nullptr) return false;
-    a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                     : OperandValue(e[op + 1], interpreter, namedA, held + op + 1);
+    a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + second, 3, b, interpreter, objects)
+                                     : OperandValue(e[second], interpreter, namedA, held + second);
     if (a == nullptr) return false;
     const plat::String& label = e[name].GetString();
     if (namedB != nullptr && e[1].GetString().c_str() == label.c_str())
         target = namedB;
-    else if (namedA != nullptr && e[op + 1].GetString().c_str() == label.c_str())
+    else if (namedA != nullptr && e[second].GetString().c_str() == label.c_str())
         target = namedA;
     return true;
 }
@@ -1287,8 +1309,10 @@ template <uint8_t shape>
                                                         mivDictEntry*& target, mivHeldName* held) {
     using namespace mivOperationShape;
     constexpr int32_t op = kOperatorAt<shape>;
-    constexpr int32_t end = op + 1 + 1 + (shape & kSecondCopied) / 2;
     constexpr bool assigned = (shape & kAssigned) != 0;
+    constexpr int32_t end = Span(shape) - 1 - (assigned ? 2 : 0);  // END_OP
+    static_assert(end == kSecondAt<shape> + 1 + (shape & kSecondCopied) / 2 ||
+                  end == op + 1);
     static_assert(end + 1 + (assigned ? 2 : 0) == Span(shape));
     const mivObject* a;
     const mivObject* b;
@@ -1360,7 +1384,7 @@ template <uint8_t shape>
                                                mivObjectStack& objects, uint64_t stamp, const mivHeldName* held,
                                                const mivObject*& a, const mivObject*& b) {
     using namespace mivOperationShape;
-    constexpr int32_t op = kOperatorAt<shape>;
+    constexpr int32_t second = kSecondAt<shape>;
     if constexpr ((shape & kFirstCopied) != 0) {
         b = CopiedOperand(e + 1, 2, nullptr, interpreter, objects);
         if (b == nullptr || b->GetType() != mivType::INT) return false;
@@ -1369,10 +1393,10 @@ template <uint8_t shape>
         if (b == nullptr) return false;
     }
     if constexpr ((shape & kSecondCopied) != 0) {
-        a = CopiedOperand(e + op + 1, 3, b, interpreter, objects);
+        a = CopiedOperand(e + second, 3, b, interpreter, objects);
         return a != nullptr && a->GetType() == mivType::INT;
     } else {
-        a = KeptIntOperand(e[op + 1], stamp, held + op + 1);
+        a = KeptIntOperand(e[second], stamp, held + second);
         return a != nullptr;
     }
 }
@@ -1423,9 +1447,9 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
         if ((shape & kFirstCopied) == 0 && e[1].GetType() == mivType::CMD &&
             e[1].GetString().c_str() == label.c_str()) {
             target = held[1].entry;
-        } else if ((shape & kSecondCopied) == 0 && e[op + 1].GetType() == mivType::CMD &&
-                   e[op + 1].GetString().c_str() == label.c_str()) {
-            target = held[op + 1].entry;
+        } else if ((shape & kSecondCopied) == 0 && e[kSecondAt<shape>].GetType() == mivType::CMD &&
+                   e[kSecondAt<shape>].GetString().c_str() == label.c_str()) {
+            target = held[kSecondAt<shape>].entry;
         } else {
             target = held[name].entry;
             if (held[name].stamp != stamp || target == nullptr || target->object.HasPayload())
@@ -1482,10 +1506,14 @@ int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
 
 // RunOperation for each shape.
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldName*);
+// (No step has the shapes between kTopFolded and kOperatorLast.)
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
-    RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
-    RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
-    RunTopFolded,
+    RunOperation<0>,  RunOperation<1>,  RunOperation<2>,  RunOperation<3>,
+    RunOperation<4>,  RunOperation<5>,  RunOperation<6>,  RunOperation<7>,
+    RunTopFolded,     nullptr,          nullptr,          nullptr,
+    nullptr,          nullptr,          nullptr,          nullptr,
+    RunOperation<16>, RunOperation<17>, RunOperation<18>, RunOperation<19>,
+    RunOperation<20>, RunOperation<21>, RunOperation<22>, RunOperation<23>,
 };
 
 // ROLL where the objects lie: the count and the places (two INT on top)
@@ -3127,6 +3155,11 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                        FoldPairBodyAtOnce(*body, *form, interpreter, objects)) {
                                 continue;
                             }
+                        } else if (form != nullptr && form->shuffleReach >= 0 && levelRoom(3) &&
+                                   RunShuffle(form, interpreter, objects)) {
+                            // A body of stack work alone, at once (the levels
+                            // of the name, the body and a step in it).
+                            continue;
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;
