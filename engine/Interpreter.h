@@ -680,7 +680,7 @@ private:
 
 // The push and pop of a call dictionary (see the declarations), inline in
 // the execution loop's calls.
-inline mivResult mivInterpreter::PushCallDictionary(mivObject& dictionary) {
+[[gnu::always_inline]] inline mivResult mivInterpreter::PushCallDictionary(mivObject& dictionary) {
     const int32_t count = dictStack_.GetCount();
     // Pushes whose dictionaries have gone since (taken off another way).
     while (!callPushes_.empty() && callPushes_.back().count >= count) callPushes_.pop_back();
@@ -704,7 +704,7 @@ inline mivResult mivInterpreter::PushCallDictionary(mivObject& dictionary) {
     return result;
 }
 
-inline void mivInterpreter::PopCallDictionary(mivObject& taken) {
+[[gnu::always_inline]] inline void mivInterpreter::PopCallDictionary(mivObject& taken) {
     const int32_t count = dictStack_.GetCount();
     while (!callPushes_.empty() && callPushes_.back().count >= count) callPushes_.pop_back();
     // The push of the top dictionary, if the stack is as it left it.
