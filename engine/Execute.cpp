@@ -2004,25 +2004,38 @@ constexpr size_t kKeptCallDictionaries = 16;
 // body entered as a kCallBody frame above it (or, for a body that is not a
 // procedure run in place, the routine's frame left at its do loop with
 // the loop's operands pushed, so that the loop element runs as it stands).
-// False, with nothing changed, where the routine's elements must run one
-// by one (see engine/XmivCall.h).
-[[gnu::noinline]] bool EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
-                                     const mivThreadedBody& form, const mivObject& source) {
+// kRefused, with nothing changed, where the routine's elements must run one
+// by one (see engine/XmivCall.h). A function whose body is one operation
+// (`fnt: (a) { (a + 1) ; }`) is called with no frame at all where it can
+// be (kDone): the body's operation done at once as its frame's step would
+// do it (RunOperation), then the routine's elements after its do loop
+// (FinishXmivCall); where the operation cannot be done so, the frames are
+// entered as for any body.
+enum class CallEntry : uint8_t { kRefused, kEntered, kDone };
+// What RunCallBodyAtOnce did: nothing, the body's operation only (the
+// routine's elements after its do loop must run one by one), or the whole
+// call.
+enum class CallAtOnce : uint8_t { kNo, kRan, kFinished };
+CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, const mivThreadedBody& bodyForm,
+                             mivSequence& called);
+[[gnu::noinline]] CallEntry EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
+                                          const mivThreadedBody& form, const mivObject& source) {
     using namespace mivCallRoutine;
-    if (!interpreter.ServesLibraryCommands() || interpreter.DepthRoom() < kCallRoutineRoom) return false;
+    constexpr CallEntry kRefused = CallEntry::kRefused;
+    if (!interpreter.ServesLibraryCommands() || interpreter.DepthRoom() < kCallRoutineRoom) return kRefused;
     mivObjectStack& objects = interpreter.GetObjectStack();
-    if (&interpreter.GetCurrentStack() != &objects) return false;
+    if (&interpreter.GetCurrentStack() != &objects) return kRefused;
     // The function on top: a SEQ of two elements, data that a name pushes.
     const mivObject* function = objects.Top();
     if (function == nullptr || function->GetType() != mivType::SEQ ||
         function->QueryAction() != mivAction::POBSTK || function->GetSequence()->GetCount() != 2)
-        return false;
+        return kRefused;
     mivSequence& pair = *function->GetSequence();
     const mivObject& parameters = *pair.At(0);
-    if (parameters.GetType() != mivType::SEQ) return false;
+    if (parameters.GetType() != mivType::SEQ) return kRefused;
     mivSequence& names = *parameters.GetSequence();
     const int32_t n = names.GetCount();
-    if (objects.GetCount() - 1 < n) return false;  // an argument per parameter
+    if (objects.GetCount() - 1 < n) return kRefused;  // an argument per parameter
     const mivObject* e = form.first;
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
@@ -2038,13 +2051,20 @@ constexpr size_t kKeptCallDictionaries = 16;
                     SameText(kept->EntryAtInline(0)->name, e[kFunctionName].GetString());
     for (int32_t i = 0; i < n; ++i) {
         const mivObject& name = *names.At(i);
-        if (name.GetType() != mivType::STR) return false;
+        if (name.GetType() != mivType::STR) return kRefused;
         keptFits = keptFits && SameText(kept->EntryAtInline(i + 1)->name, name.GetString());
     }
     // (The routine's checks of the function pass: a SEQ of two.)
 
-    // The routine's frame, as the name's run enters it.
-    if (!EnterBody(interpreter, frames, routine, mivBodyFrame::kEntry, &source)) return false;
+    // A body that is one operation, with its valid form: the call at once
+    // (its levels, the routine's, the loop's and the body's, and the
+    // operation's, are within kCallRoutineRoom). Its frames are entered
+    // only where the operation cannot be done at once.
+    const mivThreadedBody* const bodyForm =
+        body.GetType() == mivType::PROC && bodySequence != nullptr && mivDebugSlot == nullptr
+            ? bodySequence->ValidThreadedForm()
+            : nullptr;
+    const bool atOnce = bodyForm != nullptr && bodyForm->operation;
     // Its elements up to the do loop: a new dictionary (its capacity and
     // name from the elements), the function bound to "@:~f" and each
     // parameter to its argument, the first argument the top object; the
@@ -2056,30 +2076,17 @@ constexpr size_t kKeptCallDictionaries = 16;
     mivObject value;
     if (kept != nullptr && !keptFits)
         owner->idleCallDictionaries.clear();  // (the function's parameters or the body's entries differ)
+    mivDictionary* pushed;
     if (keptFits) {
         made.TakeFrom(owner->idleCallDictionaries.back());
         owner->idleCallDictionaries.pop_back();
-        mivDictionary& dictionary = *made.GetDictionary();
+        pushed = made.GetDictionary();
         // (Its names are those its shape was given for.)
-        dictionary.SetShape(dictionary.callShape);
-        interpreter.BeginCallDictChange();
-        // (Its names, the same as at its first push, were noted then.)
-        if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
-        interpreter.EndCallDictChange();
-        interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
-        if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
-            // The objects' bytes move into the entries (NIL) from where they lie.
-            objects.PopInPlace(static_cast<uint32_t>(n) + 1);
-            for (int32_t i = 0; i <= n; ++i) dictionary.EntryAtInline(i)->object.TakeDroppedBytes(run[n - i]);
-        } else {
-            for (int32_t i = 0; i <= n; ++i) {
-                static_cast<void>(objects.Pop(value));
-                dictionary.EntryAtInline(i)->object.TakeFrom(value);
-            }
-        }
+        pushed->SetShape(pushed->callShape);
     } else {
         made.Set(mivCreate::DICT, mivValue(e[kDictCapacity].GetUInt()));
         mivDictionary& dictionary = *made.GetDictionary();
+        pushed = &dictionary;
         dictionary.name = e[kDictName].GetString();
         static_cast<void>(objects.Pop(value));
         dictionary.AddMovedShared(e[kFunctionName].GetString(), value);
@@ -2093,16 +2100,48 @@ constexpr size_t kKeptCallDictionaries = 16;
         dictionary.callShape = CallShapeOf(owner, e[kFunctionName].GetString(), names);
         dictionary.callEntries = n + 1;
         dictionary.SetShape(dictionary.callShape);
-        interpreter.BeginCallDictChange();
-        interpreter.NoteCallDictNames(dictionary);
-        if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
-        interpreter.EndCallDictChange();
-        // (Its names may be new among the call dictionaries': no name is
-        // kept over it.)
-        interpreter.MoveNameStamp();
-        interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
+    }
+    // The push (one place for both, so that it is made inline once).
+    mivDictionary& dictionary = *pushed;
+    interpreter.BeginCallDictChange();
+    // (A kept dictionary's names, the same as at its first push, were
+    // noted then.)
+    if (!keptFits) interpreter.NoteCallDictNames(dictionary);
+    if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
+    interpreter.EndCallDictChange();
+    // (A new dictionary's names may be new among the call dictionaries': no
+    // name is kept over it.)
+    if (!keptFits) interpreter.MoveNameStamp();
+    interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
+    if (keptFits) {
+        if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
+            // The objects' bytes move into the entries (NIL) from where they lie.
+            objects.PopInPlace(static_cast<uint32_t>(n) + 1);
+            for (int32_t i = 0; i <= n; ++i) dictionary.EntryAtInline(i)->object.TakeDroppedBytes(run[n - i]);
+        } else {
+            for (int32_t i = 0; i <= n; ++i) {
+                static_cast<void>(objects.Pop(value));
+                dictionary.EntryAtInline(i)->object.TakeFrom(value);
+            }
+        }
     }
     if (mivPushMark(objects, 0) != mivRC::SUCCESS) throw std::bad_alloc();
+    CallAtOnce at = CallAtOnce::kNo;
+    if (atOnce) {
+        at = RunCallBodyAtOnce(interpreter, objects, *bodyForm, *bodySequence);
+        if (at == CallAtOnce::kFinished) return CallEntry::kDone;
+    }
+    // The routine's frame, as the name's run enters it (the levels were
+    // seen first, and nothing since has entered any: it is entered here
+    // after the work of its first elements, which touches no frame).
+    EnterBody<true>(interpreter, frames, routine, mivBodyFrame::kEntry, &source);
+    if (at == CallAtOnce::kRan) {
+        // The routine's elements after the loop, one by one, as after a
+        // loop whose end they could not be done at once.
+        frames.back().index = kEndSeq;
+        NamesMayHaveChanged(interpreter);
+        return CallEntry::kEntered;
+    }
     frames.back().index = kDoLoop;
     // The loop's one pass: the body element of the function, popped as a
     // PROC and run in place by the loop (two levels: the loop element's
@@ -2113,7 +2152,7 @@ constexpr size_t kKeptCallDictionaries = 16;
     if (body.GetType() == mivType::PROC && BodyOf(body) != nullptr &&
         interpreter.ChargeNativeLevels(kCallNativeLevels)) {
         if (EnterBody(interpreter, frames, *body.GetSequence(), mivBodyFrame::kCallBody, &body, nullptr, 0, 2))
-            return true;
+            return CallEntry::kEntered;
         interpreter.ReleaseNativeLevels(kCallNativeLevels);
     }
     // Anything else: the loop element runs as it stands, with its operands.
@@ -2123,7 +2162,7 @@ constexpr size_t kKeptCallDictionaries = 16;
         mivPushInt(objects, e[kLoopFlags].GetInt()) != mivRC::SUCCESS)
         throw std::bad_alloc();
     frames.back().index = kLoopCode;
-    return true;
+    return CallEntry::kEntered;
 }
 
 // The elements of the call routine after its do loop, done at once once
@@ -2133,15 +2172,18 @@ constexpr size_t kKeptCallDictionaries = 16;
 // dictionary (SET_STACK 3, POP, SET_STACK 1) with the object stack current
 // again. The frame is then at its
 // end. False, with nothing changed, where they must run one by one.
-[[gnu::noinline]] bool FinishXmivCall(mivInterpreter& interpreter, mivBodyFrame& frame, mivSequence& called) {
+// (`frame` null: a call done with no frames, see RunCallBodyAtOnce.)
+[[gnu::noinline]] bool FinishXmivCall(mivInterpreter& interpreter, mivBodyFrame* frame, mivSequence& called) {
     using namespace mivCallRoutine;
     if (mivDebugSlot != nullptr || interpreter.DepthRoom() < kCallEndRoom) return false;
     mivObjectStack& objects = interpreter.GetObjectStack();
     if (&interpreter.GetCurrentStack() != &objects) return false;
     // The routine as it was recognised (the function's body may have
     // changed it).
-    const mivThreadedBody* form = frame.sequence->ValidThreadedForm();
-    if (form == nullptr || form != frame.form || form->routine != mivRoutine::kCall) return false;
+    if (frame != nullptr) {
+        const mivThreadedBody* form = frame->sequence->ValidThreadedForm();
+        if (form == nullptr || form != frame->form || form->routine != mivRoutine::kCall) return false;
+    }
     mivDictStack& dictionaries = interpreter.GetDictStack();
     if (dictionaries.Top() == nullptr) return false;
     const auto isMark = [](const mivObject& object) {
@@ -2195,8 +2237,25 @@ constexpr size_t kKeptCallDictionaries = 16;
         }
     }
     // (SET_STACK 1 leaves the object stack current, as it was found.)
-    frame.index = frame.count;
+    if (frame != nullptr) frame->index = frame->count;
     return true;
+}
+
+// The one pass of the call routine's do loop for a function whose body is
+// one operation (`bodyForm`, the valid form of the body `called`): the
+// operation done as the body's frame would do it (RunOperation; the levels
+// the general run nests in C++ counted while it runs; the caller has seen
+// the levels of the routine, the loop, the body and the operation), then
+// the routine's elements after the loop (FinishXmivCall). kNo with nothing
+// changed where the operation must run in its frame.
+[[gnu::noinline]] CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                               const mivThreadedBody& bodyForm, mivSequence& called) {
+    if (!objects.InPlaceReady<true>() || !interpreter.ChargeNativeLevels(kCallNativeLevels)) return CallAtOnce::kNo;
+    const bool ran =
+        kOperationRunners[bodyForm.steps[0].shape](bodyForm.first, interpreter, bodyForm.held.get()) != 0;
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    if (!ran) return CallAtOnce::kNo;
+    return FinishXmivCall(interpreter, nullptr, called) ? CallAtOnce::kFinished : CallAtOnce::kRan;
 }
 
 // Finds where a body frame's elements lie, for a run without a debugger:
@@ -3108,7 +3167,11 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                 // done here where it can be (engine/XmivCall.h).
                                 // (Its push gives the name stamp; refused, it
                                 // has changed nothing.)
-                                if (EnterXmivCall(interpreter, frames, *body, *form, source)) goto next_frame;
+                                switch (EnterXmivCall(interpreter, frames, *body, *form, source)) {
+                                case CallEntry::kDone: continue;  // (the whole call done, no frame)
+                                case CallEntry::kEntered: goto next_frame;
+                                case CallEntry::kRefused: break;
+                                }
                                 frame = &frames.back();  // (the frames may have moved)
                             } else if (form->routine == mivRoutine::kDeepCopy && levelRoom(3) &&
                                        DeepCopyAtOnce(interpreter, objects)) {
@@ -3678,7 +3741,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         called.AddRef();  // (beyond the frame's end)
         interpreter.ReleaseNativeLevels(kCallNativeLevels);
         LeaveFrame(interpreter, frames);
-        const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, frames.back(), called);
+        const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, &frames.back(), called);
         // (FinishXmivCall's pop gives the name stamp.)
         if (!finished) NamesMayHaveChanged(interpreter);  // (a report, or the routine's elements run)
         called.Release();
