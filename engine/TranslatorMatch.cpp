@@ -314,6 +314,10 @@ struct mivCompiledPattern {
     std::vector<mivPatternLiteral> literal;  // the literal that starts at a position
     size_t size = 0;                // the text's length
     std::vector<mivPatternOp> ops;  // the whole text as elements
+    // A pattern of one literal, or of one literal and "N" (the passes ask
+    // such a pattern of many nodes): answered without running the elements.
+    enum Shape : uint8_t { kElements, kLiteralOnly, kLiteralNext };
+    Shape shape = kElements;
 };
 
 namespace {
@@ -453,6 +457,11 @@ const CompiledTable& CompiledPatterns() {
                 }
             }
             CompileSequence(c, text, text + n);
+            if (!c.ops.empty() && c.ops[0].kind == mivPatternOp::kLiteral) {
+                if (c.ops.size() == 1) c.shape = mivCompiledPattern::kLiteralOnly;
+                else if (c.ops.size() == 2 && c.ops[1].kind == mivPatternOp::kMove && c.ops[1].move == u'N')
+                    c.shape = mivCompiledPattern::kLiteralNext;
+            }
             size_t slot = CompiledTable::SlotOf(text);
             while (t.slots[slot] >= 0) slot = (slot + 1) & (CompiledTable::kSlots - 1);
             t.slots[slot] = static_cast<int16_t>(t.patterns.size() - 1);
@@ -841,7 +850,21 @@ mivTranslator::Match mivTranslator::MatchTop(qelNode* node, const char16_t* patt
     if (node == nullptr) {
         m = Match::Abort;
     } else if (compiled_ != nullptr && pattern == compiled_->text) {
-        m = RunOps(0, static_cast<uint32_t>(compiled_->ops.size()), current, node);
+        if (compiled_->shape == mivCompiledPattern::kElements) {
+            m = RunOps(0, static_cast<uint32_t>(compiled_->ops.size()), current, node);
+        } else {
+            // What RunOps does with these elements: the literal fails the
+            // match where it stands, "N" off the tree aborts it.
+            const mivPatternOp& literal = compiled_->ops[0];
+            if (!MatchResolved(node, literal.literal, literal.text)) {
+                m = Match::Fail;
+            } else if (compiled_->shape == mivCompiledPattern::kLiteralOnly) {
+                m = Match::Ok;
+            } else {
+                current = node->Next();
+                m = current == nullptr ? Match::Abort : Match::Ok;
+            }
+        }
     } else {
         const char16_t* end = pattern + std::char_traits<char16_t>::length(pattern);
         m = MatchElements(pattern, end, current, node, true);
