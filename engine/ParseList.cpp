@@ -200,11 +200,13 @@ private:
 
 // Constant-initialised: no guard to test at every node made or freed, and
 // ready before any other initialisation of the process could make a node.
-// Up to 16 MB of empty node chunks and 1 MB of number chunks are kept.
-constinit SlotPool<sizeof(mivParseNode), alignof(mivParseNode), 64> gPool;
+// Up to four empty chunks of each are kept (256 KB): the groups of a large
+// text reuse a few chunks over and over, and a tree that goes as its list
+// runs gives the rest back while the run's objects grow.
+constinit SlotPool<sizeof(mivParseNode), alignof(mivParseNode), 4> gPool;
 constinit SlotPool<sizeof(double), alignof(double), 4> gNumbers;
 
-SlotPool<sizeof(mivParseNode), alignof(mivParseNode), 64>& Pool() { return gPool; }
+SlotPool<sizeof(mivParseNode), alignof(mivParseNode), 4>& Pool() { return gPool; }
 
 }  // namespace
 

@@ -209,14 +209,14 @@ public:
     // pass (a step budget of the whole tree), makes the text be translated
     // again as one tree, which reports as it always has. 0: always one tree.
     uint32_t groupTokens = kGroupTokens;
-    static constexpr uint32_t kGroupTokens = 8192;
+    static constexpr uint32_t kGroupTokens = 2048;
     // A text of at least this many units (preprocessed) that the tokenizer
     // has read three quarters of without a group made (one long statement:
     // a long literal list) is translated as one tree, and the text it has
     // read goes as it reads on (its nodes make the tree; no translation
     // again from the text can be needed). 0: never.
     uint32_t releaseTextFrom = kReleaseTextFrom;
-    static constexpr uint32_t kReleaseTextFrom = uint32_t{1} << 21;
+    static constexpr uint32_t kReleaseTextFrom = uint32_t{1} << 16;
     // Units of preprocessed text let go that way, since construction.
     uint64_t releasedTextUnits = 0;
     // Matches and templates whose moves left the tree (or that gave up at

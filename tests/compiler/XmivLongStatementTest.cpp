@@ -89,18 +89,22 @@ TEST(XmivLongStatement, SameResultAndPlaceAsTheWholeTree) {
         const std::u16string text = kMarker + c.body;
         const Outcome whole = CompileInGroups(text, 0);
         EXPECT_EQ(whole.releasedUnits, 0u);
-        for (const uint32_t size : {7u, mivTranslator::kGroupTokens}) {
-            for (const bool compact : {true, false}) {
-                SCOPED_TRACE("group tokens " + std::to_string(size) + (compact ? "" : ", all nodes kept"));
-                // From 4 KB of text on (the scripts here are a few hundred KB).
-                const Outcome grouped = CompileInGroups(text, size, 2048, compact);
-                EXPECT_EQ(grouped.result, whole.result);
-                EXPECT_TRUE(grouped.bytes == whole.bytes) << "the module's bytes differ";
-                EXPECT_EQ(grouped.errorOffset, whole.errorOffset);
-                EXPECT_EQ(grouped.errorLength, whole.errorLength);
-                EXPECT_EQ(grouped.line, whole.line);
-                if (compact && size == mivTranslator::kGroupTokens) {
-                    EXPECT_EQ(grouped.releasedUnits > 0, c.released);
+        // From 4 KB of text on (the scripts here are 130 to 250 KB), and
+        // from the programs' own size on.
+        for (const uint32_t from : {2048u, mivTranslator::kReleaseTextFrom}) {
+            for (const uint32_t size : {7u, mivTranslator::kGroupTokens}) {
+                for (const bool compact : {true, false}) {
+                    SCOPED_TRACE("group tokens " + std::to_string(size) + ", text let go from " +
+                                 std::to_string(from) + (compact ? "" : ", all nodes kept"));
+                    const Outcome grouped = CompileInGroups(text, size, from, compact);
+                    EXPECT_EQ(grouped.result, whole.result);
+                    EXPECT_TRUE(grouped.bytes == whole.bytes) << "the module's bytes differ";
+                    EXPECT_EQ(grouped.errorOffset, whole.errorOffset);
+                    EXPECT_EQ(grouped.errorLength, whole.errorLength);
+                    EXPECT_EQ(grouped.line, whole.line);
+                    if (compact && size == mivTranslator::kGroupTokens && from <= text.size()) {
+                        EXPECT_EQ(grouped.releasedUnits > 0, c.released);
+                    }
                 }
             }
         }
