@@ -1246,6 +1246,44 @@ void mivTranslator::LinkMarker(qelNode* node) {
     LinkPartner(node);
 }
 
+// X::CheckFunction, "N“(”(NV)N“)”N“{”", worked out: the parameter list of a
+// function definition, names in parentheses, then its block.
+qelNode* mivTranslator::MatchFunctionArguments(qelNode* node, bool& success) {
+    using namespace std::string_view_literals;
+    struct Word {
+        std::u16string_view text;
+        Literal literal;
+        explicit Word(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
+        bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
+    };
+    static const Word kOpen(u"("sv), kClose(u")"sv), kBrace(u"{"sv);
+    success = false;
+    const auto abort = [&] {
+        ++leftTree;
+        return node;
+    };
+    if (node == nullptr) return abort();
+    qelNode* c = node->Next();  // N
+    if (c == nullptr) return abort();
+    if (!kOpen.At(c)) return c;  // “(”
+    // (NV)
+    for (qelNode* last = c;;) {
+        qelNode* n = last->Next();
+        if (n == nullptr) return abort();
+        if (n->GetType() != 24 ||
+            !IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()))) {
+            c = last;
+            break;
+        }
+        last = n;
+    }
+    if ((c = c->Next()) == nullptr) return abort();  // N
+    if (!kClose.At(c)) return c;                      // “)”
+    if ((c = c->Next()) == nullptr) return abort();  // N
+    success = kBrace.At(c);                           // “{”
+    return c;
+}
+
 // X::DoShape, worked out element by element:
 //   N [ {“repeat”N[{~“{”>}*]}
 //       {[V“with”“while”] [{VN[{“from”N>}*][{“to”N>}*][{“step”N>}*]}*]

@@ -389,7 +389,16 @@ qelNode* mivTranslator::CheckArguments(qelNode* k, mivResult& result, qelNode*& 
     switch (k->GetValue()) {
     case 1: run({{X::CheckSizeArgument, MISSING_ARG}, {X::CheckSizeShape, BA_SIZE}}); break;
     case 2: run({{X::CheckData, BS_DATA}}); break;
-    case 3: run({{X::CheckFunction, BS_FNT}}); break;
+    case 3: {
+        // Answered directly (X::CheckFunction).
+        bool ok = false;
+        qelNode* stop = MatchFunctionArguments(k, ok);
+        if (!ok) {
+            result = BS_FNT;
+            failNode = stop;
+        }
+        break;
+    }
     case 4: run({{X::CheckPath, BS_SELN}}); break;
     case 5: run({{X::CheckCall, BS_FNTCALL}}); break;
     case 7: run({{X::CheckElement, BA_SEACCESS}}); break;
