@@ -185,6 +185,9 @@ public:
     // The pattern X::DoShape that pass 19 matches at every "do", answered
     // directly in the same way.
     qelNode* MatchDoShape(qelNode* node, bool& success);
+    // The pattern X::CheckDo that pass 27 matches at every "do", answered
+    // directly in the same way.
+    qelNode* MatchDoArguments(qelNode* node, bool& success);
     // The pattern X::CheckFunction that pass 27 matches at every "fnt:",
     // answered directly in the same way.
     qelNode* MatchFunctionArguments(qelNode* node, bool& success);

@@ -417,7 +417,16 @@ qelNode* mivTranslator::CheckArguments(qelNode* k, mivResult& result, qelNode*& 
         break;
     }
     case 14: run({{X::CheckWhen, BS_WHEN}}); break;
-    case 15: run({{X::CheckDo, BA_DO}}); break;
+    case 15: {
+        // Answered directly (X::CheckDo).
+        bool ok = false;
+        qelNode* stop = MatchDoArguments(k, ok);
+        if (!ok) {
+            result = BA_DO;
+            failNode = stop;
+        }
+        break;
+    }
     case 28: case 30: run({{X::CheckExit, BS_EXITDO_DONEXT}}); break;
     case 29: case 31: run({{X::CheckExitIf, BA_EXITDOIF_DONEXTIF}}); break;
     case 32: case 33: case 43:

@@ -137,7 +137,8 @@ struct KeywordComparison {
         using Direct = qelNode* (mivTranslator::*)(qelNode*, bool&);
         static const std::pair<mivXT, Direct> kDirect[] = {{mivXT::CheckIf, &mivTranslator::MatchIfArguments},
                                                            {mivXT::DoShape, &mivTranslator::MatchDoShape},
-                                                           {mivXT::CheckFunction, &mivTranslator::MatchFunctionArguments}};
+                                                           {mivXT::CheckFunction, &mivTranslator::MatchFunctionArguments},
+                                                           {mivXT::CheckDo, &mivTranslator::MatchDoArguments}};
         for (const auto& [id, direct] : kDirect) {
             const std::u16string copy(mivTranslatorText(id));
             for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
@@ -262,6 +263,15 @@ TEST(TranslatorDirectMatch, KeywordChecksOnEveryPrefixAndRandomTrees) {
         u"do repeat ( n ) { } do repeat { } do with e of s { } do while x { } do { }",
         u"do i from 1 to 2 do with e x { } do while not not { } do i to from 1 { }",
         u"(( fnt:¤ ( a b c ) { x } )) (( fnt:¤ ( ) { } )) (( fnt:¤ ( a # ) { } )) (( fnt:¤ ( a ) ( b ) ))",
+        u"(( do i from 1 to ( n ) step 2 { a } )) (( do repeat # { } )) (( do while not x { } )) (( do { } ))",
+        u"(( do repeat (( f (( |¤ ( a ) )) )) { } )) (( do repeat (( x (( ~¤ ( 2 ) )) )) { } x ))",
+        u"(( do repeat (( if¤ x )) { } )) (( do repeat (( a .¤ b )) { } )) (( do repeat ( n ) { } ))",
+        u"(( do i from (( a .¤ b )) to (( ( c ) .¤ d )) step (( when¤ x )) { } ))",
+        u"(( do i from { a } to ( b ) step [ c ] { } )) (( do i from (( s (( |¤ ( 1 ) )) )) { } ))",
+        u"(( do with e of (( s (( $¤ ( 1 ) )) )) { } )) (( do with e of [ 1 ] { } )) (( do with e of { a } { } ))",
+        u"(( do with e of (( if¤ x )) { } )) (( do with e of (( s (( |¤ ( 1 ) )) )) { } ))",
+        u"(( do while (( p (( %¤ ( 2 ) )) )) { } )) (( do while not # { } )) (( do while (( when¤ x )) { } ))",
+        u"(( do while { a } { } )) (( do while (( a .¤ b )) { } )) (( do i with e of s while x { } ))",
     };
     for (const char16_t* shape : kShapes) {
         const std::vector<std::u16string> tokens = Split(shape);
@@ -274,7 +284,7 @@ TEST(TranslatorDirectMatch, KeywordChecksOnEveryPrefixAndRandomTrees) {
         u"if¤", u"endif¤", u"not", u"then", u"else", u"x", u"((", u"))", u"(", u")", u"{", u"}",
         u"[", u"]", u"$¤", u"%¤", u".¤", u"#", u";", u"then", u"{", u"}", u"((", u"))",
         u"do", u"repeat", u"with", u"while", u"from", u"to", u"step", u"of", u"i", u"{", u"}",
-        u"fnt:¤", u"(", u"a", u"b", u")", u"(",
+        u"fnt:¤", u"(", u"a", u"b", u")", u"(", u"|¤", u"~¤", u"when¤", u"((", u"))",
     };
     std::mt19937 random(42);
     for (int32_t round = 0; round < 4000; ++round) {
