@@ -272,6 +272,10 @@ TEST(TranslatorDirectMatch, KeywordChecksOnEveryPrefixAndRandomTrees) {
         u"(( do with e of (( if¤ x )) { } )) (( do with e of (( s (( |¤ ( 1 ) )) )) { } ))",
         u"(( do while (( p (( %¤ ( 2 ) )) )) { } )) (( do while not # { } )) (( do while (( when¤ x )) { } ))",
         u"(( do while { a } { } )) (( do while (( a .¤ b )) { } )) (( do i with e of s while x { } ))",
+        u"(( do repeat (( |¤ f ( a ) )) { } )) (( do repeat (( ~¤ x 2 )) { } )) (( do repeat (( $¤ s 1 )) { } ))",
+        u"(( do i from (( ~¤ x 2 )) to (( %¤ p 2 )) step (( |¤ f ( a ) )) { } )) (( do while (( ~¤ x 2 )) { } ))",
+        u"(( do with e of (( $¤ s 1 )) { } )) (( do with e of (( ~¤ x 2 )) { } )) (( do while (( $¤ s 1 )) { } ))",
+        u"(( do while not not ( x ) { } )) (( do while not ; { } )) (( do i from ; to 2 { } ))",
     };
     for (const char16_t* shape : kShapes) {
         const std::vector<std::u16string> tokens = Split(shape);
