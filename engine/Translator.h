@@ -185,6 +185,12 @@ public:
     // The pattern X::DoShape that pass 19 matches at every "do", answered
     // directly in the same way.
     qelNode* MatchDoShape(qelNode* node, bool& success);
+    // The pattern X::CheckDo that pass 27 matches at every "do", answered
+    // directly in the same way.
+    qelNode* MatchDoArguments(qelNode* node, bool& success);
+    // The pattern X::CheckFunction that pass 27 matches at every "fnt:",
+    // answered directly in the same way.
+    qelNode* MatchFunctionArguments(qelNode* node, bool& success);
 
     // Whether every bracket and grouping marker of the tree (codes 35, 36,
     // 37 and 100 with value 1 or 2) is linked to its partner of the same code
