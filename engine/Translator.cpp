@@ -583,6 +583,7 @@ struct mivTranslator::GroupRun {
     uint32_t narrowedUnits = 0;
     uint32_t releasedUnits = 0;
     uint32_t narrowTo = 0;
+    uint32_t narrowRoom = 0;  // the text's units
     // Per pass: the steps taken and the tree sizes at the start, over all
     // groups; the same for statement preparation.
     uint64_t passSteps[30] = {};
@@ -707,9 +708,12 @@ void mivTranslator::TextRead(mivParseList* /*list*/, uint32_t offset) {
     readReportAt_ = offset + (uint32_t{1} << 17);
 }
 
-void mivTranslator::NarrowRead(GroupRun& run, uint32_t groupEnd) noexcept {
+void mivTranslator::NarrowRead(GroupRun& run, uint32_t groupEnd) {
     const uint32_t end = std::exchange(run.narrowTo, groupEnd);
     if (run.narrowText == nullptr || end <= run.narrowedUnits) return;
+    // Made with the first groups (a text of one long statement makes none:
+    // its read text goes instead, TextRead).
+    if (run.narrowed == nullptr) run.narrowed = std::make_unique_for_overwrite<uint8_t[]>(run.narrowRoom);
     const uint32_t done = NarrowUnits(run.narrowText, run.narrowedUnits, end, run.narrowed.get());
     narrowedTextUnits += done - run.narrowedUnits;
     run.narrowedUnits = done;
@@ -811,7 +815,7 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
                 readText_ = text;
                 readReportAt_ = units - units / 4;
                 run.narrowText = const_cast<char16_t*>(text);
-                run.narrowed = std::make_unique_for_overwrite<uint8_t[]>(units);
+                run.narrowRoom = units;
             }
         }
         mivResult result = mivCompileContext::CompileText(&list, text, defs);

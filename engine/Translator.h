@@ -341,7 +341,7 @@ private:
     bool TranslateGroup(mivParseList& list);
     // The read part of the text kept a byte a unit once groups are made
     // from it, and written back before it is read again (GroupRun).
-    void NarrowRead(GroupRun& run, uint32_t groupEnd) noexcept;
+    void NarrowRead(GroupRun& run, uint32_t groupEnd);
     void RestoreText(GroupRun& run, const char16_t* text) noexcept;
     // Adds a pass's steps and the tree's size at its start to the group
     // run's sums (the budget of the whole tree is checked on them).
