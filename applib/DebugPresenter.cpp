@@ -4,6 +4,7 @@
 #include "engine/CompileContext.h"
 #include "platform/Desktop.h"
 #include "platform/WindowService.h"
+#include "platform/WriteSignal.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -111,6 +112,9 @@ void aTerminalDebugPresenter::Write(const plat::String& text) {
     std::string bytes;
     for (char c : text.ToUtf8())
         if (c != '\r') bytes += c;
+    // A reader that went away (the trace piped into a pager that was
+    // closed) ends the trace, not the run.
+    const plat::WriteSignalGuard quiet;
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);

@@ -199,7 +199,17 @@ void aCompilerApp::Echo(const plat::String& text) {
     // LF alone.
     plat::String echoed = text;
     echoed.Replace(u"\r\n", u"\n");
-    qelGuardedEntry([&] { qelUtilities::ConsoleWrite(echoed); });
+    WriteConsole(echoed);
+}
+
+void aCompilerApp::WriteConsole(const plat::String& text) {
+    if (consoleFailed) return;
+    qelGuardedEntry([&] { qelUtilities::ConsoleWrite(text); },
+                    [this](qelFatalError& error) {
+                        consoleFailed = true;
+                        errorsSeen = true;
+                        error.Report();
+                    });
 }
 
 bool aCompilerApp::OwnErrorText(int n, plat::String& text) {
@@ -412,6 +422,11 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
         case kOutputIsSource:
             text = plat::String::Format(u"The output file (%s) is one of the source files of the "
                                         u"set (SRC_FILES=...): nothing is written.", t0);
+            error = true;
+            break;
+        case kOutputIsLog:
+            text = plat::String::Format(u"The output file (%s) is the compilation log file: "
+                                        u"nothing is written.", t0);
             error = true;
             break;
         case kNotAScript:

@@ -62,6 +62,7 @@ inline constexpr int kNotAScript = 68;         // source neither text nor compil
 inline constexpr int kNameNotStorable = 69;    // a name compiled code cannot hold
 inline constexpr int kOutputNotWritten = 70;   // an output that could not be written
 inline constexpr int kInclusionNotLoaded = 71;  // a missing or unusable inclusion file
+inline constexpr int kOutputIsLog = 72;        // refused output path: the compilation log
 }  // namespace aLogRecord
 
 class aCompilerApp : public aShellApp {
@@ -108,6 +109,10 @@ public:
                         const std::vector<int32_t>& numbers = {});
     // Echoes a text to the console unless QUIET_RUN.
     void Echo(const plat::String& text);
+    // Writes a text to standard output. The first failure (the reader has
+    // gone) is reported and makes the run one with errors; nothing more is
+    // written to standard output then.
+    void WriteConsole(const plat::String& text);
     // The shell core's messages (inclusion-directories file): error records.
     void LogMessage(const plat::String& text) override;
     // The texts of the compiler's own application errors (10 to 14, 20),
@@ -155,6 +160,8 @@ public:
     qelFilePath currentSourcePath;
     // An error was reported or logged: the exit status is 1.
     bool errorsSeen = false;
+    // Standard output failed once: nothing more is written there.
+    bool consoleFailed = false;
     // What the syntax checker answered for the last source: counts.
     int32_t syntaxErrors = 0;
     int32_t syntaxWarnings = 0;

@@ -98,8 +98,12 @@ int aCompilerOptions::ProcessArgSet(const plat::String& text) {
         }
         plat::String fileText;
         // A file that cannot be read was reported; processing stops (the
-        // previous set's text is not run again in its place).
-        if (!editor.ReadFile(fileText, argsPath.Text())) return 1;
+        // previous set's text is not run again in its place), and the run
+        // does not end as one without errors.
+        if (!editor.ReadFile(fileText, argsPath.Text())) {
+            app_.errorsSeen = true;
+            return 1;
+        }
         argumentText = fileText;
         if (editorFlag) {
             editor.SetText(argumentText);

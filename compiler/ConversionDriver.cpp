@@ -104,6 +104,16 @@ mivResult aCompilerApp::ConvertArgSet() {
                 result = kLogged;
                 break;
             }
+            // The log is only ever appended to: an output in its place would
+            // end its earlier entries and mix this run's into the output.
+            auto isLog = [&](const qelFilePath& file) {
+                return !file.IsEmpty() && SameFile(file, outputPath);
+            };
+            if (!log.disabled && (isLog(log.GetLogPath(options.logBasePath)) || isLog(log.logPath))) {
+                WriteLogRecord(aLogRecord::kOutputIsLog, {outputPath.Text()});
+                result = kLogged;
+                break;
+            }
         }
 
         currentSourcePath = sourcePath;

@@ -28,8 +28,8 @@ mivResult aRunSyntaxCheck(aSyntaxCheckRequest& request) {
         app.Echo(message + u"\r\n");
     };
     const bool colour = plat::ChooseUi() == plat::UiChoice::Terminal;
-    aSyntaxListingPresenter listing(colour, [](const plat::String& line) {
-        qelGuardedEntry([&] { qelUtilities::ConsoleWrite(line + u"\n"); });
+    aSyntaxListingPresenter listing(colour, [&app](const plat::String& line) {
+        app.WriteConsole(line + u"\n");
     });
     // The viewer is a window when the desktop serves, else the listing; the
     // choice is made only when there is something to show.

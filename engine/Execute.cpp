@@ -597,6 +597,89 @@ mivRoutine BodyRoutineOf(const mivSequence& sequence, const mivThreadedBody& for
     return mivRecognizeRoutine(sequence);
 }
 
+// The most elements a body of stack work alone may have
+// (mivThreadedBody::shuffleReach).
+constexpr int32_t kShuffleElements = 16;
+
+// The shuffle fields of `form` for a body of stack work alone, as its steps
+// (one for each of its `count` elements) decode it: pushes of plain
+// numbers, POP, SWAP, SWAP then POP, COPY_TOP, and an INT n then COPY_ANY
+// (n from 1 on); the objects the body leaves in place of those it reaches
+// worked out from where each comes. shuffleReach -1 for any other body.
+void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t count) {
+    constexpr int32_t kHeight = mivThreadedBody::kShuffleHeight;
+    form.shuffleReach = -1;
+    if (count < 1 || count > kShuffleElements || count != sequence.GetCount()) return;
+    const mivThreadedStep* steps = form.steps.get();
+    // The objects above the ones found, by where they come from (as in
+    // shuffleFrom, counted from the objects found so far: the deepest
+    // reached is worked out at the end); `reach` the objects found.
+    int32_t from[kHeight * 2];
+    int32_t height = 0;
+    int32_t reach = 0;
+    // A step that needs n objects: those found below the ones made go under.
+    const auto needs = [&](int32_t n) {
+        if (n <= height) return true;
+        const int32_t more = n - height;
+        if (reach + more > kHeight) return false;
+        std::memmove(from + more, from, sizeof(int32_t) * static_cast<size_t>(height));
+        // (The objects found are numbered from the top down while looking.)
+        for (int32_t k = 0; k < more; ++k) from[k] = reach + more - 1 - k;
+        reach += more;
+        height += more;
+        return true;
+    };
+    for (int32_t i = 0; i < count;) {
+        if (height >= kHeight) return;
+        switch (steps[i].step) {
+        case mivStep::kNothing: i += 1; break;
+        case mivStep::kPushPlain: from[height++] = -1 - i; i += 1; break;
+        case mivStep::kPop:
+            if (!needs(1)) return;
+            --height;
+            i += 1;
+            break;
+        case mivStep::kSwap:
+            if (!needs(2)) return;
+            std::swap(from[height - 1], from[height - 2]);
+            i += 1;
+            break;
+        case mivStep::kCopyTop:
+            if (!needs(1)) return;
+            from[height] = from[height - 1];
+            ++height;
+            i += 1;
+            break;
+        case mivStep::kSwapPop:
+            if (!needs(2)) return;
+            from[height - 2] = from[height - 1];
+            --height;
+            i += 2;
+            break;
+        case mivStep::kCopyFrom: {
+            const int32_t n = sequence.At(i)->GetInt();
+            if (n < 1 || n > kHeight || !needs(n)) return;
+            from[height] = from[height - n];
+            ++height;
+            i += 2;
+            break;
+        }
+        default: return;
+        }
+    }
+    if (height > kHeight) return;
+    // The objects found, numbered from the top down, bottom first now.
+    int32_t moved = 0;
+    for (int32_t k = 0; k < height; ++k) {
+        const int32_t source = from[k] >= 0 ? reach - 1 - from[k] : from[k];
+        form.shuffleFrom[k] = static_cast<int8_t>(source);
+        if (moved == k && source == k) ++moved;
+    }
+    form.shuffleReach = static_cast<int8_t>(reach);
+    form.shuffleLeft = static_cast<int8_t>(height);
+    form.shuffleMoved = static_cast<int8_t>(moved);
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -695,6 +778,7 @@ mivRoutine BodyRoutineOf(const mivSequence& sequence, const mivThreadedBody& for
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
+    FindShuffle(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
@@ -809,6 +893,8 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     if (outer != nullptr) outer->Release();
 }
 
+bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObjectStack& objects);
+
 // Pushes the frame of the branch an IF_THEN over `list` runs without a
 // frame of its own (RunIfThenAtOnce): reported as element `chosen` of the
 // list, which it holds, standing for the command's level and its own. With
@@ -817,12 +903,15 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
 // called body's levels too, holds the body and reports as the entry
 // (kCalledBranch; a body that is one SWITCH: kCalledSwitchBranch, its
 // SWITCH the last of its `count` elements; else its IF_THEN is element 1
-// of 2). False (nothing pushed) past the nesting bound.
+// of 2). False (nothing pushed) past the nesting bound. With `shuffled`
+// (and `called`), a branch of stack work alone runs at once where it can
+// (RunShuffle): no frame is pushed, and *shuffled is set.
 [[gnu::always_inline]] inline bool EnterBranch(mivInterpreter& interpreter, mivFrameStack& frames,
                                                mivSequence& branch, mivSequence& list, int32_t chosen,
                                                mivSequence* called = nullptr, const mivObject* source = nullptr,
                                                int32_t count = 2,
-                                               mivBodyFrame::Kind kind = mivBodyFrame::kCalledBranch) {
+                                               mivBodyFrame::Kind kind = mivBodyFrame::kCalledBranch,
+                                               bool* shuffled = nullptr) {
     if (called == nullptr) {
         if (!EnterBody(interpreter, frames, branch, mivBodyFrame::kHome, nullptr, &list, chosen, 2)) return false;
         frames.back().kind = mivBodyFrame::kHeldHome;
@@ -840,6 +929,12 @@ bool EnterControl(mivInterpreter& interpreter, mivFrameStack& frames, int32_t le
     } catch (...) {
         interpreter.LeaveFrameLevels(4);
         throw;
+    }
+    if (shuffled != nullptr && form != nullptr && form->shuffleReach >= 0 &&
+        RunShuffle(form, interpreter, interpreter.GetObjectStack())) [[unlikely]] {
+        interpreter.LeaveFrameLevels(4);
+        *shuffled = true;
+        return true;
     }
     mivBodyFrame& frame = frames.emplace_back();
     frame.kind = kind;
@@ -968,21 +1063,29 @@ struct NamesWatch {
 // run-time library routine's) kept under a stamp that only calls' pushes
 // and pops have moved since is kept under the current one (see
 // mivInterpreter::KeptOverCalls); anything else is found again.
-[[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
-                                              mivHeldName& held) {
+[[gnu::noinline]] mivDictEntry* HoldNameAgainSlow(const plat::String& name, mivInterpreter& interpreter,
+                                                  mivHeldName& held) {
     if (held.entry != nullptr && interpreter.KeptOverCalls(held.stamp, name)) {
         // (Kept so for the calls to come, at whatever depth.)
         held.stamp = interpreter.OverCallsStamp();
         return held.entry;
     }
-    // A parameter or local of the function whose call dictionary is on top
-    // (found in another call of a recursion).
+    return HoldName(name, interpreter, held);
+}
+// HoldNameAgainSlow, with the commonest case of a recursion first, in a
+// function that keeps few of its caller's registers: a parameter or local
+// of the function whose call dictionary is on top (found in another call
+// of a recursion) is the entry of its place in this call's dictionary.
+// (A name kept over calls is never one of a call dictionary's, so the
+// order of the checks does not matter.)
+[[gnu::noinline]] mivDictEntry* HoldNameAgain(const plat::String& name, mivInterpreter& interpreter,
+                                              mivHeldName& held) {
     if (mivDictEntry* entry = interpreter.TopShapeEntry(name)) {
         held.entry = entry;
         held.stamp = interpreter.NameStamp();
         return entry;
     }
-    return HoldName(name, interpreter, held);
+    return HoldNameAgainSlow(name, interpreter, held);
 }
 // The entry kept in `held` while the stamp is the one it was found under,
 // else HoldName. Only for the execution loop's steps while the debug slot
@@ -1588,6 +1691,55 @@ struct IfThenOutcome {
            kOperationRunners[form->steps[0].shape](form->first, interpreter, form->held.get()) != 0;
 }
 
+// A chosen branch of stack work alone (mivThreadedBody::shuffleReach)
+// run as its frame's steps would run it, without the frame: where every
+// object it reaches lies in the block of the top one and owns nothing, the
+// objects it leaves (each a byte copy of an object found or of an element
+// pushed, as its steps copy them) are written over those it reached. True
+// when it has run (its result is SUCCESS, the command's too); false, with
+// nothing changed, where the branch must run as a frame. The caller has
+// checked the levels of the command, the branch and a step in it, and has
+// seen the debug slot empty.
+[[gnu::noinline]] bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (&interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>()) return false;
+    const uint32_t reach = static_cast<uint32_t>(form->shuffleReach);
+    const uint32_t left = static_cast<uint32_t>(form->shuffleLeft);
+    mivObject* base = nullptr;
+    if (reach > 0) {
+        base = objects.InPlaceRun<true>(reach);
+        if (base == nullptr) return false;
+        for (uint32_t i = 0; i < reach; ++i)
+            if (base[i].HasPayload()) return false;
+    }
+    if (left > reach && objects.RoomOnTop() < left - reach) return false;
+    // The objects that are not those found in their places, read before any
+    // is written.
+    const uint32_t moved = static_cast<uint32_t>(form->shuffleMoved);
+    alignas(mivObject) unsigned char made[mivThreadedBody::kShuffleHeight][sizeof(mivObject)];
+    for (uint32_t k = moved; k < left; ++k) {
+        const int32_t from = form->shuffleFrom[k];
+        const mivObject* source = from >= 0 ? &base[from] : &form->first[-1 - from];
+        std::memcpy(made[k], static_cast<const void*>(source), sizeof(mivObject));
+    }
+    // The objects reached own nothing: they go without a release.
+    if (left > reach) {
+        void* first = objects.TryPushStorage<true>();  // (the block has room)
+        if (base == nullptr) base = static_cast<mivObject*>(first);
+        for (uint32_t k = reach + 1; k < left; ++k) static_cast<void>(objects.TryPushStorage<true>());
+    } else if (left < reach) {
+        objects.PopInPlace(reach - left);
+    }
+    for (uint32_t k = moved; k < left; ++k) std::memcpy(static_cast<void*>(&base[k]), made[k], sizeof(mivObject));
+    return true;
+}
+// RunShuffle for a branch whose valid form is one of stack work alone; any
+// other branch is passed over at once.
+[[gnu::always_inline]] inline bool ShuffleAtOnce(mivSequence& branch, mivInterpreter& interpreter,
+                                                 mivObjectStack& objects) {
+    const mivThreadedBody* form = branch.ValidThreadedForm();
+    return form != nullptr && form->shuffleReach >= 0 && RunShuffle(form, interpreter, objects);
+}
+
 // IF_THEN over a list on top of the object stack, decided at once
 // (RunIfThenAtOnce): the list is popped first, as the command pops it, and
 // held by `list` (the caller holds it while a branch of it runs); where the
@@ -2059,10 +2211,26 @@ void FindElements(mivBodyFrame& frame) {
            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get());
 }
 
+// mivObject::IsTextType, inlined into the execution loop (whose own
+// optimization settings keep plain inline functions out of it).
+[[gnu::always_inline]] inline bool IsText(uint8_t type) noexcept {
+    return type == mivType::STR || type == mivType::CMD || type == mivType::OPR;
+}
+
 // DO_WITH's next element that owns something (a text, a list), pushed as
 // the command's step pushes it: a copy (operator=). False, with nothing
 // pushed, where the push is refused (the general step then meets the same).
 [[gnu::noinline]] bool PushElementCopy(const mivObject& element, mivObjectStack& objects) {
+    // A text (the commonest): its copy made in the new top slot, a new
+    // reference to the shared text and nothing else (no copy moved in).
+    if (mivObject::IsTextType(element.GetType())) {
+        if (void* slot = objects.TryPushStorage<true>()) {
+            // (As operator= copies a text into an object that owns nothing.)
+            std::memcpy(slot, static_cast<const void*>(&element), sizeof(mivObject));
+            new (&static_cast<mivObject*>(slot)->GetString()) plat::String(element.GetString());
+            return true;
+        }
+    }
     mivObject copy;
     copy = element;
     return objects.Push(copy) == mivRC::SUCCESS;
@@ -2076,9 +2244,8 @@ void FindElements(mivBodyFrame& frame) {
 [[gnu::noinline]] void DropText(mivObjectStack& objects) {
     mivObject* top = objects.InPlaceRun<true>(1);
     assert(top != nullptr && mivObject::IsTextType(top->GetType()));
-    mivObject dropped;
     objects.PopInPlace(1);
-    dropped.TakeDroppedBytes(*top);  // (the bytes are still in the slot)
+    top->ClearText();  // (the bytes are still in the slot)
 }
 
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
@@ -2170,6 +2337,46 @@ template <bool formHolds>
     // The loop's end goes the general way (the condition runs again
     // there: it only computes).
     return truth != (c.code == DO_UNTIL);
+}
+
+// The POP that ends the body of DO_FOR or DO_WITH and the command's next
+// step, at once: `top`, the object the POP drops (the top of the object
+// stack, owning nothing or a text), becomes what the step pushes where it
+// lies (DO_FOR's next counter, DO_WITH's next element when it owns nothing
+// or is a text), as the pop and the push leave the stack. The frame is the
+// top frame, a loop's body every element of which has run through its step
+// (as for NextPassAtOnce<true>), and the POP is its last element. False,
+// with nothing changed, where the POP and the step run one after the other
+// (the loop's end among them, and any other command).
+[[gnu::always_inline]] inline bool NextPassOverTop(mivBodyFrame& frame, mivObject* top, mivObjectStack& objects) {
+    using namespace mivIntrinsic;
+    mivControl& c = *(&frame)[-1].control;
+    assert(!frame.form->operation && mivDebugSlot == nullptr);
+    if (c.code == DO_FOR) {
+        // (As NextCountedPass.)
+        const int64_t next = c.counter + c.step;
+        if ((c.step >= 0 ? next > c.end : next < c.end) || top->HasPayload()) return false;
+        mivObject::MakePlainAt(top, mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)));
+        objects.NoteTopReplaced();
+        c.counter = next;
+        return true;
+    }
+    if (c.code == DO_WITH) {
+        if (c.counter + 1 >= c.end) return false;
+        const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
+        if (element == nullptr || (element->HasPayload() && !IsText(element->GetType())))
+            return false;
+        // The text dropped first, as the POP drops it (nothing runs).
+        if (top->HasPayload()) top->ClearText();
+        // The bytes, and for a text a new reference to it (as operator=
+        // copies into an object that owns nothing).
+        std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
+        if (element->HasPayload()) new (&top->GetString()) plat::String(element->GetString());
+        objects.NoteTopReplaced();
+        ++c.counter;
+        return true;
+    }
+    return false;
 }
 
 // What RunHeldPasses came to.
@@ -2811,10 +3018,18 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
                             switch (at.kind) {
                             case IfThenAtOnce::kDone: continue;
-                            case IfThenAtOnce::kBranch:
+                            case IfThenAtOnce::kBranch: {
                                 // (It fits: the levels were checked.)
-                                if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen, body, &source))
+                                bool shuffled = false;
+                                if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen, body, &source, 2,
+                                                mivBodyFrame::kCalledBranch, &shuffled)) {
+                                    if (shuffled) {
+                                        frame = &frames.back();  // (room for a frame was made)
+                                        continue;
+                                    }
                                     goto next_frame;
+                                }
+                            }
                                 frame = &frames.back();
                                 break;
                             case IfThenAtOnce::kNo: break;
@@ -2843,11 +3058,18 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             const IfThenOutcome at = RunSwitchBodyAtOnce(*form, interpreter);
                             switch (at.kind) {
                             case IfThenAtOnce::kDone: continue;
-                            case IfThenAtOnce::kBranch:
+                            case IfThenAtOnce::kBranch: {
+                                bool shuffled = false;
                                 if (EnterBranch(interpreter, frames, *at.branch, *form->first->GetSequence(),
                                                 at.chosen, body, &source, form->count,
-                                                mivBodyFrame::kCalledSwitchBranch))
+                                                mivBodyFrame::kCalledSwitchBranch, &shuffled)) {
+                                    if (shuffled) {
+                                        frame = &frames.back();  // (room for a frame was made)
+                                        continue;
+                                    }
                                     goto next_frame;
+                                }
+                            }
                                 frame = &frames.back();
                                 break;
                             case IfThenAtOnce::kNo: break;
@@ -2890,10 +3112,16 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                 const IfThenOutcome at = RunIfThenFromStack(interpreter, objects, list);
                                 if (at.kind == IfThenAtOnce::kDone) continue;
                                 // (It fits: the levels were checked.)
+                                bool shuffled = false;
                                 if (at.kind == IfThenAtOnce::kBranch &&
                                     EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen,
-                                                body, &source, 1))
+                                                body, &source, 1, mivBodyFrame::kCalledBranch, &shuffled)) {
+                                    if (shuffled) {
+                                        frame = &frames.back();  // (room for a frame was made)
+                                        continue;
+                                    }
                                     goto next_frame;
+                                }
                                 frame = &frames.back();
                             } else if (form->routine == mivRoutine::kFoldPair && levelRoom(4) &&
                                        FoldPairBodyAtOnce(*body, *form, interpreter, objects)) {
@@ -2939,12 +3167,24 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     // or of a text on the object stack (see DropText).
                     if (levelRoom(1)) {
                         mivObjectStack& current = interpreter.GetCurrentStack();
-                        if (const mivObject* top = current.InPlaceRun<true>(1)) {
-                            if (!top->HasPayload()) {
-                                current.PopInPlace(1);
-                                continue;
-                            }
-                            if (&current == &objects && mivObject::IsTextType(top->GetType())) {
+                        if (mivObject* top = current.InPlaceRun<true>(1)) {
+                            const bool plain = !top->HasPayload();
+                            if (plain || (&current == &objects && IsText(top->GetType()))) {
+                                // The last element of a loop's body every
+                                // element of which ran through its step: the
+                                // pop and the next pass's push at once where
+                                // they can be (see NextPassOverTop).
+                                if (index + 1 == frame->count && index + 1 == frame->fast &&
+                                    frame->report == mivBodyFrame::kObject && &current == &objects &&
+                                    NextPassOverTop(*frame, top, objects)) {
+                                    index = 0;
+                                    element = frame->first;
+                                    goto *kStepCases[static_cast<uint8_t>(frame->steps[0].step)];
+                                }
+                                if (plain) {
+                                    current.PopInPlace(1);
+                                    continue;
+                                }
                                 DropText(objects);
                                 continue;
                             }
@@ -3044,7 +3284,8 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             // A branch that is one operation, at once where it
                             // can be (see RunBranchAtOnce; the levels of the
                             // command, the branch and the operation checked).
-                            if (RunBranchAtOnce(*at.branch, interpreter)) {
+                            if (RunBranchAtOnce(*at.branch, interpreter) ||
+                                ShuffleAtOnce(*at.branch, interpreter, objects)) {
                                 ++index;  // past the command
                                 continue;
                             }
@@ -3196,6 +3437,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                                      : RunSwitchAtOnce(interpreter, list);
                         if (at.kind == IfThenAtOnce::kDone) continue;
                         if (at.kind == IfThenAtOnce::kBranch) {
+                            if (ShuffleAtOnce(*at.branch, interpreter, objects)) continue;
                             // (It fits: the levels were checked.)
                             if (!EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen)) {
                                 result = mivInterpreter::kTooDeep;
@@ -3234,7 +3476,17 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         const NamesWatch watch{interpreter};
                         {
                             LevelHold hold{interpreter};
-                            result = handler(interpreter);
+                            // The command's code, an INT on top, popped
+                            // where it lies as the handler pops it, and the
+                            // dispatcher run at once.
+                            if (mivObject* top = objects.InPlaceRun<true>(1);
+                                top != nullptr && top->GetType() == mivType::INT) {
+                                const uint32_t custom = top->GetUInt();
+                                objects.PopInPlace(1);
+                                result = interpreter.ExecuteCustom(custom);
+                            } else {
+                                result = handler(interpreter);
+                            }
                         }
                         if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
                     } else {

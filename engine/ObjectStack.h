@@ -342,6 +342,9 @@ public:
         return TopRun(n);
     }
     [[gnu::always_inline]] void PopInPlace(uint32_t n) noexcept { chain_.RemoveLastKnown(n); }
+    // Counts a pop of the top object and a push in its place, for a caller
+    // that has made the new top where the old one lay (given by InPlaceRun).
+    [[gnu::always_inline]] void NoteTopReplaced() noexcept { chain_.changes += 2; }
     // Whether InPlaceRun gives runs now (when the objects are there).
     template <bool slotSeenEmpty = false>
     [[gnu::always_inline]] bool InPlaceReady() const noexcept {
@@ -356,6 +359,9 @@ public:
         if (!slotSeenEmpty && mivDebugSlot != nullptr) return nullptr;
         return chain_.TryAppendSlot();
     }
+    // How many pushes in a row TryPushStorage takes in the storage block of
+    // the top object (so that the objects pushed follow those there).
+    [[gnu::always_inline]] uint32_t RoomOnTop() const noexcept { return chain_.RoomInLast(); }
     // Slots for up to n pushes at once while the debug slot is empty: k of
     // them (at least 1, at most n) side by side on top, the storage grown
     // as pushes onto a full stack grow it; the caller makes plain objects

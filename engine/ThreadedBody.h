@@ -177,6 +177,19 @@ public:
     // The first step is a kOperationGoEnd: the body's first elements are a
     // condition that only computes and GO_END (a body that returns early).
     bool guard = false;
+    // A body of stack work alone (pushes of numbers, POP, SWAP, copies of
+    // objects below), which a chosen branch runs as at once without a frame
+    // where the objects it reaches own nothing: how many of the top objects
+    // it reaches (-1: another body), how many objects it leaves in their
+    // place, and where each of those comes from (bottom first: n >= 0, the
+    // n-th of the objects reached, bottom first; n < 0, a copy of element
+    // -1 - n), the first `shuffleMoved` of them being the objects found
+    // there.
+    static constexpr int32_t kShuffleHeight = 32;
+    int8_t shuffleReach = -1;
+    int8_t shuffleLeft = 0;
+    int8_t shuffleMoved = 0;
+    int8_t shuffleFrom[kShuffleHeight] = {};
     mivRoutine routine = mivRoutine::kNone;  // a run-time library routine the loop knows
     std::unique_ptr<mivThreadedStep[]> steps;
     // Per element (as many as the steps' room): the entry the element's

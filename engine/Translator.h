@@ -40,6 +40,7 @@
 #include "platform/String.h"
 
 struct mivCompiledPattern;
+struct mivPatternLiteral;
 
 class mivTranslator : public mivCompileContext {
 public:
@@ -164,6 +165,7 @@ public:
     qelNode* QuoteSequence(qelNode* opener);
     qelNode* DeferBlock(qelNode* opener);
     qelNode* QuoteItem(qelNode* node);
+    mivParseNode* QuotedBracket(qelNode* bracket);
     // Whether a statement's ";" ends its block (the pattern
     // X::PrepEndsBlock, answered directly).
     static bool EndsBlock(const qelNode* node);
@@ -176,6 +178,13 @@ public:
     // answered directly: the same stop node and success as MatchPattern.
     // Any other pattern goes to MatchPattern.
     qelNode* MatchConditionItems(qelNode* node, mivXT pattern, bool& success);
+    // The pattern X::CheckIf that pass 27 matches at the keyword of every
+    // "if", answered directly: the same stop node, success and count of
+    // matches that left the tree (leftTree) as MatchPattern.
+    qelNode* MatchIfArguments(qelNode* node, bool& success);
+    // The pattern X::DoShape that pass 19 matches at every "do", answered
+    // directly in the same way.
+    qelNode* MatchDoShape(qelNode* node, bool& success);
 
     // Whether every bracket and grouping marker of the tree (codes 35, 36,
     // 37 and 100 with value 1 or 2) is linked to its partner of the same code
@@ -297,10 +306,31 @@ private:
     // The string of a name that a template puts in ("C"): one string per
     // text, shared by all nodes of that name (nameTexts_ keys view the
     // strings they map to).
-    const plat::String& NameText(const char16_t* text);
+    [[gnu::noinline]] const plat::String& NameText(const char16_t* text);
     static constexpr size_t kNameTextsKept = 256;
     std::unordered_map<std::u16string_view, plat::String> nameTexts_;
     plat::String spareName_;
+    // Strings of nameTexts_ that NameText gave, by the address of the text
+    // asked for (the templates put in a few names again and again, from the
+    // same texts): found again by comparing their characters with the text,
+    // without hashing it.
+    static constexpr size_t kRecentNames = 16;
+    const plat::String* recentNames_[kRecentNames] = {};
+    // The text the template letter "S" searched for last and its literal
+    // (a search repeats its text from one statement to the next).
+    [[gnu::noinline]] mivPatternLiteral SearchLiteral(std::u16string_view text);
+    std::u16string lastSearchText_;
+    bool lastSearchResolved_ = false;
+    bool lastSearchInTable_ = false;
+    uint32_t lastSearchCode_ = 0;
+    // Pattern texts FindCompiled was asked about and its answers, by the
+    // text's address (a few patterns are matched at node after node).
+    static constexpr size_t kRecentPatterns = 16;
+    struct RecentPattern {
+        const char16_t* text = nullptr;
+        const mivCompiledPattern* compiled = nullptr;
+    };
+    RecentPattern recentPatterns_[kRecentPatterns];
 
     // Destroys the nodes that RemoveNode kept; a pass does so whenever this
     // many have gathered.

@@ -104,6 +104,12 @@ bool IsCloser(const qelNode* n) {
     return (t == 100 || t == 35 || t == 36 || t == 37) && n->GetValue() == 2;
 }
 
+// A slot of a small table of recent answers (a power of two in size) for a
+// text's address.
+inline size_t RecentSlot(const char16_t* text, size_t slots) noexcept {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(text) >> 1) * 0x9E3779B97F4A7C15ull >> 58) & (slots - 1);
+}
+
 // One move of a pattern or template; false when the character is no move.
 // Inline: the matcher tries it first for every element it reads.
 [[gnu::always_inline]] inline bool Move(char16_t ch, qelNode*& current, qelNode* origin) {
@@ -821,7 +827,13 @@ mivTranslator::Match mivTranslator::MatchTop(qelNode* node, const char16_t* patt
                                              qelNode*& stop) {
     if (matchDepth == 0) {
         outermostPattern = pattern;
-        compiled_ = FindCompiled(pattern);
+        // (What FindCompiled answers depends on the address alone.)
+        RecentPattern& recent = recentPatterns_[RecentSlot(pattern, kRecentPatterns)];
+        if (recent.text != pattern) {
+            recent.text = pattern;
+            recent.compiled = FindCompiled(pattern);
+        }
+        compiled_ = recent.compiled;
     }
     ++matchDepth;
     qelNode* current = node;
@@ -848,6 +860,98 @@ qelNode* mivTranslator::MatchPattern(qelNode* node, const char16_t* pattern, boo
     qelNode* stop = node;
     success = MatchTop(node, pattern, stop) == Match::Ok;
     return stop;
+}
+
+// X::CheckIf, worked out element by element:
+//   N [{“not”N}*] {~“endif¤”>“then”} O N
+//   ( [{“not”N}*] [V I {“(”F} {“{”F} {“((”N[“$¤”“%¤”{>“.¤”PB}]PF}] N “then” N {“{”F} N )
+//   [{“else”N{“{”F}N}*] “endif¤”
+// A move off the tree ends the whole match (Abort: the stop is the node
+// itself and leftTree counts it, as MatchTop does); a failing test ends it
+// where it was made, unless an alternative or the repetition takes over.
+qelNode* mivTranslator::MatchIfArguments(qelNode* node, bool& success) {
+    using namespace std::string_view_literals;
+    struct Word {
+        std::u16string_view text;
+        Literal literal;
+        explicit Word(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
+        bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
+    };
+    static const Word kNot(u"not"sv), kEndif(u"endif\u00A4"sv), kThen(u"then"sv), kParen(u"("sv),
+        kBrace(u"{"sv), kCall(u"(("sv), kDollar(u"$\u00A4"sv), kPercent(u"%\u00A4"sv), kDot(u".\u00A4"sv),
+        kElse(u"else"sv);
+    success = false;
+    const auto abort = [&] {
+        ++leftTree;
+        return node;
+    };
+    if (node == nullptr) return abort();
+    qelNode* c = node->Next();  // N
+    if (c == nullptr) return abort();
+    if (kNot.At(c) && (c = c->Next()) == nullptr) return abort();  // [{“not”N}*]
+    // {~“endif¤”>“then”}
+    if (kEndif.At(c)) return c;
+    if ((c = NextItem(c)) == nullptr) return abort();
+    if (!kThen.At(c)) return c;
+    c = node->Next();  // O N
+    if (c == nullptr) return abort();
+    // The repetition: its body's result, with c where it ended.
+    enum class Step { kOk, kFail, kAbort };
+    const auto item = [&](qelNode*& at) -> Step {
+        qelNode* n = at;
+        if (kNot.At(n) && (n = n->Next()) == nullptr) return Step::kAbort;  // [{“not”N}*]
+        // [V I {“(”F} {“{”F} {“((”N[“$¤”“%¤”{>“.¤”PB}]PF}]
+        if ((n->GetType() == 24 &&
+             IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()))) ||
+            n->GetType() == 29) {
+        } else if (kParen.At(n) || kBrace.At(n)) {
+            if ((n = n->GetForwardPartner()) == nullptr) return Step::kAbort;
+        } else if (kCall.At(n)) {
+            qelNode* m = n->Next();
+            if (m == nullptr) return Step::kAbort;
+            if (!kDollar.At(m) && !kPercent.At(m)) {
+                // {>“.¤”PB}
+                qelNode* d = NextItem(m);
+                if (d == nullptr) return Step::kAbort;
+                if (!kDot.At(d)) return Step::kFail;
+                if ((d = d->Prev()) == nullptr || (d = d->GetBackwardPartner()) == nullptr) return Step::kAbort;
+                m = d;
+            }
+            if ((m = m->Prev()) == nullptr || (m = m->GetForwardPartner()) == nullptr) return Step::kAbort;
+            n = m;
+        } else {
+            return Step::kFail;
+        }
+        if ((n = n->Next()) == nullptr) return Step::kAbort;  // N
+        if (!kThen.At(n)) return Step::kFail;
+        if ((n = n->Next()) == nullptr) return Step::kAbort;  // N
+        if (!kBrace.At(n)) return Step::kFail;                // {“{”F}
+        if ((n = n->GetForwardPartner()) == nullptr) return Step::kAbort;
+        if ((n = n->Next()) == nullptr) return Step::kAbort;  // N
+        at = n;
+        return Step::kOk;
+    };
+    for (qelNode* last = c;;) {
+        qelNode* at = last;
+        const Step step = item(at);
+        if (step == Step::kAbort) return abort();
+        if (step == Step::kFail || at == last) {
+            c = last;
+            break;
+        }
+        last = at;
+    }
+    // [{“else”N{“{”F}N}*]
+    if (kElse.At(c)) {
+        qelNode* n = c->Next();
+        if (n == nullptr) return abort();
+        if (kBrace.At(n)) {
+            if ((n = n->GetForwardPartner()) == nullptr || (n = n->Next()) == nullptr) return abort();
+            c = n;
+        }
+    }
+    success = kEndif.At(c);  // “endif¤”
+    return c;
 }
 
 // ------------------------------------------------------------- templates
@@ -921,10 +1025,33 @@ void mivTranslator::RemoveNode(qelNode* node) {
     removed_.push_back(node);
 }
 
+mivPatternLiteral mivTranslator::SearchLiteral(std::u16string_view text) {
+    if (!lastSearchResolved_ || !mivSameText(lastSearchText_, text)) {
+        const Literal resolved = ResolveLiteral(text);
+        lastSearchText_.assign(text);
+        lastSearchInTable_ = resolved.inTable;
+        lastSearchCode_ = resolved.code;
+        lastSearchResolved_ = true;
+    }
+    return Literal{lastSearchInTable_, lastSearchCode_};
+}
+
 const plat::String& mivTranslator::NameText(const char16_t* text) {
+    // The string given last for a text at this address, when its characters
+    // are still the text's, is the one the table holds for the text.
+    const plat::String*& recent = recentNames_[RecentSlot(text, kRecentNames)];
+    if (recent != nullptr) {
+        const char16_t* chars = recent->c_str();
+        size_t i = 0;
+        while (chars[i] != 0 && chars[i] == text[i]) ++i;
+        if (chars[i] == 0 && text[i] == 0) return *recent;
+    }
     const std::u16string_view view(text);
     const auto it = nameTexts_.find(view);
-    if (it != nameTexts_.end()) return it->second;
+    if (it != nameTexts_.end()) {
+        recent = &it->second;
+        return it->second;
+    }
     // A name of this translation's templates is a handful of "@:" names and
     // the targets of compound assignments: the table stops growing at a few
     // hundred; past them a name's string is made for its node alone.
@@ -934,7 +1061,9 @@ const plat::String& mivTranslator::NameText(const char16_t* text) {
     }
     plat::String made(text);
     const std::u16string_view key = made.View();
-    return nameTexts_.emplace(key, std::move(made)).first->second;
+    const plat::String& kept = nameTexts_.emplace(key, std::move(made)).first->second;
+    recent = &kept;
+    return kept;
 }
 
 void mivTranslator::FreeRemoved() {
@@ -1094,6 +1223,82 @@ void mivTranslator::LinkMarker(qelNode* node) {
     LinkPartner(node);
 }
 
+// X::DoShape, worked out element by element:
+//   N [ {“repeat”N[{~“{”>}*]}
+//       {[V“with”“while”] [{VN[{“from”N>}*][{“to”N>}*][{“step”N>}*]}*]
+//        [{“with”N>“of”N>}*] [{“while”N[{“not”N}*]>}*]}
+//       * ] “{”F
+// A move off the tree ends the whole match (Abort: the stop is the node
+// itself and leftTree counts it); the one test that can fail the match is
+// the last “{”, where it stops.
+qelNode* mivTranslator::MatchDoShape(qelNode* node, bool& success) {
+    using namespace std::string_view_literals;
+    struct Word {
+        std::u16string_view text;
+        Literal literal;
+        explicit Word(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
+        bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
+    };
+    static const Word kRepeat(u"repeat"sv), kBrace(u"{"sv), kWith(u"with"sv), kWhile(u"while"sv),
+        kFrom(u"from"sv), kTo(u"to"sv), kStep(u"step"sv), kOf(u"of"sv), kNot(u"not"sv);
+    success = false;
+    const auto abort = [&] {
+        ++leftTree;
+        return node;
+    };
+    const auto identifier = [](const qelNode* n) {
+        return n->GetType() == 24 &&
+               IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()));
+    };
+    if (node == nullptr) return abort();
+    qelNode* c = node->Next();  // N
+    if (c == nullptr) return abort();
+    if (kRepeat.At(c)) {
+        // {“repeat”N[{~“{”>}*]}
+        if ((c = c->Next()) == nullptr) return abort();
+        if (!kBrace.At(c) && (c = NextItem(c)) == nullptr) return abort();
+    } else if (identifier(c) || kWith.At(c) || kWhile.At(c)) {
+        // [{VN[{“from”N>}*][{“to”N>}*][{“step”N>}*]}*]
+        if (identifier(c)) {
+            if ((c = c->Next()) == nullptr) return abort();
+            for (const Word* w : {&kFrom, &kTo, &kStep}) {
+                if (!w->At(c)) continue;
+                if ((c = c->Next()) == nullptr || (c = NextItem(c)) == nullptr) return abort();
+            }
+        }
+        // [{“with”N>“of”N>}*]
+        if (kWith.At(c)) {
+            qelNode* n = c->Next();
+            if (n == nullptr || (n = NextItem(n)) == nullptr) return abort();
+            if (kOf.At(n)) {
+                if ((n = n->Next()) == nullptr || (n = NextItem(n)) == nullptr) return abort();
+                c = n;
+            }
+        }
+        // [{“while”N[{“not”N}*]>}*]
+        if (kWhile.At(c)) {
+            if ((c = c->Next()) == nullptr) return abort();
+            if (kNot.At(c) && (c = c->Next()) == nullptr) return abort();
+            if ((c = NextItem(c)) == nullptr) return abort();
+        }
+    }
+    if (!kBrace.At(c)) return c;  // “{”
+    if ((c = c->GetForwardPartner()) == nullptr) return abort();  // F
+    success = true;
+    return c;
+}
+
+// The template "`" on a bracket: the node that stands for it quoted (code
+// 22), with its partner links, made to take its place.
+mivParseNode* mivTranslator::QuotedBracket(qelNode* bracket) {
+    const uint16_t t = bracket->GetType();
+    const bool open = bracket->GetValue() == 1;
+    const intptr_t v = t == 35 ? (open ? 52 : 53) : t == 36 ? (open ? 54 : 55) : (open ? 51 : 50);
+    mivParseNode* n = NewToken(bracket, 2, v, 22);
+    TakeLinks(bracket, n);
+    return n;
+}
+
 qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
                                 std::span<const int32_t> values,
                                 std::span<const char16_t* const> names,
@@ -1176,7 +1381,7 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
                 nextString < strings.size() && strings[nextString] != nullptr ? strings[nextString] : u"";
             ++nextString;
             const std::u16string_view text(s);
-            const Literal literal = ResolveLiteral(text);
+            const Literal literal = SearchLiteral(text);
             for (qelNode* n = current; n != nullptr; n = NextItem(n)) {
                 if (MatchResolved(n, literal, text)) {
                     current = n;
@@ -1191,14 +1396,9 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
             case 4: case 5: case 20: case 21: case 24: case 25:
                 current->SetType(static_cast<uint16_t>(t + 2));
                 break;
-            case 35: case 36: case 37: {
-                const bool open = current->GetValue() == 1;
-                const intptr_t v = t == 35 ? (open ? 52 : 53) : t == 36 ? (open ? 54 : 55) : (open ? 51 : 50);
-                mivParseNode* n = NewToken(current, 2, v, 22);
-                TakeLinks(current, n);
-                replace(n);
+            case 35: case 36: case 37:
+                replace(QuotedBracket(current));
                 break;
-            }
             case 6: case 7: case 22: case 23: case 26: case 27: {
                 static constexpr const char16_t* kDefr[] = {u"@:Defr"};
                 qelNode* r = Rewrite(current, mivTranslatorText(mivXT::PrepDefer), {},

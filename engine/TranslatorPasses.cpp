@@ -324,7 +324,7 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
     case 19: {
         if (w != u"do"sv) return node;
         bool ok = false;
-        qelNode* r = MatchPattern(node, Text(X::DoShape), ok);
+        qelNode* r = MatchDoShape(node, ok);
         if (!ok) {
             result = mivRC::BS_DO;
             failNode = r;
@@ -397,7 +397,16 @@ qelNode* mivTranslator::CheckArguments(qelNode* k, mivResult& result, qelNode*& 
     case 9: run({{X::CheckChar, BA_SCACCESS}}); break;
     case 10: run({{X::CheckLastChar, BA_SCLACCESS}}); break;
     case 11: run({{X::CheckNeg, BA_NEG}}); break;
-    case 13: run({{X::CheckIf, BS_IF}}); break;
+    case 13: {
+        // The one check of every "if", answered directly (X::CheckIf).
+        bool ok = false;
+        qelNode* stop = MatchIfArguments(k, ok);
+        if (!ok) {
+            result = BS_IF;
+            failNode = stop;
+        }
+        break;
+    }
     case 14: run({{X::CheckWhen, BS_WHEN}}); break;
     case 15: run({{X::CheckDo, BA_DO}}); break;
     case 28: case 30: run({{X::CheckExit, BS_EXITDO_DONEXT}}); break;
@@ -781,7 +790,10 @@ qelNode* mivTranslator::QuoteItem(qelNode* node) {
     case 4: case 5: case 20: case 21: case 24: case 25:
         node->SetType(static_cast<uint16_t>(t + 2));
         return node;
-    case 6: case 7: case 22: case 23: case 26: case 27: case 35: case 36: case 37:
+    case 35: case 36: case 37:
+        // (What the template does with a bracket, without reading it.)
+        return ReplaceNode(node, QuotedBracket(node));
+    case 6: case 7: case 22: case 23: case 26: case 27:
         break;
     default:
         return node;

@@ -1,10 +1,14 @@
 #include "foundation/BufferedFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/FatalError.h"
 
 namespace {
+
+// How long an append waits for another process that appends to the file.
+constexpr int kAppendTurnWaitMilliseconds = 10000;
 
 using plat::File;
 using plat::FileError;
@@ -151,6 +155,26 @@ uint32_t qelBufferedFile::ReadInput() {
     try {
         inputFile.SeekToBegin();
         count = inputFile.Read(GetBytes(), want);
+        // An ordinary file that reports no size may still hold bytes (the
+        // system's own files, such as /proc/cpuinfo): it is read to its end.
+        if (length == 0 && inputFile.GetInfo().regular) {
+            for (;;) {
+                // The room the buffer has first; it doubles when full.
+                if (count + 2 >= GetCapacity()) {
+                    if (GetCapacity() >= kMaxCapacity) {
+                        inputFile.Abort();
+                        Raise(qelErrFileRead, inputPath.Text(),
+                              new FileError(plat::ERROR_FILE_TOO_LARGE, inputPath.Text()));
+                    }
+                    SetCapacity(static_cast<uint32_t>(std::min<uint64_t>(
+                        std::max<uint64_t>(uint64_t{GetCapacity()} * 2, kMinReadCapacity),
+                        kMaxCapacity)));
+                }
+                const uint32_t got = inputFile.Read(GetBytes() + count, GetCapacity() - count - 2);
+                if (got == 0) break;
+                count += got;
+            }
+        }
     } catch (plat::Exception* e) {
         inputFile.Abort();
         Raise(qelErrFileRead, inputPath.Text(), e);
@@ -187,10 +211,15 @@ uint32_t qelBufferedFile::ReadChunk(int32_t n) {
 uint32_t qelBufferedFile::WriteOpenOutput() {
     const uint32_t length = GetLength();
     uint64_t start = 0;
+    // A write that returns has written every byte. Only after a full disk
+    // does the file's position tell how much reached it (a device or a pipe
+    // has no position that moves: /dev/null takes everything at 0).
+    bool diskFull = false;
     try {
         start = outputFile.GetPosition();
         outputFile.Write(GetBytes(), length);
     } catch (FileError* e) {
+        diskFull = true;
         if (e->GetCause() != FileError::diskFull) Raise(qelErrFileWrite, outputPath.Text(), e);
         e->Delete();
         // A full disk: continue behind what did reach the file with as much
@@ -213,6 +242,7 @@ uint32_t qelBufferedFile::WriteOpenOutput() {
     } catch (plat::Exception* e) {
         Raise(qelErrFileWrite, outputPath.Text(), e);
     }
+    if (!diskFull) return 0;
     uint64_t written = 0;
     try {
         written = outputFile.GetPosition() - start;
@@ -240,6 +270,9 @@ uint32_t qelBufferedFile::AppendOutput(bool durable, uint32_t unit) {
     outputFlags = File::modeWrite | File::shareDenyWrite;
     TrimOutputPath();
     if (!OpenOutput()) Raise(qelErrFileOpen, outputPath.Text(), &SharedFileError());
+    // Processes that append to one file at once take turns from finding
+    // its end to their last byte, so none writes over another's bytes.
+    (void)outputFile.LockAgainstProcesses(kAppendTurnWaitMilliseconds);
     uint64_t previous = 0;
     try {
         previous = outputFile.SeekToEnd();
@@ -417,6 +450,18 @@ int32_t qelBufferedFile::SafeSave(bool keepBackup, bool rethrow) {
     String resolved;
     if (!plat::ResolveFileLinks(targetText, &resolved)) {
         SharedFileError().Set(plat::GetLastError(), plat::FullFilePath(targetText));
+        auto* refused = new qelFatalError(qelErrFileOpen, 0, targetText, &SharedFileError());
+        if (rethrow) throw refused;
+        refused->Delete();
+        return qelErrFileOpen;
+    }
+    // Nor is a device, a pipe or a socket ever replaced by an ordinary file
+    // (that would end it for everyone who uses it, /dev/null included), and
+    // it is never read for a backup either.
+    plat::FileInfo special;
+    if (plat::GetFileInfo(resolved, &special) && !special.regular &&
+        (special.attributes & plat::FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SharedFileError().Set(plat::ERROR_ACCESS_DENIED, plat::FullFilePath(targetText));
         auto* refused = new qelFatalError(qelErrFileOpen, 0, targetText, &SharedFileError());
         if (rethrow) throw refused;
         refused->Delete();

@@ -13,8 +13,13 @@ namespace plat {
 
 bool AppendFileAlone(const String& path, const void* bytes, size_t size, size_t unit) {
     const std::string name = path.ToUtf8();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // The open never waits: a pipe that nobody reads would hold the
+    // calling thread for ever. The writes then wait as usual.
+    const int fd = ::open(name.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) return false;
+    if (const int status = ::fcntl(fd, F_GETFL); status != -1)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     // Past the file-size limit the writes fail (EFBIG) instead of ending the
     // process.
     const WriteSignalGuard quiet;

@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -920,6 +921,20 @@ void File::SetLength(uint64_t length) {
 void File::Flush() {
     if (!IsOpen()) return;
     if (uint32_t e = Files().Flush(handle_)) Throw(e);
+}
+
+bool File::LockAgainstProcesses(int waitMilliseconds) noexcept {
+    if (!IsOpen()) return false;
+    // Polled rather than waited for, so that a holder that never lets go
+    // (a stopped process) cannot hold this one for ever.
+    const int fd = static_cast<int>(handle_);
+    for (int waited = 0;; waited += 10) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || waited >= waitMilliseconds) return false;
+        const timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 void File::Unregister() noexcept { plat::Unregister(path_.ToStd(), this, nullptr); }

@@ -320,6 +320,13 @@ public:
     // Closes, ignoring any failure.
     void Abort() noexcept;
 
+    // Holds the open file against other processes that ask for it the same
+    // way (an advisory lock of the whole file, given up when the file
+    // closes), waiting at most about the given milliseconds for a process
+    // that holds it. False when it was not had in time or the file service
+    // takes no locks: the caller goes on without it.
+    bool LockAgainstProcesses(int waitMilliseconds) noexcept;
+
     // The full path of the open file (empty when closed).
     const String& GetFilePath() const noexcept { return path_; }
     // Renames the open file's record after the file was renamed on disk.

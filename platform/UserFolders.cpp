@@ -15,6 +15,10 @@ String PrivateStateFolder(const String& name) {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
         base = state;
     } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        // A home that does not exist (such as /nonexistent, the home of
+        // service accounts) is never made here.
+        struct stat homeInfo {};
+        if (stat(home, &homeInfo) != 0 || !S_ISDIR(homeInfo.st_mode)) return String();
         base = std::string(home) + "/.local/state";
     } else {
         return String();

@@ -217,6 +217,24 @@ bool ReadsAs(const std::string& content, const plat::String& text) {
            read == text;
 }
 
+// How long a run waits for another one that writes the same log.
+constexpr int kTurnWaitMilliseconds = 10000;
+
+// True when the open file is still the one that the path names (no other
+// run has put a new file in its place since it was opened).
+bool SameFile(const plat::File& file, const plat::String& path) {
+    plat::FileInfo held;
+    try {
+        held = file.GetInfo();
+    } catch (plat::Exception* e) {
+        e->Delete();
+        return true;
+    }
+    plat::FileInfo named;
+    return plat::Files().GetInfo(plat::FullFilePath(path), &named) == 0 &&
+           named.device == held.device && named.inode == held.inode;
+}
+
 [[noreturn]] void RaiseFor(int32_t code, const plat::String& path, plat::Exception* cause) {
     qelFatalError::Raise(code, 0, path, cause);
 }
@@ -228,15 +246,28 @@ bool aRunLog::AppendText(const plat::String& path, const plat::String& text) {
     // checked is the file written. The open never waits (a pipe), and
     // anything but an ordinary file is refused as no text is.
     plat::File log;
-    if (!log.Open(path,
-                  plat::File::modeReadWrite | plat::File::modeCreate | plat::File::modeNoTruncate |
-                      plat::File::shareDenyWrite,
-                  &qelBufferedFile::SharedFileError())) {
-        plat::FileInfo info;
-        if (plat::Files().GetInfo(plat::FullFilePath(path), &info) == 0 && !info.regular &&
-            (info.attributes & plat::FILE_ATTRIBUTE_DIRECTORY) == 0)
-            return false;
-        RaiseFor(qelErrFileOpen, path, &qelBufferedFile::SharedFileError());
+    // Runs that end together take turns: each holds the file, through a
+    // second reader that no write of this process conflicts with, from its
+    // read to its last write, a rewrite's safe save included. A run that
+    // waited while another one put a new file in place opens that one.
+    plat::File turn;
+    for (int attempt = 0;; ++attempt) {
+        if (!log.Open(path,
+                      plat::File::modeReadWrite | plat::File::modeCreate |
+                          plat::File::modeNoTruncate | plat::File::shareDenyWrite,
+                      &qelBufferedFile::SharedFileError())) {
+            plat::FileInfo info;
+            if (plat::Files().GetInfo(plat::FullFilePath(path), &info) == 0 && !info.regular &&
+                (info.attributes & plat::FILE_ATTRIBUTE_DIRECTORY) == 0)
+                return false;
+            RaiseFor(qelErrFileOpen, path, &qelBufferedFile::SharedFileError());
+        }
+        if (!turn.Open(path, plat::File::modeRead | plat::File::shareDenyNone) ||
+            !turn.LockAgainstProcesses(kTurnWaitMilliseconds) || attempt == 9 ||
+            (SameFile(turn, path) && SameFile(log, path)))
+            break;
+        turn.Abort();
+        log.Abort();
     }
     std::string old;
     plat::Exception* failure = nullptr;

@@ -1,8 +1,13 @@
 // File read and write commands (150, 151) on real files in a temporary
 // folder, run through the application interpreter's dispatcher.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "commands/FileCommands.h"
 #include "foundation/FatalError.h"
@@ -285,6 +290,67 @@ TEST_F(FileCommandsTest, ReadingAnUnreadableFileGives13) {
     Push(Str(U("r.txt")));
     EXPECT_EQ(static_cast<int32_t>(Run(150)), qelErrFileRead);
     EXPECT_EQ(Depth(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, WritingOntoASpecialFileLeavesItAsItIs) {
+    // A named pipe (with and without the mark's own write) and, where this
+    // user may make one, a device like /dev/null: never replaced by an
+    // ordinary file (for /dev/null that would end it for every program).
+    ASSERT_EQ(::mkfifo(temp.Native("pipe").c_str(), 0600), 0);
+    std::vector<std::string> names = {"pipe"};
+    if (::mknod(temp.Native("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        names.push_back("null");
+    for (const std::string& name : names) {
+        for (const int32_t flags : {4, 8}) {
+            SCOPED_TRACE(name + " " + std::to_string(flags));
+            mivObject mem = Utf16Mem(u"text");
+            Push(mem, Str(U(name)), Int(flags));
+            EXPECT_EQ(static_cast<int32_t>(Run(151)), qelErrFileOpen);
+            EXPECT_FALSE(mivLastFileErrorText.IsEmpty());
+            struct stat st;
+            ASSERT_EQ(::lstat(temp.Native(name).c_str(), &st), 0);
+            EXPECT_FALSE(S_ISREG(st.st_mode));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, ReadingASystemFileThatReportsNoSizeGivesItsWholeText) {
+    // The system's own files (procfs) report the size 0 yet hold text:
+    // command 150 reads them to their end, however long (the symbol table
+    // is far longer than a buffer's first capacity). A device that
+    // streams for ever is not such a file and still reads as empty.
+    struct stat info {};
+    ASSERT_EQ(::stat("/proc/self/status", &info), 0);
+    ASSERT_EQ(info.st_size, 0);
+    Push(Str(u"/proc/self/status"));
+    ASSERT_EQ(Run(150), mivRC::SUCCESS);
+    const std::string status = Bytes(PopTyped(mivType::MEM));
+    EXPECT_EQ(status.rfind("Name:", 0), 0u) << status;
+    EXPECT_NE(status.find("\nPid:"), std::string::npos) << status;
+
+    // A long one, where the system offers it: the same bytes as a plain read.
+    std::string symbols;
+    {
+        std::ifstream in("/proc/kallsyms", std::ios::binary);
+        symbols.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (symbols.size() > 4 * size_t{qelBufferedFile::kMinReadCapacity}) {
+        Push(Str(u"/proc/kallsyms"), Int(2));
+        ASSERT_EQ(Run(150), mivRC::SUCCESS);
+        EXPECT_EQ(Bytes(PopTyped(mivType::MEM)), symbols);
+    }
+
+    Push(Str(u"/dev/zero"), Int(2));
+    ASSERT_EQ(Run(150), mivRC::SUCCESS);
+    EXPECT_TRUE(Bytes(PopTyped(mivType::MEM)).empty());
 }
 
 }  // namespace

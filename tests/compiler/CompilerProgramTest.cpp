@@ -2,6 +2,11 @@
 // temporary folder (batch user interface), its exit status, messages, output
 // files and compilation log.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -375,6 +380,19 @@ TEST_F(CompilerProgramTest, ArgumentErrors) {
     EXPECT_FALSE(dir_.Has("b.bmiv"));
 }
 
+TEST_F(CompilerProgramTest, AnArgumentFileThatCannotBeReadIsAnError) {
+    // A named pipe that nobody writes: the reading fails, the failure is
+    // reported, and the run ends as one with errors (never "finished with
+    // no errors" and status 0); the sets named after it are not run.
+    ASSERT_EQ(::mkfifo(dir_.Native("pipe.xcarg").c_str(), 0600), 0);
+    dir_.Put("after.xcarg", "SRC_FILES=b.miv NO_EXIT_MSG");
+    const ProgramResult r = Run({"ARGS_PATH=pipe.xcarg,after.xcarg", "NO_ED_ARGS"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("finished with no errors"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir_.Has("b.bmiv"));
+}
+
 TEST_F(CompilerProgramTest, EditorWithNobodyToAnswerSkipsTheSet) {
     dir_.Put("one.xcarg", "SRC_FILES=a.miv NO_EXIT_MSG");
     ProgramResult r = Run({"ARGS_PATH=one.xcarg"});
@@ -523,6 +541,59 @@ TEST_F(CompilerProgramTest, SecondInstanceIsRefused) {
         << r.err;
     EXPECT_FALSE(dir_.Has("a.bmiv"));
     EXPECT_FALSE(dir_.Has("XMIVCompiler.log"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CompilerStandardOutput, AReaderThatHasGoneIsOneErrorAndTheRunEndsWithErrors) {
+    // The echo of the log and the SYNTAX listing go to standard output,
+    // here a pipe whose reader has gone: the failure is reported once (not
+    // once per line) and the exit status says that the run had an error.
+    xmivtest::TempDir dir;
+    ASSERT_TRUE(dir.Made());
+    std::string text = "[*::10XMIV-SOURCE-V1::*]\n";
+    for (int i = 0; i < 200; ++i) text += "x" + std::to_string(i) + " := y ;\n";
+    dir.Put("w.xmiv", text);
+    for (const char* mode : {"SYNTAX", "INSTR"}) {
+        SCOPED_TRACE(mode);
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ::close(pipeEnds[0]);
+        const std::string program = compilertest::ProgramPath("XMIVCompiler");
+        std::vector<std::string> argText = xmivtest::ArgumentTexts(
+            program, {mode, "SRC_FILES=w.xmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"});
+        std::vector<char*> argv = xmivtest::PointerList(argText);
+        std::vector<std::string> envText = {"XMIV_UI=batch", "HOME=" + dir.Dir(),
+                                            "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + dir.Dir()};
+        std::vector<char*> envp = xmivtest::PointerList(envText);
+        const std::string err = dir.Native("err.txt");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || errFd < 0 || ::chdir(dir.Dir().c_str()) != 0) ::_exit(127);
+            ::signal(SIGPIPE, SIG_DFL);
+            ::dup2(in, 0);
+            ::dup2(pipeEnds[1], 1);
+            ::dup2(errFd, 2);
+            ::execve(program.c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        ::close(pipeEnds[1]);
+        int wait = 0;
+        ASSERT_EQ(::waitpid(pid, &wait, 0), pid);
+        ASSERT_TRUE(WIFEXITED(wait));
+        EXPECT_EQ(WEXITSTATUS(wait), 1);
+        const std::string shown = dir.Get("err.txt");
+        size_t reports = 0;
+        for (size_t at = shown.find("The pipe has been ended"); at != std::string::npos;
+             at = shown.find("The pipe has been ended", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, 1u) << shown;
+    }
 }
 
 }  // namespace

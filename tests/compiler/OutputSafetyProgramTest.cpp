@@ -4,9 +4,13 @@
 // a link another user planted in a shared folder leads no output elsewhere.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -148,6 +152,85 @@ TEST_F(OutputSafetyProgramTest, AnOutputThatIsASourceUnderAnotherNameIsRefused) 
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(dir_.Native("s.xmiv").c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 2u);
+}
+
+TEST_F(OutputSafetyProgramTest, AnOutputThatIsASpecialFileIsLeftAsItIs) {
+    // A named pipe, a socket and (where this user may make one) a device
+    // like /dev/null stay what they are: an ordinary file never takes their
+    // place, and the output is an error in the log.
+    ASSERT_EQ(::mkfifo(dir_.Native("pipe.miv").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir_.Native("sock.miv");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::string> outs = {"pipe.miv", "sock.miv"};
+    if (::mknod(dir_.Native("null.miv").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        outs.push_back("null.miv");
+    for (const std::string& out : outs) {
+        for (const char* mode : {"INSTR", "BINARY"}) {
+            SCOPED_TRACE(out + " " + mode);
+            ::unlink(dir_.Native("run.log").c_str());
+            const ProgramResult r = Run({mode, "SRC_FILES=a.miv", "OUT_FILE=" + out});
+            EXPECT_EQ(r.status, 1) << r.err;
+            struct stat st;
+            ASSERT_EQ(::lstat(dir_.Native(out).c_str(), &st), 0);
+            EXPECT_FALSE(S_ISREG(st.st_mode));
+            EXPECT_NE(Log().find("cannot be written"), std::string::npos) << Log();
+            EXPECT_EQ(Count(Log(), "*** SUCCESS ***"), 0u) << Log();
+        }
+    }
+    ::close(sock);
+}
+
+TEST_F(OutputSafetyProgramTest, ALogThatIsTheNullDeviceTakesTheEntries) {
+    // /dev/null as the log: every entry is taken (its position never moves,
+    // which is no short write), and the outputs are written.
+    for (const char* mode : {"INSTR", "BINARY", "PACK"}) {
+        SCOPED_TRACE(mode);
+        const ProgramResult r =
+            RunCompiler(dir_.Dir(), {mode, "SRC_FILES=a.miv,b.miv", "OUT_FILE=out/*.?",
+                                     "LOG_FILE=/dev/null", "NO_EXIT_MSG"});
+        EXPECT_EQ(r.status, 0) << r.err << r.out;
+        EXPECT_TRUE(dir_.Has("out/a")) << r.err;
+        EXPECT_TRUE(dir_.Has("out/b")) << r.err;
+        std::filesystem::remove_all(dir_.Native("out"));
+    }
+}
+
+TEST_F(OutputSafetyProgramTest, AnOutputThatIsTheCompilationLogIsRefused) {
+    // The log keeps what earlier runs wrote; an output in its place would
+    // have ended it and mixed this run's entries into the output.
+    const std::string earlier = "earlier entry\r\n";
+    ASSERT_EQ(::symlink("own.log", dir_.Native("loglink.miv").c_str()), 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* log;
+    };
+    const Case cases[] = {
+        // The log beside the outputs, named by the output.
+        {{"INSTR", "SRC_FILES=a.miv", "OUT_FILE=XMIVCompiler.log"}, "XMIVCompiler.log"},
+        {{"INSTR", "SRC_FILES=a.miv,b.miv", "OUT_FILE=XMIVCompiler.log"}, "XMIVCompiler.log"},
+        // LOG_FILE= named by the output, directly and through a link.
+        {{"BINARY", "SRC_FILES=a.miv", "OUT_FILE=own.log", "LOG_FILE=own.log"}, "own.log"},
+        {{"PACK", "SRC_FILES=a.miv", "OUT_FILE=loglink.miv", "LOG_FILE=own.log"}, "own.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        dir_.Put(c.log, earlier);
+        std::vector<std::string> args = c.args;
+        args.push_back("NO_EXIT_MSG");
+        const ProgramResult r = RunCompiler(dir_.Dir(), args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string log = dir_.Get(c.log);
+        EXPECT_EQ(log.rfind(earlier, 0), 0u) << log;
+        EXPECT_NE(log.find("is the compilation log file: nothing is written"), std::string::npos)
+            << log;
+        EXPECT_EQ(Count(log, "*** SUCCESS ***"), 0u) << log;
+    }
 }
 
 TEST_F(OutputSafetyProgramTest, ALinkPlantedInASharedFolderLeadsNoOutputElsewhere) {

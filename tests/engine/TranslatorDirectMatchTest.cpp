@@ -6,6 +6,7 @@
 // pattern machine.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,218 @@ TEST(TranslatorDirectMatch, OtherPatternsGoToThePatternMachine) {
                   tree.translator.MatchPattern(n, mivTranslatorText(mivXT::IsBlock), plain));
         EXPECT_EQ(direct, plain);
     }
+}
+
+
+// The check of an "if" (X::CheckIf) and the shape of a "do" (X::DoShape),
+// answered directly, against the pattern machine: success, stop node and
+// the count of matches that left the tree.
+struct KeywordComparison {
+    int64_t compared = 0;
+    int64_t succeeded = 0;
+    int64_t leftTree = 0;
+    void At(mivTranslator& translator, qelNodeList& tree, const std::string& what) {
+        using Direct = qelNode* (mivTranslator::*)(qelNode*, bool&);
+        static const std::pair<mivXT, Direct> kDirect[] = {{mivXT::CheckIf, &mivTranslator::MatchIfArguments},
+                                                           {mivXT::DoShape, &mivTranslator::MatchDoShape}};
+        for (const auto& [id, direct] : kDirect) {
+            const std::u16string copy(mivTranslatorText(id));
+            for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+                bool plainOk = false, directOk = false;
+                const uint64_t before = translator.leftTree;
+                qelNode* plainStop = translator.MatchPattern(n, copy.c_str(), plainOk);
+                const uint64_t plainLeft = translator.leftTree - before;
+                qelNode* directStop = (translator.*direct)(n, directOk);
+                const uint64_t directLeft = translator.leftTree - before - plainLeft;
+                EXPECT_EQ(directOk, plainOk) << what << " pattern " << static_cast<int32_t>(id);
+                EXPECT_EQ(directStop, plainStop) << what << " pattern " << static_cast<int32_t>(id);
+                EXPECT_EQ(directLeft, plainLeft) << what << " pattern " << static_cast<int32_t>(id);
+                ++compared;
+                succeeded += directOk ? 1 : 0;
+                leftTree += static_cast<int64_t>(plainLeft);
+            }
+        }
+    }
+};
+
+class KeywordProbe : public mivTranslator {
+public:
+    mivResult CheckHook(qelNodeList& tree) override {
+        comparison.At(*this, tree, "halfway");
+        return 0;
+    }
+    KeywordComparison comparison;
+};
+
+TEST(TranslatorDirectMatch, IfCheckHalfwayThroughThePasses) {
+    static const char16_t* const kScripts[] = {
+        u"if (x > 3) then { y := 1 ; } endif ;",
+        u"if not (x > 3) then { y := 1 ; } not c then { y := 2 ; } else { y := 3 ; } endif ;",
+        u"if a then { } b then { } c then { } endif ; if not not a then { } endif ;",
+        u"if f(x) then { y := 1 ; } g(a b) then { } else { } endif ;",
+        u"if p.q then { } s$1 then { } s%2 then { } p.q.r then { } endif ;",
+        u"if 1 then { } 2.5 then { } \"s\" then { } endif ;",
+        u"if [ 1 , 2 ] then { } { a ; } then { } endif ;",
+        u"if (x > 0) then { if (x > 1) then { if not x then { y := 1 ; } endif ; } endif ; } endif ;",
+        u"if x then y endif ; if x { } endif ; if then { } endif ; if x then { } else endif ;",
+        u"if x then { } else { } else { } endif ; if x then { } endif endif ;",
+        u"if x then { } ; if endif ; if ; endif ;",
+        u"if f(x).a then { } f(x)$2 then { } endif ; do while (x > 0) { if x then { } endif ; } ;",
+        u"t := fnt: (a) { if a then { } endif ; } ; when x is 1 then { } endwhen ;",
+        u"do i from 1 to 10 step 2 { t += i ; } ; do { x -= 1 ; } ; do repeat 5 { } ; do repeat { } ;",
+        u"do with e of s { } ; do i with e of [ 1 , 2 ] { } ; do while not (x > 0) { } ; do while x { } ;",
+        u"do i from f(x) to s$1 step p.q { } ; do i to 3 from 1 { } ; do from 1 { } ; do with e { } ;",
+        u"do i { } ; do 1 { } ; do repeat do { } ; do i from 1 to { } ; do while { } ; do with e of { } ;",
+        u"do i from 1 to 2 with e of s while not x { exitdo_if (e > 1) ; donext ; } ; do",
+    };
+    int64_t succeeded = 0, compared = 0;
+    for (const char16_t* script : kScripts) {
+        KeywordProbe probe;
+        probe.execute = 0;
+        probe.options |= mivTranslator::kCallCheckHook;
+        mivParseList tree;
+        const std::u16string text = std::u16string(u"[*::10XMIV-SOURCE-V1::*]\n") + script + u"\n";
+        (void)probe.TranslateText(text.c_str(), tree);
+        succeeded += probe.comparison.succeeded;
+        compared += probe.comparison.compared;
+    }
+    EXPECT_GT(compared, 400);
+    EXPECT_GT(succeeded, 15);
+}
+
+// Trees of the nodes the checks look at (keyword nodes, grouping markers,
+// brackets, names, numbers), in random order and in every prefix of the
+// shapes an "if" and a "do" take: moves run off the tree at every place.
+struct NodeTree {
+    mivParseList list;
+    explicit NodeTree(const std::vector<std::u16string>& tokens) {
+        for (const std::u16string& t : tokens) {
+            auto* node = new mivParseNode(mivParseNode::kToken);
+            bool row = false;
+            for (int32_t i = 0; i < mivTokenTableRowCount; ++i) {
+                if (mivTokenTableRows[i].text != nullptr && t == mivTokenTableRows[i].text) {
+                    node->SetType(static_cast<uint16_t>(mivTokenTableRows[i].code >> 16));
+                    node->SetValue(static_cast<intptr_t>(mivTokenTableRows[i].code & 0xFFFF));
+                    row = true;
+                    break;
+                }
+            }
+            if (!row && t == u"#") {
+                node->SetType(29);
+                node->SetValue(7);
+            } else if (!row) {
+                node->SetType(24);
+                node->SetText(plat::String(t));
+            }
+            list.Append(node);
+        }
+        for (uint16_t code : {uint16_t{35}, uint16_t{36}, uint16_t{37}, uint16_t{100}}) list.PairNodes(code, 1, code, 2);
+    }
+};
+
+std::vector<std::u16string> Split(std::u16string_view text) {
+    std::vector<std::u16string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = text.find(u' ', i);
+        if (j == std::u16string_view::npos) j = text.size();
+        if (j > i) out.emplace_back(text.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+TEST(TranslatorDirectMatch, IfCheckAndDoShapeOnEveryPrefixAndRandomTrees) {
+    mivTranslator translator;
+    KeywordComparison comparison;
+    static const char16_t* const kShapes[] = {
+        u"(( if¤ x then { y } endif¤ )) ;",
+        u"(( if¤ not x then { y } not ( a ) then { } else { z } endif¤ )) ;",
+        u"(( if¤ (( f (( $¤ ( a ) )) )) then { } (( p (( %¤ ( 2 ) )) )) then { } endif¤ ))",
+        u"(( if¤ (( a .¤ b )) then { } (( ( c ) .¤ d )) then { } # then { } endif¤ ))",
+        u"(( if¤ { a } then { } ( b ) then { } else endif¤ )) (( if¤ endif¤ then { } endif¤ ))",
+        u"if¤ x then { } then { } endif¤ if¤ not not x then { } else { } else { } endif¤",
+        u"(( if¤ x .¤ then { } endif¤ )) (( if¤ (( x y )) then { } endif¤ ))",
+        u"do i from 1 to ( n ) step 2 with e of [ 1 ] while not ( x ) { a } ;",
+        u"do repeat ( n ) { } do repeat { } do with e of s { } do while x { } do { }",
+        u"do i from 1 to 2 do with e x { } do while not not { } do i to from 1 { }",
+    };
+    for (const char16_t* shape : kShapes) {
+        const std::vector<std::u16string> tokens = Split(shape);
+        for (size_t cut = 1; cut <= tokens.size(); ++cut) {
+            NodeTree tree(std::vector<std::u16string>(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(cut)));
+            comparison.At(translator, tree.list, plat::String(shape).ToUtf8());
+        }
+    }
+    static const char16_t* const kWords[] = {
+        u"if¤", u"endif¤", u"not", u"then", u"else", u"x", u"((", u"))", u"(", u")", u"{", u"}",
+        u"[", u"]", u"$¤", u"%¤", u".¤", u"#", u";", u"then", u"{", u"}", u"((", u"))",
+        u"do", u"repeat", u"with", u"while", u"from", u"to", u"step", u"of", u"i", u"{", u"}",
+    };
+    std::mt19937 random(42);
+    for (int32_t round = 0; round < 4000; ++round) {
+        std::vector<std::u16string> tokens;
+        const size_t length = 1 + random() % 24;
+        for (size_t i = 0; i < length; ++i) tokens.emplace_back(kWords[random() % std::size(kWords)]);
+        NodeTree tree(tokens);
+        comparison.At(translator, tree.list, "random " + std::to_string(round));
+    }
+    EXPECT_GT(comparison.compared, 40000);
+    EXPECT_GT(comparison.succeeded, 20);
+    EXPECT_GT(comparison.leftTree, 1000);
+}
+
+// A tree as text (code, value or text, position, partners by index) and
+// the index of a node returned by an edit.
+std::string Describe(const mivParseList& list, const qelNode* returned) {
+    std::vector<const qelNode*> nodes;
+    for (qelNode* n = list.First(); n != nullptr; n = n->Next()) nodes.push_back(n);
+    auto indexOf = [&](const qelNode* n) {
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i] == n) return static_cast<int>(i);
+        return -1;
+    };
+    std::string out = "returned " + std::to_string(indexOf(returned)) + ": ";
+    for (const qelNode* n : nodes) {
+        const auto* tok = static_cast<const mivParseNode*>(n);
+        out += std::to_string(n->GetType()) + ":" +
+               (mivParseNode::OwnsString(n->GetType()) ? plat::String(tok->TextView()).ToUtf8()
+                                                       : std::to_string(n->GetValue())) +
+               "@" + std::to_string(tok->offset) + "+" + std::to_string(tok->length) + ">" +
+               std::to_string(indexOf(n->GetForwardPartner())) + "<" + std::to_string(indexOf(n->GetBackwardPartner())) +
+               " ";
+    }
+    return out;
+}
+
+// A bracket item quoted by statement preparation (QuoteItem, which does
+// what the template "`" does without reading it) ends as the template
+// leaves it: the node in its place, its code and value, the partner links
+// of every node, and the node returned.
+TEST(TranslatorDirectMatch, BracketsQuotedAsTheTemplateQuotesThem) {
+    static const char16_t* const kTexts[] = {
+        u"[\t1\t{\ta\t}\t(\tb\t)\t]\t;",
+        u"{\t[\t]\t(\t)\t}\t]\t)\t{",
+        u"(\t(\t[\tx\t}\t)\t]",
+    };
+    int quoted = 0;
+    for (const char16_t* text : kTexts) {
+        for (size_t at = 0;; ++at) {
+            Tree direct(text), templated(text);
+            qelNode* a = direct.list.First();
+            qelNode* b = templated.list.First();
+            for (size_t i = 0; i < at && a != nullptr; ++i) a = a->Next(), b = b->Next();
+            if (a == nullptr) break;
+            const uint16_t t = a->GetType();
+            if (t < 35 || t > 37) continue;
+            qelNode* ra = direct.translator.QuoteItem(a);
+            qelNode* rb = templated.translator.Rewrite(b, mivXT::GenQuote);
+            EXPECT_EQ(Describe(direct.list, ra), Describe(templated.list, rb))
+                << plat::String(text).ToUtf8() << " at " << at;
+            ++quoted;
+        }
+    }
+    EXPECT_GT(quoted, 20);
 }
 
 }  // namespace

@@ -141,3 +141,65 @@ TEST(MivXmivCallDictionary, DebuggerAttachedMidway) {
         },
         true);
 }
+
+// A parameter read in one place of a body at many depths of a recursion,
+// found again in each call through the shape of the call dictionary on top
+// before anything else is tried. Bodies and procedures run inside the calls
+// of functions whose parameters lie in another order, entries of a
+// parameter's name added inside a call, a parameter's name made a global,
+// errors, a debugger attached deep down and the nesting bound: the same
+// outcome on both paths.
+TEST(MivXmivCallDictionary, ParametersFoundByPlaceInARecursion) {
+    // b (a - 1) below a, a and b swapped on every call: at each depth the
+    // body's places read the other function's dictionary, a at another
+    // index.
+    const std::string swapped =
+        "X:f := fnt: (a b) { if (a < 1) then { b ; exitdo ; } endif ; (g((a - 1) (b + a)) + (a * 100)) ; } ;"
+        " g := @:FntDef [ \"b\" \"a\" ] f 2 @:GetElm ;";
+    ExpectSame({
+        {"one body for two orders of the parameters, the calls alternating",
+         {swapped, "X:r := f(6 1) ; do i from 1 to 3 { q := g(1 i) ; } ; r ; q ;"},
+         nullptr},
+        {"one body for two orders, each order recursing on its own in turn",
+         {swapped, "X:p := fnt: (a b) { if (a < 1) then { b ; exitdo ; } endif ; (p((a - 1) b) + a) ; } ;"
+                   " do i from 1 to 3 { r := f(5 i) ; s := p(5 i) ; t := g(5 i) ; } ; r ; s ; t ;"},
+         nullptr},
+        {"a procedure run inside the calls of two functions whose parameters lie in another order",
+         {"p := { `( `a `- `b `) } ;",
+          "X:f := fnt: (a b) { if (a < 1) then { 0 ; exitdo ; } endif ; x := p ; (k((a - 1) (b + 1)) + x) ; } ;"
+          " k := fnt: (b a) { if (a < 1) then { 0 ; exitdo ; } endif ; y := p ; (f((a - 1) (b * 2)) + (y * 10)) ; } ;"
+          " r := f(7 1) ; do i from 1 to 3 { q := k(i 4) ; } ; r ; q ;"},
+         nullptr},
+        {"a second entry of a parameter's name at some depths",
+         {"h := @:FntDef [ \"n\" ] { `n , `new_dict_item \"n\" 7 , `n , `@:Add } ;",
+          "X:f := fnt: (n) { if (n < 1) then { 0 ; exitdo ; } endif ;"
+          " if ((n - ((n / 2) * 2)) = 0) then { x := h(n) ; } else { x := n ; } endif ; (f((n - 1)) + x) ; } ;"
+          " r := f(9) ; do i from 1 to 3 { q := f(i) ; } ; r ; q ;"},
+         "108 27"},
+        {"a parameter's name made a global between recursions",
+         {"X:fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
+          " r := fib(10) ;",
+          "X:n := 1000 ; s := fib(9) ; fib := fnt: (m) { if (m < 2) then { n ; exitdo ; } endif ;"
+          " (fib((m - 1)) + fib((m - 2))) ; } ; t := fib(5) ; r ; s ; t ;"},
+         "55 34 8000"},
+        {"an error at one depth of a recursion",
+         {"X:f := fnt: (n) { if (n = 4) then { (n / (n - 4)) ; } endif ; if (n < 2) then { n ; exitdo ; } endif ;"
+          " (f((n - 1)) + f((n - 2))) ; } ; r := f(3) ; s := f(8) ;"},
+         nullptr},
+    });
+    for (int32_t depth : {20, 37, 60})
+        ExpectSameCases({{"fib at the bound",
+                          {"X:fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
+                           " do i from 1 to 4 { r := fib(i) ; } ; r := fib(12) ;"},
+                          nullptr},
+                         {"two orders at the bound", {swapped, "X:r := f(12 1) ;"}, nullptr}},
+                        depth);
+    ExpectSame(
+        {
+            {"a debugger attached deep in a recursion of two orders",
+             {swapped + " k := fnt: (a b) { if (a = 3) then { custom 9105 ; } endif ; f(a b) ; } ;"
+                        " main := fnt: () { do i from 1 to 2 { x := f(5 i) ; y := k(3 i) ; z := g(4 i) ; } ; x ; y ; z ; } ;"},
+             nullptr},
+        },
+        true);
+}

@@ -234,3 +234,70 @@ TEST_F(RunLogFiles, StandardOutputClosedEarlyIsAConsoleWriteError) {
     EXPECT_TRUE(Contains(err, "Application Error (51)")) << err;
     EXPECT_TRUE(Contains(log, "Application Error (51)")) << log;
 }
+
+TEST_F(RunLogFiles, RunsEndingTogetherKeepEveryEntryOfTheSharedLog) {
+    // Many runs fail at once with the same log. The first ones find it in
+    // code page 1252 and write it anew in UTF-8 (a new file in its place);
+    // the later ones append. No run's entry may be lost or overwritten by
+    // another's, in either round.
+    Put("work/shared.log", "caf\xE9 earlier\r\n");
+    constexpr int kRuns = 16;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<pid_t> runs;
+        for (int i = 0; i < kRuns; ++i) {
+            const std::string out = Native("out" + std::to_string(i) + ".txt");
+            const pid_t pid = xmivtest::StartProgram(
+                program_, {"NO_LOADER", "LOG_FILE=shared.log", "SCRIPTS=\xCE\xB1.miv"},
+                Native("work"), xmivtest::EnvironmentWith(env_), out, out);
+            ASSERT_NE(pid, 0);
+            runs.push_back(pid);
+        }
+        for (const pid_t pid : runs) EXPECT_EQ(WaitAtMost(pid, std::chrono::seconds(120)), 1);
+        const std::string log = Get("work/shared.log");
+        size_t entries = 0;
+        for (size_t at = log.find("File: \xCE\xB1.miv"); at != std::string::npos;
+             at = log.find("File: \xCE\xB1.miv", at + 1))
+            ++entries;
+        EXPECT_EQ(entries, static_cast<size_t>(kRuns * round)) << log;
+        EXPECT_EQ(log.rfind("\xEF\xBB\xBF" "caf\xC3\xA9 earlier\r\n", 0), 0u) << log;
+    }
+}
+
+TEST_F(RunLogFiles, AHomeThatDoesNotExistIsNeverMade) {
+    // A service account's home (/nonexistent by custom) without a state
+    // folder of its own: no log folder is made, so neither is the home;
+    // the run says that no log place could be had.
+    env_["HOME"] = Native("gone/home");
+    env_["XDG_STATE_HOME"] = "";
+    const ProcessResult r = Run({"NO_LOADER", "SCRIPTS=runtime.miv"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "APP:12")) << r.err;
+    EXPECT_FALSE(Has("gone"));
+}
+
+TEST_F(RunLogFiles, ScriptsAppendingToOneFileAtOnceKeepEveryLine) {
+    // Command 151 with flag 16 appends; several runs that append to one
+    // file at the same time must not write over each other's lines.
+    Put("work/shared.txt", "");
+    Put("work/append.miv",
+        "new_dict \"T\" 4;\n"
+        "do_for { `pop , `custom 151 16 \"shared.txt\" custom 232 \"a line of one run\\n\" } "
+        "1 1 100;\n");
+    constexpr int kRuns = 8;
+    std::vector<pid_t> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string out = Native("out" + std::to_string(i) + ".txt");
+        const pid_t pid =
+            xmivtest::StartProgram(program_, {"NO_LOADER", "NO_EXIT_MSG", "SCRIPTS=append.miv"},
+                                   Native("work"), xmivtest::EnvironmentWith(env_), out, out);
+        ASSERT_NE(pid, 0);
+        runs.push_back(pid);
+    }
+    for (const pid_t pid : runs) EXPECT_EQ(WaitAtMost(pid, std::chrono::seconds(120)), 0);
+    const std::string text = Get("work/shared.txt");
+    std::string expected;
+    for (int i = 0; i < kRuns * 100; ++i) expected += "a line of one run\n";
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_EQ(text, expected);
+}
