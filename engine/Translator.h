@@ -225,6 +225,10 @@ public:
     static constexpr uint32_t kReleaseTextFrom = uint32_t{1} << 16;
     // Units of preprocessed text let go that way, since construction.
     uint64_t releasedTextUnits = 0;
+    // Units of preprocessed text kept a byte each once read and made into
+    // groups (the same setting: a text of at least releaseTextFrom units),
+    // since construction.
+    uint64_t narrowedTextUnits = 0;
     // Matches and templates whose moves left the tree (or that gave up at
     // the deepest nesting), since construction: a group of statements whose
     // translation looked beyond its own nodes is translated again as part
@@ -371,6 +375,10 @@ private:
     // Translates the list's nodes as one group and hands them over; false
     // when the group fails or cannot take the compact form.
     bool TranslateGroup(mivParseList& list);
+    // The read part of the text kept a byte a unit once groups are made
+    // from it, and written back before it is read again (GroupRun).
+    void NarrowRead(GroupRun& run, uint32_t groupEnd);
+    void RestoreText(GroupRun& run, const char16_t* text) noexcept;
     // Adds a pass's steps and the tree's size at its start to the group
     // run's sums (the budget of the whole tree is checked on them).
     void TallyPass(int32_t pass, uint64_t nodes) noexcept;
