@@ -191,11 +191,17 @@ void aLibraryApp::WriteLogLine(const plat::String& text) {
             qelBufferedFile file;
             file.outputPath = logPath;
             file.AppendBytes(line.c_str(), static_cast<uint32_t>(line.GetLength()) * 2u);
-            if (qelFilePath(logPath).Exists(1)) {
-                file.AppendOutput(false, 2);  // the log is UTF-16
-            } else {
-                file.WriteOutput();
+            if (!qelFilePath(logPath).Exists(1)) {
+                // Made without emptying it: a host that started at the same
+                // time may have made it and written its line meanwhile.
+                file.outputFlags = plat::File::modeCreate | plat::File::modeNoTruncate |
+                                   plat::File::modeWrite | plat::File::shareDenyWrite;
+                if (!file.OpenOutput())
+                    qelFatalError::Raise(qelErrFileOpen, 0, logPath,
+                                         &qelBufferedFile::SharedFileError());
+                file.CloseOutput();
             }
+            file.AppendOutput(false, 2);  // the log is UTF-16
             file.CloseOutput();
         },
         [this](qelFatalError& error) {

@@ -11,6 +11,7 @@
 //   - a folder has no creation time that can be set: setting times sets
 //     last access and last write, and the creation time read back is the
 //     birth time where the file system keeps one, else the last write time;
+//   - a time the file system cannot hold is a failure (see WriteFileTimes);
 //   - there is no "delete at the next system start": option 1 of 222
 //     deletes at once, which is what a script asking for it wants in the end.
 #include <fcntl.h>
@@ -64,12 +65,23 @@ uint32_t ReadFileTimes(const plat::String& path, FileTimes& out) {
 }
 
 // Sets last access and last write (a creation time cannot be set here).
+// A file system that cannot hold a time (ext4 holds none past 2446, for
+// instance) keeps another one without a word, so the times are read back: one
+// that is later than asked, or earlier by a day or more (more than the
+// rounding of the coarsest file system), was not set.
 uint32_t WriteFileTimes(const plat::String& path, const FileTimes& in) {
+    const std::string native = plat::PathToNative(path);
     struct timespec times[2] {};
     times[0].tv_sec = in.times[1];
     times[1].tv_sec = in.times[2];
-    if (::utimensat(AT_FDCWD, plat::PathToNative(path).c_str(), times, 0) != 0)
-        return plat::LastWinError();
+    if (::utimensat(AT_FDCWD, native.c_str(), times, 0) != 0) return plat::LastWinError();
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0) return plat::LastWinError();
+    const auto kept = [](std::time_t asked, std::time_t stored) {
+        return stored <= asked && asked - stored < 86400;
+    };
+    if (!kept(in.times[1], st.st_atim.tv_sec) || !kept(in.times[2], st.st_mtim.tv_sec))
+        return plat::ERROR_NOT_SUPPORTED;
     return 0;
 }
 
@@ -207,11 +219,21 @@ void RenamePath(const plat::String& sourceText, const plat::String& newNameText)
         ReportFailure(plat::GetLastError(), newName);
 }
 
+// Whether the path itself is a symbolic link (whether or not it leads to
+// anything).
+bool IsSymbolicLink(const qelFilePath& path) {
+    struct stat st {};
+    return ::lstat(plat::PathToNative(path.Text()).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A symbolic link is deleted itself, never what it leads to, and a link that
+// leads nowhere is still there to be deleted.
 void DeletePath(const plat::String& pathText) {
     const qelFilePath given(pathText);
-    if (!given.Exists(1) && !given.Exists(2)) return;
+    const bool link = IsSymbolicLink(given.GetFullPath());
+    if (!link && !given.Exists(1) && !given.Exists(2)) return;
     const qelFilePath path = given.GetFullPath();
-    if (path.Exists(2)) {
+    if (!link && path.Exists(2)) {
         if (::rmdir(plat::PathToNative(path.Text()).c_str()) != 0)
             ReportFailure(plat::LastWinError(), path.Text());
         return;

@@ -424,6 +424,12 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
                                         u"set (SRC_FILES=...): nothing is written.", t0);
             error = true;
             break;
+        case kOutputIsSetFile:
+            text = plat::String::Format(u"The output file (%s) is the argument file or the "
+                                        u"inclusion directories file of the set: nothing is "
+                                        u"written.", t0);
+            error = true;
+            break;
         case kOutputIsLog:
             text = plat::String::Format(u"The output file (%s) is the compilation log file: "
                                         u"nothing is written.", t0);

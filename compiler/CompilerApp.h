@@ -63,6 +63,7 @@ inline constexpr int kNameNotStorable = 69;    // a name compiled code cannot ho
 inline constexpr int kOutputNotWritten = 70;   // an output that could not be written
 inline constexpr int kInclusionNotLoaded = 71;  // a missing or unusable inclusion file
 inline constexpr int kOutputIsLog = 72;        // refused output path: the compilation log
+inline constexpr int kOutputIsSetFile = 73;    // refused output path: an argument or folder-list file
 }  // namespace aLogRecord
 
 class aCompilerApp : public aShellApp {

@@ -62,6 +62,9 @@ mivResult aCompilerApp::ConvertArgSet() {
     qelFilePath remembered;
     remembered.SetToCurrentFolder();
     const int32_t mode = options.mode;
+    // The argument file of the set, named against the folder it was named in.
+    const qelFilePath argsFile =
+        options.argsPath.IsEmpty() ? qelFilePath() : options.argsPath.GetFullPath();
 
     WriteLogRecord(aLogRecord::kBanner);
     if (options.badSyntaxOption)
@@ -106,11 +109,19 @@ mivResult aCompilerApp::ConvertArgSet() {
             }
             // The log is only ever appended to: an output in its place would
             // end its earlier entries and mix this run's into the output.
-            auto isLog = [&](const qelFilePath& file) {
+            auto isOutput = [&](const qelFilePath& file) {
                 return !file.IsEmpty() && SameFile(file, outputPath);
             };
-            if (!log.disabled && (isLog(log.GetLogPath(options.logBasePath)) || isLog(log.logPath))) {
+            if (!log.disabled &&
+                (isOutput(log.GetLogPath(options.logBasePath)) || isOutput(log.logPath))) {
                 WriteLogRecord(aLogRecord::kOutputIsLog, {outputPath.Text()});
+                result = kLogged;
+                break;
+            }
+            // Nor are the files the set reads besides its sources: its
+            // argument file and its inclusion-directories file.
+            if (isOutput(argsFile) || isOutput(qelFilePath(incDirsPath))) {
+                WriteLogRecord(aLogRecord::kOutputIsSetFile, {outputPath.Text()});
                 result = kLogged;
                 break;
             }

@@ -514,22 +514,34 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
         }
         const int32_t first = OperandLength(sequence, steps, i + 1, count);
         if (first == 0) continue;
-        const int32_t op = i + 1 + first;
-        if (op >= count || sequence.At(op)->GetType() != mivType::OPRI ||
-            sequence.At(op)->QueryAction() != mivAction::POPSTK)
-            continue;
-        const int32_t second = OperandLength(sequence, steps, op + 1, count);
-        const int32_t end = op + 1 + second;
+        const auto isOperator = [&sequence, count](int32_t at) {
+            return at < count && sequence.At(at)->GetType() == mivType::OPRI &&
+                   sequence.At(at)->QueryAction() == mivAction::POPSTK;
+        };
+        // The operator between the operands, or after both.
+        int32_t op = i + 1 + first;
+        int32_t secondAt = op + 1;
+        uint8_t layout = 0;
+        if (!isOperator(op)) {
+            secondAt = op;
+            op = secondAt + OperandLength(sequence, steps, secondAt, count);
+            if (op == secondAt || !isOperator(op)) continue;
+            layout = kOperatorLast;
+        }
+        const int32_t second = OperandLength(sequence, steps, secondAt, count);
+        const int32_t end = layout != 0 ? op + 1 : secondAt + second;
         if (second == 0 || end >= count || steps[end].own != mivStep::kEndOp) continue;
-        uint8_t shape = (first == 2 ? kFirstCopied : 0) | (second == 2 ? kSecondCopied : 0);
+        uint8_t shape = (first == 2 ? kFirstCopied : 0) | (second == 2 ? kSecondCopied : 0) | layout;
         if (end + 1 < count && steps[end + 1].step == mivStep::kAssign) {  // its command follows it
             shape |= kAssigned;
             ShareAssignedName(sequence, end + 1, i + 1, first);
-            ShareAssignedName(sequence, end + 1, op + 1, second);
+            ShareAssignedName(sequence, end + 1, secondAt, second);
         }
         steps[i].step = mivStep::kOperation;
         steps[i].shape = shape;
-        if ((shape & kAssigned) == 0 && end + 1 < count && steps[end + 1].own == mivStep::kGoEnd)
+        // (A condition is answered at once with the operator between the
+        // operands only: AnswerOperationOf.)
+        if ((shape & (kAssigned | kOperatorLast)) == 0 && end + 1 < count && steps[end + 1].own == mivStep::kGoEnd)
             steps[i].step = mivStep::kOperationGoEnd;
     }
 }
@@ -768,7 +780,9 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
-    form.answer = form.operation && (form.steps[0].shape & mivOperationShape::kAssigned) == 0 &&
+    form.answer = form.operation &&
+                          (form.steps[0].shape & (mivOperationShape::kAssigned | mivOperationShape::kOperatorLast)) ==
+                              0 &&
                           form.steps[0].shape != mivOperationShape::kTopFolded
                       ? static_cast<int8_t>(form.steps[0].shape)
                       : int8_t{-1};
@@ -1225,7 +1239,15 @@ enum class Computed : uint8_t {
 
 // The position of the operator in an operation of the shape.
 template <uint8_t shape>
-inline constexpr int32_t kOperatorAt = 2 + (shape & mivOperationShape::kFirstCopied);
+inline constexpr int32_t kOperatorAt =
+    (shape & mivOperationShape::kOperatorLast) != 0
+        ? 3 + (shape & mivOperationShape::kFirstCopied) + (shape & mivOperationShape::kSecondCopied) / 2
+        : 2 + (shape & mivOperationShape::kFirstCopied);
+// The position of the operand pushed second.
+template <uint8_t shape>
+inline constexpr int32_t kSecondAt = (shape & mivOperationShape::kOperatorLast) != 0
+                                         ? 2 + (shape & mivOperationShape::kFirstCopied)
+                                         : kOperatorAt<shape> + 1;
 
 // The operands of `( x op y )` as the valid form decoded its elements: `a`
 // (pushed second, the top) and `b`; false, with nothing changed, where
@@ -1238,13 +1260,13 @@ template <uint8_t shape>
                                                      mivObjectStack& objects, const mivObject*& a,
                                                      const mivObject*& b, mivHeldName* held) {
     using namespace mivOperationShape;
-    constexpr int32_t op = kOperatorAt<shape>;
+    constexpr int32_t second = kSecondAt<shape>;
     // The first operand is pushed above the MARK, the second above both.
     b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
                                     : OperandValue(e[1], interpreter, held + 1);
     if (b == nullptr) return false;
-    a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                     : OperandValue(e[op + 1], interpreter, held + op + 1);
+    a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + second, 3, b, interpreter, objects)
+                                     : OperandValue(e[second], interpreter, held + second);
     return a != nullptr;
 }
 
@@ -1260,20 +1282,20 @@ template <uint8_t shape>
                                                     const mivObject*& b, mivDictEntry*& target, mivHeldName* held) {
     using namespace mivOperationShape;
     static_assert((shape & kAssigned) != 0);
-    constexpr int32_t op = kOperatorAt<shape>;
+    constexpr int32_t second = kSecondAt<shape>;
     constexpr int32_t name = Span(shape) - 2;
     mivDictEntry* namedB = nullptr;
     mivDictEntry* namedA = nullptr;
     b = (shape & kFirstCopied) != 0 ? CopiedOperand(e + 1, 2, nullptr, interpreter, objects)
                                     : OperandValue(e[1], interpreter, namedB, held + 1);
     if (b == nullptr) return false;
-    a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + op + 1, 3, b, interpreter, objects)
-                                     : OperandValue(e[op + 1], interpreter, namedA, held + op + 1);
+    a = (shape & kSecondCopied) != 0 ? CopiedOperand(e + second, 3, b, interpreter, objects)
+                                     : OperandValue(e[second], interpreter, namedA, held + second);
     if (a == nullptr) return false;
     const plat::String& label = e[name].GetString();
     if (namedB != nullptr && e[1].GetString().c_str() == label.c_str())
         target = namedB;
-    else if (namedA != nullptr && e[op + 1].GetString().c_str() == label.c_str())
+    else if (namedA != nullptr && e[second].GetString().c_str() == label.c_str())
         target = namedA;
     return true;
 }
@@ -1287,8 +1309,10 @@ template <uint8_t shape>
                                                         mivDictEntry*& target, mivHeldName* held) {
     using namespace mivOperationShape;
     constexpr int32_t op = kOperatorAt<shape>;
-    constexpr int32_t end = op + 1 + 1 + (shape & kSecondCopied) / 2;
     constexpr bool assigned = (shape & kAssigned) != 0;
+    constexpr int32_t end = Span(shape) - 1 - (assigned ? 2 : 0);  // END_OP
+    static_assert(end == kSecondAt<shape> + 1 + (shape & kSecondCopied) / 2 ||
+                  end == op + 1);
     static_assert(end + 1 + (assigned ? 2 : 0) == Span(shape));
     const mivObject* a;
     const mivObject* b;
@@ -1360,7 +1384,7 @@ template <uint8_t shape>
                                                mivObjectStack& objects, uint64_t stamp, const mivHeldName* held,
                                                const mivObject*& a, const mivObject*& b) {
     using namespace mivOperationShape;
-    constexpr int32_t op = kOperatorAt<shape>;
+    constexpr int32_t second = kSecondAt<shape>;
     if constexpr ((shape & kFirstCopied) != 0) {
         b = CopiedOperand(e + 1, 2, nullptr, interpreter, objects);
         if (b == nullptr || b->GetType() != mivType::INT) return false;
@@ -1369,10 +1393,10 @@ template <uint8_t shape>
         if (b == nullptr) return false;
     }
     if constexpr ((shape & kSecondCopied) != 0) {
-        a = CopiedOperand(e + op + 1, 3, b, interpreter, objects);
+        a = CopiedOperand(e + second, 3, b, interpreter, objects);
         return a != nullptr && a->GetType() == mivType::INT;
     } else {
-        a = KeptIntOperand(e[op + 1], stamp, held + op + 1);
+        a = KeptIntOperand(e[second], stamp, held + second);
         return a != nullptr;
     }
 }
@@ -1431,9 +1455,9 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
         if ((shape & kFirstCopied) == 0 && e[1].GetType() == mivType::CMD &&
             e[1].GetString().c_str() == label.c_str()) {
             target = held[1].entry;
-        } else if ((shape & kSecondCopied) == 0 && e[op + 1].GetType() == mivType::CMD &&
-                   e[op + 1].GetString().c_str() == label.c_str()) {
-            target = held[op + 1].entry;
+        } else if ((shape & kSecondCopied) == 0 && e[kSecondAt<shape>].GetType() == mivType::CMD &&
+                   e[kSecondAt<shape>].GetString().c_str() == label.c_str()) {
+            target = held[kSecondAt<shape>].entry;
         } else {
             target = held[name].entry;
             if (held[name].stamp != stamp || target == nullptr || target->object.HasPayload())
@@ -1490,10 +1514,14 @@ int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
 
 // RunOperation for each shape.
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldName*);
+// (No step has the shapes between kTopFolded and kOperatorLast.)
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
-    RunOperation<0>, RunOperation<1>, RunOperation<2>, RunOperation<3>,
-    RunOperation<4>, RunOperation<5>, RunOperation<6>, RunOperation<7>,
-    RunTopFolded,
+    RunOperation<0>,  RunOperation<1>,  RunOperation<2>,  RunOperation<3>,
+    RunOperation<4>,  RunOperation<5>,  RunOperation<6>,  RunOperation<7>,
+    RunTopFolded,     nullptr,          nullptr,          nullptr,
+    nullptr,          nullptr,          nullptr,          nullptr,
+    RunOperation<16>, RunOperation<17>, RunOperation<18>, RunOperation<19>,
+    RunOperation<20>, RunOperation<21>, RunOperation<22>, RunOperation<23>,
 };
 
 // ROLL where the objects lie: the count and the places (two INT on top)
@@ -1984,25 +2012,38 @@ constexpr size_t kKeptCallDictionaries = 16;
 // body entered as a kCallBody frame above it (or, for a body that is not a
 // procedure run in place, the routine's frame left at its do loop with
 // the loop's operands pushed, so that the loop element runs as it stands).
-// False, with nothing changed, where the routine's elements must run one
-// by one (see engine/XmivCall.h).
-[[gnu::noinline]] bool EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
-                                     const mivThreadedBody& form, const mivObject& source) {
+// kRefused, with nothing changed, where the routine's elements must run one
+// by one (see engine/XmivCall.h). A function whose body is one operation
+// (`fnt: (a) { (a + 1) ; }`) is called with no frame at all where it can
+// be (kDone): the body's operation done at once as its frame's step would
+// do it (RunOperation), then the routine's elements after its do loop
+// (FinishXmivCall); where the operation cannot be done so, the frames are
+// entered as for any body.
+enum class CallEntry : uint8_t { kRefused, kEntered, kDone };
+// What RunCallBodyAtOnce did: nothing, the body's operation only (the
+// routine's elements after its do loop must run one by one), or the whole
+// call.
+enum class CallAtOnce : uint8_t { kNo, kRan, kFinished };
+CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, const mivThreadedBody& bodyForm,
+                             mivSequence& called);
+[[gnu::noinline]] CallEntry EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
+                                          const mivThreadedBody& form, const mivObject& source) {
     using namespace mivCallRoutine;
-    if (!interpreter.ServesLibraryCommands() || interpreter.DepthRoom() < kCallRoutineRoom) return false;
+    constexpr CallEntry kRefused = CallEntry::kRefused;
+    if (!interpreter.ServesLibraryCommands() || interpreter.DepthRoom() < kCallRoutineRoom) return kRefused;
     mivObjectStack& objects = interpreter.GetObjectStack();
-    if (&interpreter.GetCurrentStack() != &objects) return false;
+    if (&interpreter.GetCurrentStack() != &objects) return kRefused;
     // The function on top: a SEQ of two elements, data that a name pushes.
     const mivObject* function = objects.Top();
     if (function == nullptr || function->GetType() != mivType::SEQ ||
         function->QueryAction() != mivAction::POBSTK || function->GetSequence()->GetCount() != 2)
-        return false;
+        return kRefused;
     mivSequence& pair = *function->GetSequence();
     const mivObject& parameters = *pair.At(0);
-    if (parameters.GetType() != mivType::SEQ) return false;
+    if (parameters.GetType() != mivType::SEQ) return kRefused;
     mivSequence& names = *parameters.GetSequence();
     const int32_t n = names.GetCount();
-    if (objects.GetCount() - 1 < n) return false;  // an argument per parameter
+    if (objects.GetCount() - 1 < n) return kRefused;  // an argument per parameter
     const mivObject* e = form.first;
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
@@ -2018,13 +2059,20 @@ constexpr size_t kKeptCallDictionaries = 16;
                     SameText(kept->EntryAtInline(0)->name, e[kFunctionName].GetString());
     for (int32_t i = 0; i < n; ++i) {
         const mivObject& name = *names.At(i);
-        if (name.GetType() != mivType::STR) return false;
+        if (name.GetType() != mivType::STR) return kRefused;
         keptFits = keptFits && SameText(kept->EntryAtInline(i + 1)->name, name.GetString());
     }
     // (The routine's checks of the function pass: a SEQ of two.)
 
-    // The routine's frame, as the name's run enters it.
-    if (!EnterBody(interpreter, frames, routine, mivBodyFrame::kEntry, &source)) return false;
+    // A body that is one operation, with its valid form: the call at once
+    // (its levels, the routine's, the loop's and the body's, and the
+    // operation's, are within kCallRoutineRoom). Its frames are entered
+    // only where the operation cannot be done at once.
+    const mivThreadedBody* const bodyForm =
+        body.GetType() == mivType::PROC && bodySequence != nullptr && mivDebugSlot == nullptr
+            ? bodySequence->ValidThreadedForm()
+            : nullptr;
+    const bool atOnce = bodyForm != nullptr && bodyForm->operation;
     // Its elements up to the do loop: a new dictionary (its capacity and
     // name from the elements), the function bound to "@:~f" and each
     // parameter to its argument, the first argument the top object; the
@@ -2036,30 +2084,17 @@ constexpr size_t kKeptCallDictionaries = 16;
     mivObject value;
     if (kept != nullptr && !keptFits)
         owner->idleCallDictionaries.clear();  // (the function's parameters or the body's entries differ)
+    mivDictionary* pushed;
     if (keptFits) {
         made.TakeFrom(owner->idleCallDictionaries.back());
         owner->idleCallDictionaries.pop_back();
-        mivDictionary& dictionary = *made.GetDictionary();
+        pushed = made.GetDictionary();
         // (Its names are those its shape was given for.)
-        dictionary.SetShape(dictionary.callShape);
-        interpreter.BeginCallDictChange();
-        // (Its names, the same as at its first push, were noted then.)
-        if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
-        interpreter.EndCallDictChange();
-        interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
-        if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
-            // The objects' bytes move into the entries (NIL) from where they lie.
-            objects.PopInPlace(static_cast<uint32_t>(n) + 1);
-            for (int32_t i = 0; i <= n; ++i) dictionary.EntryAtInline(i)->object.TakeDroppedBytes(run[n - i]);
-        } else {
-            for (int32_t i = 0; i <= n; ++i) {
-                static_cast<void>(objects.Pop(value));
-                dictionary.EntryAtInline(i)->object.TakeFrom(value);
-            }
-        }
+        pushed->SetShape(pushed->callShape);
     } else {
         made.Set(mivCreate::DICT, mivValue(e[kDictCapacity].GetUInt()));
         mivDictionary& dictionary = *made.GetDictionary();
+        pushed = &dictionary;
         dictionary.name = e[kDictName].GetString();
         static_cast<void>(objects.Pop(value));
         dictionary.AddMovedShared(e[kFunctionName].GetString(), value);
@@ -2073,16 +2108,48 @@ constexpr size_t kKeptCallDictionaries = 16;
         dictionary.callShape = CallShapeOf(owner, e[kFunctionName].GetString(), names);
         dictionary.callEntries = n + 1;
         dictionary.SetShape(dictionary.callShape);
-        interpreter.BeginCallDictChange();
-        interpreter.NoteCallDictNames(dictionary);
-        if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
-        interpreter.EndCallDictChange();
-        // (Its names may be new among the call dictionaries': no name is
-        // kept over it.)
-        interpreter.MoveNameStamp();
-        interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
+    }
+    // The push (one place for both, so that it is made inline once).
+    mivDictionary& dictionary = *pushed;
+    interpreter.BeginCallDictChange();
+    // (A kept dictionary's names, the same as at its first push, were
+    // noted then.)
+    if (!keptFits) interpreter.NoteCallDictNames(dictionary);
+    if (interpreter.PushCallDictionary(made) != mivRC::SUCCESS) throw std::bad_alloc();
+    interpreter.EndCallDictChange();
+    // (A new dictionary's names may be new among the call dictionaries': no
+    // name is kept over it.)
+    if (!keptFits) interpreter.MoveNameStamp();
+    interpreter.SetNameStamp(PushedCallNameStamp(interpreter, dictionary, interpreter.NameStamp()));
+    if (keptFits) {
+        if (mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1)) {
+            // The objects' bytes move into the entries (NIL) from where they lie.
+            objects.PopInPlace(static_cast<uint32_t>(n) + 1);
+            for (int32_t i = 0; i <= n; ++i) dictionary.EntryAtInline(i)->object.TakeDroppedBytes(run[n - i]);
+        } else {
+            for (int32_t i = 0; i <= n; ++i) {
+                static_cast<void>(objects.Pop(value));
+                dictionary.EntryAtInline(i)->object.TakeFrom(value);
+            }
+        }
     }
     if (mivPushMark(objects, 0) != mivRC::SUCCESS) throw std::bad_alloc();
+    CallAtOnce at = CallAtOnce::kNo;
+    if (atOnce) {
+        at = RunCallBodyAtOnce(interpreter, objects, *bodyForm, *bodySequence);
+        if (at == CallAtOnce::kFinished) return CallEntry::kDone;
+    }
+    // The routine's frame, as the name's run enters it (the levels were
+    // seen first, and nothing since has entered any: it is entered here
+    // after the work of its first elements, which touches no frame).
+    EnterBody<true>(interpreter, frames, routine, mivBodyFrame::kEntry, &source);
+    if (at == CallAtOnce::kRan) {
+        // The routine's elements after the loop, one by one, as after a
+        // loop whose end they could not be done at once.
+        frames.back().index = kEndSeq;
+        NamesMayHaveChanged(interpreter);
+        return CallEntry::kEntered;
+    }
     frames.back().index = kDoLoop;
     // The loop's one pass: the body element of the function, popped as a
     // PROC and run in place by the loop (two levels: the loop element's
@@ -2093,7 +2160,7 @@ constexpr size_t kKeptCallDictionaries = 16;
     if (body.GetType() == mivType::PROC && BodyOf(body) != nullptr &&
         interpreter.ChargeNativeLevels(kCallNativeLevels)) {
         if (EnterBody(interpreter, frames, *body.GetSequence(), mivBodyFrame::kCallBody, &body, nullptr, 0, 2))
-            return true;
+            return CallEntry::kEntered;
         interpreter.ReleaseNativeLevels(kCallNativeLevels);
     }
     // Anything else: the loop element runs as it stands, with its operands.
@@ -2103,7 +2170,7 @@ constexpr size_t kKeptCallDictionaries = 16;
         mivPushInt(objects, e[kLoopFlags].GetInt()) != mivRC::SUCCESS)
         throw std::bad_alloc();
     frames.back().index = kLoopCode;
-    return true;
+    return CallEntry::kEntered;
 }
 
 // The elements of the call routine after its do loop, done at once once
@@ -2113,15 +2180,18 @@ constexpr size_t kKeptCallDictionaries = 16;
 // dictionary (SET_STACK 3, POP, SET_STACK 1) with the object stack current
 // again. The frame is then at its
 // end. False, with nothing changed, where they must run one by one.
-[[gnu::noinline]] bool FinishXmivCall(mivInterpreter& interpreter, mivBodyFrame& frame, mivSequence& called) {
+// (`frame` null: a call done with no frames, see RunCallBodyAtOnce.)
+[[gnu::noinline]] bool FinishXmivCall(mivInterpreter& interpreter, mivBodyFrame* frame, mivSequence& called) {
     using namespace mivCallRoutine;
     if (mivDebugSlot != nullptr || interpreter.DepthRoom() < kCallEndRoom) return false;
     mivObjectStack& objects = interpreter.GetObjectStack();
     if (&interpreter.GetCurrentStack() != &objects) return false;
     // The routine as it was recognised (the function's body may have
     // changed it).
-    const mivThreadedBody* form = frame.sequence->ValidThreadedForm();
-    if (form == nullptr || form != frame.form || form->routine != mivRoutine::kCall) return false;
+    if (frame != nullptr) {
+        const mivThreadedBody* form = frame->sequence->ValidThreadedForm();
+        if (form == nullptr || form != frame->form || form->routine != mivRoutine::kCall) return false;
+    }
     mivDictStack& dictionaries = interpreter.GetDictStack();
     if (dictionaries.Top() == nullptr) return false;
     const auto isMark = [](const mivObject& object) {
@@ -2175,8 +2245,25 @@ constexpr size_t kKeptCallDictionaries = 16;
         }
     }
     // (SET_STACK 1 leaves the object stack current, as it was found.)
-    frame.index = frame.count;
+    if (frame != nullptr) frame->index = frame->count;
     return true;
+}
+
+// The one pass of the call routine's do loop for a function whose body is
+// one operation (`bodyForm`, the valid form of the body `called`): the
+// operation done as the body's frame would do it (RunOperation; the levels
+// the general run nests in C++ counted while it runs; the caller has seen
+// the levels of the routine, the loop, the body and the operation), then
+// the routine's elements after the loop (FinishXmivCall). kNo with nothing
+// changed where the operation must run in its frame.
+[[gnu::noinline]] CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                               const mivThreadedBody& bodyForm, mivSequence& called) {
+    if (!objects.InPlaceReady<true>() || !interpreter.ChargeNativeLevels(kCallNativeLevels)) return CallAtOnce::kNo;
+    const bool ran =
+        kOperationRunners[bodyForm.steps[0].shape](bodyForm.first, interpreter, bodyForm.held.get()) != 0;
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    if (!ran) return CallAtOnce::kNo;
+    return FinishXmivCall(interpreter, nullptr, called) ? CallAtOnce::kFinished : CallAtOnce::kRan;
 }
 
 // Finds where a body frame's elements lie, for a run without a debugger:
@@ -3088,7 +3175,11 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                 // done here where it can be (engine/XmivCall.h).
                                 // (Its push gives the name stamp; refused, it
                                 // has changed nothing.)
-                                if (EnterXmivCall(interpreter, frames, *body, *form, source)) goto next_frame;
+                                switch (EnterXmivCall(interpreter, frames, *body, *form, source)) {
+                                case CallEntry::kDone: continue;  // (the whole call done, no frame)
+                                case CallEntry::kEntered: goto next_frame;
+                                case CallEntry::kRefused: break;
+                                }
                                 frame = &frames.back();  // (the frames may have moved)
                             } else if (form->routine == mivRoutine::kDeepCopy && levelRoom(3) &&
                                        DeepCopyAtOnce(interpreter, objects)) {
@@ -3135,6 +3226,11 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                        FoldPairBodyAtOnce(*body, *form, interpreter, objects)) {
                                 continue;
                             }
+                        } else if (form != nullptr && form->shuffleReach >= 0 && levelRoom(3) &&
+                                   RunShuffle(form, interpreter, objects)) {
+                            // A body of stack work alone, at once (the levels
+                            // of the name, the body and a step in it).
+                            continue;
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;
@@ -3653,7 +3749,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         called.AddRef();  // (beyond the frame's end)
         interpreter.ReleaseNativeLevels(kCallNativeLevels);
         LeaveFrame(interpreter, frames);
-        const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, frames.back(), called);
+        const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, &frames.back(), called);
         // (FinishXmivCall's pop gives the name stamp.)
         if (!finished) NamesMayHaveChanged(interpreter);  // (a report, or the routine's elements run)
         called.Release();

@@ -678,6 +678,50 @@ private:
     CallPushMemo callPushMemo_[kCallPushMemos];
 };
 
+// The push and pop of a call dictionary (see the declarations), inline in
+// the execution loop's calls.
+[[gnu::always_inline]] inline mivResult mivInterpreter::PushCallDictionary(mivObject& dictionary) {
+    const int32_t count = dictStack_.GetCount();
+    // Pushes whose dictionaries have gone since (taken off another way).
+    while (!callPushes_.empty() && callPushes_.back().count >= count) callPushes_.pop_back();
+    const uint64_t before = StackStamp();
+    const mivObject* top = dictStack_.TopRun(1);
+    const mivResult result = dictStack_.Push(dictionary);
+    if (result != mivRC::SUCCESS || top == nullptr) return result;
+    // A push from the same state that puts the new top where an earlier
+    // one put it leaves the elements at the places that push left them
+    // (only the top's content may differ, as a replacement in place would
+    // leave it): the state takes that push's stamp again.
+    const mivObject* pushed = dictStack_.TopRun(1);
+    CallPushMemo& memo = callPushMemo_[before % kCallPushMemos];
+    if (pushed != nullptr && memo.before == before && memo.top == pushed) {
+        stackStamp_ = memo.after;
+        stampedChanges_ = dictStack_.GetChangeCount();
+    } else if (pushed != nullptr) {
+        memo = {before, StackStamp(), pushed};
+    }
+    callPushes_.push_back({before, StackStamp(), top, count});
+    return result;
+}
+
+[[gnu::always_inline]] inline void mivInterpreter::PopCallDictionary(mivObject& taken) {
+    const int32_t count = dictStack_.GetCount();
+    while (!callPushes_.empty() && callPushes_.back().count >= count) callPushes_.pop_back();
+    // The push of the top dictionary, if the stack is as it left it.
+    bool back = false;
+    CallPush push{};
+    if (!callPushes_.empty() && callPushes_.back().count == count - 1) {
+        push = callPushes_.back();
+        callPushes_.pop_back();
+        back = push.after == StackStamp();
+    }
+    static_cast<void>(dictStack_.Pop(taken));
+    if (back && dictStack_.TopRun(1) == push.top) {
+        stackStamp_ = push.before;
+        stampedChanges_ = dictStack_.GetChangeCount();
+    }
+}
+
 // Runs intrinsic command `code` (100..147; other codes do nothing and
 // succeed) on the interpreter (engine/Intrinsics.cpp).
 [[nodiscard]] mivResult mivExecuteIntrinsic(uint32_t code, mivInterpreter& interpreter);

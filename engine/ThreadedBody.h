@@ -77,7 +77,8 @@ enum class mivStep : uint8_t {
                  // above the MARK folded with it, the operator not pushed
     // A step over several elements, each of which also keeps its own step
     // (`own`), run instead wherever the whole cannot be done at once:
-    kOperation,  // START_OP, operand, operator pushed, operand, END_OP: the
+    kOperation,  // START_OP, operand, operator pushed, operand, END_OP (or
+                 // the operator pushed after both operands): the
                  // result computed and pushed, or stored when a kAssign
                  // pair follows; or START_OP, SWAP, operand, operator
                  // pushed, END_OP: the top object folded with the operand
@@ -116,7 +117,12 @@ inline constexpr uint8_t kAssigned = 4;
 // START_OP, SWAP, operand, operator, END_OP: the first operand is the
 // object that was on top (alone: no other bit goes with it).
 inline constexpr uint8_t kTopFolded = 8;
-inline constexpr uint8_t kShapes = 9;
+// START_OP, operand, operand, operator, END_OP: the operator pushed after
+// both operands (goes with the bits above but kTopFolded). The operator
+// goes onto the operator stack, the operands onto the object stack, so the
+// fold is the same as with the operator between them.
+inline constexpr uint8_t kOperatorLast = 16;
+inline constexpr uint8_t kShapes = kOperatorLast + 8;
 // Not a step's shape: the answer of a body that is COPY_TOP followed by a
 // kTopFolded operation (mivThreadedBody::answer).
 inline constexpr uint8_t kCopiedTop = 9;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/CompactMiv.h"
 #include "engine/DebugSlot.h"
@@ -21,6 +22,10 @@
 #include "platform/Errors.h"
 #include "platform/LargeBlocks.h"
 #include "platform/Path.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -516,6 +521,25 @@ namespace {
 // The position flag of a group's leading copy of a ";" (parse nodes have 0
 // or 1; nothing runs the copy).
 constexpr uint8_t kSentinelMark = 2;
+
+// Copies the units of [text + from, text + end) a byte each into out (at
+// the same indexes) up to the first unit above 255; answers where it
+// stopped. Sixteen units a step where the processor has 128-bit packs.
+uint32_t NarrowUnits(const char16_t* text, uint32_t from, uint32_t end, uint8_t* out) noexcept {
+    uint32_t i = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - i >= 16; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+        const __m128i high = _mm_srli_epi16(_mm_or_si128(a, b), 8);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < end && text[i] <= 0xFF; ++i) out[i] = static_cast<uint8_t>(text[i]);
+    return i;
+}
 }  // namespace
 
 struct mivTranslator::GroupRun {
@@ -546,6 +570,20 @@ struct mivTranslator::GroupRun {
     // further leaves the group, leftTree, and the groups are given up).
     qelNode* sentinel = nullptr;
     bool failed = false;
+    // The preprocessed text that this translation owns, when it is long
+    // enough (releaseTextFrom): the units before narrowedUnits were read and
+    // made groups; they are kept a byte each in narrowed and their pages
+    // went back to the system, halving what the text holds while the
+    // groups' compact form grows. RestoreText writes them back before the
+    // text is translated again as one tree. narrowTo is where the group
+    // before the last one ended (a group behind the tokenizer's place);
+    // narrowing stops for good at a unit above 255.
+    char16_t* narrowText = nullptr;
+    std::unique_ptr<uint8_t[]> narrowed;
+    uint32_t narrowedUnits = 0;
+    uint32_t releasedUnits = 0;
+    uint32_t narrowTo = 0;
+    uint32_t narrowRoom = 0;  // the text's units
     // Per pass: the steps taken and the tree sizes at the start, over all
     // groups; the same for statement preparation.
     uint64_t passSteps[30] = {};
@@ -670,6 +708,36 @@ void mivTranslator::TextRead(mivParseList* /*list*/, uint32_t offset) {
     readReportAt_ = offset + (uint32_t{1} << 17);
 }
 
+void mivTranslator::NarrowRead(GroupRun& run, uint32_t groupEnd) {
+    const uint32_t end = std::exchange(run.narrowTo, groupEnd);
+    if (run.narrowText == nullptr || end <= run.narrowedUnits) return;
+    // Made with the first groups (a text of one long statement makes none:
+    // its read text goes instead, TextRead).
+    if (run.narrowed == nullptr) run.narrowed = std::make_unique_for_overwrite<uint8_t[]>(run.narrowRoom);
+    const uint32_t done = NarrowUnits(run.narrowText, run.narrowedUnits, end, run.narrowed.get());
+    narrowedTextUnits += done - run.narrowedUnits;
+    run.narrowedUnits = done;
+    // The pages go in steps of 16 KB of text (fewer calls); a unit above
+    // 255 ends the narrowing, and what was narrowed goes at once.
+    const bool last = done < end;
+    if (last || done - run.releasedUnits >= (uint32_t{1} << 13)) {
+        plat::ReleasePages(run.narrowText + run.releasedUnits, size_t{done - run.releasedUnits} * sizeof(char16_t));
+        run.releasedUnits = done;
+    }
+    if (last) run.narrowText = nullptr;
+}
+
+void mivTranslator::RestoreText(GroupRun& run, const char16_t* text) noexcept {
+    if (run.narrowedUnits == 0) return;
+    // The text is this translation's own buffer (TranslateInGroups).
+    char16_t* units = const_cast<char16_t*>(text);
+    for (uint32_t i = 0; i < run.narrowedUnits; ++i) units[i] = run.narrowed[i];
+    run.narrowedUnits = 0;
+    run.releasedUnits = 0;
+    run.narrowText = nullptr;
+    run.narrowed.reset();
+}
+
 bool mivTranslator::TranslateGroup(mivParseList& list) {
     GroupRun& run = *groups_;
     struct Restore {
@@ -717,6 +785,7 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
     list.Append(next);
     run.sentinel = next;
     ++run.groups;
+    NarrowRead(run, next->offset + next->length);
     run.scanned = next;
     run.tokens = 0;
     run.xmivAtStart = run.xmivAtEnd;
@@ -745,6 +814,8 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
             if (units >= releaseTextFrom) {
                 readText_ = text;
                 readReportAt_ = units - units / 4;
+                run.narrowText = const_cast<char16_t*>(text);
+                run.narrowRoom = units;
             }
         }
         mivResult result = mivCompileContext::CompileText(&list, text, defs);
@@ -803,6 +874,8 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
                 }
             }
         }
+        // The text is read again from its start below.
+        RestoreText(run, text);
     }
     // A failure anywhere, or a form the groups cannot take: the text is
     // translated again as one tree, which finds and reports what it always

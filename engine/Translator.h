@@ -185,6 +185,12 @@ public:
     // The pattern X::DoShape that pass 19 matches at every "do", answered
     // directly in the same way.
     qelNode* MatchDoShape(qelNode* node, bool& success);
+    // The pattern X::CheckDo that pass 27 matches at every "do", answered
+    // directly in the same way.
+    qelNode* MatchDoArguments(qelNode* node, bool& success);
+    // The pattern X::CheckFunction that pass 27 matches at every "fnt:",
+    // answered directly in the same way.
+    qelNode* MatchFunctionArguments(qelNode* node, bool& success);
 
     // Whether every bracket and grouping marker of the tree (codes 35, 36,
     // 37 and 100 with value 1 or 2) is linked to its partner of the same code
@@ -219,6 +225,10 @@ public:
     static constexpr uint32_t kReleaseTextFrom = uint32_t{1} << 16;
     // Units of preprocessed text let go that way, since construction.
     uint64_t releasedTextUnits = 0;
+    // Units of preprocessed text kept a byte each once read and made into
+    // groups (the same setting: a text of at least releaseTextFrom units),
+    // since construction.
+    uint64_t narrowedTextUnits = 0;
     // Matches and templates whose moves left the tree (or that gave up at
     // the deepest nesting), since construction: a group of statements whose
     // translation looked beyond its own nodes is translated again as part
@@ -365,6 +375,10 @@ private:
     // Translates the list's nodes as one group and hands them over; false
     // when the group fails or cannot take the compact form.
     bool TranslateGroup(mivParseList& list);
+    // The read part of the text kept a byte a unit once groups are made
+    // from it, and written back before it is read again (GroupRun).
+    void NarrowRead(GroupRun& run, uint32_t groupEnd);
+    void RestoreText(GroupRun& run, const char16_t* text) noexcept;
     // Adds a pass's steps and the tree's size at its start to the group
     // run's sums (the budget of the whole tree is checked on them).
     void TallyPass(int32_t pass, uint64_t nodes) noexcept;

@@ -314,6 +314,10 @@ struct mivCompiledPattern {
     std::vector<mivPatternLiteral> literal;  // the literal that starts at a position
     size_t size = 0;                // the text's length
     std::vector<mivPatternOp> ops;  // the whole text as elements
+    // A pattern of one literal, or of one literal and "N" (the passes ask
+    // such a pattern of many nodes): answered without running the elements.
+    enum Shape : uint8_t { kElements, kLiteralOnly, kLiteralNext };
+    Shape shape = kElements;
 };
 
 namespace {
@@ -453,6 +457,11 @@ const CompiledTable& CompiledPatterns() {
                 }
             }
             CompileSequence(c, text, text + n);
+            if (!c.ops.empty() && c.ops[0].kind == mivPatternOp::kLiteral) {
+                if (c.ops.size() == 1) c.shape = mivCompiledPattern::kLiteralOnly;
+                else if (c.ops.size() == 2 && c.ops[1].kind == mivPatternOp::kMove && c.ops[1].move == u'N')
+                    c.shape = mivCompiledPattern::kLiteralNext;
+            }
             size_t slot = CompiledTable::SlotOf(text);
             while (t.slots[slot] >= 0) slot = (slot + 1) & (CompiledTable::kSlots - 1);
             t.slots[slot] = static_cast<int16_t>(t.patterns.size() - 1);
@@ -841,7 +850,21 @@ mivTranslator::Match mivTranslator::MatchTop(qelNode* node, const char16_t* patt
     if (node == nullptr) {
         m = Match::Abort;
     } else if (compiled_ != nullptr && pattern == compiled_->text) {
-        m = RunOps(0, static_cast<uint32_t>(compiled_->ops.size()), current, node);
+        if (compiled_->shape == mivCompiledPattern::kElements) {
+            m = RunOps(0, static_cast<uint32_t>(compiled_->ops.size()), current, node);
+        } else {
+            // What RunOps does with these elements: the literal fails the
+            // match where it stands, "N" off the tree aborts it.
+            const mivPatternOp& literal = compiled_->ops[0];
+            if (!MatchResolved(node, literal.literal, literal.text)) {
+                m = Match::Fail;
+            } else if (compiled_->shape == mivCompiledPattern::kLiteralOnly) {
+                m = Match::Ok;
+            } else {
+                current = node->Next();
+                m = current == nullptr ? Match::Abort : Match::Ok;
+            }
+        }
     } else {
         const char16_t* end = pattern + std::char_traits<char16_t>::length(pattern);
         m = MatchElements(pattern, end, current, node, true);
@@ -1223,6 +1246,44 @@ void mivTranslator::LinkMarker(qelNode* node) {
     LinkPartner(node);
 }
 
+// X::CheckFunction, "N“(”(NV)N“)”N“{”", worked out: the parameter list of a
+// function definition, names in parentheses, then its block.
+qelNode* mivTranslator::MatchFunctionArguments(qelNode* node, bool& success) {
+    using namespace std::string_view_literals;
+    struct Word {
+        std::u16string_view text;
+        Literal literal;
+        explicit Word(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
+        bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
+    };
+    static const Word kOpen(u"("sv), kClose(u")"sv), kBrace(u"{"sv);
+    success = false;
+    const auto abort = [&] {
+        ++leftTree;
+        return node;
+    };
+    if (node == nullptr) return abort();
+    qelNode* c = node->Next();  // N
+    if (c == nullptr) return abort();
+    if (!kOpen.At(c)) return c;  // “(”
+    // (NV)
+    for (qelNode* last = c;;) {
+        qelNode* n = last->Next();
+        if (n == nullptr) return abort();
+        if (n->GetType() != 24 ||
+            !IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()))) {
+            c = last;
+            break;
+        }
+        last = n;
+    }
+    if ((c = c->Next()) == nullptr) return abort();  // N
+    if (!kClose.At(c)) return c;                      // “)”
+    if ((c = c->Next()) == nullptr) return abort();  // N
+    success = kBrace.At(c);                           // “{”
+    return c;
+}
+
 // X::DoShape, worked out element by element:
 //   N [ {“repeat”N[{~“{”>}*]}
 //       {[V“with”“while”] [{VN[{“from”N>}*][{“to”N>}*][{“step”N>}*]}*]
@@ -1285,6 +1346,151 @@ qelNode* mivTranslator::MatchDoShape(qelNode* node, bool& success) {
     if (!kBrace.At(c)) return c;  // “{”
     if ((c = c->GetForwardPartner()) == nullptr) return abort();  // F
     success = true;
+    return c;
+}
+
+// X::CheckDo, worked out element by element:
+//   N [ {“repeat”N[{[I V Ea {“(”F} Ei]N}*]}
+//       { [{VN[{“from”N[I V Ea {“(”F}{“{”F} Ei]N}*]
+//             [{“to”N[V I Ea {“(”F}{“{”F} Ei]N}*]
+//             [{“step”N[I V Ea {“(”F}{“{”F} Ei]N}*]}*]
+//         [{“with”NVN“of”N[V Eb {“[”F}{“(”F}{“{”F} Ei]N}*]
+//         [{“while”N[{“not”N}*][V I {“(”F}{“{”F} Eb Ei]N}*] } ]
+//   “{”>“))”
+// with Ea = {“((”N[“|¤”“$¤”“%¤”“~¤”{>“.¤”PB}]PF}, Eb = {“((”N[“$¤”“%¤”{>“.¤”PB}]PF}
+// and Ei = {“((”N[“if¤”“when¤”]PF}. The second alternative cannot fail (each
+// of its parts is optional), so the first is taken exactly when “repeat”
+// stands after the "do". A move off the tree ends the whole match (Abort:
+// the stop is the node itself and leftTree counts it); an optional part
+// that fails leaves the position where it began.
+qelNode* mivTranslator::MatchDoArguments(qelNode* node, bool& success) {
+    using namespace std::string_view_literals;
+    struct Word {
+        std::u16string_view text;
+        Literal literal;
+        explicit Word(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
+        bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
+    };
+    static const Word kRepeat(u"repeat"sv), kFrom(u"from"sv), kTo(u"to"sv), kStep(u"step"sv),
+        kWith(u"with"sv), kOf(u"of"sv), kWhile(u"while"sv), kNot(u"not"sv), kParen(u"("sv), kBrace(u"{"sv),
+        kBracket(u"["sv), kCall(u"(("sv), kCallEnd(u"))"sv), kBar(u"|\u00A4"sv), kDollar(u"$\u00A4"sv),
+        kPercent(u"%\u00A4"sv), kTilde(u"~\u00A4"sv), kDot(u".\u00A4"sv), kIf(u"if\u00A4"sv),
+        kWhen(u"when\u00A4"sv);
+    success = false;
+    const auto abort = [&] {
+        ++leftTree;
+        return node;
+    };
+    const auto identifier = [](const qelNode* n) {
+        return n->GetType() == 24 &&
+               IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()));
+    };
+    enum class Step { kOk, kFail, kAbort };
+    // The alternatives of an operand, each tried from the same node.
+    enum Alt : uint8_t { kI, kV, kEa, kEb, kParenF, kBraceF, kBracketF, kEi };
+    const auto one = [&](Alt alt, qelNode*& n) -> Step {
+        switch (alt) {
+        case kI: return n->GetType() == 29 ? Step::kOk : Step::kFail;
+        case kV: return identifier(n) ? Step::kOk : Step::kFail;
+        case kParenF: case kBraceF: case kBracketF: {
+            const Word& w = alt == kParenF ? kParen : alt == kBraceF ? kBrace : kBracket;
+            if (!w.At(n)) return Step::kFail;
+            return (n = n->GetForwardPartner()) == nullptr ? Step::kAbort : Step::kOk;
+        }
+        case kEa: case kEb: {
+            if (!kCall.At(n)) return Step::kFail;
+            qelNode* m = n->Next();
+            if (m == nullptr) return Step::kAbort;
+            if (!kDollar.At(m) && !kPercent.At(m) && (alt == kEb || (!kBar.At(m) && !kTilde.At(m)))) {
+                // {>“.¤”PB}
+                qelNode* d = NextItem(m);
+                if (d == nullptr) return Step::kAbort;
+                if (!kDot.At(d)) return Step::kFail;
+                if ((d = d->Prev()) == nullptr || (d = d->GetBackwardPartner()) == nullptr) return Step::kAbort;
+                m = d;
+            }
+            if ((m = m->Prev()) == nullptr || (m = m->GetForwardPartner()) == nullptr) return Step::kAbort;
+            n = m;
+            return Step::kOk;
+        }
+        case kEi: {
+            if (!kCall.At(n)) return Step::kFail;
+            qelNode* m = n->Next();
+            if (m == nullptr) return Step::kAbort;
+            if (!kIf.At(m) && !kWhen.At(m)) return Step::kFail;
+            if ((m = m->Prev()) == nullptr || (m = m->GetForwardPartner()) == nullptr) return Step::kAbort;
+            n = m;
+            return Step::kOk;
+        }
+        }
+        return Step::kFail;
+    };
+    // [{[alternatives]N}*] at `at`: `at` moves past the operand when one
+    // stands there.
+    const auto operand = [&](std::initializer_list<Alt> alts, qelNode*& at) -> Step {
+        for (Alt alt : alts) {
+            qelNode* n = at;
+            const Step s = one(alt, n);
+            if (s == Step::kAbort) return s;
+            if (s == Step::kFail) continue;
+            if ((n = n->Next()) == nullptr) return Step::kAbort;
+            at = n;
+            return Step::kOk;
+        }
+        return Step::kFail;
+    };
+    if (node == nullptr) return abort();
+    qelNode* c = node->Next();  // N
+    if (c == nullptr) return abort();
+    if (kRepeat.At(c)) {
+        // {“repeat”N[{[IV Ea{“(”F}Ei]N}*]}
+        if ((c = c->Next()) == nullptr) return abort();
+        if (operand({kI, kV, kEa, kParenF, kEi}, c) == Step::kAbort) return abort();
+    } else {
+        // [{VN[{“from”...}*][{“to”...}*][{“step”...}*]}*]
+        if (identifier(c)) {
+            qelNode* n = c->Next();
+            if (n == nullptr) return abort();
+            static const std::initializer_list<Alt> kFromStep = {kI, kV, kEa, kParenF, kBraceF, kEi};
+            static const std::initializer_list<Alt> kToAlts = {kV, kI, kEa, kParenF, kBraceF, kEi};
+            for (const auto& [w, alts] : {std::pair{&kFrom, &kFromStep}, std::pair{&kTo, &kToAlts},
+                                          std::pair{&kStep, &kFromStep}}) {
+                if (!w->At(n)) continue;
+                qelNode* m = n->Next();
+                if (m == nullptr) return abort();
+                const Step s = operand(*alts, m);
+                if (s == Step::kAbort) return abort();
+                if (s == Step::kOk) n = m;
+            }
+            c = n;
+        }
+        // [{“with”NVN“of”N[V Eb{“[”F}{“(”F}{“{”F}Ei]N}*]
+        if (kWith.At(c)) {
+            qelNode* n = c->Next();
+            if (n == nullptr) return abort();
+            if (identifier(n)) {
+                if ((n = n->Next()) == nullptr) return abort();
+                if (kOf.At(n)) {
+                    if ((n = n->Next()) == nullptr) return abort();
+                    const Step s = operand({kV, kEb, kBracketF, kParenF, kBraceF, kEi}, n);
+                    if (s == Step::kAbort) return abort();
+                    if (s == Step::kOk) c = n;
+                }
+            }
+        }
+        // [{“while”N[{“not”N}*][V I{“(”F}{“{”F}Eb Ei]N}*]
+        if (kWhile.At(c)) {
+            qelNode* n = c->Next();
+            if (n == nullptr) return abort();
+            if (kNot.At(n) && (n = n->Next()) == nullptr) return abort();
+            const Step s = operand({kV, kI, kParenF, kBraceF, kEb, kEi}, n);
+            if (s == Step::kAbort) return abort();
+            if (s == Step::kOk) c = n;
+        }
+    }
+    if (!kBrace.At(c)) return c;                    // “{”
+    if ((c = NextItem(c)) == nullptr) return abort();  // >
+    success = kCallEnd.At(c);                        // “))”
     return c;
 }
 

@@ -389,7 +389,16 @@ qelNode* mivTranslator::CheckArguments(qelNode* k, mivResult& result, qelNode*& 
     switch (k->GetValue()) {
     case 1: run({{X::CheckSizeArgument, MISSING_ARG}, {X::CheckSizeShape, BA_SIZE}}); break;
     case 2: run({{X::CheckData, BS_DATA}}); break;
-    case 3: run({{X::CheckFunction, BS_FNT}}); break;
+    case 3: {
+        // Answered directly (X::CheckFunction).
+        bool ok = false;
+        qelNode* stop = MatchFunctionArguments(k, ok);
+        if (!ok) {
+            result = BS_FNT;
+            failNode = stop;
+        }
+        break;
+    }
     case 4: run({{X::CheckPath, BS_SELN}}); break;
     case 5: run({{X::CheckCall, BS_FNTCALL}}); break;
     case 7: run({{X::CheckElement, BA_SEACCESS}}); break;
@@ -408,7 +417,16 @@ qelNode* mivTranslator::CheckArguments(qelNode* k, mivResult& result, qelNode*& 
         break;
     }
     case 14: run({{X::CheckWhen, BS_WHEN}}); break;
-    case 15: run({{X::CheckDo, BA_DO}}); break;
+    case 15: {
+        // Answered directly (X::CheckDo).
+        bool ok = false;
+        qelNode* stop = MatchDoArguments(k, ok);
+        if (!ok) {
+            result = BA_DO;
+            failNode = stop;
+        }
+        break;
+    }
     case 28: case 30: run({{X::CheckExit, BS_EXITDO_DONEXT}}); break;
     case 29: case 31: run({{X::CheckExitIf, BA_EXITDOIF_DONEXTIF}}); break;
     case 32: case 33: case 43:

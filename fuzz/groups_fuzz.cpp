@@ -6,7 +6,9 @@
 //
 // The first input byte: bit 0 adds the source marker (see ScriptText); bits
 // 1 to 3 choose the group size (1 to 8 tokens, so that small inputs make
-// many groups). The rest is the text.
+// many groups); bit 4 lets the text read go (a long statement's) or be kept
+// a byte a unit (once groups are made) from the first unit on, as large
+// texts do. The rest is the text.
 #include <cstdint>
 #include <string>
 
@@ -24,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t groupTokens = 1u + ((data[0] >> 1) & 7u);
     const std::u16string chars(text.c_str(), static_cast<size_t>(text.GetLength()));
     const GroupedOutcome whole = CompileInGroups(chars, 0);
-    const GroupedOutcome grouped = CompileInGroups(chars, groupTokens);
+    const uint32_t releaseFrom = (data[0] & 0x10) != 0 ? 1u : mivTranslator::kReleaseTextFrom;
+    const GroupedOutcome grouped = CompileInGroups(chars, groupTokens, releaseFrom);
     // A list in compact form holds no nodes.
     Check(!whole.compactWithNodes && !grouped.compactWithNodes);
     Check(grouped.result == whole.result);

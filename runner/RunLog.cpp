@@ -47,8 +47,11 @@ plat::String aRunLog::ChooseDesktopPath() {
     qelGuardedEntry(
         [&] {
             if (!path.Exists(1)) {
+                // Made without emptying it: a run that started at the same
+                // time may have made it and written its entry meanwhile.
                 qelBufferedFile file;
                 file.outputPath = path;
+                file.outputFlags |= plat::File::modeNoTruncate;
                 file.WriteOutput();
                 file.CloseOutput();
             }
@@ -379,6 +382,9 @@ void aRunLog::WriteLog() {
                 if (file.Exists(2)) return;
                 qelBufferedFile empty;
                 empty.outputPath = path;
+                // Never emptied: another run may have made it and written
+                // its entry meanwhile.
+                empty.outputFlags |= plat::File::modeNoTruncate;
                 empty.WriteOutput();
                 empty.CloseOutput();
                 created = true;

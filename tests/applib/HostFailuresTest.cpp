@@ -182,3 +182,35 @@ TEST_F(HostFailures, InstalledLibraryFindsTheRunTimeLibrary) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Contains(r.out, "greet from XMIV\nloader: api yes, result 0x00000000")) << r.out;
 }
+
+TEST_F(HostFailures, HostsStartingTogetherKeepEveryLineOfANewLog) {
+    // Hosts that start at the same time, each writing one line to a
+    // library log that does not exist yet: the one that makes the file
+    // never empties it under another's line. Several rounds, as the
+    // hosts meet at the file's making only now and then.
+    constexpr int kHosts = 16;
+    const std::string probe = BuildDir() + "/tests/applib/probe/appxmiv_host_probe";
+    const std::string line = Utf16("Application Error (1005): 7");
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove(Native("work/library.log"));
+        std::vector<pid_t> hosts;
+        for (int i = 0; i < kHosts; ++i) {
+            const pid_t pid = xmivtest::StartProgram(
+                probe, {BuildDir() + "/lib/libAppXMIV.so", "general"}, Native("work"),
+                xmivtest::EnvironmentWith(env_), "/dev/null", "/dev/null");
+            ASSERT_NE(pid, 0);
+            hosts.push_back(pid);
+        }
+        for (const pid_t pid : hosts) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const std::string log = Log();
+        size_t lines = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++lines;
+        ASSERT_EQ(lines, static_cast<size_t>(kHosts));
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -237,6 +238,42 @@ TEST_F(FileOpCommandsTest, DeleteCases) {
     }
 }
 
+// Deleting a symbolic link removes the link itself, whatever it leads to
+// (even nothing), and leaves what it leads to in place.
+TEST_F(FileOpCommandsTest, DeleteRemovesALinkItself) {
+    temp.Put("target.txt", "t");
+    temp.Put("locked.txt", "l");
+    MakeReadOnly("locked.txt");
+    std::filesystem::create_directory(temp.Native("folder"));
+    temp.Put("folder/inside.txt", "i");
+    struct Case {
+        std::string link;
+        std::string leadsTo;  // empty: nothing there
+    };
+    const Case cases[] = {
+        {"to-file", "target.txt"},
+        {"to-read-only-file", "locked.txt"},
+        {"to-folder", "folder"},
+        {"to-nothing", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string to = c.leadsTo.empty() ? temp.Native("gone") : temp.Native(c.leadsTo);
+        ASSERT_EQ(::symlink(to.c_str(), temp.Native(c.link).c_str()), 0);
+        Push(Str(U(c.link)));
+        ASSERT_EQ(Run(222), mivRC::SUCCESS);
+        EXPECT_EQ(PopStr(), u"");
+        EXPECT_EQ(Depth(), 0);
+        struct stat st {};
+        EXPECT_NE(::lstat(temp.Native(c.link).c_str(), &st), 0);
+        if (!c.leadsTo.empty()) {
+            EXPECT_TRUE(temp.Has(c.leadsTo));
+        }
+    }
+    EXPECT_EQ(temp.Get("target.txt"), "t");
+    EXPECT_EQ(temp.Get("folder/inside.txt"), "i");
+}
+
 TEST_F(FileOpCommandsTest, AttributesReadAndSet) {
     temp.Put("f.txt", "x");
     Push(Str(U("missing")), Int(1));
@@ -288,6 +325,37 @@ TEST_F(FileOpCommandsTest, TimesRoundTripUnchanged) {
         EXPECT_EQ(Depth(), 0);
         EXPECT_EQ(AccessTime("t.txt"), 1200000000);
         EXPECT_EQ(WriteTime("t.txt"), 1300000000);
+    }
+}
+
+// A time the file system cannot hold (ext4 holds 1901 to 2446) is not set
+// and the message says so; one it holds is set with an empty message.
+TEST_F(FileOpCommandsTest, ATimeTheFileSystemCannotHoldIsAFailure) {
+    temp.Put("t.txt", "x");
+    struct Case {
+        int32_t year;
+        std::time_t seconds;  // 1 January of the year, 00:00:00 UTC
+    };
+    const Case cases[] = {
+        {2400, 13569465600},
+        {2500, 16725225600},
+        {1700, -8520336000},
+        {30000, 884541340800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.year);
+        SetTimes("t.txt", 1200000000, 1300000000);
+        const auto when = [&] { return IntSeq({c.year, 1, 1, 0, 0, 0}); };
+        Push(Seq(when(), when(), when()), Str(U("t.txt")), Int(4));
+        ASSERT_EQ(Run(223), mivRC::SUCCESS);
+        const std::u16string message = PopStr();
+        EXPECT_EQ(Depth(), 0);
+        const bool held = AccessTime("t.txt") == c.seconds && WriteTime("t.txt") == c.seconds;
+        EXPECT_EQ(message.empty(), held) << "access " << AccessTime("t.txt") << ", write "
+                                         << WriteTime("t.txt");
+        if (!held) {
+            EXPECT_NE(message.find(U("t.txt")), std::u16string::npos);
+        }
     }
 }
 

@@ -44,8 +44,10 @@ struct GroupedOutcome {
     // The list came back in compact form (and whether it still held nodes).
     bool compactTaken = false;
     bool compactWithNodes = false;
-    // Units of the preprocessed text let go as they were read.
+    // Units of the preprocessed text let go as they were read; kept a byte
+    // each once groups were made of them.
     uint64_t releasedUnits = 0;
+    uint64_t narrowedUnits = 0;
 };
 
 // releaseTextFrom: the translator's setting of that name; compactAllowed
@@ -83,6 +85,7 @@ inline GroupedOutcome CompileInGroups(const std::u16string& text, uint32_t group
     outcome.grouped = translator.groupedLists;
     outcome.regrouped = translator.regroupedLists;
     outcome.releasedUnits = translator.releasedTextUnits;
+    outcome.narrowedUnits = translator.narrowedTextUnits;
     return outcome;
 }
 

@@ -201,6 +201,42 @@ TEST_F(OutputSafetyProgramTest, ALogThatIsTheNullDeviceTakesTheEntries) {
     }
 }
 
+TEST_F(OutputSafetyProgramTest, AnOutputThatIsAFileTheSetReadsIsRefused) {
+    // The argument file and the inclusion-directories file of the set stay
+    // as they were; the output is an error in the log.
+    const std::string dirs = "* folders\r\n" + dir_.Dir() + "\r\n";
+    const std::string set = "INSTR SRC_FILES=a.miv OUT_FILE=set.xcarg NO_EXIT_MSG LOG_FILE=" +
+                            dir_.Native("run.log") + "\r\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;
+        std::string content;
+    };
+    const Case cases[] = {
+        {{"INSTR", "SRC_FILES=a.miv", "INC_DIRS=dirs.txt", "OUT_FILE=dirs.txt"}, "dirs.txt", dirs},
+        {{"BINARY", "SRC_FILES=a.miv,b.miv", "INC_DIRS=dirs.txt", "OUT_FILE=dirs.txt"},
+         "dirs.txt", dirs},
+        {{"ARGS_PATH=set.xcarg", "NO_ED_ARGS"}, "set.xcarg", set},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        ::unlink(dir_.Native("run.log").c_str());
+        dir_.Put(c.file, c.content);
+        std::vector<std::string> args = c.args;
+        if (args[0].rfind("ARGS_PATH=", 0) != 0) {
+            args.push_back("LOG_FILE=" + dir_.Native("run.log"));
+            args.push_back("NO_EXIT_MSG");
+        }
+        const ProgramResult r = RunCompiler(dir_.Dir(), args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(dir_.Get(c.file), c.content);
+        EXPECT_NE(Log().find("is the argument file or the inclusion directories file of the set"),
+                  std::string::npos)
+            << Log();
+        EXPECT_EQ(Count(Log(), "*** SUCCESS ***"), 0u) << Log();
+    }
+}
+
 TEST_F(OutputSafetyProgramTest, AnOutputThatIsTheCompilationLogIsRefused) {
     // The log keeps what earlier runs wrote; an output in its place would
     // have ended it and mixed this run's entries into the output.

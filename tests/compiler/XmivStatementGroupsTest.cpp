@@ -230,6 +230,41 @@ TEST(XmivStatementGroups, LargeScriptsWithAnErrorAtTheEnd) {
     }
 }
 
+// A large text's groups keep the text they were read from a byte a unit
+// (from a unit above 255 on, as it is) and give its pages back; an error
+// after that makes the text be read again from its start, as written.
+TEST(XmivStatementGroups, TheReadTextComesBackForASecondTranslation) {
+    const std::u16string header = u"[*::10XMIV-SOURCE-V1::*]\nt := 0 ;\n";
+    const std::u16string half = Mixed(120000);
+    const std::u16string body = half.substr(header.size());
+    struct Case {
+        const char* name;
+        std::u16string text;
+        bool narrowedAll;  // every unit read before the last groups
+    };
+    const std::vector<Case> cases = {
+        {"a bracket left open at the end", half + body + u"z := [ 1 ;\n", true},
+        {"a unit above 255 halfway", half + u"w := \"\u20AC\u00E9\" ;\n" + body + u"z := [ 1 ;\n", false},
+        {"units up to 255 only", half + u"w := \"\u00FF\u00E9\" ;\n" + body + u"z := 1 ) ;\n", true},
+        {"a unit above 255 near the start", header + u"w := \"\u0100\" ;\n" + body + u"z := if ;\n", false},
+        {"no error", half + u"w := \"\u20AC\" ;\n" + body, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome whole = Compile(c.text, 0);
+        for (const uint32_t size : {5u, mivTranslator::kGroupTokens}) {
+            SCOPED_TRACE("group tokens " + std::to_string(size));
+            const Outcome grouped = Compile(c.text, size);
+            ExpectSame(grouped, whole);
+            EXPECT_GT(grouped.narrowedUnits, 0u);
+            if (c.narrowedAll) EXPECT_GT(grouped.narrowedUnits, c.text.size() * 3 / 4);
+            else EXPECT_LT(grouped.narrowedUnits, c.text.size() * 3 / 4);
+        }
+        // Not with the setting off.
+        EXPECT_EQ(compilertest::CompileInGroups(c.text, mivTranslator::kGroupTokens, 0).narrowedUnits, 0u);
+    }
+}
+
 // Random statements of XMIV words and symbols, most of them wrong: with a
 // group at every statement they compile as the whole tree does.
 TEST(XmivStatementGroups, RandomStatementsCompileAsTheWholeTree) {

@@ -1,16 +1,16 @@
-// Branches of stack work alone (pushes of numbers, POP, SWAP, SWAP then
-// POP, COPY_TOP, COPY_ANY of an object below) chosen by IF_THEN or SWITCH,
-// which the execution loop runs at once without a frame where the objects
-// they reach own nothing: compiled from MIV text and run without a debugger
-// and with a silent one (tests/engine/PathCompare.h), the same codes,
-// stacks, failed objects and what a debugger attached midway is told. Each
-// branch is chosen through a name whose body is one IF_THEN (its last
-// branch), an IF_THEN element of a longer body, IF_THEN over a list on the
-// stack, the body that is IF_THEN alone and a body that is one SWITCH; each
-// runs four calls (the forms are made at the second), with the function
-// redefined between calls, with a debugger attached between calls, with
-// too few objects below and with nesting bounds around what the branch
-// needs.
+// Bodies of stack work alone (pushes of numbers, POP, SWAP, SWAP then POP,
+// COPY_TOP, COPY_ANY of an object below), which the execution loop runs at
+// once without a frame where the objects they reach own nothing: compiled
+// from MIV text and run without a debugger and with a silent one
+// (tests/engine/PathCompare.h), the same codes, stacks, failed objects and
+// what a debugger attached midway is told. Each body runs as the body of a
+// name, or as a branch chosen through a name whose body is one IF_THEN (its
+// last branch), an IF_THEN element of a longer body, IF_THEN over a list on
+// the stack, the body that is IF_THEN alone and a body that is one SWITCH;
+// each runs four calls (the forms are made at the second), with the
+// function redefined between calls, with a debugger attached between
+// calls, with too few objects below and with nesting bounds around what
+// the body needs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -56,23 +56,22 @@ std::vector<Branch> Branches() {
     };
 }
 
-// How the branch is chosen: the definitions (`%` stands for the branch),
-// and the name called.
+// How the body runs: the definitions of f (`%` stands for the body).
 struct Way {
     std::u16string definitions;
-    std::u16string call;
     std::string name;
 };
 
 std::vector<Way> Ways() {
     return {
-        {u"f := { `if_then [ { `( `copy_any 3 `> 1000 `) } , { } , % ] };", u"f", "a body that is one IF_THEN"},
-        {u"f := { 0 , `pop , `if_then [ { `( `copy_any 3 `< 1000 `) } , % ] };", u"f", "an IF_THEN element"},
-        {u"lst := [ { `( `copy_any 3 `< 1000 `) } , % ]; f := { `lst , `if_then };", u"f",
+        {u"f := %;", "the body of the name itself"},
+        {u"f := { `if_then [ { `( `copy_any 3 `> 1000 `) } , { } , % ] };", "a body that is one IF_THEN"},
+        {u"f := { 0 , `pop , `if_then [ { `( `copy_any 3 `< 1000 `) } , % ] };", "an IF_THEN element"},
+        {u"lst := [ { `( `copy_any 3 `< 1000 `) } , % ]; f := { `lst , `if_then };",
          "IF_THEN over a list on the stack"},
-        {u"lst := [ { `( `copy_any 3 `< 1000 `) } , % ]; k := { `if_then }; f := { `lst , `k };", u"f",
+        {u"lst := [ { `( `copy_any 3 `< 1000 `) } , % ]; k := { `if_then }; f := { `lst , `k };",
          "a body that is IF_THEN alone"},
-        {u"defr := { `set_cur_act 4 }; f := { `switch `copy_any 3 defr `&equal [ -5 , { } , % ] };", u"f",
+        {u"defr := { `set_cur_act 4 }; f := { `switch `copy_any 3 defr `&equal [ -5 , { } , % ] };",
          "a body that is one SWITCH"},
     };
 }
@@ -94,8 +93,12 @@ void CompileText(mivCompileContext& context, const std::u16string& text) {
     mivDebugSlot = held;
 }
 
-PathOutcome RunCase(const Way& way, const Branch& branch, Change change, int32_t maxDepth) {
-    const std::string name = way.name + ", " + branch.name +
+// Runs f four times through `call`: "f" itself (its body the bottom frame
+// of the execution loop), "g", a body that calls f by name, or "g2" to
+// "g7", each a body that calls the one before it (two levels more each).
+PathOutcome RunCase(const Way& way, const Branch& branch, Change change, int32_t maxDepth,
+                    const char16_t* call = u"g") {
+    const std::string name = way.name + ", " + branch.name + ", called as " + Narrow(call) +
                              (change == Change::kRedefined  ? ", redefined"
                               : change == Change::kAttached ? ", debugger attached"
                                                             : "") +
@@ -108,7 +111,9 @@ PathOutcome RunCase(const Way& way, const Branch& branch, Change change, int32_t
         Define(in, u"attach", Exe(kAttach));
         mivCompileContext context;
         context.SetInterpreter(&in);
-        CompileText(context, u"nop_test := 0;" + WithBranch(way.definitions, branch.text));
+        CompileText(context, u"nop_test := 0; g := { `f }; g2 := { `g }; g3 := { `g2 }; g4 := { `g3 }; "
+                             u"g5 := { `g4 }; g6 := { `g5 }; g7 := { `g6 };" +
+                                 WithBranch(way.definitions, branch.text));
         if (maxDepth > 0) in.SetMaxDepth(maxDepth);
         for (int run = 0; run < 4; ++run) {
             if (run == 2 && change == Change::kRedefined)
@@ -116,7 +121,7 @@ PathOutcome RunCase(const Way& way, const Branch& branch, Change change, int32_t
                 CompileText(context, WithBranch(way.definitions, u"{ `pop , 42 , `copy_top }"));
             if (run == 2 && change == Change::kAttached) codes.push_back(Cmd(u"attach").Execute(in));
             CompileText(context, branch.below);
-            codes.push_back(Cmd(way.call.c_str()).Execute(in));
+            codes.push_back(Cmd(call).Execute(in));
         }
     });
 }
@@ -128,22 +133,26 @@ PathOutcome RunCase(const Way& way, const Branch& branch, Change change, int32_t
 TEST(ShuffleBranches, SameAsTheGeneralRun) {
     for (const Way& way : Ways()) {
         for (const Branch& branch : Branches()) {
-            const PathOutcome fast = RunCase(way, branch, Change::kNone, 0);
-            if (!branch.expected.empty()) {
-                EXPECT_EQ(fast.shortStack, branch.expected) << way.name << ", " << branch.name;
+            for (const char16_t* call : {u"f", u"g"}) {
+                const PathOutcome fast = RunCase(way, branch, Change::kNone, 0, call);
+                if (!branch.expected.empty()) {
+                    EXPECT_EQ(fast.shortStack, branch.expected) << way.name << ", " << branch.name;
+                }
             }
         }
     }
 }
 
 // The function redefined between calls, a debugger attached between calls,
-// and nesting bounds around the levels of the call and its branch.
+// and the nesting bound met around the levels of the call and its body.
 TEST(ShuffleBranches, RedefinedAttachedAndBounded) {
     for (const Way& way : Ways()) {
         for (const Branch& branch : Branches()) {
             RunCase(way, branch, Change::kRedefined, 0);
             RunCase(way, branch, Change::kAttached, 0);
-            for (const int32_t bound : {2, 3, 4, 5, 6, 7}) RunCase(way, branch, Change::kNone, bound);
+            // (16 is the lowest bound: the calls from deeper down meet it.)
+            for (const int32_t bound : {16, 17})
+                for (const char16_t* call : {u"g4", u"g5", u"g6", u"g7"}) RunCase(way, branch, Change::kNone, bound, call);
         }
     }
 }
@@ -157,7 +166,7 @@ TEST(ShuffleBranches, RecursionWithLeavesOfStackWork) {
         u"{ `( `copy_any 3 `= `copy_any 3 `) } , { `pop , `pop , 1 } , "
         u"{ `start_op , `( `copy_any 5 `- 1 `) , `( `copy_any 5 `- 1 `) , `f , `( `copy_any 6 `- 1 `) , "
         u"`copy_any 4 , `f , `end_op `&add , `pop `swap , `pop `swap } ] };";
-    for (const int32_t bound : {0, 8, 12, 16, 20, 24, 28}) {
+    for (const int32_t bound : {0, 16, 17, 18, 19, 20, 21, 24, 28}) {
         const PathOutcome fast = CompareOnBothPaths(
             "binom (bound " + std::to_string(bound) + ")", [&](HookedInterpreter& in, Codes& codes) {
                 mivCompileContext context;

@@ -125,9 +125,10 @@ TEST(TranslatorDirectMatch, OtherPatternsGoToThePatternMachine) {
 }
 
 
-// The check of an "if" (X::CheckIf) and the shape of a "do" (X::DoShape),
-// answered directly, against the pattern machine: success, stop node and
-// the count of matches that left the tree.
+// The checks of an "if" (X::CheckIf) and of a function's parameters
+// (X::CheckFunction) and the shape of a "do" (X::DoShape), answered
+// directly, against the pattern machine: success, stop node and the count
+// of matches that left the tree.
 struct KeywordComparison {
     int64_t compared = 0;
     int64_t succeeded = 0;
@@ -135,7 +136,9 @@ struct KeywordComparison {
     void At(mivTranslator& translator, qelNodeList& tree, const std::string& what) {
         using Direct = qelNode* (mivTranslator::*)(qelNode*, bool&);
         static const std::pair<mivXT, Direct> kDirect[] = {{mivXT::CheckIf, &mivTranslator::MatchIfArguments},
-                                                           {mivXT::DoShape, &mivTranslator::MatchDoShape}};
+                                                           {mivXT::DoShape, &mivTranslator::MatchDoShape},
+                                                           {mivXT::CheckFunction, &mivTranslator::MatchFunctionArguments},
+                                                           {mivXT::CheckDo, &mivTranslator::MatchDoArguments}};
         for (const auto& [id, direct] : kDirect) {
             const std::u16string copy(mivTranslatorText(id));
             for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
@@ -165,7 +168,7 @@ public:
     KeywordComparison comparison;
 };
 
-TEST(TranslatorDirectMatch, IfCheckHalfwayThroughThePasses) {
+TEST(TranslatorDirectMatch, KeywordChecksHalfwayThroughThePasses) {
     static const char16_t* const kScripts[] = {
         u"if (x > 3) then { y := 1 ; } endif ;",
         u"if not (x > 3) then { y := 1 ; } not c then { y := 2 ; } else { y := 3 ; } endif ;",
@@ -180,6 +183,7 @@ TEST(TranslatorDirectMatch, IfCheckHalfwayThroughThePasses) {
         u"if x then { } ; if endif ; if ; endif ;",
         u"if f(x).a then { } f(x)$2 then { } endif ; do while (x > 0) { if x then { } endif ; } ;",
         u"t := fnt: (a) { if a then { } endif ; } ; when x is 1 then { } endwhen ;",
+        u"f := fnt: (a b c) { (a + b) ; } ; g := fnt: () { } ; h := fnt: (a 1) { } ; k := fnt: a { } ;",
         u"do i from 1 to 10 step 2 { t += i ; } ; do { x -= 1 ; } ; do repeat 5 { } ; do repeat { } ;",
         u"do with e of s { } ; do i with e of [ 1 , 2 ] { } ; do while not (x > 0) { } ; do while x { } ;",
         u"do i from f(x) to s$1 step p.q { } ; do i to 3 from 1 { } ; do from 1 { } ; do with e { } ;",
@@ -203,7 +207,8 @@ TEST(TranslatorDirectMatch, IfCheckHalfwayThroughThePasses) {
 
 // Trees of the nodes the checks look at (keyword nodes, grouping markers,
 // brackets, names, numbers), in random order and in every prefix of the
-// shapes an "if" and a "do" take: moves run off the tree at every place.
+// shapes an "if", a "do" and a "fnt:" take: moves run off the tree at every
+// place.
 struct NodeTree {
     mivParseList list;
     explicit NodeTree(const std::vector<std::u16string>& tokens) {
@@ -243,7 +248,7 @@ std::vector<std::u16string> Split(std::u16string_view text) {
     return out;
 }
 
-TEST(TranslatorDirectMatch, IfCheckAndDoShapeOnEveryPrefixAndRandomTrees) {
+TEST(TranslatorDirectMatch, KeywordChecksOnEveryPrefixAndRandomTrees) {
     mivTranslator translator;
     KeywordComparison comparison;
     static const char16_t* const kShapes[] = {
@@ -257,6 +262,20 @@ TEST(TranslatorDirectMatch, IfCheckAndDoShapeOnEveryPrefixAndRandomTrees) {
         u"do i from 1 to ( n ) step 2 with e of [ 1 ] while not ( x ) { a } ;",
         u"do repeat ( n ) { } do repeat { } do with e of s { } do while x { } do { }",
         u"do i from 1 to 2 do with e x { } do while not not { } do i to from 1 { }",
+        u"(( fnt:¤ ( a b c ) { x } )) (( fnt:¤ ( ) { } )) (( fnt:¤ ( a # ) { } )) (( fnt:¤ ( a ) ( b ) ))",
+        u"(( do i from 1 to ( n ) step 2 { a } )) (( do repeat # { } )) (( do while not x { } )) (( do { } ))",
+        u"(( do repeat (( f (( |¤ ( a ) )) )) { } )) (( do repeat (( x (( ~¤ ( 2 ) )) )) { } x ))",
+        u"(( do repeat (( if¤ x )) { } )) (( do repeat (( a .¤ b )) { } )) (( do repeat ( n ) { } ))",
+        u"(( do i from (( a .¤ b )) to (( ( c ) .¤ d )) step (( when¤ x )) { } ))",
+        u"(( do i from { a } to ( b ) step [ c ] { } )) (( do i from (( s (( |¤ ( 1 ) )) )) { } ))",
+        u"(( do with e of (( s (( $¤ ( 1 ) )) )) { } )) (( do with e of [ 1 ] { } )) (( do with e of { a } { } ))",
+        u"(( do with e of (( if¤ x )) { } )) (( do with e of (( s (( |¤ ( 1 ) )) )) { } ))",
+        u"(( do while (( p (( %¤ ( 2 ) )) )) { } )) (( do while not # { } )) (( do while (( when¤ x )) { } ))",
+        u"(( do while { a } { } )) (( do while (( a .¤ b )) { } )) (( do i with e of s while x { } ))",
+        u"(( do repeat (( |¤ f ( a ) )) { } )) (( do repeat (( ~¤ x 2 )) { } )) (( do repeat (( $¤ s 1 )) { } ))",
+        u"(( do i from (( ~¤ x 2 )) to (( %¤ p 2 )) step (( |¤ f ( a ) )) { } )) (( do while (( ~¤ x 2 )) { } ))",
+        u"(( do with e of (( $¤ s 1 )) { } )) (( do with e of (( ~¤ x 2 )) { } )) (( do while (( $¤ s 1 )) { } ))",
+        u"(( do while not not ( x ) { } )) (( do while not ; { } )) (( do i from ; to 2 { } ))",
     };
     for (const char16_t* shape : kShapes) {
         const std::vector<std::u16string> tokens = Split(shape);
@@ -269,6 +288,7 @@ TEST(TranslatorDirectMatch, IfCheckAndDoShapeOnEveryPrefixAndRandomTrees) {
         u"if¤", u"endif¤", u"not", u"then", u"else", u"x", u"((", u"))", u"(", u")", u"{", u"}",
         u"[", u"]", u"$¤", u"%¤", u".¤", u"#", u";", u"then", u"{", u"}", u"((", u"))",
         u"do", u"repeat", u"with", u"while", u"from", u"to", u"step", u"of", u"i", u"{", u"}",
+        u"fnt:¤", u"(", u"a", u"b", u")", u"(", u"|¤", u"~¤", u"when¤", u"((", u"))",
     };
     std::mt19937 random(42);
     for (int32_t round = 0; round < 4000; ++round) {

@@ -50,10 +50,14 @@ public:
                 const char16_t* text = mivTranslatorText(id);
                 const std::u16string copy(text);
                 bool compiledOk = false, plainOk = false;
+                const uint64_t before = leftTree;
                 qelNode* compiledStop = MatchPattern(n, text, compiledOk);
+                const uint64_t compiledLeft = leftTree - before;
                 qelNode* plainStop = MatchPattern(n, copy.c_str(), plainOk);
                 EXPECT_EQ(compiledOk, plainOk) << "pattern " << static_cast<int32_t>(id);
                 EXPECT_EQ(compiledStop, plainStop) << "pattern " << static_cast<int32_t>(id);
+                // A match that leaves the tree is counted the same way.
+                EXPECT_EQ(compiledLeft, leftTree - before - compiledLeft) << "pattern " << static_cast<int32_t>(id);
                 ++compared;
             }
             ++nodes;
@@ -83,6 +87,41 @@ struct Tree {
         for (uint16_t code : {uint16_t{35}, uint16_t{36}, uint16_t{37}}) list.PairNodes(code, 1, code, 2);
     }
 };
+
+// Every pattern of the table, worked out and read element by element, at
+// every node of every prefix of MIV texts of the words the patterns look
+// for: a step off the tree ends both the same way (stop, success and the
+// count of matches that left the tree).
+TEST(TranslatorShortcuts, WorkedOutPatternsAtTheEndOfTheTree) {
+    static const char16_t* const kTexts[] = {
+        u"repeat\tfrom\tto\tstep\twith\twhile\tnot\tthen\telse\tis\tof",
+        u"x\t:=\t{\ta\t}\t[\t1\t]\t(\tb\t)\t;\tv\t,",
+    };
+    int64_t compared = 0;
+    for (const char16_t* text : kTexts) {
+        const std::u16string whole(text);
+        for (size_t cut = 1; cut <= whole.size(); ++cut) {
+            if (cut < whole.size() && whole[cut] != u'\t') continue;
+            Tree tree(whole.substr(0, cut));
+            mivTranslator& t = tree.translator;
+            for (qelNode* n = tree.list.First(); n != nullptr; n = n->Next()) {
+                for (mivXT id : kPatterns) {
+                    const std::u16string copy(mivTranslatorText(id));
+                    bool compiledOk = false, plainOk = false;
+                    const uint64_t before = t.leftTree;
+                    qelNode* compiledStop = t.MatchPattern(n, mivTranslatorText(id), compiledOk);
+                    const uint64_t compiledLeft = t.leftTree - before;
+                    qelNode* plainStop = t.MatchPattern(n, copy.c_str(), plainOk);
+                    EXPECT_EQ(compiledOk, plainOk) << "pattern " << static_cast<int32_t>(id);
+                    EXPECT_EQ(compiledStop, plainStop) << "pattern " << static_cast<int32_t>(id);
+                    EXPECT_EQ(compiledLeft, t.leftTree - before - compiledLeft) << "pattern " << static_cast<int32_t>(id);
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
 
 TEST(TranslatorShortcuts, QuotingAnItemFollowsThePattern) {
     // Names, assignment targets, routine names that stay as they are, an

@@ -125,3 +125,71 @@ TEST(MivXmivCallShapes, DebuggerAttachedMidway) {
         },
         true);
 }
+
+// Functions whose body is one operation, called with no frame at all where
+// the operation can be done at once (and with their frames where it
+// cannot): functions and globals redefined between calls, operations that
+// fail or cannot be done at once, bodies that assign, calls nested in
+// calls and in a recursion near the nesting bound, and a debugger attached
+// between calls.
+TEST(MivXmivCallShapes, BodiesOfOneOperation) {
+    const std::vector<Case> cases = {
+        {"one parameter, in a loop",
+         {"X:inc := fnt: (a) { (a + 1) ; } ; n := 0 ; do i from 1 to 9 { n := inc(n) ; } ; n ;"}, "9"},
+        {"more calls than the levels that nest in C++, then a deep recursion",
+         {"X:inc := fnt: (a) { (a + 1) ; } ; n := 0 ; do i from 1 to 4000 { n := inc(n) ; } ;"
+          " r := fnt: (m) { if (m = 0) then { 0 ; exitdo ; } endif ; (r((m - 1)) + 1) ; } ; x := r(900) ; n ; x ;"},
+         "4000 900"},
+        {"no parameter, and three",
+         {"X:k := fnt: () { (2 * 3) ; } ; f := fnt: (a b c) { (b - c) ; } ; s := 0 ;"
+          " do i from 1 to 4 { s := (s + k()) ; s := (s + f(i s 1)) ; } ; s ;"},
+         nullptr},
+        {"a global read by the operation, changed between calls",
+         {"X:g := 5 ; f := fnt: (a) { (a * g) ; } ; s := 0 ; do i from 1 to 4 { s := (s + f(i)) ; g := (g + 1) ; } ; s ; g ;"},
+         nullptr},
+        {"the function redefined between calls, also as a body of two elements",
+         {"X:f := fnt: (a) { (a + 1) ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "X:f := fnt: (a) { (a - 1) ; } ; do i from 1 to 3 { y := f(i) ; } ;",
+          "X:f := fnt: (a) { t := 3 ; (a * t) ; } ; do i from 1 to 3 { z := f(i) ; } ; x ; y ; z ;"},
+         "4 2 9"},
+        {"a parameter's name also a global",
+         {"X:a := 100 ; f := fnt: (a) { (a + a) ; } ; do i from 1 to 3 { x := f(i) ; a := (a + 1) ; } ; x ; a ;"},
+         "6 103"},
+        {"operations that fail or cannot be done at once",
+         {"X:f := fnt: (a) { (12 / (a - 3)) ; } ; do i from 1 to 5 { x := f(i) ; } ;",
+          "X:g := fnt: (a) { (a + \"x\") ; } ; y := g(\"a\") ; z := g(1) ;",
+          "X:h := fnt: (a) { (a + 1) ; } ; w := h(1.5) ; v := h(\"s\") ;"},
+         nullptr},
+        {"a body that assigns a global, and one that assigns a new name",
+         {"X:g := 0 ; f := fnt: (a) { g := (a + 1) ; } ; do i from 1 to 3 { x := f(i) ; } ; g ;",
+          "X:h := fnt: (a) { q := (a * 2) ; } ; do i from 1 to 3 { y := h(i) ; } ;"},
+         nullptr},
+        {"too few arguments",
+         {"X:f := fnt: (a b) { (a + b) ; } ; x := f(1 2) ;", "f 1 @:Call ;"}, nullptr},
+        {"calls in the arguments of calls",
+         {"X:sq := fnt: (x) { (x * x) ; } ; add := fnt: (a b) { (a + b) ; } ; r := 0 ;"
+          " do i from 1 to 4 { r := add(sq(add(i r)) sq(i)) ; } ; r ;"},
+         nullptr},
+    };
+    ExpectSame(cases);
+    const std::vector<Case> bounded = {
+        {"nested in a recursion",
+         {"X:inc := fnt: (a) { (a + 1) ; } ; r := fnt: (n) { if (n = 0) then { 0 ; exitdo ; } endif ; inc(r((n - 1))) ; } ;"
+          " do i from 1 to 3 { x := r(i) ; } ; x := r(30) ;"},
+         nullptr},
+        {"nested in its own arguments",
+         {"X:inc := fnt: (a) { (a + 1) ; } ;"
+          " x := inc(inc(inc(inc(inc(inc(inc(inc(inc(inc(inc(inc(inc(inc(inc(inc(0)))))))))))))))) ;"},
+         nullptr},
+    };
+    for (int32_t depth : {12, 13, 14, 15, 16, 17, 18, 19, 20, 30, 45, 70}) ExpectSameCases(bounded, depth);
+    ExpectSame({{"a debugger attached between calls",
+                 {"X:f := fnt: (a) { (a * 3) ; } ;"
+                  " main := fnt: () { s := 0 ; do i from 1 to 6 { s := (s + f(i)) ; if (i = 3) then { custom 9105 ; } endif ; } ; s ; } ;"},
+                 nullptr},
+                {"a debugger attached inside a call of a function that calls one",
+                 {"X:f := fnt: (a) { (a * 3) ; } ; g := fnt: (a) { if (a = 2) then { custom 9105 ; } endif ; f(a) ; } ;"
+                  " main := fnt: () { s := 0 ; do i from 1 to 4 { s := (s + g(i)) ; s := (s + f(i)) ; } ; s ; } ;"},
+                 nullptr}},
+               true);
+}

@@ -9,10 +9,13 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -300,4 +303,106 @@ TEST_F(RunLogFiles, ScriptsAppendingToOneFileAtOnceKeepEveryLine) {
     for (int i = 0; i < kRuns * 100; ++i) expected += "a line of one run\n";
     EXPECT_EQ(text.size(), expected.size());
     EXPECT_EQ(text, expected);
+}
+
+// True when the process waits to write to a full pipe.
+bool WaitsOnAPipe(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    std::getline(in, where);
+    return where.find("pipe_write") != std::string::npos;
+}
+
+TEST_F(RunLogFiles, RunsMakingANewLogTogetherKeepEveryEntry) {
+    // Many runs fail at once and find no log yet, one of their naming or
+    // the one in the default place: the run that makes the file never
+    // empties it under an entry that another run has written since. The
+    // runs meet there: each one's first line of output waits on a full
+    // pipe until all of them wait, and they go on together to fail and to
+    // their log; and the log
+    // lies deep down in folders, so that a run takes a while from finding
+    // no file to making it (it checks the folders on the way), long enough
+    // for another run to make the file and write its entry.
+    constexpr int kRuns = 16;
+    std::string deep;
+    for (int depth = 0; depth < 300; ++depth) deep += "d/";
+    struct Place {
+        const char* name;
+        std::string logFile;  // the option's value; empty: the default place
+        std::string stateHome;
+        std::string log;  // in the temporary folder
+    };
+    const Place places[] = {
+        {"named", deep + "new.log", Native("state"), "work/" + deep + "new.log"},
+        {"default", "", Native("state/" + deep), "state/" + deep + "RunXMIV/RunXMIV.log"},
+    };
+    std::filesystem::create_directories(Native("work/" + deep));
+    std::filesystem::create_directories(Native("state/" + deep));
+    Put("work/meet.miv", "custom 157 \"meet\\n\";\ncustom 17 196611;\n");
+    const std::string pipe = Native("out.fifo");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int held = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    char buffer[1 << 16];
+    std::memset(buffer, 'x', sizeof buffer);
+    for (const Place& place : places) {
+        env_["XDG_STATE_HOME"] = place.stateHome;
+        std::vector<std::string> args = {"NO_LOADER", "SCRIPTS=meet.miv"};
+        if (!place.logFile.empty()) args.push_back("LOG_FILE=" + place.logFile);
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(std::string(place.name) + " round " + std::to_string(round));
+            std::filesystem::remove(Native(place.log));
+            while (write(held, buffer, sizeof buffer) > 0) {
+            }
+            std::vector<pid_t> runs;
+            for (int i = 0; i < kRuns; ++i) {
+                const pid_t pid = xmivtest::StartProgram(program_, args, Native("work"),
+                                                         xmivtest::EnvironmentWith(env_), pipe, pipe);
+                ASSERT_NE(pid, 0);
+                runs.push_back(pid);
+            }
+            // At most a few seconds for all of them to wait; they go on
+            // regardless.
+            for (int wait = 0; wait < 150; ++wait) {
+                size_t waiting = 0;
+                for (const pid_t pid : runs) waiting += WaitsOnAPipe(pid) ? 1 : 0;
+                if (waiting == runs.size()) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            // Drained as long as any run writes; one still there after two
+            // minutes hangs and is ended.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            size_t ended = 0;
+            while (ended < runs.size()) {
+                if (std::chrono::steady_clock::now() > end) {
+                    for (const pid_t pid : runs)
+                        if (pid != 0) kill(pid, SIGKILL);
+                    while (read(held, buffer, sizeof buffer) > 0) {
+                    }
+                    for (const pid_t pid : runs)
+                        if (pid != 0) waitpid(pid, nullptr, 0);
+                    close(held);
+                    FAIL() << "a run hangs";
+                }
+                while (read(held, buffer, sizeof buffer) > 0) {
+                }
+                for (pid_t& pid : runs) {
+                    int status = 0;
+                    if (pid != 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+                        pid = 0;
+                        ++ended;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const std::string log = Get(place.log);
+            size_t entries = 0;
+            for (size_t at = log.find("File: meet.miv"); at != std::string::npos;
+                 at = log.find("File: meet.miv", at + 1))
+                ++entries;
+            EXPECT_EQ(entries, static_cast<size_t>(kRuns)) << log;
+        }
+    }
+    close(held);
 }

@@ -1,0 +1,176 @@
+// Operations written with the operator after both operands (START_OP, x, y,
+// the operator pushed, END_OP, as a script folds in reverse Polish order),
+// which the threaded form runs at once as it runs `( x op y )`, against the
+// general run: every case runs without a debugger and with a silent one
+// (tests/engine/PathCompare.h), at several nesting bounds, and must leave
+// the same codes, stacks, dictionaries, failed objects and what a debugger
+// attached midway is told. The cases cover numbers, names, copies of stack
+// objects (the first operand, the second, and a copy of the first operand
+// itself), decimals and texts, results pushed, assigned, taken as a
+// condition by IF_THEN or by GO_END, failing folds, and names redefined or
+// a debugger attached between the runs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/LoopBuilders.h"
+#include "tests/engine/LoopNameHooks.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using namespace mivIntrinsic;
+using Codes = std::vector<mivResult>;
+
+constexpr uint32_t kRedefine = 9721;  // a newer entry of x (its number plus 10); then the AddNameHooks codes
+constexpr uint32_t kAttach = kRedefine + 2;
+
+mivObject Hook(uint32_t code) { return Proc(Exe(code)); }
+
+void DefineNames(HookedInterpreter& in) {
+    Define(in, u"x", Int(5));
+    Define(in, u"a", Int(3));
+    Define(in, u"d", Dec(1.5));
+    Define(in, u"s", Str(u"s"));
+    Define(in, u"zero", Int(0));
+    Define(in, u"list", Seq(Int(1)));
+}
+
+struct Case {
+    std::string name;
+    std::function<mivObject()> body;  // run three times
+    const char* stack;                // after the runs at no bound; null: not stated
+};
+
+void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        for (const int32_t maxDepth : {0, 16, 17, 18, 19, 20, 24}) {
+            const std::string name = c.name + " (bound " + std::to_string(maxDepth) + ")";
+            const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
+                AddNameHooks(in, kRedefine);
+                DefineNames(in);
+                Define(in, u"body", c.body());
+                const std::u16string inner = NestUnderNames(in, u"body", 3, maxDepth);
+                for (int run = 0; run < 3; ++run) codes.push_back(Cmd(inner.c_str()).Execute(in));
+                in.probe += "|";
+                for (const char16_t* n : {u"x", u"y", u"s", u"d"})
+                    if (const mivDictEntry* e = in.FindNameEntry(plat::String(n))) in.probe += Short(e->object) + " ";
+            });
+            if (maxDepth == 0 && c.stack != nullptr) {
+                EXPECT_EQ(out.shortStack, c.stack) << name;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TEST(MivOperatorLast, PushedResultsAgree) {
+    RunCases({
+        {"numbers", [] { return Proc(Cmdi(START_OP), Int(7), Int(3), OpPushed(mivOp::SUB), Cmdi(END_OP)); }, "-4 -4 -4"},
+        {"names", [] { return Proc(Cmdi(START_OP), Cmd(u"x"), Cmd(u"a"), OpPushed(mivOp::MULT), Cmdi(END_OP)); },
+         "15 15 15"},
+        {"a copy pushed second", [] {
+             return Proc(Int(10), Cmdi(START_OP), Int(1), Int(3), Cmdi(COPY_ANY), OpPushed(mivOp::SUB), Cmdi(END_OP),
+                         Cmdi(SWAP), Cmdi(POP));
+         },
+         "9 9 9"},
+        {"a copy pushed first", [] {
+             return Proc(Int(10), Cmdi(START_OP), Int(2), Cmdi(COPY_ANY), Int(1), OpPushed(mivOp::SUB), Cmdi(END_OP),
+                         Cmdi(SWAP), Cmdi(POP));
+         },
+         "-9 -9 -9"},
+        {"both copied", [] {
+             return Proc(Int(10), Int(4), Cmdi(START_OP), Int(3), Cmdi(COPY_ANY), Int(3), Cmdi(COPY_ANY),
+                         OpPushed(mivOp::GREAT), Cmdi(END_OP));
+         },
+         nullptr},
+        {"a copy of the first operand", [] {
+             return Proc(Cmdi(START_OP), Int(6), Int(1), Cmdi(COPY_ANY), OpPushed(mivOp::MULT), Cmdi(END_OP));
+         },
+         nullptr},
+        {"a copy of the MARK's count", [] {
+             return Proc(Cmdi(START_OP), Int(1), Cmdi(COPY_ANY), Int(2), OpPushed(mivOp::ADD), Cmdi(END_OP));
+         },
+         nullptr},
+        {"a decimal", [] { return Proc(Cmdi(START_OP), Cmd(u"d"), Dec(0.25), OpPushed(mivOp::ADD), Cmdi(END_OP)); },
+         nullptr},
+        {"texts", [] { return Proc(Cmdi(START_OP), Cmd(u"s"), Str(u"t"), OpPushed(mivOp::ADD), Cmdi(END_OP)); },
+         nullptr},
+        {"a division by zero", [] {
+             return Proc(Cmdi(START_OP), Cmd(u"x"), Cmd(u"zero"), OpPushed(mivOp::DIV), Cmdi(END_OP));
+         },
+         nullptr},
+        {"a list as an operand", [] {
+             return Proc(Cmdi(START_OP), Cmd(u"list"), Int(1), OpPushed(mivOp::ADD), Cmdi(END_OP));
+         },
+         nullptr},
+        {"a copy below the bottom", [] {
+             return Proc(Cmdi(START_OP), Int(9), Cmdi(COPY_ANY), Int(1), OpPushed(mivOp::ADD), Cmdi(END_OP));
+         },
+         nullptr},
+    });
+}
+
+TEST(MivOperatorLast, AssignedConditionsAndChangesAgree) {
+    RunCases({
+        {"x := x a +, in a loop", [] {
+             return Loops(3, Proc(Cmdi(START_OP), Cmd(u"x"), Cmd(u"a"), OpPushed(mivOp::ADD), Cmdi(END_OP), Str(u"x"),
+                                  Cmdi(ASN_DICT_ITEM)));
+         },
+         ""},
+        {"x := 2 x -, the target pushed second", [] {
+             return Proc(Cmdi(START_OP), Int(2), Cmd(u"x"), OpPushed(mivOp::SUB), Cmdi(END_OP), Str(u"x"),
+                         Cmdi(ASN_DICT_ITEM));
+         },
+         ""},
+        {"y := x 4 *, a new name", [] {
+             return Proc(Cmdi(START_OP), Cmd(u"x"), Int(4), OpPushed(mivOp::MULT), Cmdi(END_OP), Str(u"y"),
+                         Cmdi(ASN_DICT_ITEM));
+         },
+         ""},
+        {"s := s x +, a text grown", [] {
+             return Proc(Cmdi(START_OP), Cmd(u"s"), Cmd(u"x"), OpPushed(mivOp::ADD), Cmdi(END_OP), Str(u"s"),
+                         Cmdi(ASN_DICT_ITEM));
+         },
+         ""},
+        {"a condition of IF_THEN", [] {
+             return Proc(Seq(Proc(Cmdi(START_OP), Cmd(u"x"), Int(6), OpPushed(mivOp::LESS), Cmdi(END_OP)), Proc(Int(1))),
+                         Cmdi(IF_THEN));
+         },
+         ""},
+        {"a condition copied from below", [] {
+             return Proc(Int(4), Seq(Proc(Cmdi(START_OP), Int(2), Cmdi(COPY_ANY), Int(6), OpPushed(mivOp::GREAT),
+                                          Cmdi(END_OP)),
+                                     Proc(Int(1))),
+                         Cmdi(IF_THEN));
+         },
+         "4 1 4 1 4 1"},
+        {"a condition taken by GO_END", [] {
+             return Proc(Cmdi(START_OP), Cmd(u"x"), Int(5), OpPushed(mivOp::EQUAL), Cmdi(END_OP), Cmdi(GO_END), Int(99));
+         },
+         ""},
+        {"a condition not taken by GO_END", [] {
+             return Proc(Cmdi(START_OP), Cmd(u"x"), Int(4), OpPushed(mivOp::EQUAL), Cmdi(END_OP), Cmdi(GO_END), Int(99));
+         },
+         "99 99 99"},
+        {"x redefined between the passes", [] {
+             return Loops(3, Join({Proc(Cmdi(START_OP), Cmd(u"x"), Int(1), OpPushed(mivOp::ADD), Cmdi(END_OP), Str(u"y"),
+                                        Cmdi(ASN_DICT_ITEM)),
+                                   Hook(kRedefine)}));
+         },
+         ""},
+        {"a debugger attached midway", [] {
+             return Loops(3, Join({Proc(Cmdi(START_OP), Cmd(u"x"), Cmd(u"a"), OpPushed(mivOp::SUB), Cmdi(END_OP)),
+                                   Hook(kAttach)}));
+         },
+         nullptr},
+    });
+}
