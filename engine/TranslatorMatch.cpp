@@ -289,6 +289,47 @@ bool MatchResolved(const qelNode* node, Literal literal, std::u16string_view tex
     return node->GetType() == 24 && mivSameText(Tok(node)->TextView(), text);
 }
 
+// A literal of the checks worked out by hand below, resolved once.
+struct MatchWord {
+    std::u16string_view text;
+    Literal literal;
+    explicit MatchWord(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
+    bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
+};
+
+// V: a plain word that is a name.
+bool IsNameNode(const qelNode* n) {
+    return n->GetType() == 24 &&
+           mivTranslator::IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()));
+}
+
+// How one part of a check worked out by hand ended: matched, failed where
+// it was tried, or moved off the tree (which ends the whole match).
+enum class MatchStep { kOk, kFail, kAbort };
+
+// {“((”N[heads{>“.¤”PB}]PF} at n: a call form that opens with one of
+// `heads`, or whose first item is followed by “.¤”; n moves to its “))”.
+MatchStep SkipCallForm(qelNode*& n, std::initializer_list<const MatchWord*> heads) {
+    using namespace std::string_view_literals;
+    static const MatchWord kCall(u"(("sv), kDot(u".\u00A4"sv);
+    if (!kCall.At(n)) return MatchStep::kFail;
+    qelNode* m = n->Next();
+    if (m == nullptr) return MatchStep::kAbort;
+    bool head = false;
+    for (const MatchWord* w : heads) head = head || w->At(m);
+    if (!head) {
+        // {>“.¤”PB}
+        qelNode* d = NextItem(m);
+        if (d == nullptr) return MatchStep::kAbort;
+        if (!kDot.At(d)) return MatchStep::kFail;
+        if ((d = d->Prev()) == nullptr || (d = d->GetBackwardPartner()) == nullptr) return MatchStep::kAbort;
+        m = d;
+    }
+    if ((m = m->Prev()) == nullptr || (m = m->GetForwardPartner()) == nullptr) return MatchStep::kAbort;
+    n = m;
+    return MatchStep::kOk;
+}
+
 }  // namespace
 
 // One element of a pattern of the table, read once: the matcher runs these
@@ -894,14 +935,8 @@ qelNode* mivTranslator::MatchPattern(qelNode* node, const char16_t* pattern, boo
 // where it was made, unless an alternative or the repetition takes over.
 qelNode* mivTranslator::MatchIfArguments(qelNode* node, bool& success) {
     using namespace std::string_view_literals;
-    struct Word {
-        std::u16string_view text;
-        Literal literal;
-        explicit Word(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
-        bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
-    };
-    static const Word kNot(u"not"sv), kEndif(u"endif\u00A4"sv), kThen(u"then"sv), kParen(u"("sv),
-        kBrace(u"{"sv), kCall(u"(("sv), kDollar(u"$\u00A4"sv), kPercent(u"%\u00A4"sv), kDot(u".\u00A4"sv),
+    static const MatchWord kNot(u"not"sv), kEndif(u"endif\u00A4"sv), kThen(u"then"sv), kParen(u"("sv),
+        kBrace(u"{"sv), kDollar(u"$\u00A4"sv), kPercent(u"%\u00A4"sv),
         kElse(u"else"sv);
     success = false;
     const auto abort = [&] {
@@ -919,31 +954,16 @@ qelNode* mivTranslator::MatchIfArguments(qelNode* node, bool& success) {
     c = node->Next();  // O N
     if (c == nullptr) return abort();
     // The repetition: its body's result, with c where it ended.
-    enum class Step { kOk, kFail, kAbort };
+    using Step = MatchStep;
     const auto item = [&](qelNode*& at) -> Step {
         qelNode* n = at;
         if (kNot.At(n) && (n = n->Next()) == nullptr) return Step::kAbort;  // [{“not”N}*]
         // [V I {“(”F} {“{”F} {“((”N[“$¤”“%¤”{>“.¤”PB}]PF}]
-        if ((n->GetType() == 24 &&
-             IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()))) ||
-            n->GetType() == 29) {
+        if (IsNameNode(n) || n->GetType() == 29) {
         } else if (kParen.At(n) || kBrace.At(n)) {
             if ((n = n->GetForwardPartner()) == nullptr) return Step::kAbort;
-        } else if (kCall.At(n)) {
-            qelNode* m = n->Next();
-            if (m == nullptr) return Step::kAbort;
-            if (!kDollar.At(m) && !kPercent.At(m)) {
-                // {>“.¤”PB}
-                qelNode* d = NextItem(m);
-                if (d == nullptr) return Step::kAbort;
-                if (!kDot.At(d)) return Step::kFail;
-                if ((d = d->Prev()) == nullptr || (d = d->GetBackwardPartner()) == nullptr) return Step::kAbort;
-                m = d;
-            }
-            if ((m = m->Prev()) == nullptr || (m = m->GetForwardPartner()) == nullptr) return Step::kAbort;
-            n = m;
-        } else {
-            return Step::kFail;
+        } else if (const Step form = SkipCallForm(n, {&kDollar, &kPercent}); form != Step::kOk) {
+            return form;
         }
         if ((n = n->Next()) == nullptr) return Step::kAbort;  // N
         if (!kThen.At(n)) return Step::kFail;
@@ -1250,13 +1270,7 @@ void mivTranslator::LinkMarker(qelNode* node) {
 // function definition, names in parentheses, then its block.
 qelNode* mivTranslator::MatchFunctionArguments(qelNode* node, bool& success) {
     using namespace std::string_view_literals;
-    struct Word {
-        std::u16string_view text;
-        Literal literal;
-        explicit Word(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
-        bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
-    };
-    static const Word kOpen(u"("sv), kClose(u")"sv), kBrace(u"{"sv);
+    static const MatchWord kOpen(u"("sv), kClose(u")"sv), kBrace(u"{"sv);
     success = false;
     const auto abort = [&] {
         ++leftTree;
@@ -1270,8 +1284,7 @@ qelNode* mivTranslator::MatchFunctionArguments(qelNode* node, bool& success) {
     for (qelNode* last = c;;) {
         qelNode* n = last->Next();
         if (n == nullptr) return abort();
-        if (n->GetType() != 24 ||
-            !IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()))) {
+        if (!IsNameNode(n)) {
             c = last;
             break;
         }
@@ -1294,23 +1307,14 @@ qelNode* mivTranslator::MatchFunctionArguments(qelNode* node, bool& success) {
 // the last “{”, where it stops.
 qelNode* mivTranslator::MatchDoShape(qelNode* node, bool& success) {
     using namespace std::string_view_literals;
-    struct Word {
-        std::u16string_view text;
-        Literal literal;
-        explicit Word(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
-        bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
-    };
-    static const Word kRepeat(u"repeat"sv), kBrace(u"{"sv), kWith(u"with"sv), kWhile(u"while"sv),
+    static const MatchWord kRepeat(u"repeat"sv), kBrace(u"{"sv), kWith(u"with"sv), kWhile(u"while"sv),
         kFrom(u"from"sv), kTo(u"to"sv), kStep(u"step"sv), kOf(u"of"sv), kNot(u"not"sv);
     success = false;
     const auto abort = [&] {
         ++leftTree;
         return node;
     };
-    const auto identifier = [](const qelNode* n) {
-        return n->GetType() == 24 &&
-               IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()));
-    };
+    const auto identifier = IsNameNode;
     if (node == nullptr) return abort();
     qelNode* c = node->Next();  // N
     if (c == nullptr) return abort();
@@ -1322,7 +1326,7 @@ qelNode* mivTranslator::MatchDoShape(qelNode* node, bool& success) {
         // [{VN[{“from”N>}*][{“to”N>}*][{“step”N>}*]}*]
         if (identifier(c)) {
             if ((c = c->Next()) == nullptr) return abort();
-            for (const Word* w : {&kFrom, &kTo, &kStep}) {
+            for (const MatchWord* w : {&kFrom, &kTo, &kStep}) {
                 if (!w->At(c)) continue;
                 if ((c = c->Next()) == nullptr || (c = NextItem(c)) == nullptr) return abort();
             }
@@ -1365,27 +1369,18 @@ qelNode* mivTranslator::MatchDoShape(qelNode* node, bool& success) {
 // that fails leaves the position where it began.
 qelNode* mivTranslator::MatchDoArguments(qelNode* node, bool& success) {
     using namespace std::string_view_literals;
-    struct Word {
-        std::u16string_view text;
-        Literal literal;
-        explicit Word(std::u16string_view t) : text(t), literal(ResolveLiteral(t)) {}
-        bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
-    };
-    static const Word kRepeat(u"repeat"sv), kFrom(u"from"sv), kTo(u"to"sv), kStep(u"step"sv),
+    static const MatchWord kRepeat(u"repeat"sv), kFrom(u"from"sv), kTo(u"to"sv), kStep(u"step"sv),
         kWith(u"with"sv), kOf(u"of"sv), kWhile(u"while"sv), kNot(u"not"sv), kParen(u"("sv), kBrace(u"{"sv),
         kBracket(u"["sv), kCall(u"(("sv), kCallEnd(u"))"sv), kBar(u"|\u00A4"sv), kDollar(u"$\u00A4"sv),
-        kPercent(u"%\u00A4"sv), kTilde(u"~\u00A4"sv), kDot(u".\u00A4"sv), kIf(u"if\u00A4"sv),
+        kPercent(u"%\u00A4"sv), kTilde(u"~\u00A4"sv), kIf(u"if\u00A4"sv),
         kWhen(u"when\u00A4"sv);
     success = false;
     const auto abort = [&] {
         ++leftTree;
         return node;
     };
-    const auto identifier = [](const qelNode* n) {
-        return n->GetType() == 24 &&
-               IsIdentifier(Tok(n)->TextChars(), static_cast<int32_t>(Tok(n)->TextView().size()));
-    };
-    enum class Step { kOk, kFail, kAbort };
+    const auto identifier = IsNameNode;
+    using Step = MatchStep;
     // The alternatives of an operand, each tried from the same node.
     enum Alt : uint8_t { kI, kV, kEa, kEb, kParenF, kBraceF, kBracketF, kEi };
     const auto one = [&](Alt alt, qelNode*& n) -> Step {
@@ -1393,26 +1388,12 @@ qelNode* mivTranslator::MatchDoArguments(qelNode* node, bool& success) {
         case kI: return n->GetType() == 29 ? Step::kOk : Step::kFail;
         case kV: return identifier(n) ? Step::kOk : Step::kFail;
         case kParenF: case kBraceF: case kBracketF: {
-            const Word& w = alt == kParenF ? kParen : alt == kBraceF ? kBrace : kBracket;
+            const MatchWord& w = alt == kParenF ? kParen : alt == kBraceF ? kBrace : kBracket;
             if (!w.At(n)) return Step::kFail;
             return (n = n->GetForwardPartner()) == nullptr ? Step::kAbort : Step::kOk;
         }
-        case kEa: case kEb: {
-            if (!kCall.At(n)) return Step::kFail;
-            qelNode* m = n->Next();
-            if (m == nullptr) return Step::kAbort;
-            if (!kDollar.At(m) && !kPercent.At(m) && (alt == kEb || (!kBar.At(m) && !kTilde.At(m)))) {
-                // {>“.¤”PB}
-                qelNode* d = NextItem(m);
-                if (d == nullptr) return Step::kAbort;
-                if (!kDot.At(d)) return Step::kFail;
-                if ((d = d->Prev()) == nullptr || (d = d->GetBackwardPartner()) == nullptr) return Step::kAbort;
-                m = d;
-            }
-            if ((m = m->Prev()) == nullptr || (m = m->GetForwardPartner()) == nullptr) return Step::kAbort;
-            n = m;
-            return Step::kOk;
-        }
+        case kEa: return SkipCallForm(n, {&kBar, &kDollar, &kPercent, &kTilde});
+        case kEb: return SkipCallForm(n, {&kDollar, &kPercent});
         case kEi: {
             if (!kCall.At(n)) return Step::kFail;
             qelNode* m = n->Next();

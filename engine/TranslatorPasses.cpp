@@ -385,20 +385,20 @@ qelNode* mivTranslator::CheckArguments(qelNode* k, mivResult& result, qelNode*& 
             }
         }
     };
+    // The checks worked out by hand, failing where the table's would.
+    auto direct = [&](qelNode* (mivTranslator::*match)(qelNode*, bool&), mivResult code) {
+        bool ok = false;
+        qelNode* stop = (this->*match)(k, ok);
+        if (!ok) {
+            result = code;
+            failNode = stop;
+        }
+    };
     using namespace mivRC;
     switch (k->GetValue()) {
     case 1: run({{X::CheckSizeArgument, MISSING_ARG}, {X::CheckSizeShape, BA_SIZE}}); break;
     case 2: run({{X::CheckData, BS_DATA}}); break;
-    case 3: {
-        // Answered directly (X::CheckFunction).
-        bool ok = false;
-        qelNode* stop = MatchFunctionArguments(k, ok);
-        if (!ok) {
-            result = BS_FNT;
-            failNode = stop;
-        }
-        break;
-    }
+    case 3: direct(&mivTranslator::MatchFunctionArguments, BS_FNT); break;  // X::CheckFunction
     case 4: run({{X::CheckPath, BS_SELN}}); break;
     case 5: run({{X::CheckCall, BS_FNTCALL}}); break;
     case 7: run({{X::CheckElement, BA_SEACCESS}}); break;
@@ -406,27 +406,9 @@ qelNode* mivTranslator::CheckArguments(qelNode* k, mivResult& result, qelNode*& 
     case 9: run({{X::CheckChar, BA_SCACCESS}}); break;
     case 10: run({{X::CheckLastChar, BA_SCLACCESS}}); break;
     case 11: run({{X::CheckNeg, BA_NEG}}); break;
-    case 13: {
-        // The one check of every "if", answered directly (X::CheckIf).
-        bool ok = false;
-        qelNode* stop = MatchIfArguments(k, ok);
-        if (!ok) {
-            result = BS_IF;
-            failNode = stop;
-        }
-        break;
-    }
+    case 13: direct(&mivTranslator::MatchIfArguments, BS_IF); break;  // X::CheckIf, every "if"
     case 14: run({{X::CheckWhen, BS_WHEN}}); break;
-    case 15: {
-        // Answered directly (X::CheckDo).
-        bool ok = false;
-        qelNode* stop = MatchDoArguments(k, ok);
-        if (!ok) {
-            result = BA_DO;
-            failNode = stop;
-        }
-        break;
-    }
+    case 15: direct(&mivTranslator::MatchDoArguments, BA_DO); break;  // X::CheckDo
     case 28: case 30: run({{X::CheckExit, BS_EXITDO_DONEXT}}); break;
     case 29: case 31: run({{X::CheckExitIf, BA_EXITDOIF_DONEXTIF}}); break;
     case 32: case 33: case 43:

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -127,6 +128,40 @@ inline int RunPrepared(const std::string& program, const std::vector<std::string
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
+    if (pid < 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs program with the arguments in the folder and exactly the environment
+// entries given, with one standard stream (1 or 2) a pipe whose reader has
+// gone (a pager that was closed) and SIGPIPE at its default action; the
+// other stream goes to otherPath (created or emptied), standard input is
+// /dev/null. Returns the exit status (128 + signal when a signal ended it),
+// or -1 when the child could not be started or waited for.
+inline int RunWithReaderGone(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& folder, std::vector<std::string> envText,
+                             int pipedStream, const std::string& otherPath) {
+    std::vector<std::string> argText = ArgumentTexts(program, args);
+    std::vector<char*> argv = PointerList(argText);
+    std::vector<char*> envp = PointerList(envText);
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return -1;
+    ::close(pipeEnds[0]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int other = ::open(otherPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || other < 0 || ::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(in, 0);
+        ::dup2(pipedStream == 1 ? pipeEnds[1] : other, 1);
+        ::dup2(pipedStream == 1 ? other : pipeEnds[1], 2);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
     if (pid < 0) return -1;
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid) return -1;

@@ -558,35 +558,12 @@ TEST(CompilerStandardOutput, AReaderThatHasGoneIsOneErrorAndTheRunEndsWithErrors
     dir.Put("w.xmiv", text);
     for (const char* mode : {"SYNTAX", "INSTR"}) {
         SCOPED_TRACE(mode);
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        ::close(pipeEnds[0]);
-        const std::string program = compilertest::ProgramPath("XMIVCompiler");
-        std::vector<std::string> argText = xmivtest::ArgumentTexts(
-            program, {mode, "SRC_FILES=w.xmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"});
-        std::vector<char*> argv = xmivtest::PointerList(argText);
-        std::vector<std::string> envText = {"XMIV_UI=batch", "HOME=" + dir.Dir(),
-                                            "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + dir.Dir()};
-        std::vector<char*> envp = xmivtest::PointerList(envText);
-        const std::string err = dir.Native("err.txt");
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || errFd < 0 || ::chdir(dir.Dir().c_str()) != 0) ::_exit(127);
-            ::signal(SIGPIPE, SIG_DFL);
-            ::dup2(in, 0);
-            ::dup2(pipeEnds[1], 1);
-            ::dup2(errFd, 2);
-            ::execve(program.c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ASSERT_GT(pid, 0);
-        ::close(pipeEnds[1]);
-        int wait = 0;
-        ASSERT_EQ(::waitpid(pid, &wait, 0), pid);
-        ASSERT_TRUE(WIFEXITED(wait));
-        EXPECT_EQ(WEXITSTATUS(wait), 1);
+        const int status = xmivtest::RunWithReaderGone(
+            compilertest::ProgramPath("XMIVCompiler"),
+            {mode, "SRC_FILES=w.xmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"}, dir.Dir(),
+            {"XMIV_UI=batch", "HOME=" + dir.Dir(), "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + dir.Dir()},
+            1, dir.Native("err.txt"));
+        EXPECT_EQ(status, 1);
         const std::string shown = dir.Get("err.txt");
         size_t reports = 0;
         for (size_t at = shown.find("The pipe has been ended"); at != std::string::npos;

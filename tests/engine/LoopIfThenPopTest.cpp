@@ -43,17 +43,10 @@ constexpr uint32_t kRemove = 9664;    // the newest entry of "a" taken away at t
 constexpr uint32_t kShorten = 9665;   // the sequence of the entry "texts" loses its last element
 constexpr uint32_t kEditBranch = 9666;  // the loop's first branch loses its last element
 
-mivObject Hook(uint32_t code) { return Proc(Exe(code)); }
-
 // IF_THEN over the elements given (a list of one pair, or any other).
 mivObject IfList(mivObject list) { return Proc(std::move(list), Cmdi(IF_THEN)); }
 mivObject IfThen(mivObject condition, mivObject then) { return IfList(Seq(std::move(condition), std::move(then))); }
-// `x := ( x + by )`, and the same for another name.
-mivObject Step(const char16_t* name, int32_t by) { return Assigned(Cmd(name), mivOp::ADD, Int(by), name); }
 mivObject Break() { return Proc(Cmdi(BREAK)); }
-mivObject Pop() { return Proc(Cmdi(POP)); }
-// A text's name and an operator pushed as data.
-mivObject NameData(const char16_t* name) { return WithAction(Cmd(name), mivAction::POBSTK); }
 
 void DefineNames(HookedInterpreter& in) {
     Define(in, u"x", Int(1));
@@ -77,14 +70,7 @@ void RunCases(const std::vector<StepCase>& cases) {
             const std::string name = c.name + " (bound " + std::to_string(maxDepth) + ")";
             const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
                 AddNameHooks(in, kRedefine);
-                in.hooks[kShorten] = [](HookedInterpreter& h) {
-                    mivSequence* list = TopBody(h, u"texts");
-                    if (list != nullptr && list->GetCount() > 0) {
-                        list->EditAt(list->GetCount() - 1)->Clear();
-                        list->SetCount(list->GetCount() - 1);
-                    }
-                    return mivRC::SUCCESS;
-                };
+                AddShortenHook(in, kShorten);
                 in.hooks[kEditBranch] = [](HookedInterpreter& h) {
                     // The entry "body" is a loop (its body at element 1)
                     // whose body begins with an IF_THEN's list.

@@ -55,7 +55,6 @@ mivObject Stored(mivObject value, const char16_t* label) {
 mivObject IfThen(mivObject condition, mivObject then) {
     return Proc(Seq(std::move(condition), std::move(then)), Cmdi(IF_THEN));
 }
-mivObject Hook(uint32_t code) { return Proc(Exe(code)); }
 
 void AddHooks(HookedInterpreter& in) {
     AddNameHooks(in, kRedefine);

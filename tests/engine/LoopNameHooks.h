@@ -10,6 +10,7 @@
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
+#include "engine/Sequence.h"
 #include "tests/engine/LoopBuilders.h"
 #include "tests/engine/PathCompare.h"
 
@@ -27,6 +28,14 @@ inline mivObject Compared(mivObject left, uint32_t op, mivObject right) {
     using namespace mivIntrinsic;
     return Proc(Cmdi(START_OP), std::move(right), OpPushed(op), std::move(left), Cmdi(END_OP));
 }
+
+// A hook run as an object of its own body.
+inline mivObject Hook(uint32_t code) { return Proc(Exe(code)); }
+inline mivObject Pop() { return Proc(Cmdi(mivIntrinsic::POP)); }
+// `name := ( name + by )`.
+inline mivObject Step(const char16_t* name, int32_t by) { return Assigned(Cmd(name), mivOp::ADD, Int(by), name); }
+// A name pushed as data (a text).
+inline mivObject NameData(const char16_t* name) { return WithAction(Cmd(name), mivAction::POBSTK); }
 
 inline mivDictionary& TopDictionary(mivInterpreter& in) { return *in.GetDictStack().Top()->GetDictionary(); }
 
@@ -69,6 +78,18 @@ inline void AddNameHooks(HookedInterpreter& in, uint32_t first) {
             mivDictionary& d = TopDictionary(h);
             const int32_t at = d.FindIndex(std::u16string_view(u"a"), 1);
             if (at >= 0) d.RemoveAt(at);
+        }
+        return mivRC::SUCCESS;
+    };
+}
+
+// A hook at code: the sequence of the entry "texts" loses its last element.
+inline void AddShortenHook(HookedInterpreter& in, uint32_t code) {
+    in.hooks[code] = [](HookedInterpreter& h) {
+        mivSequence* list = TopBody(h, u"texts");
+        if (list != nullptr && list->GetCount() > 0) {
+            list->EditAt(list->GetCount() - 1)->Clear();
+            list->SetCount(list->GetCount() - 1);
         }
         return mivRC::SUCCESS;
     };

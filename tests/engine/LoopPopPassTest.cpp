@@ -44,17 +44,12 @@ constexpr uint32_t kShorten = 9675;   // the sequence of the entry "texts" loses
 constexpr uint32_t kEditBody = 9676;  // the loop's body (the entry "loop") changed in place
 constexpr uint32_t kExit = 9677;      // ends the pass and the loop with EXITDO
 
-mivObject Hook(uint32_t code) { return Proc(Exe(code)); }
-mivObject Pop() { return Proc(Cmdi(POP)); }
-// `x := ( x + by )`.
-mivObject Step(const char16_t* name, int32_t by) { return Assigned(Cmd(name), mivOp::ADD, Int(by), name); }
 // `x := ( copy_any 3 + x )`: the object pushed for the pass added to x.
 mivObject AddPassed(const char16_t* name) {
     return Proc(Cmdi(START_OP), Cmd(name), OpPushed(mivOp::ADD), Int(3), Cmdi(COPY_ANY), Cmdi(END_OP), Str(name),
                 Cmdi(ASN_DICT_ITEM));
 }
 mivObject IfThen(mivObject condition, mivObject then) { return Proc(Seq(std::move(condition), std::move(then)), Cmdi(IF_THEN)); }
-mivObject NameData(const char16_t* name) { return WithAction(Cmd(name), mivAction::POBSTK); }
 // CUSTOM over the code given (pushed first).
 mivObject CustomOver(mivObject code) { return Proc(std::move(code), Cmdi(CUSTOM)); }
 
@@ -82,14 +77,7 @@ void RunCases(const std::vector<PopCase>& cases) {
             const std::string name = c.name + " (bound " + std::to_string(maxDepth) + ")";
             const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
                 AddNameHooks(in, kRedefine);
-                in.hooks[kShorten] = [](HookedInterpreter& h) {
-                    mivSequence* list = TopBody(h, u"texts");
-                    if (list != nullptr && list->GetCount() > 0) {
-                        list->EditAt(list->GetCount() - 1)->Clear();
-                        list->SetCount(list->GetCount() - 1);
-                    }
-                    return mivRC::SUCCESS;
-                };
+                AddShortenHook(in, kShorten);
                 in.hooks[kExit] = [](HookedInterpreter&) { return mivRC::EXITDO; };
                 DefineNames(in);
                 Define(in, u"body", c.loop());

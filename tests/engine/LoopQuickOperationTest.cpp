@@ -41,8 +41,6 @@ constexpr uint32_t kToggle = 9642;    // a dictionary with its own x pushed, or 
 constexpr uint32_t kAttach = 9643;    // the midway debugger attached at the third call
 constexpr uint32_t kRemove = 9644;    // the newest entry of "a" taken away at the third call
 
-mivObject Hook(uint32_t code) { return Proc(Exe(code)); }
-
 // `label := ( copy_any 3 op x )`: a loop's counter or element (under the
 // MARK and the count) folded with x.
 mivObject CounterInto(uint32_t op, const char16_t* label) {

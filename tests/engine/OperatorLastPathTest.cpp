@@ -32,8 +32,6 @@ using Codes = std::vector<mivResult>;
 constexpr uint32_t kRedefine = 9721;  // a newer entry of x (its number plus 10); then the AddNameHooks codes
 constexpr uint32_t kAttach = kRedefine + 2;
 
-mivObject Hook(uint32_t code) { return Proc(Exe(code)); }
-
 void DefineNames(HookedInterpreter& in) {
     Define(in, u"x", Int(5));
     Define(in, u"a", Int(3));

@@ -121,32 +121,9 @@ TEST(DebugTerminalTest, ABatchTraceWhoseReaderHasGoneEndsTheTraceNotTheRun) {
         {{"XMIV_UI", "batch"}, {"HOME", dir.Dir()}, {"XDG_RUNTIME_DIR", dir.Dir()},
          {"XDG_STATE_HOME", dir.Dir()}, {"XDG_CONFIG_HOME", dir.Dir()}, {"DISPLAY", ""},
          {"WAYLAND_DISPLAY", ""}});
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    ::close(pipeEnds[0]);
-    const std::string program = xmivtest::BinDir() + "/RunXMIV";
-    std::vector<std::string> argText = xmivtest::ArgumentTexts(
-        program, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"});
-    std::vector<char*> argv = xmivtest::PointerList(argText);
-    std::vector<char*> envp = xmivtest::PointerList(env);
-    const std::string out = dir.Native("out.txt");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || outFd < 0 || ::chdir(dir.Dir().c_str()) != 0) ::_exit(127);
-        ::signal(SIGPIPE, SIG_DFL);
-        ::dup2(in, 0);
-        ::dup2(outFd, 1);
-        ::dup2(pipeEnds[1], 2);
-        ::execve(program.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    ::close(pipeEnds[1]);
-    int wait = 0;
-    ASSERT_EQ(::waitpid(pid, &wait, 0), pid);
-    const int status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+    const int status = xmivtest::RunWithReaderGone(
+        xmivtest::BinDir() + "/RunXMIV", {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"},
+        dir.Dir(), env, 2, dir.Native("out.txt"));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(dir.Get("out.txt"), "out\n");
 }
