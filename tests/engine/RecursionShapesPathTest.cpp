@@ -251,3 +251,64 @@ TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
         EXPECT_EQ(plain.shortStack, expected) << shape;
     }
 }
+
+// A SEQ or PROC object's body; null for any other object.
+static mivSequence* SequenceIn(const mivObject& object) {
+    return object.GetType() == mivType::SEQ || object.GetType() == mivType::PROC ? object.GetSequence() : nullptr;
+}
+
+// The references the frames of a recursion hold (the called body, its
+// list of conditions and branches, the branch run) are all let go when
+// the calls end, on both paths and for every shape: the counts after four
+// calls are those before them.
+TEST(MivRecursionShapes, FramesLetGoOfWhatTheyHold) {
+    for (const char* shape : {"if", "goend", "switch", "args", "mutual", "binom", "tak", "ifelse"}) {
+        for (const bool debugger : {false, true}) {
+            const std::string name = std::string(shape) + (debugger ? ", with a debugger" : "");
+            std::vector<uint32_t> before;
+            std::vector<uint32_t> after;
+            std::vector<mivSequence*> held;
+            static_cast<void>(RunOnPath(
+                [&](HookedInterpreter& in, Codes& codes) {
+                    mivCompileContext context;
+                    context.SetInterpreter(&in);
+                    ASSERT_EQ(context.Compile(Definitions(shape, u"").c_str()), 0u);
+                    // The body called and every sequence inside it, to
+                    // two levels down (the IF_THEN list and its branches).
+                    for (const char16_t* called : {u"fib", u"fb"}) {
+                        mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(called));
+                        if (entry == nullptr || entry->object.GetSequence() == nullptr) continue;
+                        mivSequence* body = entry->object.GetSequence();
+                        held.push_back(body);
+                        for (int32_t i = 0; i < body->GetCount(); ++i) {
+                            mivSequence* list = SequenceIn(*body->At(i));
+                            if (list == nullptr) continue;
+                            held.push_back(list);
+                            for (int32_t j = 0; j < list->GetCount(); ++j)
+                                if (mivSequence* branch = SequenceIn(*list->At(j))) held.push_back(branch);
+                        }
+                    }
+                    for (mivSequence* s : held) before.push_back(s->GetRefCount());
+                    for (int run = 0; run < 4; ++run) {
+                        if (std::string(shape) == "binom") {
+                            mivObject n = Int(12);
+                            static_cast<void>(in.GetObjectStack().Push(n));
+                        }
+                        mivObject argument = Int(9);
+                        static_cast<void>(in.GetObjectStack().Push(argument));
+                        if (std::string(shape) == "tak") {
+                            mivObject y = Int(6);
+                            mivObject z = Int(3);
+                            static_cast<void>(in.GetObjectStack().Push(y));
+                            static_cast<void>(in.GetObjectStack().Push(z));
+                        }
+                        codes.push_back(Cmd(u"fib").Execute(in));
+                    }
+                    for (mivSequence* s : held) after.push_back(s->GetRefCount());
+                },
+                debugger));
+            EXPECT_FALSE(held.empty()) << name;
+            EXPECT_EQ(before, after) << name;
+        }
+    }
+}
