@@ -1797,7 +1797,7 @@ IfThenOutcome RunIfThenFromStack(mivInterpreter& interpreter, mivObjectStack& ob
 // chosen branch), its count goes down here with no call, and `list` is
 // left NIL as Clear leaves such an object; any other list is let go by
 // Clear.
-[[gnu::always_inline]] inline void LetGoDecidedList(mivObject& list) noexcept {
+[[gnu::noinline]] void LetGoDecidedList(mivObject& list) noexcept {
     mivSequence* sequence = list.GetSequence();
     if (sequence == nullptr || sequence->GetRefCount() <= 1) {
         list.Clear();
