@@ -1794,9 +1794,10 @@ IfThenOutcome RunIfThenFromStack(mivInterpreter& interpreter, mivObjectStack& ob
 // The list an IF_THEN or SWITCH decided at once took off the stack (a SEQ,
 // held by `list`), let go once the command is done with it: where another
 // holder keeps its sequence (the body that pushed it, or the frame of the
-// chosen branch), its count goes down here with no call, and `list` is
-// left NIL as Clear leaves such an object; any other list is let go by
-// Clear.
+// chosen branch), its count goes down with nothing detached (it stays
+// above zero), and `list` is left NIL as Clear leaves such an object; any
+// other list is let go by Clear. (Out of line: inline at its four places
+// it changed the execution loop's own code, and every loop pass paid.)
 [[gnu::noinline]] void LetGoDecidedList(mivObject& list) noexcept {
     mivSequence* sequence = list.GetSequence();
     if (sequence == nullptr || sequence->GetRefCount() <= 1) {
