@@ -1791,6 +1791,24 @@ IfThenOutcome RunIfThenFromStack(mivInterpreter& interpreter, mivObjectStack& ob
     return at;
 }
 
+// The list an IF_THEN or SWITCH decided at once took off the stack (a SEQ,
+// held by `list`), let go once the command is done with it: where another
+// holder keeps its sequence (the body that pushed it, or the frame of the
+// chosen branch), its count goes down with nothing detached (it stays
+// above zero), and `list` is left NIL as Clear leaves such an object; any
+// other list is let go by Clear. (Out of line: inline at its four places
+// it changed the execution loop's own code, and every loop pass paid.)
+[[gnu::noinline]] void LetGoDecidedList(mivObject& list) noexcept {
+    mivSequence* sequence = list.GetSequence();
+    if (sequence == nullptr || sequence->GetRefCount() <= 1) {
+        list.Clear();
+        return;
+    }
+    sequence->Release();
+    const mivObject nil;
+    std::memcpy(static_cast<void*>(&list), static_cast<const void*>(&nil), sizeof(mivObject));
+}
+
 // SWITCH over a number key with a comparison that comes to an intrinsic
 // operator (mivControlDetail::mivSwitchOperator), a list of number values
 // and a chosen element that is a body, without a frame of its own: the
@@ -3209,12 +3227,16 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                 // element, where it fails).
                                 mivObject list;
                                 const IfThenOutcome at = RunIfThenFromStack(interpreter, objects, list);
-                                if (at.kind == IfThenAtOnce::kDone) continue;
+                                if (at.kind == IfThenAtOnce::kDone) {
+                                    LetGoDecidedList(list);
+                                    continue;
+                                }
                                 // (It fits: the levels were checked.)
                                 bool shuffled = false;
                                 if (at.kind == IfThenAtOnce::kBranch &&
                                     EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen,
                                                 body, &source, 1, mivBodyFrame::kCalledBranch, &shuffled)) {
+                                    LetGoDecidedList(list);
                                     if (shuffled) {
                                         frame = &frames.back();  // (room for a frame was made)
                                         continue;
@@ -3539,15 +3561,22 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         const IfThenOutcome at = code == mivIntrinsic::IF_THEN
                                                      ? RunIfThenFromStack(interpreter, objects, list)
                                                      : RunSwitchAtOnce(interpreter, list);
-                        if (at.kind == IfThenAtOnce::kDone) continue;
+                        if (at.kind == IfThenAtOnce::kDone) {
+                            LetGoDecidedList(list);
+                            continue;
+                        }
                         if (at.kind == IfThenAtOnce::kBranch) {
-                            if (ShuffleAtOnce(*at.branch, interpreter, objects)) continue;
+                            if (ShuffleAtOnce(*at.branch, interpreter, objects)) {
+                                LetGoDecidedList(list);
+                                continue;
+                            }
                             // (It fits: the levels were checked.)
                             if (!EnterBranch(interpreter, frames, *at.branch, *list.GetSequence(), at.chosen)) {
                                 result = mivInterpreter::kTooDeep;
                                 goto element_result;
                             }
                             if (code == mivIntrinsic::SWITCH) frames.back().kind = mivBodyFrame::kSwitchBranch;
+                            LetGoDecidedList(list);
                             goto next_frame;
                         }
                     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CycleCollector.h"
 #include "tests/engine/LibraryScenarios.h"
 #include "tests/engine/PathCompare.h"
 
@@ -188,4 +189,44 @@ TEST(MivXmivIf, LoopsOfAConditionBlock) {
         "X:main := fnt: () { n := 0 ; s := 0 ; do while (n < 8) { n += 1 ; s += n ;"
         " if (n = 3) then { custom 9105 ; } endif ; } ; s ; } ;";
     ExpectSameScenarioOnBothPaths(kMidway, DefinedThenCalled({kMidway}));
+}
+
+// The list an IF_THEN or SWITCH decided at once takes off the stack is let
+// go with one count down where another holder keeps it (the body that
+// pushed it, the chosen branch's frame) and by the general release
+// otherwise (a list made while the body runs). Whatever path runs, every
+// container the scripts made is gone once the interpreter is, and the two
+// paths leave the same codes, stacks and output.
+TEST(MivXmivIf, DecidedListsLetGo) {
+    const std::vector<Case> cases = {
+        {"a branch, an else and no branch taken",
+         {"X:a := 0 ; b := 0 ; do i from 1 to 6 { if (i > 2) then { a += 1 ; } else { b += 1 ; } endif ;"
+          " if (i > 9) then { a += 100 ; } endif ; } ; a ; b ;"},
+         "4 2"},
+        {"an empty branch and a branch of stack work alone",
+         {"X:a := 0 ; do i from 1 to 5 { if (i > 2) then { } else { a += 1 ; } endif ; } ; a ;",
+          "do_loops { `if_then [ { `( 1 `> 0 `) } , { `pop } ] 1 } 3 ; 7 ;"},
+         "2 7"},
+        {"a list copied while the body runs (no other holder)",
+         {"pick := { `if_then } ; n := 0 ;",
+          "do_loops { `pick `custom 10277 [ { `( `n `< 2 `) } , { `n `:= `( `n `+ 1 `) } ] } 4 ; n ;",
+          "do_loops { `if_then `custom 10277 [ { `( `n `< 9 `) } , { `n `:= `( `n `+ 1 `) } ] } 3 ; n ;"},
+         "2 5"},
+        {"names redefined midway and errors in the condition",
+         {"X:a := 0 ; k := 2 ; do i from 1 to 6 { if (i > k) then { a += 1 ; k := 4 ; } endif ; } ; a ;",
+          "X:do i from 1 to 3 { if ((i + \"t\") > 1) then { a += 1 ; } endif ; } ;"},
+         nullptr},
+        {"a SWITCH over a number",
+         {"X:a := 0 ; do i from 1 to 5 { when i is 2 then { a += 10 ; } 4 then { a += 1 ; } else { }"
+          " endwhen ; } ; a ;"},
+         "11"},
+    };
+    ExpectSame(cases);
+    for (const bool debugger : {false, true}) {
+        for (const Case& c : cases) {
+            const size_t before = mivLiveContainers();
+            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
+            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
+        }
+    }
 }
