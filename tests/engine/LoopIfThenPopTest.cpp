@@ -58,44 +58,27 @@ void DefineNames(HookedInterpreter& in) {
     Define(in, u"texts", Seq(Str(u"k1"), Str(u"k22"), Str(u"k333"), Str(u"k4444")));
 }
 
-struct StepCase {
-    std::string name;
-    std::function<mivObject()> body;  // run three times
-    const char* stack;                 // after the runs at no bound; null: not stated
-};
+using StepCase = BodyCase;
 
 void RunCases(const std::vector<StepCase>& cases) {
-    for (const StepCase& c : cases) {
-        for (const int32_t maxDepth : {0, 10, 11, 12, 13, 14, 24}) {
-            const std::string name = c.name + " (bound " + std::to_string(maxDepth) + ")";
-            const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
-                AddNameHooks(in, kRedefine);
-                AddShortenHook(in, kShorten);
-                in.hooks[kEditBranch] = [](HookedInterpreter& h) {
-                    // The entry "body" is a loop (its body at element 1)
-                    // whose body begins with an IF_THEN's list.
-                    mivSequence* loop = TopBody(h, u"body")->At(1)->GetSequence();
-                    mivSequence* branch = loop->At(0)->GetSequence()->At(1)->GetSequence();
-                    if (branch->GetCount() > 0) {
-                        branch->EditAt(branch->GetCount() - 1)->Clear();
-                        branch->SetCount(branch->GetCount() - 1);
-                    }
-                    return mivRC::SUCCESS;
-                };
-                DefineNames(in);
-                Define(in, u"body", c.body());
-                const std::u16string inner = NestUnderNames(in, u"body", 3, maxDepth);
-                for (int run = 0; run < 3; ++run) codes.push_back(Cmd(inner.c_str()).Execute(in));
-                // What the names stand for at the end.
-                in.probe += "|";
-                for (const char16_t* n : {u"x", u"y", u"a", u"texts"})
-                    if (const mivDictEntry* e = in.FindNameEntry(plat::String(n))) in.probe += Short(e->object) + " ";
-            });
-            if (maxDepth == 0 && c.stack != nullptr) {
-                EXPECT_EQ(out.shortStack, c.stack) << name;
-            }
-        }
-    }
+    RunBodyCases(cases, {0, 10, 11, 12, 13, 14, 24},
+                 [](HookedInterpreter& in) {
+                     AddNameHooks(in, kRedefine);
+                     AddShortenHook(in, kShorten);
+                     in.hooks[kEditBranch] = [](HookedInterpreter& h) {
+                         // The entry "body" is a loop (its body at element 1)
+                         // whose body begins with an IF_THEN's list.
+                         mivSequence* loop = TopBody(h, u"body")->At(1)->GetSequence();
+                         mivSequence* branch = loop->At(0)->GetSequence()->At(1)->GetSequence();
+                         if (branch->GetCount() > 0) {
+                             branch->EditAt(branch->GetCount() - 1)->Clear();
+                             branch->SetCount(branch->GetCount() - 1);
+                         }
+                         return mivRC::SUCCESS;
+                     };
+                     DefineNames(in);
+                 },
+                 {u"x", u"y", u"a", u"texts"});
 }
 
 TEST(MivLoopIfThenOnePair, BreaksAndEndsFromEachPlaceAgree) {

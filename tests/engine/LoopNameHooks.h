@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
+#include <string>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -93,6 +97,40 @@ inline void AddShortenHook(HookedInterpreter& in, uint32_t code) {
         }
         return mivRC::SUCCESS;
     };
+}
+
+// A row of the tables that compare a body's runs on both paths.
+struct BodyCase {
+    std::string name;
+    std::function<mivObject()> body;  // run three times
+    const char* stack;                // the short stack after the runs at no bound; null: not stated
+};
+
+// Runs every case at every nesting bound on both paths: setup adds the hooks
+// and names, the case's body is defined as "body" and run three times
+// through names nested to the bound, and what the names probed stand for at
+// the end goes into the probe.
+inline void RunBodyCases(const std::vector<BodyCase>& cases, std::initializer_list<int32_t> bounds,
+                         const std::function<void(HookedInterpreter&)>& setup,
+                         std::initializer_list<const char16_t*> probed) {
+    const std::vector<const char16_t*> names(probed);
+    for (const BodyCase& c : cases) {
+        for (const int32_t maxDepth : bounds) {
+            const std::string name = c.name + " (bound " + std::to_string(maxDepth) + ")";
+            const PathOutcome out = CompareOnBothPaths(name, [&](HookedInterpreter& in, std::vector<mivResult>& codes) {
+                setup(in);
+                Define(in, u"body", c.body());
+                const std::u16string inner = NestUnderNames(in, u"body", 3, maxDepth);
+                for (int run = 0; run < 3; ++run) codes.push_back(Cmd(inner.c_str()).Execute(in));
+                in.probe += "|";
+                for (const char16_t* n : names)
+                    if (const mivDictEntry* e = in.FindNameEntry(plat::String(n))) in.probe += Short(e->object) + " ";
+            });
+            if (maxDepth == 0 && c.stack != nullptr) {
+                EXPECT_EQ(out.shortStack, c.stack) << name;
+            }
+        }
+    }
 }
 
 }  // namespace enginetest

@@ -65,34 +65,17 @@ void DefineNames(HookedInterpreter& in) {
     Define(in, u"exit", Proc(Exe(kExit)));
 }
 
-struct PopCase {
-    std::string name;
-    std::function<mivObject()> loop;  // run three times; defined as "loop" and run through that name
-    const char* stack;                // after the runs at no bound; null: not stated
-};
+using PopCase = BodyCase;
 
 void RunCases(const std::vector<PopCase>& cases) {
-    for (const PopCase& c : cases) {
-        for (const int32_t maxDepth : {0, 10, 11, 12, 13, 24}) {
-            const std::string name = c.name + " (bound " + std::to_string(maxDepth) + ")";
-            const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
-                AddNameHooks(in, kRedefine);
-                AddShortenHook(in, kShorten);
-                in.hooks[kExit] = [](HookedInterpreter&) { return mivRC::EXITDO; };
-                DefineNames(in);
-                Define(in, u"body", c.loop());
-                const std::u16string inner = NestUnderNames(in, u"body", 3, maxDepth);
-                for (int run = 0; run < 3; ++run) codes.push_back(Cmd(inner.c_str()).Execute(in));
-                // What the names stand for at the end.
-                in.probe += "|";
-                for (const char16_t* n : {u"x", u"y", u"a", u"s", u"texts"})
-                    if (const mivDictEntry* e = in.FindNameEntry(plat::String(n))) in.probe += Short(e->object) + " ";
-            });
-            if (maxDepth == 0 && c.stack != nullptr) {
-                EXPECT_EQ(out.shortStack, c.stack) << name;
-            }
-        }
-    }
+    RunBodyCases(cases, {0, 10, 11, 12, 13, 24},
+                 [](HookedInterpreter& in) {
+                     AddNameHooks(in, kRedefine);
+                     AddShortenHook(in, kShorten);
+                     in.hooks[kExit] = [](HookedInterpreter&) { return mivRC::EXITDO; };
+                     DefineNames(in);
+                 },
+                 {u"x", u"y", u"a", u"s", u"texts"});
 }
 
 TEST(MivLoopPopEndsPass, CountedPassesAgree) {

@@ -76,32 +76,15 @@ void DefineNames(HookedInterpreter& in) {
     Define(in, u"quiet", WithAction(Int(4), mivAction::NOMACT));
 }
 
-struct QuickCase {
-    std::string name;
-    std::function<mivObject()> body;  // run three times
-    const char* stack;                 // after the runs at no bound; null: not stated
-};
+using QuickCase = BodyCase;
 
 void RunCases(const std::vector<QuickCase>& cases) {
-    for (const QuickCase& c : cases) {
-        for (const int32_t maxDepth : {0, 10, 12, 14, 24}) {
-            const std::string name = c.name + " (bound " + std::to_string(maxDepth) + ")";
-            const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
-                AddNameHooks(in, kRedefine);
-                DefineNames(in);
-                Define(in, u"body", c.body());
-                const std::u16string inner = NestUnderNames(in, u"body", 3, maxDepth);
-                for (int run = 0; run < 3; ++run) codes.push_back(Cmd(inner.c_str()).Execute(in));
-                // What the names stand for at the end.
-                in.probe += "|";
-                for (const char16_t* n : {u"x", u"y", u"a", u"s", u"d", u"fresh"})
-                    if (const mivDictEntry* e = in.FindNameEntry(plat::String(n))) in.probe += Short(e->object) + " ";
-            });
-            if (maxDepth == 0 && c.stack != nullptr) {
-                EXPECT_EQ(out.shortStack, c.stack) << name;
-            }
-        }
-    }
+    RunBodyCases(cases, {0, 10, 12, 14, 24},
+                 [](HookedInterpreter& in) {
+                     AddNameHooks(in, kRedefine);
+                     DefineNames(in);
+                 },
+                 {u"x", u"y", u"a", u"s", u"d", u"fresh"});
 }
 
 TEST(MivLoopQuickOperation, EachOperatorAndEdgeAgrees) {

@@ -41,31 +41,15 @@ void DefineNames(HookedInterpreter& in) {
     Define(in, u"list", Seq(Int(1)));
 }
 
-struct Case {
-    std::string name;
-    std::function<mivObject()> body;  // run three times
-    const char* stack;                // after the runs at no bound; null: not stated
-};
+using Case = BodyCase;
 
 void RunCases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        for (const int32_t maxDepth : {0, 16, 17, 18, 19, 20, 24}) {
-            const std::string name = c.name + " (bound " + std::to_string(maxDepth) + ")";
-            const PathOutcome out = CompareOnBothPaths(name, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {
-                AddNameHooks(in, kRedefine);
-                DefineNames(in);
-                Define(in, u"body", c.body());
-                const std::u16string inner = NestUnderNames(in, u"body", 3, maxDepth);
-                for (int run = 0; run < 3; ++run) codes.push_back(Cmd(inner.c_str()).Execute(in));
-                in.probe += "|";
-                for (const char16_t* n : {u"x", u"y", u"s", u"d"})
-                    if (const mivDictEntry* e = in.FindNameEntry(plat::String(n))) in.probe += Short(e->object) + " ";
-            });
-            if (maxDepth == 0 && c.stack != nullptr) {
-                EXPECT_EQ(out.shortStack, c.stack) << name;
-            }
-        }
-    }
+    RunBodyCases(cases, {0, 16, 17, 18, 19, 20, 24},
+                 [](HookedInterpreter& in) {
+                     AddNameHooks(in, kRedefine);
+                     DefineNames(in);
+                 },
+                 {u"x", u"y", u"s", u"d"});
 }
 
 }  // namespace
