@@ -47,14 +47,16 @@ struct Comparison {
 };
 
 // Compares at every node of the tree after pass 26.
-class Probe : public mivTranslator {
+template <class Compared>
+class HalfwayProbe : public mivTranslator {
 public:
     mivResult CheckHook(qelNodeList& tree) override {
         comparison.At(*this, tree, "halfway");
         return 0;
     }
-    Comparison comparison;
+    Compared comparison;
 };
+using Probe = HalfwayProbe<Comparison>;
 
 TEST(TranslatorDirectMatch, ConditionItemsHalfwayThroughThePasses) {
     static const char16_t* const kScripts[] = {
@@ -159,14 +161,7 @@ struct KeywordComparison {
     }
 };
 
-class KeywordProbe : public mivTranslator {
-public:
-    mivResult CheckHook(qelNodeList& tree) override {
-        comparison.At(*this, tree, "halfway");
-        return 0;
-    }
-    KeywordComparison comparison;
-};
+using KeywordProbe = HalfwayProbe<KeywordComparison>;
 
 TEST(TranslatorDirectMatch, KeywordChecksHalfwayThroughThePasses) {
     static const char16_t* const kScripts[] = {
