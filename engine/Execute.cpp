@@ -1795,8 +1795,8 @@ IfThenOutcome RunIfThenFromStack(mivInterpreter& interpreter, mivObjectStack& ob
 // held by `list`), let go once the command is done with it: where another
 // holder keeps its sequence (the body that pushed it, or the frame of the
 // chosen branch), its count goes down with nothing detached (it stays
-// above zero), and `list` is left NIL as Clear leaves such an object; any
-// other list is let go by Clear. (Out of line: inline at its four places
+// above zero), and `list` is left NIL with position 0, 0, -1, as Clear
+// leaves it; any other list is let go by Clear. (Out of line: inline at its four places
 // it changed the execution loop's own code, and every loop pass paid.)
 [[gnu::noinline]] void LetGoDecidedList(mivObject& list) noexcept {
     mivSequence* sequence = list.GetSequence();
@@ -1805,8 +1805,8 @@ IfThenOutcome RunIfThenFromStack(mivInterpreter& interpreter, mivObjectStack& ob
         return;
     }
     sequence->Release();
-    const mivObject nil;
-    std::memcpy(static_cast<void*>(&list), static_cast<const void*>(&nil), sizeof(mivObject));
+    list.SetType(mivType::NIL);  // disowned: its count went down above
+    list.ResetPosition();
 }
 
 // SWITCH over a number key with a comparison that comes to an intrinsic

@@ -445,28 +445,25 @@ int32_t qelBufferedFile::SafeSave(bool keepBackup, bool rethrow) {
     const qelFilePath target = outputPath;
     const String targetText = target.Text();
 
-    // A link that may not be followed refuses the save before anything,
-    // the backup included, is written.
-    String resolved;
-    if (!plat::ResolveFileLinks(targetText, &resolved)) {
-        SharedFileError().Set(plat::GetLastError(), plat::FullFilePath(targetText));
+    // The save refused with the system error given, before anything, the
+    // backup included, is written.
+    const auto refuse = [&](uint32_t error) {
+        SharedFileError().Set(error, plat::FullFilePath(targetText));
         auto* refused = new qelFatalError(qelErrFileOpen, 0, targetText, &SharedFileError());
         if (rethrow) throw refused;
         refused->Delete();
         return qelErrFileOpen;
-    }
+    };
+    // A link that may not be followed refuses the save.
+    String resolved;
+    if (!plat::ResolveFileLinks(targetText, &resolved)) return refuse(plat::GetLastError());
     // Nor is a device, a pipe or a socket ever replaced by an ordinary file
     // (that would end it for everyone who uses it, /dev/null included), and
     // it is never read for a backup either.
     plat::FileInfo special;
     if (plat::GetFileInfo(resolved, &special) && !special.regular &&
-        (special.attributes & plat::FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        SharedFileError().Set(plat::ERROR_ACCESS_DENIED, plat::FullFilePath(targetText));
-        auto* refused = new qelFatalError(qelErrFileOpen, 0, targetText, &SharedFileError());
-        if (rethrow) throw refused;
-        refused->Delete();
-        return qelErrFileOpen;
-    }
+        (special.attributes & plat::FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return refuse(plat::ERROR_ACCESS_DENIED);
 
     // The backup of the previous file.
     qelFilePath backup;
