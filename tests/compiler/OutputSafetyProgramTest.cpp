@@ -154,6 +154,37 @@ TEST_F(OutputSafetyProgramTest, AnOutputThatIsASourceUnderAnotherNameIsRefused) 
     EXPECT_EQ(st.st_nlink, 2u);
 }
 
+TEST_F(OutputSafetyProgramTest, TwoSourcesOfOneNameNeverShareAnOutput) {
+    // Two sources of one base name from two folders would name one output
+    // per source in one folder: the first is kept, the second refused.
+    std::filesystem::create_directories(dir_.Native("one"));
+    std::filesystem::create_directories(dir_.Native("two"));
+    dir_.Put("one/s.miv", "1;\n");
+    dir_.Put("two/s.miv", "2;\n");
+    for (const char* mode : {"INSTR", "BINARY"}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove_all(dir_.Native("out"));
+        ::unlink(dir_.Native("run.log").c_str());
+        const ProgramResult r = Run({mode, "SRC_FILES=one/s.miv,two/s.miv", "OUT_FILE=out/*.?"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string log = Log();
+        EXPECT_NE(log.find("The output file (" + dir_.Native("out/s") +
+                           ") was written for an earlier source"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(Count(log, "*** SUCCESS ***"), 1u) << log;
+        // The first source's output is the one kept.
+        const ProgramResult first = Run({mode, "SRC_FILES=one/s.miv", "OUT_FILE=first.?"});
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(dir_.Get("out/s"), dir_.Get("first"));
+    }
+    // One source named twice writes the same output twice: no loss, no error.
+    ::unlink(dir_.Native("run.log").c_str());
+    const ProgramResult r = Run({"INSTR", "SRC_FILES=one/s.miv,one/../one/s.miv", "OUT_FILE=out/*.?"});
+    EXPECT_EQ(r.status, 0) << r.err << Log();
+    EXPECT_EQ(Count(Log(), "*** SUCCESS ***"), 2u) << Log();
+}
+
 TEST_F(OutputSafetyProgramTest, AnOutputThatIsASpecialFileIsLeftAsItIs) {
     // A named pipe, a socket and (where this user may make one) a device
     // like /dev/null stay what they are: an ordinary file never takes their
