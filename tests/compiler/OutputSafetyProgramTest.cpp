@@ -300,6 +300,48 @@ TEST_F(OutputSafetyProgramTest, AnOutputThatIsTheCompilationLogIsRefused) {
     }
 }
 
+TEST_F(OutputSafetyProgramTest, ALogThatIsAFileTheSetReadsIsRefused) {
+    // A LOG_FILE= naming a source of the set (directly, from its CDIR
+    // folder, or through a link), its argument file or its
+    // inclusion-directories file would get the records appended to it,
+    // before a later source is read: error 13 names it, the records go to
+    // the Desktop log, and the file stays as it was.
+    std::filesystem::create_directories(dir_.Native("sub"));
+    dir_.Put("sub/c.miv", "3;\n");
+    dir_.Put("dirs.txt", "* folders\r\n");
+    ASSERT_EQ(::symlink("b.miv", dir_.Native("blink.log").c_str()), 0);
+    const std::string set = "INSTR SRC_FILES=a.miv OUT_FILE=out/*.? NO_EXIT_MSG LOG_FILE=set.xcarg\r\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;
+    };
+    const Case cases[] = {
+        {{"INSTR", "SRC_FILES=a.miv,b.miv", "OUT_FILE=out/*.?", "LOG_FILE=b.miv"}, "b.miv"},
+        {{"SYNTAX", "SRC_FILES=s.xmiv", "LOG_FILE=s.xmiv"}, "s.xmiv"},
+        {{"BINARY", "SRC_FILES=a.miv,b.miv", "OUT_FILE=out/*.?", "LOG_FILE=blink.log"}, "b.miv"},
+        {{"BINARY", "CDIR=sub", "SRC_FILES=c.miv", "OUT_FILE=out/*.?", "LOG_FILE=sub/c.miv"},
+         "sub/c.miv"},
+        {{"INSTR", "SRC_FILES=a.miv", "INC_DIRS=dirs.txt", "OUT_FILE=out/*.?", "LOG_FILE=dirs.txt"},
+         "dirs.txt"},
+        {{"ARGS_PATH=set.xcarg", "NO_ED_ARGS"}, "set.xcarg"},
+    };
+    dir_.Put("set.xcarg", set);
+    const std::string desktopLog = ".home/Desktop/XMIVCompiler.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ::unlink(dir_.Native(desktopLog).c_str());
+        const std::string before = dir_.Get(c.file);
+        std::vector<std::string> args = c.args;
+        if (args[0].rfind("ARGS_PATH=", 0) != 0) args.push_back("NO_EXIT_MSG");
+        const ProgramResult r = RunCompiler(dir_.Dir(), args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(dir_.Get(c.file), before);
+        const std::string log = dir_.Get(desktopLog);
+        EXPECT_NE(log.find("Application Error (APP:13)"), std::string::npos) << log << r.err;
+        EXPECT_NE(log.find("*** SUCCESS ***"), std::string::npos) << log;
+    }
+}
+
 TEST_F(OutputSafetyProgramTest, ALinkPlantedInASharedFolderLeadsNoOutputElsewhere) {
     xmivtest::LocalUser planter;
     std::string why;
