@@ -274,8 +274,31 @@ uint32_t qelBufferedFile::AppendOutput(bool durable, uint32_t unit) {
     // its end to their last byte, so none writes over another's bytes.
     (void)outputFile.LockAgainstProcesses(kAppendTurnWaitMilliseconds);
     uint64_t previous = 0;
+    // A pipe, a socket or a terminal has no end to find and nothing to cut
+    // back: the bytes go to it as they are, and a failed write is an error.
+    bool seekable = true;
     try {
         previous = outputFile.SeekToEnd();
+    } catch (plat::Exception* e) {
+        bool regular = true;
+        try {
+            regular = outputFile.GetInfo().regular;
+        } catch (plat::Exception* e2) {
+            e2->Delete();
+        }
+        if (regular) Raise(qelErrFileWrite, outputPath.Text(), e);
+        e->Delete();
+        seekable = false;
+    }
+    if (!seekable) {
+        try {
+            outputFile.Write(GetBytes(), GetLength());
+        } catch (plat::Exception* e) {
+            Raise(qelErrFileWrite, outputPath.Text(), e);
+        }
+        return 0;
+    }
+    try {
         if (unit > 1 && previous % unit != 0) {
             previous -= previous % unit;
             outputFile.SetLength(previous);
