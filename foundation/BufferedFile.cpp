@@ -153,11 +153,23 @@ uint32_t qelBufferedFile::ReadInput() {
     if (want + 2 > GetCapacity()) SetCapacity(want + 2);
     uint32_t count = 0;
     try {
-        inputFile.SeekToBegin();
-        count = inputFile.Read(GetBytes(), want);
+        // A pipe, a socket or a terminal has no size and no place to seek
+        // to: its bytes are read as they come, to its end.
+        bool stream = false;
+        if (length == 0 && !inputFile.GetInfo().regular) {
+            try {
+                inputFile.SeekToBegin();
+            } catch (plat::Exception* e) {
+                e->Delete();
+                stream = true;
+            }
+        } else {
+            inputFile.SeekToBegin();
+        }
+        if (!stream) count = inputFile.Read(GetBytes(), want);
         // An ordinary file that reports no size may still hold bytes (the
         // system's own files, such as /proc/cpuinfo): it is read to its end.
-        if (length == 0 && inputFile.GetInfo().regular) {
+        if (stream || (length == 0 && inputFile.GetInfo().regular)) {
             for (;;) {
                 // The room the buffer has first; it doubles when full.
                 if (count + 2 >= GetCapacity()) {
