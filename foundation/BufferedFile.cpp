@@ -154,13 +154,21 @@ uint32_t qelBufferedFile::ReadInput() {
     uint32_t count = 0;
     try {
         // A pipe, a socket or a terminal has no size and no place to seek
-        // to: its bytes are read as they come, to its end.
+        // to: its bytes are read as they come, to its end. One that gives
+        // none (a named pipe that nobody writes) is the failed seek's error,
+        // as before.
+        struct SeekFailure {
+            plat::Exception* e = nullptr;
+            ~SeekFailure() {
+                if (e != nullptr) e->Delete();
+            }
+        } seekFailure;
         bool stream = false;
         if (length == 0 && !inputFile.GetInfo().regular) {
             try {
                 inputFile.SeekToBegin();
             } catch (plat::Exception* e) {
-                e->Delete();
+                seekFailure.e = e;
                 stream = true;
             }
         } else {
@@ -186,6 +194,11 @@ uint32_t qelBufferedFile::ReadInput() {
                 if (got == 0) break;
                 count += got;
             }
+        }
+        if (stream && count == 0) {
+            plat::Exception* failure = seekFailure.e;
+            seekFailure.e = nullptr;
+            throw failure;
         }
     } catch (plat::Exception* e) {
         inputFile.Abort();
