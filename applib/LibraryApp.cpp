@@ -7,6 +7,8 @@
 #include "foundation/FatalError.h"
 #include "foundation/FilePath.h"
 #include "platform/CodeFolder.h"
+#include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessExit.h"
 #include "platform/Program.h"
@@ -188,6 +190,12 @@ void aLibraryApp::WriteLogLine(const plat::String& text) {
     const plat::String line = FormatLogLine(text);
     qelGuardedEntry(
         [&] {
+            // A script or setting file of the run is never the log: the
+            // line is refused as by a file that may not be written.
+            if (ReadsFile(logPath))
+                qelFatalError::Raise(qelErrFileWrite, 0, logPath,
+                                     new plat::FileError(plat::ERROR_ACCESS_DENIED,
+                                                         plat::FullFilePath(logPath)));
             qelBufferedFile file;
             file.outputPath = logPath;
             file.AppendBytes(line.c_str(), static_cast<uint32_t>(line.GetLength()) * 2u);

@@ -541,6 +541,7 @@ mivResult aShellApp::RunScriptFile(const plat::String& path, const plat::String*
 mivResult aShellApp::RunScriptFileInner(const plat::String& path, const plat::String* argument) {
     failurePlace_.Empty();
     if (noteScriptFiles) scriptFilesRun.push_back(path);
+    lastScriptFile = path;
     mivSourceFile file;
     file.inputPath = path;
     file.ReadInput();
@@ -571,7 +572,9 @@ bool aShellApp::ReadsFile(const plat::String& path) const {
     };
     for (const plat::String& script : scriptFilesRun)
         if (same(script)) return true;
-    return same(loaderArgument) || same(incDirsPath);
+    for (const plat::String& script : scriptNames)
+        if (same(CompleteScriptName(script))) return true;
+    return same(lastScriptFile) || same(loaderArgument) || same(incDirsPath);
 }
 
 void aShellApp::SetCompileFailurePlace(const mivTranslator& translator, mivResult result,

@@ -255,9 +255,10 @@ public:
     // does not).
     bool noteScriptFiles = false;
     std::vector<plat::String> scriptFilesRun;
+    plat::String lastScriptFile;  // the script file run last (always kept)
     // True when the path names a file this run reads as a script or setting
-    // (a script file run, the loader's argument, the inclusion-directories
-    // file): a log never appends to one.
+    // (a script file run or listed, the loader's argument, the
+    // inclusion-directories file): a log never appends to one.
     bool ReadsFile(const plat::String& path) const;
 
     aRunInterpreter& Interpreter() { return *interpreter_; }

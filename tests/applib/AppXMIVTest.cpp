@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +181,31 @@ TEST_F(AppXMIV, FailingScriptStopsTheList) {
     EXPECT_EQ(log[0], '[');
     EXPECT_EQ(log[1], '\0');
     EXPECT_TRUE(Contains(log, Utf16("] XMIV error (MIV:3): FEW_STACK_ARGS"))) << log;
+}
+
+TEST_F(AppXMIV, ALogThatIsAScriptOfTheRunTakesNoLine) {
+    // The log named as the failing script, a listed one, or (through
+    // another name) the script the error came from: the script stays as
+    // it was, and the refused line is reported.
+    const std::string before = Get("work/fail.miv");
+    ASSERT_EQ(symlink("fail.miv", Native("work/fail-link.miv").c_str()), 0);
+    for (const char* log : {"fail.miv", "one.miv", "fail-link.miv"}) {
+        SCOPED_TRACE(log);
+        env_["XMIV_PROBE_LOG"] = log;
+        const std::string listed = Get("work/one.miv");
+        const ProcessResult r = Probe("silent");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.out, "silent: api null, result 0x00030003")) << r.out;
+        EXPECT_EQ(Get("work/fail.miv"), before);
+        EXPECT_EQ(Get("work/one.miv"), listed);
+    }
+    env_.erase("XMIV_PROBE_LOG");
+    // Not silent, the refusal is shown.
+    env_["XMIV_PROBE_LOG"] = "fail.miv";
+    const ProcessResult r = Probe("fail");
+    EXPECT_EQ(Get("work/fail.miv"), before);
+    EXPECT_TRUE(Contains(r.err, "The file \"fail.miv\" cannot be written")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "XMIV error (MIV:3): FEW_STACK_ARGS")) << r.err;
 }
 
 TEST_F(AppXMIV, SilentReportsOnlyToTheLog) {

@@ -52,6 +52,13 @@ int main(int argc, char** argv) {
     memset(&s, 0, sizeof s);
     s.result = 12345;
     s.logFile = u"library.log";
+    /* XMIV_PROBE_LOG names another log file (ASCII). */
+    static char16_t logName[256];
+    const char* logText = getenv("XMIV_PROBE_LOG");
+    if (logText != NULL && strlen(logText) < 256) {
+        for (size_t i = 0; logText[i] != 0; ++i) logName[i] = (char16_t)(unsigned char)logText[i];
+        s.logFile = logName;
+    }
     static const char16_t* const two[] = {u"one.miv first", u"call.miv", NULL};
     static const char16_t* const failing[] = {u"one.miv", u"fail.miv", u"two.miv", NULL};
     static const char16_t* const debug[] = {u"debug.xmiv", NULL};
