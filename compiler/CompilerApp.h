@@ -160,6 +160,11 @@ public:
     aCompilerOptions options;
     aCompilerLog log;
     qelFilePath currentSourcePath;
+    // The files the current set reads (its sources, argument file and
+    // inclusion-directories file) as full paths, and whether the path names
+    // one of them or the compilation log (through any name).
+    std::vector<plat::String> setFilesRead;
+    bool IsReadBySetOrLog(const plat::String& path);
     // An error was reported or logged: the exit status is 1.
     bool errorsSeen = false;
     // Standard output failed once: nothing more is written there.

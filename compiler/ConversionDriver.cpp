@@ -82,6 +82,13 @@ mivResult aCompilerApp::ConvertArgSet() {
         ~Restore() { folder.MakeCurrent(false); }
     } restore{remembered};
 
+    setFilesRead.clear();
+    for (const plat::String& source : options.srcFiles)
+        setFilesRead.push_back(qelFilePath(source).GetFullPath().Text());
+    if (!argsFile.IsEmpty()) setFilesRead.push_back(argsFile.Text());
+    if (!options.incDirsPath.IsEmpty())
+        setFilesRead.push_back(options.incDirsPath.GetFullPath().Text());
+
     if (!ReadInclusionDirs()) return 0;
 
     mivResult result = 0;
@@ -183,6 +190,16 @@ mivResult aCompilerApp::ConvertArgSet() {
         }
     }
     return result;
+}
+
+bool aCompilerApp::IsReadBySetOrLog(const plat::String& path) {
+    const qelFilePath file(path);
+    for (const plat::String& read : setFilesRead)
+        if (SameFile(file, qelFilePath(read))) return true;
+    if (log.disabled) return false;
+    const qelFilePath current = log.GetLogPath(options.logBasePath);
+    return (!current.IsEmpty() && SameFile(file, current)) ||
+           (!log.logPath.IsEmpty() && SameFile(file, log.logPath));
 }
 
 void aCompilerApp::WriteOutputLogged(mivSourceFile& buffer, const qelFilePath& path) {

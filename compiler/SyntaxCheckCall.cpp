@@ -20,6 +20,17 @@ mivResult aRunSyntaxCheck(aSyntaxCheckRequest& request) {
     const plat::String sourcePath = request.sourcePath.Text();
     checker.sourcePath = &sourcePath;
     checker.viewer.filterPath = request.warningFilterPath.Text();
+    // A filter file is rewritten after the listing: never one the set reads
+    // (a source, its argument or inclusion-directories file) nor the log.
+    if (!checker.viewer.filterPath.IsEmpty() && app.IsReadBySetOrLog(checker.viewer.filterPath)) {
+        const plat::String message = plat::String::Format(
+            u"The syntax warning filter file (SYNTAX F: %s) is a file the set reads or the "
+            u"compilation log; it is not used and is left unchanged.",
+            checker.viewer.filterPath);
+        app.log.AddEntry(message, true, false, true);
+        app.Echo(message + u"\r\n");
+        checker.viewer.filterPath.Empty();
+    }
     checker.viewer.reportMissingFilter = [&app](const plat::String& path) {
         app.WriteLogRecord(aLogRecord::kBadWarningFilter, {path});
     };

@@ -52,6 +52,46 @@ TEST_F(SyntaxProgramTest, ErrorsAndWarningsAreListedFilteredAndFail) {
     EXPECT_NE(r.out.find("Errors: 1   Warnings: 3   (3 known warnings not shown)"), std::string::npos) << r.out;
 }
 
+TEST_F(SyntaxProgramTest, AFilterFileThatTheSetReadsIsLeftAlone) {
+    // The filter file is rewritten after the listing: named as the source
+    // checked, another source of the set, the set's argument file or the
+    // compilation log, it would take the filter's lines. It is not used,
+    // the run says so, and the file stays as it was.
+    dir_.Put("set.xcarg", "SYNTAX F: set.xcarg SRC_FILES=warn.xmiv NO_EXIT_MSG LOG_FILE=run.log\r\n");
+    dir_.Put("run.log", "earlier entry\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;
+    };
+    const Case cases[] = {
+        {{"SYNTAX", "F: warn.xmiv", "SRC_FILES=warn.xmiv", "LOG_FILE=run.log"}, "warn.xmiv"},
+        {{"SYNTAX", "F: good.xmiv", "SRC_FILES=warn.xmiv,good.xmiv", "LOG_FILE=run.log"},
+         "good.xmiv"},
+        {{"SYNTAX", "F: run.log", "SRC_FILES=warn.xmiv", "LOG_FILE=run.log"}, "run.log"},
+        {{"ARGS_PATH=set.xcarg", "NO_ED_ARGS"}, "set.xcarg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string before = dir_.Get(c.file);
+        std::vector<std::string> args = c.args;
+        if (args[0] == "SYNTAX") args.push_back("NO_EXIT_MSG");
+        const ProgramResult r = Run(args);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("is a file the set reads or the compilation log; it is not used"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("warn.xmiv:2: warning XMIV:2005"), std::string::npos) << r.out;
+        const std::string after = dir_.Get(c.file);
+        if (std::string(c.file) == "run.log") {
+            // The log took this run's entries behind the earlier ones.
+            EXPECT_EQ(after.rfind(before, 0), 0u) << after;
+            EXPECT_EQ(after.find("Source File:"), std::string::npos) << after;
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
 TEST_F(SyntaxProgramTest, WarningsAloneDoNotFailTheRun) {
     ProgramResult r = Run({"SYNTAX", "SRC_FILES=warn.xmiv,good.xmiv", "NO_EXIT_MSG"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
