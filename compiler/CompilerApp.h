@@ -165,6 +165,9 @@ public:
     // one of them or the compilation log (through any name).
     std::vector<plat::String> setFilesRead;
     bool IsReadBySetOrLog(const plat::String& path);
+    // Adds the full paths of the inclusion table's files, found as the
+    // conversion found them (the current folder, then the inclusion folders).
+    void NoteInclusionsRead(std::vector<plat::String>& read);
     // An error was reported or logged: the exit status is 1.
     bool errorsSeen = false;
     // Standard output failed once: nothing more is written there.

@@ -47,6 +47,25 @@ bool SameFile(const qelFilePath& a, const qelFilePath& b) {
     return first == second || plat::IsSameFile(first, second);
 }
 
+// An output buffer that notes the full path of every inclusion file that
+// its expansion reads (EXPACK and PACK expand the inclusions while packing).
+class aNotingSourceFile : public mivSourceFile {
+public:
+    explicit aNotingSourceFile(std::vector<plat::String>& read) : read_(read) {}
+    bool ReadInclusionFile(qelByteBuffer& output, const char16_t* name, int32_t nameLength) override {
+        const bool ok = mivSourceFile::ReadInclusionFile(output, name, nameLength);
+        if (ok)
+            if (const auto* file = dynamic_cast<const mivSourceFile*>(&output))
+                read_.push_back(file->inputPath.Text());
+        return ok;
+    }
+    // Where an inclusion of that name is found (empty: nowhere).
+    qelFilePath Find(const plat::String& name) { return FindInclusionPath(name); }
+
+private:
+    std::vector<plat::String>& read_;
+};
+
 }  // namespace
 
 plat::String aCompilerApp::DefaultExtension(int32_t mode, const qelFilePath& source) {
@@ -96,8 +115,10 @@ mivResult aCompilerApp::ConvertArgSet() {
     bool combine = false;
     qelFilePath outputPath;
     mivSourceFile combined;
-    // The sources of the set converted so far, each with its output.
+    // The sources of the set converted so far, each with its output, and
+    // the inclusion files read for them.
     std::vector<std::pair<qelFilePath, qelFilePath>> written;
+    std::vector<plat::String> inclusionsRead;
     for (int index = 0;; ++index) {
         qelFilePath sourcePath;
         answer = NextSource(sourcePath, outputPath, combine, index);
@@ -161,11 +182,23 @@ mivResult aCompilerApp::ConvertArgSet() {
             break;
         }
 
-        mivSourceFile output;
+        aNotingSourceFile output(inclusionsRead);
         if (combine) output.flags |= mivSourceFile::kNoPack;
         result = ConvertSource(mode, output, input);
         if (mode != aCompilerOptions::kSyntax) {
             if (result != 0) break;
+            // Nor may an output replace a file that the conversion included
+            // (the sources' "::include" files, found as the conversion found
+            // them).
+            NoteInclusionsRead(inclusionsRead);
+            bool included = false;
+            for (const plat::String& file : inclusionsRead)
+                included = included || SameFile(qelFilePath(file), outputPath);
+            if (included) {
+                WriteLogRecord(aLogRecord::kOutputIsSource, {outputPath.Text()});
+                result = kLogged;
+                break;
+            }
             if (combine) {
                 combined.AppendBuffer(output);
                 combined.kind = output.kind;
@@ -190,6 +223,18 @@ mivResult aCompilerApp::ConvertArgSet() {
         }
     }
     return result;
+}
+
+void aCompilerApp::NoteInclusionsRead(std::vector<plat::String>& read) {
+    std::vector<plat::String> unused;
+    aNotingSourceFile finder(unused);
+    finder.inclusionDirectories.CopyAll(incDirs);
+    for (int32_t i = 0; i < inclusionTable.GetCount(); ++i) {
+        const mivInclusionEntry* entry = inclusionTable.EntryAt(i);
+        if (entry == nullptr) continue;
+        const qelFilePath found = finder.Find(entry->fileName);
+        if (!found.IsEmpty()) read.push_back(found.GetFullPath().Text());
+    }
 }
 
 bool aCompilerApp::IsReadBySetOrLog(const plat::String& path) {

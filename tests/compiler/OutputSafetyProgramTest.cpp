@@ -185,6 +185,41 @@ TEST_F(OutputSafetyProgramTest, TwoSourcesOfOneNameNeverShareAnOutput) {
     EXPECT_EQ(Count(Log(), "*** SUCCESS ***"), 2u) << Log();
 }
 
+TEST_F(OutputSafetyProgramTest, AnOutputThatIsAnIncludedFileIsRefused) {
+    // The sources' "::include" files (found in the current folder or an
+    // inclusion folder, one level down or two) are files the set reads: an
+    // output in their place is refused in every mode, one output per source
+    // or combined, and the file stays as it was.
+    std::filesystem::create_directories(dir_.Native("lib"));
+    dir_.Put("lib/deep.xmiv", "[*::10XMIV-SOURCE-V1::*]\nz := 3 ;\n");
+    dir_.Put("near.xmiv", "[*::10XMIV-SOURCE-V1::*]\n::include \"deep.xmiv\"\ny := 2 ;\n");
+    dir_.Put("main.xmiv", "[*::10XMIV-SOURCE-V1::*]\n::include \"near.xmiv\"\nx := y ;\n");
+    dir_.Put("dirs.txt", dir_.Native("lib") + "\r\n");
+    for (const char* out : {"near.xmiv", "lib/deep.xmiv"}) {
+        for (const char* mode : {"BINARY", "PACK", "EXPACK", "INSTR", "PPROC"}) {
+            for (const char* sources : {"main.xmiv", "main.xmiv,a.miv"}) {
+                SCOPED_TRACE(std::string(out) + " " + mode + " " + sources);
+                const std::string before = dir_.Get(out);
+                ::unlink(dir_.Native("run.log").c_str());
+                const ProgramResult r = Run({mode, std::string("SRC_FILES=") + sources,
+                                             "INC_DIRS=dirs.txt", std::string("OUT_FILE=") + out});
+                EXPECT_EQ(r.status, 1) << r.err;
+                EXPECT_EQ(dir_.Get(out), before);
+                EXPECT_NE(Log().find("is one of the source files"), std::string::npos) << Log();
+                EXPECT_EQ(Count(Log(), "*** SUCCESS ***"), 0u) << Log();
+            }
+        }
+    }
+    // Elsewhere the same conversions write their outputs.
+    for (const char* mode : {"BINARY", "PACK", "EXPACK", "INSTR", "PPROC"}) {
+        SCOPED_TRACE(mode);
+        const ProgramResult r =
+            Run({mode, "SRC_FILES=main.xmiv", "INC_DIRS=dirs.txt", "OUT_FILE=out/main.x"});
+        EXPECT_EQ(r.status, 0) << r.err << Log();
+        EXPECT_TRUE(dir_.Has("out/main.x"));
+    }
+}
+
 TEST_F(OutputSafetyProgramTest, AnOutputThatIsASpecialFileIsLeftAsItIs) {
     // A named pipe, a socket and (where this user may make one) a device
     // like /dev/null stay what they are: an ordinary file never takes their
