@@ -2044,6 +2044,77 @@ enum class CallEntry : uint8_t { kRefused, kEntered, kDone };
 enum class CallAtOnce : uint8_t { kNo, kRan, kFinished };
 CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, const mivThreadedBody& bodyForm,
                              mivSequence& called);
+
+// The value an operand element of a called body's operation stands for in
+// the call, without the call's dictionary: its own number, or the argument
+// of the parameter its name is (the newest parameter of that name, as the
+// dictionary's look-up finds it; the arguments lie under the function on
+// top, the first parameter's next to it). Null where the operand is
+// anything else (a name of no parameter, "@:~f", an argument that is no
+// number pushed as data).
+const mivObject* CalledOperand(const mivObject& element, mivSequence& names, mivObjectStack& objects) {
+    const uint8_t type = element.GetType();
+    if (type == mivType::INT || type == mivType::DEC) return &element;
+    if (type != mivType::CMD) return nullptr;
+    const plat::String& name = element.GetString();
+    for (int32_t i = names.GetCount() - 1; i >= 0; --i) {
+        if (!SameText(names.At(i)->GetString(), name)) continue;
+        const mivObject* argument = objects.At(i + 1);
+        if (argument == nullptr) return nullptr;
+        const uint8_t argumentType = argument->GetType();
+        return (argumentType == mivType::INT || argumentType == mivType::DEC) &&
+                       argument->QueryAction() == mivAction::POBSTK
+                   ? argument
+                   : nullptr;
+    }
+    // (A name of no parameter is found below the call's dictionary, or is
+    // "@:~f", the function.)
+    return nullptr;
+}
+
+// A call of a function whose body is one operation over numbers and its
+// parameters (`fnt: (a) { (a + 1) ; }`, bodyForm its valid form) done with
+// no dictionary and no frame: the operation's operands are the arguments
+// themselves, so the call's dictionary, pushed and taken off again around
+// a fold that can see nothing but its operands, is never made. The
+// function and its arguments are let go (as the call's end lets its
+// entries go) and the result takes their place, as the call leaves it.
+// False, with nothing changed, where the call must take its usual way (an
+// operand of any other kind, a fold that the general operator must do,
+// the nesting bounds of the general run near). The caller has checked the
+// function, the parameters' texts, their arguments' count, the levels of
+// the routine, the empty debug slot and the current stack.
+[[gnu::noinline]] bool CallOperationOfArguments(mivInterpreter& interpreter, mivObjectStack& objects,
+                                                const mivThreadedBody& bodyForm, mivSequence& names) {
+    // (START_OP, operand, operator, operand, END_OP; no other shape.)
+    if (bodyForm.steps[0].shape != 0) return false;
+    const mivObject* e = bodyForm.first;
+    const mivObject* b = CalledOperand(e[1], names, objects);
+    if (b == nullptr) return false;
+    const mivObject* a = CalledOperand(e[3], names, objects);
+    if (a == nullptr) return false;
+    const mivObject& op = e[2];
+    uint8_t type;
+    uint64_t raw;
+    if (!mivFoldValues(op.GetUInt(), *a, *b, type, raw)) return false;
+    // (The general run's do loop nests two levels in C++ around the body.)
+    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    const uint32_t n = static_cast<uint32_t>(names.GetCount());
+    mivObject* run = objects.InPlaceRun<true>(n + 1);
+    if (run == nullptr) return false;
+    // Let go as the call's entries are: the last parameter's argument
+    // (the lowest) first, the function (on top) last.
+    for (uint32_t i = 0; i <= n; ++i) run[i].Clear();
+    objects.PopInPlace(n + 1);
+    if (!objects.TryPushPlain<true>(type, raw)) {
+        mivObject result;
+        mivObject::MakePlainAt(&result, type, raw);
+        if (objects.Push(result) != mivRC::SUCCESS) throw std::bad_alloc();
+    }
+    return true;
+}
+
 [[gnu::noinline]] CallEntry EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
                                           const mivThreadedBody& form, const mivObject& source) {
     using namespace mivCallRoutine;
@@ -2091,6 +2162,8 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
             ? bodySequence->ValidThreadedForm()
             : nullptr;
     const bool atOnce = bodyForm != nullptr && bodyForm->operation;
+    if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names))
+        return CallEntry::kDone;
     // Its elements up to the do loop: a new dictionary (its capacity and
     // name from the elements), the function bound to "@:~f" and each
     // parameter to its argument, the first argument the top object; the
