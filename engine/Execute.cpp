@@ -2230,6 +2230,29 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
         at = RunCallBodyAtOnce(interpreter, objects, *bodyForm, *bodySequence);
         if (at == CallAtOnce::kFinished) return CallEntry::kDone;
     }
+    // The loop's one pass: the body element of the function, popped as a
+    // PROC and run in place by the loop (two levels: the loop element's
+    // and the body's), in the one frame of the call, which stands for the
+    // routine's frame below it too (its two levels, its reference to the
+    // routine, the entry object it runs as; see call_body_end in RunLoop):
+    // nothing that runs in the body sees that frame, which is entered at
+    // the loop element only where the routine's elements after the loop
+    // must run one by one.
+    // The levels that the general run's do loop nests in C++ are counted
+    // (kCallNativeLevels), so the recursion meets that bound where the
+    // general run does. (The levels were seen first, and nothing since has
+    // entered any.)
+    if (at == CallAtOnce::kNo && body.GetType() == mivType::PROC && BodyOf(body) != nullptr &&
+        interpreter.ChargeNativeLevels(kCallNativeLevels)) {
+        EnterBody<true>(interpreter, frames, *body.GetSequence(), mivBodyFrame::kCallBody, &body, nullptr, 0, 4);
+        mivBodyFrame& frame = frames.back();
+        routine.AddRef();
+        frame.outer = &routine;
+        frame.outerCount = routine.GetCount();
+        frame.routineChanges = routine.GetChangeCount();
+        std::memcpy(frame.routineObject, static_cast<const void*>(&source), sizeof frame.routineObject);
+        return CallEntry::kEntered;
+    }
     // The routine's frame, as the name's run enters it (the levels were
     // seen first, and nothing since has entered any: it is entered here
     // after the work of its first elements, which touches no frame).
@@ -2240,19 +2263,6 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
         frames.back().index = kEndSeq;
         NamesMayHaveChanged(interpreter);
         return CallEntry::kEntered;
-    }
-    frames.back().index = kDoLoop;
-    // The loop's one pass: the body element of the function, popped as a
-    // PROC and run in place by the loop (two levels: the loop element's
-    // and the body's).
-    // The levels that the general run's do loop nests in C++ are counted
-    // (kCallNativeLevels), so the recursion meets that bound where the
-    // general run does.
-    if (body.GetType() == mivType::PROC && BodyOf(body) != nullptr &&
-        interpreter.ChargeNativeLevels(kCallNativeLevels)) {
-        if (EnterBody(interpreter, frames, *body.GetSequence(), mivBodyFrame::kCallBody, &body, nullptr, 0, 2))
-            return CallEntry::kEntered;
-        interpreter.ReleaseNativeLevels(kCallNativeLevels);
     }
     // Anything else: the loop element runs as it stands, with its operands.
     mivObject copy;
@@ -3008,9 +3018,13 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         size_t base;
         ~Unwind() {
             while (frames.size() > base) {
-                if (frames.back().report == mivBodyFrame::kCallBody)
+                mivSequence* routine = nullptr;
+                if (frames.back().report == mivBodyFrame::kCallBody) {
                     interpreter.ReleaseNativeLevels(kCallNativeLevels);
+                    routine = frames.back().outer;
+                }
                 LeaveFrame(interpreter, frames);
+                if (routine != nullptr) routine->Release();
             }
         }
     } unwind{interpreter, frames, base};
@@ -3849,25 +3863,48 @@ thread_local mivControl* tBegunDoLoop = nullptr;
             result = mivRC::SUCCESS;
         mivSequence& called = *ended.sequence;
         called.AddRef();  // (beyond the frame's end)
+        // The routine's frame this one stood for: its reference taken over,
+        // its levels left taken until its own end.
+        mivSequence& routine = *ended.outer;
+        const int32_t routineCount = ended.outerCount;
+        const bool routineAsEntered = ended.routineChanges == routine.GetChangeCount();
+        alignas(8) unsigned char routineObject[sizeof ended.routineObject];
+        std::memcpy(routineObject, ended.routineObject, sizeof routineObject);
         interpreter.ReleaseNativeLevels(kCallNativeLevels);
+        ended.levels = 2;
         LeaveFrame(interpreter, frames);
-        const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, &frames.back(), called);
+        // (The routine, unchanged since the call began, is still the call
+        // routine its form was recognised as.)
+        const bool finished =
+            result == mivRC::SUCCESS && routineAsEntered && FinishXmivCall(interpreter, nullptr, called);
         // (FinishXmivCall's pop gives the name stamp.)
-        if (!finished) NamesMayHaveChanged(interpreter);  // (a report, or the routine's elements run)
         called.Release();
+        interpreter.LeaveFrameLevels(2);
         if (finished) {
-            // The routine's frame, now at its end, run through a name (no
-            // debugger: FinishXmivCall saw none): left at once, as the end
+            // The routine's frame, at its end, run through a name (no
+            // debugger: FinishXmivCall saw none): gone at once, as the end
             // of its elements leaves it.
-            if (frames.back().report == mivBodyFrame::kEntry) {
-                switch (LeaveSucceededFrame(interpreter, frames, base)) {
-                case FrameLeft::kRunEnded: return mivRC::SUCCESS;
-                case FrameLeft::kControlStep: last = mivRC::SUCCESS; goto control_step;
-                case FrameLeft::kNextElement: goto next_frame;
-                }
+            routine.Release();
+            if (frames.size() == base) return mivRC::SUCCESS;
+            if (frames.back().kind == mivBodyFrame::kControl) {
+                last = mivRC::SUCCESS;
+                goto control_step;
             }
-            continue;
+            ++frames.back().index;
+            goto next_frame;
         }
+        // The routine's elements run one by one from its loop element on,
+        // in its frame as the name's run entered it.
+        EnterBody<true>(interpreter, frames, routine, mivBodyFrame::kEntry,
+                        reinterpret_cast<const mivObject*>(routineObject));
+        routine.Release();  // (held by its frame)
+        mivBodyFrame& routineFrame = frames.back();
+        if (routineFrame.count != routineCount) {
+            routineFrame.count = routineCount;
+            routineFrame.first = nullptr;  // (found again)
+        }
+        routineFrame.index = mivCallRoutine::kDoLoop;
+        NamesMayHaveChanged(interpreter);  // (a report, or the routine's elements run)
         goto element_result;
     }
     control_step:

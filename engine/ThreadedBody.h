@@ -247,7 +247,10 @@ struct mivBodyFrame {
     // kCallBody: the body of a function run by the XMIV call routine's do
     // loop (engine/XmivCall.h): as the loop's body object (`object`), then
     // by the routine's loop element; an early end of the pass (EXITDO,
-    // DONEXT, BREAK) ends the loop with SUCCESS.
+    // DONEXT, BREAK) ends the loop with SUCCESS. The frame also stands for
+    // the routine's frame (its levels and its reference to the routine):
+    // that frame is entered, at its loop element, only where the routine's
+    // elements after the loop must run one by one.
     enum Report : uint8_t { kCaller, kEntry, kObject, kHome, kEntryObject, kCallBody };
     Kind kind;
     Report report;
@@ -279,6 +282,12 @@ struct mivBodyFrame {
     // The bytes of the object reported (its payload is held elsewhere: by
     // the frame for an entry, by the control's state for a control object).
     alignas(8) unsigned char object[24];
+    // kCallBody: the frame stands for the call routine's frame below it too
+    // (`outer`, the routine, held; `outerCount`, its element count when
+    // entered): the change count of the routine when entered, and the
+    // bytes of the entry object it ran as (as a kEntry frame's `object`).
+    uint64_t routineChanges;
+    alignas(8) unsigned char routineObject[24];
 };
 
 static_assert(std::is_trivially_copyable_v<mivBodyFrame>);
