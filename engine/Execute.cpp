@@ -2350,6 +2350,58 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     return true;
 }
 
+// The end of a kCallBody frame (the top frame) with `result`: the one pass
+// of the call routine's do loop has ended; the loop's end (an early end of
+// the pass is SUCCESS), then the routine's elements after it at once where
+// they can run so (FinishXmivCall). True: the call is done, and the
+// routine's frame the body's stood for has ended with SUCCESS (its levels
+// left, the routine let go). False: that frame is entered at its loop
+// element, as the name's run entered it, for `result` to be handed to the
+// element (a report, a debugger attached meanwhile, the routine changed).
+[[gnu::noinline]] bool EndCallBody(mivInterpreter& interpreter, mivFrameStack& frames, mivResult& result) {
+    mivBodyFrame& ended = frames.back();
+    if (mivIsReported(result))
+        ReportFrameObject(ended, result, interpreter);
+    else if (result == mivRC::EXITDO || result == mivRC::DONEXT || result == mivRC::BREAK)
+        result = mivRC::SUCCESS;
+    mivSequence& called = *ended.sequence;
+    called.AddRef();  // (beyond the frame's end)
+    // The routine's frame this one stood for: its reference taken over,
+    // its levels left taken until its own end.
+    mivSequence& routine = *ended.outer;
+    const int32_t routineCount = ended.outerCount;
+    const bool routineAsEntered = ended.routineChanges == routine.GetChangeCount();
+    alignas(8) unsigned char routineObject[sizeof ended.routineObject];
+    std::memcpy(routineObject, ended.routineObject, sizeof routineObject);
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    ended.levels = 2;
+    LeaveFrame(interpreter, frames);
+    // (The routine, unchanged since the call began, is still the call
+    // routine its form was recognised as.)
+    const bool finished =
+        result == mivRC::SUCCESS && routineAsEntered && FinishXmivCall(interpreter, nullptr, called);
+    // (FinishXmivCall's pop gives the name stamp.)
+    called.Release();
+    interpreter.LeaveFrameLevels(2);
+    if (finished) {
+        routine.Release();
+        return true;
+    }
+    // The routine's elements run one by one from its loop element on, in
+    // its frame as the name's run entered it.
+    EnterBody<true>(interpreter, frames, routine, mivBodyFrame::kEntry,
+                    reinterpret_cast<const mivObject*>(routineObject));
+    routine.Release();  // (held by its frame)
+    mivBodyFrame& routineFrame = frames.back();
+    if (routineFrame.count != routineCount) {
+        routineFrame.count = routineCount;
+        routineFrame.first = nullptr;  // (found again)
+    }
+    routineFrame.index = mivCallRoutine::kDoLoop;
+    NamesMayHaveChanged(interpreter);  // (a report, or the routine's elements run)
+    return false;
+}
+
 // The one pass of the call routine's do loop for a function whose body is
 // one operation (`bodyForm`, the valid form of the body `called`): the
 // operation done as the body's frame would do it (RunOperation; the levels
@@ -3850,41 +3902,14 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         // The element that called the body ends with the body's result.
         goto element_result;
     }
-    call_body_end: {
+    call_body_end:
         // The body of a function the call routine's do loop ran (kCallBody;
-        // reported results left as they came).
-        mivBodyFrame& ended = frames.back();
-        // The one pass of the call routine's do loop has ended: the
-        // loop's end, then the routine's elements after it at once
-        // where they can run so.
-        if (mivIsReported(result))
-            ReportFrameObject(ended, result, interpreter);
-        else if (result == mivRC::EXITDO || result == mivRC::DONEXT || result == mivRC::BREAK)
-            result = mivRC::SUCCESS;
-        mivSequence& called = *ended.sequence;
-        called.AddRef();  // (beyond the frame's end)
-        // The routine's frame this one stood for: its reference taken over,
-        // its levels left taken until its own end.
-        mivSequence& routine = *ended.outer;
-        const int32_t routineCount = ended.outerCount;
-        const bool routineAsEntered = ended.routineChanges == routine.GetChangeCount();
-        alignas(8) unsigned char routineObject[sizeof ended.routineObject];
-        std::memcpy(routineObject, ended.routineObject, sizeof routineObject);
-        interpreter.ReleaseNativeLevels(kCallNativeLevels);
-        ended.levels = 2;
-        LeaveFrame(interpreter, frames);
-        // (The routine, unchanged since the call began, is still the call
-        // routine its form was recognised as.)
-        const bool finished =
-            result == mivRC::SUCCESS && routineAsEntered && FinishXmivCall(interpreter, nullptr, called);
-        // (FinishXmivCall's pop gives the name stamp.)
-        called.Release();
-        interpreter.LeaveFrameLevels(2);
-        if (finished) {
+        // reported results left as they came), and with it the routine's
+        // frame it stood for (see EndCallBody).
+        if (EndCallBody(interpreter, frames, result)) {
             // The routine's frame, at its end, run through a name (no
             // debugger: FinishXmivCall saw none): gone at once, as the end
             // of its elements leaves it.
-            routine.Release();
             if (frames.size() == base) return mivRC::SUCCESS;
             if (frames.back().kind == mivBodyFrame::kControl) {
                 last = mivRC::SUCCESS;
@@ -3893,20 +3918,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
             ++frames.back().index;
             goto next_frame;
         }
-        // The routine's elements run one by one from its loop element on,
-        // in its frame as the name's run entered it.
-        EnterBody<true>(interpreter, frames, routine, mivBodyFrame::kEntry,
-                        reinterpret_cast<const mivObject*>(routineObject));
-        routine.Release();  // (held by its frame)
-        mivBodyFrame& routineFrame = frames.back();
-        if (routineFrame.count != routineCount) {
-            routineFrame.count = routineCount;
-            routineFrame.first = nullptr;  // (found again)
-        }
-        routineFrame.index = mivCallRoutine::kDoLoop;
-        NamesMayHaveChanged(interpreter);  // (a report, or the routine's elements run)
         goto element_result;
-    }
     control_step:
         // The top frame is a control command: its next step, given `last`.
         if (!mivControlStep<true>(*frames.back().control, interpreter, last, run, result)) goto control_end;
