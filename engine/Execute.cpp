@@ -737,6 +737,14 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
             sequence.At(i + 1)->GetUInt() == mivIntrinsic::IF_THEN)
             form.steps[static_cast<size_t>(i)].step = mivStep::kIfThen;
     }
+    // A list followed by a name (the run-time library's `if` is run so).
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        if (form.steps[static_cast<size_t>(i)].step == mivStep::kPushObject &&
+            sequence.At(i)->GetType() == mivType::SEQ &&
+            form.steps[static_cast<size_t>(i) + 1].own == mivStep::kName &&
+            sequence.At(i + 1)->GetType() == mivType::CMD)
+            form.steps[static_cast<size_t>(i)].step = mivStep::kIfName;
+    }
     // Pairs done together (an element not taken by the steps above).
     for (int32_t i = 0; i + 1 < count; ++i) {
         mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
@@ -3030,6 +3038,43 @@ thread_local mivControl* tBegunDoLoop = nullptr;
     return mivRC::SUCCESS;
 }
 
+// What RunIfNameAtOnce did: nothing (the elements run one by one), the
+// whole command (the elements are done), or the chosen branch's frame
+// entered.
+enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
+// A list element (`list`) and the name after it (at `nameIndex` of the top
+// frame's body, kept in `held`) where the name's entry is the run-time
+// library's `if` (a body of one IF_THEN over the list on top, kLoneIfThen):
+// the command decided at once from the element as the name's run decides
+// it once the list is pushed (the execution loop's step kName), the list
+// never pushed: kDone where nothing is chosen or the branch ran at once,
+// kEntered with the branch's frame entered as that step enters it (the
+// name the element the branch ends). kNo, with nothing changed, where
+// anything else is met. Out of the execution loop, whose own code stays
+// as it was for every other step.
+[[gnu::noinline]] IfNameAtOnce RunIfNameAtOnce(mivInterpreter& interpreter, mivFrameStack& frames,
+                                               const mivObject* list, mivHeldName* held, int32_t nameIndex) {
+    // (The levels of the name, the body, the command, a condition, its
+    // operation, or the branch, as step kName checks them.)
+    if (interpreter.DepthRoom() < 6 || !interpreter.GetObjectStack().InPlaceReady<true>()) return IfNameAtOnce::kNo;
+    mivDictEntry* entry = NamedEntry(list[1], interpreter, held);
+    mivSequence* body = entry != nullptr ? BodyOf(entry->object) : nullptr;
+    const mivThreadedBody* form = body != nullptr ? body->ValidThreadedForm() : nullptr;
+    if (form == nullptr || form->routine != mivRoutine::kLoneIfThen || body->GetCount() != 1)
+        return IfNameAtOnce::kNo;
+    mivSequence& sequence = *list->GetSequence();
+    const IfThenOutcome at = RunIfThenAtOnce(sequence, interpreter);
+    if (at.kind == IfThenAtOnce::kDone) return IfNameAtOnce::kDone;
+    if (at.kind != IfThenAtOnce::kBranch) return IfNameAtOnce::kNo;
+    frames.back().index = nameIndex;
+    bool shuffled = false;
+    // (It fits: the levels were checked.)
+    if (!EnterBranch(interpreter, frames, *at.branch, sequence, at.chosen, body, &entry->object, 1,
+                     mivBodyFrame::kCalledBranch, &shuffled))
+        return IfNameAtOnce::kNo;
+    return shuffled ? IfNameAtOnce::kDone : IfNameAtOnce::kEntered;
+}
+
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -3134,8 +3179,9 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         &&step_kOperationGoEnd,
         &&step_kMarkUnderRun,
         &&step_kFoldPair,
+        &&step_kIfName,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kFoldPair) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kIfName) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -3572,6 +3618,24 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     }
                     frame = &frames.back();  // (the frames may have moved)
                     frame->index = index;
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                case mivStep::kIfName:
+                step_kIfName:
+                    // The list and the name after it, where the name is the
+                    // run-time library's `if`: decided from the element, which
+                    // is never pushed (see RunIfNameAtOnce; else the list's
+                    // own step, then the name's).
+                    if (index + 1 < frame->fast) {
+                        const IfNameAtOnce at = RunIfNameAtOnce(interpreter, frames, element, frame->held + index + 1,
+                                                                index + 1);
+                        if (at == IfNameAtOnce::kDone) {
+                            ++index;  // past the name
+                            continue;
+                        }
+                        if (at == IfNameAtOnce::kEntered) goto next_frame;
+                        frame = &frames.back();  // (the frames may have moved)
+                    }
                     step = frame->steps[index].own;
                     goto dispatch;
                 case mivStep::kOperation: {

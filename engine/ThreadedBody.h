@@ -105,6 +105,11 @@ enum class mivStep : uint8_t {
     // lie, the MARK and the operator never pushed (how a script folds the
     // two objects on top).
     kFoldPair,
+    // A SEQ followed by a name (CMD): where the name's entry is a body of
+    // one IF_THEN over the list on top (the run-time library's `if`), the
+    // command decided from the element, the list never pushed (else the
+    // SEQ is pushed).
+    kIfName,
 };
 
 // The shape of a kOperation: which operands are copies of a stack object
