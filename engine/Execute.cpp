@@ -750,6 +750,8 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
         }
         else if (number && next == mivStep::kCopyAny)
             step.step = mivStep::kCopyFrom;
+        else if (number && next == mivStep::kCommand && sequence.At(i + 1)->GetUInt() == mivIntrinsic::CUSTOM)
+            step.step = mivStep::kCustomBy;
         else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
             step.step = mivStep::kMarkUnder;
         else if (step.own == mivStep::kSwap && next == mivStep::kPop)
@@ -3128,8 +3130,9 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         &&step_kOperationGoEnd,
         &&step_kMarkUnderRun,
         &&step_kFoldPair,
+        &&step_kCustomBy,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kFoldPair) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kCustomBy) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -3501,6 +3504,30 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         }
                     }
                     goto step_kMarkUnderRun;
+                case mivStep::kCustomBy:
+                step_kCustomBy:
+                    // The number and CUSTOM, the command in its level: the
+                    // dispatcher run at once with the number as its code,
+                    // as the command runs it once it has popped its code
+                    // (see the command's case), the number never pushed.
+                    assert(index + 1 < frame->fast);
+                    if (levelRoom(1) && objects.InPlaceReady<true>()) {
+                        frame->index = ++index;  // at CUSTOM (a failure is its own)
+                        interpreter.EnterCheckedLevel();
+                        const NamesWatch watch{interpreter};
+                        {
+                            LevelHold hold{interpreter};
+                            result = interpreter.ExecuteCustom(element->GetUInt());
+                        }
+                        if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
+                        if (result != mivRC::SUCCESS) goto element_result;
+                        frame = &frames.back();
+                        if (mivDebugSlot != nullptr) frame->fast = 0;
+                        if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
+                        continue;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
@@ -3788,7 +3815,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kFoldPair) == 27);
+                    static_assert(static_cast<int>(mivStep::kCustomBy) == 28);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)

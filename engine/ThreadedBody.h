@@ -105,6 +105,9 @@ enum class mivStep : uint8_t {
     // lie, the MARK and the operator never pushed (how a script folds the
     // two objects on top).
     kFoldPair,
+    // An INT pushed, then CUSTOM: the dispatcher run with the number as
+    // the command's code, the number never pushed and popped.
+    kCustomBy,
 };
 
 // The shape of a kOperation: which operands are copies of a stack object
