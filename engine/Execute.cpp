@@ -758,6 +758,8 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
         }
         else if (number && next == mivStep::kCopyAny)
             step.step = mivStep::kCopyFrom;
+        else if (number && next == mivStep::kCommand && sequence.At(i + 1)->GetUInt() == mivIntrinsic::CUSTOM)
+            step.step = mivStep::kCustomBy;
         else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
             step.step = mivStep::kMarkUnder;
         else if (step.own == mivStep::kSwap && next == mivStep::kPop)
@@ -785,6 +787,12 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
             form.steps[static_cast<size_t>(i) + 4].step == mivStep::kFold)
             step.step = mivStep::kFoldPair;
     }
+    // The kIfThen steps' lists, to be worked out at their first runs.
+    int32_t lists = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (form.steps[static_cast<size_t>(i)].step == mivStep::kIfThen && lists < 255)
+            form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
+    form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -1906,6 +1914,133 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     gone.TakeDroppedBytes(operands[1]);
     list.TakeDroppedBytes(operands[0]);
     return at;
+}
+
+// The list of a kIfThen step worked out into `decided` (see mivDecidedIf)
+// from its condition's valid form: one pair in one block whose condition
+// only computes and compares operands that are numbers, names or objects
+// of the stack as RunIfThenStep answers them at once. Any other list is
+// noted as one the general way answers (truths 0); nothing is noted while
+// the condition has no valid form (its runs make one).
+[[gnu::noinline]] void WorkOutIf(mivDecidedIf& decided, mivSequence& list) {
+    decided = mivDecidedIf{};
+    mivSequence* condition = nullptr;
+    if (list.GetCount() == 2 && list.GetBlockCount() == 1) condition = BodyOf(*list.At(0));
+    if (condition == nullptr) {
+        // (Checked as the list's: the list holds.)
+        decided.list = &list;
+        decided.listChanges = list.GetChangeCount();
+        decided.condition = &list;
+        decided.conditionChanges = decided.listChanges;
+        return;
+    }
+    const mivThreadedBody* form = condition->ValidThreadedForm();
+    if (form == nullptr) return;
+    decided.list = &list;
+    decided.listChanges = list.GetChangeCount();
+    decided.condition = condition;
+    decided.conditionChanges = condition->GetChangeCount();
+    decided.held = form->held.get();
+    decided.branch = BodyOf(*list.At(1));
+    const mivObject* e = form->first;
+    // An operand at e[place] (a copy: the count, then COPY_ANY, with
+    // `above` objects pushed above the stack before it, as CopiedOperand
+    // finds it).
+    const auto operand = [&decided, e](int k, int32_t place, bool copied, int32_t above) {
+        const mivObject& element = e[place];
+        if (copied) {
+            const int32_t n = element.GetInt();
+            if (n < above) return false;
+            decided.kinds[k] = mivDecidedIf::kStack;
+            decided.values[k] = n - above + 1;
+            decided.currentStack = true;
+            return true;
+        }
+        if (element.GetType() == mivType::INT) {
+            decided.kinds[k] = mivDecidedIf::kNumber;
+            decided.values[k] = element.GetInt();
+            return true;
+        }
+        if (element.GetType() != mivType::CMD) return false;
+        decided.kinds[k] = mivDecidedIf::kName;
+        decided.values[k] = place;
+        return true;
+    };
+    using namespace mivOperationShape;
+    const int8_t shape = form->answer;
+    bool known;
+    uint32_t op;
+    if (shape >= 0 && shape <= (kFirstCopied | kSecondCopied)) {
+        const int32_t opAt = 2 + (shape & kFirstCopied);
+        known = operand(0, 1, (shape & kFirstCopied) != 0, 2) &&
+                operand(1, opAt + 1, (shape & kSecondCopied) != 0, 3);
+        op = e[opAt].GetUInt();
+    } else if (shape == kCopiedTop) {
+        decided.kinds[0] = mivDecidedIf::kStack;
+        decided.values[0] = 1;
+        decided.currentStack = true;
+        known = operand(1, 3, false, 0);
+        op = e[4].GetUInt();
+        decided.operatorStack = true;
+    } else {
+        known = false;
+        op = 0;
+    }
+    decided.truths = known ? IntOrderTruths(op) : 0;
+}
+
+// An operand's INT as a kIfThen's worked-out list gives it (see
+// mivDecidedIf); false where it is no INT had at once.
+[[gnu::always_inline]] inline bool DecidedInt(const mivDecidedIf& decided, int k, const mivObjectStack& objects,
+                                              uint64_t stamp, int32_t& value) {
+    const int32_t v = decided.values[k];
+    if (decided.kinds[k] == mivDecidedIf::kNumber) {
+        value = v;
+        return true;
+    }
+    const mivObject* data;
+    if (decided.kinds[k] == mivDecidedIf::kName) {
+        const mivHeldName& held = decided.held[v];
+        if (held.stamp != stamp || held.entry == nullptr) return false;
+        data = &held.entry->object;
+        if (data->GetTypeAction() != kIntPushedTag) return false;
+    } else {
+        data = objects.TopRun(static_cast<uint32_t>(v));
+        if (data == nullptr || data->GetType() != mivType::INT) return false;
+    }
+    value = data->GetInt();
+    return true;
+}
+
+// RunIfThenStep for a kIfThen step (`decided`: its worked-out list, null
+// for none): a list as worked out, with the list and its condition as they
+// were then, is answered from that at once; the branch as RunIfThenStep
+// gives it. Anything else (a name not kept under the current stamp, an
+// operand that is no INT) as RunIfThenStep decides it.
+[[gnu::always_inline]] inline IfThenOutcome RunDecidedIfThen(mivDecidedIf* decided, mivSequence& list,
+                                                             mivInterpreter& interpreter) {
+    if (decided != nullptr) {
+        if (decided->list != &list || decided->listChanges != list.GetChangeCount() ||
+            decided->conditionChanges != decided->condition->GetChangeCount()) [[unlikely]]
+            WorkOutIf(*decided, list);
+        mivObjectStack& objects = interpreter.GetObjectStack();
+        if (decided->truths != 0 && objects.InPlaceReady<true>() &&
+            (!decided->currentStack || &interpreter.GetCurrentStack() == &objects) &&
+            (!decided->operatorStack || interpreter.GetOperatorStack().InPlaceReady<true>())) {
+            const uint64_t stamp = interpreter.NameStamp();
+            int32_t x;
+            int32_t y;
+            if (DecidedInt(*decided, 1, objects, stamp, x) && DecidedInt(*decided, 0, objects, stamp, y)) {
+                if (((decided->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                mivSequence* branch = decided->branch;
+                if (branch != nullptr) {
+                    if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                    return {branch, 1, IfThenAtOnce::kBranch};
+                }
+            }
+        }
+    }
+    return RunIfThenStep(list, interpreter);
 }
 
 // A body that is one SWITCH (mivThreadedBody::switchKey, `form` its valid
@@ -3180,8 +3315,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         &&step_kMarkUnderRun,
         &&step_kFoldPair,
         &&step_kIfName,
+        &&step_kCustomBy,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kIfName) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kCustomBy) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -3553,6 +3689,30 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         }
                     }
                     goto step_kMarkUnderRun;
+                case mivStep::kCustomBy:
+                step_kCustomBy:
+                    // The number and CUSTOM, the command in its level: the
+                    // dispatcher run at once with the number as its code,
+                    // as the command runs it once it has popped its code
+                    // (see the command's case), the number never pushed.
+                    assert(index + 1 < frame->fast);
+                    if (levelRoom(1) && objects.InPlaceReady<true>()) {
+                        frame->index = ++index;  // at CUSTOM (a failure is its own)
+                        interpreter.EnterCheckedLevel();
+                        const NamesWatch watch{interpreter};
+                        {
+                            LevelHold hold{interpreter};
+                            result = interpreter.ExecuteCustom(element->GetUInt());
+                        }
+                        if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
+                        if (result != mivRC::SUCCESS) goto element_result;
+                        frame = &frames.back();
+                        if (mivDebugSlot != nullptr) frame->fast = 0;
+                        if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
+                        continue;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
@@ -3586,7 +3746,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // level, a condition's and its operation's.
                     if (levelRoom(4)) {
                         mivSequence& list = *element->GetSequence();
-                        const IfThenOutcome at = RunIfThenStep(list, interpreter);
+                        const uint8_t decided = frame->steps[index].shape;
+                        const IfThenOutcome at = RunDecidedIfThen(
+                            decided != 0 ? &frame->form->decided[decided - 1] : nullptr, list, interpreter);
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command
@@ -3856,7 +4018,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kFoldPair) == 27);
+                    static_assert(static_cast<int>(mivStep::kCustomBy) == 28);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)
