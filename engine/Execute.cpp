@@ -692,6 +692,61 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
     form.shuffleMoved = static_cast<int8_t>(moved);
 }
 
+constexpr uint8_t IntOrderTruths(uint32_t op) noexcept;
+
+// The decided* fields of `form` (see mivThreadedBody::decidedTruths) for its
+// first step: an operation that only computes, whose operator is a
+// comparison, and whose operands are INT numbers or copies (INT n, COPY_ANY)
+// of objects below the operation or of its first operand; decidedTruths 0
+// for anything else.
+void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t count) {
+    using namespace mivOperationShape;
+    form.decidedTruths = 0;
+    if (count < 1) return;
+    const mivThreadedStep& first = form.steps[0];
+    if (first.step != mivStep::kOperation && first.step != mivStep::kOperationGoEnd) return;
+    const uint8_t shape = first.shape;
+    if ((shape & (kAssigned | kOperatorLast | kTopFolded)) != 0 || Span(shape) > count) return;
+    // START_OP, B (a number, or INT n and COPY_ANY), the operator, A, END_OP.
+    const int32_t op = 2 + (shape & kFirstCopied);
+    const mivObject* e = sequence.At(0);
+    const uint8_t truths = IntOrderTruths(e[op].GetUInt());
+    if (truths == 0) return;
+    uint32_t placeB = 0;
+    int32_t valueB = 0;
+    if ((shape & kFirstCopied) != 0) {
+        // The count and the MARK lie above the objects below: n from 2 on.
+        const int32_t n = e[1].GetInt();
+        if (n < 2) return;
+        placeB = static_cast<uint32_t>(n - 1);
+    } else {
+        if (e[1].GetType() != mivType::INT) return;
+        valueB = e[1].GetInt();
+    }
+    uint32_t placeA = 0;
+    int32_t valueA = 0;
+    bool same = false;
+    if ((shape & kSecondCopied) != 0) {
+        // B, the MARK and the count above: 1 is B, 2 the MARK, from 3 on below.
+        const int32_t n = e[op + 1].GetInt();
+        if (n == 1)
+            same = true;
+        else if (n >= 3)
+            placeA = static_cast<uint32_t>(n - 2);
+        else
+            return;
+    } else {
+        if (e[op + 1].GetType() != mivType::INT) return;
+        valueA = e[op + 1].GetInt();
+    }
+    form.decidedSame = same;
+    form.decidedPlaceA = placeA;
+    form.decidedPlaceB = placeB;
+    form.decidedValueA = valueA;
+    form.decidedValueB = valueB;
+    form.decidedTruths = truths;
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -793,6 +848,7 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     FindShuffle(sequence, form, count);
+    DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
@@ -1628,6 +1684,41 @@ template <uint8_t shape>
     }
 }
 
+// The truth of a valid form's first operation from its decoded operands
+// (mivThreadedBody::decidedTruths), as AnswerOperation answers it for INT
+// operands: false, with nothing changed, where they were not decoded or a
+// copied operand is no INT in the block of the top object (the caller then
+// asks AnswerOperationOf). The caller has seen the object stack allow
+// in-place work.
+[[gnu::always_inline]] inline bool DecidedAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
+                                                 mivObjectStack& objects, bool& truth) {
+    const uint32_t truths = form.decidedTruths;
+    if (truths == 0 || &interpreter.GetCurrentStack() != &objects) return false;
+    int32_t y = form.decidedValueB;
+    if (const uint32_t place = form.decidedPlaceB; place != 0) {
+        const mivObject* b = objects.TopRun(place);
+        if (b == nullptr || b->GetType() != mivType::INT) return false;
+        y = b->GetInt();
+    }
+    int32_t x = form.decidedSame ? y : form.decidedValueA;
+    if (const uint32_t place = form.decidedPlaceA; place != 0) {
+        const mivObject* a = objects.TopRun(place);
+        if (a == nullptr || a->GetType() != mivType::INT) return false;
+        x = a->GetInt();
+    }
+    truth = ((truths >> ((x > y) - (x < y) + 1)) & 1) != 0;
+    return true;
+}
+
+// The truth of a condition's valid form that only computes
+// (mivThreadedBody::answer): from its decoded operands where it can, else
+// as AnswerOperationOf answers it.
+[[gnu::always_inline]] inline bool FormAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
+                                              mivObjectStack& objects, bool& truth) {
+    return DecidedAnswer(form, interpreter, objects, truth) ||
+           AnswerOperationOf(form.answer, form.first, interpreter, objects, truth, form.held.get());
+}
+
 // What IF_THEN over a list comes to when it can run without a frame of its
 // own (see RunIfThenAtOnce).
 enum class IfThenAtOnce : uint8_t {
@@ -1671,9 +1762,7 @@ struct IfThenOutcome {
         // (see RunHeldPasses) that only computes.
         const mivThreadedBody* form = condition->ValidThreadedForm();
         bool truth;
-        if (form == nullptr ||
-            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
-            return kNo;
+        if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth)) return kNo;
         if (truth) {
             chosen = i + 1;
             break;
@@ -1701,8 +1790,7 @@ struct IfThenOutcome {
         mivSequence* condition = BodyOf(first[0]);
         const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
         bool truth;
-        if (form == nullptr ||
-            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
+        if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
             return {nullptr, 0, IfThenAtOnce::kNo};
         if (!truth) return {nullptr, 0, IfThenAtOnce::kDone};
         mivSequence* branch = BodyOf(first[1]);
@@ -2321,7 +2409,7 @@ void FindElements(mivBodyFrame& frame) {
     if (body == nullptr) return false;
     const mivThreadedBody* form = body->ValidThreadedForm();
     return form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
-           AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get());
+           FormAnswer(*form, interpreter, objects, truth);
 }
 
 // mivObject::IsTextType, inlined into the execution loop (whose own
@@ -2557,8 +2645,7 @@ enum class HeldPasses : uint8_t {
                 do {
                     if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
                 } while (objects.InPlaceReady<true>() &&
-                         AnswerOperationOf(answer->answer, answer->first, interpreter, objects, truth,
-                                           answer->held.get()) &&
+                         FormAnswer(*answer, interpreter, objects, truth) &&
                          truth != until);
             } else {
                 bool truth;
@@ -3157,7 +3244,8 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             // changed where the answer cannot be had.)
                             const mivThreadedStep& first = form->steps[0];
                             bool truth;
-                            if (AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
+                            if (DecidedAnswer(*form, interpreter, objects, truth) ||
+                                AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
                                                   truth, form->held.get())) {
                                 if (truth) continue;
                                 // (It fits: the levels were checked.)
@@ -3837,8 +3925,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         bool truth;
                         if (form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
-                            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth,
-                                              form->held.get()) &&
+                            FormAnswer(*form, interpreter, objects, truth) &&
                             objects.TryPushPlain<true>(mivType::INT, truth ? uint32_t{0xFFFFFFFF} : 0)) {
                             last = mivRC::SUCCESS;
                             goto control_step;
