@@ -1751,12 +1751,12 @@ struct IfThenOutcome {
     // in one block (the command's own run gathers a list of several).
     if (list.GetBlockCount() != 1) return kNo;
     const mivObject* const first = list.At(0);
-    // (By index: the chosen element's place is the index the branch is
+    // (The chosen element's place in the list is the index the branch is
     // reported at.)
-    const int32_t pairsEnd = count & ~int32_t{1};
-    int32_t chosen = -1;
-    for (int32_t i = 0; i < pairsEnd; i += 2) {
-        mivSequence* condition = BodyOf(first[i]);
+    const mivObject* const pairsEnd = first + (count & ~int32_t{1});
+    const mivObject* chosen = pairsEnd;  // (the last element, if any, where no condition holds)
+    for (const mivObject* pair = first; pair != pairsEnd; pair += 2) {
+        mivSequence* condition = BodyOf(*pair);
         if (condition == nullptr) return kNo;
         // A body whose valid form is one operation over all its elements
         // (see RunHeldPasses) that only computes.
@@ -1764,18 +1764,15 @@ struct IfThenOutcome {
         bool truth;
         if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth)) return kNo;
         if (truth) {
-            chosen = i + 1;
+            chosen = pair + 1;
             break;
         }
     }
-    if (chosen < 0) {
-        if ((count & 1) == 0) return kDone;
-        chosen = count - 1;
-    }
-    mivSequence* branch = BodyOf(first[chosen]);
+    if (chosen == pairsEnd && (count & 1) == 0) return kDone;
+    mivSequence* branch = BodyOf(*chosen);
     if (branch == nullptr) return kNo;
     if (branch->GetCount() == 0) return kDone;  // runs nothing
-    return {branch, chosen, IfThenAtOnce::kBranch};
+    return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
 }
 
 // RunIfThenAtOnce for an IF_THEN element of a body (kIfThen): a list of one
@@ -1797,6 +1794,58 @@ struct IfThenOutcome {
         if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
         if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
         return {branch, 1, IfThenAtOnce::kBranch};
+    }
+    return RunIfThenAtOnce(list, interpreter);
+}
+
+// RunIfThenAtOnce for the IF_THEN of a body that is a list and IF_THEN,
+// run through a name (the recursions' shape): a list with a pair decided
+// with a walk that needs no count of the pairs done; an empty list or one
+// of a single element as RunIfThenAtOnce decides it.
+[[gnu::always_inline]] inline IfThenOutcome RunCalledIfThen(mivSequence& list, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const int32_t count = list.GetCount();
+    if (count >= 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>()) {
+        // (As RunIfThenAtOnce decides such a list.)
+        const mivObject* const first = list.At(0);
+        if (count <= 3) {
+            // One pair, and a last element or none: no walk.
+            mivSequence* condition = BodyOf(first[0]);
+            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            bool truth;
+            if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
+                return {nullptr, 0, IfThenAtOnce::kNo};
+            if (!truth && count == 2) return {nullptr, 0, IfThenAtOnce::kDone};
+            const int32_t at = truth ? 1 : 2;
+            mivSequence* branch = BodyOf(first[at]);
+            if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+            if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+            return {branch, at, IfThenAtOnce::kBranch};
+        }
+        const mivObject* const pairsEnd = first + (count & ~int32_t{1});
+        const mivObject* pair = first;
+        const mivObject* chosen;
+        for (;;) {
+            mivSequence* condition = BodyOf(*pair);
+            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            bool truth;
+            if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
+                return {nullptr, 0, IfThenAtOnce::kNo};
+            if (truth) {
+                chosen = pair + 1;
+                break;
+            }
+            pair += 2;
+            if (pair == pairsEnd) {
+                if ((count & 1) == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                chosen = pair;
+                break;
+            }
+        }
+        mivSequence* branch = BodyOf(*chosen);
+        if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+        if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+        return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
     }
     return RunIfThenAtOnce(list, interpreter);
 }
@@ -3215,7 +3264,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         if (form != nullptr && form->ifThen && levelRoom(6)) {
                             mivSequence& list = *form->first->GetSequence();
-                            const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
+                            const IfThenOutcome at = RunCalledIfThen(list, interpreter);
                             switch (at.kind) {
                             case IfThenAtOnce::kDone: continue;
                             case IfThenAtOnce::kBranch: {

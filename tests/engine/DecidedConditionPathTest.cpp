@@ -53,6 +53,9 @@ std::string Named(const Values& values) {
     return out;
 }
 
+// `pick` called by a body (the execution loop's call of a name).
+const std::u16string kCall = u" call := { `pick };";
+
 // Where the condition is asked.
 enum class Place { kCalledIfThen, kIfThenElement, kGoEnd, kDoWhile };
 
@@ -71,9 +74,11 @@ std::u16string Pick(Place place, const std::u16string& condition, const std::u16
     return u"";
 }
 
-// `pick` over `condition` called four times with the objects `below`
-// pushed before each call; before the third call it is defined again over
-// `again` (the same condition where that is empty).
+// `pick` over `condition` called six times with the objects `below`
+// pushed before each call; before the fourth call it is defined again over
+// `again` (the same condition where that is empty). (A body's threaded
+// form is made at its second run: the third and the sixth calls take the
+// fast paths.)
 PathOutcome RunPick(const std::string& label, Place place, const std::u16string& condition,
                     const std::u16string& again, const Values& below,
                     const std::u16string& branch = u"{ 1 }") {
@@ -85,14 +90,14 @@ PathOutcome RunPick(const std::string& label, Place place, const std::u16string&
         Define(in, u"attach", Exe(kAttach));
         mivCompileContext context;
         context.SetInterpreter(&in);
-        CompileText(context, Pick(place, condition, branch));
-        for (int run = 0; run < 4; ++run) {
-            if (run == 2 && !again.empty()) CompileText(context, Pick(place, again, branch));
+        CompileText(context, Pick(place, condition, branch) + kCall);
+        for (int run = 0; run < 6; ++run) {
+            if (run == 3 && !again.empty()) CompileText(context, Pick(place, again, branch));
             for (const Value& value : below) {
                 mivObject pushed = Made(value);
                 if (in.GetObjectStack().Push(pushed) != mivRC::SUCCESS) return;
             }
-            codes.push_back(Cmd(u"pick").Execute(in));
+            codes.push_back(Cmd(u"call").Execute(in));
         }
     });
 }
@@ -146,14 +151,14 @@ TEST(MivDecidedCondition, EveryComparisonAndOperand) {
     // per call).
     const PathOutcome less = RunPick("values", Place::kCalledIfThen, Condition(u"`copy_any 3", u"<", u"`copy_any 3"),
                                      Condition(u"`copy_any 3", u">", u"`copy_any 3"), {{'i', 4}, {'i', 5}});
-    EXPECT_EQ(less.codes, Codes(4, mivRC::SUCCESS));
-    EXPECT_EQ(less.shortStack, "4 5 0 4 5 0 4 5 1 4 5 1");
+    EXPECT_EQ(less.codes, Codes(6, mivRC::SUCCESS));
+    EXPECT_EQ(less.shortStack, "4 5 0 4 5 0 4 5 0 4 5 1 4 5 1 4 5 1");
     const PathOutcome equal =
         RunPick("same", Place::kCalledIfThen, Condition(u"`copy_any 1", u"=", u"`copy_any 2"), u"", {{'i', 9}, {'i', 6}});
-    EXPECT_EQ(equal.shortStack, "9 6 1 9 6 1 9 6 1 9 6 1");
+    EXPECT_EQ(equal.shortStack, "9 6 1 9 6 1 9 6 1 9 6 1 9 6 1 9 6 1");
     const PathOutcome leftOf =
         RunPick("5 > x", Place::kCalledIfThen, Condition(u"5", u">", u"`copy_any 3"), u"", {{'i', 9}, {'i', 6}});
-    EXPECT_EQ(leftOf.shortStack, "9 6 0 9 6 0 9 6 0 9 6 0");
+    EXPECT_EQ(leftOf.shortStack, "9 6 0 9 6 0 9 6 0 9 6 0 9 6 0 9 6 0");
 }
 
 // The condition of a DO_WHILE (the top object counted to 5), and a
@@ -170,4 +175,72 @@ TEST(MivDecidedCondition, LoopConditionAndDebuggerAttached) {
                     below, u"{ `attach , 1 }");
         }
     }
+}
+
+// The list of a body that is one IF_THEN called by name, of every length
+// from none to three pairs and a last element: each condition holding or
+// not, a chosen element that is empty, no body or a body that fails, and
+// the list defined again between calls (one element less, or one for an
+// empty list).
+TEST(MivDecidedCondition, CalledListsOfEveryLength) {
+    const std::u16string holds = Condition(u"`copy_any 3", u"<", u"5");     // the argument (3) under 5
+    const std::u16string fails = Condition(u"`copy_any 3", u">", u"5");
+    const std::u16string elements[] = {u"{ 10 }", u"{ }", u"7", u"{ `fail , 20 }", u"{ `attach , 30 }"};
+    // Lists of n elements: conditions (holding where bit k of `truths` is
+    // set) and branches alternating, the branch at 2k + 1 being element
+    // (k + shift) of `elements`.
+    const auto list = [&](int32_t n, uint32_t truths, size_t shift) {
+        std::u16string out;
+        for (int32_t i = 0; i < n; ++i) {
+            if (i > 0) out += u" , ";
+            if (i % 2 == 0 && i + 1 < n)
+                out += u"{ " + (((truths >> (i / 2)) & 1) != 0 ? holds : fails) + u" }";
+            else
+                out += elements[(static_cast<size_t>(i / 2) + shift) % std::size(elements)];
+        }
+        return out;
+    };
+    for (int32_t n = 0; n <= 7; ++n) {
+        for (uint32_t truths = 0; truths < 8; ++truths) {
+            if (truths >= (1u << (n / 2))) continue;
+            for (size_t shift = 0; shift < std::size(elements); ++shift) {
+                const std::u16string l = list(n, truths, shift);
+                const std::u16string again = list(n == 0 ? 1 : n - 1, truths, shift);
+                const std::string label = "[ " + Narrow(l) + " ]";
+                CompareOnBothPaths(label, [&](HookedInterpreter& in, Codes& codes) {
+                    in.hooks[kAttach] = [](HookedInterpreter& h) {
+                        mivDebugSlot = h.midwayDebugger;
+                        return mivRC::SUCCESS;
+                    };
+                    in.hooks[kAttach + 1] = [](HookedInterpreter&) { return mivRC::BAD_OBJ_VAL; };
+                    Define(in, u"attach", Exe(kAttach));
+                    Define(in, u"fail", Exe(kAttach + 1));
+                    mivCompileContext context;
+                    context.SetInterpreter(&in);
+                    CompileText(context, u"pick := { `if_then [ " + l + u" ] };" + kCall);
+                    for (int run = 0; run < 6; ++run) {
+                        if (run == 3) CompileText(context, u"pick := { `if_then [ " + again + u" ] };");
+                        mivObject argument = Int(3);
+                        if (in.GetObjectStack().Push(argument) != mivRC::SUCCESS) return;
+                        codes.push_back(Cmd(u"call").Execute(in));
+                    }
+                });
+            }
+        }
+    }
+    // The values: one pair that holds, then (defined again) a pair that
+    // does not and a last element.
+    const PathOutcome values = CompareOnBothPaths("values", [&](HookedInterpreter& in, Codes& codes) {
+        mivCompileContext context;
+        context.SetInterpreter(&in);
+        CompileText(context, u"pick := { `if_then [ { " + holds + u" } , { 10 } ] };" + kCall);
+        for (int run = 0; run < 6; ++run) {
+            if (run == 3) CompileText(context, u"pick := { `if_then [ { " + fails + u" } , { 10 } , { 40 } ] };");
+            mivObject argument = Int(3);
+            static_cast<void>(in.GetObjectStack().Push(argument));
+            codes.push_back(Cmd(u"call").Execute(in));
+        }
+    });
+    EXPECT_EQ(values.codes, Codes(6, mivRC::SUCCESS));
+    EXPECT_EQ(values.shortStack, "3 10 3 10 3 10 3 40 3 40 3 40");
 }
