@@ -2691,11 +2691,20 @@ enum class HeldPasses : uint8_t {
                 // throughout (and the phase stays that of the body).
                 const bool until = command.code == mivIntrinsic::DO_UNTIL;
                 bool truth;
-                do {
-                    if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
-                } while (objects.InPlaceReady<true>() &&
-                         FormAnswer(*answer, interpreter, objects, truth) &&
-                         truth != until);
+                if (answer->decidedTruths != 0) {
+                    // (Its operands decoded: see DecidedAnswer.)
+                    do {
+                        if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                    } while (objects.InPlaceReady<true>() && FormAnswer(*answer, interpreter, objects, truth) &&
+                             truth != until);
+                } else {
+                    do {
+                        if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                    } while (objects.InPlaceReady<true>() &&
+                             AnswerOperationOf(answer->answer, answer->first, interpreter, objects, truth,
+                                               answer->held.get()) &&
+                             truth != until);
+                }
             } else {
                 bool truth;
                 do {
