@@ -692,6 +692,61 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
     form.shuffleMoved = static_cast<int8_t>(moved);
 }
 
+constexpr uint8_t IntOrderTruths(uint32_t op) noexcept;
+
+// The decided* fields of `form` (see mivThreadedBody::decidedTruths) for its
+// first step: an operation that only computes, whose operator is a
+// comparison, and whose operands are INT numbers or copies (INT n, COPY_ANY)
+// of objects below the operation or of its first operand; decidedTruths 0
+// for anything else.
+void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t count) {
+    using namespace mivOperationShape;
+    form.decidedTruths = 0;
+    if (count < 1) return;
+    const mivThreadedStep& first = form.steps[0];
+    if (first.step != mivStep::kOperation && first.step != mivStep::kOperationGoEnd) return;
+    const uint8_t shape = first.shape;
+    if ((shape & (kAssigned | kOperatorLast | kTopFolded)) != 0 || Span(shape) > count) return;
+    // START_OP, B (a number, or INT n and COPY_ANY), the operator, A, END_OP.
+    const int32_t op = 2 + (shape & kFirstCopied);
+    const mivObject* e = sequence.At(0);
+    const uint8_t truths = IntOrderTruths(e[op].GetUInt());
+    if (truths == 0) return;
+    uint32_t placeB = 0;
+    int32_t valueB = 0;
+    if ((shape & kFirstCopied) != 0) {
+        // The count and the MARK lie above the objects below: n from 2 on.
+        const int32_t n = e[1].GetInt();
+        if (n < 2) return;
+        placeB = static_cast<uint32_t>(n - 1);
+    } else {
+        if (e[1].GetType() != mivType::INT) return;
+        valueB = e[1].GetInt();
+    }
+    uint32_t placeA = 0;
+    int32_t valueA = 0;
+    bool same = false;
+    if ((shape & kSecondCopied) != 0) {
+        // B, the MARK and the count above: 1 is B, 2 the MARK, from 3 on below.
+        const int32_t n = e[op + 1].GetInt();
+        if (n == 1)
+            same = true;
+        else if (n >= 3)
+            placeA = static_cast<uint32_t>(n - 2);
+        else
+            return;
+    } else {
+        if (e[op + 1].GetType() != mivType::INT) return;
+        valueA = e[op + 1].GetInt();
+    }
+    form.decidedSame = same;
+    form.decidedPlaceA = placeA;
+    form.decidedPlaceB = placeB;
+    form.decidedValueA = valueA;
+    form.decidedValueB = valueB;
+    form.decidedTruths = truths;
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -809,6 +864,7 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     FindShuffle(sequence, form, count);
+    DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
@@ -1644,6 +1700,41 @@ template <uint8_t shape>
     }
 }
 
+// The truth of a valid form's first operation from its decoded operands
+// (mivThreadedBody::decidedTruths), as AnswerOperation answers it for INT
+// operands: false, with nothing changed, where they were not decoded or a
+// copied operand is no INT in the block of the top object (the caller then
+// asks AnswerOperationOf). The caller has seen the object stack allow
+// in-place work.
+[[gnu::always_inline]] inline bool DecidedAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
+                                                 mivObjectStack& objects, bool& truth) {
+    const uint32_t truths = form.decidedTruths;
+    if (truths == 0 || &interpreter.GetCurrentStack() != &objects) return false;
+    int32_t y = form.decidedValueB;
+    if (const uint32_t place = form.decidedPlaceB; place != 0) {
+        const mivObject* b = objects.TopRun(place);
+        if (b == nullptr || b->GetType() != mivType::INT) return false;
+        y = b->GetInt();
+    }
+    int32_t x = form.decidedSame ? y : form.decidedValueA;
+    if (const uint32_t place = form.decidedPlaceA; place != 0) {
+        const mivObject* a = objects.TopRun(place);
+        if (a == nullptr || a->GetType() != mivType::INT) return false;
+        x = a->GetInt();
+    }
+    truth = ((truths >> ((x > y) - (x < y) + 1)) & 1) != 0;
+    return true;
+}
+
+// The truth of a condition's valid form that only computes
+// (mivThreadedBody::answer): from its decoded operands where it can, else
+// as AnswerOperationOf answers it.
+[[gnu::always_inline]] inline bool FormAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
+                                              mivObjectStack& objects, bool& truth) {
+    return DecidedAnswer(form, interpreter, objects, truth) ||
+           AnswerOperationOf(form.answer, form.first, interpreter, objects, truth, form.held.get());
+}
+
 // What IF_THEN over a list comes to when it can run without a frame of its
 // own (see RunIfThenAtOnce).
 enum class IfThenAtOnce : uint8_t {
@@ -1676,33 +1767,28 @@ struct IfThenOutcome {
     // in one block (the command's own run gathers a list of several).
     if (list.GetBlockCount() != 1) return kNo;
     const mivObject* const first = list.At(0);
-    // (By index: the chosen element's place is the index the branch is
+    // (The chosen element's place in the list is the index the branch is
     // reported at.)
-    const int32_t pairsEnd = count & ~int32_t{1};
-    int32_t chosen = -1;
-    for (int32_t i = 0; i < pairsEnd; i += 2) {
-        mivSequence* condition = BodyOf(first[i]);
+    const mivObject* const pairsEnd = first + (count & ~int32_t{1});
+    const mivObject* chosen = pairsEnd;  // (the last element, if any, where no condition holds)
+    for (const mivObject* pair = first; pair != pairsEnd; pair += 2) {
+        mivSequence* condition = BodyOf(*pair);
         if (condition == nullptr) return kNo;
         // A body whose valid form is one operation over all its elements
         // (see RunHeldPasses) that only computes.
         const mivThreadedBody* form = condition->ValidThreadedForm();
         bool truth;
-        if (form == nullptr ||
-            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
-            return kNo;
+        if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth)) return kNo;
         if (truth) {
-            chosen = i + 1;
+            chosen = pair + 1;
             break;
         }
     }
-    if (chosen < 0) {
-        if ((count & 1) == 0) return kDone;
-        chosen = count - 1;
-    }
-    mivSequence* branch = BodyOf(first[chosen]);
+    if (chosen == pairsEnd && (count & 1) == 0) return kDone;
+    mivSequence* branch = BodyOf(*chosen);
     if (branch == nullptr) return kNo;
     if (branch->GetCount() == 0) return kDone;  // runs nothing
-    return {branch, chosen, IfThenAtOnce::kBranch};
+    return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
 }
 
 // RunIfThenAtOnce for an IF_THEN element of a body (kIfThen): a list of one
@@ -1717,14 +1803,65 @@ struct IfThenOutcome {
         mivSequence* condition = BodyOf(first[0]);
         const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
         bool truth;
-        if (form == nullptr ||
-            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
+        if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
             return {nullptr, 0, IfThenAtOnce::kNo};
         if (!truth) return {nullptr, 0, IfThenAtOnce::kDone};
         mivSequence* branch = BodyOf(first[1]);
         if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
         if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
         return {branch, 1, IfThenAtOnce::kBranch};
+    }
+    return RunIfThenAtOnce(list, interpreter);
+}
+
+// RunIfThenAtOnce for the IF_THEN of a body that is a list and IF_THEN,
+// run through a name (the recursions' shape): a list with a pair decided
+// with a walk that needs no count of the pairs done; an empty list or one
+// of a single element as RunIfThenAtOnce decides it.
+[[gnu::always_inline]] inline IfThenOutcome RunCalledIfThen(mivSequence& list, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const int32_t count = list.GetCount();
+    if (count >= 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>()) {
+        // (As RunIfThenAtOnce decides such a list.)
+        const mivObject* const first = list.At(0);
+        if (count <= 3) {
+            // One pair, and a last element or none: no walk.
+            mivSequence* condition = BodyOf(first[0]);
+            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            bool truth;
+            if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
+                return {nullptr, 0, IfThenAtOnce::kNo};
+            if (!truth && count == 2) return {nullptr, 0, IfThenAtOnce::kDone};
+            const int32_t at = truth ? 1 : 2;
+            mivSequence* branch = BodyOf(first[at]);
+            if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+            if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+            return {branch, at, IfThenAtOnce::kBranch};
+        }
+        const mivObject* const pairsEnd = first + (count & ~int32_t{1});
+        const mivObject* pair = first;
+        const mivObject* chosen;
+        for (;;) {
+            mivSequence* condition = BodyOf(*pair);
+            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            bool truth;
+            if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
+                return {nullptr, 0, IfThenAtOnce::kNo};
+            if (truth) {
+                chosen = pair + 1;
+                break;
+            }
+            pair += 2;
+            if (pair == pairsEnd) {
+                if ((count & 1) == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                chosen = pair;
+                break;
+            }
+        }
+        mivSequence* branch = BodyOf(*chosen);
+        if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+        if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+        return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
     }
     return RunIfThenAtOnce(list, interpreter);
 }
@@ -2599,7 +2736,7 @@ void FindElements(mivBodyFrame& frame) {
     if (body == nullptr) return false;
     const mivThreadedBody* form = body->ValidThreadedForm();
     return form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
-           AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get());
+           FormAnswer(*form, interpreter, objects, truth);
 }
 
 // mivObject::IsTextType, inlined into the execution loop (whose own
@@ -2832,12 +2969,20 @@ enum class HeldPasses : uint8_t {
                 // throughout (and the phase stays that of the body).
                 const bool until = command.code == mivIntrinsic::DO_UNTIL;
                 bool truth;
-                do {
-                    if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
-                } while (objects.InPlaceReady<true>() &&
-                         AnswerOperationOf(answer->answer, answer->first, interpreter, objects, truth,
-                                           answer->held.get()) &&
-                         truth != until);
+                if (answer->decidedTruths != 0) {
+                    // (Its operands decoded: see DecidedAnswer.)
+                    do {
+                        if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                    } while (objects.InPlaceReady<true>() && FormAnswer(*answer, interpreter, objects, truth) &&
+                             truth != until);
+                } else {
+                    do {
+                        if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                    } while (objects.InPlaceReady<true>() &&
+                             AnswerOperationOf(answer->answer, answer->first, interpreter, objects, truth,
+                                               answer->held.get()) &&
+                             truth != until);
+                }
             } else {
                 bool truth;
                 do {
@@ -3449,7 +3594,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         if (form != nullptr && form->ifThen && levelRoom(6)) {
                             mivSequence& list = *form->first->GetSequence();
-                            const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
+                            const IfThenOutcome at = RunCalledIfThen(list, interpreter);
                             switch (at.kind) {
                             case IfThenAtOnce::kDone: continue;
                             case IfThenAtOnce::kBranch: {
@@ -3478,7 +3623,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // changed where the answer cannot be had.)
                             const mivThreadedStep& first = form->steps[0];
                             bool truth;
-                            if (AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
+                            if (DecidedAnswer(*form, interpreter, objects, truth) ||
+                                AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
                                                   truth, form->held.get())) {
                                 if (truth) continue;
                                 // (It fits: the levels were checked.)
@@ -4185,8 +4331,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         bool truth;
                         if (form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
-                            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth,
-                                              form->held.get()) &&
+                            FormAnswer(*form, interpreter, objects, truth) &&
                             objects.TryPushPlain<true>(mivType::INT, truth ? uint32_t{0xFFFFFFFF} : 0)) {
                             last = mivRC::SUCCESS;
                             goto control_step;

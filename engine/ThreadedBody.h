@@ -213,6 +213,20 @@ public:
     int8_t answer = -1;      // its shape when it only computes (no assignment); a body of
                              // COPY_TOP and a kTopFolded operation: kCopiedTop; else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
+    // The operands of the first step's operation when it is a comparison
+    // that only computes over INT numbers of the body and copies of objects
+    // below (`( copy_any 3 < 2 )`), decoded when the form is made: the
+    // comparison's truths by the order of its operands (as IntOrderTruths
+    // in engine/Execute.cpp gives them; 0: not decoded), and per operand
+    // (B pushed first, A the top) its place among the objects below the
+    // operation (1: the top; 0: the number `decidedValue` of the body),
+    // with decidedSame: A is a copy of B.
+    uint8_t decidedTruths = 0;
+    bool decidedSame = false;
+    uint32_t decidedPlaceA = 0;
+    uint32_t decidedPlaceB = 0;
+    int32_t decidedValueA = 0;
+    int32_t decidedValueB = 0;
     // A body that is one SWITCH: a list and a comparison pushed, the key,
     // the command (-1: another body). kSwitchCopied: the key is a copy
     // (INT n, COPY_ANY), else a number pushed (three elements before the
