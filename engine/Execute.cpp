@@ -4164,7 +4164,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kCustomBy) == 28);
+                    static_assert(static_cast<int>(mivStep::kCustomBy) == 29);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)
