@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "foundation/FatalError.h"
 
@@ -76,8 +77,11 @@ void RemoveLeftoverTemp(const qelFilePath& path) {
 // ---------------------------------------------------------------------------
 
 plat::FileError& qelBufferedFile::SharedFileError() {
+    // Lives as long as the program, in static storage: a library that holds
+    // this code leaves nothing behind on the heap when it is unloaded.
+    alignas(plat::FileError) static unsigned char storage[sizeof(plat::FileError)];
     static plat::FileError* record = [] {
-        auto* r = new plat::FileError();  // lives as long as the program
+        auto* r = new (storage) plat::FileError();
         r->SetAutoDelete(false);
         return r;
     }();

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "platform/Path.h"
 #include "platform/WriteSignal.h"
@@ -694,8 +695,11 @@ namespace {
 FileSystem* g_installed = nullptr;
 
 // Never destroyed, so files closed during program exit still reach it.
+// It lives in static storage, not on the heap: a library that holds this
+// code leaves nothing behind when it is unloaded.
 FileSystem& SystemFiles() {
-    static SystemFileSystem* system = new SystemFileSystem();
+    alignas(SystemFileSystem) static unsigned char storage[sizeof(SystemFileSystem)];
+    static SystemFileSystem* system = new (storage) SystemFileSystem();
     return *system;
 }
 
@@ -723,9 +727,13 @@ struct OpenEntry {
     uint32_t deny;
 };
 
-// Never destroyed, so files closed during program exit still find it.
+// Never destroyed, so files closed during program exit still find it; in
+// static storage, so that an unloaded library leaves nothing on the heap
+// (an empty table holds no memory of its own).
 std::map<std::u16string, std::vector<OpenEntry>>& OpenFiles() {
-    static auto* table = new std::map<std::u16string, std::vector<OpenEntry>>();
+    using Table = std::map<std::u16string, std::vector<OpenEntry>>;
+    alignas(Table) static unsigned char storage[sizeof(Table)];
+    static auto* table = new (storage) Table();
     return *table;
 }
 

@@ -53,9 +53,8 @@ protected:
             "[*::10XMIV-SOURCE-V1::*]\n::ifdef _DEBUG ::then\ncustom 157 \"debug on\\n\";\n"
             "::else\ncustom 157 \"debug off\\n\";\n::endif\n");
         Put("work/binary.bin", std::string("\x81\x8D\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 10));
-        // The probe keeps the library loaded: unloading drops the process-wide
-        // objects of the platform layer (open-file table, file service) that
-        // live as long as the code does, which the leak checker would report.
+        // The probe keeps the library loaded, so that a leak report names
+        // the library's code.
         env_ = {{"XDG_RUNTIME_DIR", Native("run")}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
                 {"XMIV_UI", "batch"}, {"XMIV_PROBE_KEEP", "1"}};
     }

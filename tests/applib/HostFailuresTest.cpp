@@ -160,6 +160,21 @@ TEST_F(HostFailures, FailingCallsKeepNoMemory) {
     EXPECT_LT(grown, 3000) << r.out;
 }
 
+TEST_F(HostFailures, ReloadingTheLibraryKeepsNoMemory) {
+    // A host that unloads the library and loads it again, a run each time:
+    // the objects that live as long as the library's code (the file
+    // service, the table of open files, the shared file-error record) go
+    // with it, where each load once left about 140 bytes on the heap.
+    const ProcessResult r = Probe({"reload", "400"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("failed"), std::string::npos) << r.out;
+    long grown = -1;
+    ASSERT_NE(r.out.find("reload: "), std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find("reload: "), "reload: %ld bytes more", &grown), 1)
+        << r.out;
+    EXPECT_LT(grown, 40 * 400) << r.out;
+}
+
 TEST_F(HostFailures, InstalledLibraryFindsTheRunTimeLibrary) {
     const std::string prefix = Native("prefix");
     std::string log;

@@ -123,6 +123,32 @@ int main(int argc, char** argv) {
         }
         const size_t after = mallinfo2().uordblks;
         printf("heap: %ld bytes more after %d calls\n", (long)after - (long)before, rounds);
+    } else if (strcmp(scenario, "reload") == 0) {
+        /* The library unloaded and loaded again, a run each time: the heap
+         * in use after a first round and after many more. */
+        const int rounds = argc > 3 ? atoi(argv[3]) : 200;
+        size_t before = 0;
+        dlclose(library);
+        for (int i = 0; i < 10 + rounds; ++i) {
+            if (i == 10) before = mallinfo2().uordblks;
+            void* again = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+            if (again == NULL) {
+                printf("dlopen: %s\n", dlerror());
+                return 2;
+            }
+            xmivSetAppXMIVFn set = (xmivSetAppXMIVFn)dlsym(again, "xmivSetAppXMIV");
+            xmivReleaseFn end = (xmivReleaseFn)dlsym(again, "xmivRelease");
+            xmivSettings s = Settings(XMIV_NO_LOADER | XMIV_SILENT, two);
+            s.logFile = NULL;
+            if (set(1, Callback, &s) == NULL) printf("reload: load %d failed\n", i);
+            end();
+            dlclose(again);
+        }
+        const size_t after = mallinfo2().uordblks;
+        printf("reload: %ld bytes more after %d loads\n", (long)after - (long)before, rounds);
+        library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+        if (library == NULL) return 2;
+        release = (xmivReleaseFn)dlsym(library, "xmivRelease");
     } else if (strcmp(scenario, "thread") == 0) {
         /* The loading thread starts; a second thread calls every export. */
         xmivSettings s = Settings(XMIV_NO_LOADER, two);
