@@ -2257,7 +2257,6 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
         routine.AddRef();
         frame.outer = &routine;
         frame.outerCount = routine.GetCount();
-        frame.routineChanges = routine.GetChangeCount();
         std::memcpy(frame.routineObject, static_cast<const void*>(&source), sizeof frame.routineObject);
         return CallEntry::kEntered;
     }
@@ -2378,16 +2377,18 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     // its levels left taken until its own end.
     mivSequence& routine = *ended.outer;
     const int32_t routineCount = ended.outerCount;
-    const bool routineAsEntered = ended.routineChanges == routine.GetChangeCount();
     alignas(8) unsigned char routineObject[sizeof ended.routineObject];
     std::memcpy(routineObject, ended.routineObject, sizeof routineObject);
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
     ended.levels = 2;
     LeaveFrame(interpreter, frames);
-    // (The routine, unchanged since the call began, is still the call
-    // routine its form was recognised as.)
-    const bool finished =
-        result == mivRC::SUCCESS && routineAsEntered && FinishXmivCall(interpreter, nullptr, called);
+    // The routine as it is now must be the call routine (the function's
+    // body may have changed it): its elements after the loop are then the
+    // ones its frame would run (the frame reads them as they are now, and
+    // the routine's count is the one it had when its form was recognised).
+    const mivThreadedBody* routineForm = routine.ValidThreadedForm();
+    const bool finished = result == mivRC::SUCCESS && routineForm != nullptr &&
+                          routineForm->routine == mivRoutine::kCall && FinishXmivCall(interpreter, nullptr, called);
     // (FinishXmivCall's pop gives the name stamp.)
     called.Release();
     interpreter.LeaveFrameLevels(2);
