@@ -737,12 +737,20 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
             sequence.At(i + 1)->GetUInt() == mivIntrinsic::IF_THEN)
             form.steps[static_cast<size_t>(i)].step = mivStep::kIfThen;
     }
-    // A list followed by a name (the run-time library's `if` is run so).
+    // A list of conditions and branches followed by a name (the run-time
+    // library's `if` is run so): at least a pair, the first a body. (Any
+    // other list before a name is pushed as it stands; the step checks the
+    // list again when it runs.)
     for (int32_t i = 0; i + 1 < count; ++i) {
-        if (form.steps[static_cast<size_t>(i)].step == mivStep::kPushObject &&
-            sequence.At(i)->GetType() == mivType::SEQ &&
-            form.steps[static_cast<size_t>(i) + 1].own == mivStep::kName &&
-            sequence.At(i + 1)->GetType() == mivType::CMD)
+        const mivObject& list = *sequence.At(i);
+        if (form.steps[static_cast<size_t>(i)].step != mivStep::kPushObject || list.GetType() != mivType::SEQ ||
+            form.steps[static_cast<size_t>(i) + 1].own != mivStep::kName ||
+            sequence.At(i + 1)->GetType() != mivType::CMD)
+            continue;
+        const mivSequence* elements = list.GetSequence();
+        const mivObject* head = elements != nullptr && elements->GetCount() >= 2 ? elements->At(0) : nullptr;
+        if (head != nullptr && (head->GetType() == mivType::SEQ || head->GetType() == mivType::PROC) &&
+            head->QueryAction() == mivAction::EXMEBS)
             form.steps[static_cast<size_t>(i)].step = mivStep::kIfName;
     }
     // Pairs done together (an element not taken by the steps above).
