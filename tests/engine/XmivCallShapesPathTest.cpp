@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/AppInterpreter.h"
+#include "engine/CycleCollector.h"
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
 #include "engine/Translator.h"
@@ -197,8 +198,9 @@ TEST(MivXmivCallShapes, BodiesOfOneOperation) {
     // Operations over the arguments themselves, done with no dictionary:
     // which argument a name stands for, arguments that are no numbers,
     // parameters named as the function's own entry, operands that name
-    // no parameter, and the function and its arguments let go.
-    ExpectSame({
+    // no parameter, and the function and its arguments let go (every
+    // container the scripts made is gone once the interpreter is).
+    const std::vector<Case> overArguments = {
         {"two parameters of the same name: the last one is found",
          {"X:f := fnt: (a a) { (a - 1) ; } ; s := 0 ; do i from 1 to 4 { s := (s + f(i 10)) ; } ; s ;"}, "36"},
         {"the order of the arguments, each operand a parameter",
@@ -229,7 +231,15 @@ TEST(MivXmivCallShapes, BodiesOfOneOperation) {
          {"X:a := 7 ; f := fnt: (a) { (a + 1) ; } ; g := fnt: (b) { (a + b) ; } ; s := 0 ;"
           " do i from 1 to 3 { s := (s + f(i)) ; s := (s + g(i)) ; a := (a + 1) ; } ; s ; a ;"},
          nullptr},
-    });
+    };
+    ExpectSame(overArguments);
+    for (const bool debugger : {false, true}) {
+        for (const Case& c : overArguments) {
+            const size_t before = mivLiveContainers();
+            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
+            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
+        }
+    }
     ExpectSame({{"a debugger attached between calls",
                  {"X:f := fnt: (a) { (a * 3) ; } ;"
                   " main := fnt: () { s := 0 ; do i from 1 to 6 { s := (s + f(i)) ; if (i = 3) then { custom 9105 ; } endif ; } ; s ; } ;"},
