@@ -692,6 +692,61 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
     form.shuffleMoved = static_cast<int8_t>(moved);
 }
 
+constexpr uint8_t IntOrderTruths(uint32_t op) noexcept;
+
+// The decided* fields of `form` (see mivThreadedBody::decidedTruths) for its
+// first step: an operation that only computes, whose operator is a
+// comparison, and whose operands are INT numbers or copies (INT n, COPY_ANY)
+// of objects below the operation or of its first operand; decidedTruths 0
+// for anything else.
+void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t count) {
+    using namespace mivOperationShape;
+    form.decidedTruths = 0;
+    if (count < 1) return;
+    const mivThreadedStep& first = form.steps[0];
+    if (first.step != mivStep::kOperation && first.step != mivStep::kOperationGoEnd) return;
+    const uint8_t shape = first.shape;
+    if ((shape & (kAssigned | kOperatorLast | kTopFolded)) != 0 || Span(shape) > count) return;
+    // START_OP, B (a number, or INT n and COPY_ANY), the operator, A, END_OP.
+    const int32_t op = 2 + (shape & kFirstCopied);
+    const mivObject* e = sequence.At(0);
+    const uint8_t truths = IntOrderTruths(e[op].GetUInt());
+    if (truths == 0) return;
+    uint32_t placeB = 0;
+    int32_t valueB = 0;
+    if ((shape & kFirstCopied) != 0) {
+        // The count and the MARK lie above the objects below: n from 2 on.
+        const int32_t n = e[1].GetInt();
+        if (n < 2) return;
+        placeB = static_cast<uint32_t>(n - 1);
+    } else {
+        if (e[1].GetType() != mivType::INT) return;
+        valueB = e[1].GetInt();
+    }
+    uint32_t placeA = 0;
+    int32_t valueA = 0;
+    bool same = false;
+    if ((shape & kSecondCopied) != 0) {
+        // B, the MARK and the count above: 1 is B, 2 the MARK, from 3 on below.
+        const int32_t n = e[op + 1].GetInt();
+        if (n == 1)
+            same = true;
+        else if (n >= 3)
+            placeA = static_cast<uint32_t>(n - 2);
+        else
+            return;
+    } else {
+        if (e[op + 1].GetType() != mivType::INT) return;
+        valueA = e[op + 1].GetInt();
+    }
+    form.decidedSame = same;
+    form.decidedPlaceA = placeA;
+    form.decidedPlaceB = placeB;
+    form.decidedValueA = valueA;
+    form.decidedValueB = valueB;
+    form.decidedTruths = truths;
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -766,6 +821,8 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
         }
         else if (number && next == mivStep::kCopyAny)
             step.step = mivStep::kCopyFrom;
+        else if (number && next == mivStep::kCommand && sequence.At(i + 1)->GetUInt() == mivIntrinsic::CUSTOM)
+            step.step = mivStep::kCustomBy;
         else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
             step.step = mivStep::kMarkUnder;
         else if (step.own == mivStep::kSwap && next == mivStep::kPop)
@@ -793,6 +850,12 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
             form.steps[static_cast<size_t>(i) + 4].step == mivStep::kFold)
             step.step = mivStep::kFoldPair;
     }
+    // The kIfThen steps' lists, to be worked out at their first runs.
+    int32_t lists = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (form.steps[static_cast<size_t>(i)].step == mivStep::kIfThen && lists < 255)
+            form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
+    form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -809,6 +872,7 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     FindShuffle(sequence, form, count);
+    DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
@@ -1644,6 +1708,41 @@ template <uint8_t shape>
     }
 }
 
+// The truth of a valid form's first operation from its decoded operands
+// (mivThreadedBody::decidedTruths), as AnswerOperation answers it for INT
+// operands: false, with nothing changed, where they were not decoded or a
+// copied operand is no INT in the block of the top object (the caller then
+// asks AnswerOperationOf). The caller has seen the object stack allow
+// in-place work.
+[[gnu::always_inline]] inline bool DecidedAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
+                                                 mivObjectStack& objects, bool& truth) {
+    const uint32_t truths = form.decidedTruths;
+    if (truths == 0 || &interpreter.GetCurrentStack() != &objects) return false;
+    int32_t y = form.decidedValueB;
+    if (const uint32_t place = form.decidedPlaceB; place != 0) {
+        const mivObject* b = objects.TopRun(place);
+        if (b == nullptr || b->GetType() != mivType::INT) return false;
+        y = b->GetInt();
+    }
+    int32_t x = form.decidedSame ? y : form.decidedValueA;
+    if (const uint32_t place = form.decidedPlaceA; place != 0) {
+        const mivObject* a = objects.TopRun(place);
+        if (a == nullptr || a->GetType() != mivType::INT) return false;
+        x = a->GetInt();
+    }
+    truth = ((truths >> ((x > y) - (x < y) + 1)) & 1) != 0;
+    return true;
+}
+
+// The truth of a condition's valid form that only computes
+// (mivThreadedBody::answer): from its decoded operands where it can, else
+// as AnswerOperationOf answers it.
+[[gnu::always_inline]] inline bool FormAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
+                                              mivObjectStack& objects, bool& truth) {
+    return DecidedAnswer(form, interpreter, objects, truth) ||
+           AnswerOperationOf(form.answer, form.first, interpreter, objects, truth, form.held.get());
+}
+
 // What IF_THEN over a list comes to when it can run without a frame of its
 // own (see RunIfThenAtOnce).
 enum class IfThenAtOnce : uint8_t {
@@ -1676,33 +1775,28 @@ struct IfThenOutcome {
     // in one block (the command's own run gathers a list of several).
     if (list.GetBlockCount() != 1) return kNo;
     const mivObject* const first = list.At(0);
-    // (By index: the chosen element's place is the index the branch is
+    // (The chosen element's place in the list is the index the branch is
     // reported at.)
-    const int32_t pairsEnd = count & ~int32_t{1};
-    int32_t chosen = -1;
-    for (int32_t i = 0; i < pairsEnd; i += 2) {
-        mivSequence* condition = BodyOf(first[i]);
+    const mivObject* const pairsEnd = first + (count & ~int32_t{1});
+    const mivObject* chosen = pairsEnd;  // (the last element, if any, where no condition holds)
+    for (const mivObject* pair = first; pair != pairsEnd; pair += 2) {
+        mivSequence* condition = BodyOf(*pair);
         if (condition == nullptr) return kNo;
         // A body whose valid form is one operation over all its elements
         // (see RunHeldPasses) that only computes.
         const mivThreadedBody* form = condition->ValidThreadedForm();
         bool truth;
-        if (form == nullptr ||
-            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
-            return kNo;
+        if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth)) return kNo;
         if (truth) {
-            chosen = i + 1;
+            chosen = pair + 1;
             break;
         }
     }
-    if (chosen < 0) {
-        if ((count & 1) == 0) return kDone;
-        chosen = count - 1;
-    }
-    mivSequence* branch = BodyOf(first[chosen]);
+    if (chosen == pairsEnd && (count & 1) == 0) return kDone;
+    mivSequence* branch = BodyOf(*chosen);
     if (branch == nullptr) return kNo;
     if (branch->GetCount() == 0) return kDone;  // runs nothing
-    return {branch, chosen, IfThenAtOnce::kBranch};
+    return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
 }
 
 // RunIfThenAtOnce for an IF_THEN element of a body (kIfThen): a list of one
@@ -1717,14 +1811,65 @@ struct IfThenOutcome {
         mivSequence* condition = BodyOf(first[0]);
         const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
         bool truth;
-        if (form == nullptr ||
-            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
+        if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
             return {nullptr, 0, IfThenAtOnce::kNo};
         if (!truth) return {nullptr, 0, IfThenAtOnce::kDone};
         mivSequence* branch = BodyOf(first[1]);
         if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
         if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
         return {branch, 1, IfThenAtOnce::kBranch};
+    }
+    return RunIfThenAtOnce(list, interpreter);
+}
+
+// RunIfThenAtOnce for the IF_THEN of a body that is a list and IF_THEN,
+// run through a name (the recursions' shape): a list with a pair decided
+// with a walk that needs no count of the pairs done; an empty list or one
+// of a single element as RunIfThenAtOnce decides it.
+[[gnu::always_inline]] inline IfThenOutcome RunCalledIfThen(mivSequence& list, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const int32_t count = list.GetCount();
+    if (count >= 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>()) {
+        // (As RunIfThenAtOnce decides such a list.)
+        const mivObject* const first = list.At(0);
+        if (count <= 3) {
+            // One pair, and a last element or none: no walk.
+            mivSequence* condition = BodyOf(first[0]);
+            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            bool truth;
+            if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
+                return {nullptr, 0, IfThenAtOnce::kNo};
+            if (!truth && count == 2) return {nullptr, 0, IfThenAtOnce::kDone};
+            const int32_t at = truth ? 1 : 2;
+            mivSequence* branch = BodyOf(first[at]);
+            if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+            if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+            return {branch, at, IfThenAtOnce::kBranch};
+        }
+        const mivObject* const pairsEnd = first + (count & ~int32_t{1});
+        const mivObject* pair = first;
+        const mivObject* chosen;
+        for (;;) {
+            mivSequence* condition = BodyOf(*pair);
+            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            bool truth;
+            if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
+                return {nullptr, 0, IfThenAtOnce::kNo};
+            if (truth) {
+                chosen = pair + 1;
+                break;
+            }
+            pair += 2;
+            if (pair == pairsEnd) {
+                if ((count & 1) == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                chosen = pair;
+                break;
+            }
+        }
+        mivSequence* branch = BodyOf(*chosen);
+        if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+        if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+        return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
     }
     return RunIfThenAtOnce(list, interpreter);
 }
@@ -1914,6 +2059,133 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     gone.TakeDroppedBytes(operands[1]);
     list.TakeDroppedBytes(operands[0]);
     return at;
+}
+
+// The list of a kIfThen step worked out into `decided` (see mivDecidedIf)
+// from its condition's valid form: one pair in one block whose condition
+// only computes and compares operands that are numbers, names or objects
+// of the stack as RunIfThenStep answers them at once. Any other list is
+// noted as one the general way answers (truths 0); nothing is noted while
+// the condition has no valid form (its runs make one).
+[[gnu::noinline]] void WorkOutIf(mivDecidedIf& decided, mivSequence& list) {
+    decided = mivDecidedIf{};
+    mivSequence* condition = nullptr;
+    if (list.GetCount() == 2 && list.GetBlockCount() == 1) condition = BodyOf(*list.At(0));
+    if (condition == nullptr) {
+        // (Checked as the list's: the list holds.)
+        decided.list = &list;
+        decided.listChanges = list.GetChangeCount();
+        decided.condition = &list;
+        decided.conditionChanges = decided.listChanges;
+        return;
+    }
+    const mivThreadedBody* form = condition->ValidThreadedForm();
+    if (form == nullptr) return;
+    decided.list = &list;
+    decided.listChanges = list.GetChangeCount();
+    decided.condition = condition;
+    decided.conditionChanges = condition->GetChangeCount();
+    decided.held = form->held.get();
+    decided.branch = BodyOf(*list.At(1));
+    const mivObject* e = form->first;
+    // An operand at e[place] (a copy: the count, then COPY_ANY, with
+    // `above` objects pushed above the stack before it, as CopiedOperand
+    // finds it).
+    const auto operand = [&decided, e](int k, int32_t place, bool copied, int32_t above) {
+        const mivObject& element = e[place];
+        if (copied) {
+            const int32_t n = element.GetInt();
+            if (n < above) return false;
+            decided.kinds[k] = mivDecidedIf::kStack;
+            decided.values[k] = n - above + 1;
+            decided.currentStack = true;
+            return true;
+        }
+        if (element.GetType() == mivType::INT) {
+            decided.kinds[k] = mivDecidedIf::kNumber;
+            decided.values[k] = element.GetInt();
+            return true;
+        }
+        if (element.GetType() != mivType::CMD) return false;
+        decided.kinds[k] = mivDecidedIf::kName;
+        decided.values[k] = place;
+        return true;
+    };
+    using namespace mivOperationShape;
+    const int8_t shape = form->answer;
+    bool known;
+    uint32_t op;
+    if (shape >= 0 && shape <= (kFirstCopied | kSecondCopied)) {
+        const int32_t opAt = 2 + (shape & kFirstCopied);
+        known = operand(0, 1, (shape & kFirstCopied) != 0, 2) &&
+                operand(1, opAt + 1, (shape & kSecondCopied) != 0, 3);
+        op = e[opAt].GetUInt();
+    } else if (shape == kCopiedTop) {
+        decided.kinds[0] = mivDecidedIf::kStack;
+        decided.values[0] = 1;
+        decided.currentStack = true;
+        known = operand(1, 3, false, 0);
+        op = e[4].GetUInt();
+        decided.operatorStack = true;
+    } else {
+        known = false;
+        op = 0;
+    }
+    decided.truths = known ? IntOrderTruths(op) : 0;
+}
+
+// An operand's INT as a kIfThen's worked-out list gives it (see
+// mivDecidedIf); false where it is no INT had at once.
+[[gnu::always_inline]] inline bool DecidedInt(const mivDecidedIf& decided, int k, const mivObjectStack& objects,
+                                              uint64_t stamp, int32_t& value) {
+    const int32_t v = decided.values[k];
+    if (decided.kinds[k] == mivDecidedIf::kNumber) {
+        value = v;
+        return true;
+    }
+    const mivObject* data;
+    if (decided.kinds[k] == mivDecidedIf::kName) {
+        const mivHeldName& held = decided.held[v];
+        if (held.stamp != stamp || held.entry == nullptr) return false;
+        data = &held.entry->object;
+        if (data->GetTypeAction() != kIntPushedTag) return false;
+    } else {
+        data = objects.TopRun(static_cast<uint32_t>(v));
+        if (data == nullptr || data->GetType() != mivType::INT) return false;
+    }
+    value = data->GetInt();
+    return true;
+}
+
+// RunIfThenStep for a kIfThen step (`decided`: its worked-out list, null
+// for none): a list as worked out, with the list and its condition as they
+// were then, is answered from that at once; the branch as RunIfThenStep
+// gives it. Anything else (a name not kept under the current stamp, an
+// operand that is no INT) as RunIfThenStep decides it.
+[[gnu::always_inline]] inline IfThenOutcome RunDecidedIfThen(mivDecidedIf* decided, mivSequence& list,
+                                                             mivInterpreter& interpreter) {
+    if (decided != nullptr) {
+        if (decided->list != &list || decided->listChanges != list.GetChangeCount() ||
+            decided->conditionChanges != decided->condition->GetChangeCount()) [[unlikely]]
+            WorkOutIf(*decided, list);
+        mivObjectStack& objects = interpreter.GetObjectStack();
+        if (decided->truths != 0 && objects.InPlaceReady<true>() &&
+            (!decided->currentStack || &interpreter.GetCurrentStack() == &objects) &&
+            (!decided->operatorStack || interpreter.GetOperatorStack().InPlaceReady<true>())) {
+            const uint64_t stamp = interpreter.NameStamp();
+            int32_t x;
+            int32_t y;
+            if (DecidedInt(*decided, 1, objects, stamp, x) && DecidedInt(*decided, 0, objects, stamp, y)) {
+                if (((decided->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                mivSequence* branch = decided->branch;
+                if (branch != nullptr) {
+                    if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                    return {branch, 1, IfThenAtOnce::kBranch};
+                }
+            }
+        }
+    }
+    return RunIfThenStep(list, interpreter);
 }
 
 // A body that is one SWITCH (mivThreadedBody::switchKey, `form` its valid
@@ -2473,7 +2745,7 @@ void FindElements(mivBodyFrame& frame) {
     if (body == nullptr) return false;
     const mivThreadedBody* form = body->ValidThreadedForm();
     return form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
-           AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get());
+           FormAnswer(*form, interpreter, objects, truth);
 }
 
 // mivObject::IsTextType, inlined into the execution loop (whose own
@@ -2706,12 +2978,20 @@ enum class HeldPasses : uint8_t {
                 // throughout (and the phase stays that of the body).
                 const bool until = command.code == mivIntrinsic::DO_UNTIL;
                 bool truth;
-                do {
-                    if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
-                } while (objects.InPlaceReady<true>() &&
-                         AnswerOperationOf(answer->answer, answer->first, interpreter, objects, truth,
-                                           answer->held.get()) &&
-                         truth != until);
+                if (answer->decidedTruths != 0) {
+                    // (Its operands decoded: see DecidedAnswer.)
+                    do {
+                        if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                    } while (objects.InPlaceReady<true>() && FormAnswer(*answer, interpreter, objects, truth) &&
+                             truth != until);
+                } else {
+                    do {
+                        if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                    } while (objects.InPlaceReady<true>() &&
+                             AnswerOperationOf(answer->answer, answer->first, interpreter, objects, truth,
+                                               answer->held.get()) &&
+                             truth != until);
+                }
             } else {
                 bool truth;
                 do {
@@ -3189,8 +3469,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         &&step_kMarkUnderRun,
         &&step_kFoldPair,
         &&step_kIfName,
+        &&step_kCustomBy,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kIfName) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kCustomBy) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -3322,7 +3603,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         if (form != nullptr && form->ifThen && levelRoom(6)) {
                             mivSequence& list = *form->first->GetSequence();
-                            const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
+                            const IfThenOutcome at = RunCalledIfThen(list, interpreter);
                             switch (at.kind) {
                             case IfThenAtOnce::kDone: continue;
                             case IfThenAtOnce::kBranch: {
@@ -3351,7 +3632,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // changed where the answer cannot be had.)
                             const mivThreadedStep& first = form->steps[0];
                             bool truth;
-                            if (AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
+                            if (DecidedAnswer(*form, interpreter, objects, truth) ||
+                                AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
                                                   truth, form->held.get())) {
                                 if (truth) continue;
                                 // (It fits: the levels were checked.)
@@ -3562,6 +3844,30 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         }
                     }
                     goto step_kMarkUnderRun;
+                case mivStep::kCustomBy:
+                step_kCustomBy:
+                    // The number and CUSTOM, the command in its level: the
+                    // dispatcher run at once with the number as its code,
+                    // as the command runs it once it has popped its code
+                    // (see the command's case), the number never pushed.
+                    assert(index + 1 < frame->fast);
+                    if (levelRoom(1) && objects.InPlaceReady<true>()) {
+                        frame->index = ++index;  // at CUSTOM (a failure is its own)
+                        interpreter.EnterCheckedLevel();
+                        const NamesWatch watch{interpreter};
+                        {
+                            LevelHold hold{interpreter};
+                            result = interpreter.ExecuteCustom(element->GetUInt());
+                        }
+                        if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
+                        if (result != mivRC::SUCCESS) goto element_result;
+                        frame = &frames.back();
+                        if (mivDebugSlot != nullptr) frame->fast = 0;
+                        if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
+                        continue;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
@@ -3595,7 +3901,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // level, a condition's and its operation's.
                     if (levelRoom(4)) {
                         mivSequence& list = *element->GetSequence();
-                        const IfThenOutcome at = RunIfThenStep(list, interpreter);
+                        const uint8_t decided = frame->steps[index].shape;
+                        const IfThenOutcome at = RunDecidedIfThen(
+                            decided != 0 ? &frame->form->decided[decided - 1] : nullptr, list, interpreter);
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command
@@ -3865,7 +4173,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kFoldPair) == 27);
+                    static_assert(static_cast<int>(mivStep::kCustomBy) == 29);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)
@@ -4032,8 +4340,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         bool truth;
                         if (form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
-                            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth,
-                                              form->held.get()) &&
+                            FormAnswer(*form, interpreter, objects, truth) &&
                             objects.TryPushPlain<true>(mivType::INT, truth ? uint32_t{0xFFFFFFFF} : 0)) {
                             last = mivRC::SUCCESS;
                             goto control_step;
