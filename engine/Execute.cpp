@@ -2340,13 +2340,23 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
 // top, the first parameter's next to it). Null where the operand is
 // anything else (a name of no parameter, "@:~f", an argument that is no
 // number pushed as data).
-const mivObject* CalledOperand(const mivObject& element, mivSequence& names, mivObjectStack& objects) {
+[[gnu::always_inline]] inline const mivObject* CalledOperand(const mivObject& element, mivSequence& names,
+                                                              mivObjectStack& objects) {
     const uint8_t type = element.GetType();
     if (type == mivType::INT || type == mivType::DEC) return &element;
     if (type != mivType::CMD) return nullptr;
     const plat::String& name = element.GetString();
+    const std::u16string_view text = name.View();
     for (int32_t i = names.GetCount() - 1; i >= 0; --i) {
-        if (!SameText(names.At(i)->GetString(), name)) continue;
+        // (The same characters, compared here: a parameter's name is short.)
+        const plat::String& parameter = names.At(i)->GetString();
+        if (parameter.c_str() != name.c_str()) {
+            const std::u16string_view other = parameter.View();
+            if (other.size() != text.size()) continue;
+            size_t k = 0;
+            while (k < text.size() && other[k] == text[k]) ++k;
+            if (k != text.size()) continue;
+        }
         const mivObject* argument = objects.At(i + 1);
         if (argument == nullptr) return nullptr;
         const uint8_t argumentType = argument->GetType();
@@ -2370,12 +2380,16 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
 // False, with nothing changed, where the call must take its usual way (an
 // operand of any other kind, a fold that the general operator must do,
 // the nesting bounds of the general run near). The caller has checked the
-// function, the parameters' texts, their arguments' count, the levels of
-// the routine, the empty debug slot and the current stack.
+// function, their arguments' count, the levels of the routine, the empty
+// debug slot and the current stack.
 [[gnu::noinline]] bool CallOperationOfArguments(mivInterpreter& interpreter, mivObjectStack& objects,
                                                 const mivThreadedBody& bodyForm, mivSequence& names) {
     // (START_OP, operand, operator, operand, END_OP; no other shape.)
     if (bodyForm.steps[0].shape != 0) return false;
+    // The parameters are texts (as the routine's binding of each needs).
+    const uint32_t n = static_cast<uint32_t>(names.GetCount());
+    for (uint32_t i = 0; i < n; ++i)
+        if (names.At(static_cast<int32_t>(i))->GetType() != mivType::STR) return false;
     const mivObject* e = bodyForm.first;
     const mivObject* b = CalledOperand(e[1], names, objects);
     if (b == nullptr) return false;
@@ -2388,7 +2402,6 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     // (The general run's do loop nests two levels in C++ around the body.)
     if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
-    const uint32_t n = static_cast<uint32_t>(names.GetCount());
     mivObject* run = objects.InPlaceRun<true>(n + 1);
     if (run == nullptr) return false;
     // Let go as the call's entries are: the last parameter's argument
@@ -2422,12 +2435,24 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     const int32_t n = names.GetCount();
     if (objects.GetCount() - 1 < n) return kRefused;  // an argument per parameter
     const mivObject* e = form.first;
+    const mivObject& body = *pair.At(1);
+    mivSequence* bodySequence = BodyOf(body);
+    // A body that is one operation, with its valid form: the call at once
+    // (its levels, the routine's, the loop's and the body's, and the
+    // operation's, are within kCallRoutineRoom), over the arguments
+    // themselves where it can be (before anything else is looked at), else
+    // with the call's dictionary. Its frames are entered only where the
+    // operation cannot be done at once.
+    const mivThreadedBody* const bodyForm =
+        body.GetType() == mivType::PROC && bodySequence != nullptr && mivDebugSlot == nullptr
+            ? bodySequence->ValidThreadedForm()
+            : nullptr;
+    const bool atOnce = bodyForm != nullptr && bodyForm->operation;
+    if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
     // it has the entries that are made here, with these names: its entries'
     // names are compared with the parameters in the walk that checks them.
-    const mivObject& body = *pair.At(1);
-    mivSequence* bodySequence = BodyOf(body);
     mivThreadedBody* owner = bodySequence != nullptr ? bodySequence->ThreadedForm().get() : nullptr;
     const mivDictionary* kept = owner != nullptr && !owner->idleCallDictionaries.empty()
                                     ? owner->idleCallDictionaries.back().GetDictionary()
@@ -2441,17 +2466,6 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     }
     // (The routine's checks of the function pass: a SEQ of two.)
 
-    // A body that is one operation, with its valid form: the call at once
-    // (its levels, the routine's, the loop's and the body's, and the
-    // operation's, are within kCallRoutineRoom). Its frames are entered
-    // only where the operation cannot be done at once.
-    const mivThreadedBody* const bodyForm =
-        body.GetType() == mivType::PROC && bodySequence != nullptr && mivDebugSlot == nullptr
-            ? bodySequence->ValidThreadedForm()
-            : nullptr;
-    const bool atOnce = bodyForm != nullptr && bodyForm->operation;
-    if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names))
-        return CallEntry::kDone;
     // Its elements up to the do loop: a new dictionary (its capacity and
     // name from the elements), the function bound to "@:~f" and each
     // parameter to its argument, the first argument the top object; the
