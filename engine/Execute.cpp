@@ -792,12 +792,20 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
             sequence.At(i + 1)->GetUInt() == mivIntrinsic::IF_THEN)
             form.steps[static_cast<size_t>(i)].step = mivStep::kIfThen;
     }
-    // A list followed by a name (the run-time library's `if` is run so).
+    // A list of conditions and branches followed by a name (the run-time
+    // library's `if` is run so): at least a pair, the first a body. (Any
+    // other list before a name is pushed as it stands; the step checks the
+    // list again when it runs.)
     for (int32_t i = 0; i + 1 < count; ++i) {
-        if (form.steps[static_cast<size_t>(i)].step == mivStep::kPushObject &&
-            sequence.At(i)->GetType() == mivType::SEQ &&
-            form.steps[static_cast<size_t>(i) + 1].own == mivStep::kName &&
-            sequence.At(i + 1)->GetType() == mivType::CMD)
+        const mivObject& list = *sequence.At(i);
+        if (form.steps[static_cast<size_t>(i)].step != mivStep::kPushObject || list.GetType() != mivType::SEQ ||
+            form.steps[static_cast<size_t>(i) + 1].own != mivStep::kName ||
+            sequence.At(i + 1)->GetType() != mivType::CMD)
+            continue;
+        const mivSequence* elements = list.GetSequence();
+        const mivObject* head = elements != nullptr && elements->GetCount() >= 2 ? elements->At(0) : nullptr;
+        if (head != nullptr && (head->GetType() == mivType::SEQ || head->GetType() == mivType::PROC) &&
+            head->QueryAction() == mivAction::EXMEBS)
             form.steps[static_cast<size_t>(i)].step = mivStep::kIfName;
     }
     // Pairs done together (an element not taken by the steps above).
@@ -2332,13 +2340,23 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
 // top, the first parameter's next to it). Null where the operand is
 // anything else (a name of no parameter, "@:~f", an argument that is no
 // number pushed as data).
-const mivObject* CalledOperand(const mivObject& element, mivSequence& names, mivObjectStack& objects) {
+[[gnu::always_inline]] inline const mivObject* CalledOperand(const mivObject& element, mivSequence& names,
+                                                              mivObjectStack& objects) {
     const uint8_t type = element.GetType();
     if (type == mivType::INT || type == mivType::DEC) return &element;
     if (type != mivType::CMD) return nullptr;
     const plat::String& name = element.GetString();
+    const std::u16string_view text = name.View();
     for (int32_t i = names.GetCount() - 1; i >= 0; --i) {
-        if (!SameText(names.At(i)->GetString(), name)) continue;
+        // (The same characters, compared here: a parameter's name is short.)
+        const plat::String& parameter = names.At(i)->GetString();
+        if (parameter.c_str() != name.c_str()) {
+            const std::u16string_view other = parameter.View();
+            if (other.size() != text.size()) continue;
+            size_t k = 0;
+            while (k < text.size() && other[k] == text[k]) ++k;
+            if (k != text.size()) continue;
+        }
         const mivObject* argument = objects.At(i + 1);
         if (argument == nullptr) return nullptr;
         const uint8_t argumentType = argument->GetType();
@@ -2362,12 +2380,16 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
 // False, with nothing changed, where the call must take its usual way (an
 // operand of any other kind, a fold that the general operator must do,
 // the nesting bounds of the general run near). The caller has checked the
-// function, the parameters' texts, their arguments' count, the levels of
-// the routine, the empty debug slot and the current stack.
+// function, their arguments' count, the levels of the routine, the empty
+// debug slot and the current stack.
 [[gnu::noinline]] bool CallOperationOfArguments(mivInterpreter& interpreter, mivObjectStack& objects,
                                                 const mivThreadedBody& bodyForm, mivSequence& names) {
     // (START_OP, operand, operator, operand, END_OP; no other shape.)
     if (bodyForm.steps[0].shape != 0) return false;
+    // The parameters are texts (as the routine's binding of each needs).
+    const uint32_t n = static_cast<uint32_t>(names.GetCount());
+    for (uint32_t i = 0; i < n; ++i)
+        if (names.At(static_cast<int32_t>(i))->GetType() != mivType::STR) return false;
     const mivObject* e = bodyForm.first;
     const mivObject* b = CalledOperand(e[1], names, objects);
     if (b == nullptr) return false;
@@ -2380,7 +2402,6 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     // (The general run's do loop nests two levels in C++ around the body.)
     if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
-    const uint32_t n = static_cast<uint32_t>(names.GetCount());
     mivObject* run = objects.InPlaceRun<true>(n + 1);
     if (run == nullptr) return false;
     // Let go as the call's entries are: the last parameter's argument
@@ -2414,12 +2435,24 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     const int32_t n = names.GetCount();
     if (objects.GetCount() - 1 < n) return kRefused;  // an argument per parameter
     const mivObject* e = form.first;
+    const mivObject& body = *pair.At(1);
+    mivSequence* bodySequence = BodyOf(body);
+    // A body that is one operation, with its valid form: the call at once
+    // (its levels, the routine's, the loop's and the body's, and the
+    // operation's, are within kCallRoutineRoom), over the arguments
+    // themselves where it can be (before anything else is looked at), else
+    // with the call's dictionary. Its frames are entered only where the
+    // operation cannot be done at once.
+    const mivThreadedBody* const bodyForm =
+        body.GetType() == mivType::PROC && bodySequence != nullptr && mivDebugSlot == nullptr
+            ? bodySequence->ValidThreadedForm()
+            : nullptr;
+    const bool atOnce = bodyForm != nullptr && bodyForm->operation;
+    if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
     // it has the entries that are made here, with these names: its entries'
     // names are compared with the parameters in the walk that checks them.
-    const mivObject& body = *pair.At(1);
-    mivSequence* bodySequence = BodyOf(body);
     mivThreadedBody* owner = bodySequence != nullptr ? bodySequence->ThreadedForm().get() : nullptr;
     const mivDictionary* kept = owner != nullptr && !owner->idleCallDictionaries.empty()
                                     ? owner->idleCallDictionaries.back().GetDictionary()
@@ -2433,17 +2466,6 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     }
     // (The routine's checks of the function pass: a SEQ of two.)
 
-    // A body that is one operation, with its valid form: the call at once
-    // (its levels, the routine's, the loop's and the body's, and the
-    // operation's, are within kCallRoutineRoom). Its frames are entered
-    // only where the operation cannot be done at once.
-    const mivThreadedBody* const bodyForm =
-        body.GetType() == mivType::PROC && bodySequence != nullptr && mivDebugSlot == nullptr
-            ? bodySequence->ValidThreadedForm()
-            : nullptr;
-    const bool atOnce = bodyForm != nullptr && bodyForm->operation;
-    if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names))
-        return CallEntry::kDone;
     // Its elements up to the do loop: a new dictionary (its capacity and
     // name from the elements), the function bound to "@:~f" and each
     // parameter to its argument, the first argument the top object; the
@@ -2529,7 +2551,6 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
         routine.AddRef();
         frame.outer = &routine;
         frame.outerCount = routine.GetCount();
-        frame.routineChanges = routine.GetChangeCount();
         std::memcpy(frame.routineObject, static_cast<const void*>(&source), sizeof frame.routineObject);
         return CallEntry::kEntered;
     }
@@ -2650,16 +2671,18 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     // its levels left taken until its own end.
     mivSequence& routine = *ended.outer;
     const int32_t routineCount = ended.outerCount;
-    const bool routineAsEntered = ended.routineChanges == routine.GetChangeCount();
     alignas(8) unsigned char routineObject[sizeof ended.routineObject];
     std::memcpy(routineObject, ended.routineObject, sizeof routineObject);
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
     ended.levels = 2;
     LeaveFrame(interpreter, frames);
-    // (The routine, unchanged since the call began, is still the call
-    // routine its form was recognised as.)
-    const bool finished =
-        result == mivRC::SUCCESS && routineAsEntered && FinishXmivCall(interpreter, nullptr, called);
+    // The routine as it is now must be the call routine (the function's
+    // body may have changed it): its elements after the loop are then the
+    // ones its frame would run (the frame reads them as they are now, and
+    // the routine's count is the one it had when its form was recognised).
+    const mivThreadedBody* routineForm = routine.ValidThreadedForm();
+    const bool finished = result == mivRC::SUCCESS && routineForm != nullptr &&
+                          routineForm->routine == mivRoutine::kCall && FinishXmivCall(interpreter, nullptr, called);
     // (FinishXmivCall's pop gives the name stamp.)
     called.Release();
     interpreter.LeaveFrameLevels(2);

@@ -342,9 +342,8 @@ struct mivBodyFrame {
     alignas(8) unsigned char object[24];
     // kCallBody: the frame stands for the call routine's frame below it too
     // (`outer`, the routine, held; `outerCount`, its element count when
-    // entered): the change count of the routine when entered, and the
-    // bytes of the entry object it ran as (as a kEntry frame's `object`).
-    uint64_t routineChanges;
+    // entered): the bytes of the entry object it ran as (as a kEntry
+    // frame's `object`).
     alignas(8) unsigned char routineObject[24];
 };
 
