@@ -1382,8 +1382,13 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
     lastPrepSteps_ = prepBudget - prepSteps_;
     prepSteps_ = kUnboundedPrep;
     prepStopNode_ = nullptr;
-    const qelNodeBase* const lastTail = TailOf(tree);
-    for (qelNode* n = tree.First(); n != nullptr; n = NextUpTo(n, lastTail)) n->ResetPartners();
+    // A group of statements goes to the compact form, which reads no
+    // partner links, and its nodes are deleted right after: their links
+    // are left as they are.
+    if (groups_ == nullptr) {
+        const qelNodeBase* const lastTail = TailOf(tree);
+        for (qelNode* n = tree.First(); n != nullptr; n = NextUpTo(n, lastTail)) n->ResetPartners();
+    }
     tree.SetSearchPosition(nullptr);
     return result;
 }
