@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/CompactMiv.h"
 #include "engine/DebugSlot.h"
@@ -584,6 +585,29 @@ struct mivTranslator::GroupRun {
     uint32_t releasedUnits = 0;
     uint32_t narrowTo = 0;
     uint32_t narrowRoom = 0;  // the text's units
+    // What the bracket check finds in the group read so far, gathered as
+    // its nodes are looked at (the check then walks no node): the pairs of
+    // each kind's opener and closer, the openers of all kinds not closed
+    // in proper nesting, whether the brackets nest properly and the group
+    // holds grouping markers or an XMIV marker, its nodes.
+    struct BracketFacts {
+        std::vector<qelNode*> openOfCode[3];
+        std::vector<const qelNode*> open;
+        std::vector<std::pair<qelNode*, qelNode*>> pairs;
+        bool nests = true;
+        bool markers = false;
+        bool xmiv = false;
+        uint64_t nodes = 0;
+        void Clear() {
+            for (auto& o : openOfCode) o.clear();
+            open.clear();
+            pairs.clear();
+            nests = true;
+            markers = false;
+            xmiv = false;
+            nodes = 0;
+        }
+    } brackets;
     // Per pass: the steps taken and the tree sizes at the start, over all
     // groups; the same for statement preparation.
     uint64_t passSteps[30] = {};
@@ -636,17 +660,53 @@ void mivTranslator::TallyPass(int32_t pass, uint64_t nodes) noexcept {
     groups_->passNodes[pass] += nodes - (sentinel && nodes > 0 ? 1 : 0);
 }
 
+bool mivTranslator::BracketsOfGroup() {
+    // Only for a group every node of which was looked at as it was read,
+    // with every bracket closed after its opener (TranslateGroup).
+    if (groups_ == nullptr || !bracketsBalanced_) return false;
+    GroupRun::BracketFacts& facts = groups_->brackets;
+    for (const auto& [opener, closer] : facts.pairs) {
+        closer->SetBackwardPartner(opener);
+        opener->SetForwardPartner(closer);
+    }
+    treeHasXmiv_ = startsInXmiv_ || facts.xmiv;
+    markersPossible_ = facts.markers;
+    nestsAfterPass_ = facts.nests && facts.open.empty();
+    nodeCount_ = facts.nodes;
+    return true;
+}
+
 mivResult mivTranslator::StatementTokenized(mivParseList* list) {
     if (groups_ == nullptr || list == nullptr) return mivRC::SUCCESS;
     GroupRun& run = *groups_;
     if (run.released) return mivRC::SUCCESS;
     const qelNode* n = run.scanned != nullptr ? run.scanned->Next() : list->First();
+    GroupRun::BracketFacts& facts = run.brackets;
     for (; n != nullptr; n = n->Next()) {
         run.scanned = n;
         ++run.tokens;
+        ++facts.nodes;
         const uint16_t t = n->GetType();
         if (t >= mivTok::SQUARE && t <= mivTok::PAREN) {
             const intptr_t v = n->GetValue();
+            // The bracket check's second walk, on this node (CheckBrackets).
+            auto* node = const_cast<qelNode*>(n);
+            std::vector<qelNode*>& openOfCode = facts.openOfCode[t - mivTok::SQUARE];
+            if (v == 1) {
+                openOfCode.push_back(node);
+                facts.open.push_back(node);
+            } else {
+                qelNode* opener = nullptr;
+                if (v == 2 && !openOfCode.empty()) {
+                    opener = openOfCode.back();
+                    openOfCode.pop_back();
+                    facts.pairs.emplace_back(opener, node);
+                }
+                if (v != 2 || facts.open.empty() || facts.open.back() != opener)
+                    facts.nests = false;
+                else
+                    facts.open.pop_back();
+            }
             if (v == mivTok::OPEN) {
                 ++run.depth[t - mivTok::SQUARE];
                 if (++run.nesting > kMaxNesting && !run.tooDeep && !run.unbalanced) {
@@ -661,8 +721,11 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
             }
         } else if (t == mivTok::T_CMD) {
             const std::u16string_view text = static_cast<const mivParseNode*>(n)->TextView();
-            if (text == kXmivMarkerName) run.xmivAtEnd = run.sawXmiv = true;
+            if (text == kXmivMarkerName) run.xmivAtEnd = run.sawXmiv = facts.xmiv = true;
             else if (text == kMivMarkerName) run.xmivAtEnd = false;
+        } else if (t == 100) [[unlikely]] {
+            facts.markers = true;
+            facts.nests = false;
         }
     }
     if (run.tooDeep) {
@@ -675,6 +738,7 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
         list->DeleteNodes();
         run.scanned = nullptr;
         run.sentinel = nullptr;
+        run.brackets.Clear();
         return mivRC::SUCCESS;
     }
     if (!run.sawXmiv || run.unbalanced || run.tokens < groupTokens || run.depth[0] != 0 || run.depth[1] != 0 || run.depth[2] != 0)
@@ -788,6 +852,8 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
     NarrowRead(run, next->offset + next->length);
     run.scanned = next;
     run.tokens = 0;
+    run.brackets.Clear();
+    run.brackets.nodes = 1;  // the copy of the ";"
     run.xmivAtStart = run.xmivAtEnd;
     return true;
 }

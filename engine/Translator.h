@@ -371,6 +371,10 @@ private:
     struct GroupRun;
     bool GroupsApply(const mivParseList& list) const;
     [[nodiscard]] mivResult TranslateInGroups(mivParseList& list, const char16_t* text, mivDefinitions& defs);
+    // The bracket check of a group from what was gathered as its nodes
+    // were read (pairs linked, nesting, XMIV and grouping markers, the
+    // count): false where that does not cover the tree.
+    bool BracketsOfGroup();
     // The tokenizer read a ";": the group is translated once it is large
     // enough and closes every bracket.
     [[nodiscard]] mivResult StatementTokenized(mivParseList* list) override;

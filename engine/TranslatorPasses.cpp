@@ -1265,7 +1265,15 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
     // code), finds whether the brackets nest properly together (the linear
     // "L" of the first pass needs that; see LinkPending), checks the depth
     // and counts the nodes (the passes keep the count as they edit,
-    // nodeCount_).
+    // nodeCount_). A group of statements had all that found as its nodes
+    // were read (debug builds walk as well and compare).
+#ifdef NDEBUG
+    if (BracketsOfGroup()) return 0;
+#else
+    const bool fromGroup = BracketsOfGroup();
+    const bool groupXmiv = treeHasXmiv_, groupMarkers = markersPossible_, groupNests = nestsAfterPass_;
+    const uint64_t groupNodes = nodeCount_;
+#endif
     std::vector<qelNode*> openOfCode[3];
     int32_t depth = 0;
     std::vector<const qelNode*> open;
@@ -1293,6 +1301,7 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
         } else if (v == 2 && !openOfCode[t - 35].empty()) {
             qelNode* opener = openOfCode[t - 35].back();
             openOfCode[t - 35].pop_back();
+            assert(!fromGroup || (n->GetBackwardPartner() == opener && opener->GetForwardPartner() == n));
             n->SetBackwardPartner(opener);
             opener->SetForwardPartner(n);
         }
@@ -1309,11 +1318,16 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
         }
     }
     if (tooDeep != nullptr) {
+        assert(!fromGroup);
         failNode = tooDeep;
         return mivRC::BAD_SYNTAX;
     }
     nestsAfterPass_ = nests && open.empty();
     nodeCount_ = count;
+#ifndef NDEBUG
+    assert(!fromGroup || (treeHasXmiv_ == groupXmiv && markersPossible_ == groupMarkers &&
+                          nestsAfterPass_ == groupNests && nodeCount_ == groupNodes));
+#endif
     return 0;
 }
 
