@@ -406,6 +406,13 @@ private:
         uint64_t offNodes = 0;
     };
     FirstWalk firstWalk_;
+    // The grouping markers of the tree in its order, gathered by the walk
+    // of pass 29 for clean-up (markersGathered_: all of them, and the tree
+    // was not edited since); at most kMarkersGathered.
+    void NoteMarker(qelNode* marker);
+    std::vector<qelNode*> markers_;
+    bool markersGathered_ = false;
+    static constexpr size_t kMarkersGathered = size_t{1} << 15;
     // Pass 2 on a tree where it rewrites nothing, without its walk: the
     // steps and the state that the walk leaves (RunPass).
     void PassOverUnchanged(qelNodeList& tree);

@@ -1089,7 +1089,15 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                        (PassesOfWord(Tok(n)->TextView()) & passBit) != 0;
             else if constexpr (kKind == 27) return type == 101;
             // (Pass 29 only looks for a reserved word.)
-            else return static_cast<uint16_t>(type - 24) <= 3 && IsReservedWordView(Tok(n)->TextView());
+            else {
+                // (It also gathers the grouping markers for clean-up, which
+                // comes next and removes them in the tree's order.)
+                if (type == 100) [[unlikely]] {
+                    NoteMarker(n);
+                    return false;
+                }
+                return static_cast<uint16_t>(type - 24) <= 3 && IsReservedWordView(Tok(n)->TextView());
+            }
         };
         // The list's tail sentinel: the next link of its last node.
         const qelNodeBase* const tail = tree.First() != nullptr ? tree.Last()->GetNextLink() : nullptr;
@@ -1160,6 +1168,8 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                     // (Pass 2 takes nothing here; the words are looked for.)
                     ++first.offNodes;
                     if (type == 24 || type == 101) note(type, n);
+                } else if constexpr (kKind == 29) {
+                    if (type == 100) NoteMarker(n);
                 }
                 n = n->Next();
                 continue;
@@ -1209,7 +1219,23 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     if (pass == 2) return walk.template operator()<2>();
     if (pass >= 3 && pass <= 26) return walk.template operator()<3>();
     if (pass == 27 || pass == 28) return walk.template operator()<27>();
-    return walk.template operator()<29>();
+    markers_.clear();
+    markersGathered_ = currentTree_ == &tree;
+    const mivResult result = walk.template operator()<29>();
+    if (result != 0) markersGathered_ = false;
+    return result;
+}
+
+void mivTranslator::NoteMarker(qelNode* marker) {
+    if (!markersGathered_) return;
+    // A tree of very many markers is walked for them instead (the list's
+    // room stays small).
+    if (markers_.size() >= kMarkersGathered) {
+        markersGathered_ = false;
+        markers_.clear();
+        return;
+    }
+    markers_.push_back(marker);
 }
 
 void mivTranslator::PassOverUnchanged(qelNodeList& tree) {
@@ -1351,15 +1377,32 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
     // one, and the walk holds only the node after it), so that their room
     // serves the nodes statement preparation makes. A tree that had none
     // and that no pass or hook edited (MIV text) is not walked for them.
-    const qelNodeBase* const tail = TailOf(tree);
-    for (qelNode* n = markersPossible_ ? tree.First() : nullptr; n != nullptr;) {
-        qelNode* next = NextUpTo(n, tail);
-        if (n->GetType() == 100) {
-            RemoveNode(n);
+    // Pass 29, the last one, gathered them as it went over the tree and
+    // edited nothing: they go in the same order without a walk.
+    if (markersGathered_ && markersPossible_) {
+#ifndef NDEBUG
+        size_t k = 0;
+        for (const qelNode* n = tree.First(); n != nullptr; n = n->Next())
+            if (n->GetType() == 100) assert(k < markers_.size() && markers_[k++] == n);
+        assert(k == markers_.size());
+#endif
+        for (qelNode* marker : markers_) {
+            RemoveNode(marker);
             if (removed_.size() >= kFreeRemovedAt) FreeRemoved();
         }
-        n = next;
+    } else {
+        const qelNodeBase* const tail = TailOf(tree);
+        for (qelNode* n = markersPossible_ ? tree.First() : nullptr; n != nullptr;) {
+            qelNode* next = NextUpTo(n, tail);
+            if (n->GetType() == 100) {
+                RemoveNode(n);
+                if (removed_.size() >= kFreeRemovedAt) FreeRemoved();
+            }
+            n = next;
+        }
     }
+    markers_.clear();
+    markersGathered_ = false;
     FreeRemoved();
     // Blocks and sequences whose brackets cross (a "[" closed inside a "{"
     // that it opened) make the preparation come back to items it has
@@ -1446,6 +1489,7 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
     keywordsMade_ = false;
     firstWalk_ = FirstWalk{};
     bool firstWalkServes = false;
+    markersGathered_ = false;
     if (result != 0) nestsAfterPass_ = false;
     for (int32_t pass = 1; pass <= 29 && result == 0; ++pass) {
         if (pass == 27 && (options & kSkipArgumentChecks) != 0) continue;
