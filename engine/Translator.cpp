@@ -589,7 +589,8 @@ struct mivTranslator::GroupRun {
     // its nodes are looked at (the check then walks no node): the pairs of
     // each kind's opener and closer, the openers of all kinds not closed
     // in proper nesting, whether the brackets nest properly and the group
-    // holds grouping markers or an XMIV marker, its nodes.
+    // holds grouping markers or an XMIV marker; the group's nodes counted
+    // before the first place a group could have ended (tokens counts on).
     struct BracketFacts {
         std::vector<qelNode*> openOfCode[3];
         std::vector<const qelNode*> open;
@@ -597,7 +598,7 @@ struct mivTranslator::GroupRun {
         bool nests = true;
         bool markers = false;
         bool xmiv = false;
-        uint64_t nodes = 0;
+        uint64_t nodesBefore = 0;
         void Clear() {
             for (auto& o : openOfCode) o.clear();
             open.clear();
@@ -605,7 +606,7 @@ struct mivTranslator::GroupRun {
             nests = true;
             markers = false;
             xmiv = false;
-            nodes = 0;
+            nodesBefore = 0;
         }
     } brackets;
     // Per pass: the steps taken and the tree sizes at the start, over all
@@ -660,6 +661,33 @@ void mivTranslator::TallyPass(int32_t pass, uint64_t nodes) noexcept {
     groups_->passNodes[pass] += nodes - (sentinel && nodes > 0 ? 1 : 0);
 }
 
+namespace {
+
+// One bracket as the bracket check's second walk takes it: the pair of its
+// kind linked (noted), the proper nesting of all kinds followed.
+template <class Facts>
+void GatherBracket(Facts& facts, const qelNode* n, uint16_t t, intptr_t v) {
+    auto* node = const_cast<qelNode*>(n);
+    std::vector<qelNode*>& openOfCode = facts.openOfCode[t - mivTok::SQUARE];
+    if (v == 1) {
+        openOfCode.push_back(node);
+        facts.open.push_back(node);
+        return;
+    }
+    qelNode* opener = nullptr;
+    if (v == 2 && !openOfCode.empty()) {
+        opener = openOfCode.back();
+        openOfCode.pop_back();
+        facts.pairs.emplace_back(opener, node);
+    }
+    if (v != 2 || facts.open.empty() || facts.open.back() != opener)
+        facts.nests = false;
+    else
+        facts.open.pop_back();
+}
+
+}  // namespace
+
 bool mivTranslator::BracketsOfGroup() {
     // Only for a group every node of which was looked at as it was read,
     // with every bracket closed after its opener (TranslateGroup).
@@ -672,7 +700,9 @@ bool mivTranslator::BracketsOfGroup() {
     treeHasXmiv_ = startsInXmiv_ || facts.xmiv;
     markersPossible_ = facts.markers;
     nestsAfterPass_ = facts.nests && facts.open.empty();
-    nodeCount_ = facts.nodes;
+    // The group's nodes: those looked at, and the copy of the last ";" of
+    // the group before.
+    nodeCount_ = facts.nodesBefore + groups_->tokens + (groups_->sentinel != nullptr ? 1 : 0);
     return true;
 }
 
@@ -682,51 +712,41 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
     if (run.released) return mivRC::SUCCESS;
     const qelNode* n = run.scanned != nullptr ? run.scanned->Next() : list->First();
     GroupRun::BracketFacts& facts = run.brackets;
+    // Not once a closer came first or the nesting went too deep (no group
+    // is made from there on).
+    bool gather = !run.unbalanced && !run.tooDeep;
     for (; n != nullptr; n = n->Next()) {
         run.scanned = n;
         ++run.tokens;
-        ++facts.nodes;
         const uint16_t t = n->GetType();
         if (t >= mivTok::SQUARE && t <= mivTok::PAREN) {
             const intptr_t v = n->GetValue();
             // The bracket check's second walk, on this node (CheckBrackets).
-            auto* node = const_cast<qelNode*>(n);
-            std::vector<qelNode*>& openOfCode = facts.openOfCode[t - mivTok::SQUARE];
-            if (v == 1) {
-                openOfCode.push_back(node);
-                facts.open.push_back(node);
-            } else {
-                qelNode* opener = nullptr;
-                if (v == 2 && !openOfCode.empty()) {
-                    opener = openOfCode.back();
-                    openOfCode.pop_back();
-                    facts.pairs.emplace_back(opener, node);
-                }
-                if (v != 2 || facts.open.empty() || facts.open.back() != opener)
-                    facts.nests = false;
-                else
-                    facts.open.pop_back();
-            }
+            if (gather) GatherBracket(facts, n, t, v);
             if (v == mivTok::OPEN) {
                 ++run.depth[t - mivTok::SQUARE];
                 if (++run.nesting > kMaxNesting && !run.tooDeep && !run.unbalanced) {
                     const auto* tok = static_cast<const mivParseNode*>(n);
                     run.tooDeep = true;
+                    gather = false;
                     run.tooDeepOffset = tok->offset;
                     run.tooDeepLength = tok->length;
                 }
             } else if (v == mivTok::CLOSE) {
                 --run.nesting;
-                if (--run.depth[t - mivTok::SQUARE] < 0) run.unbalanced = true;
+                if (--run.depth[t - mivTok::SQUARE] < 0) {
+                    run.unbalanced = true;
+                    gather = false;
+                }
             }
         } else if (t == mivTok::T_CMD) {
             const std::u16string_view text = static_cast<const mivParseNode*>(n)->TextView();
             if (text == kXmivMarkerName) run.xmivAtEnd = run.sawXmiv = facts.xmiv = true;
             else if (text == kMivMarkerName) run.xmivAtEnd = false;
-        } else if (t == 100) [[unlikely]] {
-            facts.markers = true;
-            facts.nests = false;
         }
+        // (The tokenizer makes no grouping marker, code 100: a group holds
+        // none, facts.markers stays false; debug builds' bracket check
+        // compares.)
     }
     if (run.tooDeep) {
         // A mismatch needs the whole tree to be named: the tokenizing ends
@@ -745,6 +765,7 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
         return mivRC::SUCCESS;
     if (run.groups == 0 && !run.firstPlacePassed) {
         run.firstPlacePassed = true;
+        run.brackets.nodesBefore += run.tokens;
         run.tokens = 0;
         return mivRC::SUCCESS;
     }
@@ -853,7 +874,6 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
     run.scanned = next;
     run.tokens = 0;
     run.brackets.Clear();
-    run.brackets.nodes = 1;  // the copy of the ";"
     run.xmivAtStart = run.xmivAtEnd;
     return true;
 }
