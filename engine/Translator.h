@@ -306,6 +306,7 @@ private:
     // Pairs the brackets of the tree and checks their nesting depth (and
     // counts its nodes into nodeCount_).
     [[nodiscard]] mivResult CheckBrackets(qelNodeList& tree, qelNode*& failNode);
+    [[gnu::noinline]] mivResult CheckBracketsByWalks(qelNodeList& tree, qelNode*& failNode);
     // The clean-up walks after the passes; fails (BAD_SYNTAX, failNode where
     // it stopped) when statement preparation runs out of steps.
     [[nodiscard]] mivResult CleanUp(qelNodeList& tree, qelNode*& failNode);

@@ -1259,6 +1259,15 @@ void mivTranslator::PassOverUnchanged(qelNodeList& tree) {
 }
 
 mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
+#ifdef NDEBUG
+    // A group of statements read whole had its brackets checked as its
+    // nodes were read (below: what the walks find).
+    if (BracketsOfGroup()) return 0;
+#endif
+    return CheckBracketsByWalks(tree, failNode);
+}
+
+mivResult mivTranslator::CheckBracketsByWalks(qelNodeList& tree, qelNode*& failNode) {
     static constexpr uint16_t kCodes[3] = {35, 36, 37};
     // A first walk checks the pairs (a depth per code); a mismatch takes the
     // list's own pairing, which names the failing node and leaves the links
@@ -1293,9 +1302,7 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
     // and counts the nodes (the passes keep the count as they edit,
     // nodeCount_). A group of statements had all that found as its nodes
     // were read (debug builds walk as well and compare).
-#ifdef NDEBUG
-    if (BracketsOfGroup()) return 0;
-#else
+#ifndef NDEBUG
     const bool fromGroup = BracketsOfGroup();
     const bool groupXmiv = treeHasXmiv_, groupMarkers = markersPossible_, groupNests = nestsAfterPass_;
     const uint64_t groupNodes = nodeCount_;
