@@ -730,7 +730,7 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
                     run.tooDeep = true;
                     gather = false;
                     run.tooDeepOffset = tok->offset;
-                    run.tooDeepLength = tok->length;
+                    run.tooDeepLength = tok->Length();
                 }
             } else if (v == mivTok::CLOSE) {
                 --run.nesting;
@@ -864,13 +864,13 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
     next->positionFlag = kSentinelMark;
     if (last != nullptr) {
         next->offset = last->offset;
-        next->length = last->length;
+        next->SetLength(last->Length());
     }
     list.DeleteNodes();
     list.Append(next);
     run.sentinel = next;
     ++run.groups;
-    NarrowRead(run, next->offset + next->length);
+    NarrowRead(run, next->offset + next->Length());
     run.scanned = next;
     run.tokens = 0;
     run.brackets.Clear();

@@ -157,7 +157,7 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
     qelNode* at = node;
     qelNode* first = nullptr;
     auto add = [&](uint16_t code, intptr_t value, const plat::String* text, double number) {
-        qelNode* made = InsertToken(2, value, code, tok->offset, tok->length, at, text, number);
+        qelNode* made = InsertToken(2, value, code, tok->offset, tok->Length(), at, text, number);
         if (first == nullptr) first = made;
         at = made;
     };
@@ -307,7 +307,7 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
             bool ok = false;
             qelNode* end = MatchPattern(node, Text(d.pattern), ok);
             if (!ok) continue;
-            InsertToken(kPlainKind, 2, 100, Tok(node)->offset, Tok(node)->length, end);
+            InsertToken(kPlainKind, 2, 100, Tok(node)->offset, Tok(node)->Length(), end);
             return Rewrite(node, Text(d.rewrite), std::span<const int32_t>(d.values, d.count));
         }
         return node;
@@ -657,8 +657,8 @@ qelNode* mivTranslator::GenerateWhen(qelNode* k) {
 
 qelNode* mivTranslator::InsertInteger(qelNode* reference, int32_t value, bool before) {
     auto* tok = Tok(reference);
-    if (!before) return InsertToken(2, value, 29, tok->offset, tok->length, reference);
-    qelNode* made = InsertToken(2, value, 29, tok->offset, tok->length, nullptr);
+    if (!before) return InsertToken(2, value, 29, tok->offset, tok->Length(), reference);
+    qelNode* made = InsertToken(2, value, 29, tok->offset, tok->Length(), nullptr);
     if (reference->InsertBefore(made) == nullptr) {
         mivParseNode::Delete(made);
         return nullptr;
@@ -1436,7 +1436,7 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
         // from the text (nodes the passes made may have no length).
         failNode = prepStopNode_;
         for (qelNode* n = prepStopNode_; n != nullptr; n = n->Prev()) {
-            if (Tok(n)->length > 0) {
+            if (Tok(n)->Length() > 0) {
                 failNode = n;
                 break;
             }
@@ -1537,7 +1537,7 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
     if (result == 0) result = CleanUp(tree, failNode);
     if (result != 0 && failNode != nullptr) {
         const auto* tok = static_cast<const mivParseNode*>(failNode);
-        SetErrorPosition(tok->offset, tok->length);
+        SetErrorPosition(tok->offset, tok->Length());
     }
     currentTree_ = nullptr;
     FreeRemoved();
