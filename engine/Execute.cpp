@@ -1012,21 +1012,16 @@ bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObj
     // The frame EnterBody<true> makes for kEntry at four levels, with the
     // called body's fields, each written once. (The call's levels were
     // checked before its conditions ran, which enter none.)
+    // (The form is made, and a branch of stack work alone runs, before the
+    // levels are entered: neither looks at them.)
     ReserveFrame(frames);
-    interpreter.EnterCheckedFrameLevels(4);
-    mivThreadedBody* form;
-    try {
-        form = ThreadedFormOf(branch);
-    } catch (...) {
-        interpreter.LeaveFrameLevels(4);
-        throw;
-    }
+    mivThreadedBody* form = ThreadedFormOf(branch);
     if (shuffled != nullptr && form != nullptr && form->shuffleReach >= 0 &&
         RunShuffle(form, interpreter, interpreter.GetObjectStack())) [[unlikely]] {
-        interpreter.LeaveFrameLevels(4);
         *shuffled = true;
         return true;
     }
+    interpreter.EnterCheckedFrameLevels(4);
     mivBodyFrame& frame = frames.emplace_back();
     frame.kind = kind;
     frame.report = mivBodyFrame::kEntry;
@@ -1898,6 +1893,21 @@ struct IfThenOutcome {
     if (&interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>()) return false;
     const uint32_t reach = static_cast<uint32_t>(form->shuffleReach);
     const uint32_t left = static_cast<uint32_t>(form->shuffleLeft);
+    if (left == 1 && reach >= 1) {
+        // One object left in place of those reached (a recursion's base
+        // case: `{ `pop , `pop , 1 }`, `{ `pop `swap , `pop `swap }`): it is
+        // written over the bottom one, the others go.
+        mivObject* const run = objects.InPlaceRun<true>(reach);
+        if (run == nullptr) return false;
+        for (uint32_t i = 0; i < reach; ++i)
+            if (run[i].HasPayload()) return false;
+        if (const int32_t from = form->shuffleFrom[0]; from != 0) {
+            const mivObject* source = from > 0 ? &run[from] : &form->first[-1 - from];
+            std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(source), sizeof(mivObject));
+        }
+        if (reach > 1) objects.PopInPlace(reach - 1);
+        return true;
+    }
     mivObject* base = nullptr;
     if (reach > 0) {
         base = objects.InPlaceRun<true>(reach);
