@@ -3819,12 +3819,10 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // A loop written in a procedure, at once (the
                             // levels of the name, the body, the command, the
                             // loop's body and its operation).
-                            switch (RunCalledLoop(interpreter, frames, *body, *form, source, run)) {
-                            case LoopsAtOnce::kEnded: continue;
-                            case LoopsAtOnce::kRun: goto control_run;
-                            case LoopsAtOnce::kNo: break;
-                            }
+                            const LoopsAtOnce loop = RunCalledLoop(interpreter, frames, *body, *form, source, run);
+                            if (loop == LoopsAtOnce::kRun) goto control_run;
                             frame = &frames.back();  // (room for frames was made)
+                            if (loop == LoopsAtOnce::kEnded) continue;
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;

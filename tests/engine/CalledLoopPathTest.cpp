@@ -109,8 +109,8 @@ TEST(MivCalledLoop, CountsBodiesAndPasses) {
 }
 
 // The procedure and its names redefined between calls and by the loop
-// itself, nesting bounds met at the loop, and a debugger attached between
-// calls.
+// itself, nesting bounds met at the loop, a debugger attached between
+// calls, and the procedure called at every level of a recursion.
 TEST(MivCalledLoop, RedefinedBoundsAndDebugger) {
     const std::u16string base = u"x := 0; " + Loop(u"3");
     const std::vector<Case> cases = {
@@ -121,6 +121,12 @@ TEST(MivCalledLoop, RedefinedBoundsAndDebugger) {
         // first pass: the loop's hold keeps it.
         {"p let go by its loop", u"x := 0; " + Loop(u"3", u"`p `:= `( `x `+ 1 `)"), u""},
         {"the debugger attached between calls", base, u"attach;"},
+        // p called at every level of a recursion: the frame stack grows
+        // (and moves) at some of its calls.
+        {"p called at every level of a recursion",
+         base + u" r := { `p , `n `:= `( `n `+ 1 `) , `if_then [ { `( `n `< 60 `) } , { `r } ] }; "
+                u"call := { `n `:= 0 , `r };",
+         u""},
     };
     for (const Case& c : cases) RunCase(c);
     for (const int32_t bound : {2, 3, 4, 5, 6, 7, 8}) RunCase({"one loop", base, u"", bound});
