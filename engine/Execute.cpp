@@ -869,6 +869,11 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
         form.steps[1].step == mivStep::kOperation && form.steps[1].shape == mivOperationShape::kTopFolded)
         form.answer = mivOperationShape::kCopiedTop;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
+    form.calledLoop = count == 3 && count == sequence.GetCount() && form.steps[0].step == mivStep::kPushPlain &&
+                      sequence.At(0)->GetType() == mivType::INT && form.steps[1].step == mivStep::kPushObject &&
+                      sequence.At(1)->GetType() == mivType::PROC && form.steps[2].step == mivStep::kCommand &&
+                      sequence.At(2)->GetType() == mivType::CMDI &&
+                      sequence.At(2)->GetUInt() == mivIntrinsic::DO_LOOPS;
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     FindShuffle(sequence, form, count);
@@ -1015,21 +1020,16 @@ bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObj
     // The frame EnterBody<true> makes for kEntry at four levels, with the
     // called body's fields, each written once. (The call's levels were
     // checked before its conditions ran, which enter none.)
+    // (The form is made, and a branch of stack work alone runs, before the
+    // levels are entered: neither looks at them.)
     ReserveFrame(frames);
-    interpreter.EnterCheckedFrameLevels(4);
-    mivThreadedBody* form;
-    try {
-        form = ThreadedFormOf(branch);
-    } catch (...) {
-        interpreter.LeaveFrameLevels(4);
-        throw;
-    }
+    mivThreadedBody* form = ThreadedFormOf(branch);
     if (shuffled != nullptr && form != nullptr && form->shuffleReach >= 0 &&
         RunShuffle(form, interpreter, interpreter.GetObjectStack())) [[unlikely]] {
-        interpreter.LeaveFrameLevels(4);
         *shuffled = true;
         return true;
     }
+    interpreter.EnterCheckedFrameLevels(4);
     mivBodyFrame& frame = frames.emplace_back();
     frame.kind = kind;
     frame.report = mivBodyFrame::kEntry;
@@ -1901,6 +1901,21 @@ struct IfThenOutcome {
     if (&interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>()) return false;
     const uint32_t reach = static_cast<uint32_t>(form->shuffleReach);
     const uint32_t left = static_cast<uint32_t>(form->shuffleLeft);
+    if (left == 1 && reach >= 1) {
+        // One object left in place of those reached (a recursion's base
+        // case: `{ `pop , `pop , 1 }`, `{ `pop `swap , `pop `swap }`): it is
+        // written over the bottom one, the others go.
+        mivObject* const run = objects.InPlaceRun<true>(reach);
+        if (run == nullptr) return false;
+        for (uint32_t i = 0; i < reach; ++i)
+            if (run[i].HasPayload()) return false;
+        if (const int32_t from = form->shuffleFrom[0]; from != 0) {
+            const mivObject* source = from > 0 ? &run[from] : &form->first[-1 - from];
+            std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(source), sizeof(mivObject));
+        }
+        if (reach > 1) objects.PopInPlace(reach - 1);
+        return true;
+    }
     mivObject* base = nullptr;
     if (reach > 0) {
         base = objects.InPlaceRun<true>(reach);
@@ -3138,6 +3153,86 @@ enum class LoopsAtOnce : uint8_t {
     return LoopsAtOnce::kRun;
 }
 
+// A body that is a loop written in a procedure, its count and its loop's
+// body (a PROC) its own elements (mivThreadedBody::calledLoop: `p := {
+// `do_loops defr { `x `:= `( `x `+ 1 `) } 3 }`), run through its name: the passes
+// run at once as RunLoopsAtOnce runs them after the two pushes of the
+// elements (which the command pops again: they are never made), the loop's
+// body held as its push holds it. kEnded: every pass has run (SUCCESS).
+// kNo, with nothing changed, where the body must run as a frame (a count
+// below 1, a loop's body without a valid form of one operation, a first
+// pass that cannot run at once). kRun: the passes that could run have run
+// and the next cannot: the called body's frame (at its DO_LOOPS, reported
+// as `source`) and the command's frame are entered, the command's state
+// as the command would have it there; `run`, its body, runs next. The
+// caller has checked the levels of the name, the body, the command, the
+// loop's body and its operation, and has seen the debug slot empty.
+[[gnu::noinline]] LoopsAtOnce RunCalledLoop(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& called,
+                                            const mivThreadedBody& calledForm, const mivObject& source,
+                                            mivControlRun& run) {
+    const mivObject* const e = calledForm.first;  // the count, the loop's body, DO_LOOPS
+    const int32_t end = e[0].GetInt();
+    if (end < 1) return LoopsAtOnce::kNo;
+    // (Pushed, the PROC runs as a body: its push steps its action.)
+    mivSequence* const body = e[1].GetSequence();
+    if (body == nullptr || body->GetCount() == 0) return LoopsAtOnce::kNo;
+    const mivThreadedBody* form = body->ValidThreadedForm();
+    if (form == nullptr || !form->operation) return LoopsAtOnce::kNo;
+    // (Room for the two frames a fall back needs, made before anything
+    // changes.)
+    if (frames.capacity() - frames.size() < 2) frames.reserve(frames.capacity() * 2 + 16);
+    const OperationRunner runner = kOperationRunners[form->steps[0].shape];
+    mivHeldName* const names = form->held.get();
+    // The loop's body held as its push would hold it (an operation may let
+    // go of the procedure that holds it), until the loop's end (or a throw)
+    // unless the command's frame takes the hold; the procedure held as its
+    // frame would hold it, and the entry's object as the frame would have
+    // taken it (an operation may store into that entry).
+    struct Hold {
+        mivSequence* sequence;
+        mivSequence* procedure;
+        ~Hold() {
+            if (sequence != nullptr) sequence->Release();
+            procedure->Release();
+        }
+    } hold{body, &called};
+    body->AddRef();
+    called.AddRef();
+    alignas(mivObject) unsigned char entered[sizeof(mivObject)];
+    std::memcpy(entered, static_cast<const void*>(&source), sizeof entered);
+    int32_t counter = 0;
+    while (runner(form->first, interpreter, names) != 0) {
+        // (The passes change no sequence: the body's form holds.)
+        assert(form->changes == body->GetChangeCount());
+        if (++counter == end) return LoopsAtOnce::kEnded;
+    }
+    if (counter == 0) return LoopsAtOnce::kNo;
+    // A pass that cannot run at once (nothing of it has run): the rest as
+    // the frames run it, the called body's at its DO_LOOPS, under the
+    // command's.
+    const bool framed =
+        EnterBody<true>(interpreter, frames, called, mivBodyFrame::kEntry, reinterpret_cast<const mivObject*>(entered)) &&
+        EnterControl(interpreter, frames);
+    assert(framed);  // (the levels were checked, the room made)
+    static_cast<void>(framed);
+    frames.end()[-2].index = 2;
+    mivControl& c = interpreter.Controls().Back();
+    c.code = mivIntrinsic::DO_LOOPS;
+    c.started = true;
+    c.phase = 0;
+    c.step = 0;
+    c.counter = counter;
+    c.end = end;
+    // The loop's body object as its push makes it (as PushInPlace: its
+    // bytes, the hold taken above, its action stepped).
+    std::memcpy(static_cast<void*>(&c.body), static_cast<const void*>(&e[1]), sizeof(mivObject));
+    c.body.AdvanceAction(mivAction::POBSTK);
+    hold.sequence = nullptr;
+    run.object = &c.body;
+    run.home = nullptr;
+    return LoopsAtOnce::kRun;
+}
+
 // The run-time library's "@:Dupl" run through its name (the levels of the
 // name, its body and CUSTOM seen free): its code pushed and CUSTOM's run of
 // command 10277, whose deep copy of an object that owns nothing is that
@@ -3743,6 +3838,14 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // A body of stack work alone, at once (the levels
                             // of the name, the body and a step in it).
                             continue;
+                        } else if (form != nullptr && form->calledLoop && levelRoom(6)) {
+                            // A loop written in a procedure, at once (the
+                            // levels of the name, the body, the command, the
+                            // loop's body and its operation).
+                            const LoopsAtOnce loop = RunCalledLoop(interpreter, frames, *body, *form, source, run);
+                            if (loop == LoopsAtOnce::kRun) goto control_run;
+                            frame = &frames.back();  // (room for frames was made)
+                            if (loop == LoopsAtOnce::kEnded) continue;
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;
