@@ -2596,14 +2596,16 @@ template <bool formHolds>
 // (as for NextPassAtOnce<true>), and the POP is its last element. False,
 // with nothing changed, where the POP and the step run one after the other
 // (the loop's end among them, and any other command).
-[[gnu::always_inline]] inline bool NextPassOverTop(mivBodyFrame& frame, mivObject* top, mivObjectStack& objects) {
+// `plain`: the top owns nothing (as the POP found it).
+[[gnu::always_inline]] inline bool NextPassOverTop(mivBodyFrame& frame, mivObject* top, bool plain,
+                                                   mivObjectStack& objects) {
     using namespace mivIntrinsic;
     mivControl& c = *(&frame)[-1].control;
-    assert(!frame.form->operation && mivDebugSlot == nullptr);
+    assert(!frame.form->operation && mivDebugSlot == nullptr && plain == !top->HasPayload());
     if (c.code == DO_FOR) {
         // (As NextCountedPass.)
         const int64_t next = c.counter + c.step;
-        if ((c.step >= 0 ? next > c.end : next < c.end) || top->HasPayload()) return false;
+        if ((c.step >= 0 ? next > c.end : next < c.end) || !plain) return false;
         mivObject::MakePlainAt(top, mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)));
         objects.NoteTopReplaced();
         c.counter = next;
@@ -2612,14 +2614,16 @@ template <bool formHolds>
     if (c.code == DO_WITH) {
         if (c.counter + 1 >= c.end) return false;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr || (element->HasPayload() && !IsText(element->GetType())))
-            return false;
+        if (element == nullptr) return false;
+        // (Each object's payload looked at once.)
+        const bool text = element->HasPayload();
+        if (text && !IsText(element->GetType())) return false;
         // The text dropped first, as the POP drops it (nothing runs).
-        if (top->HasPayload()) top->ClearText();
+        if (!plain) top->ClearText();
         // The bytes, and for a text a new reference to it (as operator=
         // copies into an object that owns nothing).
         std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
-        if (element->HasPayload()) new (&top->GetString()) plat::String(element->GetString());
+        if (text) new (&top->GetString()) plat::String(element->GetString());
         objects.NoteTopReplaced();
         ++c.counter;
         return true;
@@ -3438,7 +3442,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                                 // they can be (see NextPassOverTop).
                                 if (frame->report == mivBodyFrame::kObject && index + 1 == frame->count &&
                                     index + 1 == frame->fast && &current == &objects &&
-                                    NextPassOverTop(*frame, top, objects)) {
+                                    NextPassOverTop(*frame, top, plain, objects)) {
                                     index = 0;
                                     element = frame->first;
                                     goto *kStepCases[static_cast<uint8_t>(frame->steps[0].step)];
