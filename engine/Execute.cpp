@@ -1909,7 +1909,8 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 }
 
 // The list of a kIfThen step worked out into `decided` (see mivDecidedIf)
-// from its condition's valid form: one pair in one block whose condition
+// from its condition's valid form: one pair, with or without the other
+// branch after it, in one block, whose condition
 // only computes and compares operands that are numbers, names or objects
 // of the stack as RunIfThenStep answers them at once. Any other list is
 // noted as one the general way answers (truths 0); nothing is noted while
@@ -1917,7 +1918,8 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 [[gnu::noinline]] void WorkOutIf(mivDecidedIf& decided, mivSequence& list) {
     decided = mivDecidedIf{};
     mivSequence* condition = nullptr;
-    if (list.GetCount() == 2 && list.GetBlockCount() == 1) condition = BodyOf(*list.At(0));
+    const int32_t count = list.GetCount();
+    if ((count == 2 || count == 3) && list.GetBlockCount() == 1) condition = BodyOf(*list.At(0));
     if (condition == nullptr) {
         // (Checked as the list's: the list holds.)
         decided.list = &list;
@@ -1934,6 +1936,8 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     decided.conditionChanges = condition->GetChangeCount();
     decided.held = form->held.get();
     decided.branch = BodyOf(*list.At(1));
+    decided.pair = count == 2;
+    if (count == 3) decided.otherwise = BodyOf(*list.At(2));
     const mivObject* e = form->first;
     // An operand at e[place] (a copy: the count, then COPY_ANY, with
     // `above` objects pushed above the stack before it, as CopiedOperand
@@ -2023,11 +2027,20 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
             int32_t x;
             int32_t y;
             if (DecidedInt(*decided, 1, objects, stamp, x) && DecidedInt(*decided, 0, objects, stamp, y)) {
-                if (((decided->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return {nullptr, 0, IfThenAtOnce::kDone};
-                mivSequence* branch = decided->branch;
+                // The pair's branch, else the other one (none: done).
+                mivSequence* branch;
+                int32_t chosen;
+                if (((decided->truths >> ((x > y) - (x < y) + 1)) & 1) != 0) {
+                    branch = decided->branch;
+                    chosen = 1;
+                } else {
+                    if (decided->pair) return {nullptr, 0, IfThenAtOnce::kDone};
+                    branch = decided->otherwise;
+                    chosen = 2;
+                }
                 if (branch != nullptr) {
                     if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
-                    return {branch, 1, IfThenAtOnce::kBranch};
+                    return {branch, chosen, IfThenAtOnce::kBranch};
                 }
             }
         }

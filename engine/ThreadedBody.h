@@ -160,7 +160,8 @@ struct mivHeldName {
 };
 
 // What the list of an IF_THEN element of a body (kIfThen) comes to when it
-// is one pair whose condition compares two INT operands (`( i >= 10 )`,
+// is one pair, or one pair and the other branch, whose condition compares
+// two INT operands (`( i >= 10 )`,
 // `( copy_any 3 > 0 )`, `copy_top , start_op , swap , 10 , end_op
 // &less_eq`): worked out from the condition's form at the step's first run
 // and used while the list and the condition keep the change counts they had
@@ -181,6 +182,8 @@ struct mivDecidedIf {
     uint64_t conditionChanges = 0;
     const mivHeldName* held = nullptr;  // the condition's form's kept names
     mivSequence* branch = nullptr;      // its second element's body (null: not a body)
+    mivSequence* otherwise = nullptr;   // a third element's body (null: none, or not a body)
+    bool pair = true;                   // the list is the pair alone (no third element)
     int32_t values[2] = {};
     Operand kinds[2] = {};
     // The comparison's truths by the operands' order (bit 0: the top one
