@@ -1913,7 +1913,7 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 // branch after it, in one block, whose condition
 // only computes and compares operands that are numbers, names or objects
 // of the stack as RunIfThenStep answers them at once. Any other list is
-// noted as one the general way answers (truths 0); nothing is noted while
+// noted as one the general way answers (choices 0); nothing is noted while
 // the condition has no valid form (its runs make one).
 [[gnu::noinline]] void WorkOutIf(mivDecidedIf& decided, mivSequence& list) {
     decided = mivDecidedIf{};
@@ -1935,9 +1935,8 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     decided.condition = condition;
     decided.conditionChanges = condition->GetChangeCount();
     decided.held = form->held.get();
-    decided.branch = BodyOf(*list.At(1));
-    decided.pair = count == 2;
-    if (count == 3) decided.otherwise = BodyOf(*list.At(2));
+    decided.branches[1] = BodyOf(*list.At(1));
+    if (count == 3) decided.branches[2] = BodyOf(*list.At(2));
     const mivObject* e = form->first;
     // An operand at e[place] (a copy: the count, then COPY_ANY, with
     // `above` objects pushed above the stack before it, as CopiedOperand
@@ -1982,7 +1981,13 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
         known = false;
         op = 0;
     }
-    decided.truths = known ? IntOrderTruths(op) : 0;
+    // Each order's choice: the branch where the comparison holds, else the
+    // other branch if any.
+    const uint8_t truths = known ? IntOrderTruths(op) : 0;
+    if (truths != 0)
+        for (int order = 0; order < 3; ++order)
+            decided.choices |= static_cast<uint8_t>((((truths >> order) & 1) != 0 ? 1 : count == 3 ? 2 : 0)
+                                                    << (2 * order));
 }
 
 // An operand's INT as a kIfThen's worked-out list gives it (see
@@ -2020,7 +2025,7 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
             decided->conditionChanges != decided->condition->GetChangeCount()) [[unlikely]]
             WorkOutIf(*decided, list);
         mivObjectStack& objects = interpreter.GetObjectStack();
-        if (decided->truths != 0 && objects.InPlaceReady<true>() &&
+        if (decided->choices != 0 && objects.InPlaceReady<true>() &&
             (!decided->currentStack || &interpreter.GetCurrentStack() == &objects) &&
             (!decided->operatorStack || interpreter.GetOperatorStack().InPlaceReady<true>())) {
             const uint64_t stamp = interpreter.NameStamp();
@@ -2028,19 +2033,11 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
             int32_t y;
             if (DecidedInt(*decided, 1, objects, stamp, x) && DecidedInt(*decided, 0, objects, stamp, y)) {
                 // The pair's branch, else the other one (none: done).
-                mivSequence* branch;
-                int32_t chosen;
-                if (((decided->truths >> ((x > y) - (x < y) + 1)) & 1) != 0) {
-                    branch = decided->branch;
-                    chosen = 1;
-                } else {
-                    if (decided->pair) return {nullptr, 0, IfThenAtOnce::kDone};
-                    branch = decided->otherwise;
-                    chosen = 2;
-                }
-                if (branch != nullptr) {
+                const uint32_t chosen = (decided->choices >> (2 * ((x > y) - (x < y) + 1))) & 3;
+                if (chosen == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                if (mivSequence* branch = decided->branches[chosen]) {
                     if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
-                    return {branch, chosen, IfThenAtOnce::kBranch};
+                    return {branch, static_cast<int32_t>(chosen), IfThenAtOnce::kBranch};
                 }
             }
         }

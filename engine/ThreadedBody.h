@@ -181,15 +181,15 @@ struct mivDecidedIf {
     const mivSequence* condition = nullptr;  // its first element's body
     uint64_t conditionChanges = 0;
     const mivHeldName* held = nullptr;  // the condition's form's kept names
-    mivSequence* branch = nullptr;      // its second element's body (null: not a body)
-    mivSequence* otherwise = nullptr;   // a third element's body (null: none, or not a body)
-    bool pair = true;                   // the list is the pair alone (no third element)
+    // The bodies of the list's elements 1 and 2 (null: none, or not a body).
+    mivSequence* branches[3] = {};
     int32_t values[2] = {};
     Operand kinds[2] = {};
-    // The comparison's truths by the operands' order (bit 0: the top one
-    // less, bit 1: equal, bit 2: greater); 0: the list is answered the
-    // general way.
-    uint8_t truths = 0;
+    // The element chosen by the operands' order, two bits each (bits 0-1:
+    // the top one less, 2-3: equal, 4-5: greater): 1 the pair's branch, 2
+    // the other one, 0 none; 0 for all: the list is answered the general
+    // way.
+    uint8_t choices = 0;
     bool currentStack = false;   // the current stack must be the object stack (a kStack operand)
     bool operatorStack = false;  // the operator stack must allow in-place work too
 };
