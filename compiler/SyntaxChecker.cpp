@@ -130,7 +130,7 @@ void aSyntaxChecker::AddEntryAt(int32_t code, const qelNode* node) {
         return;
     }
     const auto* tok = Tok(node);
-    AddEntry(code, static_cast<int32_t>(tok->offset), static_cast<int32_t>(tok->offset + tok->length));
+    AddEntry(code, static_cast<int32_t>(tok->offset), static_cast<int32_t>(tok->offset + tok->Length()));
 }
 
 bool aSyntaxChecker::Matches(qelNode* node, const char16_t* pattern, qelNode*& reached) {

@@ -373,15 +373,15 @@ uint32_t mivCompactBuilder::Typed(const char16_t* text, uint32_t offset) {
         case mivTok::T_MEM:
         case mivTok::T_NUL:
         case mivTok::T_EXE:
-            Add(static_cast<uint8_t>(code), static_cast<uint32_t>(node->GetValue()), offset, node->length);
+            Add(static_cast<uint8_t>(code), static_cast<uint32_t>(node->GetValue()), offset, node->Length());
             break;
         case mivTok::T_DEC:
             out_.numbers_.push_back(node->Number());
-            Add(static_cast<uint8_t>(code), static_cast<uint32_t>(out_.numbers_.size() - 1), offset, node->length);
+            Add(static_cast<uint8_t>(code), static_cast<uint32_t>(out_.numbers_.size() - 1), offset, node->Length());
             break;
         case mivTok::T_STR:
         case mivTok::T_PAUSE:
-            AddText(static_cast<uint8_t>(code), node->TextView(), offset, node->length);
+            AddText(static_cast<uint8_t>(code), node->TextView(), offset, node->Length());
             break;
         case mivTok::T_CMD:
             // XMIV text: the translator's passes rewrite it.
@@ -390,13 +390,13 @@ uint32_t mivCompactBuilder::Typed(const char16_t* text, uint32_t offset) {
         case mivTok::T_OPR:
         case mivTok::T_LBC:
         case mivTok::T_LBO:
-            AddName(static_cast<uint8_t>(code), node->TextView(), offset, node->length);
+            AddName(static_cast<uint8_t>(code), node->TextView(), offset, node->Length());
             break;
         default:
             // A byte buffer.
             return 0;
     }
-    return node->length;
+    return node->Length();
 }
 
 bool mivCompactBuilder::Tokenize(const char16_t* text) {
@@ -596,7 +596,7 @@ bool mivCompactBuilder::AddNode(const mivParseNode& node) {
     const uint16_t code = node.GetType();
     const intptr_t value = node.GetValue();
     const uint32_t offset = node.offset;
-    const uint32_t length = node.length;
+    const uint32_t length = node.Length();
     // The small fields share a byte: read before the store below (a byte
     // store may alias the node, which would read the byte again).
     const uint8_t positionFlag = node.positionFlag;

@@ -1,7 +1,9 @@
 // Parse nodes and the translation of a parse list into emitted objects.
 #include "engine/ParseList.h"
 
+#include <mutex>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/CompileContext.h"
@@ -237,6 +239,47 @@ void mivParseNode::operator delete(void* block, size_t size) noexcept {
     Pool().Give(block);
 }
 
+namespace {
+
+// The lengths of 65,535 units or more (long strings and comments), by node.
+struct LongLengths {
+    std::mutex lock;
+    std::unordered_map<const mivParseNode*, uint32_t> lengths;
+};
+
+LongLengths& Long() {
+    static LongLengths* table = new LongLengths;  // lives to the process's end
+    return *table;
+}
+
+}  // namespace
+
+uint32_t mivParseNode::LengthAside() const noexcept {
+    LongLengths& table = Long();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    const auto it = table.lengths.find(this);
+    return it != table.lengths.end() ? it->second : 0;
+}
+
+void mivParseNode::SetLengthAside(uint32_t length) noexcept {
+    LongLengths& table = Long();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    if (length < kLengthAside) {
+        table.lengths.erase(this);
+        m_pPrev.SetTag(static_cast<uint16_t>(length));
+        return;
+    }
+    table.lengths[this] = length;
+    m_pPrev.SetTag(kLengthAside);
+}
+
+void mivParseNode::DropLengthAside() noexcept {
+    LongLengths& table = Long();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    table.lengths.erase(this);
+    m_pPrev.SetTag(0);
+}
+
 void mivParseNode::ReleaseHeld() noexcept {
     if (kind == kIntegerRun) {
         delete IntegerRun();
@@ -281,13 +324,13 @@ void mivParseNode::DropOwned() noexcept {
 void mivParseNode::NoteError(mivCompileContext* context) const {
     if (context == nullptr || context->errorLength != 0) return;
     context->errorOffset = offset;
-    context->errorLength = length;
+    context->errorLength = Length();
     context->errorFlag = positionFlag;
 }
 
 mivResult mivParseNode::EmitAt(mivCompileContext* context, uint32_t code, mivValue value) const {
     if (context == nullptr) return mivRC::SUCCESS;
-    context->SetSourcePosition(offset, length);
+    context->SetSourcePosition(offset, Length());
     return context->Emit(code, value);
 }
 
@@ -443,7 +486,7 @@ int32_t TranslateToken(mivParseNode& node, int32_t mode, mivCompileContext* cont
     mivResult result = mivTokenObject(node, code, value);
     if (result == mivRC::SUCCESS) {
         if (context != nullptr) {
-            context->SetSourcePosition(node.offset, node.length);
+            context->SetSourcePosition(node.offset, node.Length());
             if (node.GetType() == mivTok::T_PAUSE) {
                 ShowDebugPause(context->interpreter, node.TextChars());
             } else if (code != 0) {
@@ -458,7 +501,7 @@ int32_t TranslateToken(mivParseNode& node, int32_t mode, mivCompileContext* cont
     if (result != mivRC::SUCCESS && result != mivRC::END) {
         if (context != nullptr && context->errorLength == 0) {
             context->errorOffset = node.offset;
-            context->errorLength = node.length;
+            context->errorLength = node.Length();
             context->errorFlag = node.positionFlag;
         }
     }
@@ -746,7 +789,7 @@ int32_t mivParseList::Translate(int32_t mode, intptr_t /*argument*/) {
     if (result != mivRC::SUCCESS) {
         if (failNode != nullptr && context != nullptr) {
             context->errorOffset = failNode->offset;
-            context->errorLength = failNode->length;
+            context->errorLength = failNode->Length();
             context->errorFlag = failNode->positionFlag;
         }
     } else {

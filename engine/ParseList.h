@@ -133,6 +133,7 @@ public:
     ~mivParseNode() {
         if (ownsText != 0) DropOwned();
         else if (kind == kIntegerRun || OwnsBuffer(m_nType)) [[unlikely]] ReleaseHeld();
+        if (m_pPrev.Tag() == kLengthAside) [[unlikely]] DropLengthAside();
     }
 
     // Nodes come from a pool of blocks of the node size (a text makes one
@@ -199,7 +200,7 @@ public:
     }
 
     // The fields are ordered so that they fill the padding after the base
-    // node's type, the three small ones in one byte: a node is 40 bytes
+    // node's type, the three small ones in one byte: a node is 32 bytes
     // (parse lists hold one node per token).
     uint8_t kind : 4 = kPlain;
     // The offset was already moved to where a definition's value was
@@ -210,11 +211,30 @@ public:
     // kOwnsNumber).
     uint8_t ownsText : 2 = 0;
     uint32_t offset = 0;
-    uint32_t length = 0;
+    // The token's length in units, kept in the top bits of the link to the
+    // node before (qelPrevLink): a node is 32 bytes. A length of 65,535
+    // units or more is kept in a table aside.
+    uint32_t Length() const noexcept {
+        const uint16_t tag = m_pPrev.Tag();
+        if (tag != kLengthAside) [[likely]] return tag;
+        return LengthAside();
+    }
+    void SetLength(uint32_t length) noexcept {
+        if (length < kLengthAside && m_pPrev.Tag() != kLengthAside) [[likely]] {
+            m_pPrev.SetTag(static_cast<uint16_t>(length));
+            return;
+        }
+        SetLengthAside(length);
+    }
     static constexpr uint8_t kOwnsString = 1;
     static constexpr uint8_t kOwnsNumber = 2;
 
 private:
+    static constexpr uint16_t kLengthAside = 0xFFFF;
+    [[gnu::cold]] uint32_t LengthAside() const noexcept;
+    [[gnu::cold]] void SetLengthAside(uint32_t length) noexcept;
+    [[gnu::cold]] void DropLengthAside() noexcept;
+
     // Lets the string or number go that the value holds, if any.
     void DropText() noexcept {
         if (ownsText != 0) DropOwned();
@@ -236,7 +256,7 @@ private:
     int32_t TranslateComma(int32_t mode, mivCompileContext* context);
     int32_t TranslateIntegerRun(int32_t mode, mivCompileContext* context);
 };
-static_assert(sizeof(mivParseNode) <= 40);
+static_assert(sizeof(mivParseNode) <= 32);
 
 // Computes the object a token node (kinds 1 and 2) emits: SUCCESS with the
 // creation code and value, or the error of a name that is the wrong kind

@@ -105,6 +105,11 @@ enum class mivStep : uint8_t {
     // lie, the MARK and the operator never pushed (how a script folds the
     // two objects on top).
     kFoldPair,
+    // A SEQ followed by a name (CMD): where the name's entry is a body of
+    // one IF_THEN over the list on top (the run-time library's `if`), the
+    // command decided from the element, the list never pushed (else the
+    // SEQ is pushed).
+    kIfName,
     // An INT pushed, then CUSTOM: the dispatcher run with the number as
     // the command's code, the number never pushed and popped.
     kCustomBy,
@@ -211,6 +216,20 @@ public:
     int8_t answer = -1;      // its shape when it only computes (no assignment); a body of
                              // COPY_TOP and a kTopFolded operation: kCopiedTop; else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
+    // The operands of the first step's operation when it is a comparison
+    // that only computes over INT numbers of the body and copies of objects
+    // below (`( copy_any 3 < 2 )`), decoded when the form is made: the
+    // comparison's truths by the order of its operands (as IntOrderTruths
+    // in engine/Execute.cpp gives them; 0: not decoded), and per operand
+    // (B pushed first, A the top) its place among the objects below the
+    // operation (1: the top; 0: the number `decidedValue` of the body),
+    // with decidedSame: A is a copy of B.
+    uint8_t decidedTruths = 0;
+    bool decidedSame = false;
+    uint32_t decidedPlaceA = 0;
+    uint32_t decidedPlaceB = 0;
+    int32_t decidedValueA = 0;
+    int32_t decidedValueB = 0;
     // A body that is one SWITCH: a list and a comparison pushed, the key,
     // the command (-1: another body). kSwitchCopied: the key is a copy
     // (INT n, COPY_ANY), else a number pushed (three elements before the
@@ -289,7 +308,10 @@ struct mivBodyFrame {
     // kCallBody: the body of a function run by the XMIV call routine's do
     // loop (engine/XmivCall.h): as the loop's body object (`object`), then
     // by the routine's loop element; an early end of the pass (EXITDO,
-    // DONEXT, BREAK) ends the loop with SUCCESS.
+    // DONEXT, BREAK) ends the loop with SUCCESS. The frame also stands for
+    // the routine's frame (its levels and its reference to the routine):
+    // that frame is entered, at its loop element, only where the routine's
+    // elements after the loop must run one by one.
     enum Report : uint8_t { kCaller, kEntry, kObject, kHome, kEntryObject, kCallBody };
     Kind kind;
     Report report;
@@ -321,6 +343,12 @@ struct mivBodyFrame {
     // The bytes of the object reported (its payload is held elsewhere: by
     // the frame for an entry, by the control's state for a control object).
     alignas(8) unsigned char object[24];
+    // kCallBody: the frame stands for the call routine's frame below it too
+    // (`outer`, the routine, held; `outerCount`, its element count when
+    // entered): the change count of the routine when entered, and the
+    // bytes of the entry object it ran as (as a kEntry frame's `object`).
+    uint64_t routineChanges;
+    alignas(8) unsigned char routineObject[24];
 };
 
 static_assert(std::is_trivially_copyable_v<mivBodyFrame>);

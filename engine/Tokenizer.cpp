@@ -371,7 +371,7 @@ mivParseNode* mivCompileContext::MakeNode(int32_t kind, intptr_t value, uint16_t
     // a refused retry throws qelFatalError code 1.
     if (kind < mivParseNode::kPlain || kind > mivParseNode::kComma) kind = mivParseNode::kPlain;
     mivParseNode* node = new mivParseNode(static_cast<mivParseNode::Kind>(kind));
-    node->length = length;
+    node->SetLength(length);
     node->offset = offset;
     if (list == nullptr) {
         node->SetValue(value);
@@ -404,7 +404,7 @@ void mivCompileContext::AppendInteger(mivParseList* list, uint32_t value, uint32
     }
     node->IntegerRun()->entries.push_back({static_cast<int32_t>(value), offset, length});
     node->offset = offset;
-    node->length = length;
+    node->SetLength(length);
     list->SetSearchPosition(node);
 }
 
@@ -487,7 +487,7 @@ inline void AppendNode(mivCompileContext& context, mivParseList* list, mivParseN
         return;
     }
     mivParseNode* node = new mivParseNode(kind);
-    node->length = length;
+    node->SetLength(length);
     node->offset = offset;
     list->SetupNode(node, value, code);
     list->Append(node);
@@ -501,7 +501,7 @@ inline void AppendTextNode(mivCompileContext& context, mivParseList* list, const
         return;
     }
     mivParseNode* node = new mivParseNode(mivParseNode::kToken);
-    node->length = length;
+    node->SetLength(length);
     node->offset = offset;
     list->SetupNode(node, 0, code);
     node->SetText(text);
@@ -881,7 +881,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         if (length >= 4 && token[3] == u':' && !plat::IsLower(token[0])) {
             mivParseNode* node = ReadTypedToken(text, i, list);
             if (node == nullptr) return mivRC::BAD_INSTR;
-            i += node->length;
+            i += node->Length();
             continue;
         }
         // Scripts use few names many times: the nodes of one name share one

@@ -653,7 +653,7 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
                     const auto* tok = static_cast<const mivParseNode*>(n);
                     run.tooDeep = true;
                     run.tooDeepOffset = tok->offset;
-                    run.tooDeepLength = tok->length;
+                    run.tooDeepLength = tok->Length();
                 }
             } else if (v == mivTok::CLOSE) {
                 --run.nesting;
@@ -779,13 +779,13 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
     next->positionFlag = kSentinelMark;
     if (last != nullptr) {
         next->offset = last->offset;
-        next->length = last->length;
+        next->SetLength(last->Length());
     }
     list.DeleteNodes();
     list.Append(next);
     run.sentinel = next;
     ++run.groups;
-    NarrowRead(run, next->offset + next->length);
+    NarrowRead(run, next->offset + next->Length());
     run.scanned = next;
     run.tokens = 0;
     run.xmivAtStart = run.xmivAtEnd;

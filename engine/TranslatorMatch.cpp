@@ -1019,7 +1019,7 @@ qelNode* mivTranslator::InsertToken(int32_t kind, intptr_t value, uint16_t code,
                                     double number) {
     mivParseNode* node = mivMakeTranslatorNode(kind, value, code, text, number);
     node->offset = offset;
-    node->length = length;
+    node->SetLength(length);
     if (reference != nullptr) {
         if (LinkAfter(reference, node, nodeCount_) == nullptr) return nullptr;
         if (kind == kPlainKind && currentTree_ != nullptr) currentTree_->SetSearchPosition(node);
@@ -1132,7 +1132,7 @@ mivParseNode* NewToken(const qelNode* at, int32_t kind, intptr_t value, uint16_t
                        const plat::String* text = nullptr) {
     mivParseNode* node = mivMakeTranslatorNode(kind, value, code, text, 0.0);
     node->offset = Tok(at)->offset;
-    node->length = Tok(at)->length;
+    node->SetLength(Tok(at)->Length());
     return node;
 }
 

@@ -34,19 +34,18 @@ void qelNode::Init() noexcept {
 void qelNode::SetPartnerAside(qelNode* node, uint8_t side) noexcept {
     // The value stays in the shared field (moved back there when it was
     // in the paired field); the link goes aside.
-    if (InShared()) m_nValue = m_nPairedValue;
+    if (InShared()) m_nValue = PairedValue();
     {
         FarLinks& far = Far();
         const std::lock_guard<std::mutex> hold(far.lock);
         far.partners[this] = node;
     }
-    m_nPairedValue = 0;
     m_nPartnerSide = static_cast<uint8_t>(side | kAside);
 }
 
 void qelNode::MoveAside(intptr_t value) noexcept {
     // A linked node takes a value that does not fit the paired field.
-    qelNode* partner = m_pPartner;
+    qelNode* partner = Partner();
     const uint8_t side = m_nPartnerSide;
     m_nPartnerSide = kNoPartner;
     m_nValue = value;
@@ -135,7 +134,7 @@ qelNode* qelNodeListBase::First() const noexcept {
 }
 
 qelNode* qelNodeListBase::Last() const noexcept {
-    return IsEmpty() ? nullptr : static_cast<qelNode*>(m_tail.m_pPrev);
+    return IsEmpty() ? nullptr : static_cast<qelNode*>(m_tail.m_pPrev.Get());
 }
 
 qelNode* qelNodeListBase::Prepend(qelNode* node) noexcept {

@@ -6,12 +6,45 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <climits>
 
 #include "foundation/Object.h"
 
 class qelNodeList;
+class qelNodeBase;
+
+// A node's link to the node before it. User-space addresses of Linux on
+// x86-64 and AArch64 have at most 48 significant bits, so the top 16 bits
+// of the link are free: a derived node keeps a small field there (parse
+// nodes keep their token's length, so that a node is 32 bytes). Assigning a
+// link changes only the address and keeps that field.
+class qelPrevLink {
+public:
+    static constexpr unsigned kTagShift = 48;
+    static constexpr uintptr_t kAddressMask = (uintptr_t{1} << kTagShift) - 1;
+
+    qelPrevLink() noexcept = default;
+    qelPrevLink(const qelPrevLink&) = delete;
+    qelPrevLink& operator=(const qelPrevLink& other) noexcept { return *this = other.Get(); }
+    qelPrevLink& operator=(qelNodeBase* node) noexcept {
+        bits_ = (bits_ & ~kAddressMask) | reinterpret_cast<uintptr_t>(node);
+        return *this;
+    }
+    qelNodeBase* Get() const noexcept { return reinterpret_cast<qelNodeBase*>(bits_ & kAddressMask); }
+    operator qelNodeBase*() const noexcept { return Get(); }
+    qelNodeBase* operator->() const noexcept { return Get(); }
+    bool operator==(std::nullptr_t) const noexcept { return (bits_ & kAddressMask) == 0; }
+
+    uint16_t Tag() const noexcept { return static_cast<uint16_t>(bits_ >> kTagShift); }
+    void SetTag(uint16_t tag) noexcept {
+        bits_ = (bits_ & kAddressMask) | (static_cast<uintptr_t>(tag) << kTagShift);
+    }
+
+private:
+    uintptr_t bits_ = 0;
+};
 
 // Link part of a node; the lists embed two of these as head and tail
 // sentinels (the head's previous link and the tail's next link are null).
@@ -26,7 +59,7 @@ public:
     ~qelNodeBase() = default;
 
     qelNodeBase* GetNextLink() const noexcept { return m_pNext; }
-    qelNodeBase* GetPrevLink() const noexcept { return m_pPrev; }
+    qelNodeBase* GetPrevLink() const noexcept { return m_pPrev.Get(); }
 
 protected:
     friend class qelNode;
@@ -34,7 +67,7 @@ protected:
     friend class qelNodeList;
 
     qelNodeBase* m_pNext = nullptr;
-    qelNodeBase* m_pPrev = nullptr;
+    qelPrevLink m_pPrev;
 };
 
 class qelNode : public qelNodeBase {
@@ -63,7 +96,7 @@ public:
         return static_cast<qelNode*>(next);
     }
     qelNode* Prev() const noexcept {
-        qelNodeBase* prev = m_pPrev;
+        qelNodeBase* prev = m_pPrev.Get();
         if (prev == nullptr || prev->m_pPrev == nullptr) return nullptr;
         return static_cast<qelNode*>(prev);
     }
@@ -116,7 +149,7 @@ public:
     uint16_t GetType() const noexcept { return m_nType; }
     void SetType(uint16_t type) noexcept { m_nType = type; }
     intptr_t GetValue() const noexcept {
-        return InShared() ? static_cast<intptr_t>(m_nPairedValue) : m_nValue;
+        return InShared() ? PairedValue() : m_nValue;
     }
     void SetValue(intptr_t value) noexcept {
         if (!InShared()) [[likely]] {
@@ -124,7 +157,7 @@ public:
             return;
         }
         if (FitsPaired(value)) [[likely]] {
-            m_nPairedValue = static_cast<int32_t>(value);
+            SetShared(Partner(), value);
             return;
         }
         MoveAside(value);
@@ -134,13 +167,13 @@ public:
     // at most one partner link, in one direction (debug builds assert that
     // no node is linked in both; a release build keeps the last link).
     qelNode* GetForwardPartner() const noexcept {
-        if (m_nPartnerSide == kForwardPartner) return m_pPartner;
+        if (m_nPartnerSide == kForwardPartner) return Partner();
         if (m_nPartnerSide == (kForwardPartner | kAside)) [[unlikely]]
             return PartnerAside();
         return const_cast<qelNode*>(this);
     }
     qelNode* GetBackwardPartner() const noexcept {
-        if (m_nPartnerSide == kBackwardPartner) return m_pPartner;
+        if (m_nPartnerSide == kBackwardPartner) return Partner();
         if (m_nPartnerSide == (kBackwardPartner | kAside)) [[unlikely]]
             return PartnerAside();
         return const_cast<qelNode*>(this);
@@ -168,33 +201,42 @@ protected:
                 SetPartnerAside(node, side);
                 return;
             }
-            m_nPairedValue = static_cast<int32_t>(m_nValue);
+            SetShared(node, m_nValue);
         } else if ((m_nPartnerSide & kAside) != 0) [[unlikely]] {
             SetPartnerAside(node, side);
             return;
+        } else {
+            SetShared(node, PairedValue());
         }
-        m_pPartner = node;
         m_nPartnerSide = side;
     }
 
     // A node's value and its partner link share one field: a node without
     // a partner keeps its value there; a linked one (brackets and grouping
-    // markers, whose values are small codes) keeps its partner there and
-    // its value in m_nPairedValue. A linked node whose value does not fit
-    // that field keeps the value and its partner link in a table aside
-    // (kAside). Parse lists hold one node per token, and a pointer less
-    // makes a node 40 bytes instead of 48.
-    static bool FitsPaired(intptr_t value) noexcept { return value >= INT32_MIN && value <= INT32_MAX; }
-    // The partner is in the shared field, the value in m_nPairedValue.
+    // markers, whose values are small codes) keeps its partner's address in
+    // the field's low 48 bits and its value in the top 16 (the partner's
+    // address has no more significant bits, as for qelPrevLink). A linked
+    // node whose value does not fit keeps the value and its partner link in
+    // a table aside (kAside). Parse lists hold one node per token: the
+    // value and the link in one field make a node 32 bytes.
+    static bool FitsPaired(intptr_t value) noexcept { return value >= INT16_MIN && value <= INT16_MAX; }
+    qelNode* Partner() const noexcept {
+        return reinterpret_cast<qelNode*>(static_cast<uintptr_t>(m_nValue) & qelPrevLink::kAddressMask);
+    }
+    intptr_t PairedValue() const noexcept { return m_nValue >> qelPrevLink::kTagShift; }
+    void SetShared(qelNode* partner, intptr_t value) noexcept {
+        m_nValue = static_cast<intptr_t>((static_cast<uintptr_t>(value) << qelPrevLink::kTagShift) |
+                                         reinterpret_cast<uintptr_t>(partner));
+    }
+    // The partner and the value are in the shared field.
     bool InShared() const noexcept { return static_cast<int8_t>(m_nPartnerSide) > 0; }
     void Unpair() noexcept {
         if ((m_nPartnerSide & kAside) != 0) [[unlikely]] {
             DropAside();
         } else {
-            m_nValue = m_nPairedValue;
+            m_nValue = PairedValue();
         }
         m_nPartnerSide = kNoPartner;
-        m_nPairedValue = 0;
     }
     // The slow ways of the above, for a link kept aside.
     [[gnu::cold]] void SetPartnerAside(qelNode* node, uint8_t side) noexcept;
@@ -202,11 +244,7 @@ protected:
     [[gnu::cold]] void DropAside() noexcept;
     [[gnu::cold]] qelNode* PartnerAside() const noexcept;
 
-    union {
-        intptr_t m_nValue = 0;
-        qelNode* m_pPartner;
-    };
-    int32_t m_nPairedValue = 0;
+    intptr_t m_nValue = 0;
     // Last, so that a derived node's small fields fill the padding after
     // them (parse lists hold one node per token).
     uint16_t m_nType = 0;

@@ -112,10 +112,10 @@ void FuzzTokenizer(const std::u16string& text) {
     for (qelNode* n = list.First(); n != nullptr; n = n->Next()) {
         const mivParseNode* node = static_cast<const mivParseNode*>(n);
         if (node->positionFlag == 0)
-            Check(node->offset + node->length <= size);
+            Check(node->offset + node->Length() <= size);
         else
-            Check(InsideSomeValue(node->offset, node->length));
-        Check(node->length > 0);
+            Check(InsideSomeValue(node->offset, node->Length()));
+        Check(node->Length() > 0);
     }
     if (result == 0) {
         const mivResult translated = context.RunParseList(&list, nullptr);

@@ -3,6 +3,8 @@
 // context takes the emitted objects instead of an interpreter.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -233,7 +235,7 @@ TEST_F(ParseListTest, MakeNode) {
     EXPECT_EQ(*reinterpret_cast<const double*>(n->GetValue()), 2.25);
     EXPECT_EQ(reinterpret_cast<const void*>(n->GetValue()), static_cast<const void*>(n->TextChars()));
     EXPECT_EQ(n->offset, 7u);
-    EXPECT_EQ(n->length, 4u);
+    EXPECT_EQ(n->Length(), 4u);
     EXPECT_EQ(list.GetSearchPosition(), n);
     EXPECT_EQ(n->kind, mivParseNode::kToken);
     const plat::String name(u"abc");
@@ -264,6 +266,94 @@ public:
                           std::to_string(interpreter->GetTokenLength());
     }
 };
+
+// A node keeps its token's length in the spare top bits of its link to the
+// node before, and lengths of 65,535 units or more aside: every length
+// survives every change of the links, of the partner links and of the value,
+// and the links stay whole.
+TEST(ParseNodeLengths, KeptThroughEveryLinkChange) {
+    const uint32_t lengths[] = {0, 1, 2, 255, 65534, 65535, 65536, 70000, uint32_t{1} << 20, UINT32_MAX};
+    constexpr size_t n = std::size(lengths);
+    mivParseList list;
+    std::vector<mivParseNode*> nodes;
+    for (size_t i = 0; i < n; ++i) {
+        auto* node = new mivParseNode(mivParseNode::kToken);
+        node->SetType(mivTok::NAME);
+        node->offset = static_cast<uint32_t>(i);
+        node->SetLength(lengths[i]);
+        ASSERT_EQ(list.Append(node), node);
+        nodes.push_back(node);
+    }
+    // The order both ways and every length, by the node's offset.
+    const auto check = [&](const mivParseList& l, const std::vector<size_t>& order) {
+        std::vector<size_t> forward, backward;
+        for (mivParseNode* node = l.FirstNode(); node != nullptr; node = node->NextNode()) {
+            forward.push_back(node->offset);
+            EXPECT_EQ(node->Length(), lengths[node->offset]) << "node " << node->offset;
+        }
+        for (mivParseNode* node = l.LastNode(); node != nullptr; node = node->PrevNode())
+            backward.insert(backward.begin(), node->offset);
+        EXPECT_EQ(forward, order);
+        EXPECT_EQ(backward, order);
+    };
+    check(list, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+
+    // Moved one by one: unlinked, then linked before and after others.
+    nodes[9]->Unlink();
+    EXPECT_EQ(nodes[9]->Length(), lengths[9]);
+    nodes[0]->InsertBefore(nodes[9]);
+    nodes[5]->Unlink();
+    nodes[6]->InsertAfter(nodes[5]);
+    check(list, {9, 0, 1, 2, 3, 4, 6, 5, 7, 8});
+
+    // Brackets linked to each other: values beyond the linked form's small
+    // field, partners and lengths are independent of one another.
+    const intptr_t values[] = {1, 2, INT16_MAX, INT16_MIN, intptr_t{INT16_MAX} + 1, -70000, INTPTR_MAX};
+    for (const intptr_t value : values) {
+        SCOPED_TRACE(value);
+        nodes[2]->SetValue(value);
+        nodes[7]->SetValue(-value);
+        nodes[2]->SetForwardPartner(nodes[7]);
+        nodes[7]->SetBackwardPartner(nodes[2]);
+        EXPECT_EQ(nodes[2]->GetValue(), value);
+        EXPECT_EQ(nodes[7]->GetValue(), -value);
+        EXPECT_EQ(nodes[2]->GetForwardPartner(), nodes[7]);
+        EXPECT_EQ(nodes[7]->GetBackwardPartner(), nodes[2]);
+        EXPECT_EQ(nodes[2]->NextAfterPartner(), nodes[8]);
+        EXPECT_EQ(nodes[7]->PrevBeforePartner(), nodes[1]);
+        nodes[2]->ResetPartners();
+        nodes[7]->ResetPartners();
+        EXPECT_EQ(nodes[2]->GetValue(), value);
+        EXPECT_EQ(nodes[7]->GetValue(), -value);
+        check(list, {9, 0, 1, 2, 3, 4, 6, 5, 7, 8});
+    }
+    nodes[2]->SetValue(0);
+    nodes[7]->SetValue(0);
+
+    // Into another list and back, whole.
+    mivParseList other;
+    auto* anchor = new mivParseNode(mivParseNode::kToken);
+    anchor->offset = 3;
+    anchor->SetLength(lengths[3]);
+    other.Append(anchor);
+    anchor->SpliceAfter(list);
+    EXPECT_EQ(list.FirstNode(), nullptr);
+    check(other, {3, 9, 0, 1, 2, 3, 4, 6, 5, 7, 8});
+    list.TakeNodes(other);
+    check(list, {3, 9, 0, 1, 2, 3, 4, 6, 5, 7, 8});
+
+    // A length changed across the bound, both ways, while linked.
+    const uint32_t changes[] = {65535, 3, UINT32_MAX, 65534, 65536, 0};
+    for (const uint32_t length : changes) {
+        nodes[4]->SetLength(length);
+        EXPECT_EQ(nodes[4]->Length(), length);
+        EXPECT_EQ(nodes[4]->PrevNode(), nodes[3]);
+        EXPECT_EQ(nodes[3]->NextNode(), nodes[4]);
+        EXPECT_EQ(nodes[6]->PrevNode(), nodes[4]);
+    }
+    list.DeleteNodes();
+    EXPECT_EQ(list.FirstNode(), nullptr);
+}
 
 TEST(ParseListIntegerRuns, EmitAsOneNodePerInteger) {
     const char16_t* texts[] = {

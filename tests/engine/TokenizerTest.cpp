@@ -77,7 +77,7 @@ TEST_F(TokenizerTest, TokensWithIntegerValues) {
         if (c.code != 24) {
             EXPECT_EQ(static_cast<int32_t>(t.nodes[0]->GetValue()), c.value);
         }
-        EXPECT_EQ(t.nodes[0]->length, c.length);
+        EXPECT_EQ(t.nodes[0]->Length(), c.length);
         EXPECT_EQ(t.nodes[0]->offset, 0u);
     }
 }
@@ -132,7 +132,7 @@ TEST_F(TokenizerTest, TokensWithTextValues) {
         EXPECT_EQ(t.nodes[0]->GetType(), c.code);
         EXPECT_EQ(t.nodes[0]->TextView(), c.value);
         EXPECT_EQ(reinterpret_cast<const char16_t*>(t.nodes[0]->GetValue()), t.nodes[0]->TextChars());
-        EXPECT_EQ(t.nodes[0]->length, c.length);
+        EXPECT_EQ(t.nodes[0]->Length(), c.length);
     }
 }
 

@@ -314,7 +314,7 @@ std::string Describe(const mivParseList& list, const qelNode* returned) {
         out += std::to_string(n->GetType()) + ":" +
                (mivParseNode::OwnsString(n->GetType()) ? plat::String(tok->TextView()).ToUtf8()
                                                        : std::to_string(n->GetValue())) +
-               "@" + std::to_string(tok->offset) + "+" + std::to_string(tok->length) + ">" +
+               "@" + std::to_string(tok->offset) + "+" + std::to_string(tok->Length()) + ">" +
                std::to_string(indexOf(n->GetForwardPartner())) + "<" + std::to_string(indexOf(n->GetBackwardPartner())) +
                " ";
     }

@@ -184,7 +184,7 @@ std::string Written(const mivParseList& list) {
     for (qelNode* n = list.First(); n != nullptr; n = n->Next()) {
         const auto* tok = static_cast<const mivParseNode*>(n);
         out += mivTranslator::TokenText(n).ToUtf8() + "/" + std::to_string(tok->kind) + "/" +
-               std::to_string(tok->offset) + "/" + std::to_string(tok->length) + " ";
+               std::to_string(tok->offset) + "/" + std::to_string(tok->Length()) + " ";
     }
     return out;
 }
