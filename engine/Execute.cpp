@@ -2093,7 +2093,7 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
             if (n < above) return false;
             decided.kinds[k] = mivDecidedIf::kStack;
             decided.values[k] = n - above + 1;
-            decided.currentStack = true;
+            decided.needs |= mivDecidedIf::kCurrentStack;
             return true;
         }
         if (element.GetType() == mivType::INT) {
@@ -2118,10 +2118,9 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     } else if (shape == kCopiedTop) {
         decided.kinds[0] = mivDecidedIf::kStack;
         decided.values[0] = 1;
-        decided.currentStack = true;
+        decided.needs |= mivDecidedIf::kCurrentStack | mivDecidedIf::kOperatorStack;
         known = operand(1, 3, false, 0);
         op = e[4].GetUInt();
-        decided.operatorStack = true;
     } else {
         known = false;
         op = 0;
@@ -2163,16 +2162,19 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 // were then, is answered from that at once; the branch as RunIfThenStep
 // gives it. Anything else (a name not kept under the current stamp, an
 // operand that is no INT) as RunIfThenStep decides it.
-[[gnu::always_inline]] inline IfThenOutcome RunDecidedIfThen(mivDecidedIf* decided, mivSequence& list,
+[[gnu::always_inline]] inline IfThenOutcome RunDecidedIfThen(uint8_t which, mivDecidedIf* records, mivSequence& list,
                                                              mivInterpreter& interpreter) {
-    if (decided != nullptr) {
+    if (which != 0) {
+        mivDecidedIf* const decided = records + (which - 1);
         if (decided->list != &list || decided->listChanges != list.GetChangeCount() ||
             decided->conditionChanges != decided->condition->GetChangeCount()) [[unlikely]]
             WorkOutIf(*decided, list);
         mivObjectStack& objects = interpreter.GetObjectStack();
         if (decided->choices != 0 && objects.InPlaceReady<true>() &&
-            (!decided->currentStack || &interpreter.GetCurrentStack() == &objects) &&
-            (!decided->operatorStack || interpreter.GetOperatorStack().InPlaceReady<true>())) {
+            (decided->needs == 0 ||
+             (((decided->needs & mivDecidedIf::kCurrentStack) == 0 || &interpreter.GetCurrentStack() == &objects) &&
+              ((decided->needs & mivDecidedIf::kOperatorStack) == 0 ||
+               interpreter.GetOperatorStack().InPlaceReady<true>())))) {
             const uint64_t stamp = interpreter.NameStamp();
             int32_t x;
             int32_t y;
@@ -3907,8 +3909,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(4)) {
                         mivSequence& list = *element->GetSequence();
                         const uint8_t decided = frame->steps[index].shape;
-                        const IfThenOutcome at = RunDecidedIfThen(
-                            decided != 0 ? &frame->form->decided[decided - 1] : nullptr, list, interpreter);
+                        const IfThenOutcome at =
+                            RunDecidedIfThen(decided, frame->form->decided.get(), list, interpreter);
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command

@@ -195,8 +195,12 @@ struct mivDecidedIf {
     // the other one, 0 none; 0 for all: the list is answered the general
     // way.
     uint8_t choices = 0;
-    bool currentStack = false;   // the current stack must be the object stack (a kStack operand)
-    bool operatorStack = false;  // the operator stack must allow in-place work too
+    // What the answer needs besides the object stack's in-place work: the
+    // current stack the object stack (a kStack operand), the operator
+    // stack's in-place work.
+    static constexpr uint8_t kCurrentStack = 1;
+    static constexpr uint8_t kOperatorStack = 2;
+    uint8_t needs = 0;
 };
 
 struct mivThreadedStep {
