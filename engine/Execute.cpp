@@ -2077,15 +2077,17 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 }
 
 // The list of a kIfThen step worked out into `decided` (see mivDecidedIf)
-// from its condition's valid form: one pair in one block whose condition
+// from its condition's valid form: one pair, with or without the other
+// branch after it, in one block, whose condition
 // only computes and compares operands that are numbers, names or objects
 // of the stack as RunIfThenStep answers them at once. Any other list is
-// noted as one the general way answers (truths 0); nothing is noted while
+// noted as one the general way answers (choices 0); nothing is noted while
 // the condition has no valid form (its runs make one).
 [[gnu::noinline]] void WorkOutIf(mivDecidedIf& decided, mivSequence& list) {
     decided = mivDecidedIf{};
     mivSequence* condition = nullptr;
-    if (list.GetCount() == 2 && list.GetBlockCount() == 1) condition = BodyOf(*list.At(0));
+    const int32_t count = list.GetCount();
+    if ((count == 2 || count == 3) && list.GetBlockCount() == 1) condition = BodyOf(*list.At(0));
     if (condition == nullptr) {
         // (Checked as the list's: the list holds.)
         decided.list = &list;
@@ -2101,7 +2103,8 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     decided.condition = condition;
     decided.conditionChanges = condition->GetChangeCount();
     decided.held = form->held.get();
-    decided.branch = BodyOf(*list.At(1));
+    decided.branches[1] = BodyOf(*list.At(1));
+    if (count == 3) decided.branches[2] = BodyOf(*list.At(2));
     const mivObject* e = form->first;
     // An operand at e[place] (a copy: the count, then COPY_ANY, with
     // `above` objects pushed above the stack before it, as CopiedOperand
@@ -2113,7 +2116,7 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
             if (n < above) return false;
             decided.kinds[k] = mivDecidedIf::kStack;
             decided.values[k] = n - above + 1;
-            decided.currentStack = true;
+            decided.needs |= mivDecidedIf::kCurrentStack;
             return true;
         }
         if (element.GetType() == mivType::INT) {
@@ -2138,15 +2141,20 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     } else if (shape == kCopiedTop) {
         decided.kinds[0] = mivDecidedIf::kStack;
         decided.values[0] = 1;
-        decided.currentStack = true;
+        decided.needs |= mivDecidedIf::kCurrentStack | mivDecidedIf::kOperatorStack;
         known = operand(1, 3, false, 0);
         op = e[4].GetUInt();
-        decided.operatorStack = true;
     } else {
         known = false;
         op = 0;
     }
-    decided.truths = known ? IntOrderTruths(op) : 0;
+    // Each order's choice: the branch where the comparison holds, else the
+    // other branch if any.
+    const uint8_t truths = known ? IntOrderTruths(op) : 0;
+    if (truths != 0)
+        for (int order = 0; order < 3; ++order)
+            decided.choices |= static_cast<uint8_t>((((truths >> order) & 1) != 0 ? 1 : count == 3 ? 2 : 0)
+                                                    << (2 * order));
 }
 
 // An operand's INT as a kIfThen's worked-out list gives it (see
@@ -2177,25 +2185,29 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 // were then, is answered from that at once; the branch as RunIfThenStep
 // gives it. Anything else (a name not kept under the current stamp, an
 // operand that is no INT) as RunIfThenStep decides it.
-[[gnu::always_inline]] inline IfThenOutcome RunDecidedIfThen(mivDecidedIf* decided, mivSequence& list,
+[[gnu::always_inline]] inline IfThenOutcome RunDecidedIfThen(uint8_t which, mivDecidedIf* records, mivSequence& list,
                                                              mivInterpreter& interpreter) {
-    if (decided != nullptr) {
+    if (which != 0) {
+        mivDecidedIf* const decided = records + (which - 1);
         if (decided->list != &list || decided->listChanges != list.GetChangeCount() ||
             decided->conditionChanges != decided->condition->GetChangeCount()) [[unlikely]]
             WorkOutIf(*decided, list);
         mivObjectStack& objects = interpreter.GetObjectStack();
-        if (decided->truths != 0 && objects.InPlaceReady<true>() &&
-            (!decided->currentStack || &interpreter.GetCurrentStack() == &objects) &&
-            (!decided->operatorStack || interpreter.GetOperatorStack().InPlaceReady<true>())) {
+        if (decided->choices != 0 && objects.InPlaceReady<true>() &&
+            (decided->needs == 0 ||
+             (((decided->needs & mivDecidedIf::kCurrentStack) == 0 || &interpreter.GetCurrentStack() == &objects) &&
+              ((decided->needs & mivDecidedIf::kOperatorStack) == 0 ||
+               interpreter.GetOperatorStack().InPlaceReady<true>())))) {
             const uint64_t stamp = interpreter.NameStamp();
             int32_t x;
             int32_t y;
             if (DecidedInt(*decided, 1, objects, stamp, x) && DecidedInt(*decided, 0, objects, stamp, y)) {
-                if (((decided->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return {nullptr, 0, IfThenAtOnce::kDone};
-                mivSequence* branch = decided->branch;
-                if (branch != nullptr) {
+                // The pair's branch, else the other one (none: done).
+                const uint32_t chosen = (decided->choices >> (2 * ((x > y) - (x < y) + 1))) & 3;
+                if (chosen == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                if (mivSequence* branch = decided->branches[chosen]) {
                     if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
-                    return {branch, 1, IfThenAtOnce::kBranch};
+                    return {branch, static_cast<int32_t>(chosen), IfThenAtOnce::kBranch};
                 }
             }
         }
@@ -2914,14 +2926,16 @@ template <bool formHolds>
 // (as for NextPassAtOnce<true>), and the POP is its last element. False,
 // with nothing changed, where the POP and the step run one after the other
 // (the loop's end among them, and any other command).
-[[gnu::always_inline]] inline bool NextPassOverTop(mivBodyFrame& frame, mivObject* top, mivObjectStack& objects) {
+// `plain`: the top owns nothing (as the POP found it).
+[[gnu::always_inline]] inline bool NextPassOverTop(mivBodyFrame& frame, mivObject* top, bool plain,
+                                                   mivObjectStack& objects) {
     using namespace mivIntrinsic;
     mivControl& c = *(&frame)[-1].control;
-    assert(!frame.form->operation && mivDebugSlot == nullptr);
+    assert(!frame.form->operation && mivDebugSlot == nullptr && plain == !top->HasPayload());
     if (c.code == DO_FOR) {
         // (As NextCountedPass.)
         const int64_t next = c.counter + c.step;
-        if ((c.step >= 0 ? next > c.end : next < c.end) || top->HasPayload()) return false;
+        if ((c.step >= 0 ? next > c.end : next < c.end) || !plain) return false;
         mivObject::MakePlainAt(top, mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)));
         objects.NoteTopReplaced();
         c.counter = next;
@@ -2930,14 +2944,16 @@ template <bool formHolds>
     if (c.code == DO_WITH) {
         if (c.counter + 1 >= c.end) return false;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr || (element->HasPayload() && !IsText(element->GetType())))
-            return false;
+        if (element == nullptr) return false;
+        // (Each object's payload looked at once.)
+        const bool text = element->HasPayload();
+        if (text && !IsText(element->GetType())) return false;
         // The text dropped first, as the POP drops it (nothing runs).
-        if (top->HasPayload()) top->ClearText();
+        if (!plain) top->ClearText();
         // The bytes, and for a text a new reference to it (as operator=
         // copies into an object that owns nothing).
         std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
-        if (element->HasPayload()) new (&top->GetString()) plat::String(element->GetString());
+        if (text) new (&top->GetString()) plat::String(element->GetString());
         objects.NoteTopReplaced();
         ++c.counter;
         return true;
@@ -3895,7 +3911,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 // they can be (see NextPassOverTop).
                                 if (frame->report == mivBodyFrame::kObject && index + 1 == frame->count &&
                                     index + 1 == frame->fast && &current == &objects &&
-                                    NextPassOverTop(*frame, top, objects)) {
+                                    NextPassOverTop(*frame, top, plain, objects)) {
                                     index = 0;
                                     element = frame->first;
                                     goto *kStepCases[static_cast<uint8_t>(frame->steps[0].step)];
@@ -4019,8 +4035,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(4)) {
                         mivSequence& list = *element->GetSequence();
                         const uint8_t decided = frame->steps[index].shape;
-                        const IfThenOutcome at = RunDecidedIfThen(
-                            decided != 0 ? &frame->form->decided[decided - 1] : nullptr, list, interpreter);
+                        const IfThenOutcome at =
+                            RunDecidedIfThen(decided, frame->form->decided.get(), list, interpreter);
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command

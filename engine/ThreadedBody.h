@@ -165,7 +165,8 @@ struct mivHeldName {
 };
 
 // What the list of an IF_THEN element of a body (kIfThen) comes to when it
-// is one pair whose condition compares two INT operands (`( i >= 10 )`,
+// is one pair, or one pair and the other branch, whose condition compares
+// two INT operands (`( i >= 10 )`,
 // `( copy_any 3 > 0 )`, `copy_top , start_op , swap , 10 , end_op
 // &less_eq`): worked out from the condition's form at the step's first run
 // and used while the list and the condition keep the change counts they had
@@ -185,15 +186,21 @@ struct mivDecidedIf {
     const mivSequence* condition = nullptr;  // its first element's body
     uint64_t conditionChanges = 0;
     const mivHeldName* held = nullptr;  // the condition's form's kept names
-    mivSequence* branch = nullptr;      // its second element's body (null: not a body)
+    // The bodies of the list's elements 1 and 2 (null: none, or not a body).
+    mivSequence* branches[3] = {};
     int32_t values[2] = {};
     Operand kinds[2] = {};
-    // The comparison's truths by the operands' order (bit 0: the top one
-    // less, bit 1: equal, bit 2: greater); 0: the list is answered the
-    // general way.
-    uint8_t truths = 0;
-    bool currentStack = false;   // the current stack must be the object stack (a kStack operand)
-    bool operatorStack = false;  // the operator stack must allow in-place work too
+    // The element chosen by the operands' order, two bits each (bits 0-1:
+    // the top one less, 2-3: equal, 4-5: greater): 1 the pair's branch, 2
+    // the other one, 0 none; 0 for all: the list is answered the general
+    // way.
+    uint8_t choices = 0;
+    // What the answer needs besides the object stack's in-place work: the
+    // current stack the object stack (a kStack operand), the operator
+    // stack's in-place work.
+    static constexpr uint8_t kCurrentStack = 1;
+    static constexpr uint8_t kOperatorStack = 2;
+    uint8_t needs = 0;
 };
 
 struct mivThreadedStep {

@@ -6,7 +6,8 @@
 // must leave the same codes, stacks, dictionaries, failed objects and what
 // a debugger attached midway is told.
 //
-// The cases cover each comparison with the operands both ways round and
+// The cases cover lists of one pair and of a pair and the other branch,
+// each comparison with the operands both ways round and
 // values on either side of equality and at the 32-bit edges, operands that
 // are numbers, names, copies of stack objects and the object on top;
 // conditions and lists edited between passes, names redefined (also to a
@@ -41,9 +42,14 @@ constexpr uint32_t kEditNumber = 9685; // at the third call, the first condition
 constexpr uint32_t kEditList = 9686;   // at the third call, the first list's condition: `( copy_any 3 > 100 )`
 constexpr uint32_t kDecimal = 9687;    // x redefined as a decimal at the second call
 constexpr uint32_t kEditOperator = 9688;  // the first condition's operator (element 2) made GREAT
+constexpr uint32_t kDropOther = 9689;  // at the third call, the first list loses its last element
 
 mivObject IfThen(mivObject condition, mivObject then) {
     return Proc(Seq(std::move(condition), std::move(then)), Cmdi(IF_THEN));
+}
+// IF_THEN over a pair and the other branch.
+mivObject IfElse(mivObject condition, mivObject then, mivObject otherwise) {
+    return Proc(Seq(std::move(condition), std::move(then), std::move(otherwise)), Cmdi(IF_THEN));
 }
 mivObject Break() { return Proc(Cmdi(BREAK)); }
 // `( left op copy_any n )` and `( copy_any n op right )`: a copy of the
@@ -94,6 +100,14 @@ void AddHooks(HookedInterpreter& in) {
     in.hooks[kEditOperator] = [](HookedInterpreter& h) {
         mivSequence* condition = FirstList(h)->At(0)->GetSequence();
         *condition->EditAt(2) = OpPushed(mivOp::GREAT);
+        return mivRC::SUCCESS;
+    };
+    in.hooks[kDropOther] = [](HookedInterpreter& h) {
+        mivSequence* list = FirstList(h);
+        if (Called(h, 'o') == 3 && list->GetCount() > 0) {
+            list->EditAt(list->GetCount() - 1)->Clear();
+            list->SetCount(list->GetCount() - 1);
+        }
         return mivRC::SUCCESS;
     };
     Define(in, u"x", Int(1));
@@ -150,6 +164,17 @@ TEST(MivLoopDecidedIf, EachComparisonBothWaysRoundAgrees) {
                              return For(1, 1, 6, Join({IfThen(CopiedFirst(Int(4), op, 2), Step(u"y", 1)), Pop()}));
                          },
                          ""});
+        cases.push_back({"x op 3 or else, op " + tag, [op] {
+                             return Loops(6, Join({IfElse(Compared(Cmd(u"x"), op, Int(3)), Step(u"y", 1), Step(u"y", 100)),
+                                                   Step(u"x", 1)}));
+                         },
+                         ""});
+        cases.push_back({"a copy op 3 or else, op " + tag, [op] {
+                             return For(1, 1, 6, Join({IfElse(CopiedSecond(3, op, Int(3)), Step(u"y", 1),
+                                                              Proc(Int(7), Cmdi(SWAP))),
+                                                       Pop()}));
+                         },
+                         nullptr});
         cases.push_back({"the top against a number, op " + tag, [op] {
                              return Join({Proc(Int(0)),
                                           Loops(6, Join({TopFold(Int(1)), IfThen(OnCopy(Int(3), op), Step(u"y", 1))}))});
@@ -238,6 +263,37 @@ TEST(MivLoopDecidedIf, OperandsOfEveryKindAgree) {
              return Repeat(Join({Step(u"x", 1), IfThen(Compared(Cmd(u"x"), mivOp::GREAT_EQ, Int(5)), Break())}));
          },
          ""},
+        {"the other branch a number", [] {
+             return Loops(4, Join({IfElse(Compared(Cmd(u"x"), mivOp::LESS, Int(3)), Step(u"y", 1), Int(9)), Step(u"x", 1)}));
+         },
+         nullptr},
+        {"the other branch empty", [] {
+             return Loops(4, Join({IfElse(Compared(Cmd(u"x"), mivOp::LESS, Int(3)), Step(u"y", 1), Proc()), Step(u"x", 1)}));
+         },
+         ""},
+        {"the other branch fails", [] {
+             return Loops(4, Join({IfElse(Compared(Cmd(u"x"), mivOp::LESS, Int(3)), Step(u"y", 1),
+                                          Assigned(Cmd(u"x"), mivOp::DIV, Cmd(u"zero"), u"y")),
+                                   Step(u"x", 1)}));
+         },
+         nullptr},
+        {"the other branch breaks", [] {
+             return Repeat(Join({Step(u"x", 1), IfElse(Compared(Cmd(u"x"), mivOp::LESS, Int(5)), Step(u"y", 1), Break())}));
+         },
+         ""},
+        {"the other branch of several statements", [] {
+             return Loops(5, Join({IfElse(Compared(Cmd(u"x"), mivOp::LESS, Int(3)), Step(u"y", 1),
+                                          Join({Step(u"y", 10), Step(u"a", 1)})),
+                                   Step(u"x", 1)}));
+         },
+         ""},
+        {"a list of two pairs", [] {
+             return Loops(5, Join({Proc(Seq(Compared(Cmd(u"x"), mivOp::LESS, Int(2)), Step(u"y", 1),
+                                            Compared(Cmd(u"x"), mivOp::LESS, Int(4)), Step(u"y", 100)),
+                                        Cmdi(IF_THEN)),
+                                   Step(u"x", 1)}));
+         },
+         ""},
         {"two lists in one body", [] {
              return Loops(6, Join({IfThen(Compared(Cmd(u"x"), mivOp::LESS, Int(3)), Step(u"y", 1)),
                                    IfThen(Compared(Cmd(u"x"), mivOp::GREAT, Int(4)), Step(u"y", 100)), Step(u"x", 1)}));
@@ -271,6 +327,11 @@ TEST(MivLoopDecidedIf, ChangesBetweenAndInsidePassesAgree) {
         {"the list's condition replaced", [] {
              return For(1, 1, 6, Join({IfThen(CopiedSecond(3, mivOp::LESS, Int(9)), Step(u"y", 1)), Hook(kEditList),
                                        Pop()}));
+         },
+         ""},
+        {"the other branch dropped between passes", [] {
+             return For(1, 1, 6, Join({IfElse(CopiedSecond(3, mivOp::LESS, Int(2)), Step(u"y", 1), Step(u"y", 100)),
+                                       Hook(kDropOther), Pop()}));
          },
          ""},
         {"x redefined between passes", [] {
