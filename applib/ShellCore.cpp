@@ -540,6 +540,7 @@ mivResult aShellApp::RunScriptFile(const plat::String& path, const plat::String*
 
 mivResult aShellApp::RunScriptFileInner(const plat::String& path, const plat::String* argument) {
     failurePlace_.Empty();
+    if (noteScriptFiles) scriptFilesRun.push_back(path);
     mivSourceFile file;
     file.inputPath = path;
     file.ReadInput();
@@ -562,6 +563,15 @@ mivResult aShellApp::RunScriptFileInner(const plat::String& path, const plat::St
         if (mivIsError(result)) failurePlace_ = plat::String::Format(u"File: %s", path);
     }
     return result;
+}
+
+bool aShellApp::ReadsFile(const plat::String& path) const {
+    auto same = [&](const plat::String& other) {
+        return !other.IsEmpty() && plat::IsSameFile(path, other);
+    };
+    for (const plat::String& script : scriptFilesRun)
+        if (same(script)) return true;
+    return same(loaderArgument) || same(incDirsPath);
 }
 
 void aShellApp::SetCompileFailurePlace(const mivTranslator& translator, mivResult result,

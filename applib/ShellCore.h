@@ -250,6 +250,15 @@ public:
     std::vector<plat::String> scriptNames;
     std::vector<plat::String> scriptArguments;
     std::vector<plat::String> filesWithoutCode;  // files that were no script
+    // Every script file run, the loader included, when noted (a program's
+    // one run notes them; a host's library, which runs scripts without end,
+    // does not).
+    bool noteScriptFiles = false;
+    std::vector<plat::String> scriptFilesRun;
+    // True when the path names a file this run reads as a script or setting
+    // (a script file run, the loader's argument, the inclusion-directories
+    // file): a log never appends to one.
+    bool ReadsFile(const plat::String& path) const;
 
     aRunInterpreter& Interpreter() { return *interpreter_; }
     aRunTranslator& Translator() { return *translator_; }

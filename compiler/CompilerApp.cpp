@@ -430,6 +430,12 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
                                         u"written.", t0);
             error = true;
             break;
+        case kOutputOfEarlierSource:
+            text = plat::String::Format(u"The output file (%s) was written for an earlier source "
+                                        u"of the set (SRC_FILES=...) of the same name: nothing "
+                                        u"is written.", t0);
+            error = true;
+            break;
         case kOutputIsLog:
             text = plat::String::Format(u"The output file (%s) is the compilation log file: "
                                         u"nothing is written.", t0);

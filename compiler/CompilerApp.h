@@ -64,6 +64,7 @@ inline constexpr int kOutputNotWritten = 70;   // an output that could not be wr
 inline constexpr int kInclusionNotLoaded = 71;  // a missing or unusable inclusion file
 inline constexpr int kOutputIsLog = 72;        // refused output path: the compilation log
 inline constexpr int kOutputIsSetFile = 73;    // refused output path: an argument or folder-list file
+inline constexpr int kOutputOfEarlierSource = 74;  // refused output path: an earlier source's output
 }  // namespace aLogRecord
 
 class aCompilerApp : public aShellApp {

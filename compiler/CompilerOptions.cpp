@@ -2,6 +2,7 @@
 
 #include "compiler/CompilerApp.h"
 #include "platform/Chars.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -194,8 +195,39 @@ int aCompilerOptions::AcceptArgSet(qelArgEntry* result, const plat::String& text
         logBasePath = logBasePath.GetFullPath();
     }
 
+    if (!autoLog && LogIsReadBySet()) {
+        // Never appended to: the Desktop log takes over until the next
+        // accepted set, as for a log that cannot be created.
+        const plat::String failing = logFilePath.Text();
+        logFilePath = app_.log.GetDesktopLogPath();
+        if (logFilePath.IsEmpty()) app_.log.disabled = true;
+        app_.appErrorList.clear();
+        app_.appErrorList.push_back(failing);
+        app_.ReportAppError(0x10000 - 13);
+    }
+
     app_.WriteLogRecord(aLogRecord::kHeader, {argsPath.Text(), argumentText});
     return 0;
+}
+
+bool aCompilerOptions::LogIsReadBySet() const {
+    if (logFilePath.IsEmpty()) return false;
+    const plat::String log = logFilePath.Text();
+    auto same = [&](const qelFilePath& file) {
+        return !file.IsEmpty() && plat::IsSameFile(log, file.GetFullPath().Text());
+    };
+    // The set reads its sources and inclusion-directories file from its CDIR
+    // folder when it names one.
+    auto fromCdir = [&](const plat::String& name) {
+        if (name.IsEmpty() || name[0] == u'/' || cdirPath.IsEmpty()) return qelFilePath(name);
+        qelFilePath path = cdirPath;
+        path.Append(name);
+        return path;
+    };
+    if (same(argsPath) || same(fromCdir(incDirsPath))) return true;
+    for (const plat::String& source : srcFiles)
+        if (same(fromCdir(source))) return true;
+    return false;
 }
 
 bool aCompilerOptions::NextArgSet(plat::String& text) {

@@ -82,5 +82,8 @@ public:
 
 private:
     int AcceptArgSet(qelArgEntry* result, const plat::String& text);
+    // True when the LOG_FILE= file is one the set reads: a source, its
+    // argument file or its inclusion-directories file.
+    bool LogIsReadBySet() const;
     aCompilerApp& app_;
 };

@@ -2,6 +2,8 @@
 // (BINARY, PACK, EXPACK, INSTR, PPROC, SYNTAX), outputs named after
 // OUT_FILE and written by safe save, log records as it goes.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "compiler/CompilerApp.h"
 #include "compiler/CompilerTranslator.h"
@@ -87,6 +89,8 @@ mivResult aCompilerApp::ConvertArgSet() {
     bool combine = false;
     qelFilePath outputPath;
     mivSourceFile combined;
+    // The sources of the set converted so far, each with its output.
+    std::vector<std::pair<qelFilePath, qelFilePath>> written;
     for (int index = 0;; ++index) {
         qelFilePath sourcePath;
         answer = NextSource(sourcePath, outputPath, combine, index);
@@ -104,6 +108,18 @@ mivResult aCompilerApp::ConvertArgSet() {
             for (const auto& src : options.srcFiles) clash = clash || SameFile(src, outputPath);
             if (clash) {
                 WriteLogRecord(aLogRecord::kOutputIsSource, {outputPath.Text()});
+                result = kLogged;
+                break;
+            }
+            // Nor is an output that an earlier, different source of the set
+            // was written to (two sources of one base name from two
+            // folders): the later one would silently take its place.
+            bool taken = false;
+            for (const auto& [earlierSource, earlierOutput] : written)
+                taken = taken || (SameFile(earlierOutput, outputPath) &&
+                                  !SameFile(earlierSource, sourcePath));
+            if (taken) {
+                WriteLogRecord(aLogRecord::kOutputOfEarlierSource, {outputPath.Text()});
                 result = kLogged;
                 break;
             }
@@ -148,6 +164,7 @@ mivResult aCompilerApp::ConvertArgSet() {
                 combined.kind = output.kind;
             } else {
                 WriteOutputLogged(output, outputPath);
+                written.emplace_back(sourcePath, outputPath);
             }
         }
         if (options.listIncFiles) LogInclusionFiles();

@@ -692,6 +692,61 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
     form.shuffleMoved = static_cast<int8_t>(moved);
 }
 
+constexpr uint8_t IntOrderTruths(uint32_t op) noexcept;
+
+// The decided* fields of `form` (see mivThreadedBody::decidedTruths) for its
+// first step: an operation that only computes, whose operator is a
+// comparison, and whose operands are INT numbers or copies (INT n, COPY_ANY)
+// of objects below the operation or of its first operand; decidedTruths 0
+// for anything else.
+void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t count) {
+    using namespace mivOperationShape;
+    form.decidedTruths = 0;
+    if (count < 1) return;
+    const mivThreadedStep& first = form.steps[0];
+    if (first.step != mivStep::kOperation && first.step != mivStep::kOperationGoEnd) return;
+    const uint8_t shape = first.shape;
+    if ((shape & (kAssigned | kOperatorLast | kTopFolded)) != 0 || Span(shape) > count) return;
+    // START_OP, B (a number, or INT n and COPY_ANY), the operator, A, END_OP.
+    const int32_t op = 2 + (shape & kFirstCopied);
+    const mivObject* e = sequence.At(0);
+    const uint8_t truths = IntOrderTruths(e[op].GetUInt());
+    if (truths == 0) return;
+    uint32_t placeB = 0;
+    int32_t valueB = 0;
+    if ((shape & kFirstCopied) != 0) {
+        // The count and the MARK lie above the objects below: n from 2 on.
+        const int32_t n = e[1].GetInt();
+        if (n < 2) return;
+        placeB = static_cast<uint32_t>(n - 1);
+    } else {
+        if (e[1].GetType() != mivType::INT) return;
+        valueB = e[1].GetInt();
+    }
+    uint32_t placeA = 0;
+    int32_t valueA = 0;
+    bool same = false;
+    if ((shape & kSecondCopied) != 0) {
+        // B, the MARK and the count above: 1 is B, 2 the MARK, from 3 on below.
+        const int32_t n = e[op + 1].GetInt();
+        if (n == 1)
+            same = true;
+        else if (n >= 3)
+            placeA = static_cast<uint32_t>(n - 2);
+        else
+            return;
+    } else {
+        if (e[op + 1].GetType() != mivType::INT) return;
+        valueA = e[op + 1].GetInt();
+    }
+    form.decidedSame = same;
+    form.decidedPlaceA = placeA;
+    form.decidedPlaceB = placeB;
+    form.decidedValueA = valueA;
+    form.decidedValueB = valueB;
+    form.decidedTruths = truths;
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -737,6 +792,14 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
             sequence.At(i + 1)->GetUInt() == mivIntrinsic::IF_THEN)
             form.steps[static_cast<size_t>(i)].step = mivStep::kIfThen;
     }
+    // A list followed by a name (the run-time library's `if` is run so).
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        if (form.steps[static_cast<size_t>(i)].step == mivStep::kPushObject &&
+            sequence.At(i)->GetType() == mivType::SEQ &&
+            form.steps[static_cast<size_t>(i) + 1].own == mivStep::kName &&
+            sequence.At(i + 1)->GetType() == mivType::CMD)
+            form.steps[static_cast<size_t>(i)].step = mivStep::kIfName;
+    }
     // Pairs done together (an element not taken by the steps above).
     for (int32_t i = 0; i + 1 < count; ++i) {
         mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
@@ -750,6 +813,8 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
         }
         else if (number && next == mivStep::kCopyAny)
             step.step = mivStep::kCopyFrom;
+        else if (number && next == mivStep::kCommand && sequence.At(i + 1)->GetUInt() == mivIntrinsic::CUSTOM)
+            step.step = mivStep::kCustomBy;
         else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
             step.step = mivStep::kMarkUnder;
         else if (step.own == mivStep::kSwap && next == mivStep::kPop)
@@ -777,6 +842,12 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
             form.steps[static_cast<size_t>(i) + 4].step == mivStep::kFold)
             step.step = mivStep::kFoldPair;
     }
+    // The kIfThen steps' lists, to be worked out at their first runs.
+    int32_t lists = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (form.steps[static_cast<size_t>(i)].step == mivStep::kIfThen && lists < 255)
+            form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
+    form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -793,6 +864,7 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     FindShuffle(sequence, form, count);
+    DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
     form.changes = sequence.GetChangeCount();
@@ -1628,6 +1700,41 @@ template <uint8_t shape>
     }
 }
 
+// The truth of a valid form's first operation from its decoded operands
+// (mivThreadedBody::decidedTruths), as AnswerOperation answers it for INT
+// operands: false, with nothing changed, where they were not decoded or a
+// copied operand is no INT in the block of the top object (the caller then
+// asks AnswerOperationOf). The caller has seen the object stack allow
+// in-place work.
+[[gnu::always_inline]] inline bool DecidedAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
+                                                 mivObjectStack& objects, bool& truth) {
+    const uint32_t truths = form.decidedTruths;
+    if (truths == 0 || &interpreter.GetCurrentStack() != &objects) return false;
+    int32_t y = form.decidedValueB;
+    if (const uint32_t place = form.decidedPlaceB; place != 0) {
+        const mivObject* b = objects.TopRun(place);
+        if (b == nullptr || b->GetType() != mivType::INT) return false;
+        y = b->GetInt();
+    }
+    int32_t x = form.decidedSame ? y : form.decidedValueA;
+    if (const uint32_t place = form.decidedPlaceA; place != 0) {
+        const mivObject* a = objects.TopRun(place);
+        if (a == nullptr || a->GetType() != mivType::INT) return false;
+        x = a->GetInt();
+    }
+    truth = ((truths >> ((x > y) - (x < y) + 1)) & 1) != 0;
+    return true;
+}
+
+// The truth of a condition's valid form that only computes
+// (mivThreadedBody::answer): from its decoded operands where it can, else
+// as AnswerOperationOf answers it.
+[[gnu::always_inline]] inline bool FormAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
+                                              mivObjectStack& objects, bool& truth) {
+    return DecidedAnswer(form, interpreter, objects, truth) ||
+           AnswerOperationOf(form.answer, form.first, interpreter, objects, truth, form.held.get());
+}
+
 // What IF_THEN over a list comes to when it can run without a frame of its
 // own (see RunIfThenAtOnce).
 enum class IfThenAtOnce : uint8_t {
@@ -1660,33 +1767,28 @@ struct IfThenOutcome {
     // in one block (the command's own run gathers a list of several).
     if (list.GetBlockCount() != 1) return kNo;
     const mivObject* const first = list.At(0);
-    // (By index: the chosen element's place is the index the branch is
+    // (The chosen element's place in the list is the index the branch is
     // reported at.)
-    const int32_t pairsEnd = count & ~int32_t{1};
-    int32_t chosen = -1;
-    for (int32_t i = 0; i < pairsEnd; i += 2) {
-        mivSequence* condition = BodyOf(first[i]);
+    const mivObject* const pairsEnd = first + (count & ~int32_t{1});
+    const mivObject* chosen = pairsEnd;  // (the last element, if any, where no condition holds)
+    for (const mivObject* pair = first; pair != pairsEnd; pair += 2) {
+        mivSequence* condition = BodyOf(*pair);
         if (condition == nullptr) return kNo;
         // A body whose valid form is one operation over all its elements
         // (see RunHeldPasses) that only computes.
         const mivThreadedBody* form = condition->ValidThreadedForm();
         bool truth;
-        if (form == nullptr ||
-            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
-            return kNo;
+        if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth)) return kNo;
         if (truth) {
-            chosen = i + 1;
+            chosen = pair + 1;
             break;
         }
     }
-    if (chosen < 0) {
-        if ((count & 1) == 0) return kDone;
-        chosen = count - 1;
-    }
-    mivSequence* branch = BodyOf(first[chosen]);
+    if (chosen == pairsEnd && (count & 1) == 0) return kDone;
+    mivSequence* branch = BodyOf(*chosen);
     if (branch == nullptr) return kNo;
     if (branch->GetCount() == 0) return kDone;  // runs nothing
-    return {branch, chosen, IfThenAtOnce::kBranch};
+    return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
 }
 
 // RunIfThenAtOnce for an IF_THEN element of a body (kIfThen): a list of one
@@ -1701,14 +1803,65 @@ struct IfThenOutcome {
         mivSequence* condition = BodyOf(first[0]);
         const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
         bool truth;
-        if (form == nullptr ||
-            !AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get()))
+        if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
             return {nullptr, 0, IfThenAtOnce::kNo};
         if (!truth) return {nullptr, 0, IfThenAtOnce::kDone};
         mivSequence* branch = BodyOf(first[1]);
         if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
         if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
         return {branch, 1, IfThenAtOnce::kBranch};
+    }
+    return RunIfThenAtOnce(list, interpreter);
+}
+
+// RunIfThenAtOnce for the IF_THEN of a body that is a list and IF_THEN,
+// run through a name (the recursions' shape): a list with a pair decided
+// with a walk that needs no count of the pairs done; an empty list or one
+// of a single element as RunIfThenAtOnce decides it.
+[[gnu::always_inline]] inline IfThenOutcome RunCalledIfThen(mivSequence& list, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const int32_t count = list.GetCount();
+    if (count >= 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>()) {
+        // (As RunIfThenAtOnce decides such a list.)
+        const mivObject* const first = list.At(0);
+        if (count <= 3) {
+            // One pair, and a last element or none: no walk.
+            mivSequence* condition = BodyOf(first[0]);
+            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            bool truth;
+            if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
+                return {nullptr, 0, IfThenAtOnce::kNo};
+            if (!truth && count == 2) return {nullptr, 0, IfThenAtOnce::kDone};
+            const int32_t at = truth ? 1 : 2;
+            mivSequence* branch = BodyOf(first[at]);
+            if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+            if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+            return {branch, at, IfThenAtOnce::kBranch};
+        }
+        const mivObject* const pairsEnd = first + (count & ~int32_t{1});
+        const mivObject* pair = first;
+        const mivObject* chosen;
+        for (;;) {
+            mivSequence* condition = BodyOf(*pair);
+            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            bool truth;
+            if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
+                return {nullptr, 0, IfThenAtOnce::kNo};
+            if (truth) {
+                chosen = pair + 1;
+                break;
+            }
+            pair += 2;
+            if (pair == pairsEnd) {
+                if ((count & 1) == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                chosen = pair;
+                break;
+            }
+        }
+        mivSequence* branch = BodyOf(*chosen);
+        if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+        if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+        return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
     }
     return RunIfThenAtOnce(list, interpreter);
 }
@@ -1900,6 +2053,133 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     return at;
 }
 
+// The list of a kIfThen step worked out into `decided` (see mivDecidedIf)
+// from its condition's valid form: one pair in one block whose condition
+// only computes and compares operands that are numbers, names or objects
+// of the stack as RunIfThenStep answers them at once. Any other list is
+// noted as one the general way answers (truths 0); nothing is noted while
+// the condition has no valid form (its runs make one).
+[[gnu::noinline]] void WorkOutIf(mivDecidedIf& decided, mivSequence& list) {
+    decided = mivDecidedIf{};
+    mivSequence* condition = nullptr;
+    if (list.GetCount() == 2 && list.GetBlockCount() == 1) condition = BodyOf(*list.At(0));
+    if (condition == nullptr) {
+        // (Checked as the list's: the list holds.)
+        decided.list = &list;
+        decided.listChanges = list.GetChangeCount();
+        decided.condition = &list;
+        decided.conditionChanges = decided.listChanges;
+        return;
+    }
+    const mivThreadedBody* form = condition->ValidThreadedForm();
+    if (form == nullptr) return;
+    decided.list = &list;
+    decided.listChanges = list.GetChangeCount();
+    decided.condition = condition;
+    decided.conditionChanges = condition->GetChangeCount();
+    decided.held = form->held.get();
+    decided.branch = BodyOf(*list.At(1));
+    const mivObject* e = form->first;
+    // An operand at e[place] (a copy: the count, then COPY_ANY, with
+    // `above` objects pushed above the stack before it, as CopiedOperand
+    // finds it).
+    const auto operand = [&decided, e](int k, int32_t place, bool copied, int32_t above) {
+        const mivObject& element = e[place];
+        if (copied) {
+            const int32_t n = element.GetInt();
+            if (n < above) return false;
+            decided.kinds[k] = mivDecidedIf::kStack;
+            decided.values[k] = n - above + 1;
+            decided.currentStack = true;
+            return true;
+        }
+        if (element.GetType() == mivType::INT) {
+            decided.kinds[k] = mivDecidedIf::kNumber;
+            decided.values[k] = element.GetInt();
+            return true;
+        }
+        if (element.GetType() != mivType::CMD) return false;
+        decided.kinds[k] = mivDecidedIf::kName;
+        decided.values[k] = place;
+        return true;
+    };
+    using namespace mivOperationShape;
+    const int8_t shape = form->answer;
+    bool known;
+    uint32_t op;
+    if (shape >= 0 && shape <= (kFirstCopied | kSecondCopied)) {
+        const int32_t opAt = 2 + (shape & kFirstCopied);
+        known = operand(0, 1, (shape & kFirstCopied) != 0, 2) &&
+                operand(1, opAt + 1, (shape & kSecondCopied) != 0, 3);
+        op = e[opAt].GetUInt();
+    } else if (shape == kCopiedTop) {
+        decided.kinds[0] = mivDecidedIf::kStack;
+        decided.values[0] = 1;
+        decided.currentStack = true;
+        known = operand(1, 3, false, 0);
+        op = e[4].GetUInt();
+        decided.operatorStack = true;
+    } else {
+        known = false;
+        op = 0;
+    }
+    decided.truths = known ? IntOrderTruths(op) : 0;
+}
+
+// An operand's INT as a kIfThen's worked-out list gives it (see
+// mivDecidedIf); false where it is no INT had at once.
+[[gnu::always_inline]] inline bool DecidedInt(const mivDecidedIf& decided, int k, const mivObjectStack& objects,
+                                              uint64_t stamp, int32_t& value) {
+    const int32_t v = decided.values[k];
+    if (decided.kinds[k] == mivDecidedIf::kNumber) {
+        value = v;
+        return true;
+    }
+    const mivObject* data;
+    if (decided.kinds[k] == mivDecidedIf::kName) {
+        const mivHeldName& held = decided.held[v];
+        if (held.stamp != stamp || held.entry == nullptr) return false;
+        data = &held.entry->object;
+        if (data->GetTypeAction() != kIntPushedTag) return false;
+    } else {
+        data = objects.TopRun(static_cast<uint32_t>(v));
+        if (data == nullptr || data->GetType() != mivType::INT) return false;
+    }
+    value = data->GetInt();
+    return true;
+}
+
+// RunIfThenStep for a kIfThen step (`decided`: its worked-out list, null
+// for none): a list as worked out, with the list and its condition as they
+// were then, is answered from that at once; the branch as RunIfThenStep
+// gives it. Anything else (a name not kept under the current stamp, an
+// operand that is no INT) as RunIfThenStep decides it.
+[[gnu::always_inline]] inline IfThenOutcome RunDecidedIfThen(mivDecidedIf* decided, mivSequence& list,
+                                                             mivInterpreter& interpreter) {
+    if (decided != nullptr) {
+        if (decided->list != &list || decided->listChanges != list.GetChangeCount() ||
+            decided->conditionChanges != decided->condition->GetChangeCount()) [[unlikely]]
+            WorkOutIf(*decided, list);
+        mivObjectStack& objects = interpreter.GetObjectStack();
+        if (decided->truths != 0 && objects.InPlaceReady<true>() &&
+            (!decided->currentStack || &interpreter.GetCurrentStack() == &objects) &&
+            (!decided->operatorStack || interpreter.GetOperatorStack().InPlaceReady<true>())) {
+            const uint64_t stamp = interpreter.NameStamp();
+            int32_t x;
+            int32_t y;
+            if (DecidedInt(*decided, 1, objects, stamp, x) && DecidedInt(*decided, 0, objects, stamp, y)) {
+                if (((decided->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                mivSequence* branch = decided->branch;
+                if (branch != nullptr) {
+                    if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+                    return {branch, 1, IfThenAtOnce::kBranch};
+                }
+            }
+        }
+    }
+    return RunIfThenStep(list, interpreter);
+}
+
 // A body that is one SWITCH (mivThreadedBody::switchKey, `form` its valid
 // form) run through a name without frames: the pair decided as
 // RunSwitchAtOnce decides it once the body has pushed the list, the
@@ -2044,6 +2324,77 @@ enum class CallEntry : uint8_t { kRefused, kEntered, kDone };
 enum class CallAtOnce : uint8_t { kNo, kRan, kFinished };
 CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, const mivThreadedBody& bodyForm,
                              mivSequence& called);
+
+// The value an operand element of a called body's operation stands for in
+// the call, without the call's dictionary: its own number, or the argument
+// of the parameter its name is (the newest parameter of that name, as the
+// dictionary's look-up finds it; the arguments lie under the function on
+// top, the first parameter's next to it). Null where the operand is
+// anything else (a name of no parameter, "@:~f", an argument that is no
+// number pushed as data).
+const mivObject* CalledOperand(const mivObject& element, mivSequence& names, mivObjectStack& objects) {
+    const uint8_t type = element.GetType();
+    if (type == mivType::INT || type == mivType::DEC) return &element;
+    if (type != mivType::CMD) return nullptr;
+    const plat::String& name = element.GetString();
+    for (int32_t i = names.GetCount() - 1; i >= 0; --i) {
+        if (!SameText(names.At(i)->GetString(), name)) continue;
+        const mivObject* argument = objects.At(i + 1);
+        if (argument == nullptr) return nullptr;
+        const uint8_t argumentType = argument->GetType();
+        return (argumentType == mivType::INT || argumentType == mivType::DEC) &&
+                       argument->QueryAction() == mivAction::POBSTK
+                   ? argument
+                   : nullptr;
+    }
+    // (A name of no parameter is found below the call's dictionary, or is
+    // "@:~f", the function.)
+    return nullptr;
+}
+
+// A call of a function whose body is one operation over numbers and its
+// parameters (`fnt: (a) { (a + 1) ; }`, bodyForm its valid form) done with
+// no dictionary and no frame: the operation's operands are the arguments
+// themselves, so the call's dictionary, pushed and taken off again around
+// a fold that can see nothing but its operands, is never made. The
+// function and its arguments are let go (as the call's end lets its
+// entries go) and the result takes their place, as the call leaves it.
+// False, with nothing changed, where the call must take its usual way (an
+// operand of any other kind, a fold that the general operator must do,
+// the nesting bounds of the general run near). The caller has checked the
+// function, the parameters' texts, their arguments' count, the levels of
+// the routine, the empty debug slot and the current stack.
+[[gnu::noinline]] bool CallOperationOfArguments(mivInterpreter& interpreter, mivObjectStack& objects,
+                                                const mivThreadedBody& bodyForm, mivSequence& names) {
+    // (START_OP, operand, operator, operand, END_OP; no other shape.)
+    if (bodyForm.steps[0].shape != 0) return false;
+    const mivObject* e = bodyForm.first;
+    const mivObject* b = CalledOperand(e[1], names, objects);
+    if (b == nullptr) return false;
+    const mivObject* a = CalledOperand(e[3], names, objects);
+    if (a == nullptr) return false;
+    const mivObject& op = e[2];
+    uint8_t type;
+    uint64_t raw;
+    if (!mivFoldValues(op.GetUInt(), *a, *b, type, raw)) return false;
+    // (The general run's do loop nests two levels in C++ around the body.)
+    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    const uint32_t n = static_cast<uint32_t>(names.GetCount());
+    mivObject* run = objects.InPlaceRun<true>(n + 1);
+    if (run == nullptr) return false;
+    // Let go as the call's entries are: the last parameter's argument
+    // (the lowest) first, the function (on top) last.
+    for (uint32_t i = 0; i <= n; ++i) run[i].Clear();
+    objects.PopInPlace(n + 1);
+    if (!objects.TryPushPlain<true>(type, raw)) {
+        mivObject result;
+        mivObject::MakePlainAt(&result, type, raw);
+        if (objects.Push(result) != mivRC::SUCCESS) throw std::bad_alloc();
+    }
+    return true;
+}
+
 [[gnu::noinline]] CallEntry EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
                                           const mivThreadedBody& form, const mivObject& source) {
     using namespace mivCallRoutine;
@@ -2091,6 +2442,8 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
             ? bodySequence->ValidThreadedForm()
             : nullptr;
     const bool atOnce = bodyForm != nullptr && bodyForm->operation;
+    if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names))
+        return CallEntry::kDone;
     // Its elements up to the do loop: a new dictionary (its capacity and
     // name from the elements), the function bound to "@:~f" and each
     // parameter to its argument, the first argument the top object; the
@@ -2157,6 +2510,29 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
         at = RunCallBodyAtOnce(interpreter, objects, *bodyForm, *bodySequence);
         if (at == CallAtOnce::kFinished) return CallEntry::kDone;
     }
+    // The loop's one pass: the body element of the function, popped as a
+    // PROC and run in place by the loop (two levels: the loop element's
+    // and the body's), in the one frame of the call, which stands for the
+    // routine's frame below it too (its two levels, its reference to the
+    // routine, the entry object it runs as; see call_body_end in RunLoop):
+    // nothing that runs in the body sees that frame, which is entered at
+    // the loop element only where the routine's elements after the loop
+    // must run one by one.
+    // The levels that the general run's do loop nests in C++ are counted
+    // (kCallNativeLevels), so the recursion meets that bound where the
+    // general run does. (The levels were seen first, and nothing since has
+    // entered any.)
+    if (at == CallAtOnce::kNo && body.GetType() == mivType::PROC && BodyOf(body) != nullptr &&
+        interpreter.ChargeNativeLevels(kCallNativeLevels)) {
+        EnterBody<true>(interpreter, frames, *body.GetSequence(), mivBodyFrame::kCallBody, &body, nullptr, 0, 4);
+        mivBodyFrame& frame = frames.back();
+        routine.AddRef();
+        frame.outer = &routine;
+        frame.outerCount = routine.GetCount();
+        frame.routineChanges = routine.GetChangeCount();
+        std::memcpy(frame.routineObject, static_cast<const void*>(&source), sizeof frame.routineObject);
+        return CallEntry::kEntered;
+    }
     // The routine's frame, as the name's run enters it (the levels were
     // seen first, and nothing since has entered any: it is entered here
     // after the work of its first elements, which touches no frame).
@@ -2167,19 +2543,6 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
         frames.back().index = kEndSeq;
         NamesMayHaveChanged(interpreter);
         return CallEntry::kEntered;
-    }
-    frames.back().index = kDoLoop;
-    // The loop's one pass: the body element of the function, popped as a
-    // PROC and run in place by the loop (two levels: the loop element's
-    // and the body's).
-    // The levels that the general run's do loop nests in C++ are counted
-    // (kCallNativeLevels), so the recursion meets that bound where the
-    // general run does.
-    if (body.GetType() == mivType::PROC && BodyOf(body) != nullptr &&
-        interpreter.ChargeNativeLevels(kCallNativeLevels)) {
-        if (EnterBody(interpreter, frames, *body.GetSequence(), mivBodyFrame::kCallBody, &body, nullptr, 0, 2))
-            return CallEntry::kEntered;
-        interpreter.ReleaseNativeLevels(kCallNativeLevels);
     }
     // Anything else: the loop element runs as it stands, with its operands.
     mivObject copy;
@@ -2267,6 +2630,58 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     return true;
 }
 
+// The end of a kCallBody frame (the top frame) with `result`: the one pass
+// of the call routine's do loop has ended; the loop's end (an early end of
+// the pass is SUCCESS), then the routine's elements after it at once where
+// they can run so (FinishXmivCall). True: the call is done, and the
+// routine's frame the body's stood for has ended with SUCCESS (its levels
+// left, the routine let go). False: that frame is entered at its loop
+// element, as the name's run entered it, for `result` to be handed to the
+// element (a report, a debugger attached meanwhile, the routine changed).
+[[gnu::noinline]] bool EndCallBody(mivInterpreter& interpreter, mivFrameStack& frames, mivResult& result) {
+    mivBodyFrame& ended = frames.back();
+    if (mivIsReported(result))
+        ReportFrameObject(ended, result, interpreter);
+    else if (result == mivRC::EXITDO || result == mivRC::DONEXT || result == mivRC::BREAK)
+        result = mivRC::SUCCESS;
+    mivSequence& called = *ended.sequence;
+    called.AddRef();  // (beyond the frame's end)
+    // The routine's frame this one stood for: its reference taken over,
+    // its levels left taken until its own end.
+    mivSequence& routine = *ended.outer;
+    const int32_t routineCount = ended.outerCount;
+    const bool routineAsEntered = ended.routineChanges == routine.GetChangeCount();
+    alignas(8) unsigned char routineObject[sizeof ended.routineObject];
+    std::memcpy(routineObject, ended.routineObject, sizeof routineObject);
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    ended.levels = 2;
+    LeaveFrame(interpreter, frames);
+    // (The routine, unchanged since the call began, is still the call
+    // routine its form was recognised as.)
+    const bool finished =
+        result == mivRC::SUCCESS && routineAsEntered && FinishXmivCall(interpreter, nullptr, called);
+    // (FinishXmivCall's pop gives the name stamp.)
+    called.Release();
+    interpreter.LeaveFrameLevels(2);
+    if (finished) {
+        routine.Release();
+        return true;
+    }
+    // The routine's elements run one by one from its loop element on, in
+    // its frame as the name's run entered it.
+    EnterBody<true>(interpreter, frames, routine, mivBodyFrame::kEntry,
+                    reinterpret_cast<const mivObject*>(routineObject));
+    routine.Release();  // (held by its frame)
+    mivBodyFrame& routineFrame = frames.back();
+    if (routineFrame.count != routineCount) {
+        routineFrame.count = routineCount;
+        routineFrame.first = nullptr;  // (found again)
+    }
+    routineFrame.index = mivCallRoutine::kDoLoop;
+    NamesMayHaveChanged(interpreter);  // (a report, or the routine's elements run)
+    return false;
+}
+
 // The one pass of the call routine's do loop for a function whose body is
 // one operation (`bodyForm`, the valid form of the body `called`): the
 // operation done as the body's frame would do it (RunOperation; the levels
@@ -2321,7 +2736,7 @@ void FindElements(mivBodyFrame& frame) {
     if (body == nullptr) return false;
     const mivThreadedBody* form = body->ValidThreadedForm();
     return form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
-           AnswerOperationOf(form->answer, form->first, interpreter, objects, truth, form->held.get());
+           FormAnswer(*form, interpreter, objects, truth);
 }
 
 // mivObject::IsTextType, inlined into the execution loop (whose own
@@ -2554,12 +2969,20 @@ enum class HeldPasses : uint8_t {
                 // throughout (and the phase stays that of the body).
                 const bool until = command.code == mivIntrinsic::DO_UNTIL;
                 bool truth;
-                do {
-                    if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
-                } while (objects.InPlaceReady<true>() &&
-                         AnswerOperationOf(answer->answer, answer->first, interpreter, objects, truth,
-                                           answer->held.get()) &&
-                         truth != until);
+                if (answer->decidedTruths != 0) {
+                    // (Its operands decoded: see DecidedAnswer.)
+                    do {
+                        if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                    } while (objects.InPlaceReady<true>() && FormAnswer(*answer, interpreter, objects, truth) &&
+                             truth != until);
+                } else {
+                    do {
+                        if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                    } while (objects.InPlaceReady<true>() &&
+                             AnswerOperationOf(answer->answer, answer->first, interpreter, objects, truth,
+                                               answer->held.get()) &&
+                             truth != until);
+                }
             } else {
                 bool truth;
                 do {
@@ -2895,6 +3318,43 @@ thread_local mivControl* tBegunDoLoop = nullptr;
     return mivRC::SUCCESS;
 }
 
+// What RunIfNameAtOnce did: nothing (the elements run one by one), the
+// whole command (the elements are done), or the chosen branch's frame
+// entered.
+enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
+// A list element (`list`) and the name after it (at `nameIndex` of the top
+// frame's body, kept in `held`) where the name's entry is the run-time
+// library's `if` (a body of one IF_THEN over the list on top, kLoneIfThen):
+// the command decided at once from the element as the name's run decides
+// it once the list is pushed (the execution loop's step kName), the list
+// never pushed: kDone where nothing is chosen or the branch ran at once,
+// kEntered with the branch's frame entered as that step enters it (the
+// name the element the branch ends). kNo, with nothing changed, where
+// anything else is met. Out of the execution loop, whose own code stays
+// as it was for every other step.
+[[gnu::noinline]] IfNameAtOnce RunIfNameAtOnce(mivInterpreter& interpreter, mivFrameStack& frames,
+                                               const mivObject* list, mivHeldName* held, int32_t nameIndex) {
+    // (The levels of the name, the body, the command, a condition, its
+    // operation, or the branch, as step kName checks them.)
+    if (interpreter.DepthRoom() < 6 || !interpreter.GetObjectStack().InPlaceReady<true>()) return IfNameAtOnce::kNo;
+    mivDictEntry* entry = NamedEntry(list[1], interpreter, held);
+    mivSequence* body = entry != nullptr ? BodyOf(entry->object) : nullptr;
+    const mivThreadedBody* form = body != nullptr ? body->ValidThreadedForm() : nullptr;
+    if (form == nullptr || form->routine != mivRoutine::kLoneIfThen || body->GetCount() != 1)
+        return IfNameAtOnce::kNo;
+    mivSequence& sequence = *list->GetSequence();
+    const IfThenOutcome at = RunIfThenAtOnce(sequence, interpreter);
+    if (at.kind == IfThenAtOnce::kDone) return IfNameAtOnce::kDone;
+    if (at.kind != IfThenAtOnce::kBranch) return IfNameAtOnce::kNo;
+    frames.back().index = nameIndex;
+    bool shuffled = false;
+    // (It fits: the levels were checked.)
+    if (!EnterBranch(interpreter, frames, *at.branch, sequence, at.chosen, body, &entry->object, 1,
+                     mivBodyFrame::kCalledBranch, &shuffled))
+        return IfNameAtOnce::kNo;
+    return shuffled ? IfNameAtOnce::kDone : IfNameAtOnce::kEntered;
+}
+
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -2935,9 +3395,13 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         size_t base;
         ~Unwind() {
             while (frames.size() > base) {
-                if (frames.back().report == mivBodyFrame::kCallBody)
+                mivSequence* routine = nullptr;
+                if (frames.back().report == mivBodyFrame::kCallBody) {
                     interpreter.ReleaseNativeLevels(kCallNativeLevels);
+                    routine = frames.back().outer;
+                }
                 LeaveFrame(interpreter, frames);
+                if (routine != nullptr) routine->Release();
             }
         }
     } unwind{interpreter, frames, base};
@@ -2995,8 +3459,10 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         &&step_kOperationGoEnd,
         &&step_kMarkUnderRun,
         &&step_kFoldPair,
+        &&step_kIfName,
+        &&step_kCustomBy,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kFoldPair) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kCustomBy) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -3128,7 +3594,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         if (form != nullptr && form->ifThen && levelRoom(6)) {
                             mivSequence& list = *form->first->GetSequence();
-                            const IfThenOutcome at = RunIfThenAtOnce(list, interpreter);
+                            const IfThenOutcome at = RunCalledIfThen(list, interpreter);
                             switch (at.kind) {
                             case IfThenAtOnce::kDone: continue;
                             case IfThenAtOnce::kBranch: {
@@ -3157,7 +3623,8 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                             // changed where the answer cannot be had.)
                             const mivThreadedStep& first = form->steps[0];
                             bool truth;
-                            if (AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
+                            if (DecidedAnswer(*form, interpreter, objects, truth) ||
+                                AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
                                                   truth, form->held.get())) {
                                 if (truth) continue;
                                 // (It fits: the levels were checked.)
@@ -3368,6 +3835,30 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         }
                     }
                     goto step_kMarkUnderRun;
+                case mivStep::kCustomBy:
+                step_kCustomBy:
+                    // The number and CUSTOM, the command in its level: the
+                    // dispatcher run at once with the number as its code,
+                    // as the command runs it once it has popped its code
+                    // (see the command's case), the number never pushed.
+                    assert(index + 1 < frame->fast);
+                    if (levelRoom(1) && objects.InPlaceReady<true>()) {
+                        frame->index = ++index;  // at CUSTOM (a failure is its own)
+                        interpreter.EnterCheckedLevel();
+                        const NamesWatch watch{interpreter};
+                        {
+                            LevelHold hold{interpreter};
+                            result = interpreter.ExecuteCustom(element->GetUInt());
+                        }
+                        if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
+                        if (result != mivRC::SUCCESS) goto element_result;
+                        frame = &frames.back();
+                        if (mivDebugSlot != nullptr) frame->fast = 0;
+                        if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
+                        continue;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
@@ -3401,7 +3892,9 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     // level, a condition's and its operation's.
                     if (levelRoom(4)) {
                         mivSequence& list = *element->GetSequence();
-                        const IfThenOutcome at = RunIfThenStep(list, interpreter);
+                        const uint8_t decided = frame->steps[index].shape;
+                        const IfThenOutcome at = RunDecidedIfThen(
+                            decided != 0 ? &frame->form->decided[decided - 1] : nullptr, list, interpreter);
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command
@@ -3433,6 +3926,24 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                     }
                     frame = &frames.back();  // (the frames may have moved)
                     frame->index = index;
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                case mivStep::kIfName:
+                step_kIfName:
+                    // The list and the name after it, where the name is the
+                    // run-time library's `if`: decided from the element, which
+                    // is never pushed (see RunIfNameAtOnce; else the list's
+                    // own step, then the name's).
+                    if (index + 1 < frame->fast) {
+                        const IfNameAtOnce at = RunIfNameAtOnce(interpreter, frames, element, frame->held + index + 1,
+                                                                index + 1);
+                        if (at == IfNameAtOnce::kDone) {
+                            ++index;  // past the name
+                            continue;
+                        }
+                        if (at == IfNameAtOnce::kEntered) goto next_frame;
+                        frame = &frames.back();  // (the frames may have moved)
+                    }
                     step = frame->steps[index].own;
                     goto dispatch;
                 case mivStep::kOperation: {
@@ -3653,7 +4164,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                 default:
                     // Every step has its case above (a new step needs one:
                     // the assertion below counts them).
-                    static_assert(static_cast<int>(mivStep::kFoldPair) == 27);
+                    static_assert(static_cast<int>(mivStep::kCustomBy) == 29);
                     __builtin_unreachable();
                 }
                 // (A refused frame push may have moved the frames.)
@@ -3763,40 +4274,23 @@ thread_local mivControl* tBegunDoLoop = nullptr;
         // The element that called the body ends with the body's result.
         goto element_result;
     }
-    call_body_end: {
+    call_body_end:
         // The body of a function the call routine's do loop ran (kCallBody;
-        // reported results left as they came).
-        mivBodyFrame& ended = frames.back();
-        // The one pass of the call routine's do loop has ended: the
-        // loop's end, then the routine's elements after it at once
-        // where they can run so.
-        if (mivIsReported(result))
-            ReportFrameObject(ended, result, interpreter);
-        else if (result == mivRC::EXITDO || result == mivRC::DONEXT || result == mivRC::BREAK)
-            result = mivRC::SUCCESS;
-        mivSequence& called = *ended.sequence;
-        called.AddRef();  // (beyond the frame's end)
-        interpreter.ReleaseNativeLevels(kCallNativeLevels);
-        LeaveFrame(interpreter, frames);
-        const bool finished = result == mivRC::SUCCESS && FinishXmivCall(interpreter, &frames.back(), called);
-        // (FinishXmivCall's pop gives the name stamp.)
-        if (!finished) NamesMayHaveChanged(interpreter);  // (a report, or the routine's elements run)
-        called.Release();
-        if (finished) {
-            // The routine's frame, now at its end, run through a name (no
-            // debugger: FinishXmivCall saw none): left at once, as the end
+        // reported results left as they came), and with it the routine's
+        // frame it stood for (see EndCallBody).
+        if (EndCallBody(interpreter, frames, result)) {
+            // The routine's frame, at its end, run through a name (no
+            // debugger: FinishXmivCall saw none): gone at once, as the end
             // of its elements leaves it.
-            if (frames.back().report == mivBodyFrame::kEntry) {
-                switch (LeaveSucceededFrame(interpreter, frames, base)) {
-                case FrameLeft::kRunEnded: return mivRC::SUCCESS;
-                case FrameLeft::kControlStep: last = mivRC::SUCCESS; goto control_step;
-                case FrameLeft::kNextElement: goto next_frame;
-                }
+            if (frames.size() == base) return mivRC::SUCCESS;
+            if (frames.back().kind == mivBodyFrame::kControl) {
+                last = mivRC::SUCCESS;
+                goto control_step;
             }
-            continue;
+            ++frames.back().index;
+            goto next_frame;
         }
         goto element_result;
-    }
     control_step:
         // The top frame is a control command: its next step, given `last`.
         if (!mivControlStep<true>(*frames.back().control, interpreter, last, run, result)) goto control_end;
@@ -3837,8 +4331,7 @@ thread_local mivControl* tBegunDoLoop = nullptr;
                         const mivThreadedBody* form = body->ValidThreadedForm();
                         bool truth;
                         if (form != nullptr && form->answer >= 0 && objects.InPlaceReady<true>() &&
-                            AnswerOperationOf(form->answer, form->first, interpreter, objects, truth,
-                                              form->held.get()) &&
+                            FormAnswer(*form, interpreter, objects, truth) &&
                             objects.TryPushPlain<true>(mivType::INT, truth ? uint32_t{0xFFFFFFFF} : 0)) {
                             last = mivRC::SUCCESS;
                             goto control_step;

@@ -105,6 +105,14 @@ enum class mivStep : uint8_t {
     // lie, the MARK and the operator never pushed (how a script folds the
     // two objects on top).
     kFoldPair,
+    // A SEQ followed by a name (CMD): where the name's entry is a body of
+    // one IF_THEN over the list on top (the run-time library's `if`), the
+    // command decided from the element, the list never pushed (else the
+    // SEQ is pushed).
+    kIfName,
+    // An INT pushed, then CUSTOM: the dispatcher run with the number as
+    // the command's code, the number never pushed and popped.
+    kCustomBy,
 };
 
 // The shape of a kOperation: which operands are copies of a stack object
@@ -156,10 +164,43 @@ struct mivHeldName {
     uint64_t stamp = 0;
 };
 
+// What the list of an IF_THEN element of a body (kIfThen) comes to when it
+// is one pair whose condition compares two INT operands (`( i >= 10 )`,
+// `( copy_any 3 > 0 )`, `copy_top , start_op , swap , 10 , end_op
+// &less_eq`): worked out from the condition's form at the step's first run
+// and used while the list and the condition keep the change counts they had
+// then (the elements, the operator and the numbers are as they were; the
+// names' entries are still checked under the name stamp). Holds no
+// references: the list is an element of the body, which holds it while its
+// form holds; the condition and the branch are elements of the list.
+struct mivDecidedIf {
+    // Where an operand's INT comes from (operands[0]: the one pushed first,
+    // operands[1]: the other, on top): kNumber, an element's own number
+    // (value); kName, the INT a name's entry kept in the condition's form
+    // holds (value: the element's place); kStack, the object `value` places
+    // down the object stack (1: the top) as the condition starts.
+    enum Operand : uint8_t { kNumber, kName, kStack };
+    const mivSequence* list = nullptr;  // the list worked out for (null: none yet)
+    uint64_t listChanges = 0;
+    const mivSequence* condition = nullptr;  // its first element's body
+    uint64_t conditionChanges = 0;
+    const mivHeldName* held = nullptr;  // the condition's form's kept names
+    mivSequence* branch = nullptr;      // its second element's body (null: not a body)
+    int32_t values[2] = {};
+    Operand kinds[2] = {};
+    // The comparison's truths by the operands' order (bit 0: the top one
+    // less, bit 1: equal, bit 2: greater); 0: the list is answered the
+    // general way.
+    uint8_t truths = 0;
+    bool currentStack = false;   // the current stack must be the object stack (a kStack operand)
+    bool operatorStack = false;  // the operator stack must allow in-place work too
+};
+
 struct mivThreadedStep {
     mivStep step = mivStep::kGeneral;
     mivStep own = mivStep::kGeneral;  // the element's own step
-    uint8_t shape = 0;                // kOperation: its mivOperationShape
+    uint8_t shape = 0;                // kOperation: its mivOperationShape; kIfThen:
+                                      // its mivThreadedBody::decided (1: the first; 0: none)
 };
 
 class mivThreadedBody {
@@ -172,6 +213,20 @@ public:
     int8_t answer = -1;      // its shape when it only computes (no assignment); a body of
                              // COPY_TOP and a kTopFolded operation: kCopiedTop; else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
+    // The operands of the first step's operation when it is a comparison
+    // that only computes over INT numbers of the body and copies of objects
+    // below (`( copy_any 3 < 2 )`), decoded when the form is made: the
+    // comparison's truths by the order of its operands (as IntOrderTruths
+    // in engine/Execute.cpp gives them; 0: not decoded), and per operand
+    // (B pushed first, A the top) its place among the objects below the
+    // operation (1: the top; 0: the number `decidedValue` of the body),
+    // with decidedSame: A is a copy of B.
+    uint8_t decidedTruths = 0;
+    bool decidedSame = false;
+    uint32_t decidedPlaceA = 0;
+    uint32_t decidedPlaceB = 0;
+    int32_t decidedValueA = 0;
+    int32_t decidedValueB = 0;
     // A body that is one SWITCH: a list and a comparison pushed, the key,
     // the command (-1: another body). kSwitchCopied: the key is a copy
     // (INT n, COPY_ANY), else a number pushed (three elements before the
@@ -202,6 +257,9 @@ public:
     // name stood for, kept by the steps that look names up. Emptied
     // whenever the form is made again.
     std::unique_ptr<mivHeldName[]> held;
+    // The lists of the kIfThen steps as worked out (a step's shape n > 0:
+    // the n-th); emptied whenever the form is made again.
+    std::unique_ptr<mivDecidedIf[]> decided;
     const mivObject* first = nullptr;  // the first element when made (side by side)
     // The dictionaries of ended calls of the function whose body this is,
     // kept for its next calls (engine/XmivCall.h): DICT objects, each the
@@ -247,7 +305,10 @@ struct mivBodyFrame {
     // kCallBody: the body of a function run by the XMIV call routine's do
     // loop (engine/XmivCall.h): as the loop's body object (`object`), then
     // by the routine's loop element; an early end of the pass (EXITDO,
-    // DONEXT, BREAK) ends the loop with SUCCESS.
+    // DONEXT, BREAK) ends the loop with SUCCESS. The frame also stands for
+    // the routine's frame (its levels and its reference to the routine):
+    // that frame is entered, at its loop element, only where the routine's
+    // elements after the loop must run one by one.
     enum Report : uint8_t { kCaller, kEntry, kObject, kHome, kEntryObject, kCallBody };
     Kind kind;
     Report report;
@@ -279,6 +340,12 @@ struct mivBodyFrame {
     // The bytes of the object reported (its payload is held elsewhere: by
     // the frame for an entry, by the control's state for a control object).
     alignas(8) unsigned char object[24];
+    // kCallBody: the frame stands for the call routine's frame below it too
+    // (`outer`, the routine, held; `outerCount`, its element count when
+    // entered): the change count of the routine when entered, and the
+    // bytes of the entry object it ran as (as a kEntry frame's `object`).
+    uint64_t routineChanges;
+    alignas(8) unsigned char routineObject[24];
 };
 
 static_assert(std::is_trivially_copyable_v<mivBodyFrame>);

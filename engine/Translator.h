@@ -51,6 +51,10 @@ public:
     // The template letter "L" always counts markers node by node (the
     // linear linking is left out; for comparing the two).
     static constexpr uint32_t kCountedLinks = 8;
+    // Passes 1 and 2 and the look for the words of passes 3 to 26 walk the
+    // tree each on its own (the first pass's walk answering for the other
+    // two where it can is left out; for comparing the two).
+    static constexpr uint32_t kSeparateFirstWalks = 16;
     // Deepest nesting of brackets, braces and parentheses a tree may have:
     // the passes and the statement preparation recurse along it.
     static constexpr int32_t kMaxNesting = 200;
@@ -384,6 +388,23 @@ private:
     void TallyPass(int32_t pass, uint64_t nodes) noexcept;
     GroupRun* groups_ = nullptr;
     bool groupsOff_ = false;
+    // What the walk of pass 1 found out for pass 2 and for the words of
+    // passes 3 to 26 (RunPass): it went over the whole tree (valid); a node
+    // that pass 2 may rewrite stands after pass 1 (pathMayAct); the passes
+    // of 3 to 26 whose words are names of the tree after it, and whether
+    // it holds a keyword node (what ScanWordPasses finds); the nodes the
+    // walks leave out as MIV text.
+    struct FirstWalk {
+        bool valid = false;
+        bool pathMayAct = false;
+        bool keywords = false;
+        uint32_t words = 0;
+        uint64_t offNodes = 0;
+    };
+    FirstWalk firstWalk_;
+    // Pass 2 on a tree where it rewrites nothing, without its walk: the
+    // steps and the state that the walk leaves (RunPass).
+    void PassOverUnchanged(qelNodeList& tree);
     // The language of the tree's first node is XMIV (a group that follows
     // an XMIV marker); the passes' walks start with it.
     bool startsInXmiv_ = false;

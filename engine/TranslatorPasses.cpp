@@ -190,34 +190,55 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
 
 // ------------------------------------------------------------------ pass 2
 
-qelNode* mivTranslator::GroupPathAssignment(qelNodeList& tree, qelNode* node) {
-    (void)tree;
-    // Whether the node is an assignment (the pattern X::AssignmentOperators),
-    // decided without the pattern machine: its literals are ":-" and ":="
-    // (assignment tokens, code 20) and the names below.
+namespace {
+
+// Whether a name or assignment token of pass 2 is an assignment (the
+// pattern X::AssignmentOperators), decided without the pattern machine: its
+// literals are ":-" and ":=" (assignment tokens, code 20) and the names
+// below.
+bool IsPathAssignmentOperator(const qelNode* node) {
     if (node->GetType() == 24) {
         static constexpr std::u16string_view kWords[] = {u"+=", u"-=", u"*=", u"/=", u"and=", u"or=", u"@="};
-        const std::u16string_view w = Tok(node)->TextView();
+        const std::u16string_view w = static_cast<const mivParseNode*>(node)->TextView();
         // All of them end in "=" (most names are refused here).
-        if (!EndsInEquals(w)) return node;
+        if (!EndsInEquals(w)) return false;
         bool listed = false;
         for (const auto& word : kWords) listed = listed || w == word;
-        if (!listed) return node;
-    } else if (node->GetType() == 20) {
-        // ":=" (value 1) and ":-" (value 2) are the pattern's token literals.
-        if (node->GetValue() != 1 && node->GetValue() != 2) return node;
+        return listed;
+    }
+    // ":=" (value 1) and ":-" (value 2) are the pattern's token literals.
+    return node->GetValue() == 1 || node->GetValue() == 2;
+}
+
+// The target pattern's four shapes need the target to be "#*" or ")", or
+// the node before the target to be "." or "#": any other assignment (the
+// common a := ...) is refused without the pattern machine.
+bool MayHavePathTarget(const qelNode* node) {
+    const qelNode* target = node->Prev();
+    if (target == nullptr) return false;
+    const qelNode* beforeTarget = target->Prev();
+    return IsName(target, u"#*"sv) || IsCode(target, 37, 2) || IsName(beforeTarget, u"."sv) ||
+           IsName(beforeTarget, u"#"sv);
+}
+
+// Whether pass 2 may rewrite at a node: what its step tests before it
+// matches the target (a name or assignment token that is no assignment of
+// a path is left as it is).
+bool PathAssignmentMayAct(const qelNode* node) {
+    const uint16_t type = node->GetType();
+    return (type == 24 || type == 20) && IsPathAssignmentOperator(node) && MayHavePathTarget(node);
+}
+
+}  // namespace
+
+qelNode* mivTranslator::GroupPathAssignment(qelNodeList& tree, qelNode* node) {
+    (void)tree;
+    if (node->GetType() == 24 || node->GetType() == 20) {
+        if (!IsPathAssignmentOperator(node)) return node;
     } else if (!MatchPattern(node, X::AssignmentOperators)) {
         return node;
     }
-    // The target pattern's four shapes need the target to be "#*" or ")",
-    // or the node before the target to be "." or "#": any other assignment
-    // (the common a := ...) is refused without the pattern machine.
-    const qelNode* target = node->Prev();
-    if (target == nullptr) return node;
-    const qelNode* beforeTarget = target->Prev();
-    if (!IsName(target, u"#*"sv) && !IsCode(target, 37, 2) && !IsName(beforeTarget, u"."sv) &&
-        !IsName(beforeTarget, u"#"sv))
-        return node;
+    if (!MayHavePathTarget(node)) return node;
     bool ok = false;
     qelNode* r = MatchPattern(node, Text(X::PathTarget), ok);
     if (!ok || r->Next() == nullptr) return node;
@@ -1028,10 +1049,38 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
         bool on = startsInXmiv_;
         mivResult result = 0;
         // Whether the pass takes a node of this type.
-        auto takes = [&](uint16_t type, qelNode* n) {
+        // Kind 0 is pass 1 that also notes, of every node the pass leaves
+        // as it is (and of every node a step returns), what pass 2 and the
+        // look for the words of passes 3 to 26 would find there: each node
+        // of the tree after the pass is one of those, and what is before it
+        // is as the pass leaves it.
+        FirstWalk& first = firstWalk_;
+        auto note = [&first](uint16_t type, const qelNode* n) {
+            if (type == 24) {
+                const std::u16string_view w = static_cast<const mivParseNode*>(n)->TextView();
+                if (MayBeWord(w)) first.words |= PassesOfWord(w);
+                if (EndsInEquals(w) && PathAssignmentMayAct(n)) first.pathMayAct = true;
+            } else if (type == 20) {
+                if (PathAssignmentMayAct(n)) first.pathMayAct = true;
+            } else if (type == 101) {
+                first.keywords = true;
+            }
+        };
+        auto takes = [&](uint16_t type, qelNode* n) __attribute__((always_inline)) {
             // (Pass 1 leaves a name without a splitting character as it is:
             // stepping over it is what taking it would do.)
-            if constexpr (kKind == 1) return type == 24 && HoldsWordSplit(Tok(n)->TextView());
+            if constexpr (kKind == 0) {
+                if (type == 24) {
+                    const std::u16string_view w = Tok(n)->TextView();
+                    if (HoldsWordSplit(w)) return true;
+                    if (MayBeWord(w)) [[unlikely]] first.words |= PassesOfWord(w);
+                    if (EndsInEquals(w) && PathAssignmentMayAct(n)) [[unlikely]] first.pathMayAct = true;
+                } else if (type == 20 || type == 101) [[unlikely]] {
+                    note(type, n);
+                }
+                return false;
+            }
+            else if constexpr (kKind == 1) return type == 24 && HoldsWordSplit(Tok(n)->TextView());
             // (Pass 2 leaves a name that does not end in "=" as it is.)
             else if constexpr (kKind == 2)
                 return (type == 24 && EndsInEquals(Tok(n)->TextView())) || type == 20;
@@ -1052,23 +1101,50 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                 // marker (which the general steps below handle); the same
                 // steps, the same budget, the same last node stepped over.
                 qelNode* stepped = nullptr;
-                for (;;) {
-                    if (--budget == 0) [[unlikely]] {
-                        if (stepped != nullptr) lastStepped = stepped;
-                        failNode = n;
-                        return mivRC::BAD_SYNTAX;
+                // A stretch considers distinct linked nodes, at most the
+                // tree's count (kept exact as the steps edit): with more
+                // budget left than that it cannot run out within the
+                // stretch, and the nodes are counted instead of tested
+                // one by one; the last one stepped over is the node before
+                // where the stretch stops (nothing edits the tree on the
+                // way).
+                if (budget > nodeCount_ && currentTree_ == &tree) {
+                    qelNode* const start = n;
+                    uint64_t considered = 1;
+                    while (!takes(type, n)) {
+                        qelNodeBase* const next = n->GetNextLink();
+                        if (next == tail) {
+                            stepped = n;
+                            n = nullptr;
+                            break;
+                        }
+                        n = static_cast<qelNode*>(next);
+                        type = n->GetType();
+                        if (type == 4) break;
+                        ++considered;
                     }
-                    if (takes(type, n)) break;
-                    stepped = n;
-                    // n is linked: its next link is a node or the tail.
-                    qelNodeBase* const next = n->GetNextLink();
-                    if (next == tail) {
-                        n = nullptr;
-                        break;
+                    assert(considered < budget);
+                    budget -= considered;
+                    if (n != nullptr && n != start) stepped = static_cast<qelNode*>(n->GetPrevLink());
+                } else {
+                    for (;;) {
+                        if (--budget == 0) [[unlikely]] {
+                            if (stepped != nullptr) lastStepped = stepped;
+                            failNode = n;
+                            return mivRC::BAD_SYNTAX;
+                        }
+                        if (takes(type, n)) break;
+                        stepped = n;
+                        // n is linked: its next link is a node or the tail.
+                        qelNodeBase* const next = n->GetNextLink();
+                        if (next == tail) {
+                            n = nullptr;
+                            break;
+                        }
+                        n = static_cast<qelNode*>(next);
+                        type = n->GetType();
+                        if (type == 4) break;
                     }
-                    n = static_cast<qelNode*>(next);
-                    type = n->GetType();
-                    if (type == 4) break;
                 }
                 if (stepped != nullptr) lastStepped = stepped;
                 if (n == nullptr) break;
@@ -1080,6 +1156,11 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                 else if (t == u"@@MIV-V1@@"sv) on = false;
             }
             if (!on) {
+                if constexpr (kKind == 0) {
+                    // (Pass 2 takes nothing here; the words are looked for.)
+                    ++first.offNodes;
+                    if (type == 24 || type == 101) note(type, n);
+                }
                 n = n->Next();
                 continue;
             }
@@ -1096,14 +1177,18 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
             lastStepped = nullptr;
             tree.SetSearchPosition(n);
             qelNode* r;
-            if constexpr (kKind == 1) r = SplitWord(tree, n);
+            if constexpr (kKind == 0 || kKind == 1) r = SplitWord(tree, n);
             else if constexpr (kKind == 2) r = GroupPathAssignment(tree, n);
             else if constexpr (kKind == 27) r = pass == 27 ? CheckArguments(n, result, failNode) : Generate(n);
             else r = ApplyPass(tree, pass, n, result, failNode);
             // A marker left without its partner: counting from here on.
             if (!pending_.empty()) LoseNesting();
             if (result != 0) return result;
-            if (r == nullptr) break;
+            if (r == nullptr) {
+                if constexpr (kKind == 0) first.valid = false;  // the rest was not looked at
+                break;
+            }
+            if constexpr (kKind == 0) note(r->GetType(), r);
             n = r->Next();
             // The nodes the steps removed go every few steps, so that the pool
             // gives their room to the nodes the next steps make: nothing points
@@ -1113,11 +1198,38 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
         }
         return 0;
     };
-    if (pass == 1) return walk.template operator()<1>();
+    if (pass == 1) {
+        firstWalk_ = FirstWalk{};
+        if ((options & kSeparateFirstWalks) != 0 || currentTree_ != &tree) return walk.template operator()<1>();
+        firstWalk_.valid = true;
+        const mivResult result = walk.template operator()<0>();
+        if (result != 0) firstWalk_.valid = false;
+        return result;
+    }
     if (pass == 2) return walk.template operator()<2>();
     if (pass >= 3 && pass <= 26) return walk.template operator()<3>();
     if (pass == 27 || pass == 28) return walk.template operator()<27>();
     return walk.template operator()<29>();
+}
+
+void mivTranslator::PassOverUnchanged(qelNodeList& tree) {
+#ifndef NDEBUG
+    // The walk itself, which must take the same steps and leave the tree.
+    const uint64_t nodes = nodeCount_;
+    const bool nests = nestsAfterPass_;
+    qelNode* failNode = nullptr;
+    const mivResult result = RunPass(tree, 2, failNode);
+    assert(result == 0 && nodeCount_ == nodes && removed_.empty());
+    assert(lastPassSteps_ == nodes - firstWalk_.offNodes);
+    nestsAfterPass_ = nests;
+#endif
+    // What RunPass leaves after a walk whose steps took every node of XMIV
+    // stretches and left each as it was (the search position a walk leaves
+    // is set again before anything reads it).
+    const bool nesting = (options & kCountedLinks) == 0 && currentTree_ == &tree;
+    nestsAfterPass_ = nesting && nestsAfterPass_;
+    LoseNesting();
+    lastPassSteps_ = nodeCount_ - firstWalk_.offNodes;
 }
 
 mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
@@ -1313,10 +1425,21 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
     const bool xmiv = result == 0 && treeHasXmiv_;
     uint32_t wordPasses = 0;
     keywordsMade_ = false;
+    firstWalk_ = FirstWalk{};
+    bool firstWalkServes = false;
     if (result != 0) nestsAfterPass_ = false;
     for (int32_t pass = 1; pass <= 29 && result == 0; ++pass) {
         if (pass == 27 && (options & kSkipArgumentChecks) != 0) continue;
-        if (pass == 3 && xmiv) wordPasses = ScanWordPasses(tree);
+        if (pass == 3 && xmiv) {
+            // The walk of pass 1 looked at every node pass 2 left as it was.
+            if (firstWalkServes) {
+                wordPasses = firstWalk_.words;
+                if (firstWalk_.keywords) keywordsMade_ = true;
+                assert(wordPasses == ScanWordPasses(tree));
+            } else {
+                wordPasses = ScanWordPasses(tree);
+            }
+        }
         const bool idle = !xmiv ||
                           (pass >= 3 && pass <= 26 && (wordPasses & (uint32_t{1} << pass)) == 0) ||
                           ((pass == 27 || pass == 28) && !keywordsMade_ &&
@@ -1324,7 +1447,13 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
         if (!idle) {
             markersPossible_ = true;
             const uint64_t nodes = nodeCount_;
-            result = RunPass(tree, pass, failNode);
+            if (pass == 2 && firstWalk_.valid && !firstWalk_.pathMayAct) {
+                // Pass 2 would take no step that edits: its walk is left out.
+                PassOverUnchanged(tree);
+                firstWalkServes = true;
+            } else {
+                result = RunPass(tree, pass, failNode);
+            }
             if (groups_ != nullptr) TallyPass(pass, nodes);
             if (result == 0) FreeRemoved();
         }

@@ -153,11 +153,31 @@ uint32_t qelBufferedFile::ReadInput() {
     if (want + 2 > GetCapacity()) SetCapacity(want + 2);
     uint32_t count = 0;
     try {
-        inputFile.SeekToBegin();
-        count = inputFile.Read(GetBytes(), want);
+        // A pipe, a socket or a terminal has no size and no place to seek
+        // to: its bytes are read as they come, to its end. One that gives
+        // none (a named pipe that nobody writes) is the failed seek's error,
+        // as before.
+        struct SeekFailure {
+            plat::Exception* e = nullptr;
+            ~SeekFailure() {
+                if (e != nullptr) e->Delete();
+            }
+        } seekFailure;
+        bool stream = false;
+        if (length == 0 && !inputFile.GetInfo().regular) {
+            try {
+                inputFile.SeekToBegin();
+            } catch (plat::Exception* e) {
+                seekFailure.e = e;
+                stream = true;
+            }
+        } else {
+            inputFile.SeekToBegin();
+        }
+        if (!stream) count = inputFile.Read(GetBytes(), want);
         // An ordinary file that reports no size may still hold bytes (the
         // system's own files, such as /proc/cpuinfo): it is read to its end.
-        if (length == 0 && inputFile.GetInfo().regular) {
+        if (stream || (length == 0 && inputFile.GetInfo().regular)) {
             for (;;) {
                 // The room the buffer has first; it doubles when full.
                 if (count + 2 >= GetCapacity()) {
@@ -174,6 +194,11 @@ uint32_t qelBufferedFile::ReadInput() {
                 if (got == 0) break;
                 count += got;
             }
+        }
+        if (stream && count == 0) {
+            plat::Exception* failure = seekFailure.e;
+            seekFailure.e = nullptr;
+            throw failure;
         }
     } catch (plat::Exception* e) {
         inputFile.Abort();
@@ -274,8 +299,31 @@ uint32_t qelBufferedFile::AppendOutput(bool durable, uint32_t unit) {
     // its end to their last byte, so none writes over another's bytes.
     (void)outputFile.LockAgainstProcesses(kAppendTurnWaitMilliseconds);
     uint64_t previous = 0;
+    // A pipe, a socket or a terminal has no end to find and nothing to cut
+    // back: the bytes go to it as they are, and a failed write is an error.
+    bool seekable = true;
     try {
         previous = outputFile.SeekToEnd();
+    } catch (plat::Exception* e) {
+        bool regular = true;
+        try {
+            regular = outputFile.GetInfo().regular;
+        } catch (plat::Exception* e2) {
+            e2->Delete();
+        }
+        if (regular) Raise(qelErrFileWrite, outputPath.Text(), e);
+        e->Delete();
+        seekable = false;
+    }
+    if (!seekable) {
+        try {
+            outputFile.Write(GetBytes(), GetLength());
+        } catch (plat::Exception* e) {
+            Raise(qelErrFileWrite, outputPath.Text(), e);
+        }
+        return 0;
+    }
+    try {
         if (unit > 1 && previous % unit != 0) {
             previous -= previous % unit;
             outputFile.SetLength(previous);

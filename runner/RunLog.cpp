@@ -371,12 +371,14 @@ void aRunLog::WriteLog() {
         entries_.clear();
         return;
     }
-    // A path whose file cannot be made, or a file that is no text: error
-    // 11, and the default place instead.
+    // A path whose file cannot be made, a file that is no text, or a file
+    // the run read as a script or setting: error 11, and the default place
+    // instead.
     bool usable = false;
     bool created = false;
     qelGuardedEntry(
         [&] {
+            if (app_.ReadsFile(path)) return;
             const qelFilePath file(path);
             if (!file.Exists(1)) {
                 if (file.Exists(2)) return;

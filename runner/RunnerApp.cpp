@@ -51,7 +51,10 @@ private:
 
 }  // namespace
 
-aRunnerApp::aRunnerApp() : aShellApp(aShellSettings::Runner()), log_(*this) {}
+aRunnerApp::aRunnerApp() : aShellApp(aShellSettings::Runner()), log_(*this) {
+    // The run log never appends to a script of the run.
+    noteScriptFiles = true;
+}
 
 aRunnerApp::~aRunnerApp() = default;
 

@@ -154,6 +154,37 @@ TEST_F(OutputSafetyProgramTest, AnOutputThatIsASourceUnderAnotherNameIsRefused) 
     EXPECT_EQ(st.st_nlink, 2u);
 }
 
+TEST_F(OutputSafetyProgramTest, TwoSourcesOfOneNameNeverShareAnOutput) {
+    // Two sources of one base name from two folders would name one output
+    // per source in one folder: the first is kept, the second refused.
+    std::filesystem::create_directories(dir_.Native("one"));
+    std::filesystem::create_directories(dir_.Native("two"));
+    dir_.Put("one/s.miv", "1;\n");
+    dir_.Put("two/s.miv", "2;\n");
+    for (const char* mode : {"INSTR", "BINARY"}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove_all(dir_.Native("out"));
+        ::unlink(dir_.Native("run.log").c_str());
+        const ProgramResult r = Run({mode, "SRC_FILES=one/s.miv,two/s.miv", "OUT_FILE=out/*.?"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string log = Log();
+        EXPECT_NE(log.find("The output file (" + dir_.Native("out/s") +
+                           ") was written for an earlier source"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(Count(log, "*** SUCCESS ***"), 1u) << log;
+        // The first source's output is the one kept.
+        const ProgramResult first = Run({mode, "SRC_FILES=one/s.miv", "OUT_FILE=first.?"});
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(dir_.Get("out/s"), dir_.Get("first"));
+    }
+    // One source named twice writes the same output twice: no loss, no error.
+    ::unlink(dir_.Native("run.log").c_str());
+    const ProgramResult r = Run({"INSTR", "SRC_FILES=one/s.miv,one/../one/s.miv", "OUT_FILE=out/*.?"});
+    EXPECT_EQ(r.status, 0) << r.err << Log();
+    EXPECT_EQ(Count(Log(), "*** SUCCESS ***"), 2u) << Log();
+}
+
 TEST_F(OutputSafetyProgramTest, AnOutputThatIsASpecialFileIsLeftAsItIs) {
     // A named pipe, a socket and (where this user may make one) a device
     // like /dev/null stay what they are: an ordinary file never takes their
@@ -266,6 +297,48 @@ TEST_F(OutputSafetyProgramTest, AnOutputThatIsTheCompilationLogIsRefused) {
         EXPECT_NE(log.find("is the compilation log file: nothing is written"), std::string::npos)
             << log;
         EXPECT_EQ(Count(log, "*** SUCCESS ***"), 0u) << log;
+    }
+}
+
+TEST_F(OutputSafetyProgramTest, ALogThatIsAFileTheSetReadsIsRefused) {
+    // A LOG_FILE= naming a source of the set (directly, from its CDIR
+    // folder, or through a link), its argument file or its
+    // inclusion-directories file would get the records appended to it,
+    // before a later source is read: error 13 names it, the records go to
+    // the Desktop log, and the file stays as it was.
+    std::filesystem::create_directories(dir_.Native("sub"));
+    dir_.Put("sub/c.miv", "3;\n");
+    dir_.Put("dirs.txt", "* folders\r\n");
+    ASSERT_EQ(::symlink("b.miv", dir_.Native("blink.log").c_str()), 0);
+    const std::string set = "INSTR SRC_FILES=a.miv OUT_FILE=out/*.? NO_EXIT_MSG LOG_FILE=set.xcarg\r\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;
+    };
+    const Case cases[] = {
+        {{"INSTR", "SRC_FILES=a.miv,b.miv", "OUT_FILE=out/*.?", "LOG_FILE=b.miv"}, "b.miv"},
+        {{"SYNTAX", "SRC_FILES=s.xmiv", "LOG_FILE=s.xmiv"}, "s.xmiv"},
+        {{"BINARY", "SRC_FILES=a.miv,b.miv", "OUT_FILE=out/*.?", "LOG_FILE=blink.log"}, "b.miv"},
+        {{"BINARY", "CDIR=sub", "SRC_FILES=c.miv", "OUT_FILE=out/*.?", "LOG_FILE=sub/c.miv"},
+         "sub/c.miv"},
+        {{"INSTR", "SRC_FILES=a.miv", "INC_DIRS=dirs.txt", "OUT_FILE=out/*.?", "LOG_FILE=dirs.txt"},
+         "dirs.txt"},
+        {{"ARGS_PATH=set.xcarg", "NO_ED_ARGS"}, "set.xcarg"},
+    };
+    dir_.Put("set.xcarg", set);
+    const std::string desktopLog = ".home/Desktop/XMIVCompiler.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        ::unlink(dir_.Native(desktopLog).c_str());
+        const std::string before = dir_.Get(c.file);
+        std::vector<std::string> args = c.args;
+        if (args[0].rfind("ARGS_PATH=", 0) != 0) args.push_back("NO_EXIT_MSG");
+        const ProgramResult r = RunCompiler(dir_.Dir(), args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(dir_.Get(c.file), before);
+        const std::string log = dir_.Get(desktopLog);
+        EXPECT_NE(log.find("Application Error (APP:13)"), std::string::npos) << log << r.err;
+        EXPECT_NE(log.find("*** SUCCESS ***"), std::string::npos) << log;
     }
 }
 

@@ -183,6 +183,42 @@ TEST(MivXmivCallShapes, BodiesOfOneOperation) {
          nullptr},
     };
     for (int32_t depth : {12, 13, 14, 15, 16, 17, 18, 19, 20, 30, 45, 70}) ExpectSameCases(bounded, depth);
+    // Operations over the arguments themselves, done with no dictionary:
+    // which argument a name stands for, arguments that are no numbers,
+    // parameters named as the function's own entry, operands that name
+    // no parameter, and the function and its arguments let go.
+    ExpectSame({
+        {"two parameters of the same name: the last one is found",
+         {"X:f := fnt: (a a) { (a - 1) ; } ; s := 0 ; do i from 1 to 4 { s := (s + f(i 10)) ; } ; s ;"}, "36"},
+        {"the order of the arguments, each operand a parameter",
+         {"X:f := fnt: (a b c) { (c - a) ; } ; s := 0 ; do i from 1 to 4 { s := (s + f(i 100 (i * 3))) ; } ; s ;"},
+         "20"},
+        {"decimal arguments and a decimal result",
+         {"X:f := fnt: (a b) { (a / b) ; } ; g := fnt: (a) { (a * 0.5) ; } ; x := f(7 2) ; y := g(3) ; z := f(1.5 0.5) ;"
+          " x ; y ; z ;"},
+         nullptr},
+        {"unused arguments that own texts, lists and functions",
+         {"X:f := fnt: (a b c) { (a + 1) ; } ; l := [ 1 2 ] ; do i from 1 to 3 { x := f(i \"text\" l) ; y := f(i f l) ; } ;"
+          " x ; y ; l ;"},
+         nullptr},
+        {"an argument that is no number for the operand",
+         {"X:f := fnt: (a b) { (b + 1) ; } ; x := f(1 2) ; y := f(1 \"t\") ; z := f(1 [ 3 ]) ;"}, nullptr},
+        {"a parameter named as the function's entry",
+         {"g := @:FntDef [ \"@:~f\" ] { `( `@:~f `+ 1 `) } ;", "X:x := g(4) ; y := g(5) ;"}, nullptr},
+        {"the operand names the function's entry",
+         {"g := @:FntDef [ \"a\" ] { `( `@:~f `+ `a `) } ;", "X:x := g(4) ;"}, nullptr},
+        {"the operator after both operands",
+         {"g := @:FntDef [ \"a\" \"b\" ] { `( `a `b `- `) } ;", "X:s := 0 ; do i from 1 to 3 { s := (s + g(10 i)) ; } ; s ;"},
+         "-24"},
+        {"an argument pushed with another action",
+         {"X:f := fnt: (a) { (a + 1) ; } ; x := f(1) ;", "5 set_cur_act 3 f @:Call ;"}, nullptr},
+        {"the function let go by its own call: defined in place and called once",
+         {"X:x := 0 ; do i from 1 to 3 { x := (x + fnt: (a) { (a * 2) ; }(i)) ; } ; x ;"}, nullptr},
+        {"a parameter that hides a global of the same name read by another function",
+         {"X:a := 7 ; f := fnt: (a) { (a + 1) ; } ; g := fnt: (b) { (a + b) ; } ; s := 0 ;"
+          " do i from 1 to 3 { s := (s + f(i)) ; s := (s + g(i)) ; a := (a + 1) ; } ; s ; a ;"},
+         nullptr},
+    });
     ExpectSame({{"a debugger attached between calls",
                  {"X:f := fnt: (a) { (a * 3) ; } ;"
                   " main := fnt: () { s := 0 ; do i from 1 to 6 { s := (s + f(i)) ; if (i = 3) then { custom 9105 ; } endif ; } ; s ; } ;"},

@@ -110,6 +110,36 @@ TEST(MivXmivIf, NamesRedefinedMidway) {
     });
 }
 
+// A list element followed by a name is decided from the element, never
+// pushed, only where the name is a body of one IF_THEN (the library's `if`
+// or any other name of such a body); before any other name the list is
+// pushed and the name runs as it stands.
+TEST(MivXmivIf, ListsBeforeNames) {
+    ExpectSame({
+        {"a body of one other command",
+         {"cnt := { `size } ; t := { `cnt [ { `( 1 `< 2 `) } , { 5 } ] } ; t t t t ;"}, nullptr},
+        {"data under the name",
+         {"k := [ 7 ] ; t := { `k [ { `( 1 `< 2 `) } , { 5 } ] } ; t t t ;"}, nullptr},
+        {"a function under the name, and a name found nowhere",
+         {"X:f := fnt: (l) { l ; } ; do i from 1 to 3 { x := f([ i 2 ]) ; } ; x ;",
+          "t := { `nowhere [ { 1 } , { 5 } ] } ; t t ;"},
+         nullptr},
+        {"another name of a body of one IF_THEN, and the library's if redefined between runs",
+         {"pick := { `if_then } ; t := { `pick [ { `( 1 `< 2 `) } , { 5 } , { 6 } ] } ; t t t ;",
+          "u := { `@:_If [ { `( 2 `< 1 `) } , { 5 } , { 6 } ] } ; u u ;", "@:_If := { `pop , 9 } ;", "u u ;",
+          "pick := { `size } ; t t t t ;"},
+         nullptr},
+        {"a condition that cannot be answered at once, then one that can",
+         {"X:t := \"s\" ; n := 0 ; do i from 1 to 4 { if (t = \"s\") then { n += 1 ; } endif ; if (i > 2) then"
+          " { t := i ; } endif ; } ; n ;"},
+         nullptr},
+        {"a branch that ends the body that runs it",
+         {"X:f := fnt: (a) { if (a > 2) then { a ; exitdo ; } else { donext ; } endif ; 7 ; } ; s := 0 ;"
+          " do i from 1 to 5 { s := (s + f(i)) ; } ; s ;"},
+         nullptr},
+    });
+}
+
 TEST(MivXmivIf, ErrorsInsideBranches) {
     ExpectSame({
         {"an unknown name in a branch", {"X:do i from 1 to 5 { if (i > 2) then { x := nowhere ; } endif ; } ;"}, nullptr},

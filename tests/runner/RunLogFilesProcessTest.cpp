@@ -115,6 +115,37 @@ TEST_F(RunLogFiles, ALogThatIsNoOrdinaryFileIsRefusedAtOnce) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+TEST_F(RunLogFiles, ALogThatIsAFileTheRunReadsIsRefused) {
+    // A LOG_FILE= naming a script of the run (listed or the loader's
+    // argument) or its folder-list file would get the entries
+    // appended to it: error 11 names it, the entries go to the default
+    // place, and the file stays as it was.
+    Put("work/dirs.txt", "* folders\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;
+    };
+    const Case cases[] = {
+        {{"NO_LOADER", "LOG_FILE=runtime.miv", "SCRIPTS=runtime.miv"}, "runtime.miv"},
+        {{"NO_LOADER", "LOG_FILE=./runtime.miv", "SCRIPTS=hello.miv,runtime.miv"}, "runtime.miv"},
+        {{"NO_LOADER", "LOG_FILE=dirs.txt", "INC_DIRS=dirs.txt", "SCRIPTS=runtime.miv"},
+         "dirs.txt"},
+        {{"runtime.miv", "LOG_FILE=runtime.miv"}, "runtime.miv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        unlink(Native("state/RunXMIV/RunXMIV.log").c_str());
+        const std::string before = Get(std::string("work/") + c.file);
+        const ProcessResult r = Run(c.args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(Get(std::string("work/") + c.file), before);
+        EXPECT_TRUE(Contains(r.err, "Application Error (APP:11)")) << r.err;
+        const std::string log = DefaultLog();
+        EXPECT_TRUE(Contains(log, "FEW_STACK_ARGS")) << log;
+        EXPECT_TRUE(Contains(log, "APP:11")) << log;
+    }
+}
+
 TEST_F(RunLogFiles, ALogInCodePage1252BecomesUtf8WholeWhenAnEntryDoesNotFit) {
     const std::string ansi = "caf\xE9 earlier \x80\r\n";
     Put("work/a.log", ansi);

@@ -1,0 +1,246 @@
+// Conditions whose operands are numbers of the body and copies of objects
+// below (`( copy_any 3 < 2 )`), answered at once from the operands decoded
+// with the condition's threaded form, against the general paths (a silent
+// debugger attached; tests/engine/PathCompare.h): every comparison, each
+// kind of operand (a number, a copy of an object below, a copy of the
+// first operand, a copy of the MARK or the count, a copy from below the
+// stack's bottom), INT, DEC and text objects compared, as the condition of
+// a body that is one IF_THEN called by name, of an IF_THEN element after
+// another element, of a GO_END that begins a body and of a DO_WHILE; the
+// body defined again between calls with the operands swapped, and a
+// debugger attached in the chosen branch.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using Codes = std::vector<mivResult>;
+
+constexpr uint32_t kAttach = 9721;  // the midway debugger attached from here on
+
+void CompileText(mivCompileContext& context, const std::u16string& text) {
+    mivDebugHooks* const held = mivDebugSlot;
+    mivDebugSlot = nullptr;
+    EXPECT_EQ(context.Compile(text.c_str()), 0u) << Narrow(text);
+    mivDebugSlot = held;
+}
+
+// An object pushed before a call: an INT (i), a DEC (d) or a text (s).
+struct Value {
+    char kind;
+    double number = 0;
+};
+using Values = std::vector<Value>;
+mivObject Made(const Value& v) {
+    switch (v.kind) {
+    case 'i': return Int(static_cast<int32_t>(v.number));
+    case 'd': return Dec(v.number);
+    default: return Str(u"x");
+    }
+}
+std::string Named(const Values& values) {
+    std::string out;
+    for (const Value& v : values) out += std::string(1, v.kind) + std::to_string(v.number) + " ";
+    return out;
+}
+
+// `pick` called by a body (the execution loop's call of a name).
+const std::u16string kCall = u" call := { `pick };";
+
+// Where the condition is asked.
+enum class Place { kCalledIfThen, kIfThenElement, kGoEnd, kDoWhile };
+
+// The body of `pick` asking `condition`; `branch` runs when it holds.
+std::u16string Pick(Place place, const std::u16string& condition, const std::u16string& branch) {
+    switch (place) {
+    case Place::kCalledIfThen: return u"pick := { `if_then [ { " + condition + u" } , " + branch + u" , { 0 } ] };";
+    case Place::kIfThenElement:
+        return u"pick := { `copy_top `pop , `if_then [ { " + condition + u" } , " + branch + u" , { 0 } ] };";
+    case Place::kGoEnd: return u"pick := { `go_end " + condition + u" , 0 };";
+    case Place::kDoWhile:
+        // The top object counted towards 5 (`branch`: up or down) while
+        // the condition holds.
+        return u"pick := { `do_while { `( `copy_any 3 " + branch + u" 1 `) , `swap , `pop } { " + condition + u" } };";
+    }
+    return u"";
+}
+
+// `pick` over `condition` called six times with the objects `below`
+// pushed before each call; before the fourth call it is defined again over
+// `again` (the same condition where that is empty). (A body's threaded
+// form is made at its second run: the third and the sixth calls take the
+// fast paths.)
+PathOutcome RunPick(const std::string& label, Place place, const std::u16string& condition,
+                    const std::u16string& again, const Values& below,
+                    const std::u16string& branch = u"{ 1 }") {
+    return CompareOnBothPaths(label, [&](HookedInterpreter& in, Codes& codes) {
+        in.hooks[kAttach] = [](HookedInterpreter& h) {
+            mivDebugSlot = h.midwayDebugger;
+            return mivRC::SUCCESS;
+        };
+        Define(in, u"attach", Exe(kAttach));
+        mivCompileContext context;
+        context.SetInterpreter(&in);
+        CompileText(context, Pick(place, condition, branch) + kCall);
+        for (int run = 0; run < 6; ++run) {
+            if (run == 3 && !again.empty()) CompileText(context, Pick(place, again, branch));
+            for (const Value& value : below) {
+                mivObject pushed = Made(value);
+                if (in.GetObjectStack().Push(pushed) != mivRC::SUCCESS) return;
+            }
+            codes.push_back(Cmd(u"call").Execute(in));
+        }
+    });
+}
+
+// The comparisons, as the translator reads them.
+const char16_t* const kComparisons[] = {u"<", u">", u"=", u"!=", u"<=", u">="};
+
+// `( x op y )` over the two operands.
+std::u16string Condition(const std::u16string& x, const std::u16string& op, const std::u16string& y) {
+    return u"`( " + x + u" `" + op + u" " + y + u" `)";
+}
+
+}  // namespace
+
+// Every comparison over each kind of operand, with objects below that
+// compare less, equal and greater, and with objects that are no INT.
+TEST(MivDecidedCondition, EveryComparisonAndOperand) {
+    // The operands (`( x op y )` pushes y first, above the MARK, then x):
+    // as y, copy_any 2 is the top object, 3 the one under it and 1 the
+    // MARK; as x, copy_any 1 is y, 2 the MARK, 3 the top object and 4 the
+    // one under it; 9 reaches below the stack's bottom.
+    const std::pair<std::u16string, std::u16string> operands[] = {
+        {u"5", u"`copy_any 2"},           {u"`copy_any 3", u"5"},
+        {u"`copy_any 3", u"`copy_any 3"}, {u"`copy_any 4", u"`copy_any 2"},
+        {u"`copy_any 1", u"`copy_any 2"}, {u"`copy_any 1", u"-7"},
+        {u"`copy_any 2", u"`copy_any 2"}, {u"5", u"`copy_any 1"},
+        {u"`copy_any 9", u"5"},           {u"5", u"`copy_any 9"},
+        {u"4", u"5"},
+    };
+    const std::vector<Values> belows = {
+        {{'i', 4}, {'i', 5}}, {{'i', 5}, {'i', 5}}, {{'i', 6}, {'i', 5}}, {{'i', 5}, {'i', 4}},
+        {{'i', -7}, {'i', 6}}, {{'d', 5.0}, {'i', 5}}, {{'i', 5}, {'d', 4.5}}, {{'s'}, {'i', 5}},
+        {{'i', 5}, {'s'}},
+    };
+    for (const Place place : {Place::kCalledIfThen, Place::kIfThenElement, Place::kGoEnd}) {
+        for (const char16_t* op : kComparisons) {
+            for (const auto& [x, y] : operands) {
+                for (size_t b = 0; b < belows.size(); ++b) {
+                    const std::u16string condition = Condition(x, op, y);
+                    const std::string label = "place " + std::to_string(static_cast<int>(place)) + ", " +
+                                              Narrow(condition) + ", objects " + Named(belows[b]);
+                    RunPick(label, place, condition, u"", belows[b]);
+                    // Defined again with the operands swapped.
+                    RunPick(label + ", swapped", place, condition, Condition(y, op, x), belows[b]);
+                }
+            }
+        }
+    }
+    // The answers themselves: 5 < 4 does not hold, 5 > 4 does; a copy of
+    // y equals it; 5 > 9 does not hold; the objects below stay (two pushed
+    // per call).
+    const PathOutcome less = RunPick("values", Place::kCalledIfThen, Condition(u"`copy_any 3", u"<", u"`copy_any 3"),
+                                     Condition(u"`copy_any 3", u">", u"`copy_any 3"), {{'i', 4}, {'i', 5}});
+    EXPECT_EQ(less.codes, Codes(6, mivRC::SUCCESS));
+    EXPECT_EQ(less.shortStack, "4 5 0 4 5 0 4 5 0 4 5 1 4 5 1 4 5 1");
+    const PathOutcome equal =
+        RunPick("same", Place::kCalledIfThen, Condition(u"`copy_any 1", u"=", u"`copy_any 2"), u"", {{'i', 9}, {'i', 6}});
+    EXPECT_EQ(equal.shortStack, "9 6 1 9 6 1 9 6 1 9 6 1 9 6 1 9 6 1");
+    const PathOutcome leftOf =
+        RunPick("5 > x", Place::kCalledIfThen, Condition(u"5", u">", u"`copy_any 3"), u"", {{'i', 9}, {'i', 6}});
+    EXPECT_EQ(leftOf.shortStack, "9 6 0 9 6 0 9 6 0 9 6 0 9 6 0 9 6 0");
+}
+
+// The condition of a DO_WHILE (the top object counted to 5), and a
+// debugger attached in the chosen branch.
+TEST(MivDecidedCondition, LoopConditionAndDebuggerAttached) {
+    for (const char16_t* op : kComparisons) {
+        for (const Values& below : std::vector<Values>{{{'i', 4}}, {{'i', 5}}, {{'i', 6}}, {{'d', 5.0}}}) {
+            const std::u16string condition = Condition(u"`copy_any 3", op, u"5");
+            const std::u16string o = op;
+            const bool up = o == u"<" || o == u"<=" || o == u"!=" || o == u"=";
+            RunPick("do_while " + Narrow(condition) + " " + Named(below), Place::kDoWhile, condition, u"", below,
+                    up ? u"`+" : u"`-");
+            RunPick("attached " + Narrow(condition) + " " + Named(below), Place::kCalledIfThen, condition, u"",
+                    below, u"{ `attach , 1 }");
+        }
+    }
+}
+
+// The list of a body that is one IF_THEN called by name, of every length
+// from none to three pairs and a last element: each condition holding or
+// not, a chosen element that is empty, no body or a body that fails, and
+// the list defined again between calls (one element less, or one for an
+// empty list).
+TEST(MivDecidedCondition, CalledListsOfEveryLength) {
+    const std::u16string holds = Condition(u"`copy_any 3", u"<", u"5");     // the argument (3) under 5
+    const std::u16string fails = Condition(u"`copy_any 3", u">", u"5");
+    const std::u16string elements[] = {u"{ 10 }", u"{ }", u"7", u"{ `fail , 20 }", u"{ `attach , 30 }"};
+    // Lists of n elements: conditions (holding where bit k of `truths` is
+    // set) and branches alternating, the branch at 2k + 1 being element
+    // (k + shift) of `elements`.
+    const auto list = [&](int32_t n, uint32_t truths, size_t shift) {
+        std::u16string out;
+        for (int32_t i = 0; i < n; ++i) {
+            if (i > 0) out += u" , ";
+            if (i % 2 == 0 && i + 1 < n)
+                out += u"{ " + (((truths >> (i / 2)) & 1) != 0 ? holds : fails) + u" }";
+            else
+                out += elements[(static_cast<size_t>(i / 2) + shift) % std::size(elements)];
+        }
+        return out;
+    };
+    for (int32_t n = 0; n <= 7; ++n) {
+        for (uint32_t truths = 0; truths < 8; ++truths) {
+            if (truths >= (1u << (n / 2))) continue;
+            for (size_t shift = 0; shift < std::size(elements); ++shift) {
+                const std::u16string l = list(n, truths, shift);
+                const std::u16string again = list(n == 0 ? 1 : n - 1, truths, shift);
+                const std::string label = "[ " + Narrow(l) + " ]";
+                CompareOnBothPaths(label, [&](HookedInterpreter& in, Codes& codes) {
+                    in.hooks[kAttach] = [](HookedInterpreter& h) {
+                        mivDebugSlot = h.midwayDebugger;
+                        return mivRC::SUCCESS;
+                    };
+                    in.hooks[kAttach + 1] = [](HookedInterpreter&) { return mivRC::BAD_OBJ_VAL; };
+                    Define(in, u"attach", Exe(kAttach));
+                    Define(in, u"fail", Exe(kAttach + 1));
+                    mivCompileContext context;
+                    context.SetInterpreter(&in);
+                    CompileText(context, u"pick := { `if_then [ " + l + u" ] };" + kCall);
+                    for (int run = 0; run < 6; ++run) {
+                        if (run == 3) CompileText(context, u"pick := { `if_then [ " + again + u" ] };");
+                        mivObject argument = Int(3);
+                        if (in.GetObjectStack().Push(argument) != mivRC::SUCCESS) return;
+                        codes.push_back(Cmd(u"call").Execute(in));
+                    }
+                });
+            }
+        }
+    }
+    // The values: one pair that holds, then (defined again) a pair that
+    // does not and a last element.
+    const PathOutcome values = CompareOnBothPaths("values", [&](HookedInterpreter& in, Codes& codes) {
+        mivCompileContext context;
+        context.SetInterpreter(&in);
+        CompileText(context, u"pick := { `if_then [ { " + holds + u" } , { 10 } ] };" + kCall);
+        for (int run = 0; run < 6; ++run) {
+            if (run == 3) CompileText(context, u"pick := { `if_then [ { " + fails + u" } , { 10 } , { 40 } ] };");
+            mivObject argument = Int(3);
+            static_cast<void>(in.GetObjectStack().Push(argument));
+            codes.push_back(Cmd(u"call").Execute(in));
+        }
+    });
+    EXPECT_EQ(values.codes, Codes(6, mivRC::SUCCESS));
+    EXPECT_EQ(values.shortStack, "3 10 3 10 3 10 3 40 3 40 3 40");
+}
