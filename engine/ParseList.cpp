@@ -241,7 +241,7 @@ void mivParseNode::operator delete(void* block, size_t size) noexcept {
 
 namespace {
 
-// The lengths of 65,535 units or more (long strings and comments), by node.
+// The lengths of 255 units or more (long strings and names), by node.
 struct LongLengths {
     std::mutex lock;
     std::unordered_map<const mivParseNode*, uint32_t> lengths;
@@ -266,18 +266,24 @@ void mivParseNode::SetLengthAside(uint32_t length) noexcept {
     const std::lock_guard<std::mutex> hold(table.lock);
     if (length < kLengthAside) {
         table.lengths.erase(this);
-        m_pPrev.SetTag(static_cast<uint16_t>(length));
+        shortLength_ = static_cast<uint8_t>(length);
         return;
     }
     table.lengths[this] = length;
-    m_pPrev.SetTag(kLengthAside);
+    shortLength_ = kLengthAside;
+}
+
+void mivParseNode::SetLengthAsideOfNew(uint32_t length) noexcept {
+    LongLengths& table = Long();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    table.lengths[this] = length;
 }
 
 void mivParseNode::DropLengthAside() noexcept {
     LongLengths& table = Long();
     const std::lock_guard<std::mutex> hold(table.lock);
     table.lengths.erase(this);
-    m_pPrev.SetTag(0);
+    shortLength_ = 0;
 }
 
 void mivParseNode::ReleaseHeld() noexcept {

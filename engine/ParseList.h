@@ -133,7 +133,7 @@ public:
     ~mivParseNode() {
         if (ownsText != 0) DropOwned();
         else if (kind == kIntegerRun || OwnsBuffer(m_nType)) [[unlikely]] ReleaseHeld();
-        if (m_pPrev.Tag() == kLengthAside) [[unlikely]] DropLengthAside();
+        if (shortLength_ == kLengthAside) [[unlikely]] DropLengthAside();
     }
 
     // Nodes come from a pool of blocks of the node size (a text makes one
@@ -210,29 +210,46 @@ public:
     // kOwnsString) or a double in a slot of its own (SetNumber,
     // kOwnsNumber).
     uint8_t ownsText : 2 = 0;
+
+private:
+    uint8_t shortLength_ = 0;
+
+public:
     uint32_t offset = 0;
-    // The token's length in units, kept in the top bits of the link to the
-    // node before (qelPrevLink): a node is 32 bytes. A length of 65,535
-    // units or more is kept in a table aside.
+    // The token's length in units: one byte in the node (a node is 32
+    // bytes), a length of 255 units or more in a table aside.
     uint32_t Length() const noexcept {
-        const uint16_t tag = m_pPrev.Tag();
-        if (tag != kLengthAside) [[likely]] return tag;
+        if (shortLength_ != kLengthAside) [[likely]] return shortLength_;
         return LengthAside();
     }
     void SetLength(uint32_t length) noexcept {
-        if (length < kLengthAside && m_pPrev.Tag() != kLengthAside) [[likely]] {
-            m_pPrev.SetTag(static_cast<uint16_t>(length));
+        if (length < kLengthAside && shortLength_ != kLengthAside) [[likely]] {
+            shortLength_ = static_cast<uint8_t>(length);
             return;
         }
         SetLengthAside(length);
+    }
+    // Takes another node's length (a node just made: its own is short).
+    void CopyLengthToNew(const mivParseNode& from) noexcept {
+        shortLength_ = from.shortLength_;
+        if (shortLength_ == kLengthAside) [[unlikely]] SetLengthAsideOfNew(from.LengthAside());
+    }
+    // Takes another node's length.
+    void CopyLength(const mivParseNode& from) noexcept {
+        if (from.shortLength_ != kLengthAside && shortLength_ != kLengthAside) [[likely]] {
+            shortLength_ = from.shortLength_;
+            return;
+        }
+        SetLengthAside(from.Length());
     }
     static constexpr uint8_t kOwnsString = 1;
     static constexpr uint8_t kOwnsNumber = 2;
 
 private:
-    static constexpr uint16_t kLengthAside = 0xFFFF;
+    static constexpr uint8_t kLengthAside = 0xFF;
     [[gnu::cold]] uint32_t LengthAside() const noexcept;
     [[gnu::cold]] void SetLengthAside(uint32_t length) noexcept;
+    [[gnu::cold]] void SetLengthAsideOfNew(uint32_t length) noexcept;
     [[gnu::cold]] void DropLengthAside() noexcept;
 
     // Lets the string or number go that the value holds, if any.

@@ -785,12 +785,19 @@ void mivTranslator::TextRead(mivParseList* /*list*/, uint32_t offset) {
     if (run.groups != 0 || run.failed || run.tooDeep) return;
     run.released = true;
     // The units before the token at offset are not read again (tokens hold
-    // their positions and texts of their own).
-    plat::ReleasePages(readText_, size_t{offset} * sizeof(char16_t));
+    // their positions and texts of their own). The pages up to the last
+    // report went then, but for the one the last report's offset fell in
+    // (from the 4 KB boundary at or before it on, within the text).
+    const uintptr_t textStart = reinterpret_cast<uintptr_t>(readText_);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(readText_ + offset);
+    const uintptr_t from = std::max(textStart, reinterpret_cast<uintptr_t>(readText_ + std::min(offset, run.textUnits)) &
+                                                   ~uintptr_t{4095});
+    plat::ReleasePages(reinterpret_cast<const void*>(from), end - from);
     releasedTextUnits += offset - std::min(offset, run.textUnits);
     run.textUnits = offset;
-    // Again on every further 256 KB.
-    readReportAt_ = offset + (uint32_t{1} << 17);
+    // Again on every further 32 KB: the text read last is resident until
+    // then, beside a tree that has grown to its whole size at the end.
+    readReportAt_ = offset + (uint32_t{1} << 14);
 }
 
 void mivTranslator::NarrowRead(GroupRun& run, uint32_t groupEnd) {

@@ -1128,11 +1128,11 @@ qelNode* mivTranslator::ReplaceNode(qelNode* oldNode, qelNode* newNode) {
 
 namespace {
 
-mivParseNode* NewToken(const qelNode* at, int32_t kind, intptr_t value, uint16_t code,
-                       const plat::String* text = nullptr) {
+[[gnu::always_inline]] inline mivParseNode* NewToken(const qelNode* at, int32_t kind, intptr_t value, uint16_t code,
+                                                     const plat::String* text = nullptr) {
     mivParseNode* node = mivMakeTranslatorNode(kind, value, code, text, 0.0);
     node->offset = Tok(at)->offset;
-    node->SetLength(Tok(at)->Length());
+    node->CopyLengthToNew(*Tok(at));
     return node;
 }
 

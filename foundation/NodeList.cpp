@@ -134,7 +134,7 @@ qelNode* qelNodeListBase::First() const noexcept {
 }
 
 qelNode* qelNodeListBase::Last() const noexcept {
-    return IsEmpty() ? nullptr : static_cast<qelNode*>(m_tail.m_pPrev.Get());
+    return IsEmpty() ? nullptr : static_cast<qelNode*>(m_tail.m_pPrev);
 }
 
 qelNode* qelNodeListBase::Prepend(qelNode* node) noexcept {

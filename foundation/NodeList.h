@@ -1,4 +1,4 @@
-// Doubly linked lists of typed nodes. Each node carries a 16-bit type (the
+// Doubly linked lists of typed nodes. Each node carries a type below 256 (the
 // token code), a pointer-sized value and a partner link that ties an
 // opening node (a bracket) to its closing node and back, so that a whole
 // bracketed block can be skipped in one step. The compilers' parse lists
@@ -6,45 +6,12 @@
 #pragma once
 
 #include <cassert>
-#include <cstddef>
 #include <cstdint>
 #include <climits>
 
 #include "foundation/Object.h"
 
 class qelNodeList;
-class qelNodeBase;
-
-// A node's link to the node before it. User-space addresses of Linux on
-// x86-64 and AArch64 have at most 48 significant bits, so the top 16 bits
-// of the link are free: a derived node keeps a small field there (parse
-// nodes keep their token's length, so that a node is 32 bytes). Assigning a
-// link changes only the address and keeps that field.
-class qelPrevLink {
-public:
-    static constexpr unsigned kTagShift = 48;
-    static constexpr uintptr_t kAddressMask = (uintptr_t{1} << kTagShift) - 1;
-
-    qelPrevLink() noexcept = default;
-    qelPrevLink(const qelPrevLink&) = delete;
-    qelPrevLink& operator=(const qelPrevLink& other) noexcept { return *this = other.Get(); }
-    qelPrevLink& operator=(qelNodeBase* node) noexcept {
-        bits_ = (bits_ & ~kAddressMask) | reinterpret_cast<uintptr_t>(node);
-        return *this;
-    }
-    qelNodeBase* Get() const noexcept { return reinterpret_cast<qelNodeBase*>(bits_ & kAddressMask); }
-    operator qelNodeBase*() const noexcept { return Get(); }
-    qelNodeBase* operator->() const noexcept { return Get(); }
-    bool operator==(std::nullptr_t) const noexcept { return (bits_ & kAddressMask) == 0; }
-
-    uint16_t Tag() const noexcept { return static_cast<uint16_t>(bits_ >> kTagShift); }
-    void SetTag(uint16_t tag) noexcept {
-        bits_ = (bits_ & kAddressMask) | (static_cast<uintptr_t>(tag) << kTagShift);
-    }
-
-private:
-    uintptr_t bits_ = 0;
-};
 
 // Link part of a node; the lists embed two of these as head and tail
 // sentinels (the head's previous link and the tail's next link are null).
@@ -59,7 +26,7 @@ public:
     ~qelNodeBase() = default;
 
     qelNodeBase* GetNextLink() const noexcept { return m_pNext; }
-    qelNodeBase* GetPrevLink() const noexcept { return m_pPrev.Get(); }
+    qelNodeBase* GetPrevLink() const noexcept { return m_pPrev; }
 
 protected:
     friend class qelNode;
@@ -67,7 +34,7 @@ protected:
     friend class qelNodeList;
 
     qelNodeBase* m_pNext = nullptr;
-    qelPrevLink m_pPrev;
+    qelNodeBase* m_pPrev = nullptr;
 };
 
 class qelNode : public qelNodeBase {
@@ -96,7 +63,7 @@ public:
         return static_cast<qelNode*>(next);
     }
     qelNode* Prev() const noexcept {
-        qelNodeBase* prev = m_pPrev.Get();
+        qelNodeBase* prev = m_pPrev;
         if (prev == nullptr || prev->m_pPrev == nullptr) return nullptr;
         return static_cast<qelNode*>(prev);
     }
@@ -147,9 +114,14 @@ public:
     bool HasTypeIn(const uint16_t* types) const noexcept;
 
     uint16_t GetType() const noexcept { return m_nType; }
-    void SetType(uint16_t type) noexcept { m_nType = type; }
+    // Types are below 256 (kept in a byte: a parse node is 32 bytes).
+    void SetType(uint16_t type) noexcept {
+        assert(type <= UINT8_MAX);
+        m_nType = static_cast<uint8_t>(type);
+    }
     intptr_t GetValue() const noexcept {
-        return InShared() ? PairedValue() : m_nValue;
+        if (!InShared()) [[likely]] return m_nValue;
+        return PairedValue();
     }
     void SetValue(intptr_t value) noexcept {
         if (!InShared()) [[likely]] {
@@ -214,18 +186,20 @@ protected:
     // A node's value and its partner link share one field: a node without
     // a partner keeps its value there; a linked one (brackets and grouping
     // markers, whose values are small codes) keeps its partner's address in
-    // the field's low 48 bits and its value in the top 16 (the partner's
-    // address has no more significant bits, as for qelPrevLink). A linked
-    // node whose value does not fit keeps the value and its partner link in
-    // a table aside (kAside). Parse lists hold one node per token: the
-    // value and the link in one field make a node 32 bytes.
+    // the field's low 48 bits and its value in the top 16 (user-space
+    // addresses of Linux on x86-64 and AArch64 have at most 48 significant
+    // bits). A linked node whose value does not fit keeps the value and its
+    // partner link in a table aside (kAside). Parse lists hold one node per
+    // token: the value and the link in one field make a node 32 bytes.
+    static constexpr unsigned kPairedShift = 48;
+    static constexpr uintptr_t kAddressMask = (uintptr_t{1} << kPairedShift) - 1;
     static bool FitsPaired(intptr_t value) noexcept { return value >= INT16_MIN && value <= INT16_MAX; }
     qelNode* Partner() const noexcept {
-        return reinterpret_cast<qelNode*>(static_cast<uintptr_t>(m_nValue) & qelPrevLink::kAddressMask);
+        return reinterpret_cast<qelNode*>(static_cast<uintptr_t>(m_nValue) & kAddressMask);
     }
-    intptr_t PairedValue() const noexcept { return m_nValue >> qelPrevLink::kTagShift; }
+    intptr_t PairedValue() const noexcept { return m_nValue >> kPairedShift; }
     void SetShared(qelNode* partner, intptr_t value) noexcept {
-        m_nValue = static_cast<intptr_t>((static_cast<uintptr_t>(value) << qelPrevLink::kTagShift) |
+        m_nValue = static_cast<intptr_t>((static_cast<uintptr_t>(value) << kPairedShift) |
                                          reinterpret_cast<uintptr_t>(partner));
     }
     // The partner and the value are in the shared field.
@@ -247,7 +221,7 @@ protected:
     intptr_t m_nValue = 0;
     // Last, so that a derived node's small fields fill the padding after
     // them (parse lists hold one node per token).
-    uint16_t m_nType = 0;
+    uint8_t m_nType = 0;
     uint8_t m_nPartnerSide = kNoPartner;
 };
 

@@ -267,12 +267,12 @@ public:
     }
 };
 
-// A node keeps its token's length in the spare top bits of its link to the
-// node before, and lengths of 65,535 units or more aside: every length
-// survives every change of the links, of the partner links and of the value,
-// and the links stay whole.
+// A node keeps its token's length in a byte, and lengths of 255 units or
+// more aside; a linked node keeps its value beside its partner's address:
+// every length survives every change of the links, of the partner links and
+// of the value, and the links stay whole.
 TEST(ParseNodeLengths, KeptThroughEveryLinkChange) {
-    const uint32_t lengths[] = {0, 1, 2, 255, 65534, 65535, 65536, 70000, uint32_t{1} << 20, UINT32_MAX};
+    const uint32_t lengths[] = {0, 1, 254, 255, 256, 65535, 65536, 70000, uint32_t{1} << 20, UINT32_MAX};
     constexpr size_t n = std::size(lengths);
     mivParseList list;
     std::vector<mivParseNode*> nodes;
@@ -343,7 +343,7 @@ TEST(ParseNodeLengths, KeptThroughEveryLinkChange) {
     check(list, {3, 9, 0, 1, 2, 3, 4, 6, 5, 7, 8});
 
     // A length changed across the bound, both ways, while linked.
-    const uint32_t changes[] = {65535, 3, UINT32_MAX, 65534, 65536, 0};
+    const uint32_t changes[] = {255, 3, UINT32_MAX, 254, 256, 0};
     for (const uint32_t length : changes) {
         nodes[4]->SetLength(length);
         EXPECT_EQ(nodes[4]->Length(), length);

@@ -130,6 +130,34 @@ TEST(TranslatorPatterns, LiteralsOfTheTokenTableMatchByCode) {
     EXPECT_FALSE(words.translator.MatchLiteral(words.At(2), u"then", 4));
 }
 
+// A node a template makes takes the position of the node it is made at:
+// its offset and its length, also a length kept outside the node (255 units
+// and more), whichever kind of node the template letter makes.
+TEST(TranslatorTemplates, MadeNodesTakeTheLengthOfTheirPlace) {
+    const uint32_t lengths[] = {0, 3, 254, 255, 256, 70000};
+    const char16_t* const templates[] = {u"(", u")", u"[", u"]", u"{", u"}", u";", u",", u"?", u"A", u"C", u"R"};
+    static constexpr const char16_t* kName[] = {u"made"};
+    for (const uint32_t length : lengths) {
+        for (const char16_t* const letters : templates) {
+            SCOPED_TRACE(testing::Message() << length << " " << plat::String(letters).ToUtf8());
+            Tree tree(u"x\ty\tz\t;");
+            auto* at = static_cast<mivParseNode*>(tree.At(2));
+            at->offset = 7;
+            at->SetLength(length);
+            ASSERT_NE(tree.translator.Rewrite(at, letters, {{5}}, kName), nullptr);
+            int made = 0;
+            for (qelNode* n = tree.list.First(); n != nullptr; n = n->Next()) {
+                const auto* tok = static_cast<const mivParseNode*>(n);
+                if (tok->offset != 7) continue;
+                EXPECT_EQ(tok->Length(), length) << "code " << n->GetType();
+                if (n != at) ++made;
+            }
+            // The node at the place is there or was replaced by the node made.
+            EXPECT_GE(made, 1);
+        }
+    }
+}
+
 TEST(TranslatorPatterns, RecursionIsBoundedAndInversionWorks) {
     // "~{“[”~@}": success everywhere except at a "[" (where the pattern would
     // apply itself again without end; the bound ends it with failure).
