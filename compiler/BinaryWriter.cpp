@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 #include "engine/CodeItems.h"
 #include "engine/Object.h"
@@ -69,6 +70,7 @@ void aBinaryWriter::BeginModule() {
     m_names.clear();
     m_nameSlots.clear();
     m_nameHashes.clear();
+    std::fill(std::begin(m_recentNames), std::end(m_recentNames), RecentName{});
     m_code.SetLength(0);
     if (m_code.GetCapacity() < kBufferStep) m_code.SetCapacity(kBufferStep);
     m_code.growStep = kBufferStep;
@@ -108,6 +110,15 @@ uint32_t aBinaryWriter::NameIndex(std::u16string_view key) {
         m_nameSlots = std::move(slots);
     }
     return index;
+}
+
+int64_t aBinaryWriter::RecentNameIndex(const char16_t* name) const noexcept {
+    const RecentName& recent = m_recentNames[(reinterpret_cast<uintptr_t>(name) >> 4) % kRecentNames];
+    if (recent.chars != name || recent.index >= m_names.size()) return -1;
+    const std::u16string& known = m_names[recent.index];
+    size_t k = 0;
+    while (k < known.size() && name[k] == known[k]) ++k;
+    return k == known.size() && name[k] == 0 ? static_cast<int64_t>(recent.index) : -1;
 }
 
 uint8_t* aBinaryWriter::Room(uint32_t count) {
@@ -190,6 +201,16 @@ void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
         case mivCreate::CMD_LABEL:
         case mivCreate::OPR_LABEL: {
             const auto* name = value.As<const char16_t>();
+            const uint8_t kind = code == mivCreate::CMD         ? kItemCmd
+                                 : code == mivCreate::OPR       ? kItemOpr
+                                 : code == mivCreate::CMD_LABEL ? kItemCmdLabel
+                                                                : kItemOprLabel;
+            if (name != nullptr) {
+                if (const int64_t known = RecentNameIndex(name); known >= 0) {
+                    m_code.SetLength(at + WriteCounted(p, kind, static_cast<uint32_t>(known)));
+                    return;
+                }
+            }
             // The name's length, found while checking that it can be stored
             // (IsStorableName).
             size_t length = 0;
@@ -208,12 +229,10 @@ void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
                 }
                 return;
             }
-            const uint8_t kind = code == mivCreate::CMD         ? kItemCmd
-                                 : code == mivCreate::OPR       ? kItemOpr
-                                 : code == mivCreate::CMD_LABEL ? kItemCmdLabel
-                                                                : kItemOprLabel;
             // The name table may grow; the code buffer does not move.
-            m_code.SetLength(at + WriteCounted(p, kind, NameIndex(std::u16string_view(name, length))));
+            const uint32_t index = NameIndex(std::u16string_view(name, length));
+            m_recentNames[(reinterpret_cast<uintptr_t>(name) >> 4) % kRecentNames] = {name, index};
+            m_code.SetLength(at + WriteCounted(p, kind, index));
             return;
         }
         case mivCreate::CMDI:
@@ -281,5 +300,6 @@ void aBinaryWriter::EndModule() {
     m_names.clear();
     m_nameSlots.clear();
     m_nameHashes.clear();
+    std::fill(std::begin(m_recentNames), std::end(m_recentNames), RecentName{});
     m_code.Free();
 }

@@ -112,6 +112,17 @@ private:
     static uint32_t NameHash(std::u16string_view text) noexcept;
     std::vector<uint32_t> m_nameSlots;
     std::vector<uint32_t> m_nameHashes;
+    // The index given last for a name at these characters' address: most
+    // names of a module come from a few strings. A hit is taken only when
+    // the characters still equal the table's name (which was storable).
+    struct RecentName {
+        const char16_t* chars = nullptr;
+        uint32_t index = 0;
+    };
+    static constexpr size_t kRecentNames = 64;
+    RecentName m_recentNames[kRecentNames];
+    // The index of the name at `name` from m_recentNames, or -1.
+    int64_t RecentNameIndex(const char16_t* name) const noexcept;
     qelByteBuffer m_code;
     uint32_t m_modulePos = 0;
     uint32_t m_codeHeaderPos = 0;

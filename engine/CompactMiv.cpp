@@ -605,25 +605,28 @@ bool mivCompactBuilder::AddNode(const mivParseNode& node) {
     nodeFlags_ = positionFlag != 0 ? mivCompactMiv::kMovedPosition : 0;
     // A node translates by its kind: only the kind the tokenizer gives its
     // code has a record (plain nodes, which translate to nothing, and the
-    // integer runs stay in the list).
-    const K::Kind natural = code <= mivTok::T_PAUSE                ? K::kTyped
-                            : code >= mivTok::ASSIGN && code <= mivTok::NUL ? K::kToken
-                            : code == mivTok::PAREN   ? (value == mivTok::OPEN ? K::kOpenParen : K::kCloseParen)
-                            : code == mivTok::SQUARE || code == mivTok::BRACE
-                                ? (value == mivTok::OPEN ? K::kOpenBracket : K::kCloseBracket)
-                            : code == mivTok::SEMICOLON ? K::kStatement
-                            : code == mivTok::COMMA     ? K::kComma
-                                                        : K::kPlain;
-    if (code == 0 || natural == K::kPlain || kind != natural) return false;
+    // integer runs stay in the list). One dispatch on the code checks the
+    // kind and makes the record.
+    const K::Kind plainKind = code <= mivTok::T_PAUSE ? K::kTyped : K::kToken;
     switch (code) {
         case mivTok::PAREN:
         case mivTok::SQUARE:
-        case mivTok::BRACE:
-            if (value == mivTok::OPEN) return Open(static_cast<uint8_t>(code), offset, length);
+        case mivTok::BRACE: {
+            const bool paren = code == mivTok::PAREN;
+            if (value == mivTok::OPEN)
+                return kind == (paren ? K::kOpenParen : K::kOpenBracket) &&
+                       Open(static_cast<uint8_t>(code), offset, length);
+            if (kind != (paren ? K::kCloseParen : K::kCloseBracket)) return false;
             if (value == mivTok::CLOSE) return Close(static_cast<uint8_t>(code), offset, length);
             return false;
-        case mivTok::SEMICOLON: return Semicolon(offset, length);
-        case mivTok::COMMA: return Comma(offset, length);
+        }
+        case mivTok::SEMICOLON: return kind == K::kStatement && Semicolon(offset, length);
+        case mivTok::COMMA: return kind == K::kComma && Comma(offset, length);
+        default:
+            break;
+    }
+    if (kind != plainKind) return false;
+    switch (code) {
         case mivTok::ASSIGN:
             return Assign(mivTok::ASSIGN, static_cast<uint32_t>(value), offset, length);
         case mivTok::BRACKET_LABEL:

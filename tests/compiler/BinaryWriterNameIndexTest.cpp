@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,51 @@ TEST(BinaryWriterNameIndex, ThousandsOfNamesKeepTheirFirstIndex) {
             at += 1 + bytes;
         }
         EXPECT_EQ(at, end);
+    }
+}
+
+// Names given again at the same address are remembered by it: the module
+// must be the same as when every name comes from characters of its own,
+// also when the characters at that address change between tokens (a longer
+// name, a shorter one, one the table cannot store) and in a second module.
+TEST(BinaryWriterNameIndex, NamesAtOneAddressMatchNamesOfTheirOwn) {
+    const std::vector<std::u16string> uses = {
+        u"abc", u"abc", u"abcd", u"ab", u"abc", u"x\u0100y", u"abc", u"", u"abd", u"abcd",
+        u"abc", u"b", u"line\nfeed", u"abc", u"ab", u"a",
+    };
+    const auto modules = [&](bool oneAddress) {
+        aBinaryWriter w;
+        std::vector<std::vector<uint8_t>> out;
+        std::vector<std::string> refused;
+        char16_t shared[32] = {};
+        std::list<std::u16string> own;  // every name's characters kept apart
+        for (int module = 0; module < 2; ++module) {
+            w.BeginModule();
+            for (size_t k = 0; k < uses.size(); ++k) {
+                const std::u16string& name = uses[(k + static_cast<size_t>(module) * 3) % uses.size()];
+                const char16_t* chars;
+                if (oneAddress) {
+                    std::copy(name.begin(), name.end(), shared);
+                    shared[name.size()] = 0;
+                    chars = shared;
+                } else {
+                    chars = own.emplace_back(name).c_str();
+                }
+                w.PutToken(k % 3 == 0 ? mivCreate::OPR_LABEL : mivCreate::CMD, mivValue(static_cast<const void*>(chars)));
+            }
+            refused.push_back(w.HasRefusedName() ? w.RefusedName().ToUtf8() : std::string("-"));
+            w.EndModule();
+            const qelRecordStream* s = w.GetOutput();
+            out.emplace_back(s->GetBytes(), s->GetBytes() + s->GetLength());
+        }
+        return std::pair{out, refused};
+    };
+    const auto [shared, sharedRefused] = modules(true);
+    const auto [apart, apartRefused] = modules(false);
+    ASSERT_EQ(shared.size(), 2u);
+    for (size_t m = 0; m < shared.size(); ++m) {
+        EXPECT_EQ(shared[m], apart[m]) << "module " << m;
+        EXPECT_EQ(sharedRefused[m], apartRefused[m]) << "module " << m;
     }
 }
 
