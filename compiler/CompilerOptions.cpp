@@ -1,16 +1,9 @@
 #include "compiler/CompilerOptions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <string>
-
 #include "compiler/CompilerApp.h"
 #include "foundation/TextFile.h"
 #include "platform/Chars.h"
 #include "platform/File.h"
-#include "platform/Path.h"
 
 namespace {
 
@@ -38,30 +31,6 @@ plat::String ErrorLines(qelStringList& errors) {
 
 qelFilePath Absolute(const plat::String& path) { return qelFilePath(path).GetFullPath(); }
 
-// True when the path names an ordinary file whose beginning is no text of
-// any encoding (a compiled script, an image): records appended to it would
-// spoil it. Its first 64 KB decide; a character cut at their end is left out.
-bool HoldsNoText(const plat::String& path) {
-    const std::string native = plat::PathToNative(path);
-    struct stat st {};
-    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
-    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::string bytes(64 * 1024, '\0');
-    const ssize_t got = ::read(fd, bytes.data(), bytes.size());
-    ::close(fd);
-    if (got <= 0) return false;
-    bytes.resize(static_cast<size_t>(got));
-    for (size_t cut = 0; cut <= 3 && cut < bytes.size(); ++cut) {
-        qelTextFile text;
-        text.Assign(static_cast<const void*>(bytes.data()),
-                    static_cast<uint32_t>(bytes.size() - cut), true);
-        text.DetectEncoding(false, true);
-        if (text.GetKind() != qelTextKindUnknown) return false;
-        if (bytes.size() < 64 * 1024) break;  // the whole file: nothing was cut
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -228,7 +197,7 @@ int aCompilerOptions::AcceptArgSet(qelArgEntry* result, const plat::String& text
         logBasePath = logBasePath.GetFullPath();
     }
 
-    if (!autoLog && (LogIsReadBySet() || HoldsNoText(logFilePath.Text()))) {
+    if (!autoLog && (LogIsReadBySet() || qelTextFile::IsNoTextFile(logFilePath.Text()))) {
         // Never appended to: the Desktop log takes over until the next
         // accepted set, as for a log that cannot be created.
         const plat::String failing = logFilePath.Text();
