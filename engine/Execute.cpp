@@ -792,12 +792,20 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
             sequence.At(i + 1)->GetUInt() == mivIntrinsic::IF_THEN)
             form.steps[static_cast<size_t>(i)].step = mivStep::kIfThen;
     }
-    // A list followed by a name (the run-time library's `if` is run so).
+    // A list of conditions and branches followed by a name (the run-time
+    // library's `if` is run so): at least a pair, the first a body. (Any
+    // other list before a name is pushed as it stands; the step checks the
+    // list again when it runs.)
     for (int32_t i = 0; i + 1 < count; ++i) {
-        if (form.steps[static_cast<size_t>(i)].step == mivStep::kPushObject &&
-            sequence.At(i)->GetType() == mivType::SEQ &&
-            form.steps[static_cast<size_t>(i) + 1].own == mivStep::kName &&
-            sequence.At(i + 1)->GetType() == mivType::CMD)
+        const mivObject& list = *sequence.At(i);
+        if (form.steps[static_cast<size_t>(i)].step != mivStep::kPushObject || list.GetType() != mivType::SEQ ||
+            form.steps[static_cast<size_t>(i) + 1].own != mivStep::kName ||
+            sequence.At(i + 1)->GetType() != mivType::CMD)
+            continue;
+        const mivSequence* elements = list.GetSequence();
+        const mivObject* head = elements != nullptr && elements->GetCount() >= 2 ? elements->At(0) : nullptr;
+        if (head != nullptr && (head->GetType() == mivType::SEQ || head->GetType() == mivType::PROC) &&
+            head->QueryAction() == mivAction::EXMEBS)
             form.steps[static_cast<size_t>(i)].step = mivStep::kIfName;
     }
     // Pairs done together (an element not taken by the steps above).
@@ -861,6 +869,11 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
         form.steps[1].step == mivStep::kOperation && form.steps[1].shape == mivOperationShape::kTopFolded)
         form.answer = mivOperationShape::kCopiedTop;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
+    form.calledLoop = count == 3 && count == sequence.GetCount() && form.steps[0].step == mivStep::kPushPlain &&
+                      sequence.At(0)->GetType() == mivType::INT && form.steps[1].step == mivStep::kPushObject &&
+                      sequence.At(1)->GetType() == mivType::PROC && form.steps[2].step == mivStep::kCommand &&
+                      sequence.At(2)->GetType() == mivType::CMDI &&
+                      sequence.At(2)->GetUInt() == mivIntrinsic::DO_LOOPS;
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     FindShuffle(sequence, form, count);
@@ -1007,21 +1020,16 @@ bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObj
     // The frame EnterBody<true> makes for kEntry at four levels, with the
     // called body's fields, each written once. (The call's levels were
     // checked before its conditions ran, which enter none.)
+    // (The form is made, and a branch of stack work alone runs, before the
+    // levels are entered: neither looks at them.)
     ReserveFrame(frames);
-    interpreter.EnterCheckedFrameLevels(4);
-    mivThreadedBody* form;
-    try {
-        form = ThreadedFormOf(branch);
-    } catch (...) {
-        interpreter.LeaveFrameLevels(4);
-        throw;
-    }
+    mivThreadedBody* form = ThreadedFormOf(branch);
     if (shuffled != nullptr && form != nullptr && form->shuffleReach >= 0 &&
         RunShuffle(form, interpreter, interpreter.GetObjectStack())) [[unlikely]] {
-        interpreter.LeaveFrameLevels(4);
         *shuffled = true;
         return true;
     }
+    interpreter.EnterCheckedFrameLevels(4);
     mivBodyFrame& frame = frames.emplace_back();
     frame.kind = kind;
     frame.report = mivBodyFrame::kEntry;
@@ -1893,6 +1901,21 @@ struct IfThenOutcome {
     if (&interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>()) return false;
     const uint32_t reach = static_cast<uint32_t>(form->shuffleReach);
     const uint32_t left = static_cast<uint32_t>(form->shuffleLeft);
+    if (left == 1 && reach >= 1) {
+        // One object left in place of those reached (a recursion's base
+        // case: `{ `pop , `pop , 1 }`, `{ `pop `swap , `pop `swap }`): it is
+        // written over the bottom one, the others go.
+        mivObject* const run = objects.InPlaceRun<true>(reach);
+        if (run == nullptr) return false;
+        for (uint32_t i = 0; i < reach; ++i)
+            if (run[i].HasPayload()) return false;
+        if (const int32_t from = form->shuffleFrom[0]; from != 0) {
+            const mivObject* source = from > 0 ? &run[from] : &form->first[-1 - from];
+            std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(source), sizeof(mivObject));
+        }
+        if (reach > 1) objects.PopInPlace(reach - 1);
+        return true;
+    }
     mivObject* base = nullptr;
     if (reach > 0) {
         base = objects.InPlaceRun<true>(reach);
@@ -2332,13 +2355,23 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
 // top, the first parameter's next to it). Null where the operand is
 // anything else (a name of no parameter, "@:~f", an argument that is no
 // number pushed as data).
-const mivObject* CalledOperand(const mivObject& element, mivSequence& names, mivObjectStack& objects) {
+[[gnu::always_inline]] inline const mivObject* CalledOperand(const mivObject& element, mivSequence& names,
+                                                              mivObjectStack& objects) {
     const uint8_t type = element.GetType();
     if (type == mivType::INT || type == mivType::DEC) return &element;
     if (type != mivType::CMD) return nullptr;
     const plat::String& name = element.GetString();
+    const std::u16string_view text = name.View();
     for (int32_t i = names.GetCount() - 1; i >= 0; --i) {
-        if (!SameText(names.At(i)->GetString(), name)) continue;
+        // (The same characters, compared here: a parameter's name is short.)
+        const plat::String& parameter = names.At(i)->GetString();
+        if (parameter.c_str() != name.c_str()) {
+            const std::u16string_view other = parameter.View();
+            if (other.size() != text.size()) continue;
+            size_t k = 0;
+            while (k < text.size() && other[k] == text[k]) ++k;
+            if (k != text.size()) continue;
+        }
         const mivObject* argument = objects.At(i + 1);
         if (argument == nullptr) return nullptr;
         const uint8_t argumentType = argument->GetType();
@@ -2362,12 +2395,16 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
 // False, with nothing changed, where the call must take its usual way (an
 // operand of any other kind, a fold that the general operator must do,
 // the nesting bounds of the general run near). The caller has checked the
-// function, the parameters' texts, their arguments' count, the levels of
-// the routine, the empty debug slot and the current stack.
+// function, their arguments' count, the levels of the routine, the empty
+// debug slot and the current stack.
 [[gnu::noinline]] bool CallOperationOfArguments(mivInterpreter& interpreter, mivObjectStack& objects,
                                                 const mivThreadedBody& bodyForm, mivSequence& names) {
     // (START_OP, operand, operator, operand, END_OP; no other shape.)
     if (bodyForm.steps[0].shape != 0) return false;
+    // The parameters are texts (as the routine's binding of each needs).
+    const uint32_t n = static_cast<uint32_t>(names.GetCount());
+    for (uint32_t i = 0; i < n; ++i)
+        if (names.At(static_cast<int32_t>(i))->GetType() != mivType::STR) return false;
     const mivObject* e = bodyForm.first;
     const mivObject* b = CalledOperand(e[1], names, objects);
     if (b == nullptr) return false;
@@ -2380,7 +2417,6 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     // (The general run's do loop nests two levels in C++ around the body.)
     if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
-    const uint32_t n = static_cast<uint32_t>(names.GetCount());
     mivObject* run = objects.InPlaceRun<true>(n + 1);
     if (run == nullptr) return false;
     // Let go as the call's entries are: the last parameter's argument
@@ -2414,12 +2450,24 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     const int32_t n = names.GetCount();
     if (objects.GetCount() - 1 < n) return kRefused;  // an argument per parameter
     const mivObject* e = form.first;
+    const mivObject& body = *pair.At(1);
+    mivSequence* bodySequence = BodyOf(body);
+    // A body that is one operation, with its valid form: the call at once
+    // (its levels, the routine's, the loop's and the body's, and the
+    // operation's, are within kCallRoutineRoom), over the arguments
+    // themselves where it can be (before anything else is looked at), else
+    // with the call's dictionary. Its frames are entered only where the
+    // operation cannot be done at once.
+    const mivThreadedBody* const bodyForm =
+        body.GetType() == mivType::PROC && bodySequence != nullptr && mivDebugSlot == nullptr
+            ? bodySequence->ValidThreadedForm()
+            : nullptr;
+    const bool atOnce = bodyForm != nullptr && bodyForm->operation;
+    if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
     // it has the entries that are made here, with these names: its entries'
     // names are compared with the parameters in the walk that checks them.
-    const mivObject& body = *pair.At(1);
-    mivSequence* bodySequence = BodyOf(body);
     mivThreadedBody* owner = bodySequence != nullptr ? bodySequence->ThreadedForm().get() : nullptr;
     const mivDictionary* kept = owner != nullptr && !owner->idleCallDictionaries.empty()
                                     ? owner->idleCallDictionaries.back().GetDictionary()
@@ -2433,17 +2481,6 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     }
     // (The routine's checks of the function pass: a SEQ of two.)
 
-    // A body that is one operation, with its valid form: the call at once
-    // (its levels, the routine's, the loop's and the body's, and the
-    // operation's, are within kCallRoutineRoom). Its frames are entered
-    // only where the operation cannot be done at once.
-    const mivThreadedBody* const bodyForm =
-        body.GetType() == mivType::PROC && bodySequence != nullptr && mivDebugSlot == nullptr
-            ? bodySequence->ValidThreadedForm()
-            : nullptr;
-    const bool atOnce = bodyForm != nullptr && bodyForm->operation;
-    if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names))
-        return CallEntry::kDone;
     // Its elements up to the do loop: a new dictionary (its capacity and
     // name from the elements), the function bound to "@:~f" and each
     // parameter to its argument, the first argument the top object; the
@@ -2529,7 +2566,6 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
         routine.AddRef();
         frame.outer = &routine;
         frame.outerCount = routine.GetCount();
-        frame.routineChanges = routine.GetChangeCount();
         std::memcpy(frame.routineObject, static_cast<const void*>(&source), sizeof frame.routineObject);
         return CallEntry::kEntered;
     }
@@ -2650,16 +2686,18 @@ const mivObject* CalledOperand(const mivObject& element, mivSequence& names, miv
     // its levels left taken until its own end.
     mivSequence& routine = *ended.outer;
     const int32_t routineCount = ended.outerCount;
-    const bool routineAsEntered = ended.routineChanges == routine.GetChangeCount();
     alignas(8) unsigned char routineObject[sizeof ended.routineObject];
     std::memcpy(routineObject, ended.routineObject, sizeof routineObject);
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
     ended.levels = 2;
     LeaveFrame(interpreter, frames);
-    // (The routine, unchanged since the call began, is still the call
-    // routine its form was recognised as.)
-    const bool finished =
-        result == mivRC::SUCCESS && routineAsEntered && FinishXmivCall(interpreter, nullptr, called);
+    // The routine as it is now must be the call routine (the function's
+    // body may have changed it): its elements after the loop are then the
+    // ones its frame would run (the frame reads them as they are now, and
+    // the routine's count is the one it had when its form was recognised).
+    const mivThreadedBody* routineForm = routine.ValidThreadedForm();
+    const bool finished = result == mivRC::SUCCESS && routineForm != nullptr &&
+                          routineForm->routine == mivRoutine::kCall && FinishXmivCall(interpreter, nullptr, called);
     // (FinishXmivCall's pop gives the name stamp.)
     called.Release();
     interpreter.LeaveFrameLevels(2);
@@ -3110,6 +3148,86 @@ enum class LoopsAtOnce : uint8_t {
     c.end = end;
     std::memcpy(static_cast<void*>(&c.body), held.bytes, sizeof held.bytes);  // (its NIL owned nothing)
     held.sequence = nullptr;
+    run.object = &c.body;
+    run.home = nullptr;
+    return LoopsAtOnce::kRun;
+}
+
+// A body that is a loop written in a procedure, its count and its loop's
+// body (a PROC) its own elements (mivThreadedBody::calledLoop: `p := {
+// `do_loops defr { `x `:= `( `x `+ 1 `) } 3 }`), run through its name: the passes
+// run at once as RunLoopsAtOnce runs them after the two pushes of the
+// elements (which the command pops again: they are never made), the loop's
+// body held as its push holds it. kEnded: every pass has run (SUCCESS).
+// kNo, with nothing changed, where the body must run as a frame (a count
+// below 1, a loop's body without a valid form of one operation, a first
+// pass that cannot run at once). kRun: the passes that could run have run
+// and the next cannot: the called body's frame (at its DO_LOOPS, reported
+// as `source`) and the command's frame are entered, the command's state
+// as the command would have it there; `run`, its body, runs next. The
+// caller has checked the levels of the name, the body, the command, the
+// loop's body and its operation, and has seen the debug slot empty.
+[[gnu::noinline]] LoopsAtOnce RunCalledLoop(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& called,
+                                            const mivThreadedBody& calledForm, const mivObject& source,
+                                            mivControlRun& run) {
+    const mivObject* const e = calledForm.first;  // the count, the loop's body, DO_LOOPS
+    const int32_t end = e[0].GetInt();
+    if (end < 1) return LoopsAtOnce::kNo;
+    // (Pushed, the PROC runs as a body: its push steps its action.)
+    mivSequence* const body = e[1].GetSequence();
+    if (body == nullptr || body->GetCount() == 0) return LoopsAtOnce::kNo;
+    const mivThreadedBody* form = body->ValidThreadedForm();
+    if (form == nullptr || !form->operation) return LoopsAtOnce::kNo;
+    // (Room for the two frames a fall back needs, made before anything
+    // changes.)
+    if (frames.capacity() - frames.size() < 2) frames.reserve(frames.capacity() * 2 + 16);
+    const OperationRunner runner = kOperationRunners[form->steps[0].shape];
+    mivHeldName* const names = form->held.get();
+    // The loop's body held as its push would hold it (an operation may let
+    // go of the procedure that holds it), until the loop's end (or a throw)
+    // unless the command's frame takes the hold; the procedure held as its
+    // frame would hold it, and the entry's object as the frame would have
+    // taken it (an operation may store into that entry).
+    struct Hold {
+        mivSequence* sequence;
+        mivSequence* procedure;
+        ~Hold() {
+            if (sequence != nullptr) sequence->Release();
+            procedure->Release();
+        }
+    } hold{body, &called};
+    body->AddRef();
+    called.AddRef();
+    alignas(mivObject) unsigned char entered[sizeof(mivObject)];
+    std::memcpy(entered, static_cast<const void*>(&source), sizeof entered);
+    int32_t counter = 0;
+    while (runner(form->first, interpreter, names) != 0) {
+        // (The passes change no sequence: the body's form holds.)
+        assert(form->changes == body->GetChangeCount());
+        if (++counter == end) return LoopsAtOnce::kEnded;
+    }
+    if (counter == 0) return LoopsAtOnce::kNo;
+    // A pass that cannot run at once (nothing of it has run): the rest as
+    // the frames run it, the called body's at its DO_LOOPS, under the
+    // command's.
+    const bool framed =
+        EnterBody<true>(interpreter, frames, called, mivBodyFrame::kEntry, reinterpret_cast<const mivObject*>(entered)) &&
+        EnterControl(interpreter, frames);
+    assert(framed);  // (the levels were checked, the room made)
+    static_cast<void>(framed);
+    frames.end()[-2].index = 2;
+    mivControl& c = interpreter.Controls().Back();
+    c.code = mivIntrinsic::DO_LOOPS;
+    c.started = true;
+    c.phase = 0;
+    c.step = 0;
+    c.counter = counter;
+    c.end = end;
+    // The loop's body object as its push makes it (as PushInPlace: its
+    // bytes, the hold taken above, its action stepped).
+    std::memcpy(static_cast<void*>(&c.body), static_cast<const void*>(&e[1]), sizeof(mivObject));
+    c.body.AdvanceAction(mivAction::POBSTK);
+    hold.sequence = nullptr;
     run.object = &c.body;
     run.home = nullptr;
     return LoopsAtOnce::kRun;
@@ -3720,6 +3838,14 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // A body of stack work alone, at once (the levels
                             // of the name, the body and a step in it).
                             continue;
+                        } else if (form != nullptr && form->calledLoop && levelRoom(6)) {
+                            // A loop written in a procedure, at once (the
+                            // levels of the name, the body, the command, the
+                            // loop's body and its operation).
+                            const LoopsAtOnce loop = RunCalledLoop(interpreter, frames, *body, *form, source, run);
+                            if (loop == LoopsAtOnce::kRun) goto control_run;
+                            frame = &frames.back();  // (room for frames was made)
+                            if (loop == LoopsAtOnce::kEnded) continue;
                         }
                         if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
                         break;

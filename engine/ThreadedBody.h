@@ -227,6 +227,10 @@ public:
     uint32_t decidedPlaceB = 0;
     int32_t decidedValueA = 0;
     int32_t decidedValueB = 0;
+    // A body that is a count (INT), a loop body (PROC) and DO_LOOPS: a loop
+    // written in a procedure, run at once through its name where it can
+    // (engine/Execute.cpp RunCalledLoop).
+    bool calledLoop = false;
     // A body that is one SWITCH: a list and a comparison pushed, the key,
     // the command (-1: another body). kSwitchCopied: the key is a copy
     // (INT n, COPY_ANY), else a number pushed (three elements before the
@@ -342,9 +346,8 @@ struct mivBodyFrame {
     alignas(8) unsigned char object[24];
     // kCallBody: the frame stands for the call routine's frame below it too
     // (`outer`, the routine, held; `outerCount`, its element count when
-    // entered): the change count of the routine when entered, and the
-    // bytes of the entry object it ran as (as a kEntry frame's `object`).
-    uint64_t routineChanges;
+    // entered): the bytes of the entry object it ran as (as a kEntry
+    // frame's `object`).
     alignas(8) unsigned char routineObject[24];
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/CompactMiv.h"
 #include "engine/DebugSlot.h"
@@ -584,6 +585,30 @@ struct mivTranslator::GroupRun {
     uint32_t releasedUnits = 0;
     uint32_t narrowTo = 0;
     uint32_t narrowRoom = 0;  // the text's units
+    // What the bracket check finds in the group read so far, gathered as
+    // its nodes are looked at (the check then walks no node): the pairs of
+    // each kind's opener and closer, the openers of all kinds not closed
+    // in proper nesting, whether the brackets nest properly and the group
+    // holds grouping markers or an XMIV marker; the group's nodes counted
+    // before the first place a group could have ended (tokens counts on).
+    struct BracketFacts {
+        std::vector<qelNode*> openOfCode[3];
+        std::vector<const qelNode*> open;
+        std::vector<std::pair<qelNode*, qelNode*>> pairs;
+        bool nests = true;
+        bool markers = false;
+        bool xmiv = false;
+        uint64_t nodesBefore = 0;
+        void Clear() {
+            for (auto& o : openOfCode) o.clear();
+            open.clear();
+            pairs.clear();
+            nests = true;
+            markers = false;
+            xmiv = false;
+            nodesBefore = 0;
+        }
+    } brackets;
     // Per pass: the steps taken and the tree sizes at the start, over all
     // groups; the same for statement preparation.
     uint64_t passSteps[30] = {};
@@ -636,34 +661,92 @@ void mivTranslator::TallyPass(int32_t pass, uint64_t nodes) noexcept {
     groups_->passNodes[pass] += nodes - (sentinel && nodes > 0 ? 1 : 0);
 }
 
+namespace {
+
+// One bracket as the bracket check's second walk takes it: the pair of its
+// kind linked (noted), the proper nesting of all kinds followed.
+template <class Facts>
+void GatherBracket(Facts& facts, const qelNode* n, uint16_t t, intptr_t v) {
+    auto* node = const_cast<qelNode*>(n);
+    std::vector<qelNode*>& openOfCode = facts.openOfCode[t - mivTok::SQUARE];
+    if (v == 1) {
+        openOfCode.push_back(node);
+        facts.open.push_back(node);
+        return;
+    }
+    qelNode* opener = nullptr;
+    if (v == 2 && !openOfCode.empty()) {
+        opener = openOfCode.back();
+        openOfCode.pop_back();
+        facts.pairs.emplace_back(opener, node);
+    }
+    if (v != 2 || facts.open.empty() || facts.open.back() != opener)
+        facts.nests = false;
+    else
+        facts.open.pop_back();
+}
+
+}  // namespace
+
+bool mivTranslator::BracketsOfGroup() {
+    // Only for a group every node of which was looked at as it was read,
+    // with every bracket closed after its opener (TranslateGroup).
+    if (groups_ == nullptr || !bracketsBalanced_) return false;
+    GroupRun::BracketFacts& facts = groups_->brackets;
+    for (const auto& [opener, closer] : facts.pairs) {
+        closer->SetBackwardPartner(opener);
+        opener->SetForwardPartner(closer);
+    }
+    treeHasXmiv_ = startsInXmiv_ || facts.xmiv;
+    markersPossible_ = facts.markers;
+    nestsAfterPass_ = facts.nests && facts.open.empty();
+    // The group's nodes: those looked at, and the copy of the last ";" of
+    // the group before.
+    nodeCount_ = facts.nodesBefore + groups_->tokens + (groups_->sentinel != nullptr ? 1 : 0);
+    return true;
+}
+
 mivResult mivTranslator::StatementTokenized(mivParseList* list) {
     if (groups_ == nullptr || list == nullptr) return mivRC::SUCCESS;
     GroupRun& run = *groups_;
     if (run.released) return mivRC::SUCCESS;
     const qelNode* n = run.scanned != nullptr ? run.scanned->Next() : list->First();
+    GroupRun::BracketFacts& facts = run.brackets;
+    // Not once a closer came first or the nesting went too deep (no group
+    // is made from there on).
+    bool gather = !run.unbalanced && !run.tooDeep;
     for (; n != nullptr; n = n->Next()) {
         run.scanned = n;
         ++run.tokens;
         const uint16_t t = n->GetType();
         if (t >= mivTok::SQUARE && t <= mivTok::PAREN) {
             const intptr_t v = n->GetValue();
+            // The bracket check's second walk, on this node (CheckBrackets).
+            if (gather) GatherBracket(facts, n, t, v);
             if (v == mivTok::OPEN) {
                 ++run.depth[t - mivTok::SQUARE];
                 if (++run.nesting > kMaxNesting && !run.tooDeep && !run.unbalanced) {
                     const auto* tok = static_cast<const mivParseNode*>(n);
                     run.tooDeep = true;
+                    gather = false;
                     run.tooDeepOffset = tok->offset;
                     run.tooDeepLength = tok->Length();
                 }
             } else if (v == mivTok::CLOSE) {
                 --run.nesting;
-                if (--run.depth[t - mivTok::SQUARE] < 0) run.unbalanced = true;
+                if (--run.depth[t - mivTok::SQUARE] < 0) {
+                    run.unbalanced = true;
+                    gather = false;
+                }
             }
         } else if (t == mivTok::T_CMD) {
             const std::u16string_view text = static_cast<const mivParseNode*>(n)->TextView();
-            if (text == kXmivMarkerName) run.xmivAtEnd = run.sawXmiv = true;
+            if (text == kXmivMarkerName) run.xmivAtEnd = run.sawXmiv = facts.xmiv = true;
             else if (text == kMivMarkerName) run.xmivAtEnd = false;
         }
+        // (The tokenizer makes no grouping marker, code 100: a group holds
+        // none, facts.markers stays false; debug builds' bracket check
+        // compares.)
     }
     if (run.tooDeep) {
         // A mismatch needs the whole tree to be named: the tokenizing ends
@@ -675,12 +758,14 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
         list->DeleteNodes();
         run.scanned = nullptr;
         run.sentinel = nullptr;
+        run.brackets.Clear();
         return mivRC::SUCCESS;
     }
     if (!run.sawXmiv || run.unbalanced || run.tokens < groupTokens || run.depth[0] != 0 || run.depth[1] != 0 || run.depth[2] != 0)
         return mivRC::SUCCESS;
     if (run.groups == 0 && !run.firstPlacePassed) {
         run.firstPlacePassed = true;
+        run.brackets.nodesBefore += run.tokens;
         run.tokens = 0;
         return mivRC::SUCCESS;
     }
@@ -788,6 +873,7 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
     NarrowRead(run, next->offset + next->Length());
     run.scanned = next;
     run.tokens = 0;
+    run.brackets.Clear();
     run.xmivAtStart = run.xmivAtEnd;
     return true;
 }

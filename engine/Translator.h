@@ -306,6 +306,7 @@ private:
     // Pairs the brackets of the tree and checks their nesting depth (and
     // counts its nodes into nodeCount_).
     [[nodiscard]] mivResult CheckBrackets(qelNodeList& tree, qelNode*& failNode);
+    [[gnu::noinline]] mivResult CheckBracketsByWalks(qelNodeList& tree, qelNode*& failNode);
     // The clean-up walks after the passes; fails (BAD_SYNTAX, failNode where
     // it stopped) when statement preparation runs out of steps.
     [[nodiscard]] mivResult CleanUp(qelNodeList& tree, qelNode*& failNode);
@@ -371,6 +372,10 @@ private:
     struct GroupRun;
     bool GroupsApply(const mivParseList& list) const;
     [[nodiscard]] mivResult TranslateInGroups(mivParseList& list, const char16_t* text, mivDefinitions& defs);
+    // The bracket check of a group from what was gathered as its nodes
+    // were read (pairs linked, nesting, XMIV and grouping markers, the
+    // count): false where that does not cover the tree.
+    bool BracketsOfGroup();
     // The tokenizer read a ";": the group is translated once it is large
     // enough and closes every bracket.
     [[nodiscard]] mivResult StatementTokenized(mivParseList* list) override;
@@ -402,6 +407,13 @@ private:
         uint64_t offNodes = 0;
     };
     FirstWalk firstWalk_;
+    // The grouping markers of the tree in its order, gathered by the walk
+    // of pass 29 for clean-up (markersGathered_: all of them, and the tree
+    // was not edited since); at most kMarkersGathered.
+    void NoteMarker(qelNode* marker);
+    std::vector<qelNode*> markers_;
+    bool markersGathered_ = false;
+    static constexpr size_t kMarkersGathered = size_t{1} << 15;
     // Pass 2 on a tree where it rewrites nothing, without its walk: the
     // steps and the state that the walk leaves (RunPass).
     void PassOverUnchanged(qelNodeList& tree);

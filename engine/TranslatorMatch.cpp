@@ -1237,23 +1237,31 @@ bool mivTranslator::LinkPending(qelNode* node) {
             if (p == n) return true;
         return false;
     };
-    for (qelNode* n = forward ? node->Next() : node->Prev(); n != nullptr;) {
-        if (n == other) {
-            if (forward) SetPair(node, other);
-            else SetPair(other, node);
-            std::erase_if(pending_, [&](const qelNode* p) { return p == node || p == other; });
-            return true;
+    // One walk per direction; only brackets and markers are looked at
+    // further (IsOpener / IsCloser, then pending_).
+    auto walk = [&]<bool kForward>() {
+        for (qelNode* n = kForward ? node->Next() : node->Prev(); n != nullptr;) {
+            if (n == other) {
+                if (kForward) SetPair(node, other);
+                else SetPair(other, node);
+                std::erase_if(pending_, [&](const qelNode* p) { return p == node || p == other; });
+                return true;
+            }
+            const uint16_t t = n->GetType();
+            if (t == 100 || static_cast<uint16_t>(t - 35) <= 2) {
+                const intptr_t v = n->GetValue();
+                if ((v == 1 || v == 2) && !pending(n)) {
+                    if ((v == 1) != kForward) return false;
+                    qelNode* partner = kForward ? n->GetForwardPartner() : n->GetBackwardPartner();
+                    if (partner == n) return false;
+                    n = partner;
+                }
+            }
+            n = kForward ? n->Next() : n->Prev();
         }
-        const bool opener = IsOpener(n);
-        if ((opener || IsCloser(n)) && !pending(n)) {
-            if (opener != forward) return false;
-            qelNode* partner = forward ? n->GetForwardPartner() : n->GetBackwardPartner();
-            if (partner == n) return false;
-            n = partner;
-        }
-        n = forward ? n->Next() : n->Prev();
-    }
-    return false;
+        return false;
+    };
+    return forward ? walk.template operator()<true>() : walk.template operator()<false>();
 }
 
 void mivTranslator::LinkMarker(qelNode* node) {

@@ -1089,7 +1089,15 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                        (PassesOfWord(Tok(n)->TextView()) & passBit) != 0;
             else if constexpr (kKind == 27) return type == 101;
             // (Pass 29 only looks for a reserved word.)
-            else return static_cast<uint16_t>(type - 24) <= 3 && IsReservedWordView(Tok(n)->TextView());
+            else {
+                // (It also gathers the grouping markers for clean-up, which
+                // comes next and removes them in the tree's order.)
+                if (type == 100) [[unlikely]] {
+                    NoteMarker(n);
+                    return false;
+                }
+                return static_cast<uint16_t>(type - 24) <= 3 && IsReservedWordView(Tok(n)->TextView());
+            }
         };
         // The list's tail sentinel: the next link of its last node.
         const qelNodeBase* const tail = tree.First() != nullptr ? tree.Last()->GetNextLink() : nullptr;
@@ -1160,6 +1168,8 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                     // (Pass 2 takes nothing here; the words are looked for.)
                     ++first.offNodes;
                     if (type == 24 || type == 101) note(type, n);
+                } else if constexpr (kKind == 29) {
+                    if (type == 100) NoteMarker(n);
                 }
                 n = n->Next();
                 continue;
@@ -1209,7 +1219,23 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     if (pass == 2) return walk.template operator()<2>();
     if (pass >= 3 && pass <= 26) return walk.template operator()<3>();
     if (pass == 27 || pass == 28) return walk.template operator()<27>();
-    return walk.template operator()<29>();
+    markers_.clear();
+    markersGathered_ = currentTree_ == &tree;
+    const mivResult result = walk.template operator()<29>();
+    if (result != 0) markersGathered_ = false;
+    return result;
+}
+
+void mivTranslator::NoteMarker(qelNode* marker) {
+    if (!markersGathered_) return;
+    // A tree of very many markers is walked for them instead (the list's
+    // room stays small).
+    if (markers_.size() >= kMarkersGathered) {
+        markersGathered_ = false;
+        markers_.clear();
+        return;
+    }
+    markers_.push_back(marker);
 }
 
 void mivTranslator::PassOverUnchanged(qelNodeList& tree) {
@@ -1233,6 +1259,15 @@ void mivTranslator::PassOverUnchanged(qelNodeList& tree) {
 }
 
 mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
+#ifdef NDEBUG
+    // A group of statements read whole had its brackets checked as its
+    // nodes were read (below: what the walks find).
+    if (BracketsOfGroup()) return 0;
+#endif
+    return CheckBracketsByWalks(tree, failNode);
+}
+
+mivResult mivTranslator::CheckBracketsByWalks(qelNodeList& tree, qelNode*& failNode) {
     static constexpr uint16_t kCodes[3] = {35, 36, 37};
     // A first walk checks the pairs (a depth per code); a mismatch takes the
     // list's own pairing, which names the failing node and leaves the links
@@ -1265,7 +1300,13 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
     // code), finds whether the brackets nest properly together (the linear
     // "L" of the first pass needs that; see LinkPending), checks the depth
     // and counts the nodes (the passes keep the count as they edit,
-    // nodeCount_).
+    // nodeCount_). A group of statements had all that found as its nodes
+    // were read (debug builds walk as well and compare).
+#ifndef NDEBUG
+    const bool fromGroup = BracketsOfGroup();
+    const bool groupXmiv = treeHasXmiv_, groupMarkers = markersPossible_, groupNests = nestsAfterPass_;
+    const uint64_t groupNodes = nodeCount_;
+#endif
     std::vector<qelNode*> openOfCode[3];
     int32_t depth = 0;
     std::vector<const qelNode*> open;
@@ -1293,6 +1334,7 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
         } else if (v == 2 && !openOfCode[t - 35].empty()) {
             qelNode* opener = openOfCode[t - 35].back();
             openOfCode[t - 35].pop_back();
+            assert(!fromGroup || (n->GetBackwardPartner() == opener && opener->GetForwardPartner() == n));
             n->SetBackwardPartner(opener);
             opener->SetForwardPartner(n);
         }
@@ -1309,11 +1351,16 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
         }
     }
     if (tooDeep != nullptr) {
+        assert(!fromGroup);
         failNode = tooDeep;
         return mivRC::BAD_SYNTAX;
     }
     nestsAfterPass_ = nests && open.empty();
     nodeCount_ = count;
+#ifndef NDEBUG
+    assert(!fromGroup || (treeHasXmiv_ == groupXmiv && markersPossible_ == groupMarkers &&
+                          nestsAfterPass_ == groupNests && nodeCount_ == groupNodes));
+#endif
     return 0;
 }
 
@@ -1337,15 +1384,32 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
     // one, and the walk holds only the node after it), so that their room
     // serves the nodes statement preparation makes. A tree that had none
     // and that no pass or hook edited (MIV text) is not walked for them.
-    const qelNodeBase* const tail = TailOf(tree);
-    for (qelNode* n = markersPossible_ ? tree.First() : nullptr; n != nullptr;) {
-        qelNode* next = NextUpTo(n, tail);
-        if (n->GetType() == 100) {
-            RemoveNode(n);
+    // Pass 29, the last one, gathered them as it went over the tree and
+    // edited nothing: they go in the same order without a walk.
+    if (markersGathered_ && markersPossible_) {
+#ifndef NDEBUG
+        size_t k = 0;
+        for (const qelNode* n = tree.First(); n != nullptr; n = n->Next())
+            if (n->GetType() == 100) assert(k < markers_.size() && markers_[k++] == n);
+        assert(k == markers_.size());
+#endif
+        for (qelNode* marker : markers_) {
+            RemoveNode(marker);
             if (removed_.size() >= kFreeRemovedAt) FreeRemoved();
         }
-        n = next;
+    } else {
+        const qelNodeBase* const tail = TailOf(tree);
+        for (qelNode* n = markersPossible_ ? tree.First() : nullptr; n != nullptr;) {
+            qelNode* next = NextUpTo(n, tail);
+            if (n->GetType() == 100) {
+                RemoveNode(n);
+                if (removed_.size() >= kFreeRemovedAt) FreeRemoved();
+            }
+            n = next;
+        }
     }
+    markers_.clear();
+    markersGathered_ = false;
     FreeRemoved();
     // Blocks and sequences whose brackets cross (a "[" closed inside a "{"
     // that it opened) make the preparation come back to items it has
@@ -1382,8 +1446,13 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
     lastPrepSteps_ = prepBudget - prepSteps_;
     prepSteps_ = kUnboundedPrep;
     prepStopNode_ = nullptr;
-    const qelNodeBase* const lastTail = TailOf(tree);
-    for (qelNode* n = tree.First(); n != nullptr; n = NextUpTo(n, lastTail)) n->ResetPartners();
+    // A group of statements goes to the compact form, which reads no
+    // partner links, and its nodes are deleted right after: their links
+    // are left as they are.
+    if (groups_ == nullptr) {
+        const qelNodeBase* const lastTail = TailOf(tree);
+        for (qelNode* n = tree.First(); n != nullptr; n = NextUpTo(n, lastTail)) n->ResetPartners();
+    }
     tree.SetSearchPosition(nullptr);
     return result;
 }
@@ -1427,6 +1496,7 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
     keywordsMade_ = false;
     firstWalk_ = FirstWalk{};
     bool firstWalkServes = false;
+    markersGathered_ = false;
     if (result != 0) nestsAfterPass_ = false;
     for (int32_t pass = 1; pass <= 29 && result == 0; ++pass) {
         if (pass == 27 && (options & kSkipArgumentChecks) != 0) continue;

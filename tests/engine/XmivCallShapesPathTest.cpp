@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/AppInterpreter.h"
+#include "engine/CycleCollector.h"
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
 #include "engine/Translator.h"
@@ -103,6 +104,17 @@ TEST(MivXmivCallShapes, LibraryNamesChangedBetweenPasses) {
           "g := @:FntDef [ \"a\" ] { `@:Dupl `new_dict_item \"@:Dupl\" { `pop , 8 } , `a , `@:Dupl } ;",
           "X:do i from 1 to 3 { x := g(i) ; n := f(n) ; } ; x ; n ;"},
          nullptr},
+        {"the call routine hidden inside a call, then that call's end",
+         {"X:f := fnt: (a) { (a + 1) ; } ; n := 0 ; do i from 1 to 3 { n := f(n) ; } ;",
+          "g := @:FntDef [ \"a\" ] { `@:Call `new_dict_item \"@:Call\" { `pop , `pop , 9 } , `@:Call `f `a , 5 } ;",
+          "X:do i from 1 to 3 { x := g(i) ; n := f(n) ; } ; x ; n ;"},
+         nullptr},
+        {"the call routine redefined inside a call, errors after it",
+         {"X:f := fnt: (a) { (a + 1) ; } ; n := 0 ; do i from 1 to 3 { n := f(n) ; } ;",
+          "g := @:FntDef [ \"a\" ] { `@:Call `f `a , `new_dict_item \"@:Call\" { `pop , `pop , 9 } , `set_stack 3 ,"
+          " `pop , `set_stack 1 , `@:Call `f `a } ;",
+          "X:do i from 1 to 2 { x := g(i) ; } ; x ; n := f(n) ; n ;"},
+         nullptr},
         {"an if and a call with the library dictionary replaced in place",
          {"X:f := fnt: (a) { if (a > 1) then { (a * 2) ; } else { a ; } endif ; } ; do i from 1 to 3 { x := f(i) ; } ;",
           "set_stack 3 ; copy 2 ; set_stack 1 ;", "X:do i from 1 to 3 { x := f(i) ; } ; x ;"},
@@ -186,8 +198,9 @@ TEST(MivXmivCallShapes, BodiesOfOneOperation) {
     // Operations over the arguments themselves, done with no dictionary:
     // which argument a name stands for, arguments that are no numbers,
     // parameters named as the function's own entry, operands that name
-    // no parameter, and the function and its arguments let go.
-    ExpectSame({
+    // no parameter, and the function and its arguments let go (every
+    // container the scripts made is gone once the interpreter is).
+    const std::vector<Case> overArguments = {
         {"two parameters of the same name: the last one is found",
          {"X:f := fnt: (a a) { (a - 1) ; } ; s := 0 ; do i from 1 to 4 { s := (s + f(i 10)) ; } ; s ;"}, "36"},
         {"the order of the arguments, each operand a parameter",
@@ -205,6 +218,12 @@ TEST(MivXmivCallShapes, BodiesOfOneOperation) {
          {"X:f := fnt: (a b) { (b + 1) ; } ; x := f(1 2) ; y := f(1 \"t\") ; z := f(1 [ 3 ]) ;"}, nullptr},
         {"a parameter named as the function's entry",
          {"g := @:FntDef [ \"@:~f\" ] { `( `@:~f `+ 1 `) } ;", "X:x := g(4) ; y := g(5) ;"}, nullptr},
+        {"a parameter made no text in place after calls",
+         {"g := @:FntDef [ \"a\" ] { `( 2 `* 3 `) } ;",
+          "X:f := fnt: (a) { (a + 1) ; } ; do i from 1 to 3 { x := f(i) ; w := g(i) ; } ;",
+          "f ; 1 ; get ; 5 ; 1 ; put ; pop ; pop ; g ; 1 ; get ; 5 ; 1 ; put ; pop ; pop ;",
+          "X:y := f(2) ; do i from 1 to 2 { z := f(i) ; } ;", "X:v := g(2) ; do i from 1 to 2 { u := g(i) ; } ;"},
+         nullptr},
         {"the operand names the function's entry",
          {"g := @:FntDef [ \"a\" ] { `( `@:~f `+ `a `) } ;", "X:x := g(4) ;"}, nullptr},
         {"the operator after both operands",
@@ -218,7 +237,15 @@ TEST(MivXmivCallShapes, BodiesOfOneOperation) {
          {"X:a := 7 ; f := fnt: (a) { (a + 1) ; } ; g := fnt: (b) { (a + b) ; } ; s := 0 ;"
           " do i from 1 to 3 { s := (s + f(i)) ; s := (s + g(i)) ; a := (a + 1) ; } ; s ; a ;"},
          nullptr},
-    });
+    };
+    ExpectSame(overArguments);
+    for (const bool debugger : {false, true}) {
+        for (const Case& c : overArguments) {
+            const size_t before = mivLiveContainers();
+            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
+            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
+        }
+    }
     ExpectSame({{"a debugger attached between calls",
                  {"X:f := fnt: (a) { (a * 3) ; } ;"
                   " main := fnt: () { s := 0 ; do i from 1 to 6 { s := (s + f(i)) ; if (i = 3) then { custom 9105 ; } endif ; } ; s ; } ;"},
