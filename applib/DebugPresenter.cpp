@@ -192,9 +192,13 @@ void aTerminalDebugPresenter::PausedChanged(mivDebugDialog& dialog, bool shown) 
         const bool atEnd = IsLanguageMarker(token);
         const plat::String place = MarkedPlace(dialog, *viewer_, !atEnd);
         if (atEnd) {
-            // The end of a text (its closing marker): no line of the user's.
+            // A text's opening or closing marker: no line of the user's. The
+            // opening one has nothing but blanks before it.
+            const bool atStart =
+                start <= text.size() &&
+                text.substr(0, start).find_first_not_of(u" \t\r\n") == std::u16string_view::npos;
             Write(viewer_->GetTitle());
-            WriteAscii(" | (end of the script)\n");
+            WriteAscii(atStart ? " | (start of the script)\n" : " | (end of the script)\n");
             if (!place.IsEmpty()) {
                 Write(place);
                 WriteAscii("\n");

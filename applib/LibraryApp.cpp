@@ -6,6 +6,7 @@
 #include "foundation/BufferedFile.h"
 #include "foundation/FatalError.h"
 #include "foundation/FilePath.h"
+#include "foundation/TextFile.h"
 #include "platform/CodeFolder.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
@@ -190,9 +191,10 @@ void aLibraryApp::WriteLogLine(const plat::String& text) {
     const plat::String line = FormatLogLine(text);
     qelGuardedEntry(
         [&] {
-            // A script or setting file of the run is never the log: the
-            // line is refused as by a file that may not be written.
-            if (ReadsFile(logPath))
+            // A script or setting file of the run, or a file that is no
+            // text, is never the log: the line is refused as by a file
+            // that may not be written.
+            if (ReadsFile(logPath) || qelTextFile::IsNoTextFile(logPath))
                 qelFatalError::Raise(qelErrFileWrite, 0, logPath,
                                      new plat::FileError(plat::ERROR_ACCESS_DENIED,
                                                          plat::FullFilePath(logPath)));

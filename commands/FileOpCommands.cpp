@@ -139,6 +139,15 @@ uint32_t CopyContent(const plat::String& source, const plat::String& target) {
     return error;
 }
 
+// Whether two paths lead to the same file (by any name, link or hard link).
+bool SameFile(const plat::String& first, const plat::String& second) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(plat::PathToNative(first).c_str(), &a) == 0 &&
+           ::stat(plat::PathToNative(second).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 // The steps of 220 after the arguments; leaves the message of the first
 // failure in the failure text.
 void CopyPath(const plat::String& sourceText, const plat::String& targetText, int32_t options) {
@@ -162,11 +171,14 @@ void CopyPath(const plat::String& sourceText, const plat::String& targetText, in
         }
         // A link keeps its place and a file with other names keeps being
         // theirs: the backup is a copy of the content, and the copy below
-        // writes through to the same file. Any other target moves aside.
+        // writes through to the same file. So does a target that is the
+        // source itself: moved aside, it would leave no source to copy.
+        // Any other target moves aside.
         plat::String resolved;
         const bool linked = !plat::ResolveFileLinks(target.Text(), &resolved) ||
                             resolved != target.Text() ||
-                            plat::GetFileLinkCount(target.Text()) > 1;
+                            plat::GetFileLinkCount(target.Text()) > 1 ||
+                            SameFile(source.Text(), target.Text());
         if (linked) {
             if (const uint32_t error = CopyContent(target.Text(), backup.Text())) {
                 ReportFailure(error, backup.Text());

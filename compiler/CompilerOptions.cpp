@@ -1,6 +1,7 @@
 #include "compiler/CompilerOptions.h"
 
 #include "compiler/CompilerApp.h"
+#include "foundation/TextFile.h"
 #include "platform/Chars.h"
 #include "platform/File.h"
 
@@ -29,6 +30,7 @@ plat::String ErrorLines(qelStringList& errors) {
 }
 
 qelFilePath Absolute(const plat::String& path) { return qelFilePath(path).GetFullPath(); }
+
 
 }  // namespace
 
@@ -195,7 +197,7 @@ int aCompilerOptions::AcceptArgSet(qelArgEntry* result, const plat::String& text
         logBasePath = logBasePath.GetFullPath();
     }
 
-    if (!autoLog && LogIsReadBySet()) {
+    if (!autoLog && (LogIsReadBySet() || qelTextFile::IsNoTextFile(logFilePath.Text()))) {
         // Never appended to: the Desktop log takes over until the next
         // accepted set, as for a log that cannot be created.
         const plat::String failing = logFilePath.Text();

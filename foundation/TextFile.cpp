@@ -1,9 +1,15 @@
 #include "foundation/TextFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/LargeBlocks.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -458,4 +464,28 @@ uint8_t* qelTextFile::GetSingleByteText() {
     order_ = qelByteOrderNone;
     bomFlag_ = false;
     return GetBytes();
+}
+
+bool qelTextFile::IsNoTextFile(const plat::String& path) {
+    constexpr size_t kLook = 64 * 1024;
+    const std::string native = plat::PathToNative(path);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string bytes(kLook, '\0');
+    const ssize_t got = ::read(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    if (got <= 0) return false;
+    bytes.resize(static_cast<size_t>(got));
+    // The whole file is read when it is shorter: nothing was cut then.
+    const size_t cuts = bytes.size() < kLook ? 0 : 3;
+    for (size_t cut = 0; cut <= cuts; ++cut) {
+        qelTextFile text;
+        text.Assign(static_cast<const void*>(bytes.data()), static_cast<uint32_t>(bytes.size() - cut),
+                    true);
+        text.DetectEncoding(false, true);
+        if (text.GetKind() != qelTextKindUnknown) return false;
+    }
+    return true;
 }

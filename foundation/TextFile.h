@@ -32,6 +32,12 @@ public:
     // 05 06 11-16 nor the unassigned 1252 bytes 81 8D 8F 90 9D.
     void DetectEncoding(bool stripBOM, bool checkForbiddenBytes);
 
+    // True when the path names an ordinary file whose beginning is no text
+    // of any encoding (a compiled script, an image): a log must not take
+    // lines there. Its first 64 KB decide; a character cut at their end is
+    // left out. A missing, empty or other kind of file answers false.
+    static bool IsNoTextFile(const plat::String& path);
+
     // In-place conversions: return the data, or null when the kind is
     // unknown or the conversion fails (the text is then left as it was).
     // Conversion to code page 1252 never fails for characters the code page

@@ -207,6 +207,27 @@ TEST_F(AppXMIV, ALogThatIsAScriptOfTheRunTakesNoLine) {
     EXPECT_TRUE(Contains(r.err, "XMIV error (MIV:3): FEW_STACK_ARGS")) << r.err;
 }
 
+TEST_F(AppXMIV, ALogThatIsNoTextTakesNoLine) {
+    // A log file that holds no text (a compiled script, other binary
+    // bytes) stays as it was and the refused line is reported; a UTF-16
+    // log takes the line as before.
+    const std::string binary("\x00\xDC\xDC\x00" "binary", 10);  // no encoding holds it
+    Put("work/old.bmiv", binary);
+    env_["XMIV_PROBE_LOG"] = "old.bmiv";
+    const ProcessResult r = Probe("fail");
+    EXPECT_EQ(Get("work/old.bmiv"), binary);
+    EXPECT_TRUE(Contains(r.err, "The file \"old.bmiv\" cannot be written")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "XMIV error (MIV:3): FEW_STACK_ARGS")) << r.err;
+    const std::string text = Utf16("earlier\r\n");
+    Put("work/text.log", text);
+    env_["XMIV_PROBE_LOG"] = "text.log";
+    Probe("silent");
+    env_.erase("XMIV_PROBE_LOG");
+    const std::string log = Get("work/text.log");
+    EXPECT_EQ(log.compare(0, text.size(), text), 0) << log;
+    EXPECT_TRUE(Contains(log, Utf16("] XMIV error (MIV:3): FEW_STACK_ARGS"))) << log;
+}
+
 TEST_F(AppXMIV, SilentReportsOnlyToTheLog) {
     const ProcessResult r = Probe("silent");
     EXPECT_EQ(r.status, 0) << r.err;

@@ -377,6 +377,55 @@ TEST_F(OutputSafetyProgramTest, ALogThatIsAFileTheSetReadsIsRefused) {
     }
 }
 
+TEST_F(OutputSafetyProgramTest, ALogThatIsNoTextIsRefused) {
+    // A LOG_FILE= naming a file that is no text (an earlier compiled
+    // script, other binary bytes) is left as it was: error 13 names it and
+    // the records go to the Desktop log. Text logs of any encoding, and one
+    // whose first 64 KB end inside a character, take the records as before.
+    const std::string binary("\x00\xDC\xDC\x00" "binary", 10);  // no encoding holds it
+    std::string longText(64 * 1024 - 1, 'x');
+    longText += "\xC3\xA9 and more\r\n";
+    const ProgramResult compiled =
+        RunCompiler(dir_.Dir(), {"BINARY", "SRC_FILES=a.miv", "OUT_FILE=old.bmiv", "NO_EXIT_MSG"});
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+    struct Case {
+        const char* name;
+        std::string content;  // empty: the compiled script
+        bool refused;
+    };
+    const Case cases[] = {
+        {"old.bmiv", "", true},
+        {"binary.log", binary, true},
+        {"utf8.log", "caf\xC3\xA9\r\n", false},
+        {"utf16.log", std::string("\xFF\xFEo\0k\0\r\0\n\0", 10), false},
+        {"long.log", longText, false},
+    };
+    const std::string desktopLog = ".home/Desktop/XMIVCompiler.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(dir_.Native(desktopLog).c_str());
+        if (!c.content.empty()) dir_.Put(c.name, c.content);
+        const std::string before = dir_.Get(c.name);
+        ASSERT_FALSE(before.empty());
+        const ProgramResult r = RunCompiler(
+            dir_.Dir(), {"INSTR", "SRC_FILES=b.miv", "OUT_FILE=out/*.?",
+                         std::string("LOG_FILE=") + c.name, "NO_EXIT_MSG"});
+        const std::string log = dir_.Get(desktopLog);
+        if (c.refused) {
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(dir_.Get(c.name), before);
+            EXPECT_NE(log.find("Application Error (APP:13)"), std::string::npos) << log << r.err;
+            EXPECT_NE(log.find("*** SUCCESS ***"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            const std::string after = dir_.Get(c.name);
+            EXPECT_EQ(after.compare(0, before.size(), before), 0);
+            EXPECT_GT(after.size(), before.size());
+            EXPECT_EQ(log.find("APP:13"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(OutputSafetyProgramTest, ALinkPlantedInASharedFolderLeadsNoOutputElsewhere) {
     xmivtest::LocalUser planter;
     std::string why;

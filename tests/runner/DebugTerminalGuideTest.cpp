@@ -66,6 +66,31 @@ TEST(DebugTerminalGuide, HintNameLineAndTheEndOfTheScript) {
     EXPECT_EQ(hints, 1u) << out;
 }
 
+TEST(DebugTerminalGuide, TheOpeningMarkerIsTheStartOfTheScript) {
+    // The first step into a script stops at its opening marker: the start
+    // of the script, never its end (which only the closing marker is).
+    xmivtest::TempDir dir;
+    ASSERT_TRUE(dir.Made());
+    dir.Put("t.miv", "1;\n");
+    const std::string folder = dir.Dir();
+    xmivtest::PtyChild child(
+        [&] { return Exec(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"}); });
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    child.Type("s");
+    ASSERT_TRUE(child.WaitFor("  0  EXEC: CMD:@@MIV-V1@@\r\n")) << child.Output();
+    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    EXPECT_NE(child.Output().find("SOURCE | (start of the script)\r\nScript: t.miv\r\n"),
+              std::string::npos)
+        << child.Output();
+    EXPECT_EQ(child.Output().find("(end of the script)"), std::string::npos) << child.Output();
+    child.Type("c");
+    ASSERT_TRUE(child.WaitFor("SOURCE | (end of the script)\r\nScript: t.miv\r\n")) << child.Output();
+    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    child.Type("c");
+    EXPECT_EQ(child.Wait(), 0) << child.Output();
+}
+
 TEST(DebugTerminalGuide, FailureLineAgreesWithTheErrorReport) {
     xmivtest::TempDir dir;
     ASSERT_TRUE(dir.Made());
