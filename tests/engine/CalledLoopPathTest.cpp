@@ -28,13 +28,6 @@ using Codes = std::vector<mivResult>;
 
 constexpr uint32_t kAttach = 9731;  // the midway debugger attached from here on
 
-void CompileText(mivCompileContext& context, const std::u16string& text) {
-    mivDebugHooks* const held = mivDebugSlot;
-    mivDebugSlot = nullptr;
-    EXPECT_EQ(context.Compile(text.c_str()), 0u) << Narrow(text);
-    mivDebugSlot = held;
-}
-
 struct Case {
     std::string name;
     std::u16string setup;   // MIV text compiled first (defines p and its names)

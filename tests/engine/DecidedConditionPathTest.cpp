@@ -27,13 +27,6 @@ using Codes = std::vector<mivResult>;
 
 constexpr uint32_t kAttach = 9721;  // the midway debugger attached from here on
 
-void CompileText(mivCompileContext& context, const std::u16string& text) {
-    mivDebugHooks* const held = mivDebugSlot;
-    mivDebugSlot = nullptr;
-    EXPECT_EQ(context.Compile(text.c_str()), 0u) << Narrow(text);
-    mivDebugSlot = held;
-}
-
 // An object pushed before a call: an INT (i), a DEC (d) or a text (s).
 struct Value {
     char kind;

@@ -36,13 +36,6 @@ struct ListCase {
     std::u16string list;  // the elements of IF_THEN's list
 };
 
-void CompileText(mivCompileContext& context, const std::u16string& text) {
-    mivDebugHooks* const held = mivDebugSlot;
-    mivDebugSlot = nullptr;
-    EXPECT_EQ(context.Compile(text.c_str()), 0u) << Narrow(text);
-    mivDebugSlot = held;
-}
-
 // `pick` defined over `list` (alone in its body, or after COPY_TOP and
 // POP), called four times with each argument; before the third call of
 // each argument it is defined again with its first and third pairs

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commands/AppInterpreter.h"
+#include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
@@ -25,6 +26,16 @@
 #include "tests/engine/EngineTestSupport.h"
 
 namespace enginetest {
+
+// Compiles MIV text with the debug slot empty on both paths (the compiler
+// notes source indices only for a debugger: the definitions are then the
+// same on both).
+inline void CompileText(mivCompileContext& context, const std::u16string& text) {
+    mivDebugHooks* const held = mivDebugSlot;
+    mivDebugSlot = nullptr;
+    EXPECT_EQ(context.Compile(text.c_str()), 0u) << Narrow(text);
+    mivDebugSlot = held;
+}
 
 // An object's type, action, attached procedures and source position.
 inline std::string DescribeHeader(const mivObject& o) {

@@ -30,16 +30,6 @@ using Codes = std::vector<mivResult>;
 
 constexpr uint32_t kAttach = 9711;  // the midway debugger attached from here on
 
-// Compiles MIV text with the debug slot empty on both paths (the compiler
-// notes source indices only for a debugger: the definitions are the same
-// on both).
-void CompileText(mivCompileContext& context, const std::u16string& text) {
-    mivDebugHooks* const held = mivDebugSlot;
-    mivDebugSlot = nullptr;
-    EXPECT_EQ(context.Compile(text.c_str()), 0u) << Narrow(text);
-    mivDebugSlot = held;
-}
-
 struct Case {
     std::string name;
     std::u16string setup;  // MIV text compiled first (defines p and its names)

@@ -97,16 +97,6 @@ struct Case {
     bool shallow = false;
 };
 
-// Compiles and runs MIV text with the debug slot empty on both paths (the
-// compiler notes source indices only for a debugger: the definitions are
-// the same on both).
-void CompileText(mivCompileContext& context, const std::u16string& text) {
-    mivDebugHooks* const held = mivDebugSlot;
-    mivDebugSlot = nullptr;
-    EXPECT_EQ(context.Compile(text.c_str()), 0u) << Narrow(text);
-    mivDebugSlot = held;
-}
-
 void RunShape(const Case& c, int32_t maxDepth) {
     const std::string label = c.name + " (bound " + std::to_string(maxDepth) + ")";
     CompareOnBothPaths(label, [&c, maxDepth](HookedInterpreter& in, Codes& codes) {

@@ -84,15 +84,6 @@ std::u16string WithBranch(std::u16string definitions, const std::u16string& bran
 // What happens before the third call.
 enum class Change { kNone, kRedefined, kAttached };
 
-// Compiles MIV text with the debug slot empty on both paths (the compiler
-// notes source indices only for a debugger).
-void CompileText(mivCompileContext& context, const std::u16string& text) {
-    mivDebugHooks* const held = mivDebugSlot;
-    mivDebugSlot = nullptr;
-    EXPECT_EQ(context.Compile(text.c_str()), 0u) << Narrow(text);
-    mivDebugSlot = held;
-}
-
 // Runs f four times through `call`: "f" itself (its body the bottom frame
 // of the execution loop), "g", a body that calls f by name, or "g2" to
 // "g7", each a body that calls the one before it (two levels more each).
