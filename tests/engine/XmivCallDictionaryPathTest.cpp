@@ -91,6 +91,23 @@ TEST(MivXmivCallDictionary, RecursionAndReentrantCalls) {
           " r := d(40) ; do i from 1 to 3 { q := d(20) ; } ; r ; q ;"},
          "820 210"},
     });
+    // A dictionary pushed in an if at one depth and popped in a later if of
+    // the same call, in a recursion that the nesting bound ends. The bound is
+    // set: without it the native bound ends the recursion, which the general
+    // path (every body nested in C++) meets at fewer calls than the loop.
+    const std::vector<Case> pushedInAnIf = {
+        {"a dictionary pushed and popped in ifs of a recursive body",
+         {"pd := { `new_dict \"\" 2 , `new_dict_item \"n\" 100 } ; dd := { `set_stack 3 , `pop , `set_stack 1 } ;",
+          "X:f := fnt: (n) { if (n < 1) then { 0 ; exitdo ; } endif ; if (n = 1) then { pd ; } endif ; (n + 1000) ;"
+          " if (n = 1) then { dd ; } endif ; f((n - 1)) ; } ; f(1) ;"},
+         nullptr},
+        {"a dictionary pushed in an if of a recursive body, read by the calls below",
+         {"pd := { `new_dict \"\" 2 , `new_dict_item \"n\" 100 } ;",
+          "X:f := fnt: (n) { if (n < 1) then { 0 ; exitdo ; } endif ; if (n = 3) then { pd ; } endif ;"
+          " (f((n - 1)) + n) ; } ; r := f(5) ; r ;"},
+         nullptr},
+    };
+    for (int32_t depth : {20, 37, 400}) ExpectSameCases(pushedInAnIf, depth);
 }
 
 TEST(MivXmivCallDictionary, WhatTheBodySees) {
