@@ -31,7 +31,6 @@ plat::String ErrorLines(qelStringList& errors) {
 
 qelFilePath Absolute(const plat::String& path) { return qelFilePath(path).GetFullPath(); }
 
-
 }  // namespace
 
 aCompilerOptions::aCompilerOptions(aCompilerApp& app) : app_(app) {}
