@@ -3604,6 +3604,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
             // back before anything that may push or pop frames). The frame
             // itself may move when other runs push frames (the stack grows),
             // so it is found again after an element that ran other objects.
+            // (After such an element its body is read through the frame as
+            // well: kept over those runs, `sequence` takes a register that
+            // the steps' hot paths need.)
             mivBodyFrame* frame = &frames.back();
             mivSequence& sequence = *frame->sequence;
             if (mivDebugSlot != nullptr) [[unlikely]] {
@@ -3996,7 +3999,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         if (result != mivRC::SUCCESS) goto element_result;
                         frame = &frames.back();
                         if (mivDebugSlot != nullptr) frame->fast = 0;
-                        if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
+                        if (frame->sequence->GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
                         continue;
                     }
                     step = frame->steps[index].own;
@@ -4285,7 +4288,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (result != mivRC::SUCCESS) goto element_result;
                     frame = &frames.back();
                     if (mivDebugSlot != nullptr) frame->fast = 0;
-                    if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
+                    if (frame->sequence->GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
                     continue;
                 }
                 case mivStep::kOperator:
@@ -4299,7 +4302,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     }
                     NamesMayHaveChanged(interpreter);  // (a fold of dictionaries adds entries)
                     if (result != mivRC::SUCCESS) goto element_result;
-                    if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
+                    if (frame->sequence->GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
                     continue;
                 case mivStep::kGeneral:
                 step_kGeneral: break;
@@ -4312,12 +4315,12 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 // (A refused frame push may have moved the frames.)
                 frame = &frames.back();
                 frame->index = index;
-                result = ExecuteObject(element, interpreter, &sequence, index);
+                result = ExecuteObject(element, interpreter, frame->sequence, index);
                 NamesMayHaveChanged(interpreter);
                 if (result != mivRC::SUCCESS) goto element_done;
                 frame = &frames.back();
                 if (mivDebugSlot != nullptr) frame->fast = 0;
-                if (sequence.GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
+                if (frame->sequence->GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
             }
         }
     element_result:
