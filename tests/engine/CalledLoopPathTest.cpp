@@ -40,11 +40,7 @@ struct Case {
 PathOutcome RunCase(const Case& c) {
     return CompareOnBothPaths(c.name + (c.bound > 0 ? " (bound " + std::to_string(c.bound) + ")" : ""),
                               [&c](HookedInterpreter& in, Codes& codes) {
-                                  in.hooks[kAttach] = [](HookedInterpreter& h) {
-                                      mivDebugSlot = h.midwayDebugger;
-                                      return mivRC::SUCCESS;
-                                  };
-                                  Define(in, u"attach", Exe(kAttach));
+                                  DefineMidwayAttach(in, kAttach);
                                   mivCompileContext context;
                                   context.SetInterpreter(&in);
                                   CompileText(context, u"defr := { `set_cur_act 4 }; call := { `p }; " + c.setup);

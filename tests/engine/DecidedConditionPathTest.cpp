@@ -76,11 +76,7 @@ PathOutcome RunPick(const std::string& label, Place place, const std::u16string&
                     const std::u16string& again, const Values& below,
                     const std::u16string& branch = u"{ 1 }") {
     return CompareOnBothPaths(label, [&](HookedInterpreter& in, Codes& codes) {
-        in.hooks[kAttach] = [](HookedInterpreter& h) {
-            mivDebugSlot = h.midwayDebugger;
-            return mivRC::SUCCESS;
-        };
-        Define(in, u"attach", Exe(kAttach));
+        DefineMidwayAttach(in, kAttach);
         mivCompileContext context;
         context.SetInterpreter(&in);
         CompileText(context, Pick(place, condition, branch) + kCall);

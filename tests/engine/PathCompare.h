@@ -247,6 +247,16 @@ public:
     mivDebugHooks* midwayDebugger = nullptr;
 };
 
+// Names `attach` an EXE object whose hook, given `code`, attaches the
+// interpreter's midway debugger (a script attaches it where it says so).
+inline void DefineMidwayAttach(HookedInterpreter& in, uint32_t code) {
+    in.hooks[code] = [](HookedInterpreter& h) {
+        mivDebugSlot = h.midwayDebugger;
+        return mivRC::SUCCESS;
+    };
+    Define(in, u"attach", Exe(code));
+}
+
 // What one run of a scenario left behind.
 struct PathOutcome {
     std::vector<mivResult> codes;

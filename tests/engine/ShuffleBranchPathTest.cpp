@@ -95,11 +95,7 @@ PathOutcome RunCase(const Way& way, const Branch& branch, Change change, int32_t
                                                             : "") +
                              (maxDepth > 0 ? " (bound " + std::to_string(maxDepth) + ")" : "");
     return CompareOnBothPaths(name, [&](HookedInterpreter& in, Codes& codes) {
-        in.hooks[kAttach] = [](HookedInterpreter& h) {
-            mivDebugSlot = h.midwayDebugger;
-            return mivRC::SUCCESS;
-        };
-        Define(in, u"attach", Exe(kAttach));
+        DefineMidwayAttach(in, kAttach);
         mivCompileContext context;
         context.SetInterpreter(&in);
         CompileText(context, u"nop_test := 0; g := { `f }; g2 := { `g }; g3 := { `g2 }; g4 := { `g3 }; "
