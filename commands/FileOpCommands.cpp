@@ -70,7 +70,11 @@ uint32_t ReadFileTimes(const plat::String& path, FileTimes& out) {
 // that is later than asked, or earlier by a day or more (more than the
 // rounding of the coarsest file system), was not set.
 uint32_t WriteFileTimes(const plat::String& path, const FileTimes& in) {
-    const std::string native = plat::PathToNative(path);
+    // A change of the file, as a write is: a link another user planted in a
+    // shared folder leads it nowhere.
+    plat::String resolved;
+    if (!plat::ResolveFileLinks(path, &resolved)) return plat::GetLastError();
+    const std::string native = plat::PathToNative(resolved);
     struct timespec times[2] {};
     times[0].tv_sec = in.times[1];
     times[1].tv_sec = in.times[2];

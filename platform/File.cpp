@@ -506,7 +506,11 @@ uint32_t SystemFileSystem::ResolveLinks(const String& path, String* finalPath) {
 }
 
 uint32_t SystemFileSystem::SetPermissions(const String& path, uint32_t permissions) {
-    if (::chmod(Native(path).c_str(), static_cast<mode_t>(permissions & 07777)) != 0)
+    // A change of a file, as a write is: a link another user planted in a
+    // shared folder leads it nowhere (the rule of ResolveLinks).
+    String resolved;
+    if (const uint32_t r = ResolveLinks(path, &resolved); r != ERROR_SUCCESS) return r;
+    if (::chmod(Native(resolved).c_str(), static_cast<mode_t>(permissions & 07777)) != 0)
         return ErrnoResult();
     return ERROR_SUCCESS;
 }

@@ -136,6 +136,8 @@ public:
     virtual uint32_t GetInfo(const String& path, FileInfo* info) = 0;
     // What GetInfo tells, of the file that an open handle holds.
     virtual uint32_t GetOpenInfo(Handle handle, FileInfo* info) = 0;
+    // Sets the permission bits of the file the path leads to; a link on
+    // the way is followed by the rule of ResolveLinks.
     virtual uint32_t SetPermissions(const String& path, uint32_t permissions) = 0;
     // Bytes free for this user on the volume holding the path.
     virtual uint32_t GetFreeSpace(const String& path, uint64_t* freeBytes) = 0;
