@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/Path.h"
 #include "platform/WriteSignal.h"
@@ -173,6 +175,10 @@ String FullFilePath(const String& path) {
 // ---------------------------------------------------------------------------
 // The system's file service
 
+namespace {
+uint32_t CheckFolderLinks(const std::string& path);
+}  // namespace
+
 uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition disposition,
                                 uint32_t permissions, Handle* handle) {
     *handle = kNoHandle;
@@ -207,6 +213,9 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
     // belong to the user or to their folder's owner, which other users
     // cannot replace in a sticky folder.)
     const bool checkLinks = writing && !createNew;
+    // Nor does a link planted as one of the folders on the way.
+    if (writing)
+        if (const uint32_t r = CheckFolderLinks(native); r != ERROR_SUCCESS) return r;
     String resolved = path;
     int fd;
     int err = 0;
@@ -481,12 +490,63 @@ bool MayFollow(const std::string& link, const struct stat& linkInfo) {
     return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid;
 }
 
+// The folders of a full path (all its names but the last) followed as the
+// kernel follows them, links included: ERROR_ACCESS_DENIED when one of the
+// links on the way is one that MayFollow refuses. What does not exist yet
+// holds no link.
+uint32_t CheckFolderLinks(const std::string& path) {
+    if (path.empty() || path[0] != '/') return ERROR_SUCCESS;
+    std::vector<std::string> names;  // the names still to walk, the next one last
+    const auto push = [&names](const std::string& text) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('/', start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start) parts.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        names.insert(names.end(), parts.rbegin(), parts.rend());
+    };
+    push(NativeFolderOf(path));
+    std::string at = "/";  // the folder reached, links resolved
+    for (int hops = 0; !names.empty();) {
+        const std::string name = names.back();
+        names.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            at = NativeFolderOf(at);
+            continue;
+        }
+        const std::string next = at == "/" ? "/" + name : at + "/" + name;
+        struct stat st;
+        if (::lstat(next.c_str(), &st) != 0) return ERROR_SUCCESS;
+        if (!S_ISLNK(st.st_mode)) {
+            at = next;
+            continue;
+        }
+        if (!MayFollow(next, st)) return ERROR_ACCESS_DENIED;
+        // The system's own bound on links followed in one lookup.
+        if (++hops > 40) return ERROR_CANT_RESOLVE_FILENAME;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+        if (n < 0) return ErrnoResult();
+        if (static_cast<size_t>(n) >= target.size()) return ERROR_CANT_RESOLVE_FILENAME;
+        target.resize(static_cast<size_t>(n));
+        if (!target.empty() && target[0] == '/') at = "/";
+        push(target);
+    }
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 uint32_t SystemFileSystem::ResolveLinks(const String& path, String* finalPath) {
     std::string native = Native(path);
     // The system's own bound on links followed in one lookup.
     for (int hops = 0; hops <= 40; ++hops) {
+        // The folders on the way are followed by the same rule.
+        if (const uint32_t r = CheckFolderLinks(native); r != ERROR_SUCCESS) return r;
         struct stat st;
         if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             *finalPath = FullFilePath(PathFromNative(native));

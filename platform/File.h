@@ -150,6 +150,7 @@ public:
     // a sticky folder that everyone may write (such as /tmp) is followed only
     // when it belongs to the user or to that folder's owner, else the answer
     // is ERROR_ACCESS_DENIED: another user cannot lead a write elsewhere.
+    // The same holds for links met as folders on the way.
     virtual uint32_t ResolveLinks(const String& path, String* finalPath) = 0;
 };
 

@@ -59,6 +59,39 @@ TEST_F(SharedFolderProcessTest, TheUsersOwnLinkIsFollowed) {
     EXPECT_NE(r.out.find("3: plums"), std::string::npos) << r.out;
 }
 
+TEST_F(SharedFolderProcessTest, APlantedFolderLinkOnTheWayLeadsTheWriteNowhere) {
+    // A link another user planted as a folder of the path (tmp/d leading to
+    // the user's home): neither the write nor a change of attributes goes
+    // through it into the home. The user's own folder link there works.
+    Put("home/secret.txt", "precious");
+    ASSERT_EQ(::chmod(Native("home/secret.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(xmivtest::PlantLink(Native("home"), Native("tmp/d"), planter_));
+    const xmivtest::LocalUser me{::geteuid(), ::getegid()};
+    ASSERT_EQ(::mkdir(Native("home/mine").c_str(), 0700), 0);
+    ASSERT_TRUE(xmivtest::PlantLink(Native("home/mine"), Native("tmp/own"), me));
+    const auto script = [&](const std::string& folder) {
+        const std::string path = Native("tmp/" + folder);
+        return "custom 157 custom 223 2 \"" + path + "/secret.txt\" 1 ;\ncustom 157 \"|\" ;\n" +
+               "custom 151 \"" + path + "/new.txt\" custom 232 \"data\" ;\n";
+    };
+    Put("work/planted.miv", script("d"));
+    ProcessResult r = Run("RunXMIV", {"NO_EXIT_MSG", "SCRIPTS=planted.miv"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, Native("tmp/d/secret.txt") + ": Access is denied.|") << r.err;
+    EXPECT_NE(r.err.find("(10)"), std::string::npos) << r.err;
+    EXPECT_FALSE(Has("home/new.txt"));
+    struct stat info {};
+    ASSERT_EQ(::stat(Native("home/secret.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    Put("home/mine/secret.txt", "mine");
+    Put("work/own.miv", script("own"));
+    r = Run("RunXMIV", {"NO_EXIT_MSG", "SCRIPTS=own.miv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "|") << r.err;
+    EXPECT_EQ(Get("home/mine/new.txt"), "data");
+}
+
 TEST_F(SharedFolderProcessTest, APlantedLinkLeadsNoChangeOfAttributesOrTimes) {
     // Command 223 sets the read-only attribute (mode 2) and the times (mode
     // 4, those of an old file of the user's) through a link another user
