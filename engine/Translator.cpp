@@ -717,7 +717,10 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
     bool gather = !run.unbalanced && !run.tooDeep;
     for (; n != nullptr; n = n->Next()) {
         run.scanned = n;
-        ++run.tokens;
+        // A literal run counts as the nodes it stands for (they are made
+        // again before the group is translated).
+        const mivLiteralRun* literals = static_cast<const mivParseNode*>(n)->LiteralRun();
+        run.tokens += literals != nullptr ? literals->NodeCount() : 1;
         const uint16_t t = n->GetType();
         if (t >= mivTok::SQUARE && t <= mivTok::PAREN) {
             const intptr_t v = n->GetValue();
@@ -895,6 +898,7 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
                 self.statementList_ = nullptr;
                 self.readText_ = nullptr;
                 self.readReportAt_ = UINT32_MAX;
+                self.literalRunList_ = nullptr;
             }
         } scope{*this};
         groups_ = &run;
@@ -911,7 +915,9 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
                 run.narrowRoom = units;
             }
         }
+        if (LiteralRunsApply(list)) literalRunList_ = &list;
         mivResult result = mivCompileContext::CompileText(&list, text, defs);
+        literalRunList_ = nullptr;
         statementList_ = nullptr;
         readText_ = nullptr;
         readReportAt_ = UINT32_MAX;
