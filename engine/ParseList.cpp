@@ -740,7 +740,7 @@ void mivParseList::DeleteNodes() noexcept {
     }
 }
 
-void mivParseList::FoldLiteralRun() noexcept {
+void mivParseList::FoldAfterComma() noexcept {
     mivParseNode* const literal = LastNode();
     if (literal == nullptr || !literal->IsRunLiteral()) return;
     mivParseNode* const comma = literal->PrevNode();
@@ -770,6 +770,7 @@ void mivParseList::FoldLiteralRun() noexcept {
     literal->Unlink();
     mivParseNode::Delete(comma);
     mivParseNode::Delete(literal);
+    foldedNodes += 2;
     SetSearchPosition(before);
 }
 

@@ -367,10 +367,14 @@ public:
     mivParseNode* FirstNode() const noexcept { return static_cast<mivParseNode*>(First()); }
     mivParseNode* LastNode() const noexcept { return static_cast<mivParseNode*>(Last()); }
     uint32_t CountNodes() const noexcept;
-    // Folds the literal just appended, with the "," before it, into the
-    // literal run before that or into a new one made of the element before
-    // the "," (which follows a "[" or a ","); nothing otherwise.
-    void FoldLiteralRun() noexcept;
+    // Folds the literal just appended (the list's search position), with
+    // the "," before it, into the literal run before that or into a new one
+    // made of the element before the "," (which follows a "[" or a ",");
+    // nothing otherwise. Most literals follow no ",": one look here.
+    void FoldLiteralRun() noexcept {
+        const qelNode* const before = m_pSearchPos != nullptr ? m_pSearchPos->Prev() : nullptr;
+        if (before != nullptr && before->GetType() == mivTok::COMMA) FoldAfterComma();
+    }
     // Turns a run node back into the nodes it stands for; the node after
     // the last of them is returned.
     qelNode* ExpandLiteralRun(mivParseNode* run);
@@ -384,6 +388,9 @@ public:
     bool compactAllowed = false;
     // The tokenizer made a literal run in this list (FoldLiteralRun).
     bool holdsLiteralRuns = false;
+    // Nodes folded into literal runs since the reader of the list took
+    // the count (two a literal: it and its ",").
+    uint64_t foldedNodes = 0;
     std::shared_ptr<mivCompactMiv> compact;
 
 protected:
@@ -391,6 +398,7 @@ protected:
     void DestroyNode(qelNode* node) noexcept override { mivParseNode::Delete(node); }
 
 private:
+    void FoldAfterComma() noexcept;
     // The structure checks and the reordering of assignments; the failing
     // node is returned through failNode.
     [[nodiscard]] mivResult Prepare(mivParseNode*& failNode);

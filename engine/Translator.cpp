@@ -715,12 +715,13 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
     // Not once a closer came first or the nesting went too deep (no group
     // is made from there on).
     bool gather = !run.unbalanced && !run.tooDeep;
+    // A literal run counts as the nodes it stands for (they are made again
+    // before the group is translated): the nodes folded into runs since the
+    // last count were read after the last node looked at, as the runs were.
+    run.tokens += std::exchange(list->foldedNodes, 0);
     for (; n != nullptr; n = n->Next()) {
         run.scanned = n;
-        // A literal run counts as the nodes it stands for (they are made
-        // again before the group is translated).
-        const mivLiteralRun* literals = static_cast<const mivParseNode*>(n)->LiteralRun();
-        run.tokens += literals != nullptr ? literals->NodeCount() : 1;
+        ++run.tokens;
         const uint16_t t = n->GetType();
         if (t >= mivTok::SQUARE && t <= mivTok::PAREN) {
             const intptr_t v = n->GetValue();
