@@ -1506,16 +1506,22 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
         if (current == origin) origin = newNode;
         current = ReplaceNode(current, newNode);
     };
+    // One dispatch per template character: the moves are cases of it too.
+    auto moved = [&](qelNode* to) __attribute__((always_inline)) {
+        current = to;
+        if (to == nullptr) ++leftTree;
+        return to != nullptr;
+    };
     for (const char16_t* p = rewriteTemplate; *p != 0; ++p) {
         const char16_t ch = *p;
-        if (Move(ch, current, origin)) {
-            if (current == nullptr) {
-                ++leftTree;
-                return nullptr;
-            }
-            continue;
-        }
         switch (ch) {
+        case u'N': if (!moved(current->Next())) return nullptr; break;
+        case u'P': if (!moved(current->Prev())) return nullptr; break;
+        case u'>': if (!moved(NextItem(current))) return nullptr; break;
+        case u'<': if (!moved(PrevItem(current))) return nullptr; break;
+        case u'F': if (!moved(current->GetForwardPartner())) return nullptr; break;
+        case u'B': if (!moved(current->GetBackwardPartner())) return nullptr; break;
+        case u'O': if (!moved(origin)) return nullptr; break;
         case u'(': NoteNewMarker(LinkBefore(current, NewToken(current, kPlainKind, 1, 100), nodeCount_)); break;
         case u')': NoteNewMarker(LinkAfter(current, NewToken(current, kPlainKind, 2, 100), nodeCount_)); break;
         case u'[': NoteNewMarker(LinkBefore(current, NewToken(current, 5, 1, 35), nodeCount_)); break;
