@@ -295,6 +295,7 @@ private:
     qelNode* GenerateDo(qelNode* keyword);
     qelNode* ReplaceNode(qelNode* oldNode, qelNode* newNode);
     void RemoveNode(qelNode* node);
+    [[gnu::noinline, gnu::cold]] void KeepRemoved(qelNode* node);
     qelNode* InsertInteger(qelNode* reference, int32_t value, bool before);
     // Statement preparation with a nesting count (bounded by kMaxNesting
     // through the bracket check).

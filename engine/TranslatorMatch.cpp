@@ -1065,8 +1065,15 @@ void mivTranslator::RemoveNode(qelNode* node) {
         currentTree_->SetSearchPosition(nullptr);
     node->Unlink();
     --nodeCount_;
+    // The list's growth out of line: the common way saves no registers.
+    if (removed_.size() == removed_.capacity()) [[unlikely]] {
+        KeepRemoved(node);
+        return;
+    }
     removed_.push_back(node);
 }
+
+void mivTranslator::KeepRemoved(qelNode* node) { removed_.push_back(node); }
 
 mivPatternLiteral mivTranslator::SearchLiteral(std::u16string_view text) {
     if (!lastSearchResolved_ || !mivSameText(lastSearchText_, text)) {
@@ -1130,7 +1137,18 @@ namespace {
 
 [[gnu::always_inline]] inline mivParseNode* NewToken(const qelNode* at, int32_t kind, intptr_t value, uint16_t code,
                                                      const plat::String* text = nullptr) {
-    mivParseNode* node = mivMakeTranslatorNode(kind, value, code, text, 0.0);
+    mivParseNode* node;
+    if (text == nullptr && !mivParseNode::OwnsString(code) && !mivParseNode::OwnsDouble(code)) {
+        // What mivMakeTranslatorNode does for a node that holds neither a
+        // string nor a number (brackets, markers, keywords, separators):
+        // the kind and code are the caller's constants.
+        if (kind < mivParseNode::kTyped || kind > mivParseNode::kComma) kind = mivParseNode::kPlain;
+        node = new mivParseNode(static_cast<mivParseNode::Kind>(kind));
+        node->SetType(code);
+        node->SetValue(value);
+    } else {
+        node = mivMakeTranslatorNode(kind, value, code, text, 0.0);
+    }
     node->offset = Tok(at)->offset;
     node->CopyLengthToNew(*Tok(at));
     return node;
