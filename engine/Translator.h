@@ -360,6 +360,7 @@ private:
     // A marker was made (kept in pending_ until "L" links it) / an edit
     // may have broken the proper nesting of the markers.
     void NoteNewMarker(qelNode* node);
+    [[gnu::noinline, gnu::cold]] void KeepPending(qelNode* node);
     void LoseNesting() noexcept {
         nesting_ = false;
         pending_.clear();

@@ -1217,8 +1217,15 @@ void mivTranslator::NoteNewMarker(qelNode* node) {
         LoseNesting();
         return;
     }
+    // The list's growth out of line: the common way saves no registers.
+    if (pending_.size() == pending_.capacity()) [[unlikely]] {
+        KeepPending(node);
+        return;
+    }
     pending_.push_back(node);
 }
+
+void mivTranslator::KeepPending(qelNode* node) { pending_.push_back(node); }
 
 // Every marker of the tree but those of pending_ is linked to its partner,
 // and these pairs nest properly; of the node's code, pending_ holds only
@@ -1250,7 +1257,10 @@ bool mivTranslator::LinkPending(qelNode* node) {
         else return false;
     }
     if (!found || other == nullptr || (forward ? !IsCloser(other) : !IsOpener(other))) return false;
+    // Most edits leave just the two: pending_ is then {node, other}.
+    const bool justTwo = pending_.size() == 2;
     auto pending = [&](const qelNode* n) {
+        if (justTwo) return n == node || n == other;
         for (const qelNode* p : pending_)
             if (p == n) return true;
         return false;
@@ -1262,7 +1272,8 @@ bool mivTranslator::LinkPending(qelNode* node) {
             if (n == other) {
                 if (kForward) SetPair(node, other);
                 else SetPair(other, node);
-                std::erase_if(pending_, [&](const qelNode* p) { return p == node || p == other; });
+                if (justTwo) pending_.clear();
+                else std::erase_if(pending_, [&](const qelNode* p) { return p == node || p == other; });
                 return true;
             }
             const uint16_t t = n->GetType();
