@@ -256,3 +256,84 @@ TEST(MivXmivCallShapes, BodiesOfOneOperation) {
                  nullptr}},
                true);
 }
+
+// Functions whose body begins with an `if` whose branch returns a value at
+// once (a recursion's base case), answered with no dictionary and no frame
+// where the condition holds (and through their frames where it does not or
+// where anything else is met): a parameter or a number returned, each
+// comparison, operands of both orders, parameters of the same name, values
+// that are no INT, names of the call's own entries, the library's `if` and
+// exitdo redefined or hidden between calls, a recursion near the nesting
+// bound, a debugger attached midway.
+TEST(MivXmivCallShapes, BodiesThatReturnAtOnce) {
+    ExpectSame({
+        {"fib, a parameter returned",
+         {"X:fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
+          " r := fib(12) ; r ;"},
+         "144"},
+        {"a number returned, each comparison, the number first",
+         {"X:a := fnt: (n) { if (n = 0) then { 7 ; exitdo ; } endif ; (a((n - 1)) + 1) ; } ;"
+          " b := fnt: (n) { if (3 >= n) then { -1 ; exitdo ; } endif ; (b((n - 1)) * 2) ; } ;"
+          " c := fnt: (n) { if (n <> 9) then { n ; exitdo ; } endif ; 99 ; } ;"
+          " d := fnt: (n) { if (n > 5) then { n ; exitdo ; } endif ; d((n + 2)) ; } ;"
+          " e := fnt: (n) { if (n <= 1) then { 1 ; exitdo ; } endif ; (n * e((n - 1))) ; } ;"
+          " s := 0 ; do i from 0 to 6 { s := (s + a(i) + b(i) + c(i) + d(i) + e(i)) ; } ; s ; c(9) ;"},
+         nullptr},
+        {"two parameters compared, the second returned; the same name twice",
+         {"X:g := fnt: (x y) { if (x < y) then { y ; exitdo ; } endif ; g(y (x + 1)) ; } ;"
+          " h := fnt: (n n) { if (n = 1) then { n ; exitdo ; } endif ; 0 ; } ;"
+          " g(5 2) ; g(1 9) ; h(1 2) ; h(2 1) ;"},
+         nullptr},
+        {"values that are no INT, a global in the condition",
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; k := 3 ;"
+          " q := fnt: (n) { if (n < k) then { n ; exitdo ; } endif ; 6 ; } ;"
+          " f(1.5) ; f(\"a\") ; f(1) ; q(1) ; q(4) ;"},
+         nullptr},
+        {"a branch of more than the value, an else branch",
+         {"X:f := fnt: (n) { if (n < 2) then { t := n ; t ; exitdo ; } endif ; 5 ; } ;"
+          " g := fnt: (n) { if (n < 2) then { n ; exitdo ; } else { 8 ; } endif ; 5 ; } ;"
+          " do i from 0 to 3 { x := f(i) ; y := g(i) ; } ; x ; y ; f(1) ; g(1) ;"},
+         nullptr},
+        {"parameters named as the library's exitdo and if",
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; do i from 0 to 3 { x := f(i) ; } ;",
+          "g := @:FntDef [ \"@:~ExitDo\" ] { `@:_If [ { ( 1 > 0 ) } { 4 `@:~ExitDo } ] , 6 } ;"
+          " h := @:FntDef [ \"@:_If\" ] { `@:_If [ { ( 1 > 0 ) } { 4 `@:~ExitDo } ] , 6 } ;",
+          "X:do i from 0 to 3 { x := (f(i) + g(i)) ; y := h(i) ; } ; x ; y ;"},
+         nullptr},
+        {"exitdo redefined between calls",
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; do i from 0 to 3 { x := f(i) ; } ;",
+          "@:~ExitDo := { 3 } ;", "X:do i from 0 to 3 { x := f(i) ; } ; x ; f(1) ;"},
+         nullptr},
+        {"if hidden by a global between calls",
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; do i from 0 to 3 { x := f(i) ; } ;",
+          "@:_If := { `pop , 2 } ;", "X:do i from 0 to 3 { x := f(i) ; } ; x ; f(1) ;"},
+         nullptr},
+        {"the branch changed in place between calls",
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; do i from 0 to 3 { x := f(i) ; } ;"
+          " x ;",
+          "f ; 2 ; get ; 1 ; get ; 2 ; get ; 11 ; 1 ; put ; pop ; pop ; pop ; pop ;",
+          "X:do i from 0 to 3 { y := f(i) ; } ; y ; z := f(1) ; z ; f(0) ;"},
+         "5 5 11 11"},
+    });
+    // At a nesting bound set (the native bound meets the general path at
+    // fewer calls): every depth near a leaf's room.
+    for (int32_t depth = 20; depth <= 60; ++depth)
+        ExpectSameCases({{"recursions at the bound",
+                          {"X:r := fnt: (m) { if (m = 0) then { 0 ; exitdo ; } endif ; (r((m - 1)) + 1) ; } ;"
+                           " fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
+                           " x := r(2) ; y := fib(6) ; z := r(40) ;"},
+                          nullptr}},
+                        depth);
+}
+
+TEST(MivXmivCallShapes, ReturnAtOnceDebuggerAttachedMidway) {
+    ExpectSame(
+        {
+            {"in a recursion whose base case returns at once",
+             {"X:fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ;"
+              " if (n = 4) then { custom 9105 ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
+              " main := fnt: () { s := 0 ; do i from 1 to 7 { s := (s + fib(i)) ; } ; s ; } ;"},
+             nullptr},
+        },
+        true);
+}
