@@ -282,38 +282,49 @@ TEST(MivXmivCallShapes, BodiesThatReturnAtOnce) {
         {"two parameters compared, the second returned; the same name twice",
          {"X:g := fnt: (x y) { if (x < y) then { y ; exitdo ; } endif ; g(y (x + 1)) ; } ;"
           " h := fnt: (n n) { if (n = 1) then { n ; exitdo ; } endif ; 0 ; } ;"
-          " g(5 2) ; g(1 9) ; h(1 2) ; h(2 1) ;"},
+          " do i from 1 to 2 { a := g(5 2) ; b := g(1 9) ; c := h(1 2) ; d := h(2 1) ; } ; a ; b ; c ; d ;"},
          nullptr},
         {"values that are no INT, a global in the condition",
          {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; k := 3 ;"
           " q := fnt: (n) { if (n < k) then { n ; exitdo ; } endif ; 6 ; } ;"
-          " f(1.5) ; f(\"a\") ; f(1) ; q(1) ; q(4) ;"},
+          " k := fnt: (a b) { if (a < 2) then { b ; exitdo ; } endif ; 5 ; } ;"
+          " do i from 1 to 2 { a := f(1.5) ; b := f(\"a\") ; c := f(1) ; d := q(1) ; e := q(4) ; g := f(2.5) ;"
+          " h := k(1 \"t\") ; l := k(1 [ 3 ]) ; m := k(1 2.5) ; o := k(1 k) ; } ; a ; b ; c ; d ; e ; g ; h ; l ; m ;"},
          nullptr},
         {"a branch of more than the value, an else branch",
          {"X:f := fnt: (n) { if (n < 2) then { t := n ; t ; exitdo ; } endif ; 5 ; } ;"
           " g := fnt: (n) { if (n < 2) then { n ; exitdo ; } else { 8 ; } endif ; 5 ; } ;"
           " do i from 0 to 3 { x := f(i) ; y := g(i) ; } ; x ; y ; f(1) ; g(1) ;"},
          nullptr},
-        {"parameters named as the library's exitdo and if",
-         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; do i from 0 to 3 { x := f(i) ; } ;",
-          "g := @:FntDef [ \"@:~ExitDo\" ] { `@:_If [ { ( 1 > 0 ) } { 4 `@:~ExitDo } ] , 6 } ;"
-          " h := @:FntDef [ \"@:_If\" ] { `@:_If [ { ( 1 > 0 ) } { 4 `@:~ExitDo } ] , 6 } ;",
-          "X:do i from 0 to 3 { x := (f(i) + g(i)) ; y := h(i) ; } ; x ; y ;"},
-         nullptr},
+        {"parameters renamed as the library's exitdo and if between calls",
+         {"X:f := fnt: (p) { if (1 < 2) then { 3 ; exitdo ; } endif ; 5 ; } ; s := 0 ;"
+          " do i from 0 to 2 { s := ((s * 10) + f(i)) ; } ; s ;",
+          "X:g := fnt: (p) { if (1 < 2) then { 3 ; exitdo ; } endif ; 5 ; } ; h := fnt: (p) { if (1 < 2) then { 3 ;"
+          " exitdo ; } endif ; 5 ; } ;",
+          "X:s := 0 ; do i from 0 to 2 { s := ((s * 100) + ((g(i) * 10) + h(i))) ; } ; s ;",
+          "g ; 1 ; get ; \"@:~ExitDo\" ; 1 ; put ; pop ; pop ; h ; 1 ; get ; \"@:_If\" ; 1 ; put ; pop ; pop ;",
+          "X:s := 0 ; do i from 0 to 2 { s := ((s * 100) + ((g(i) * 10) + h(i))) ; } ; s ;"},
+         "333 333333 555555"},
         {"exitdo redefined between calls",
          {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; do i from 0 to 3 { x := f(i) ; } ;",
-          "@:~ExitDo := { 3 } ;", "X:do i from 0 to 3 { x := f(i) ; } ; x ; f(1) ;"},
-         nullptr},
+          "@:~ExitDo := { 3 } ;", "X:s := 0 ; do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;"},
+         "5555"},
         {"if hidden by a global between calls",
          {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; do i from 0 to 3 { x := f(i) ; } ;",
-          "@:_If := { `pop , 2 } ;", "X:do i from 0 to 3 { x := f(i) ; } ; x ; f(1) ;"},
+          "@:_If := { `pop , 2 } ;", "X:s := 0 ; do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;"},
          nullptr},
         {"the branch changed in place between calls",
-         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; do i from 0 to 3 { x := f(i) ; } ;"
-          " x ;",
-          "f ; 2 ; get ; 1 ; get ; 2 ; get ; 11 ; 1 ; put ; pop ; pop ; pop ; pop ;",
-          "X:do i from 0 to 3 { y := f(i) ; } ; y ; z := f(1) ; z ; f(0) ;"},
-         "5 5 11 11"},
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; s := 0 ;"
+          " do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;",
+          "f ; 2 ; get ; 1 ; get ; 2 ; get ; 7 ; 1 ; put ; pop ; pop ; pop ; pop ;",
+          "X:s := 0 ; do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;"},
+         "155 7755"},
+        {"the condition changed in place between calls",
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; s := 0 ;"
+          " do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ;",
+          "f ; 2 ; get ; 1 ; get ; 1 ; get ; 1 ; 2 ; put ; pop ; pop ; pop ; pop ;",
+          "X:s := 0 ; do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;"},
+         "555"},
     });
     // At a nesting bound set (the native bound meets the general path at
     // fewer calls): every depth near a leaf's room.
