@@ -856,6 +856,7 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
         if (form.steps[static_cast<size_t>(i)].step == mivStep::kIfThen && lists < 255)
             form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
+    form.returnAtOnce = {};  // (worked out again for these elements)
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -2443,6 +2444,178 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     return true;
 }
 
+// The levels a call answered by its body's first `if` (ReturnAtOnce) may
+// stand for beyond the call routine's own: the do loop and the body, the
+// name of `if`, its body and command, the condition and its operation, the
+// branch, the push in it and the name of exitdo with its body and command,
+// with room to spare.
+constexpr int32_t kReturnAtOnceRoom = 16;
+
+// Whether a name of a called body is one its call's dictionary would hold
+// ("@:~f", `function`, or a parameter): such a name is not looked up
+// before the dictionary is there.
+bool IsCallEntryName(const plat::String& name, const plat::String& function, mivSequence& names) {
+    if (SameText(name, function)) return true;
+    for (int32_t i = names.GetCount() - 1; i >= 0; --i)
+        if (SameText(names.At(i)->GetString(), name)) return true;
+    return false;
+}
+
+// The place of the newest parameter of the name an element is among
+// `names` (as the dictionary's look-up finds it), -1 for none.
+int32_t ParameterOf(const mivObject& element, mivSequence& names) {
+    if (element.GetType() != mivType::CMD) return -1;
+    for (int32_t i = names.GetCount() - 1; i >= 0; --i)
+        if (SameText(names.At(i)->GetString(), element.GetString())) return i;
+    return -1;
+}
+
+// Works out mivThreadedBody::returnAtOnce for the body `body` (whose form
+// is `owner`) called with the entries "@:~f" (`function`) and `names`,
+// where its list and the forms it reads are there (else nothing is noted,
+// and the next call tries again).
+[[gnu::noinline]] void WorkOutReturn(mivThreadedBody& owner, mivSequence& body, const plat::String& function,
+                                     mivSequence& names) {
+    mivThreadedBody::ReturnAtOnce& at = owner.returnAtOnce;
+    at = {};
+    const mivObject& listObject = *body.At(0);
+    const mivObject& ifName = *body.At(1);
+    if (listObject.GetType() != mivType::SEQ || ifName.GetType() != mivType::CMD) return;
+    const int32_t n = names.GetCount();
+    for (int32_t i = 0; i < n; ++i)
+        if (names.At(i)->GetType() != mivType::STR) return;
+    mivSequence& list = *listObject.GetSequence();
+    mivSequence* condition = list.GetCount() == 2 && list.GetBlockCount() == 1 ? BodyOf(*list.At(0)) : nullptr;
+    mivSequence* branch = condition != nullptr ? BodyOf(*list.At(1)) : nullptr;
+    const mivThreadedBody* conditionForm = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+    const mivThreadedBody* branchForm = branch != nullptr ? branch->ValidThreadedForm() : nullptr;
+    // (Forms not made yet: worked out at a later call.)
+    if (branch != nullptr && (conditionForm == nullptr || branchForm == nullptr)) return;
+    owner.returnNames.clear();
+    owner.returnNames.push_back(function);
+    for (int32_t i = 0; i < n; ++i) owner.returnNames.push_back(names.At(i)->GetString());
+    at.list = &list;
+    at.listChanges = list.GetChangeCount();
+    if (branch == nullptr) return;
+    at.condition = condition;
+    at.conditionChanges = condition->GetChangeCount();
+    at.branch = branch;
+    at.branchChanges = branch->GetChangeCount();
+    // The condition: one comparison of two operands that only computes;
+    // the branch: a push of a number or a parameter's value, then a name
+    // (exitdo where it runs); the names of `if` and exitdo none of the
+    // call's own.
+    if (conditionForm->answer != 0 || branch->GetCount() != 2 || branchForm->count != 2) return;
+    const mivObject* c = conditionForm->first;
+    const uint8_t truths = IntOrderTruths(c[2].GetUInt());
+    if (truths == 0) return;
+    for (int k = 0; k < 2; ++k) {
+        const mivObject& element = c[1 + 2 * k];
+        at.operandParameters[k] = ParameterOf(element, names);
+        if (at.operandParameters[k] < 0) {
+            if (element.GetType() != mivType::INT) return;
+            at.operandValues[k] = element.GetInt();
+        }
+    }
+    const mivObject& pushed = *branch->At(0);
+    const mivObject& exitName = *branch->At(1);
+    if (exitName.GetType() != mivType::CMD || IsCallEntryName(exitName.GetString(), function, names) ||
+        IsCallEntryName(ifName.GetString(), function, names))
+        return;
+    at.returnedParameter = ParameterOf(pushed, names);
+    if (at.returnedParameter < 0 && pushed.GetTypeAction() != kIntPushedTag) return;
+    at.truths = truths;
+}
+
+// The routine a name element of a form (its kept name `held`) stands for
+// with the stack as it is: its body's form where it is the known routine
+// `which` (with `count` elements, 0: any), else null.
+[[gnu::always_inline]] inline const mivThreadedBody* HeldRoutine(const mivObject& name, mivInterpreter& interpreter,
+                                                                 mivHeldName* held, mivRoutine which,
+                                                                 int32_t count) {
+    const mivDictEntry* entry = HeldEntry(name.GetString(), interpreter, held);
+    mivSequence* body = entry != nullptr ? BodyOf(entry->object) : nullptr;
+    const mivThreadedBody* form = body != nullptr ? body->ValidThreadedForm() : nullptr;
+    return form != nullptr && form->routine == which && (count == 0 || body->GetCount() == count) ? form : nullptr;
+}
+
+// A call of a function whose body begins with an `if` over its parameters
+// and numbers whose branch returns at once (`if (n < 2) then { n ; exitdo ;
+// } endif ; ...`, the base case of a recursion) done with no dictionary
+// and no frame where the condition holds: the condition compared as the
+// `if`'s step would compare it (the operands INT numbers of the condition
+// or arguments of the parameters named, read where they lie, as
+// CalledOperand finds them), the branch's one value (a number of the
+// branch or an argument) is what its push and exitdo leave as the call's
+// result. The function and its arguments are let go as the call's entries
+// would be, and the value takes their place. The body's shape is worked
+// out once (WorkOutReturn) and checked at each call. False, with nothing
+// changed, where anything else is met (another shape, the condition
+// false, names of `if` and exitdo that stand for other routines or are
+// the call's own entries' names, the nesting bounds near): the call then
+// takes its usual way. The caller has checked the function, the
+// arguments' count, the routine's levels, the empty debug slot and the
+// current stack.
+[[gnu::noinline]] bool ReturnAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, mivSequence& body,
+                                    mivThreadedBody& owner, const plat::String& function, mivSequence& names) {
+    if (interpreter.DepthRoom() < kCallRoutineRoom + kReturnAtOnceRoom || !objects.InPlaceReady<true>()) return false;
+    const mivObject& listObject = *body.At(0);
+    if (listObject.GetType() != mivType::SEQ) return false;
+    const uint32_t n = static_cast<uint32_t>(names.GetCount());
+    mivThreadedBody::ReturnAtOnce* at = &owner.returnAtOnce;
+    bool same = at->list == listObject.GetSequence() && at->listChanges == at->list->GetChangeCount() &&
+                owner.returnNames.size() == n + 1 && owner.returnNames[0].c_str() == function.c_str() &&
+                (at->truths == 0 || (at->conditionChanges == at->condition->GetChangeCount() &&
+                                     at->branchChanges == at->branch->GetChangeCount()));
+    for (uint32_t i = 0; same && i < n; ++i) {
+        const mivObject& name = *names.At(static_cast<int32_t>(i));
+        same = name.GetType() == mivType::STR && name.GetString().c_str() == owner.returnNames[i + 1].c_str();
+    }
+    if (!same) WorkOutReturn(owner, body, function, names);
+    if (at->truths == 0) return false;
+    // The names of `if` and exitdo, as the body and the branch find them.
+    if (HeldRoutine(*body.At(1), interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr)
+        return false;
+    mivThreadedBody* branchForm = at->branch->ValidThreadedForm();
+    if (branchForm == nullptr || HeldRoutine(*at->branch->At(1), interpreter, branchForm->held.get() + 1,
+                                             mivRoutine::kExitDo, 0) == nullptr)
+        return false;
+    int32_t operand[2];
+    for (int k = 0; k < 2; ++k) {
+        if (at->operandParameters[k] < 0) {
+            operand[k] = at->operandValues[k];
+            continue;
+        }
+        const mivObject* argument = objects.At(at->operandParameters[k] + 1);
+        if (argument == nullptr || argument->GetTypeAction() != kIntPushedTag) return false;
+        operand[k] = argument->GetInt();
+    }
+    const int32_t x = operand[1];
+    const int32_t y = operand[0];
+    if (((at->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return false;
+    const mivObject* result = at->returnedParameter < 0 ? at->branch->At(0) : objects.At(at->returnedParameter + 1);
+    if (result == nullptr) return false;
+    if (at->returnedParameter >= 0) {
+        // (A number or a decimal pushed as data: the push's copy is its bytes.)
+        const uint8_t type = result->GetType();
+        if ((type != mivType::INT && type != mivType::DEC) || result->QueryAction() != mivAction::POBSTK) return false;
+    }
+    // (The general run's do loop nests two levels in C++ around the body.)
+    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    mivObject* run = objects.InPlaceRun<true>(n + 1);
+    if (run == nullptr) return false;
+    mivObject value;
+    std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
+    // Let go as the call's entries are: the last parameter's argument
+    // (the lowest) first, the function (on top) last.
+    for (uint32_t i = 0; i <= n; ++i) run[i].Clear();
+    objects.PopInPlace(n + 1);
+    if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    return true;
+}
+
 [[gnu::noinline]] CallEntry EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
                                           const mivThreadedBody& form, const mivObject& source) {
     using namespace mivCallRoutine;
@@ -2476,6 +2649,12 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
             : nullptr;
     const bool atOnce = bodyForm != nullptr && bodyForm->operation;
     if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
+    // A body that begins with an `if` that returns at once: where its
+    // condition holds, the call is answered with no dictionary either.
+    if (bodyForm != nullptr && !atOnce && bodyForm->count >= 2 && bodyForm->steps[0].step == mivStep::kIfName &&
+        ReturnAtOnce(interpreter, objects, *bodySequence, *bodySequence->ThreadedForm(), e[kFunctionName].GetString(),
+                     names))
+        return CallEntry::kDone;
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
     // it has the entries that are made here, with these names: its entries'

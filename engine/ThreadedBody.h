@@ -282,6 +282,26 @@ public:
     // parameters).
     uint64_t callShape = 0;
     std::vector<plat::String> callShapeNames;
+    // A body that begins with an `if` whose branch returns at once (see
+    // ReturnAtOnce in engine/Execute.cpp), as worked out for the call's
+    // parameters `returnNames` ("@:~f" first) while the list, its
+    // condition and its branch keep their change counts: the comparison's
+    // truths (0: no such body), per operand the parameter whose argument it
+    // is (-1: the number in `returnValues`), and the value returned (a
+    // parameter's argument, or the branch's first element: -1).
+    struct ReturnAtOnce {
+        const mivSequence* list = nullptr;
+        uint64_t listChanges = 0;
+        const mivSequence* condition = nullptr;
+        uint64_t conditionChanges = 0;
+        mivSequence* branch = nullptr;
+        uint64_t branchChanges = 0;
+        uint8_t truths = 0;
+        int32_t operandParameters[2] = {};
+        int32_t operandValues[2] = {};
+        int32_t returnedParameter = -1;
+    } returnAtOnce;
+    std::vector<plat::String> returnNames;
 };
 
 // One frame of the execution loop: a running procedure body, or a running
