@@ -747,6 +747,26 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
     form.decidedTruths = truths;
 }
 
+// Whether each of the `count` steps of `form` is one that RunPassesAtOnce
+// runs (an operation, IF_THEN over a list of one pair, POP, nothing).
+bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
+    for (int32_t i = 0; i < count;) {
+        const mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        switch (step.step) {
+        case mivStep::kOperation: i += mivOperationShape::Span(step.shape); break;
+        case mivStep::kIfThen:
+            if (step.shape == 0) return false;
+            i += 2;
+            break;
+        case mivStep::kPop:
+        case mivStep::kNothing: ++i; break;
+        default: return false;
+        }
+        if (i > count) return false;
+    }
+    return true;
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -876,6 +896,7 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
                       sequence.At(2)->GetUInt() == mivIntrinsic::DO_LOOPS;
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
+    form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(form, count);
     FindShuffle(sequence, form, count);
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
@@ -2961,6 +2982,100 @@ template <bool formHolds>
     return false;
 }
 
+// Whether the worked-out list of a kIfThen step (`decided`) answers the
+// step's list (`list`) as it stands, the object stack and the current stack
+// allowing in-place work as its answer needs (see RunDecidedIfThen).
+[[gnu::always_inline]] inline bool DecidedHolds(const mivDecidedIf& decided, const mivSequence& list,
+                                                mivInterpreter& interpreter) {
+    return decided.list == &list && decided.listChanges == list.GetChangeCount() &&
+           decided.conditionChanges == decided.condition->GetChangeCount() && decided.choices != 0 &&
+           ((decided.needs & mivDecidedIf::kCurrentStack) == 0 ||
+            &interpreter.GetCurrentStack() == &interpreter.GetObjectStack()) &&
+           ((decided.needs & mivDecidedIf::kOperatorStack) == 0 ||
+            interpreter.GetOperatorStack().InPlaceReady<true>());
+}
+
+// The passes of a loop's body (`frame`, the top frame, run as the object
+// of the control command in the frame under it) whose form has only steps
+// a pass can run at once (mivThreadedBody::passes), from its first element
+// on, once the frame's pass end has been taken at once (NextPassAtOnce,
+// NextPassOverTop): each step as its case in the execution loop runs it
+// where it runs at once (an operation through its runner, IF_THEN over its
+// worked-out list with an empty branch or one run at once, POP of an
+// object that owns nothing), each pass's end as the frame takes it, with
+// no dispatch between the steps. Returns the index of the element at which
+// the frame goes on (the body's count: its end): the first whose step does
+// not run so, nothing of which has run; what ran before it is what the
+// frame's steps would have done. Every element of the body runs through its
+// step, as for NextPassAtOnce<true>.
+// What is checked once here holds throughout: nothing run here runs other
+// objects, changes a sequence (the worked-out lists stay valid), a stack's
+// cursor (in-place work stays allowed), the current stack, the name stamp
+// or the nesting bounds, or attaches a debugger. `room`: the nesting
+// levels that can be entered here.
+[[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivSequence& sequence, mivInterpreter& interpreter,
+                                          mivObjectStack& objects, int32_t room) {
+    // The levels of the steps (IF_THEN's four: the command, a condition or
+    // a branch and its operation's two; an operation's two; a POP's one).
+    if (room < 4 || !objects.InPlaceReady<true>() || &interpreter.GetCurrentStack() != &objects) return 0;
+    const mivThreadedStep* const steps = frame.steps;
+    const mivObject* const first = frame.first;
+    mivHeldName* const held = frame.held;
+    const int32_t count = frame.count;
+    mivDecidedIf* const records = frame.form->decided.get();
+    assert(frame.form->passes && count == frame.fast && count <= frame.sideBySide);
+    // Each list as worked out, for the list as it stands.
+    for (int32_t i = 0; i < count; ++i)
+        if (steps[i].step == mivStep::kIfThen &&
+            !DecidedHolds(records[steps[i].shape - 1], *first[i].GetSequence(), interpreter))
+            return 0;
+    const bool repeated = (&frame)[-1].control->code == mivIntrinsic::DO_REPEAT;
+    const uint64_t stamp = interpreter.NameStamp();
+    for (;;) {
+        int32_t index = 0;
+        do {
+            const mivObject* const element = first + index;
+            const mivStep step = steps[index].step;
+            if (step == mivStep::kOperation) {
+                const int32_t done = kOperationRunners[steps[index].shape](element, interpreter, held + index);
+                if (done == 0) return index;
+                index += done;
+            } else if (step == mivStep::kIfThen) {
+                // As RunDecidedIfThen answers it.
+                const mivDecidedIf& decided = records[steps[index].shape - 1];
+                int32_t x;
+                int32_t y;
+                if (!DecidedInt(decided, 1, objects, stamp, x) || !DecidedInt(decided, 0, objects, stamp, y))
+                    return index;
+                if (const uint32_t chosen = (decided.choices >> (2 * ((x > y) - (x < y) + 1))) & 3; chosen != 0) {
+                    mivSequence* const branch = decided.branches[chosen];
+                    if (branch == nullptr ||
+                        (branch->GetCount() != 0 && !RunBranchAtOnce(*branch, interpreter) &&
+                         !ShuffleAtOnce(*branch, interpreter, objects)))
+                        return index;
+                }
+                index += 2;
+            } else if (step == mivStep::kPop) {
+                mivObject* const top = objects.InPlaceRun<true>(1);
+                if (top == nullptr || top->HasPayload()) return index;
+                if (index + 1 == count) {
+                    // The pass's end with the POP (else the frame pops).
+                    if (!NextPassOverTop(frame, top, true, objects)) return index;
+                    index = -1;  // the next pass
+                    break;
+                }
+                objects.PopInPlace(1);
+                ++index;
+            } else {
+                assert(step == mivStep::kNothing);
+                ++index;
+            }
+        } while (index < count);
+        if (index >= 0 && !repeated && !NextPassAtOnce<true>(frame, sequence, interpreter, objects, room))
+            return count;
+    }
+}
+
 // What RunHeldPasses came to.
 enum class HeldPasses : uint8_t {
     kNone,     // nothing has run: the body runs as a frame
@@ -3633,6 +3748,12 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // through its step: its next pass at once where it can
                     // (see NextPassAtOnce), with no look at the form.
                     if (NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
+                        if (frame->form->passes) {
+                            // The passes at once, the frame going on where
+                            // a step does not run so.
+                            index = RunPassesAtOnce(*frame, sequence, interpreter, objects, room) - 1;
+                            continue;
+                        }
                         // Straight to the first element's step (the body has
                         // elements, all with steps).
                         index = 0;
@@ -3915,6 +4036,11 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 if (frame->report == mivBodyFrame::kObject && index + 1 == frame->count &&
                                     index + 1 == frame->fast && &current == &objects &&
                                     NextPassOverTop(*frame, top, plain, objects)) {
+                                    if (frame->form->passes) {
+                                        // (As at the body's end.)
+                                        index = RunPassesAtOnce(*frame, sequence, interpreter, objects, room) - 1;
+                                        continue;
+                                    }
                                     index = 0;
                                     element = frame->first;
                                     goto *kStepCases[static_cast<uint8_t>(frame->steps[0].step)];

@@ -249,6 +249,12 @@ public:
     // The first step is a kOperationGoEnd: the body's first elements are a
     // condition that only computes and GO_END (a body that returns early).
     bool guard = false;
+    // Every step is one a loop's pass can run at once where it runs (an
+    // operation, IF_THEN over a list of one pair, POP, nothing), the form
+    // covering every element: the passes of a loop over the body run
+    // without the execution loop's dispatch (engine/Execute.cpp
+    // RunPassesAtOnce).
+    bool passes = false;
     // A body of stack work alone (pushes of numbers, POP, SWAP, copies of
     // objects below), which a chosen branch runs as at once without a frame
     // where the objects it reaches own nothing: how many of the top objects
