@@ -162,6 +162,11 @@ TEST(MivLoopPassesAtOnce, WaysOutAndBack) {
          P(kXY, u"`do_for defr { `if_then [ { `( `copy_any 3 `> 3 `) } , { `new_dict \"t\" 2 , `set_stack 3 , `pop , "
                 u"`set_stack 1 } ] , `x `:= `( `x `+ 1 `) , `pop } 1 1 6"),
          u""},
+        // From the second pass on the POP works on the dictionary stack.
+        {u"a pass begun with the dictionary stack current",
+         P(u"`x `:= 5 , 0 , 0 , 0 , `new_dict \"a\" 2 , `new_dict \"b\" 2 , `new_dict \"c\" 2 ,",
+           u"`do_loops defr { `pop , `if_then [ { `( `x `> 2 `) } , { `set_stack 3 } ] } 3 , `set_stack 1"),
+         u""},
         {u"the debugger attached in a branch",
          P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `if_then [ { `( `x `> 10 `) } , { `attach } ] , "
                 u"`pop } 1 1 10"),
