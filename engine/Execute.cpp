@@ -901,6 +901,11 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
+    // (Last: what is worked out above reads the first step.)
+    if (form.passes) {
+        form.passesFirst = form.steps[0].step;
+        form.steps[0].step = mivStep::kPasses;
+    }
     form.changes = sequence.GetChangeCount();
     return &form;
 }
@@ -3024,18 +3029,20 @@ template <bool formHolds>
     const int32_t count = frame.count;
     mivDecidedIf* const records = frame.form->decided.get();
     assert(frame.form->passes && count == frame.fast && count <= frame.sideBySide);
+    // The first step as it stands for itself (see mivStep::kPasses).
+    const mivStep firstStep = frame.form->passesFirst;
     // Each list as worked out, for the list as it stands.
     for (int32_t i = 0; i < count; ++i)
-        if (steps[i].step == mivStep::kIfThen &&
+        if ((i == 0 ? firstStep : steps[i].step) == mivStep::kIfThen &&
             !DecidedHolds(records[steps[i].shape - 1], *first[i].GetSequence(), interpreter))
             return 0;
     const bool repeated = (&frame)[-1].control->code == mivIntrinsic::DO_REPEAT;
     const uint64_t stamp = interpreter.NameStamp();
     for (;;) {
         int32_t index = 0;
-        do {
+        mivStep step = firstStep;
+        for (;;) {
             const mivObject* const element = first + index;
-            const mivStep step = steps[index].step;
             if (step == mivStep::kOperation) {
                 const int32_t done = kOperationRunners[steps[index].shape](element, interpreter, held + index);
                 if (done == 0) return index;
@@ -3070,7 +3077,9 @@ template <bool formHolds>
                 assert(step == mivStep::kNothing);
                 ++index;
             }
-        } while (index < count);
+            if (index >= count) break;
+            step = steps[index].step;
+        }
         if (index >= 0 && !repeated && !NextPassAtOnce<true>(frame, sequence, interpreter, objects, room))
             return count;
     }
@@ -3710,8 +3719,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         &&step_kFoldPair,
         &&step_kIfName,
         &&step_kCustomBy,
+        &&step_kPasses,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kCustomBy) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -3748,12 +3758,6 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // through its step: its next pass at once where it can
                     // (see NextPassAtOnce), with no look at the form.
                     if (NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
-                        if (frame->form->passes) {
-                            // The passes at once, the frame going on where
-                            // a step does not run so.
-                            index = RunPassesAtOnce(*frame, sequence, interpreter, objects, room) - 1;
-                            continue;
-                        }
                         // Straight to the first element's step (the body has
                         // elements, all with steps).
                         index = 0;
@@ -4036,11 +4040,6 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 if (frame->report == mivBodyFrame::kObject && index + 1 == frame->count &&
                                     index + 1 == frame->fast && &current == &objects &&
                                     NextPassOverTop(*frame, top, plain, objects)) {
-                                    if (frame->form->passes) {
-                                        // (As at the body's end.)
-                                        index = RunPassesAtOnce(*frame, sequence, interpreter, objects, room) - 1;
-                                        continue;
-                                    }
                                     index = 0;
                                     element = frame->first;
                                     goto *kStepCases[static_cast<uint8_t>(frame->steps[0].step)];
@@ -4129,6 +4128,22 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         continue;
                     }
                     step = frame->steps[index].own;
+                    goto dispatch;
+                case mivStep::kPasses:
+                step_kPasses:
+                    // The first step of a body whose steps a pass runs at
+                    // once: as a loop's body every element of which runs
+                    // through its step, the passes from here (see
+                    // RunPassesAtOnce), the frame going on where a step does
+                    // not run so; else the step it stands for.
+                    assert(index == 0);
+                    if (frame->report == mivBodyFrame::kObject && frame->fast == frame->count) {
+                        if (const int32_t at = RunPassesAtOnce(*frame, sequence, interpreter, objects, room); at > 0) {
+                            index = at - 1;
+                            continue;
+                        }
+                    }
+                    step = frame->form->passesFirst;
                     goto dispatch;
                 case mivStep::kSwapPop:
                 step_kSwapPop:
