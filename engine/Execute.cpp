@@ -901,11 +901,9 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
-    // (Last: what is worked out above reads the first step.)
-    if (form.passes) {
-        form.passesFirst = form.steps[0].step;
-        form.steps[0].step = mivStep::kPasses;
-    }
+    // (The first step becomes kPasses when the body is first entered as a
+    // loop's: see EnterBody.)
+    form.passesFirst = count > 0 ? form.steps[0].step : mivStep::kGeneral;
     form.changes = sequence.GetChangeCount();
     return &form;
 }
@@ -961,6 +959,10 @@ template <bool levelsChecked = false>
     frame.held = nullptr;
     frame.stepCount = 0;
     if (form != nullptr) {
+        // A loop's body whose steps a pass runs at once: its passes from
+        // its first step on (see mivStep::kPasses); other bodies, and this
+        // one until then, do not go through that step.
+        if (report == mivBodyFrame::kObject && form->passes) form->steps[0].step = mivStep::kPasses;
         ++form->users;
         frame.steps = form->steps.get();
         frame.held = form->held.get();
@@ -3000,88 +3002,152 @@ template <bool formHolds>
             interpreter.GetOperatorStack().InPlaceReady<true>());
 }
 
+// One step of a pass as RunPassesAtOnce runs it, with what it reads worked
+// out for the run of passes.
+struct PassStep {
+    mivStep step;
+    int32_t index;  // its element
+    // kOperation: the runner, its first element and kept names; kIfThen:
+    // for each branch (1, 2) that is one operation with a valid form, the
+    // same (else runner null).
+    OperationRunner runner[3];
+    const mivObject* first[3];
+    mivHeldName* held[3];
+    // kIfThen: the worked-out list, and for each operand that is a name
+    // the object of its entry (kept under the stamp of the run).
+    const mivDecidedIf* decided;
+    const mivObject* names[2];
+};
+constexpr int32_t kPassSteps = 16;
+
+// An operand of a worked-out list (as DecidedInt reads it), its name's
+// entry found for the run of passes (`name`).
+[[gnu::always_inline]] inline bool PassOperand(const mivDecidedIf& decided, int k, const mivObject* name,
+                                               const mivObjectStack& objects, int32_t& value) {
+    if (decided.kinds[k] == mivDecidedIf::kNumber) {
+        value = decided.values[k];
+        return true;
+    }
+    const mivObject* data = name;
+    if (decided.kinds[k] == mivDecidedIf::kName) {
+        if (data->GetTypeAction() != kIntPushedTag) return false;
+    } else {
+        data = objects.TopRun(static_cast<uint32_t>(decided.values[k]));
+        if (data == nullptr || data->GetType() != mivType::INT) return false;
+    }
+    value = data->GetInt();
+    return true;
+}
+
 // The passes of a loop's body (`frame`, the top frame, run as the object
 // of the control command in the frame under it) whose form has only steps
 // a pass can run at once (mivThreadedBody::passes), from its first element
-// on, once the frame's pass end has been taken at once (NextPassAtOnce,
-// NextPassOverTop): each step as its case in the execution loop runs it
-// where it runs at once (an operation through its runner, IF_THEN over its
-// worked-out list with an empty branch or one run at once, POP of an
-// object that owns nothing), each pass's end as the frame takes it, with
-// no dispatch between the steps. Returns the index of the element at which
-// the frame goes on (the body's count: its end): the first whose step does
-// not run so, nothing of which has run; what ran before it is what the
-// frame's steps would have done. Every element of the body runs through its
-// step, as for NextPassAtOnce<true>.
-// What is checked once here holds throughout: nothing run here runs other
-// objects, changes a sequence (the worked-out lists stay valid), a stack's
-// cursor (in-place work stays allowed), the current stack, the name stamp
-// or the nesting bounds, or attaches a debugger. `room`: the nesting
-// levels that can be entered here.
-[[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivSequence& sequence, mivInterpreter& interpreter,
-                                          mivObjectStack& objects, int32_t room) {
+// on: each step as its case in the execution loop runs it where it runs at
+// once (an operation through its runner, IF_THEN over its worked-out list
+// with an empty branch or one run at once, POP of an object that owns
+// nothing), each pass's end as the frame takes it (NextPassAtOnce,
+// NextPassOverTop), with no dispatch between the steps. Returns the index
+// of the element at which the frame goes on (the body's count: its end):
+// the first whose step does not run so, nothing of which has run; what ran
+// before it is what the frame's steps would have done. Every element of
+// the body runs through its step, as for NextPassAtOnce<true>.
+// What is worked out once here holds throughout: nothing run here runs
+// other objects, changes a sequence (the worked-out lists and the branches'
+// forms stay valid), a dictionary (the entries stay where they are), a
+// stack's cursor (in-place work stays allowed), the current stack, the
+// name stamp or the nesting bounds, or attaches a debugger.
+[[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter) {
+    mivSequence& sequence = *frame.sequence;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const int32_t room = interpreter.DepthRoom();
     // The levels of the steps (IF_THEN's four: the command, a condition or
     // a branch and its operation's two; an operation's two; a POP's one).
     if (room < 4 || !objects.InPlaceReady<true>() || &interpreter.GetCurrentStack() != &objects) return 0;
     const mivThreadedStep* const steps = frame.steps;
-    const mivObject* const first = frame.first;
-    mivHeldName* const held = frame.held;
     const int32_t count = frame.count;
-    mivDecidedIf* const records = frame.form->decided.get();
-    assert(frame.form->passes && count == frame.fast && count <= frame.sideBySide);
-    // The first step as it stands for itself (see mivStep::kPasses).
-    const mivStep firstStep = frame.form->passesFirst;
-    // Each list as worked out, for the list as it stands.
-    for (int32_t i = 0; i < count; ++i)
-        if ((i == 0 ? firstStep : steps[i].step) == mivStep::kIfThen &&
-            !DecidedHolds(records[steps[i].shape - 1], *first[i].GetSequence(), interpreter))
-            return 0;
-    const bool repeated = (&frame)[-1].control->code == mivIntrinsic::DO_REPEAT;
+    const mivThreadedBody& form = *frame.form;
+    assert(form.passes && count == frame.fast && count <= frame.sideBySide);
     const uint64_t stamp = interpreter.NameStamp();
+    // The steps of a pass (the first as it stands for itself: see
+    // mivStep::kPasses), each list as worked out for the list as it stands
+    // and its names' entries as kept under the stamp.
+    PassStep program[kPassSteps];
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++n) {
+        if (n == kPassSteps) return 0;
+        PassStep& p = program[n];
+        p.step = i == 0 ? form.passesFirst : steps[i].step;
+        p.index = i;
+        if (p.step == mivStep::kOperation) {
+            p.runner[0] = kOperationRunners[steps[i].shape];
+            p.first[0] = frame.first + i;
+            p.held[0] = frame.held + i;
+            i += mivOperationShape::Span(steps[i].shape);
+        } else if (p.step == mivStep::kIfThen) {
+            const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
+            if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
+            p.decided = &decided;
+            for (int k = 0; k < 2; ++k) {
+                p.names[k] = nullptr;
+                if (decided.kinds[k] != mivDecidedIf::kName) continue;
+                const mivHeldName& name = decided.held[decided.values[k]];
+                if (name.stamp != stamp || name.entry == nullptr) return 0;
+                p.names[k] = &name.entry->object;
+            }
+            for (int b = 1; b < 3; ++b) {
+                p.runner[b] = nullptr;
+                const mivThreadedBody* branch =
+                    decided.branches[b] != nullptr ? decided.branches[b]->ValidThreadedForm() : nullptr;
+                if (branch != nullptr && branch->operation) {
+                    p.runner[b] = kOperationRunners[branch->steps[0].shape];
+                    p.first[b] = branch->first;
+                    p.held[b] = branch->held.get();
+                }
+            }
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    const bool repeated = (&frame)[-1].control->code == mivIntrinsic::DO_REPEAT;
+    const PassStep* const end = program + n;
     for (;;) {
-        int32_t index = 0;
-        mivStep step = firstStep;
-        for (;;) {
-            const mivObject* const element = first + index;
-            if (step == mivStep::kOperation) {
-                const int32_t done = kOperationRunners[steps[index].shape](element, interpreter, held + index);
-                if (done == 0) return index;
-                index += done;
-            } else if (step == mivStep::kIfThen) {
-                // As RunDecidedIfThen answers it.
-                const mivDecidedIf& decided = records[steps[index].shape - 1];
+        const PassStep* p = program;
+        do {
+            if (p->step == mivStep::kOperation) {
+                if (p->runner[0](p->first[0], interpreter, p->held[0]) == 0) return p->index;
+            } else if (p->step == mivStep::kIfThen) {
+                // As RunDecidedIfThen answers it, the branch as the step
+                // runs it.
+                const mivDecidedIf& decided = *p->decided;
                 int32_t x;
                 int32_t y;
-                if (!DecidedInt(decided, 1, objects, stamp, x) || !DecidedInt(decided, 0, objects, stamp, y))
-                    return index;
+                if (!PassOperand(decided, 1, p->names[1], objects, x) || !PassOperand(decided, 0, p->names[0], objects, y))
+                    return p->index;
                 if (const uint32_t chosen = (decided.choices >> (2 * ((x > y) - (x < y) + 1))) & 3; chosen != 0) {
                     mivSequence* const branch = decided.branches[chosen];
-                    if (branch == nullptr ||
-                        (branch->GetCount() != 0 && !RunBranchAtOnce(*branch, interpreter) &&
-                         !ShuffleAtOnce(*branch, interpreter, objects)))
-                        return index;
+                    if (p->runner[chosen] != nullptr) {
+                        // (A branch of one operation has elements.)
+                        if (p->runner[chosen](p->first[chosen], interpreter, p->held[chosen]) == 0) return p->index;
+                    } else if (branch == nullptr ||
+                               (branch->GetCount() != 0 && !ShuffleAtOnce(*branch, interpreter, objects))) {
+                        return p->index;
+                    }
                 }
-                index += 2;
-            } else if (step == mivStep::kPop) {
+            } else if (p->step == mivStep::kPop) {
                 mivObject* const top = objects.InPlaceRun<true>(1);
-                if (top == nullptr || top->HasPayload()) return index;
-                if (index + 1 == count) {
+                if (top == nullptr || top->HasPayload()) return p->index;
+                if (p + 1 == end) {
                     // The pass's end with the POP (else the frame pops).
-                    if (!NextPassOverTop(frame, top, true, objects)) return index;
-                    index = -1;  // the next pass
+                    if (!NextPassOverTop(frame, top, true, objects)) return p->index;
                     break;
                 }
                 objects.PopInPlace(1);
-                ++index;
             } else {
-                assert(step == mivStep::kNothing);
-                ++index;
+                assert(p->step == mivStep::kNothing);
             }
-            if (index >= count) break;
-            step = steps[index].step;
-        }
-        if (index >= 0 && !repeated && !NextPassAtOnce<true>(frame, sequence, interpreter, objects, room))
-            return count;
+        } while (++p != end);
+        if (p == end && !repeated && !NextPassAtOnce<true>(frame, sequence, interpreter, objects, room)) return count;
     }
 }
 
@@ -4138,13 +4204,12 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // not run so; else the step it stands for.
                     assert(index == 0);
                     if (frame->report == mivBodyFrame::kObject && frame->fast == frame->count) {
-                        if (const int32_t at = RunPassesAtOnce(*frame, sequence, interpreter, objects, room); at > 0) {
+                        if (const int32_t at = RunPassesAtOnce(*frame, interpreter); at > 0) {
                             index = at - 1;
                             continue;
                         }
                     }
-                    step = frame->form->passesFirst;
-                    goto dispatch;
+                    goto *kStepCases[static_cast<uint8_t>(frame->form->passesFirst)];
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top

@@ -177,6 +177,13 @@ TEST(MivLoopPassesAtOnce, WaysOutAndBack) {
          P(kXY, u"`do_for defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 3 `) } , { `pop , \"t\" } ] , "
                 u"`pop } 1 1 6"),
          u""},
+        // A body of steps a pass runs at once, run by name and as a branch
+        // as well as a loop's body (its first step then stands for the
+        // passes).
+        {u"the body also run by name and as a branch",
+         u"q := { `x `:= `( `x `+ 1 `) , `y `:= `( `y `+ 2 `) }; " +
+             P(kXY, u"`q , `do_loops `q 4 , `q , `if_then [ { `( `x `> 2 `) } , `q ] , `q"),
+         u""},
         {u"x redefined between calls",
          u"x := 0; " + P(u"`y `:= 0 ,", u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 3 `) } , "
                           u"{ `y `:= `( `y `+ 1 `) } ] } 5"),
