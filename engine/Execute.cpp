@@ -3135,7 +3135,9 @@ constexpr int32_t kPassSteps = 16;
                     }
                 }
             } else if (p->step == mivStep::kPop) {
-                mivObject* const top = objects.InPlaceRun<true>(1);
+                // (The stack has no cursor: TopRun gives what InPlaceRun
+                // gives.)
+                mivObject* const top = objects.TopRun(1);
                 if (top == nullptr || top->HasPayload()) return p->index;
                 if (p + 1 == end) {
                     // The pass's end with the POP (else the frame pops).
