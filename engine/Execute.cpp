@@ -747,6 +747,26 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
     form.decidedTruths = truths;
 }
 
+// Whether each of the `count` steps of `form` is one that RunPassesAtOnce
+// runs (an operation, IF_THEN over a list of one pair, POP, nothing).
+bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
+    for (int32_t i = 0; i < count;) {
+        const mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        switch (step.step) {
+        case mivStep::kOperation: i += mivOperationShape::Span(step.shape); break;
+        case mivStep::kIfThen:
+            if (step.shape == 0) return false;
+            i += 2;
+            break;
+        case mivStep::kPop:
+        case mivStep::kNothing: ++i; break;
+        default: return false;
+        }
+        if (i > count) return false;
+    }
+    return true;
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -877,10 +897,14 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
                       sequence.At(2)->GetUInt() == mivIntrinsic::DO_LOOPS;
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
+    form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(form, count);
     FindShuffle(sequence, form, count);
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
+    // (The first step becomes kPasses when the body is first entered as a
+    // loop's: see EnterBody.)
+    form.passesFirst = count > 0 ? form.steps[0].step : mivStep::kGeneral;
     form.changes = sequence.GetChangeCount();
     return &form;
 }
@@ -936,6 +960,10 @@ template <bool levelsChecked = false>
     frame.held = nullptr;
     frame.stepCount = 0;
     if (form != nullptr) {
+        // A loop's body whose steps a pass runs at once: its passes from
+        // its first step on (see mivStep::kPasses); other bodies, and this
+        // one until then, do not go through that step.
+        if (report == mivBodyFrame::kObject && form->passes) form->steps[0].step = mivStep::kPasses;
         ++form->users;
         frame.steps = form->steps.get();
         frame.held = form->held.get();
@@ -3140,6 +3168,170 @@ template <bool formHolds>
     return false;
 }
 
+// Whether the worked-out list of a kIfThen step (`decided`) answers the
+// step's list (`list`) as it stands, the object stack and the current stack
+// allowing in-place work as its answer needs (see RunDecidedIfThen).
+[[gnu::always_inline]] inline bool DecidedHolds(const mivDecidedIf& decided, const mivSequence& list,
+                                                mivInterpreter& interpreter) {
+    return decided.list == &list && decided.listChanges == list.GetChangeCount() &&
+           decided.conditionChanges == decided.condition->GetChangeCount() && decided.choices != 0 &&
+           ((decided.needs & mivDecidedIf::kCurrentStack) == 0 ||
+            &interpreter.GetCurrentStack() == &interpreter.GetObjectStack()) &&
+           ((decided.needs & mivDecidedIf::kOperatorStack) == 0 ||
+            interpreter.GetOperatorStack().InPlaceReady<true>());
+}
+
+// One step of a pass as RunPassesAtOnce runs it, with what it reads worked
+// out for the run of passes.
+struct PassStep {
+    mivStep step;
+    int32_t index;  // its element
+    // kOperation: the runner, its first element and kept names; kIfThen:
+    // for each branch (1, 2) that is one operation with a valid form, the
+    // same (else runner null).
+    OperationRunner runner[3];
+    const mivObject* first[3];
+    mivHeldName* held[3];
+    // kIfThen: the worked-out list, and for each operand that is a name
+    // the object of its entry (kept under the stamp of the run).
+    const mivDecidedIf* decided;
+    const mivObject* names[2];
+};
+constexpr int32_t kPassSteps = 16;
+
+// An operand of a worked-out list (as DecidedInt reads it), its name's
+// entry found for the run of passes (`name`).
+[[gnu::always_inline]] inline bool PassOperand(const mivDecidedIf& decided, int k, const mivObject* name,
+                                               const mivObjectStack& objects, int32_t& value) {
+    if (decided.kinds[k] == mivDecidedIf::kNumber) {
+        value = decided.values[k];
+        return true;
+    }
+    const mivObject* data = name;
+    if (decided.kinds[k] == mivDecidedIf::kName) {
+        if (data->GetTypeAction() != kIntPushedTag) return false;
+    } else {
+        data = objects.TopRun(static_cast<uint32_t>(decided.values[k]));
+        if (data == nullptr || data->GetType() != mivType::INT) return false;
+    }
+    value = data->GetInt();
+    return true;
+}
+
+// The passes of a loop's body (`frame`, the top frame, run as the object
+// of the control command in the frame under it) whose form has only steps
+// a pass can run at once (mivThreadedBody::passes), from its first element
+// on: each step as its case in the execution loop runs it where it runs at
+// once (an operation through its runner, IF_THEN over its worked-out list
+// with an empty branch or one run at once, POP of an object that owns
+// nothing), each pass's end as the frame takes it (NextPassAtOnce,
+// NextPassOverTop), with no dispatch between the steps. Returns the index
+// of the element at which the frame goes on (the body's count: its end):
+// the first whose step does not run so, nothing of which has run; what ran
+// before it is what the frame's steps would have done. Every element of
+// the body runs through its step, as for NextPassAtOnce<true>.
+// What is worked out once here holds throughout: nothing run here runs
+// other objects, changes a sequence (the worked-out lists and the branches'
+// forms stay valid), a dictionary (the entries stay where they are), a
+// stack's cursor (in-place work stays allowed), the current stack, the
+// name stamp or the nesting bounds, or attaches a debugger.
+[[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter) {
+    mivSequence& sequence = *frame.sequence;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const int32_t room = interpreter.DepthRoom();
+    // The levels of the steps (IF_THEN's four: the command, a condition or
+    // a branch and its operation's two; an operation's two; a POP's one).
+    if (room < 4 || !objects.InPlaceReady<true>() || &interpreter.GetCurrentStack() != &objects) return 0;
+    const mivThreadedStep* const steps = frame.steps;
+    const int32_t count = frame.count;
+    const mivThreadedBody& form = *frame.form;
+    assert(form.passes && count == frame.fast && count <= frame.sideBySide);
+    const uint64_t stamp = interpreter.NameStamp();
+    // The steps of a pass (the first as it stands for itself: see
+    // mivStep::kPasses), each list as worked out for the list as it stands
+    // and its names' entries as kept under the stamp.
+    PassStep program[kPassSteps];
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++n) {
+        if (n == kPassSteps) return 0;
+        PassStep& p = program[n];
+        p.step = i == 0 ? form.passesFirst : steps[i].step;
+        p.index = i;
+        if (p.step == mivStep::kOperation) {
+            p.runner[0] = kOperationRunners[steps[i].shape];
+            p.first[0] = frame.first + i;
+            p.held[0] = frame.held + i;
+            i += mivOperationShape::Span(steps[i].shape);
+        } else if (p.step == mivStep::kIfThen) {
+            const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
+            if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
+            p.decided = &decided;
+            for (int k = 0; k < 2; ++k) {
+                p.names[k] = nullptr;
+                if (decided.kinds[k] != mivDecidedIf::kName) continue;
+                const mivHeldName& name = decided.held[decided.values[k]];
+                if (name.stamp != stamp || name.entry == nullptr) return 0;
+                p.names[k] = &name.entry->object;
+            }
+            for (int b = 1; b < 3; ++b) {
+                p.runner[b] = nullptr;
+                const mivThreadedBody* branch =
+                    decided.branches[b] != nullptr ? decided.branches[b]->ValidThreadedForm() : nullptr;
+                if (branch != nullptr && branch->operation) {
+                    p.runner[b] = kOperationRunners[branch->steps[0].shape];
+                    p.first[b] = branch->first;
+                    p.held[b] = branch->held.get();
+                }
+            }
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    const bool repeated = (&frame)[-1].control->code == mivIntrinsic::DO_REPEAT;
+    const PassStep* const end = program + n;
+    for (;;) {
+        const PassStep* p = program;
+        do {
+            if (p->step == mivStep::kOperation) {
+                if (p->runner[0](p->first[0], interpreter, p->held[0]) == 0) return p->index;
+            } else if (p->step == mivStep::kIfThen) {
+                // As RunDecidedIfThen answers it, the branch as the step
+                // runs it.
+                const mivDecidedIf& decided = *p->decided;
+                int32_t x;
+                int32_t y;
+                if (!PassOperand(decided, 1, p->names[1], objects, x) || !PassOperand(decided, 0, p->names[0], objects, y))
+                    return p->index;
+                if (const uint32_t chosen = (decided.choices >> (2 * ((x > y) - (x < y) + 1))) & 3; chosen != 0) {
+                    mivSequence* const branch = decided.branches[chosen];
+                    if (p->runner[chosen] != nullptr) {
+                        // (A branch of one operation has elements.)
+                        if (p->runner[chosen](p->first[chosen], interpreter, p->held[chosen]) == 0) return p->index;
+                    } else if (branch == nullptr ||
+                               (branch->GetCount() != 0 && !ShuffleAtOnce(*branch, interpreter, objects))) {
+                        return p->index;
+                    }
+                }
+            } else if (p->step == mivStep::kPop) {
+                // (The stack has no cursor: TopRun gives what InPlaceRun
+                // gives.)
+                mivObject* const top = objects.TopRun(1);
+                if (top == nullptr || top->HasPayload()) return p->index;
+                if (p + 1 == end) {
+                    // The pass's end with the POP (else the frame pops).
+                    if (!NextPassOverTop(frame, top, true, objects)) return p->index;
+                    break;
+                }
+                objects.PopInPlace(1);
+            } else {
+                assert(p->step == mivStep::kNothing);
+            }
+        } while (++p != end);
+        if (p == end && !repeated && !NextPassAtOnce<true>(frame, sequence, interpreter, objects, room)) return count;
+    }
+}
+
 // What RunHeldPasses came to.
 enum class HeldPasses : uint8_t {
     kNone,     // nothing has run: the body runs as a frame
@@ -3774,8 +3966,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         &&step_kFoldPair,
         &&step_kIfName,
         &&step_kCustomBy,
+        &&step_kPasses,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kCustomBy) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -4183,6 +4376,21 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
+                case mivStep::kPasses:
+                step_kPasses:
+                    // The first step of a body whose steps a pass runs at
+                    // once: as a loop's body every element of which runs
+                    // through its step, the passes from here (see
+                    // RunPassesAtOnce), the frame going on where a step does
+                    // not run so; else the step it stands for.
+                    assert(index == 0);
+                    if (frame->report == mivBodyFrame::kObject && frame->fast == frame->count) {
+                        if (const int32_t at = RunPassesAtOnce(*frame, interpreter); at > 0) {
+                            index = at - 1;
+                            continue;
+                        }
+                    }
+                    goto *kStepCases[static_cast<uint8_t>(frame->form->passesFirst)];
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
