@@ -501,11 +501,13 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     using namespace mivOperationShape;
     for (int32_t i = 0; i + 5 <= count; ++i) {
         if (steps[i].own != mivStep::kStartOp) continue;
-        // START_OP, SWAP, number, operator, END_OP: the top object folded
-        // (a name as the operand is left to the steps of its elements: what
-        // its entry holds is often no number).
-        if (steps[i + 1].own == mivStep::kSwap && steps[i + 2].own == mivStep::kPushPlain &&
-            (sequence.At(i + 2)->GetType() == mivType::INT || sequence.At(i + 2)->GetType() == mivType::DEC) &&
+        // START_OP, SWAP, number or name, operator, END_OP: the top object
+        // folded (a name's entry that holds no number goes the general
+        // way, which also appends to a sequence: AppendTopToNamed).
+        if (steps[i + 1].own == mivStep::kSwap &&
+            ((steps[i + 2].own == mivStep::kPushPlain &&
+              (sequence.At(i + 2)->GetType() == mivType::INT || sequence.At(i + 2)->GetType() == mivType::DEC)) ||
+             (steps[i + 2].own == mivStep::kName && sequence.At(i + 2)->GetType() == mivType::CMD)) &&
             sequence.At(i + 3)->GetType() == mivType::OPRI &&
             sequence.At(i + 3)->QueryAction() == mivAction::POPSTK && steps[i + 4].own == mivStep::kEndOp) {
             steps[i].step = mivStep::kOperation;
@@ -1550,6 +1552,33 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     }
 }
 
+// START_OP, SWAP, a name whose entry pushes a sequence, ADD pushed, END_OP
+// (kTopFolded, `start_op , swap , s , end_op &add`: an append to a
+// sequence in a variable) at once: the top object (`top`, on the object
+// stack, the current one) moves into the sequence as its last element and
+// its slot takes the sequence object the name pushes, as the elements
+// leave them (the name's push, then END_OP's append where the objects lie).
+// The five elements done; 0, with nothing changed, for any other operator,
+// name or data, and for a top that is a MARK 0 (END_OP folds that another
+// way).
+[[gnu::noinline]] int32_t AppendTopToNamed(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held,
+                                           mivObjectStack& objects, mivObject& top) {
+    if (e[3].GetUInt() != mivOp::ADD || e[2].GetType() != mivType::CMD ||
+        (top.GetType() == mivType::MARK && top.GetUInt() == 0))
+        return 0;
+    const mivDictEntry* entry = NamedEntry(e[2], interpreter, held + 2);
+    if (entry == nullptr) return 0;
+    const mivObject& data = entry->object;
+    if (data.GetType() != mivType::SEQ || data.QueryAction() != mivAction::POBSTK || data.GetSequence() == nullptr)
+        return 0;
+    mivObject pushed;
+    pushed = data;  // as the name's push makes it (the sequence shared)
+    pushed.GetSequence()->MoveIn(top);
+    top.TakeFrom(pushed);  // (the moved top owns nothing)
+    objects.NoteTopReplaced();
+    return mivOperationShape::Span(mivOperationShape::kTopFolded);
+}
+
 // START_OP, SWAP, operand, operator pushed, END_OP (kTopFolded) at once:
 // the object on top (INT or DEC) becomes the fold of the operand with it,
 // where it lies, as the elements leave it (the MARK under it, the operand
@@ -1564,7 +1593,7 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     mivObject* top = objects.InPlaceRun<true>(1);
     if (top == nullptr) return 0;
     const mivObject* operand = OperandValue(e[2], interpreter, held + 2);
-    if (operand == nullptr) return 0;
+    if (operand == nullptr) return AppendTopToNamed(e, interpreter, held, objects, *top);
     uint8_t type;
     uint64_t raw;
     // The operand is pushed above the old top: it is the fold's top.
