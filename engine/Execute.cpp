@@ -501,11 +501,13 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     using namespace mivOperationShape;
     for (int32_t i = 0; i + 5 <= count; ++i) {
         if (steps[i].own != mivStep::kStartOp) continue;
-        // START_OP, SWAP, number, operator, END_OP: the top object folded
-        // (a name as the operand is left to the steps of its elements: what
-        // its entry holds is often no number).
-        if (steps[i + 1].own == mivStep::kSwap && steps[i + 2].own == mivStep::kPushPlain &&
-            (sequence.At(i + 2)->GetType() == mivType::INT || sequence.At(i + 2)->GetType() == mivType::DEC) &&
+        // START_OP, SWAP, number or name, operator, END_OP: the top object
+        // folded (a name's entry that holds no number goes the general
+        // way, which also appends to a sequence: AppendTopToNamed).
+        if (steps[i + 1].own == mivStep::kSwap &&
+            ((steps[i + 2].own == mivStep::kPushPlain &&
+              (sequence.At(i + 2)->GetType() == mivType::INT || sequence.At(i + 2)->GetType() == mivType::DEC)) ||
+             (steps[i + 2].own == mivStep::kName && sequence.At(i + 2)->GetType() == mivType::CMD)) &&
             sequence.At(i + 3)->GetType() == mivType::OPRI &&
             sequence.At(i + 3)->QueryAction() == mivAction::POPSTK && steps[i + 4].own == mivStep::kEndOp) {
             steps[i].step = mivStep::kOperation;
@@ -1579,6 +1581,33 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     }
 }
 
+// START_OP, SWAP, a name whose entry pushes a sequence, ADD pushed, END_OP
+// (kTopFolded, `start_op , swap , s , end_op &add`: an append to a
+// sequence in a variable) at once: the top object (`top`, on the object
+// stack, the current one) moves into the sequence as its last element and
+// its slot takes the sequence object the name pushes, as the elements
+// leave them (the name's push, then END_OP's append where the objects lie).
+// The five elements done; 0, with nothing changed, for any other operator,
+// name or data, and for a top that is a MARK 0 (END_OP folds that another
+// way).
+[[gnu::noinline]] int32_t AppendTopToNamed(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held,
+                                           mivObjectStack& objects, mivObject& top) {
+    if (e[3].GetUInt() != mivOp::ADD || e[2].GetType() != mivType::CMD ||
+        (top.GetType() == mivType::MARK && top.GetUInt() == 0))
+        return 0;
+    const mivDictEntry* entry = NamedEntry(e[2], interpreter, held + 2);
+    if (entry == nullptr) return 0;
+    const mivObject& data = entry->object;
+    if (data.GetType() != mivType::SEQ || data.QueryAction() != mivAction::POBSTK || data.GetSequence() == nullptr)
+        return 0;
+    mivObject pushed;
+    pushed = data;  // as the name's push makes it (the sequence shared)
+    pushed.GetSequence()->MoveIn(top);
+    top.TakeFrom(pushed);  // (the moved top owns nothing)
+    objects.NoteTopReplaced();
+    return mivOperationShape::Span(mivOperationShape::kTopFolded);
+}
+
 // START_OP, SWAP, operand, operator pushed, END_OP (kTopFolded) at once:
 // the object on top (INT or DEC) becomes the fold of the operand with it,
 // where it lies, as the elements leave it (the MARK under it, the operand
@@ -1593,7 +1622,7 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     mivObject* top = objects.InPlaceRun<true>(1);
     if (top == nullptr) return 0;
     const mivObject* operand = OperandValue(e[2], interpreter, held + 2);
-    if (operand == nullptr) return 0;
+    if (operand == nullptr) return AppendTopToNamed(e, interpreter, held, objects, *top);
     uint8_t type;
     uint64_t raw;
     // The operand is pushed above the old top: it is the fold's top.
@@ -3033,14 +3062,48 @@ void FindElements(mivBodyFrame& frame) {
     top->ClearText();  // (the bytes are still in the slot)
 }
 
+// DO_WITH's next element (`element`, owning nothing) folded into the top
+// object at once where the body (`frame`, its form holding) begins with a
+// fold of the two top objects (kFoldPair: START_OP, ROLL 1 3, the
+// operator, END_OP): what pushing the element and running that step leave
+// (a running value on the stack), with the element never pushed and
+// popped. False, with nothing changed, wherever the push or the step would
+// not be done at once: the step's levels, the current stack, the operator
+// stack, the room for the push in the top's block, the top's place, and
+// operands that are not INT or DEC (then the element is pushed and the
+// step runs as it stands).
+[[gnu::always_inline]] inline bool FoldNextElement(const mivBodyFrame& frame, const mivObject& element,
+                                                   mivInterpreter& interpreter, mivObjectStack& objects,
+                                                   int32_t room) {
+    if (frame.steps[0].step != mivStep::kFoldPair || room < 2 || &interpreter.GetCurrentStack() != &objects ||
+        !interpreter.GetOperatorStack().InPlaceReady<true>() || objects.RoomOnTop() == 0)
+        return false;
+    assert(frame.fast >= kFoldPairElements && frame.first != nullptr);
+    mivObject* top = objects.InPlaceRun<true>(1);
+    if (top == nullptr) return false;
+    uint8_t type;
+    uint64_t raw;
+    // (The element is the pushed top the step would fold.)
+    if (!mivFoldValues(frame.first[4].GetUInt(), element, *top, type, raw)) return false;
+    mivObject::MakePlainAt(top, type, raw);  // over an INT or DEC: nothing owned
+    objects.NoteTopReplaced();               // the element's push and the fold's pop
+    return true;
+}
+
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
 // ended with SUCCESS, when it runs the same body again: the step's own work
 // done at once (DO_FOR's counter moved on and pushed, DO_LOOPS's count,
-// DO_WITH's next element pushed when it owns nothing); the body is then to
-// run again as the step's run says. False, with nothing changed, where the
-// step must run (the loop's end among them, and any other command). Only
-// for the execution loop, which has seen the debug slot empty.
-[[gnu::always_inline]] inline bool NextCountedPass(mivControl& c, mivObjectStack& objects) {
+// DO_WITH's next element pushed when it owns nothing, or folded at once
+// into the top where `formHolds` and FoldNextElement can); the body is then
+// to run again as the step's run says, from the element answered (0, or
+// the one after the fold). -1, with nothing changed, where the step must
+// run (the loop's end among them, and any other command). Only for the
+// execution loop, which has seen the debug slot empty. (`frame`: the body's
+// frame where `formHolds`, else unused.)
+template <bool formHolds>
+[[gnu::always_inline]] inline int32_t NextCountedPass(mivControl& c, const mivBodyFrame* frame,
+                                                      mivInterpreter& interpreter, mivObjectStack& objects,
+                                                      int32_t room) {
     using namespace mivIntrinsic;
     // (One test after the other: no table jump for four cases.)
     if (c.code == DO_FOR) {
@@ -3049,30 +3112,35 @@ void FindElements(mivBodyFrame& frame) {
         // end is a 32-bit number, so a counter within the range is one too).
         const int64_t next = c.counter + c.step;
         assert(c.end >= INT32_MIN && c.end <= INT32_MAX);
-        if (c.step >= 0 ? next > c.end : next < c.end) return false;
+        if (c.step >= 0 ? next > c.end : next < c.end) return -1;
         assert(next >= INT32_MIN && next <= INT32_MAX);
         if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next))))
-            return false;
+            return -1;
         c.counter = next;
-        return true;
+        return 0;
     }
     if (c.code == DO_LOOPS) {
-        if (c.counter + 1 >= c.end) return false;
+        if (c.counter + 1 >= c.end) return -1;
         ++c.counter;
-        return true;
+        return 0;
     }
-    if (c.code == DO_REPEAT) return true;
+    if (c.code == DO_REPEAT) return 0;
     if (c.code == DO_WITH) {
-        if (c.counter + 1 >= c.end) return false;
+        if (c.counter + 1 >= c.end) return -1;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr) return false;
-        if (element->HasPayload() ? !PushElementCopy(*element, objects)
-                                  : objects.TryPushPlainCopy<true>(*element) == nullptr)
-            return false;
+        if (element == nullptr) return -1;
+        if (element->HasPayload()) {
+            if (!PushElementCopy(*element, objects)) return -1;
+        } else if (formHolds && FoldNextElement(*frame, *element, interpreter, objects, room)) {
+            ++c.counter;
+            return kFoldPairElements;
+        } else if (objects.TryPushPlainCopy<true>(*element) == nullptr) {
+            return -1;
+        }
         ++c.counter;
-        return true;
+        return 0;
     }
-    return false;
+    return -1;
 }
 
 // The next pass of a loop whose body (`frame`, the top frame, run as the
@@ -3080,12 +3148,14 @@ void FindElements(mivBodyFrame& frame) {
 // SUCCESS, done at once where the command's step would run the same body
 // again and nothing can see the difference: the step's own work (DO_FOR's
 // counter moved on and pushed, DO_LOOPS's count, DO_WITH's next element
-// pushed when it owns nothing, DO_WHILE's or DO_UNTIL's condition answered
-// at once as mivThreadedBody::answer allows) without the result handed
-// down to the command's frame and the frame made ready again. True: the
-// frame runs again from its first element, as it stands (its form still
-// valid and the elements found). False, with nothing changed, where the
-// general step must run (the loop's end among them). `room`: the nesting
+// pushed when it owns nothing or folded at once (FoldNextElement),
+// DO_WHILE's or DO_UNTIL's condition answered at once as
+// mivThreadedBody::answer allows) without the result handed down to the
+// command's frame and the frame made ready again. 0 or more: the frame
+// runs again from that element (0, or the one after a fold done here), as
+// it stands (its form still valid and the elements found). -1, with
+// nothing changed, where the general step must run (the loop's end among
+// them). `room`: the nesting
 // levels that can be entered here. `formHolds`: every element of the body
 // has run through its step at once (the frame's elements found side by
 // side, as many as its steps and its count, and nothing since has moved
@@ -3093,7 +3163,7 @@ void FindElements(mivBodyFrame& frame) {
 // other objects takes the frame off its steps when either happens), so the
 // form and the places of the elements are known to hold without a look.
 template <bool formHolds>
-[[gnu::always_inline]] inline bool NextPassAtOnce(mivBodyFrame& frame, mivSequence& sequence,
+[[gnu::always_inline]] inline int32_t NextPassAtOnce(mivBodyFrame& frame, mivSequence& sequence,
                                                   mivInterpreter& interpreter, mivObjectStack& objects,
                                                   int32_t room) {
     using namespace mivIntrinsic;
@@ -3103,25 +3173,26 @@ template <bool formHolds>
     if constexpr (formHolds) {
         assert(form != nullptr && frame.first != nullptr && frame.together == sequence.GetChangeCount() &&
                form->changes == frame.together && sequence.ThreadedForm().get() == form);
-        if (mivDebugSlot != nullptr || form->operation) return false;
+        if (mivDebugSlot != nullptr || form->operation) return -1;
     } else {
         if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
             frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
             sequence.ThreadedForm().get() != form || form->operation)
-            return false;
+            return -1;
     }
-    if (NextCountedPass(c, objects)) return true;
+    if (const int32_t start = NextCountedPass<formHolds>(c, &frame, interpreter, objects, room); start >= 0)
+        return start;
     // DO_WHILE, DO_UNTIL: the body has run (not the condition): the
     // condition next, whose INT answer the step would pop at once. Its
     // level and its operation's two, counted from here (above the body's
     // frame).
     if ((c.code != DO_WHILE && c.code != DO_UNTIL) || c.phase != mivControlDetail::kBody || room < 3)
-        return c.code == mivDoLoop::kControlCode && mivDoLoopNextAtOnce(c, interpreter);
+        return c.code == mivDoLoop::kControlCode && mivDoLoopNextAtOnce(c, interpreter) ? 0 : -1;
     bool truth;
-    if (!AnswerTruth(c.other, interpreter, objects, truth)) return false;
+    if (!AnswerTruth(c.other, interpreter, objects, truth)) return -1;
     // The loop's end goes the general way (the condition runs again
     // there: it only computes).
-    return truth != (c.code == DO_UNTIL);
+    return truth != (c.code == DO_UNTIL) ? 0 : -1;
 }
 
 // The POP that ends the body of DO_FOR or DO_WITH and the command's next
@@ -3386,7 +3457,7 @@ enum class HeldPasses : uint8_t {
             if (condition == nullptr) {
                 do {
                     if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
-                } while (NextCountedPass(command, objects));
+                } while (NextCountedPass<false>(command, nullptr, interpreter, objects, 0) >= 0);
             } else if (const mivThreadedBody* answer = AnswerFormOf(*condition);
                        answer != nullptr && command.phase == mivControlDetail::kBody) {
                 // The condition's valid form, found once: neither the
@@ -4004,7 +4075,13 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // The end of a loop's body every element of which ran
                     // through its step: its next pass at once where it can
                     // (see NextPassAtOnce), with no look at the form.
-                    if (NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
+                    if (const int32_t start = NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room);
+                        start >= 0) {
+                        if (start != 0) {
+                            // Past a step the pass's end has done.
+                            index = start - 1;
+                            continue;
+                        }
                         // Straight to the first element's step (the body has
                         // elements, all with steps).
                         index = 0;
@@ -4024,7 +4101,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // The body's end. A loop's body runs its next pass at
                     // once where it can (see NextPassAtOnce).
                     if (frame->report == mivBodyFrame::kObject) {
-                        if (NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room)) {
+                        if (NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room) >= 0) {
                             index = -1;
                             continue;
                         }
