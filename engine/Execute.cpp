@@ -1898,11 +1898,12 @@ struct IfThenOutcome {
         for (int32_t k = 0; k < pairs; ++k) {
             mivSequence* condition = BodyOf(first[2 * k]);
             const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
-            // (A condition with no valid form, one never asked yet among
-            // them, ends the pairs decoded; it is not worked out again
-            // until the list changes.)
+            // (A condition with no valid form, one not asked twice yet,
+            // ends the pairs decoded; the list is worked out again once a
+            // call has asked it.)
             if (form == nullptr) {
                 if (k == 0) return &known;  // (not noted: worked out again at the next call)
+                known.unasked = true;
                 break;
             }
             if (form->answer < 0 || form->decidedTruths == 0) break;
@@ -1933,7 +1934,7 @@ struct IfThenOutcome {
 // starts over.
 [[gnu::always_inline]] inline IfThenOutcome RunKnownCalledIfThen(mivThreadedBody& body, mivSequence& list,
                                                                  mivInterpreter& interpreter) {
-    const mivCalledIf* known = body.calledIf.get();
+    mivCalledIf* known = body.calledIf.get();
     if (known == nullptr || known->list != &list || known->listChanges != list.GetChangeCount()) [[unlikely]]
         known = WorkOutCalledIf(body, list);
     mivObjectStack& objects = interpreter.GetObjectStack();
@@ -1944,7 +1945,11 @@ struct IfThenOutcome {
         for (;; ++condition) {
             if (condition == end) {
                 if (!known->last) {
-                    if (!known->whole) goto general;
+                    if (!known->whole) {
+                        // (The condition after them is asked now.)
+                        if (known->unasked) known->list = nullptr;
+                        goto general;
+                    }
                     return {nullptr, 0, IfThenAtOnce::kDone};
                 }
                 break;

@@ -227,6 +227,7 @@ struct mivCalledIf {
     uint64_t listChanges = 0;
     int32_t pairs = 0;   // the first pairs decoded (0: the list is answered the general way)
     bool whole = false;  // every pair decoded (else the general way answers past them)
+    bool unasked = false;  // the pairs end at a condition with no valid form yet
     bool last = false;   // an element after the pairs
     Condition conditions[kPairs] = {};
     // The bodies of the elements (null: not a body); the pairs' at 2k + 1,
