@@ -879,6 +879,7 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
             form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
     form.returnAtOnce = {};  // (worked out again for these elements)
+    if (form.calledIf != nullptr) form.calledIf->list = nullptr;
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -1794,10 +1795,12 @@ template <uint8_t shape>
 
 // The truth of a condition's valid form that only computes
 // (mivThreadedBody::answer): from its decoded operands where it can, else
-// as AnswerOperationOf answers it.
+// as AnswerOperationOf answers it. (A body whose first operation is
+// followed by other elements, a GO_END's included, has its operands
+// decoded too but is no answer.)
 [[gnu::always_inline]] inline bool FormAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
                                               mivObjectStack& objects, bool& truth) {
-    return DecidedAnswer(form, interpreter, objects, truth) ||
+    return (form.answer >= 0 && DecidedAnswer(form, interpreter, objects, truth)) ||
            AnswerOperationOf(form.answer, form.first, interpreter, objects, truth, form.held.get());
 }
 
@@ -1930,6 +1933,109 @@ struct IfThenOutcome {
         return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
     }
     return RunIfThenAtOnce(list, interpreter);
+}
+
+// The list of a called body's IF_THEN worked out into the body's form
+// (mivThreadedBody::calledIf): at most mivCalledIf::kPairs pairs, in one
+// block, each condition's valid form one comparison that only computes with
+// decoded operands (as FormAnswer answers it from them). Any other list is
+// noted as one the general way answers (pairs 0); nothing is noted while a
+// condition has no valid form (its runs make one). Null where there is no
+// memory for the record (the general way then answers).
+[[gnu::noinline]] mivCalledIf* WorkOutCalledIf(mivThreadedBody& body, mivSequence& list) noexcept {
+    if (body.calledIf == nullptr) {
+        body.calledIf.reset(new (std::nothrow) mivCalledIf);
+        if (body.calledIf == nullptr) return nullptr;
+    }
+    mivCalledIf& known = *body.calledIf;
+    known = mivCalledIf{};
+    const int32_t count = list.GetCount();
+    const int32_t pairs = count / 2;
+    if (pairs >= 1 && pairs <= mivCalledIf::kPairs && list.GetBlockCount() == 1) {
+        const mivObject* const first = list.At(0);
+        for (int32_t k = 0; k < pairs; ++k) {
+            mivSequence* condition = BodyOf(first[2 * k]);
+            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            // (A condition with no valid form, one not asked twice yet,
+            // ends the pairs decoded; the list is worked out again once a
+            // call has asked it.)
+            if (form == nullptr) {
+                if (k == 0) return &known;  // (not noted: worked out again at the next call)
+                known.unasked = true;
+                break;
+            }
+            if (form->answer < 0 || form->decidedTruths == 0) break;
+            known.conditions[k] = {condition,          condition->GetChangeCount(), form->decidedPlaceA,
+                                   form->decidedPlaceB, form->decidedValueA,        form->decidedValueB,
+                                   form->decidedTruths, form->decidedSame};
+            known.branches[2 * k + 1] = BodyOf(first[2 * k + 1]);
+            ++known.pairs;
+        }
+        known.whole = known.pairs == pairs;
+        if (known.whole && (count & 1) != 0) {
+            known.last = true;
+            known.branches[count - 1] = BodyOf(first[count - 1]);
+        }
+    }
+    known.list = &list;
+    known.listChanges = list.GetChangeCount();
+    return &known;
+}
+
+// RunCalledIfThen from the list as worked out in the called body's form
+// `body` (see mivCalledIf), while the list and the conditions asked are as
+// they were then: each condition answered from its decoded operands as
+// DecidedAnswer answers it, the chosen element's body known. Anything else
+// (a list or condition changed since, an operand that is no INT in the
+// block of the top object, the current stack not the object stack) as
+// RunCalledIfThen decides it: asking conditions changes nothing, so it
+// starts over.
+[[gnu::always_inline]] inline IfThenOutcome RunKnownCalledIfThen(mivThreadedBody& body, mivSequence& list,
+                                                                 mivInterpreter& interpreter) {
+    mivCalledIf* known = body.calledIf.get();
+    if (known == nullptr || known->list != &list || known->listChanges != list.GetChangeCount()) [[unlikely]]
+        known = WorkOutCalledIf(body, list);
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (known != nullptr && known->pairs > 0 && objects.InPlaceReady<true>() &&
+        &interpreter.GetCurrentStack() == &objects) {
+        const mivCalledIf::Condition* condition = known->conditions;
+        const mivCalledIf::Condition* const end = condition + known->pairs;
+        for (;; ++condition) {
+            if (condition == end) {
+                if (!known->last) {
+                    if (!known->whole) {
+                        // (The condition after them is asked now.)
+                        if (known->unasked) known->list = nullptr;
+                        goto general;
+                    }
+                    return {nullptr, 0, IfThenAtOnce::kDone};
+                }
+                break;
+            }
+            if (condition->changes != condition->sequence->GetChangeCount()) goto general;
+            int32_t y = condition->valueB;
+            if (const uint32_t place = condition->placeB; place != 0) {
+                const mivObject* b = objects.TopRun(place);
+                if (b == nullptr || b->GetType() != mivType::INT) goto general;
+                y = b->GetInt();
+            }
+            int32_t x = condition->same ? y : condition->valueA;
+            if (const uint32_t place = condition->placeA; place != 0) {
+                const mivObject* a = objects.TopRun(place);
+                if (a == nullptr || a->GetType() != mivType::INT) goto general;
+                x = a->GetInt();
+            }
+            if (((condition->truths >> ((x > y) - (x < y) + 1)) & 1) != 0) break;
+        }
+        // The pair's branch, or the last element.
+        const int32_t chosen = static_cast<int32_t>(condition - known->conditions) * 2 + (condition == end ? 0 : 1);
+        if (mivSequence* branch = known->branches[chosen]) {
+            if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+            return {branch, chosen, IfThenAtOnce::kBranch};
+        }
+    }
+general:
+    return RunCalledIfThen(list, interpreter);
 }
 
 // The chosen branch of an IF_THEN decided at once (RunIfThenStep) whose
@@ -4177,10 +4283,10 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         // frames of its own where the command can (see
                         // RunIfThenAtOnce), its levels and the name's checked
                         // first: its branch, if any, is the one frame.
-                        const mivThreadedBody* form = body->ValidThreadedForm();
+                        mivThreadedBody* form = body->ValidThreadedForm();
                         if (form != nullptr && form->ifThen && levelRoom(6)) {
                             mivSequence& list = *form->first->GetSequence();
-                            const IfThenOutcome at = RunCalledIfThen(list, interpreter);
+                            const IfThenOutcome at = RunKnownCalledIfThen(*form, list, interpreter);
                             switch (at.kind) {
                             case IfThenAtOnce::kDone: continue;
                             case IfThenAtOnce::kBranch: {
