@@ -3505,7 +3505,13 @@ constexpr int32_t kPassSteps = 16;
                 assert(p->step == mivStep::kNothing);
             }
         } while (++p != end);
-        if (p == end && !repeated && !NextPassAtOnce<true>(frame, sequence, interpreter, objects, room)) return count;
+        if (p == end && !repeated) {
+            // The next pass from its first element, or the frame going on
+            // past a step the pass's end has done (or at the body's end,
+            // where the general step must run).
+            if (const int32_t start = NextPassAtOnce<true>(frame, sequence, interpreter, objects, room); start != 0)
+                return start < 0 ? count : start;
+        }
     }
 }
 
