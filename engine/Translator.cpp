@@ -911,6 +911,7 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
         } scope{*this};
         groups_ = &run;
         statementList_ = &list;
+        list.foldedNodes = 0;
         // A text this translation owns may be let go as it is read, once
         // three quarters of it made no group (TextRead).
         if (releaseTextFrom != 0 && tokenTextOwner_ != nullptr && tokenTextOwner_->GetText() == text &&
