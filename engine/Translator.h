@@ -302,6 +302,7 @@ private:
     qelNode* GenerateDo(qelNode* keyword);
     qelNode* ReplaceNode(qelNode* oldNode, qelNode* newNode);
     void RemoveNode(qelNode* node);
+    [[gnu::noinline, gnu::cold]] void KeepRemoved(qelNode* node);
     qelNode* InsertInteger(qelNode* reference, int32_t value, bool before);
     // Statement preparation with a nesting count (bounded by kMaxNesting
     // through the bracket check).
@@ -366,6 +367,7 @@ private:
     // A marker was made (kept in pending_ until "L" links it) / an edit
     // may have broken the proper nesting of the markers.
     void NoteNewMarker(qelNode* node);
+    [[gnu::noinline, gnu::cold]] void KeepPending(qelNode* node);
     void LoseNesting() noexcept {
         nesting_ = false;
         pending_.clear();
