@@ -815,7 +815,14 @@ void mivTranslator::NarrowRead(GroupRun& run, uint32_t groupEnd) {
     // 255 ends the narrowing, and what was narrowed goes at once.
     const bool last = done < end;
     if (last || done - run.releasedUnits >= (uint32_t{1} << 13)) {
-        plat::ReleasePages(run.narrowText + run.releasedUnits, size_t{done - run.releasedUnits} * sizeof(char16_t));
+        // From the 4 KB boundary at or before the last step's end (within
+        // the text): the page that end fell in was narrowed up to it then,
+        // and is narrowed whole now.
+        const uintptr_t textStart = reinterpret_cast<uintptr_t>(run.narrowText);
+        const uintptr_t from =
+            std::max(textStart, reinterpret_cast<uintptr_t>(run.narrowText + run.releasedUnits) & ~uintptr_t{4095});
+        const uintptr_t to = reinterpret_cast<uintptr_t>(run.narrowText + done);
+        plat::ReleasePages(reinterpret_cast<const void*>(from), to - from);
         run.releasedUnits = done;
     }
     if (last) run.narrowText = nullptr;
@@ -902,6 +909,7 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
         } scope{*this};
         groups_ = &run;
         statementList_ = &list;
+        list.foldedNodes = 0;
         // A text this translation owns may be let go as it is read, once
         // three quarters of it made no group (TextRead).
         if (releaseTextFrom != 0 && tokenTextOwner_ != nullptr && tokenTextOwner_->GetText() == text &&

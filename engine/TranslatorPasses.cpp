@@ -1060,7 +1060,6 @@ bool mivTranslator::RunsStayable(const mivParseList& tree) {
 }
 
 void mivTranslator::SettleLiteralRuns(mivParseList& tree) {
-    if (!tree.holdsLiteralRuns) return;
     tree.holdsLiteralRuns = false;
     if (RunsStayable(tree)) return;
     for (qelNode* n = tree.First(); n != nullptr;) {
@@ -1556,7 +1555,7 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
             return result;
         }
     }
-    SettleLiteralRuns(tree);
+    if (tree.holdsLiteralRuns) SettleLiteralRuns(tree);
     qelNode* failNode = nullptr;
     nestsAfterPass_ = false;
     result = CheckBrackets(tree, failNode);
