@@ -1045,7 +1045,7 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     // other types are stepped over without a call; the walk is made once
     // for each of these kinds, so that the test is a constant one.
     const uint32_t passBit = uint32_t{1} << (pass & 31);
-    auto walk = [&]<int kKind>() -> mivResult {
+    auto walk = [&]<int kKind, bool kCommands = true>() -> mivResult {
         bool on = startsInXmiv_;
         mivResult result = 0;
         // Whether the pass takes a node of this type.
@@ -1128,7 +1128,13 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                         }
                         n = static_cast<qelNode*>(next);
                         type = n->GetType();
-                        if (type == 4) break;
+                        // (A tree without typed commands has no node to
+                        // stop at here: see noCommandNodes_.)
+                        if constexpr (kCommands) {
+                            if (type == 4) break;
+                        } else {
+                            assert(type != 4);
+                        }
                         ++considered;
                     }
                     assert(considered < budget);
@@ -1208,20 +1214,25 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
         }
         return 0;
     };
+    // A group without typed commands: the walks' stretches need not stop
+    // for them.
+    const bool commands = !noCommandNodes_ || currentTree_ != &tree;
     if (pass == 1) {
         firstWalk_ = FirstWalk{};
         if ((options & kSeparateFirstWalks) != 0 || currentTree_ != &tree) return walk.template operator()<1>();
         firstWalk_.valid = true;
-        const mivResult result = walk.template operator()<0>();
+        const mivResult result = commands ? walk.template operator()<0>() : walk.template operator()<0, false>();
         if (result != 0) firstWalk_.valid = false;
         return result;
     }
     if (pass == 2) return walk.template operator()<2>();
-    if (pass >= 3 && pass <= 26) return walk.template operator()<3>();
-    if (pass == 27 || pass == 28) return walk.template operator()<27>();
+    if (pass >= 3 && pass <= 26)
+        return commands ? walk.template operator()<3>() : walk.template operator()<3, false>();
+    if (pass == 27 || pass == 28)
+        return commands ? walk.template operator()<27>() : walk.template operator()<27, false>();
     markers_.clear();
     markersGathered_ = currentTree_ == &tree;
-    const mivResult result = walk.template operator()<29>();
+    const mivResult result = commands ? walk.template operator()<29>() : walk.template operator()<29, false>();
     if (result != 0) markersGathered_ = false;
     return result;
 }
