@@ -51,8 +51,6 @@ qelNode* NextUpTo(const qelNode* node, const qelNodeBase* tail) {
     return next != tail ? static_cast<qelNode*>(next) : nullptr;
 }
 
-constexpr uint16_t kSeparators[] = {38, 39, 0};
-
 }  // namespace
 
 // ------------------------------------------------------------------ pass 1
@@ -842,10 +840,18 @@ qelNode* mivTranslator::SeparateStatementsAt(qelNode* o, int32_t depth) {
     for (qelNode* c = o->Next(); c != nullptr && c != e;) {
         if (tree == nullptr || !PrepStep(c)) break;
         // The next ";" or "," of this block from c on, jumping over nested
-        // groups.
-        tree->SetSearchPosition(c->Prev());
-        qelNode* f = tree->FindByType(kSeparators, qelNodeList::kNextAfterPartner, e);
-        if (f == nullptr) break;
+        // groups: the search FindByType({38, 39}, kNextAfterPartner, e)
+        // makes from c's previous node, written out (the position it leaves
+        // is that node, or the separator found).
+        qelNode* const before = c->Prev();
+        tree->SetSearchPosition(before);
+        qelNode* f = before != nullptr ? before->Next() : tree->First();
+        for (; f != nullptr && f != e; f = f->NextAfterPartner()) {
+            const uint16_t t = f->GetType();
+            if (t == 38 || t == 39) break;
+        }
+        if (f == nullptr || f == e) break;
+        tree->SetSearchPosition(f);
         if (f->GetType() == 39) {
             c = f;
         } else {
