@@ -777,6 +777,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                     return fail(mivRC::BAD_STRING, i, length);
                 }
                 AppendTextNode(*this, list, value, mivTok::STRING, static_cast<uint32_t>(quoted), i);
+                if (list == literalRunList_ && list != nullptr) list->FoldLiteralRun();
                 i += static_cast<uint32_t>(quoted);
                 continue;
             }
@@ -881,6 +882,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             else
                 AppendNode(*this, list, mivParseNode::kToken, static_cast<int32_t>(integer), mivTok::INTEGER,
                          length, i);
+            if (list == literalRunList_ && list != nullptr) list->FoldLiteralRun();
             i += length;
             skipSeparators();
             continue;
@@ -889,6 +891,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             const double value = mivDecimalValue(token);
             MakeNode(mivParseNode::kToken, reinterpret_cast<intptr_t>(&value), mivTok::NUMBER,
                      length, i, list);
+            if (list == literalRunList_ && list != nullptr) list->FoldLiteralRun();
             i += length;
             continue;
         }

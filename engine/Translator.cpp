@@ -715,6 +715,10 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
     // Not once a closer came first or the nesting went too deep (no group
     // is made from there on).
     bool gather = !run.unbalanced && !run.tooDeep;
+    // A literal run counts as the nodes it stands for (they are made again
+    // before the group is translated): the nodes folded into runs since the
+    // last count were read after the last node looked at, as the runs were.
+    run.tokens += std::exchange(list->foldedNodes, 0);
     for (; n != nullptr; n = n->Next()) {
         run.scanned = n;
         ++run.tokens;
@@ -898,6 +902,7 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
                 self.statementList_ = nullptr;
                 self.readText_ = nullptr;
                 self.readReportAt_ = UINT32_MAX;
+                self.literalRunList_ = nullptr;
             }
         } scope{*this};
         groups_ = &run;
@@ -914,7 +919,9 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
                 run.narrowRoom = units;
             }
         }
+        if (LiteralRunsApply(list)) literalRunList_ = &list;
         mivResult result = mivCompileContext::CompileText(&list, text, defs);
+        literalRunList_ = nullptr;
         statementList_ = nullptr;
         readText_ = nullptr;
         readReportAt_ = UINT32_MAX;
