@@ -798,7 +798,7 @@ mivResult mivCompactMiv::EmitName(mivCompileContext& context, uint32_t code, con
     return context.Emit(code, mivValue(static_cast<const void*>(CharsOf(token))));
 }
 
-int32_t mivCompactMiv::TranslateToken(mivCompileContext& context, uint32_t i) {
+[[gnu::always_inline]] inline int32_t mivCompactMiv::TranslateToken(mivCompileContext& context, uint32_t i) {
     const Token& token = At(i);
     const uint32_t v = token.value;
     // The object of the token (mivTokenObject): code 0 emits nothing.

@@ -596,6 +596,7 @@ struct mivTranslator::GroupRun {
         bool nests = true;
         bool markers = false;
         bool xmiv = false;
+        bool commands = false;  // a typed command (code 4) was read
         uint64_t nodesBefore = 0;
         void Clear() {
             for (auto& o : openOfCode) o.clear();
@@ -604,6 +605,7 @@ struct mivTranslator::GroupRun {
             nests = true;
             markers = false;
             xmiv = false;
+            commands = false;
             nodesBefore = 0;
         }
     } brackets;
@@ -742,6 +744,7 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
                 }
             }
         } else if (t == mivTok::T_CMD) {
+            facts.commands = true;
             const std::u16string_view text = static_cast<const mivParseNode*>(n)->TextView();
             if (text == kXmivMarkerName) run.xmivAtEnd = run.sawXmiv = facts.xmiv = true;
             else if (text == kMivMarkerName) run.xmivAtEnd = false;
@@ -848,6 +851,7 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
             self.options = options;
             self.startsInXmiv_ = false;
             self.bracketsBalanced_ = false;
+            self.noCommandNodes_ = false;
         }
     } restore{*this, options};
     startsInXmiv_ = run.xmivAtStart;
@@ -857,6 +861,7 @@ bool mivTranslator::TranslateGroup(mivParseList& list) {
     // of the group (the last group may hold nodes read after the last ";").
     bracketsBalanced_ = run.scanned != nullptr && run.scanned == list.Last() && !run.unbalanced &&
                         run.depth[0] == 0 && run.depth[1] == 0 && run.depth[2] == 0;
+    noCommandNodes_ = run.scanned != nullptr && run.scanned == list.Last() && !run.brackets.commands;
     options |= kTreeFilled;
     const uint64_t left = leftTree;
     qelNode* const sentinel = run.sentinel;

@@ -469,6 +469,11 @@ private:
     // found to pair as they were read (the bracket check need not count
     // them again).
     bool bracketsBalanced_ = false;
+    // The tree is a group of statements every node of which was looked at
+    // as it was read, none of them a typed command (code 4, the only code
+    // that switches the language): the walks need not look for one (no
+    // pass makes a node of that code).
+    bool noCommandNodes_ = false;
     bool nestingChecked_ = false;
     // Noted by the bracket check's walk: the tree has an XMIV stretch; it
     // may hold grouping markers (it had some, or a pass or hook ran since).

@@ -51,8 +51,6 @@ qelNode* NextUpTo(const qelNode* node, const qelNodeBase* tail) {
     return next != tail ? static_cast<qelNode*>(next) : nullptr;
 }
 
-constexpr uint16_t kSeparators[] = {38, 39, 0};
-
 }  // namespace
 
 // ------------------------------------------------------------------ pass 1
@@ -842,10 +840,18 @@ qelNode* mivTranslator::SeparateStatementsAt(qelNode* o, int32_t depth) {
     for (qelNode* c = o->Next(); c != nullptr && c != e;) {
         if (tree == nullptr || !PrepStep(c)) break;
         // The next ";" or "," of this block from c on, jumping over nested
-        // groups.
-        tree->SetSearchPosition(c->Prev());
-        qelNode* f = tree->FindByType(kSeparators, qelNodeList::kNextAfterPartner, e);
-        if (f == nullptr) break;
+        // groups: the search FindByType({38, 39}, kNextAfterPartner, e)
+        // makes from c's previous node, written out (the position it leaves
+        // is that node, or the separator found).
+        qelNode* const before = c->Prev();
+        tree->SetSearchPosition(before);
+        qelNode* f = before != nullptr ? before->Next() : tree->First();
+        for (; f != nullptr && f != e; f = f->NextAfterPartner()) {
+            const uint16_t t = f->GetType();
+            if (t == 38 || t == 39) break;
+        }
+        if (f == nullptr || f == e) break;
+        tree->SetSearchPosition(f);
         if (f->GetType() == 39) {
             c = f;
         } else {
@@ -1114,7 +1120,7 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     // other types are stepped over without a call; the walk is made once
     // for each of these kinds, so that the test is a constant one.
     const uint32_t passBit = uint32_t{1} << (pass & 31);
-    auto walk = [&]<int kKind>() -> mivResult {
+    auto walk = [&]<int kKind, bool kCommands = true>() -> mivResult {
         bool on = startsInXmiv_;
         mivResult result = 0;
         // Whether the pass takes a node of this type.
@@ -1197,7 +1203,13 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                         }
                         n = static_cast<qelNode*>(next);
                         type = n->GetType();
-                        if (type == 4) break;
+                        // (A tree without typed commands has no node to
+                        // stop at here: see noCommandNodes_.)
+                        if constexpr (kCommands) {
+                            if (type == 4) break;
+                        } else {
+                            assert(type != 4);
+                        }
                         ++considered;
                     }
                     assert(considered < budget);
@@ -1277,20 +1289,25 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
         }
         return 0;
     };
+    // A group without typed commands: the walks' stretches need not stop
+    // for them.
+    const bool commands = !noCommandNodes_ || currentTree_ != &tree;
     if (pass == 1) {
         firstWalk_ = FirstWalk{};
         if ((options & kSeparateFirstWalks) != 0 || currentTree_ != &tree) return walk.template operator()<1>();
         firstWalk_.valid = true;
-        const mivResult result = walk.template operator()<0>();
+        const mivResult result = commands ? walk.template operator()<0>() : walk.template operator()<0, false>();
         if (result != 0) firstWalk_.valid = false;
         return result;
     }
     if (pass == 2) return walk.template operator()<2>();
-    if (pass >= 3 && pass <= 26) return walk.template operator()<3>();
-    if (pass == 27 || pass == 28) return walk.template operator()<27>();
+    if (pass >= 3 && pass <= 26)
+        return commands ? walk.template operator()<3>() : walk.template operator()<3, false>();
+    if (pass == 27 || pass == 28)
+        return commands ? walk.template operator()<27>() : walk.template operator()<27, false>();
     markers_.clear();
     markersGathered_ = currentTree_ == &tree;
-    const mivResult result = walk.template operator()<29>();
+    const mivResult result = commands ? walk.template operator()<29>() : walk.template operator()<29, false>();
     if (result != 0) markersGathered_ = false;
     return result;
 }

@@ -122,6 +122,15 @@ TEST(XmivStatementGroups, EveryStatementFormCompilesToTheSameBytes) {
         u"::define C CMD:add\nx := 1 ; y := 2 ;\nz := :C: ;",
         // MIV inside XMIV and language changes through inclusions of text.
         u"x := 1 ; CMD:@@MIV-V1@@ ; 1 2 add ; CMD:@@XMIV-V1@@ ; y := 2 ;",
+        // Words the passes would rewrite, in MIV stretches between XMIV
+        // statements (a group's walks must stop at each language change),
+        // and typed commands that change nothing.
+        u"x := 1 ; CMD:@@MIV-V1@@ ; a++ b.c d#e if then fnt: do ; CMD:@@XMIV-V1@@ ; y += 2 ; z := 3 ;",
+        u"x := 1 ; y := 2 ; z := 3 ; w := 4 ; v := 5 ; CMD:@@MIV-V1@@ a++ b.c d#e if then fnt: do ; x := 1 ;\n"
+        u"CMD:@@XMIV-V1@@ y += 2 ; z := 3 ; CMD:@@MIV-V1@@ then ; CMD:@@XMIV-V1@@ u := 1 ;",
+        u"x := 1 ; y := 2 ; CMD:@@MIV-V1@@ ; do ; CMD:@@XMIV-V1@@ ; if (x = 1) then { y++ ; } endif ;\n"
+        u"CMD:@@MIV-V1@@ ; endif a.b ; CMD:@@XMIV-V1@@ ; z := a.b ;",
+        u"x := 1 ; CMD:dup ; y++ ; CMD:drop ; if (x = 1) then { z := x.y ; } endif ;",
         // Errors of every stage, at the start, in the middle and at the end.
         u"x := ( 1 ; y := 2 ;",
         u"x := 1 ; y := [ 1 , 2 ; z := 3 ;",
@@ -149,6 +158,21 @@ TEST(XmivStatementGroups, EveryStatementFormCompilesToTheSameBytes) {
         const std::u16string text = kMarker + body + u"\n";
         SCOPED_TRACE(Shown(text));
         CompareGroupSizes(text);
+    }
+}
+
+// A group whose statements change the language midway (typed commands
+// switch to MIV text and back): the passes leave the MIV stretch as it is,
+// in the group as in the whole tree, and the group is taken.
+TEST(XmivStatementGroups, LanguageChangesInsideAGroup) {
+    for (const std::u16string body : {
+             u"x := 1 ; y := 2 ; z := 3 ; CMD:@@MIV-V1@@ a.b 1 ; CMD:@@XMIV-V1@@ u := 1 ;",
+             u"x := 1 ; y := 2 ; z := 3 ; CMD:@@MIV-V1@@ a++ ; CMD:@@XMIV-V1@@ u := 1 ;",
+             u"x := 1 ; y := 2 ; z := 3 ; CMD:@@MIV-V1@@ a#0 ; CMD:@@XMIV-V1@@ u := 1 ;",
+         }) {
+        const std::u16string text = kMarker + body + u"\n";
+        SCOPED_TRACE(Shown(text));
+        EXPECT_TRUE(CompareGroupSizes(text).grouped);
     }
 }
 
