@@ -856,7 +856,7 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
         if (form.steps[static_cast<size_t>(i)].step == mivStep::kIfThen && lists < 255)
             form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
-    form.returnAtOnce = {};  // (worked out again for these elements)
+    form.returnAtOnce.reset();  // (worked out again for these elements)
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -2476,8 +2476,11 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
 // and the next call tries again).
 [[gnu::noinline]] void WorkOutReturn(mivThreadedBody& owner, mivSequence& body, const plat::String& function,
                                      mivSequence& names) {
-    mivThreadedBody::ReturnAtOnce& at = owner.returnAtOnce;
-    at = {};
+    if (owner.returnAtOnce == nullptr) owner.returnAtOnce = std::make_unique<mivThreadedBody::ReturnAtOnce>();
+    mivThreadedBody::ReturnAtOnce& at = *owner.returnAtOnce;
+    at.names.clear();
+    at.list = nullptr;
+    at.truths = 0;
     const mivObject& listObject = *body.At(0);
     const mivObject& ifName = *body.At(1);
     if (listObject.GetType() != mivType::SEQ || ifName.GetType() != mivType::CMD) return;
@@ -2491,9 +2494,8 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     const mivThreadedBody* branchForm = branch != nullptr ? branch->ValidThreadedForm() : nullptr;
     // (Forms not made yet: worked out at a later call.)
     if (branch != nullptr && (conditionForm == nullptr || branchForm == nullptr)) return;
-    owner.returnNames.clear();
-    owner.returnNames.push_back(function);
-    for (int32_t i = 0; i < n; ++i) owner.returnNames.push_back(names.At(i)->GetString());
+    at.names.push_back(function);
+    for (int32_t i = 0; i < n; ++i) at.names.push_back(names.At(i)->GetString());
     at.list = &list;
     at.listChanges = list.GetChangeCount();
     if (branch == nullptr) return;
@@ -2559,42 +2561,51 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
 [[gnu::noinline]] bool ReturnAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, mivSequence& body,
                                     mivThreadedBody& owner, const plat::String& function, mivSequence& names) {
     if (interpreter.DepthRoom() < kCallRoutineRoom + kReturnAtOnceRoom || !objects.InPlaceReady<true>()) return false;
-    const mivObject& listObject = *body.At(0);
-    if (listObject.GetType() != mivType::SEQ) return false;
+    // (The body's form is valid: its elements lie side by side.)
+    const mivObject* const e = owner.first;
+    if (e[0].GetType() != mivType::SEQ || e[0].GetSequence() == nullptr) return false;
     const uint32_t n = static_cast<uint32_t>(names.GetCount());
-    mivThreadedBody::ReturnAtOnce* at = &owner.returnAtOnce;
-    bool same = at->list == listObject.GetSequence() && at->listChanges == at->list->GetChangeCount() &&
-                owner.returnNames.size() == n + 1 && owner.returnNames[0].c_str() == function.c_str() &&
+    // The function on top, the first parameter's argument next to it.
+    mivObject* run = objects.InPlaceRun<true>(n + 1);
+    if (run == nullptr) return false;
+    mivThreadedBody::ReturnAtOnce* at = owner.returnAtOnce.get();
+    bool same = at != nullptr && at->list == e[0].GetSequence() && at->listChanges == at->list->GetChangeCount() &&
+                at->names.size() == n + 1 && at->names[0].c_str() == function.c_str() &&
                 (at->truths == 0 || (at->conditionChanges == at->condition->GetChangeCount() &&
                                      at->branchChanges == at->branch->GetChangeCount()));
     for (uint32_t i = 0; same && i < n; ++i) {
         const mivObject& name = *names.At(static_cast<int32_t>(i));
-        same = name.GetType() == mivType::STR && name.GetString().c_str() == owner.returnNames[i + 1].c_str();
+        same = name.GetType() == mivType::STR && name.GetString().c_str() == at->names[i + 1].c_str();
     }
-    if (!same) WorkOutReturn(owner, body, function, names);
+    if (!same) {
+        WorkOutReturn(owner, body, function, names);
+        at = owner.returnAtOnce.get();
+    }
     if (at->truths == 0) return false;
-    // The names of `if` and exitdo, as the body and the branch find them.
-    if (HeldRoutine(*body.At(1), interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr)
-        return false;
-    mivThreadedBody* branchForm = at->branch->ValidThreadedForm();
-    if (branchForm == nullptr || HeldRoutine(*at->branch->At(1), interpreter, branchForm->held.get() + 1,
-                                             mivRoutine::kExitDo, 0) == nullptr)
-        return false;
+    // The condition first (nothing is changed where it does not hold).
     int32_t operand[2];
     for (int k = 0; k < 2; ++k) {
-        if (at->operandParameters[k] < 0) {
+        const int32_t parameter = at->operandParameters[k];
+        if (parameter < 0) {
             operand[k] = at->operandValues[k];
             continue;
         }
-        const mivObject* argument = objects.At(at->operandParameters[k] + 1);
-        if (argument == nullptr || argument->GetTypeAction() != kIntPushedTag) return false;
-        operand[k] = argument->GetInt();
+        const mivObject& argument = run[n - 1 - static_cast<uint32_t>(parameter)];
+        if (argument.GetTypeAction() != kIntPushedTag) return false;
+        operand[k] = argument.GetInt();
     }
     const int32_t x = operand[1];
     const int32_t y = operand[0];
     if (((at->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return false;
-    const mivObject* result = at->returnedParameter < 0 ? at->branch->At(0) : objects.At(at->returnedParameter + 1);
-    if (result == nullptr) return false;
+    // The names of `if` and exitdo, as the body and the branch find them.
+    if (HeldRoutine(e[1], interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr) return false;
+    mivThreadedBody* branchForm = at->branch->ValidThreadedForm();
+    if (branchForm == nullptr ||
+        HeldRoutine(branchForm->first[1], interpreter, branchForm->held.get() + 1, mivRoutine::kExitDo, 0) == nullptr)
+        return false;
+    const mivObject* result = at->returnedParameter < 0
+                                  ? &branchForm->first[0]
+                                  : &run[n - 1 - static_cast<uint32_t>(at->returnedParameter)];
     if (at->returnedParameter >= 0) {
         // (A number or a decimal pushed as data: the push's copy is its bytes.)
         const uint8_t type = result->GetType();
@@ -2603,8 +2614,6 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     // (The general run's do loop nests two levels in C++ around the body.)
     if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
-    mivObject* run = objects.InPlaceRun<true>(n + 1);
-    if (run == nullptr) return false;
     mivObject value;
     std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
     // Let go as the call's entries are: the last parameter's argument

@@ -284,11 +284,13 @@ public:
     std::vector<plat::String> callShapeNames;
     // A body that begins with an `if` whose branch returns at once (see
     // ReturnAtOnce in engine/Execute.cpp), as worked out for the call's
-    // parameters `returnNames` ("@:~f" first) while the list, its
-    // condition and its branch keep their change counts: the comparison's
-    // truths (0: no such body), per operand the parameter whose argument it
-    // is (-1: the number in `returnValues`), and the value returned (a
-    // parameter's argument, or the branch's first element: -1).
+    // entries' names `names` ("@:~f", then the parameters) while the list,
+    // its condition and its branch keep their change counts: the
+    // comparison's truths (0: no such body), per operand the parameter
+    // whose argument it is (-1: the number in `operandValues`), and the
+    // value returned (a parameter's argument, or the branch's first
+    // element: -1). Made at the first call that looks; emptied whenever
+    // the form is made again.
     struct ReturnAtOnce {
         const mivSequence* list = nullptr;
         uint64_t listChanges = 0;
@@ -300,8 +302,9 @@ public:
         int32_t operandParameters[2] = {};
         int32_t operandValues[2] = {};
         int32_t returnedParameter = -1;
-    } returnAtOnce;
-    std::vector<plat::String> returnNames;
+        std::vector<plat::String> names;
+    };
+    std::unique_ptr<ReturnAtOnce> returnAtOnce;
 };
 
 // One frame of the execution loop: a running procedure body, or a running
