@@ -877,6 +877,7 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
                       sequence.At(2)->GetUInt() == mivIntrinsic::DO_LOOPS;
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
+    form.leadingIf = count >= 2 && form.steps[0].step == mivStep::kIfName;
     FindShuffle(sequence, form, count);
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
@@ -2660,7 +2661,7 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
     // A body that begins with an `if` that returns at once: where its
     // condition holds, the call is answered with no dictionary either.
-    if (bodyForm != nullptr && !atOnce && bodyForm->count >= 2 && bodyForm->steps[0].step == mivStep::kIfName &&
+    if (bodyForm != nullptr && bodyForm->leadingIf &&
         ReturnAtOnce(interpreter, objects, *bodySequence, *bodySequence->ThreadedForm(), e[kFunctionName].GetString(),
                      names))
         return CallEntry::kDone;

@@ -249,6 +249,9 @@ public:
     // The first step is a kOperationGoEnd: the body's first elements are a
     // condition that only computes and GO_END (a body that returns early).
     bool guard = false;
+    // The first step is a kIfName: a body that may return at once where it
+    // is called (see ReturnAtOnce in engine/Execute.cpp).
+    bool leadingIf = false;
     // A body of stack work alone (pushes of numbers, POP, SWAP, copies of
     // objects below), which a chosen branch runs as at once without a frame
     // where the objects it reaches own nothing: how many of the top objects
