@@ -2559,16 +2559,19 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
 // takes its usual way. The caller has checked the function, the
 // arguments' count, the routine's levels, the empty debug slot and the
 // current stack.
-[[gnu::noinline]] bool ReturnAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, mivSequence& body,
-                                    mivThreadedBody& owner, const plat::String& function, mivSequence& names) {
-    if (interpreter.DepthRoom() < kCallRoutineRoom + kReturnAtOnceRoom || !objects.InPlaceReady<true>()) return false;
+enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
+[[gnu::noinline]] ReturnAtOnceOutcome ReturnAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                                   mivSequence& body, mivThreadedBody& owner,
+                                                   const plat::String& function, mivSequence& names) {
+    constexpr ReturnAtOnceOutcome kNo = ReturnAtOnceOutcome::kNo;
+    if (interpreter.DepthRoom() < kCallRoutineRoom + kReturnAtOnceRoom || !objects.InPlaceReady<true>()) return kNo;
     // (The body's form is valid: its elements lie side by side.)
     const mivObject* const e = owner.first;
-    if (e[0].GetType() != mivType::SEQ || e[0].GetSequence() == nullptr) return false;
+    if (e[0].GetType() != mivType::SEQ || e[0].GetSequence() == nullptr) return kNo;
     const uint32_t n = static_cast<uint32_t>(names.GetCount());
     // The function on top, the first parameter's argument next to it.
     mivObject* run = objects.InPlaceRun<true>(n + 1);
-    if (run == nullptr) return false;
+    if (run == nullptr) return kNo;
     mivThreadedBody::ReturnAtOnce* at = owner.returnAtOnce.get();
     bool same = at != nullptr && at->list == e[0].GetSequence() && at->listChanges == at->list->GetChangeCount() &&
                 at->names.size() == n + 1 && at->names[0].c_str() == function.c_str() &&
@@ -2582,7 +2585,7 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
         WorkOutReturn(owner, body, function, names);
         at = owner.returnAtOnce.get();
     }
-    if (at->truths == 0) return false;
+    if (at->truths == 0) return kNo;
     // The condition first (nothing is changed where it does not hold).
     int32_t operand[2];
     for (int k = 0; k < 2; ++k) {
@@ -2592,28 +2595,31 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
             continue;
         }
         const mivObject& argument = run[n - 1 - static_cast<uint32_t>(parameter)];
-        if (argument.GetTypeAction() != kIntPushedTag) return false;
+        if (argument.GetTypeAction() != kIntPushedTag) return kNo;
         operand[k] = argument.GetInt();
     }
     const int32_t x = operand[1];
     const int32_t y = operand[0];
-    if (((at->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return false;
+    const bool holds = ((at->truths >> ((x > y) - (x < y) + 1)) & 1) != 0;
     // The names of `if` and exitdo, as the body and the branch find them.
-    if (HeldRoutine(e[1], interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr) return false;
+    if (HeldRoutine(e[1], interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr) return kNo;
+    // (The `if` chooses nothing: the call runs its body from the element
+    // after it.)
+    if (!holds) return ReturnAtOnceOutcome::kIfPassed;
     mivThreadedBody* branchForm = at->branch->ValidThreadedForm();
     if (branchForm == nullptr ||
         HeldRoutine(branchForm->first[1], interpreter, branchForm->held.get() + 1, mivRoutine::kExitDo, 0) == nullptr)
-        return false;
+        return kNo;
     const mivObject* result = at->returnedParameter < 0
                                   ? &branchForm->first[0]
                                   : &run[n - 1 - static_cast<uint32_t>(at->returnedParameter)];
     if (at->returnedParameter >= 0) {
         // (A number or a decimal pushed as data: the push's copy is its bytes.)
         const uint8_t type = result->GetType();
-        if ((type != mivType::INT && type != mivType::DEC) || result->QueryAction() != mivAction::POBSTK) return false;
+        if ((type != mivType::INT && type != mivType::DEC) || result->QueryAction() != mivAction::POBSTK) return kNo;
     }
     // (The general run's do loop nests two levels in C++ around the body.)
-    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
+    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return kNo;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
     mivObject value;
     std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
@@ -2623,7 +2629,7 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     objects.PopInPlace(n + 1);
     if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
         throw std::bad_alloc();
-    return true;
+    return ReturnAtOnceOutcome::kReturned;
 }
 
 [[gnu::noinline]] CallEntry EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
@@ -2660,11 +2666,18 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     const bool atOnce = bodyForm != nullptr && bodyForm->operation;
     if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
     // A body that begins with an `if` that returns at once: where its
-    // condition holds, the call is answered with no dictionary either.
-    if (bodyForm != nullptr && bodyForm->leadingIf &&
-        ReturnAtOnce(interpreter, objects, *bodySequence, *bodySequence->ThreadedForm(), e[kFunctionName].GetString(),
-                     names))
-        return CallEntry::kDone;
+    // condition holds, the call is answered with no dictionary either;
+    // where it does not, the body's frame starts after the `if` (the
+    // condition reads arguments and numbers alone, so the call's
+    // dictionary changes nothing it compares).
+    int32_t bodyStart = 0;
+    if (bodyForm != nullptr && bodyForm->leadingIf) {
+        const ReturnAtOnceOutcome returned = ReturnAtOnce(interpreter, objects, *bodySequence,
+                                                          *bodySequence->ThreadedForm(), e[kFunctionName].GetString(),
+                                                          names);
+        if (returned == ReturnAtOnceOutcome::kReturned) return CallEntry::kDone;
+        if (returned == ReturnAtOnceOutcome::kIfPassed) bodyStart = 2;
+    }
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
     // it has the entries that are made here, with these names: its entries'
@@ -2764,6 +2777,7 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
         interpreter.ChargeNativeLevels(kCallNativeLevels)) {
         EnterBody<true>(interpreter, frames, *body.GetSequence(), mivBodyFrame::kCallBody, &body, nullptr, 0, 4);
         mivBodyFrame& frame = frames.back();
+        frame.index = bodyStart;
         routine.AddRef();
         frame.outer = &routine;
         frame.outerCount = routine.GetCount();
