@@ -2701,7 +2701,7 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
     // parameter list gathered as DO_WITH gathers it; START_SEQ's mark.
     // A kept dictionary that fits serves as the new one (its version
     // stays, so names bound to its entries stay bound).
-    names.Compact();
+    if (names.GetBlockCount() > 1) names.Compact();  // (one block or none: nothing moves)
     mivObject made;
     mivObject value;
     if (kept != nullptr && !keptFits)
@@ -2777,7 +2777,7 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
         interpreter.ChargeNativeLevels(kCallNativeLevels)) {
         EnterBody<true>(interpreter, frames, *body.GetSequence(), mivBodyFrame::kCallBody, &body, nullptr, 0, 4);
         mivBodyFrame& frame = frames.back();
-        frame.index = bodyStart;
+        if (bodyStart != 0) frame.index = bodyStart;
         routine.AddRef();
         frame.outer = &routine;
         frame.outerCount = routine.GetCount();
