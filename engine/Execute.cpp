@@ -878,7 +878,7 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
         if (form.steps[static_cast<size_t>(i)].step == mivStep::kIfThen && lists < 255)
             form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
-    form.returnAtOnce = {};  // (worked out again for these elements)
+    form.returnAtOnce.reset();  // (worked out again for these elements)
     if (form.calledIf != nullptr) form.calledIf->list = nullptr;
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
@@ -900,6 +900,7 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
                       sequence.At(2)->GetUInt() == mivIntrinsic::DO_LOOPS;
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
+    form.leadingIf = count >= 2 && form.steps[0].step == mivStep::kIfName;
     form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(form, count);
     FindShuffle(sequence, form, count);
     DecideOperands(sequence, form, count);
@@ -2639,8 +2640,11 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
 // and the next call tries again).
 [[gnu::noinline]] void WorkOutReturn(mivThreadedBody& owner, mivSequence& body, const plat::String& function,
                                      mivSequence& names) {
-    mivThreadedBody::ReturnAtOnce& at = owner.returnAtOnce;
-    at = {};
+    if (owner.returnAtOnce == nullptr) owner.returnAtOnce = std::make_unique<mivThreadedBody::ReturnAtOnce>();
+    mivThreadedBody::ReturnAtOnce& at = *owner.returnAtOnce;
+    at.names.clear();
+    at.list = nullptr;
+    at.truths = 0;
     const mivObject& listObject = *body.At(0);
     const mivObject& ifName = *body.At(1);
     if (listObject.GetType() != mivType::SEQ || ifName.GetType() != mivType::CMD) return;
@@ -2654,9 +2658,8 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     const mivThreadedBody* branchForm = branch != nullptr ? branch->ValidThreadedForm() : nullptr;
     // (Forms not made yet: worked out at a later call.)
     if (branch != nullptr && (conditionForm == nullptr || branchForm == nullptr)) return;
-    owner.returnNames.clear();
-    owner.returnNames.push_back(function);
-    for (int32_t i = 0; i < n; ++i) owner.returnNames.push_back(names.At(i)->GetString());
+    at.names.push_back(function);
+    for (int32_t i = 0; i < n; ++i) at.names.push_back(names.At(i)->GetString());
     at.list = &list;
     at.listChanges = list.GetChangeCount();
     if (branch == nullptr) return;
@@ -2719,55 +2722,68 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
 // takes its usual way. The caller has checked the function, the
 // arguments' count, the routine's levels, the empty debug slot and the
 // current stack.
-[[gnu::noinline]] bool ReturnAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, mivSequence& body,
-                                    mivThreadedBody& owner, const plat::String& function, mivSequence& names) {
-    if (interpreter.DepthRoom() < kCallRoutineRoom + kReturnAtOnceRoom || !objects.InPlaceReady<true>()) return false;
-    const mivObject& listObject = *body.At(0);
-    if (listObject.GetType() != mivType::SEQ) return false;
+enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
+[[gnu::noinline]] ReturnAtOnceOutcome ReturnAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                                   mivSequence& body, mivThreadedBody& owner,
+                                                   const plat::String& function, mivSequence& names) {
+    constexpr ReturnAtOnceOutcome kNo = ReturnAtOnceOutcome::kNo;
+    if (interpreter.DepthRoom() < kCallRoutineRoom + kReturnAtOnceRoom || !objects.InPlaceReady<true>()) return kNo;
+    // (The body's form is valid: its elements lie side by side.)
+    const mivObject* const e = owner.first;
+    if (e[0].GetType() != mivType::SEQ || e[0].GetSequence() == nullptr) return kNo;
     const uint32_t n = static_cast<uint32_t>(names.GetCount());
-    mivThreadedBody::ReturnAtOnce* at = &owner.returnAtOnce;
-    bool same = at->list == listObject.GetSequence() && at->listChanges == at->list->GetChangeCount() &&
-                owner.returnNames.size() == n + 1 && owner.returnNames[0].c_str() == function.c_str() &&
+    // The function on top, the first parameter's argument next to it.
+    mivObject* run = objects.InPlaceRun<true>(n + 1);
+    if (run == nullptr) return kNo;
+    mivThreadedBody::ReturnAtOnce* at = owner.returnAtOnce.get();
+    bool same = at != nullptr && at->list == e[0].GetSequence() && at->listChanges == at->list->GetChangeCount() &&
+                at->names.size() == n + 1 && at->names[0].c_str() == function.c_str() &&
                 (at->truths == 0 || (at->conditionChanges == at->condition->GetChangeCount() &&
                                      at->branchChanges == at->branch->GetChangeCount()));
     for (uint32_t i = 0; same && i < n; ++i) {
         const mivObject& name = *names.At(static_cast<int32_t>(i));
-        same = name.GetType() == mivType::STR && name.GetString().c_str() == owner.returnNames[i + 1].c_str();
+        same = name.GetType() == mivType::STR && name.GetString().c_str() == at->names[i + 1].c_str();
     }
-    if (!same) WorkOutReturn(owner, body, function, names);
-    if (at->truths == 0) return false;
-    // The names of `if` and exitdo, as the body and the branch find them.
-    if (HeldRoutine(*body.At(1), interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr)
-        return false;
-    mivThreadedBody* branchForm = at->branch->ValidThreadedForm();
-    if (branchForm == nullptr || HeldRoutine(*at->branch->At(1), interpreter, branchForm->held.get() + 1,
-                                             mivRoutine::kExitDo, 0) == nullptr)
-        return false;
+    if (!same) {
+        WorkOutReturn(owner, body, function, names);
+        at = owner.returnAtOnce.get();
+    }
+    if (at->truths == 0) return kNo;
+    // The condition first (nothing is changed where it does not hold).
     int32_t operand[2];
     for (int k = 0; k < 2; ++k) {
-        if (at->operandParameters[k] < 0) {
+        const int32_t parameter = at->operandParameters[k];
+        if (parameter < 0) {
             operand[k] = at->operandValues[k];
             continue;
         }
-        const mivObject* argument = objects.At(at->operandParameters[k] + 1);
-        if (argument == nullptr || argument->GetTypeAction() != kIntPushedTag) return false;
-        operand[k] = argument->GetInt();
+        const mivObject& argument = run[n - 1 - static_cast<uint32_t>(parameter)];
+        if (argument.GetTypeAction() != kIntPushedTag) return kNo;
+        operand[k] = argument.GetInt();
     }
     const int32_t x = operand[1];
     const int32_t y = operand[0];
-    if (((at->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return false;
-    const mivObject* result = at->returnedParameter < 0 ? at->branch->At(0) : objects.At(at->returnedParameter + 1);
-    if (result == nullptr) return false;
+    const bool holds = ((at->truths >> ((x > y) - (x < y) + 1)) & 1) != 0;
+    // The names of `if` and exitdo, as the body and the branch find them.
+    if (HeldRoutine(e[1], interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr) return kNo;
+    // (The `if` chooses nothing: the call runs its body from the element
+    // after it.)
+    if (!holds) return ReturnAtOnceOutcome::kIfPassed;
+    mivThreadedBody* branchForm = at->branch->ValidThreadedForm();
+    if (branchForm == nullptr ||
+        HeldRoutine(branchForm->first[1], interpreter, branchForm->held.get() + 1, mivRoutine::kExitDo, 0) == nullptr)
+        return kNo;
+    const mivObject* result = at->returnedParameter < 0
+                                  ? &branchForm->first[0]
+                                  : &run[n - 1 - static_cast<uint32_t>(at->returnedParameter)];
     if (at->returnedParameter >= 0) {
         // (A number or a decimal pushed as data: the push's copy is its bytes.)
         const uint8_t type = result->GetType();
-        if ((type != mivType::INT && type != mivType::DEC) || result->QueryAction() != mivAction::POBSTK) return false;
+        if ((type != mivType::INT && type != mivType::DEC) || result->QueryAction() != mivAction::POBSTK) return kNo;
     }
     // (The general run's do loop nests two levels in C++ around the body.)
-    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
+    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return kNo;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
-    mivObject* run = objects.InPlaceRun<true>(n + 1);
-    if (run == nullptr) return false;
     mivObject value;
     std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
     // Let go as the call's entries are: the last parameter's argument
@@ -2776,7 +2792,7 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     objects.PopInPlace(n + 1);
     if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
         throw std::bad_alloc();
-    return true;
+    return ReturnAtOnceOutcome::kReturned;
 }
 
 [[gnu::noinline]] CallEntry EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
@@ -2813,11 +2829,18 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     const bool atOnce = bodyForm != nullptr && bodyForm->operation;
     if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
     // A body that begins with an `if` that returns at once: where its
-    // condition holds, the call is answered with no dictionary either.
-    if (bodyForm != nullptr && !atOnce && bodyForm->count >= 2 && bodyForm->steps[0].step == mivStep::kIfName &&
-        ReturnAtOnce(interpreter, objects, *bodySequence, *bodySequence->ThreadedForm(), e[kFunctionName].GetString(),
-                     names))
-        return CallEntry::kDone;
+    // condition holds, the call is answered with no dictionary either;
+    // where it does not, the body's frame starts after the `if` (the
+    // condition reads arguments and numbers alone, so the call's
+    // dictionary changes nothing it compares).
+    int32_t bodyStart = 0;
+    if (bodyForm != nullptr && bodyForm->leadingIf) {
+        const ReturnAtOnceOutcome returned = ReturnAtOnce(interpreter, objects, *bodySequence,
+                                                          *bodySequence->ThreadedForm(), e[kFunctionName].GetString(),
+                                                          names);
+        if (returned == ReturnAtOnceOutcome::kReturned) return CallEntry::kDone;
+        if (returned == ReturnAtOnceOutcome::kIfPassed) bodyStart = 2;
+    }
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
     // it has the entries that are made here, with these names: its entries'
@@ -2841,7 +2864,7 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     // parameter list gathered as DO_WITH gathers it; START_SEQ's mark.
     // A kept dictionary that fits serves as the new one (its version
     // stays, so names bound to its entries stay bound).
-    names.Compact();
+    if (names.GetBlockCount() > 1) names.Compact();  // (one block or none: nothing moves)
     mivObject made;
     mivObject value;
     if (kept != nullptr && !keptFits)
@@ -2917,6 +2940,7 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
         interpreter.ChargeNativeLevels(kCallNativeLevels)) {
         EnterBody<true>(interpreter, frames, *body.GetSequence(), mivBodyFrame::kCallBody, &body, nullptr, 0, 4);
         mivBodyFrame& frame = frames.back();
+        if (bodyStart != 0) frame.index = bodyStart;
         routine.AddRef();
         frame.outer = &routine;
         frame.outerCount = routine.GetCount();

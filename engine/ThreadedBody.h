@@ -287,6 +287,9 @@ public:
     // The first step is a kOperationGoEnd: the body's first elements are a
     // condition that only computes and GO_END (a body that returns early).
     bool guard = false;
+    // The first step is a kIfName: a body that may return at once where it
+    // is called (see ReturnAtOnce in engine/Execute.cpp).
+    bool leadingIf = false;
     // Every step is one a loop's pass can run at once where it runs (an
     // operation, IF_THEN over a list of one pair, POP, nothing), the form
     // covering every element: the passes of a loop over the body run
@@ -332,11 +335,13 @@ public:
     std::vector<plat::String> callShapeNames;
     // A body that begins with an `if` whose branch returns at once (see
     // ReturnAtOnce in engine/Execute.cpp), as worked out for the call's
-    // parameters `returnNames` ("@:~f" first) while the list, its
-    // condition and its branch keep their change counts: the comparison's
-    // truths (0: no such body), per operand the parameter whose argument it
-    // is (-1: the number in `returnValues`), and the value returned (a
-    // parameter's argument, or the branch's first element: -1).
+    // entries' names `names` ("@:~f", then the parameters) while the list,
+    // its condition and its branch keep their change counts: the
+    // comparison's truths (0: no such body), per operand the parameter
+    // whose argument it is (-1: the number in `operandValues`), and the
+    // value returned (a parameter's argument, or the branch's first
+    // element: -1). Made at the first call that looks; emptied whenever
+    // the form is made again.
     struct ReturnAtOnce {
         const mivSequence* list = nullptr;
         uint64_t listChanges = 0;
@@ -348,8 +353,9 @@ public:
         int32_t operandParameters[2] = {};
         int32_t operandValues[2] = {};
         int32_t returnedParameter = -1;
-    } returnAtOnce;
-    std::vector<plat::String> returnNames;
+        std::vector<plat::String> names;
+    };
+    std::unique_ptr<ReturnAtOnce> returnAtOnce;
 };
 
 // One frame of the execution loop: a running procedure body, or a running

@@ -310,8 +310,11 @@ TEST(MivXmivCallShapes, BodiesThatReturnAtOnce) {
           "@:~ExitDo := { 3 } ;", "X:s := 0 ; do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;"},
          "5555"},
         {"if hidden by a global between calls",
-         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; do i from 0 to 3 { x := f(i) ; } ;",
-          "@:_If := { `pop , 2 } ;", "X:s := 0 ; do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;"},
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ;"
+          " g := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; } ;"
+          " do i from 0 to 3 { x := f(i) ; y := g(i) ; } ;",
+          "@:_If := { `pop , 2 } ;",
+          "X:s := 0 ; do i from 0 to 3 { s := ((s * 10) + f(i)) ; y := g(i) ; } ; s ; y ;"},
          nullptr},
         {"the branch changed in place between calls",
          {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; s := 0 ;"
