@@ -3153,6 +3153,15 @@ constexpr int32_t kPassSteps = 16;
     }
 }
 
+// RunPassesAtOnce for the top frame at its first element (a kPasses
+// step): 0, with nothing run, unless it is a loop's body every element of
+// which runs through its step. (Out of the execution loop, so that its
+// registers serve the other steps.)
+[[gnu::noinline]] int32_t PassesAtFirstStep(mivBodyFrame& frame, mivInterpreter& interpreter) {
+    if (frame.report != mivBodyFrame::kObject || frame.fast != frame.count) return 0;
+    return RunPassesAtOnce(frame, interpreter);
+}
+
 // What RunHeldPasses came to.
 enum class HeldPasses : uint8_t {
     kNone,     // nothing has run: the body runs as a frame
@@ -4202,14 +4211,13 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // The first step of a body whose steps a pass runs at
                     // once: as a loop's body every element of which runs
                     // through its step, the passes from here (see
-                    // RunPassesAtOnce), the frame going on where a step does
-                    // not run so; else the step it stands for.
+                    // PassesAtFirstStep, which looks at the frame), the
+                    // frame going on where a step does not run so; else the
+                    // step it stands for.
                     assert(index == 0);
-                    if (frame->report == mivBodyFrame::kObject && frame->fast == frame->count) {
-                        if (const int32_t at = RunPassesAtOnce(*frame, interpreter); at > 0) {
-                            index = at - 1;
-                            continue;
-                        }
+                    if (const int32_t at = PassesAtFirstStep(*frame, interpreter); at > 0) {
+                        index = at - 1;
+                        continue;
                     }
                     goto *kStepCases[static_cast<uint8_t>(frame->form->passesFirst)];
                 case mivStep::kSwapPop:
