@@ -922,6 +922,14 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
         frames.reserve(frames.capacity() * 2 + 16);
 }
 
+// Whether a control command's code is one of the MIV loops (not IF_THEN,
+// SWITCH or an XMIV do loop, which also run bodies as their objects).
+[[gnu::always_inline]] inline bool IsMivLoop(uint32_t code) noexcept {
+    using namespace mivIntrinsic;
+    return code == DO_FOR || code == DO_LOOPS || code == DO_REPEAT || code == DO_WHILE || code == DO_UNTIL ||
+           code == DO_WITH;
+}
+
 // Pushes the frame of a body; false (nothing pushed) past the nesting
 // bound. `object`: the object reported for kEntry and kObject. With
 // `levelsChecked`, the caller has seen room for the levels, and nothing
@@ -961,8 +969,10 @@ template <bool levelsChecked = false>
     if (form != nullptr) {
         // A loop's body whose steps a pass runs at once: its passes from
         // its first step on (see mivStep::kPasses); other bodies, and this
-        // one until then, do not go through that step.
-        if (report == mivBodyFrame::kObject && form->passes) form->steps[0].step = mivStep::kPasses;
+        // one until then, do not go through that step. (The control
+        // command's frame is the one below.)
+        if (report == mivBodyFrame::kObject && form->passes && IsMivLoop((&frame)[-1].control->code))
+            form->steps[0].step = mivStep::kPasses;
         ++form->users;
         frame.steps = form->steps.get();
         frame.held = form->held.get();
