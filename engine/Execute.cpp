@@ -501,11 +501,13 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     using namespace mivOperationShape;
     for (int32_t i = 0; i + 5 <= count; ++i) {
         if (steps[i].own != mivStep::kStartOp) continue;
-        // START_OP, SWAP, number, operator, END_OP: the top object folded
-        // (a name as the operand is left to the steps of its elements: what
-        // its entry holds is often no number).
-        if (steps[i + 1].own == mivStep::kSwap && steps[i + 2].own == mivStep::kPushPlain &&
-            (sequence.At(i + 2)->GetType() == mivType::INT || sequence.At(i + 2)->GetType() == mivType::DEC) &&
+        // START_OP, SWAP, number or name, operator, END_OP: the top object
+        // folded (a name's entry that holds no number goes the general
+        // way, which also appends to a sequence: AppendTopToNamed).
+        if (steps[i + 1].own == mivStep::kSwap &&
+            ((steps[i + 2].own == mivStep::kPushPlain &&
+              (sequence.At(i + 2)->GetType() == mivType::INT || sequence.At(i + 2)->GetType() == mivType::DEC)) ||
+             (steps[i + 2].own == mivStep::kName && sequence.At(i + 2)->GetType() == mivType::CMD)) &&
             sequence.At(i + 3)->GetType() == mivType::OPRI &&
             sequence.At(i + 3)->QueryAction() == mivAction::POPSTK && steps[i + 4].own == mivStep::kEndOp) {
             steps[i].step = mivStep::kOperation;
@@ -876,6 +878,8 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
         if (form.steps[static_cast<size_t>(i)].step == mivStep::kIfThen && lists < 255)
             form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
+    form.returnAtOnce = {};  // (worked out again for these elements)
+    if (form.calledIf != nullptr) form.calledIf->list = nullptr;
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -1588,6 +1592,33 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     }
 }
 
+// START_OP, SWAP, a name whose entry pushes a sequence, ADD pushed, END_OP
+// (kTopFolded, `start_op , swap , s , end_op &add`: an append to a
+// sequence in a variable) at once: the top object (`top`, on the object
+// stack, the current one) moves into the sequence as its last element and
+// its slot takes the sequence object the name pushes, as the elements
+// leave them (the name's push, then END_OP's append where the objects lie).
+// The five elements done; 0, with nothing changed, for any other operator,
+// name or data, and for a top that is a MARK 0 (END_OP folds that another
+// way).
+[[gnu::noinline]] int32_t AppendTopToNamed(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held,
+                                           mivObjectStack& objects, mivObject& top) {
+    if (e[3].GetUInt() != mivOp::ADD || e[2].GetType() != mivType::CMD ||
+        (top.GetType() == mivType::MARK && top.GetUInt() == 0))
+        return 0;
+    const mivDictEntry* entry = NamedEntry(e[2], interpreter, held + 2);
+    if (entry == nullptr) return 0;
+    const mivObject& data = entry->object;
+    if (data.GetType() != mivType::SEQ || data.QueryAction() != mivAction::POBSTK || data.GetSequence() == nullptr)
+        return 0;
+    mivObject pushed;
+    pushed = data;  // as the name's push makes it (the sequence shared)
+    pushed.GetSequence()->MoveIn(top);
+    top.TakeFrom(pushed);  // (the moved top owns nothing)
+    objects.NoteTopReplaced();
+    return mivOperationShape::Span(mivOperationShape::kTopFolded);
+}
+
 // START_OP, SWAP, operand, operator pushed, END_OP (kTopFolded) at once:
 // the object on top (INT or DEC) becomes the fold of the operand with it,
 // where it lies, as the elements leave it (the MARK under it, the operand
@@ -1602,7 +1633,7 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     mivObject* top = objects.InPlaceRun<true>(1);
     if (top == nullptr) return 0;
     const mivObject* operand = OperandValue(e[2], interpreter, held + 2);
-    if (operand == nullptr) return 0;
+    if (operand == nullptr) return AppendTopToNamed(e, interpreter, held, objects, *top);
     uint8_t type;
     uint64_t raw;
     // The operand is pushed above the old top: it is the fold's top.
@@ -1774,10 +1805,12 @@ template <uint8_t shape>
 
 // The truth of a condition's valid form that only computes
 // (mivThreadedBody::answer): from its decoded operands where it can, else
-// as AnswerOperationOf answers it.
+// as AnswerOperationOf answers it. (A body whose first operation is
+// followed by other elements, a GO_END's included, has its operands
+// decoded too but is no answer.)
 [[gnu::always_inline]] inline bool FormAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
                                               mivObjectStack& objects, bool& truth) {
-    return DecidedAnswer(form, interpreter, objects, truth) ||
+    return (form.answer >= 0 && DecidedAnswer(form, interpreter, objects, truth)) ||
            AnswerOperationOf(form.answer, form.first, interpreter, objects, truth, form.held.get());
 }
 
@@ -1910,6 +1943,109 @@ struct IfThenOutcome {
         return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
     }
     return RunIfThenAtOnce(list, interpreter);
+}
+
+// The list of a called body's IF_THEN worked out into the body's form
+// (mivThreadedBody::calledIf): at most mivCalledIf::kPairs pairs, in one
+// block, each condition's valid form one comparison that only computes with
+// decoded operands (as FormAnswer answers it from them). Any other list is
+// noted as one the general way answers (pairs 0); nothing is noted while a
+// condition has no valid form (its runs make one). Null where there is no
+// memory for the record (the general way then answers).
+[[gnu::noinline]] mivCalledIf* WorkOutCalledIf(mivThreadedBody& body, mivSequence& list) noexcept {
+    if (body.calledIf == nullptr) {
+        body.calledIf.reset(new (std::nothrow) mivCalledIf);
+        if (body.calledIf == nullptr) return nullptr;
+    }
+    mivCalledIf& known = *body.calledIf;
+    known = mivCalledIf{};
+    const int32_t count = list.GetCount();
+    const int32_t pairs = count / 2;
+    if (pairs >= 1 && pairs <= mivCalledIf::kPairs && list.GetBlockCount() == 1) {
+        const mivObject* const first = list.At(0);
+        for (int32_t k = 0; k < pairs; ++k) {
+            mivSequence* condition = BodyOf(first[2 * k]);
+            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            // (A condition with no valid form, one not asked twice yet,
+            // ends the pairs decoded; the list is worked out again once a
+            // call has asked it.)
+            if (form == nullptr) {
+                if (k == 0) return &known;  // (not noted: worked out again at the next call)
+                known.unasked = true;
+                break;
+            }
+            if (form->answer < 0 || form->decidedTruths == 0) break;
+            known.conditions[k] = {condition,          condition->GetChangeCount(), form->decidedPlaceA,
+                                   form->decidedPlaceB, form->decidedValueA,        form->decidedValueB,
+                                   form->decidedTruths, form->decidedSame};
+            known.branches[2 * k + 1] = BodyOf(first[2 * k + 1]);
+            ++known.pairs;
+        }
+        known.whole = known.pairs == pairs;
+        if (known.whole && (count & 1) != 0) {
+            known.last = true;
+            known.branches[count - 1] = BodyOf(first[count - 1]);
+        }
+    }
+    known.list = &list;
+    known.listChanges = list.GetChangeCount();
+    return &known;
+}
+
+// RunCalledIfThen from the list as worked out in the called body's form
+// `body` (see mivCalledIf), while the list and the conditions asked are as
+// they were then: each condition answered from its decoded operands as
+// DecidedAnswer answers it, the chosen element's body known. Anything else
+// (a list or condition changed since, an operand that is no INT in the
+// block of the top object, the current stack not the object stack) as
+// RunCalledIfThen decides it: asking conditions changes nothing, so it
+// starts over.
+[[gnu::always_inline]] inline IfThenOutcome RunKnownCalledIfThen(mivThreadedBody& body, mivSequence& list,
+                                                                 mivInterpreter& interpreter) {
+    mivCalledIf* known = body.calledIf.get();
+    if (known == nullptr || known->list != &list || known->listChanges != list.GetChangeCount()) [[unlikely]]
+        known = WorkOutCalledIf(body, list);
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (known != nullptr && known->pairs > 0 && objects.InPlaceReady<true>() &&
+        &interpreter.GetCurrentStack() == &objects) {
+        const mivCalledIf::Condition* condition = known->conditions;
+        const mivCalledIf::Condition* const end = condition + known->pairs;
+        for (;; ++condition) {
+            if (condition == end) {
+                if (!known->last) {
+                    if (!known->whole) {
+                        // (The condition after them is asked now.)
+                        if (known->unasked) known->list = nullptr;
+                        goto general;
+                    }
+                    return {nullptr, 0, IfThenAtOnce::kDone};
+                }
+                break;
+            }
+            if (condition->changes != condition->sequence->GetChangeCount()) goto general;
+            int32_t y = condition->valueB;
+            if (const uint32_t place = condition->placeB; place != 0) {
+                const mivObject* b = objects.TopRun(place);
+                if (b == nullptr || b->GetType() != mivType::INT) goto general;
+                y = b->GetInt();
+            }
+            int32_t x = condition->same ? y : condition->valueA;
+            if (const uint32_t place = condition->placeA; place != 0) {
+                const mivObject* a = objects.TopRun(place);
+                if (a == nullptr || a->GetType() != mivType::INT) goto general;
+                x = a->GetInt();
+            }
+            if (((condition->truths >> ((x > y) - (x < y) + 1)) & 1) != 0) break;
+        }
+        // The pair's branch, or the last element.
+        const int32_t chosen = static_cast<int32_t>(condition - known->conditions) * 2 + (condition == end ? 0 : 1);
+        if (mivSequence* branch = known->branches[chosen]) {
+            if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+            return {branch, chosen, IfThenAtOnce::kBranch};
+        }
+    }
+general:
+    return RunCalledIfThen(list, interpreter);
 }
 
 // The chosen branch of an IF_THEN decided at once (RunIfThenStep) whose
@@ -2481,6 +2617,178 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     return true;
 }
 
+// The levels a call answered by its body's first `if` (ReturnAtOnce) may
+// stand for beyond the call routine's own: the do loop and the body, the
+// name of `if`, its body and command, the condition and its operation, the
+// branch, the push in it and the name of exitdo with its body and command,
+// with room to spare.
+constexpr int32_t kReturnAtOnceRoom = 16;
+
+// Whether a name of a called body is one its call's dictionary would hold
+// ("@:~f", `function`, or a parameter): such a name is not looked up
+// before the dictionary is there.
+bool IsCallEntryName(const plat::String& name, const plat::String& function, mivSequence& names) {
+    if (SameText(name, function)) return true;
+    for (int32_t i = names.GetCount() - 1; i >= 0; --i)
+        if (SameText(names.At(i)->GetString(), name)) return true;
+    return false;
+}
+
+// The place of the newest parameter of the name an element is among
+// `names` (as the dictionary's look-up finds it), -1 for none.
+int32_t ParameterOf(const mivObject& element, mivSequence& names) {
+    if (element.GetType() != mivType::CMD) return -1;
+    for (int32_t i = names.GetCount() - 1; i >= 0; --i)
+        if (SameText(names.At(i)->GetString(), element.GetString())) return i;
+    return -1;
+}
+
+// Works out mivThreadedBody::returnAtOnce for the body `body` (whose form
+// is `owner`) called with the entries "@:~f" (`function`) and `names`,
+// where its list and the forms it reads are there (else nothing is noted,
+// and the next call tries again).
+[[gnu::noinline]] void WorkOutReturn(mivThreadedBody& owner, mivSequence& body, const plat::String& function,
+                                     mivSequence& names) {
+    mivThreadedBody::ReturnAtOnce& at = owner.returnAtOnce;
+    at = {};
+    const mivObject& listObject = *body.At(0);
+    const mivObject& ifName = *body.At(1);
+    if (listObject.GetType() != mivType::SEQ || ifName.GetType() != mivType::CMD) return;
+    const int32_t n = names.GetCount();
+    for (int32_t i = 0; i < n; ++i)
+        if (names.At(i)->GetType() != mivType::STR) return;
+    mivSequence& list = *listObject.GetSequence();
+    mivSequence* condition = list.GetCount() == 2 && list.GetBlockCount() == 1 ? BodyOf(*list.At(0)) : nullptr;
+    mivSequence* branch = condition != nullptr ? BodyOf(*list.At(1)) : nullptr;
+    const mivThreadedBody* conditionForm = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+    const mivThreadedBody* branchForm = branch != nullptr ? branch->ValidThreadedForm() : nullptr;
+    // (Forms not made yet: worked out at a later call.)
+    if (branch != nullptr && (conditionForm == nullptr || branchForm == nullptr)) return;
+    owner.returnNames.clear();
+    owner.returnNames.push_back(function);
+    for (int32_t i = 0; i < n; ++i) owner.returnNames.push_back(names.At(i)->GetString());
+    at.list = &list;
+    at.listChanges = list.GetChangeCount();
+    if (branch == nullptr) return;
+    at.condition = condition;
+    at.conditionChanges = condition->GetChangeCount();
+    at.branch = branch;
+    at.branchChanges = branch->GetChangeCount();
+    // The condition: one comparison of two operands that only computes;
+    // the branch: a push of a number or a parameter's value, then a name
+    // (exitdo where it runs); the names of `if` and exitdo none of the
+    // call's own.
+    if (conditionForm->answer != 0 || branch->GetCount() != 2 || branchForm->count != 2) return;
+    const mivObject* c = conditionForm->first;
+    const uint8_t truths = IntOrderTruths(c[2].GetUInt());
+    if (truths == 0) return;
+    for (int k = 0; k < 2; ++k) {
+        const mivObject& element = c[1 + 2 * k];
+        at.operandParameters[k] = ParameterOf(element, names);
+        if (at.operandParameters[k] < 0) {
+            if (element.GetType() != mivType::INT) return;
+            at.operandValues[k] = element.GetInt();
+        }
+    }
+    const mivObject& pushed = *branch->At(0);
+    const mivObject& exitName = *branch->At(1);
+    if (exitName.GetType() != mivType::CMD || IsCallEntryName(exitName.GetString(), function, names) ||
+        IsCallEntryName(ifName.GetString(), function, names))
+        return;
+    at.returnedParameter = ParameterOf(pushed, names);
+    if (at.returnedParameter < 0 && pushed.GetTypeAction() != kIntPushedTag) return;
+    at.truths = truths;
+}
+
+// The routine a name element of a form (its kept name `held`) stands for
+// with the stack as it is: its body's form where it is the known routine
+// `which` (with `count` elements, 0: any), else null.
+[[gnu::always_inline]] inline const mivThreadedBody* HeldRoutine(const mivObject& name, mivInterpreter& interpreter,
+                                                                 mivHeldName* held, mivRoutine which,
+                                                                 int32_t count) {
+    const mivDictEntry* entry = HeldEntry(name.GetString(), interpreter, held);
+    mivSequence* body = entry != nullptr ? BodyOf(entry->object) : nullptr;
+    const mivThreadedBody* form = body != nullptr ? body->ValidThreadedForm() : nullptr;
+    return form != nullptr && form->routine == which && (count == 0 || body->GetCount() == count) ? form : nullptr;
+}
+
+// A call of a function whose body begins with an `if` over its parameters
+// and numbers whose branch returns at once (`if (n < 2) then { n ; exitdo ;
+// } endif ; ...`, the base case of a recursion) done with no dictionary
+// and no frame where the condition holds: the condition compared as the
+// `if`'s step would compare it (the operands INT numbers of the condition
+// or arguments of the parameters named, read where they lie, as
+// CalledOperand finds them), the branch's one value (a number of the
+// branch or an argument) is what its push and exitdo leave as the call's
+// result. The function and its arguments are let go as the call's entries
+// would be, and the value takes their place. The body's shape is worked
+// out once (WorkOutReturn) and checked at each call. False, with nothing
+// changed, where anything else is met (another shape, the condition
+// false, names of `if` and exitdo that stand for other routines or are
+// the call's own entries' names, the nesting bounds near): the call then
+// takes its usual way. The caller has checked the function, the
+// arguments' count, the routine's levels, the empty debug slot and the
+// current stack.
+[[gnu::noinline]] bool ReturnAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, mivSequence& body,
+                                    mivThreadedBody& owner, const plat::String& function, mivSequence& names) {
+    if (interpreter.DepthRoom() < kCallRoutineRoom + kReturnAtOnceRoom || !objects.InPlaceReady<true>()) return false;
+    const mivObject& listObject = *body.At(0);
+    if (listObject.GetType() != mivType::SEQ) return false;
+    const uint32_t n = static_cast<uint32_t>(names.GetCount());
+    mivThreadedBody::ReturnAtOnce* at = &owner.returnAtOnce;
+    bool same = at->list == listObject.GetSequence() && at->listChanges == at->list->GetChangeCount() &&
+                owner.returnNames.size() == n + 1 && owner.returnNames[0].c_str() == function.c_str() &&
+                (at->truths == 0 || (at->conditionChanges == at->condition->GetChangeCount() &&
+                                     at->branchChanges == at->branch->GetChangeCount()));
+    for (uint32_t i = 0; same && i < n; ++i) {
+        const mivObject& name = *names.At(static_cast<int32_t>(i));
+        same = name.GetType() == mivType::STR && name.GetString().c_str() == owner.returnNames[i + 1].c_str();
+    }
+    if (!same) WorkOutReturn(owner, body, function, names);
+    if (at->truths == 0) return false;
+    // The names of `if` and exitdo, as the body and the branch find them.
+    if (HeldRoutine(*body.At(1), interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr)
+        return false;
+    mivThreadedBody* branchForm = at->branch->ValidThreadedForm();
+    if (branchForm == nullptr || HeldRoutine(*at->branch->At(1), interpreter, branchForm->held.get() + 1,
+                                             mivRoutine::kExitDo, 0) == nullptr)
+        return false;
+    int32_t operand[2];
+    for (int k = 0; k < 2; ++k) {
+        if (at->operandParameters[k] < 0) {
+            operand[k] = at->operandValues[k];
+            continue;
+        }
+        const mivObject* argument = objects.At(at->operandParameters[k] + 1);
+        if (argument == nullptr || argument->GetTypeAction() != kIntPushedTag) return false;
+        operand[k] = argument->GetInt();
+    }
+    const int32_t x = operand[1];
+    const int32_t y = operand[0];
+    if (((at->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return false;
+    const mivObject* result = at->returnedParameter < 0 ? at->branch->At(0) : objects.At(at->returnedParameter + 1);
+    if (result == nullptr) return false;
+    if (at->returnedParameter >= 0) {
+        // (A number or a decimal pushed as data: the push's copy is its bytes.)
+        const uint8_t type = result->GetType();
+        if ((type != mivType::INT && type != mivType::DEC) || result->QueryAction() != mivAction::POBSTK) return false;
+    }
+    // (The general run's do loop nests two levels in C++ around the body.)
+    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    mivObject* run = objects.InPlaceRun<true>(n + 1);
+    if (run == nullptr) return false;
+    mivObject value;
+    std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
+    // Let go as the call's entries are: the last parameter's argument
+    // (the lowest) first, the function (on top) last.
+    for (uint32_t i = 0; i <= n; ++i) run[i].Clear();
+    objects.PopInPlace(n + 1);
+    if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    return true;
+}
+
 [[gnu::noinline]] CallEntry EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
                                           const mivThreadedBody& form, const mivObject& source) {
     using namespace mivCallRoutine;
@@ -2514,6 +2822,12 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
             : nullptr;
     const bool atOnce = bodyForm != nullptr && bodyForm->operation;
     if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
+    // A body that begins with an `if` that returns at once: where its
+    // condition holds, the call is answered with no dictionary either.
+    if (bodyForm != nullptr && !atOnce && bodyForm->count >= 2 && bodyForm->steps[0].step == mivStep::kIfName &&
+        ReturnAtOnce(interpreter, objects, *bodySequence, *bodySequence->ThreadedForm(), e[kFunctionName].GetString(),
+                     names))
+        return CallEntry::kDone;
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
     // it has the entries that are made here, with these names: its entries'
@@ -2864,14 +3178,48 @@ void FindElements(mivBodyFrame& frame) {
     top->ClearText();  // (the bytes are still in the slot)
 }
 
+// DO_WITH's next element (`element`, owning nothing) folded into the top
+// object at once where the body (`frame`, its form holding) begins with a
+// fold of the two top objects (kFoldPair: START_OP, ROLL 1 3, the
+// operator, END_OP): what pushing the element and running that step leave
+// (a running value on the stack), with the element never pushed and
+// popped. False, with nothing changed, wherever the push or the step would
+// not be done at once: the step's levels, the current stack, the operator
+// stack, the room for the push in the top's block, the top's place, and
+// operands that are not INT or DEC (then the element is pushed and the
+// step runs as it stands).
+[[gnu::always_inline]] inline bool FoldNextElement(const mivBodyFrame& frame, const mivObject& element,
+                                                   mivInterpreter& interpreter, mivObjectStack& objects,
+                                                   int32_t room) {
+    if (frame.steps[0].step != mivStep::kFoldPair || room < 2 || &interpreter.GetCurrentStack() != &objects ||
+        !interpreter.GetOperatorStack().InPlaceReady<true>() || objects.RoomOnTop() == 0)
+        return false;
+    assert(frame.fast >= kFoldPairElements && frame.first != nullptr);
+    mivObject* top = objects.InPlaceRun<true>(1);
+    if (top == nullptr) return false;
+    uint8_t type;
+    uint64_t raw;
+    // (The element is the pushed top the step would fold.)
+    if (!mivFoldValues(frame.first[4].GetUInt(), element, *top, type, raw)) return false;
+    mivObject::MakePlainAt(top, type, raw);  // over an INT or DEC: nothing owned
+    objects.NoteTopReplaced();               // the element's push and the fold's pop
+    return true;
+}
+
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
 // ended with SUCCESS, when it runs the same body again: the step's own work
 // done at once (DO_FOR's counter moved on and pushed, DO_LOOPS's count,
-// DO_WITH's next element pushed when it owns nothing); the body is then to
-// run again as the step's run says. False, with nothing changed, where the
-// step must run (the loop's end among them, and any other command). Only
-// for the execution loop, which has seen the debug slot empty.
-[[gnu::always_inline]] inline bool NextCountedPass(mivControl& c, mivObjectStack& objects) {
+// DO_WITH's next element pushed when it owns nothing, or folded at once
+// into the top where `formHolds` and FoldNextElement can); the body is then
+// to run again as the step's run says, from the element answered (0, or
+// the one after the fold). -1, with nothing changed, where the step must
+// run (the loop's end among them, and any other command). Only for the
+// execution loop, which has seen the debug slot empty. (`frame`: the body's
+// frame where `formHolds`, else unused.)
+template <bool formHolds>
+[[gnu::always_inline]] inline int32_t NextCountedPass(mivControl& c, const mivBodyFrame* frame,
+                                                      mivInterpreter& interpreter, mivObjectStack& objects,
+                                                      int32_t room) {
     using namespace mivIntrinsic;
     // (One test after the other: no table jump for four cases.)
     if (c.code == DO_FOR) {
@@ -2880,30 +3228,35 @@ void FindElements(mivBodyFrame& frame) {
         // end is a 32-bit number, so a counter within the range is one too).
         const int64_t next = c.counter + c.step;
         assert(c.end >= INT32_MIN && c.end <= INT32_MAX);
-        if (c.step >= 0 ? next > c.end : next < c.end) return false;
+        if (c.step >= 0 ? next > c.end : next < c.end) return -1;
         assert(next >= INT32_MIN && next <= INT32_MAX);
         if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next))))
-            return false;
+            return -1;
         c.counter = next;
-        return true;
+        return 0;
     }
     if (c.code == DO_LOOPS) {
-        if (c.counter + 1 >= c.end) return false;
+        if (c.counter + 1 >= c.end) return -1;
         ++c.counter;
-        return true;
+        return 0;
     }
-    if (c.code == DO_REPEAT) return true;
+    if (c.code == DO_REPEAT) return 0;
     if (c.code == DO_WITH) {
-        if (c.counter + 1 >= c.end) return false;
+        if (c.counter + 1 >= c.end) return -1;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr) return false;
-        if (element->HasPayload() ? !PushElementCopy(*element, objects)
-                                  : objects.TryPushPlainCopy<true>(*element) == nullptr)
-            return false;
+        if (element == nullptr) return -1;
+        if (element->HasPayload()) {
+            if (!PushElementCopy(*element, objects)) return -1;
+        } else if (formHolds && FoldNextElement(*frame, *element, interpreter, objects, room)) {
+            ++c.counter;
+            return kFoldPairElements;
+        } else if (objects.TryPushPlainCopy<true>(*element) == nullptr) {
+            return -1;
+        }
         ++c.counter;
-        return true;
+        return 0;
     }
-    return false;
+    return -1;
 }
 
 // The next pass of a loop whose body (`frame`, the top frame, run as the
@@ -2911,12 +3264,14 @@ void FindElements(mivBodyFrame& frame) {
 // SUCCESS, done at once where the command's step would run the same body
 // again and nothing can see the difference: the step's own work (DO_FOR's
 // counter moved on and pushed, DO_LOOPS's count, DO_WITH's next element
-// pushed when it owns nothing, DO_WHILE's or DO_UNTIL's condition answered
-// at once as mivThreadedBody::answer allows) without the result handed
-// down to the command's frame and the frame made ready again. True: the
-// frame runs again from its first element, as it stands (its form still
-// valid and the elements found). False, with nothing changed, where the
-// general step must run (the loop's end among them). `room`: the nesting
+// pushed when it owns nothing or folded at once (FoldNextElement),
+// DO_WHILE's or DO_UNTIL's condition answered at once as
+// mivThreadedBody::answer allows) without the result handed down to the
+// command's frame and the frame made ready again. 0 or more: the frame
+// runs again from that element (0, or the one after a fold done here), as
+// it stands (its form still valid and the elements found). -1, with
+// nothing changed, where the general step must run (the loop's end among
+// them). `room`: the nesting
 // levels that can be entered here. `formHolds`: every element of the body
 // has run through its step at once (the frame's elements found side by
 // side, as many as its steps and its count, and nothing since has moved
@@ -2924,7 +3279,7 @@ void FindElements(mivBodyFrame& frame) {
 // other objects takes the frame off its steps when either happens), so the
 // form and the places of the elements are known to hold without a look.
 template <bool formHolds>
-[[gnu::always_inline]] inline bool NextPassAtOnce(mivBodyFrame& frame, mivSequence& sequence,
+[[gnu::always_inline]] inline int32_t NextPassAtOnce(mivBodyFrame& frame, mivSequence& sequence,
                                                   mivInterpreter& interpreter, mivObjectStack& objects,
                                                   int32_t room) {
     using namespace mivIntrinsic;
@@ -2934,25 +3289,26 @@ template <bool formHolds>
     if constexpr (formHolds) {
         assert(form != nullptr && frame.first != nullptr && frame.together == sequence.GetChangeCount() &&
                form->changes == frame.together && sequence.ThreadedForm().get() == form);
-        if (mivDebugSlot != nullptr || form->operation) return false;
+        if (mivDebugSlot != nullptr || form->operation) return -1;
     } else {
         if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
             frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
             sequence.ThreadedForm().get() != form || form->operation)
-            return false;
+            return -1;
     }
-    if (NextCountedPass(c, objects)) return true;
+    if (const int32_t start = NextCountedPass<formHolds>(c, &frame, interpreter, objects, room); start >= 0)
+        return start;
     // DO_WHILE, DO_UNTIL: the body has run (not the condition): the
     // condition next, whose INT answer the step would pop at once. Its
     // level and its operation's two, counted from here (above the body's
     // frame).
     if ((c.code != DO_WHILE && c.code != DO_UNTIL) || c.phase != mivControlDetail::kBody || room < 3)
-        return c.code == mivDoLoop::kControlCode && mivDoLoopNextAtOnce(c, interpreter);
+        return c.code == mivDoLoop::kControlCode && mivDoLoopNextAtOnce(c, interpreter) ? 0 : -1;
     bool truth;
-    if (!AnswerTruth(c.other, interpreter, objects, truth)) return false;
+    if (!AnswerTruth(c.other, interpreter, objects, truth)) return -1;
     // The loop's end goes the general way (the condition runs again
     // there: it only computes).
-    return truth != (c.code == DO_UNTIL);
+    return truth != (c.code == DO_UNTIL) ? 0 : -1;
 }
 
 // The POP that ends the body of DO_FOR or DO_WITH and the command's next
@@ -3159,7 +3515,13 @@ constexpr int32_t kPassSteps = 16;
                 assert(p->step == mivStep::kNothing);
             }
         } while (++p != end);
-        if (p == end && !repeated && !NextPassAtOnce<true>(frame, sequence, interpreter, objects, room)) return count;
+        if (p == end && !repeated) {
+            // The next pass from its first element, or the frame going on
+            // past a step the pass's end has done (or at the body's end,
+            // where the general step must run).
+            if (const int32_t start = NextPassAtOnce<true>(frame, sequence, interpreter, objects, room); start != 0)
+                return start < 0 ? count : start;
+        }
     }
 }
 
@@ -3226,7 +3588,7 @@ enum class HeldPasses : uint8_t {
             if (condition == nullptr) {
                 do {
                     if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
-                } while (NextCountedPass(command, objects));
+                } while (NextCountedPass<false>(command, nullptr, interpreter, objects, 0) >= 0);
             } else if (const mivThreadedBody* answer = AnswerFormOf(*condition);
                        answer != nullptr && command.phase == mivControlDetail::kBody) {
                 // The condition's valid form, found once: neither the
@@ -3844,7 +4206,13 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // The end of a loop's body every element of which ran
                     // through its step: its next pass at once where it can
                     // (see NextPassAtOnce), with no look at the form.
-                    if (NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
+                    if (const int32_t start = NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room);
+                        start >= 0) {
+                        if (start != 0) {
+                            // Past a step the pass's end has done.
+                            index = start - 1;
+                            continue;
+                        }
                         // Straight to the first element's step (the body has
                         // elements, all with steps).
                         index = 0;
@@ -3864,7 +4232,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // The body's end. A loop's body runs its next pass at
                     // once where it can (see NextPassAtOnce).
                     if (frame->report == mivBodyFrame::kObject) {
-                        if (NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room)) {
+                        if (NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room) >= 0) {
                             index = -1;
                             continue;
                         }
@@ -3940,10 +4308,10 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         // frames of its own where the command can (see
                         // RunIfThenAtOnce), its levels and the name's checked
                         // first: its branch, if any, is the one frame.
-                        const mivThreadedBody* form = body->ValidThreadedForm();
+                        mivThreadedBody* form = body->ValidThreadedForm();
                         if (form != nullptr && form->ifThen && levelRoom(6)) {
                             mivSequence& list = *form->first->GetSequence();
-                            const IfThenOutcome at = RunCalledIfThen(list, interpreter);
+                            const IfThenOutcome at = RunKnownCalledIfThen(*form, list, interpreter);
                             switch (at.kind) {
                             case IfThenAtOnce::kDone: continue;
                             case IfThenAtOnce::kBranch: {
