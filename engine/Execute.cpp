@@ -927,6 +927,14 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
         frames.reserve(frames.capacity() * 2 + 16);
 }
 
+// Whether a control command's code is one of the MIV loops (not IF_THEN,
+// SWITCH or an XMIV do loop, which also run bodies as their objects).
+[[gnu::always_inline]] inline bool IsMivLoop(uint32_t code) noexcept {
+    using namespace mivIntrinsic;
+    return code == DO_FOR || code == DO_LOOPS || code == DO_REPEAT || code == DO_WHILE || code == DO_UNTIL ||
+           code == DO_WITH;
+}
+
 // Pushes the frame of a body; false (nothing pushed) past the nesting
 // bound. `object`: the object reported for kEntry and kObject. With
 // `levelsChecked`, the caller has seen room for the levels, and nothing
@@ -966,8 +974,10 @@ template <bool levelsChecked = false>
     if (form != nullptr) {
         // A loop's body whose steps a pass runs at once: its passes from
         // its first step on (see mivStep::kPasses); other bodies, and this
-        // one until then, do not go through that step.
-        if (report == mivBodyFrame::kObject && form->passes) form->steps[0].step = mivStep::kPasses;
+        // one until then, do not go through that step. (The control
+        // command's frame is the one below.)
+        if (report == mivBodyFrame::kObject && form->passes && IsMivLoop((&frame)[-1].control->code))
+            form->steps[0].step = mivStep::kPasses;
         ++form->users;
         frame.steps = form->steps.get();
         frame.held = form->held.get();
@@ -3539,6 +3549,15 @@ constexpr int32_t kPassSteps = 16;
     }
 }
 
+// RunPassesAtOnce for the top frame at its first element (a kPasses
+// step): 0, with nothing run, unless it is a loop's body every element of
+// which runs through its step. (Out of the execution loop, so that its
+// registers serve the other steps.)
+[[gnu::noinline]] int32_t PassesAtFirstStep(mivBodyFrame& frame, mivInterpreter& interpreter) {
+    if (frame.report != mivBodyFrame::kObject || frame.fast != frame.count) return 0;
+    return RunPassesAtOnce(frame, interpreter);
+}
+
 // What RunHeldPasses came to.
 enum class HeldPasses : uint8_t {
     kNone,     // nothing has run: the body runs as a frame
@@ -4594,14 +4613,13 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // The first step of a body whose steps a pass runs at
                     // once: as a loop's body every element of which runs
                     // through its step, the passes from here (see
-                    // RunPassesAtOnce), the frame going on where a step does
-                    // not run so; else the step it stands for.
+                    // PassesAtFirstStep, which looks at the frame), the
+                    // frame going on where a step does not run so; else the
+                    // step it stands for.
                     assert(index == 0);
-                    if (frame->report == mivBodyFrame::kObject && frame->fast == frame->count) {
-                        if (const int32_t at = RunPassesAtOnce(*frame, interpreter); at > 0) {
-                            index = at - 1;
-                            continue;
-                        }
+                    if (const int32_t at = PassesAtFirstStep(*frame, interpreter); at > 0) {
+                        index = at - 1;
+                        continue;
                     }
                     goto *kStepCases[static_cast<uint8_t>(frame->form->passesFirst)];
                 case mivStep::kSwapPop:

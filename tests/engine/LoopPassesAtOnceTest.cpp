@@ -21,6 +21,8 @@
 #include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
+#include "tests/engine/LoopBuilders.h"
+#include "tests/engine/LoopNameHooks.h"
 #include "tests/engine/PathCompare.h"
 
 namespace {
@@ -126,7 +128,7 @@ TEST(MivLoopPassesAtOnce, LoopsOfEveryCommand) {
 // switched, a debugger attached, operations that cannot run at once, and
 // changes between calls.
 TEST(MivLoopPassesAtOnce, WaysOutAndBack) {
-    const std::u16string redefine = u"`new_dict \"more\" 4 , `x `:= 100";
+    const std::u16string redefine = u"`new_dict \"more\" 4 , `new_dict_item \"x\" 100";
     RunCases({
         {u"a branch of two statements",
          P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 3 `) } , "
@@ -145,6 +147,13 @@ TEST(MivLoopPassesAtOnce, WaysOutAndBack) {
         {u"the condition's name in a new dictionary",
          P(kXY, u"`do_repeat defr { `y `:= `( `y `+ 1 `) , `if_then [ { `( `x `> 50 `) } , { `break } ] , "
                 u"`x `:= `( `x `+ 1 `) , `if_then [ { `( `y `> 4 `) } , { " + redefine + u" } ] }"),
+         u""},
+        // The first condition's x found before the second branch gives x
+        // a newer entry: the pass after it must not read the older one.
+        {u"a condition's name given a newer entry after it ran",
+         P(u"`x `:= 0 , `y `:= 0 , `w `:= 0 ,",
+           u"`do_loops defr { `if_then [ { `( `x `< 3 `) } , { `y `:= `( `y `+ 1000 `) } ] , "
+           u"`if_then [ { `( `w `< 1 `) } , { `w `:= 5 , " + redefine + u" } ] , `y `:= `( `y `+ 1 `) } 4 , `y"),
          u""},
         {u"x made a decimal in a branch",
          P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `y `> 2 `) } , { `x `:= 0.5 } ] , "
@@ -166,6 +175,10 @@ TEST(MivLoopPassesAtOnce, WaysOutAndBack) {
         {u"a pass begun with the dictionary stack current",
          P(u"`x `:= 5 , 0 , 0 , 0 , `new_dict \"a\" 2 , `new_dict \"b\" 2 , `new_dict \"c\" 2 ,",
            u"`do_loops defr { `pop , `if_then [ { `( `x `> 2 `) } , { `set_stack 3 } ] } 3 , `set_stack 1"),
+         u""},
+        {u"a pass begun with the dictionary stack current, numbers compared",
+         P(u"0 , 0 , 0 , `new_dict \"a\" 2 , `new_dict \"b\" 2 , `new_dict \"c\" 2 ,",
+           u"`do_loops defr { `pop , `if_then [ { `( 3 `> 2 `) } , { `set_stack 3 } ] } 3 , `set_stack 1"),
          u""},
         {u"the debugger attached in a branch",
          P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `if_then [ { `( `x `> 10 `) } , { `attach } ] , "
@@ -194,4 +207,34 @@ TEST(MivLoopPassesAtOnce, WaysOutAndBack) {
         {u"the debugger attached between calls",
          P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `pop } 1 1 10"), u"attach;"},
     });
+}
+
+// The same body as a loop's body (its first step then stands for the
+// passes) and run by name, as a branch and as the body of an element, in
+// turn, with the names probed after each run.
+TEST(MivLoopPassesAtOnce, ALoopsBodyRunOtherwiseToo) {
+    using namespace mivIntrinsic;
+    for (const bool withIf : {false, true}) {
+        const std::string name = withIf ? "a body with IF_THEN" : "a body of two operations";
+        const PathOutcome out = CompareOnBothPaths(name, [withIf](HookedInterpreter& in, Codes& codes) {
+            Define(in, u"x", Int(0));
+            Define(in, u"y", Int(0));
+            const mivObject body =
+                withIf ? Join({Step(u"x", 1),
+                               Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(3)), Step(u"y", 5)), Cmdi(IF_THEN))})
+                       : Join({Step(u"x", 1), Step(u"y", 2)});
+            Define(in, u"q", Shared(body));
+            mivObject program =
+                Join({Loops(4, Shared(body)), Proc(Cmd(u"q")),
+                      Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(0)), Shared(body)), Cmdi(IF_THEN)),
+                      Proc(Shared(body)), For(1, 1, 3, Join({Proc(Cmdi(POP)), Shared(body)}))});
+            for (int run = 0; run < 3; ++run) {
+                codes.push_back(program.Execute(in));
+                in.probe += Short(in.FindNameEntry(plat::String(u"x"))->object) + "," +
+                            Short(in.FindNameEntry(plat::String(u"y"))->object) + " ";
+            }
+        });
+        EXPECT_EQ(out.codes, Codes(3, mivRC::SUCCESS)) << name;
+        EXPECT_EQ(out.probe, withIf ? "10,35 20,85 30,135 " : "10,20 20,40 30,60 ") << name;
+    }
 }
