@@ -1907,16 +1907,22 @@ struct IfThenOutcome {
                 break;
             }
             if (form->answer < 0 || form->decidedTruths == 0) break;
-            known.conditions[k] = {condition,          condition->GetChangeCount(), form->decidedPlaceA,
-                                   form->decidedPlaceB, form->decidedValueA,        form->decidedValueB,
-                                   form->decidedTruths, form->decidedSame};
-            known.branches[2 * k + 1] = BodyOf(first[2 * k + 1]);
+            // (A copy of the other operand reads what that operand reads.)
+            const bool same = form->decidedSame;
+            known.conditions[k] = {condition,
+                                   condition->GetChangeCount(),
+                                   BodyOf(first[2 * k + 1]),
+                                   same ? form->decidedPlaceB : form->decidedPlaceA,
+                                   form->decidedPlaceB,
+                                   same ? form->decidedValueB : form->decidedValueA,
+                                   form->decidedValueB,
+                                   form->decidedTruths};
             ++known.pairs;
         }
         known.whole = known.pairs == pairs;
         if (known.whole && (count & 1) != 0) {
             known.last = true;
-            known.branches[count - 1] = BodyOf(first[count - 1]);
+            known.lastBranch = BodyOf(first[count - 1]);
         }
     }
     known.list = &list;
@@ -1940,10 +1946,10 @@ struct IfThenOutcome {
     mivObjectStack& objects = interpreter.GetObjectStack();
     if (known != nullptr && known->pairs > 0 && objects.InPlaceReady<true>() &&
         &interpreter.GetCurrentStack() == &objects) {
-        const mivCalledIf::Condition* condition = known->conditions;
-        const mivCalledIf::Condition* const end = condition + known->pairs;
-        for (;; ++condition) {
-            if (condition == end) {
+        mivSequence* branch;
+        int32_t chosen = 1;  // the pair's branch, else the last element
+        for (const mivCalledIf::Condition* condition = known->conditions;; ++condition, chosen += 2) {
+            if (chosen > 2 * known->pairs) {
                 if (!known->last) {
                     if (!known->whole) {
                         // (The condition after them is asked now.)
@@ -1952,6 +1958,8 @@ struct IfThenOutcome {
                     }
                     return {nullptr, 0, IfThenAtOnce::kDone};
                 }
+                branch = known->lastBranch;
+                --chosen;
                 break;
             }
             if (condition->changes != condition->sequence->GetChangeCount()) goto general;
@@ -1961,17 +1969,18 @@ struct IfThenOutcome {
                 if (b == nullptr || b->GetType() != mivType::INT) goto general;
                 y = b->GetInt();
             }
-            int32_t x = condition->same ? y : condition->valueA;
+            int32_t x = condition->valueA;
             if (const uint32_t place = condition->placeA; place != 0) {
                 const mivObject* a = objects.TopRun(place);
                 if (a == nullptr || a->GetType() != mivType::INT) goto general;
                 x = a->GetInt();
             }
-            if (((condition->truths >> ((x > y) - (x < y) + 1)) & 1) != 0) break;
+            if (((condition->truths >> ((x > y) - (x < y) + 1)) & 1) != 0) {
+                branch = condition->branch;
+                break;
+            }
         }
-        // The pair's branch, or the last element.
-        const int32_t chosen = static_cast<int32_t>(condition - known->conditions) * 2 + (condition == end ? 0 : 1);
-        if (mivSequence* branch = known->branches[chosen]) {
+        if (branch != nullptr) {
             if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
             return {branch, chosen, IfThenAtOnce::kBranch};
         }

@@ -213,15 +213,18 @@ struct mivDecidedIf {
 // are elements of the list.
 struct mivCalledIf {
     static constexpr int32_t kPairs = 4;
+    // A condition's operands as DecidedAnswer reads them (a copy of the
+    // other operand read as that operand), and the body of its pair's
+    // branch (null: not a body).
     struct Condition {
         mivSequence* sequence;
         uint64_t changes;
+        mivSequence* branch;
         uint32_t placeA;
         uint32_t placeB;
         int32_t valueA;
         int32_t valueB;
-        uint8_t truths;
-        bool same;
+        uint32_t truths;
     };
     const mivSequence* list = nullptr;  // the list worked out for (null: none yet)
     uint64_t listChanges = 0;
@@ -230,9 +233,7 @@ struct mivCalledIf {
     bool unasked = false;  // the pairs end at a condition with no valid form yet
     bool last = false;   // an element after the pairs
     Condition conditions[kPairs] = {};
-    // The bodies of the elements (null: not a body); the pairs' at 2k + 1,
-    // the last at 2 * pairs.
-    mivSequence* branches[2 * kPairs + 1] = {};
+    mivSequence* lastBranch = nullptr;  // the last element's body (null: not a body)
 };
 
 struct mivThreadedStep {

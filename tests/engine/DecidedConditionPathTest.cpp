@@ -320,7 +320,8 @@ TEST(MivDecidedCondition, CalledListWorkedOutAndChangedInPlace) {
                                                         : nullptr;
                                 ASSERT_NE(list, nullptr);
                                 const auto bodyAt = [list](int32_t k) {
-                                    const uint8_t type = list->GetCount() > k ? list->At(k)->GetType() : mivType::NIL;
+                                    const uint8_t type =
+                                        list->GetCount() > k ? list->At(k)->GetType() : static_cast<uint8_t>(mivType::NIL);
                                     return type == mivType::SEQ || type == mivType::PROC ? list->At(k)->GetSequence()
                                                                                          : nullptr;
                                 };
