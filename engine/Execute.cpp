@@ -702,6 +702,7 @@ constexpr uint8_t IntOrderTruths(uint32_t op) noexcept;
 void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t count) {
     using namespace mivOperationShape;
     form.decidedTruths = 0;
+    form.guardTruths = 0;
     if (count < 1) return;
     const mivThreadedStep& first = form.steps[0];
     if (first.step != mivStep::kOperation && first.step != mivStep::kOperationGoEnd) return;
@@ -744,7 +745,13 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
     form.decidedPlaceB = placeB;
     form.decidedValueA = valueA;
     form.decidedValueB = valueB;
-    form.decidedTruths = truths;
+    // (The truths of an operation followed by other elements answer only
+    // as the GO_END after it: the body's answer is what its last element
+    // leaves.)
+    if (first.step == mivStep::kOperationGoEnd)
+        form.guardTruths = truths;
+    else if (form.answer >= 0)
+        form.decidedTruths = truths;
 }
 
 // ThreadedFormOf for a sequence without a valid form.
@@ -856,7 +863,6 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
         if (form.steps[static_cast<size_t>(i)].step == mivStep::kIfThen && lists < 255)
             form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
-    if (form.calledIf != nullptr) form.calledIf->list = nullptr;
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -870,6 +876,12 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
         form.steps[1].step == mivStep::kOperation && form.steps[1].shape == mivOperationShape::kTopFolded)
         form.answer = mivOperationShape::kCopiedTop;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
+    if (!form.ifThen)
+        form.calledIf.reset();
+    else if (form.calledIf == nullptr)
+        form.calledIf = std::make_unique<mivCalledIf>();
+    else
+        *form.calledIf = mivCalledIf{};
     form.calledLoop = count == 3 && count == sequence.GetCount() && form.steps[0].step == mivStep::kPushPlain &&
                       sequence.At(0)->GetType() == mivType::INT && form.steps[1].step == mivStep::kPushObject &&
                       sequence.At(1)->GetType() == mivType::PROC && form.steps[2].step == mivStep::kCommand &&
@@ -1715,9 +1727,8 @@ template <uint8_t shape>
 // copied operand is no INT in the block of the top object (the caller then
 // asks AnswerOperationOf). The caller has seen the object stack allow
 // in-place work.
-[[gnu::always_inline]] inline bool DecidedAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
-                                                 mivObjectStack& objects, bool& truth) {
-    const uint32_t truths = form.decidedTruths;
+[[gnu::always_inline]] inline bool DecidedAnswer(const mivThreadedBody& form, uint32_t truths,
+                                                 mivInterpreter& interpreter, mivObjectStack& objects, bool& truth) {
     if (truths == 0 || &interpreter.GetCurrentStack() != &objects) return false;
     int32_t y = form.decidedValueB;
     if (const uint32_t place = form.decidedPlaceB; place != 0) {
@@ -1737,12 +1748,10 @@ template <uint8_t shape>
 
 // The truth of a condition's valid form that only computes
 // (mivThreadedBody::answer): from its decoded operands where it can, else
-// as AnswerOperationOf answers it. (A body whose first operation is
-// followed by other elements, a GO_END's included, has its operands
-// decoded too but is no answer.)
+// as AnswerOperationOf answers it.
 [[gnu::always_inline]] inline bool FormAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
                                               mivObjectStack& objects, bool& truth) {
-    return (form.answer >= 0 && DecidedAnswer(form, interpreter, objects, truth)) ||
+    return DecidedAnswer(form, form.decidedTruths, interpreter, objects, truth) ||
            AnswerOperationOf(form.answer, form.first, interpreter, objects, truth, form.held.get());
 }
 
@@ -1881,15 +1890,9 @@ struct IfThenOutcome {
 // (mivThreadedBody::calledIf): at most mivCalledIf::kPairs pairs, in one
 // block, each condition's valid form one comparison that only computes with
 // decoded operands (as FormAnswer answers it from them). Any other list is
-// noted as one the general way answers (pairs 0); nothing is noted while a
-// condition has no valid form (its runs make one). Null where there is no
-// memory for the record (the general way then answers).
-[[gnu::noinline]] mivCalledIf* WorkOutCalledIf(mivThreadedBody& body, mivSequence& list) noexcept {
-    if (body.calledIf == nullptr) {
-        body.calledIf.reset(new (std::nothrow) mivCalledIf);
-        if (body.calledIf == nullptr) return nullptr;
-    }
-    mivCalledIf& known = *body.calledIf;
+// noted as one the general way answers (pairs 0); nothing is noted while
+// the first condition has no valid form (its runs make one).
+[[gnu::noinline]] void WorkOutCalledIf(mivCalledIf& known, mivSequence& list) noexcept {
     known = mivCalledIf{};
     const int32_t count = list.GetCount();
     const int32_t pairs = count / 2;
@@ -1902,7 +1905,7 @@ struct IfThenOutcome {
             // ends the pairs decoded; the list is worked out again once a
             // call has asked it.)
             if (form == nullptr) {
-                if (k == 0) return &known;  // (not noted: worked out again at the next call)
+                if (k == 0) return;  // (not noted: worked out again at the next call)
                 known.unasked = true;
                 break;
             }
@@ -1925,9 +1928,7 @@ struct IfThenOutcome {
             known.lastBranch = BodyOf(first[count - 1]);
         }
     }
-    known.list = &list;
     known.listChanges = list.GetChangeCount();
-    return &known;
 }
 
 // RunCalledIfThen from the list as worked out in the called body's form
@@ -1940,11 +1941,11 @@ struct IfThenOutcome {
 // starts over.
 [[gnu::always_inline]] inline IfThenOutcome RunKnownCalledIfThen(mivThreadedBody& body, mivSequence& list,
                                                                  mivInterpreter& interpreter) {
-    mivCalledIf* known = body.calledIf.get();
-    if (known == nullptr || known->list != &list || known->listChanges != list.GetChangeCount()) [[unlikely]]
-        known = WorkOutCalledIf(body, list);
+    mivCalledIf* const known = body.calledIf.get();  // (made with the form)
+    if (known->listChanges != list.GetChangeCount()) [[unlikely]]
+        WorkOutCalledIf(*known, list);
     mivObjectStack& objects = interpreter.GetObjectStack();
-    if (known != nullptr && known->pairs > 0 && objects.InPlaceReady<true>() &&
+    if (known->pairs > 0 && objects.InPlaceReady<true>() &&
         &interpreter.GetCurrentStack() == &objects) {
         mivSequence* branch;
         int32_t chosen = 1;  // the pair's branch, else the last element
@@ -1953,7 +1954,7 @@ struct IfThenOutcome {
                 if (!known->last) {
                     if (!known->whole) {
                         // (The condition after them is asked now.)
-                        if (known->unasked) known->list = nullptr;
+                        if (known->unasked) known->listChanges = mivCalledIf::kNone;
                         goto general;
                     }
                     return {nullptr, 0, IfThenAtOnce::kDone};
@@ -3875,7 +3876,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // changed where the answer cannot be had.)
                             const mivThreadedStep& first = form->steps[0];
                             bool truth;
-                            if (DecidedAnswer(*form, interpreter, objects, truth) ||
+                            if (DecidedAnswer(*form, form->guardTruths, interpreter, objects, truth) ||
                                 AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
                                                   truth, form->held.get())) {
                                 if (truth) continue;

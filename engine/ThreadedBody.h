@@ -226,8 +226,11 @@ struct mivCalledIf {
         int32_t valueB;
         uint32_t truths;
     };
-    const mivSequence* list = nullptr;  // the list worked out for (null: none yet)
-    uint64_t listChanges = 0;
+    // The list's change count when worked out (the list is the body's
+    // first element: the same while the body's form holds); kNone: not
+    // worked out.
+    static constexpr uint64_t kNone = ~uint64_t{0};
+    uint64_t listChanges = kNone;
     int32_t pairs = 0;   // the first pairs decoded (0: the list is answered the general way)
     bool whole = false;  // every pair decoded (else the general way answers past them)
     bool unasked = false;  // the pairs end at a condition with no valid form yet
@@ -262,6 +265,9 @@ public:
     // operation (1: the top; 0: the number `decidedValue` of the body),
     // with decidedSame: A is a copy of B.
     uint8_t decidedTruths = 0;
+    // The same truths where the first step is a kOperationGoEnd (a body
+    // that returns early: guard), answered at its call (decidedTruths 0).
+    uint8_t guardTruths = 0;
     bool decidedSame = false;
     uint32_t decidedPlaceA = 0;
     uint32_t decidedPlaceB = 0;
@@ -304,8 +310,8 @@ public:
     // The lists of the kIfThen steps as worked out (a step's shape n > 0:
     // the n-th); emptied whenever the form is made again.
     std::unique_ptr<mivDecidedIf[]> decided;
-    // ifThen: its list as worked out for calls by name (null: none yet);
-    // made void whenever the form is made again.
+    // ifThen: its list as worked out for calls by name (made with the
+    // form, not worked out yet; null for other bodies).
     std::unique_ptr<mivCalledIf> calledIf;
     const mivObject* first = nullptr;  // the first element when made (side by side)
     // The dictionaries of ended calls of the function whose body this is,
