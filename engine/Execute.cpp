@@ -2013,6 +2013,7 @@ general:
 // nothing changed, where the branch must run as a frame. The caller has
 // checked the levels of the command, the branch and a step in it, and has
 // seen the debug slot empty.
+[[gnu::noinline]] bool RunShuffleMoves(const mivThreadedBody* form, mivObjectStack& objects);
 [[gnu::noinline]] bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObjectStack& objects) {
     if (&interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>()) return false;
     const uint32_t reach = static_cast<uint32_t>(form->shuffleReach);
@@ -2032,6 +2033,13 @@ general:
         if (reach > 1) objects.PopInPlace(reach - 1);
         return true;
     }
+    // (Apart: its copy buffer and registers cost the case above nothing.)
+    return RunShuffleMoves(form, objects);
+}
+// RunShuffle's other shapes (the caller has seen in-place work allowed).
+[[gnu::noinline]] bool RunShuffleMoves(const mivThreadedBody* form, mivObjectStack& objects) {
+    const uint32_t reach = static_cast<uint32_t>(form->shuffleReach);
+    const uint32_t left = static_cast<uint32_t>(form->shuffleLeft);
     mivObject* base = nullptr;
     if (reach > 0) {
         base = objects.InPlaceRun<true>(reach);
