@@ -501,11 +501,13 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     using namespace mivOperationShape;
     for (int32_t i = 0; i + 5 <= count; ++i) {
         if (steps[i].own != mivStep::kStartOp) continue;
-        // START_OP, SWAP, number, operator, END_OP: the top object folded
-        // (a name as the operand is left to the steps of its elements: what
-        // its entry holds is often no number).
-        if (steps[i + 1].own == mivStep::kSwap && steps[i + 2].own == mivStep::kPushPlain &&
-            (sequence.At(i + 2)->GetType() == mivType::INT || sequence.At(i + 2)->GetType() == mivType::DEC) &&
+        // START_OP, SWAP, number or name, operator, END_OP: the top object
+        // folded (a name's entry that holds no number goes the general
+        // way, which also appends to a sequence: AppendTopToNamed).
+        if (steps[i + 1].own == mivStep::kSwap &&
+            ((steps[i + 2].own == mivStep::kPushPlain &&
+              (sequence.At(i + 2)->GetType() == mivType::INT || sequence.At(i + 2)->GetType() == mivType::DEC)) ||
+             (steps[i + 2].own == mivStep::kName && sequence.At(i + 2)->GetType() == mivType::CMD)) &&
             sequence.At(i + 3)->GetType() == mivType::OPRI &&
             sequence.At(i + 3)->QueryAction() == mivAction::POPSTK && steps[i + 4].own == mivStep::kEndOp) {
             steps[i].step = mivStep::kOperation;
@@ -754,6 +756,26 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
         form.decidedTruths = truths;
 }
 
+// Whether each of the `count` steps of `form` is one that RunPassesAtOnce
+// runs (an operation, IF_THEN over a list of one pair, POP, nothing).
+bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
+    for (int32_t i = 0; i < count;) {
+        const mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        switch (step.step) {
+        case mivStep::kOperation: i += mivOperationShape::Span(step.shape); break;
+        case mivStep::kIfThen:
+            if (step.shape == 0) return false;
+            i += 2;
+            break;
+        case mivStep::kPop:
+        case mivStep::kNothing: ++i; break;
+        default: return false;
+        }
+        if (i > count) return false;
+    }
+    return true;
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -863,6 +885,7 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
         if (form.steps[static_cast<size_t>(i)].step == mivStep::kIfThen && lists < 255)
             form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
+    form.returnAtOnce = {};  // (worked out again for these elements)
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -889,10 +912,14 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
                       sequence.At(2)->GetUInt() == mivIntrinsic::DO_LOOPS;
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
+    form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(form, count);
     FindShuffle(sequence, form, count);
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
+    // (The first step becomes kPasses when the body is first entered as a
+    // loop's: see EnterBody.)
+    form.passesFirst = count > 0 ? form.steps[0].step : mivStep::kGeneral;
     form.changes = sequence.GetChangeCount();
     return &form;
 }
@@ -948,6 +975,10 @@ template <bool levelsChecked = false>
     frame.held = nullptr;
     frame.stepCount = 0;
     if (form != nullptr) {
+        // A loop's body whose steps a pass runs at once: its passes from
+        // its first step on (see mivStep::kPasses); other bodies, and this
+        // one until then, do not go through that step.
+        if (report == mivBodyFrame::kObject && form->passes) form->steps[0].step = mivStep::kPasses;
         ++form->users;
         frame.steps = form->steps.get();
         frame.held = form->held.get();
@@ -1563,6 +1594,33 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     }
 }
 
+// START_OP, SWAP, a name whose entry pushes a sequence, ADD pushed, END_OP
+// (kTopFolded, `start_op , swap , s , end_op &add`: an append to a
+// sequence in a variable) at once: the top object (`top`, on the object
+// stack, the current one) moves into the sequence as its last element and
+// its slot takes the sequence object the name pushes, as the elements
+// leave them (the name's push, then END_OP's append where the objects lie).
+// The five elements done; 0, with nothing changed, for any other operator,
+// name or data, and for a top that is a MARK 0 (END_OP folds that another
+// way).
+[[gnu::noinline]] int32_t AppendTopToNamed(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held,
+                                           mivObjectStack& objects, mivObject& top) {
+    if (e[3].GetUInt() != mivOp::ADD || e[2].GetType() != mivType::CMD ||
+        (top.GetType() == mivType::MARK && top.GetUInt() == 0))
+        return 0;
+    const mivDictEntry* entry = NamedEntry(e[2], interpreter, held + 2);
+    if (entry == nullptr) return 0;
+    const mivObject& data = entry->object;
+    if (data.GetType() != mivType::SEQ || data.QueryAction() != mivAction::POBSTK || data.GetSequence() == nullptr)
+        return 0;
+    mivObject pushed;
+    pushed = data;  // as the name's push makes it (the sequence shared)
+    pushed.GetSequence()->MoveIn(top);
+    top.TakeFrom(pushed);  // (the moved top owns nothing)
+    objects.NoteTopReplaced();
+    return mivOperationShape::Span(mivOperationShape::kTopFolded);
+}
+
 // START_OP, SWAP, operand, operator pushed, END_OP (kTopFolded) at once:
 // the object on top (INT or DEC) becomes the fold of the operand with it,
 // where it lies, as the elements leave it (the MARK under it, the operand
@@ -1577,7 +1635,7 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     mivObject* top = objects.InPlaceRun<true>(1);
     if (top == nullptr) return 0;
     const mivObject* operand = OperandValue(e[2], interpreter, held + 2);
-    if (operand == nullptr) return 0;
+    if (operand == nullptr) return AppendTopToNamed(e, interpreter, held, objects, *top);
     uint8_t type;
     uint64_t raw;
     // The operand is pushed above the old top: it is the fold's top.
@@ -2567,6 +2625,178 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     return true;
 }
 
+// The levels a call answered by its body's first `if` (ReturnAtOnce) may
+// stand for beyond the call routine's own: the do loop and the body, the
+// name of `if`, its body and command, the condition and its operation, the
+// branch, the push in it and the name of exitdo with its body and command,
+// with room to spare.
+constexpr int32_t kReturnAtOnceRoom = 16;
+
+// Whether a name of a called body is one its call's dictionary would hold
+// ("@:~f", `function`, or a parameter): such a name is not looked up
+// before the dictionary is there.
+bool IsCallEntryName(const plat::String& name, const plat::String& function, mivSequence& names) {
+    if (SameText(name, function)) return true;
+    for (int32_t i = names.GetCount() - 1; i >= 0; --i)
+        if (SameText(names.At(i)->GetString(), name)) return true;
+    return false;
+}
+
+// The place of the newest parameter of the name an element is among
+// `names` (as the dictionary's look-up finds it), -1 for none.
+int32_t ParameterOf(const mivObject& element, mivSequence& names) {
+    if (element.GetType() != mivType::CMD) return -1;
+    for (int32_t i = names.GetCount() - 1; i >= 0; --i)
+        if (SameText(names.At(i)->GetString(), element.GetString())) return i;
+    return -1;
+}
+
+// Works out mivThreadedBody::returnAtOnce for the body `body` (whose form
+// is `owner`) called with the entries "@:~f" (`function`) and `names`,
+// where its list and the forms it reads are there (else nothing is noted,
+// and the next call tries again).
+[[gnu::noinline]] void WorkOutReturn(mivThreadedBody& owner, mivSequence& body, const plat::String& function,
+                                     mivSequence& names) {
+    mivThreadedBody::ReturnAtOnce& at = owner.returnAtOnce;
+    at = {};
+    const mivObject& listObject = *body.At(0);
+    const mivObject& ifName = *body.At(1);
+    if (listObject.GetType() != mivType::SEQ || ifName.GetType() != mivType::CMD) return;
+    const int32_t n = names.GetCount();
+    for (int32_t i = 0; i < n; ++i)
+        if (names.At(i)->GetType() != mivType::STR) return;
+    mivSequence& list = *listObject.GetSequence();
+    mivSequence* condition = list.GetCount() == 2 && list.GetBlockCount() == 1 ? BodyOf(*list.At(0)) : nullptr;
+    mivSequence* branch = condition != nullptr ? BodyOf(*list.At(1)) : nullptr;
+    const mivThreadedBody* conditionForm = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+    const mivThreadedBody* branchForm = branch != nullptr ? branch->ValidThreadedForm() : nullptr;
+    // (Forms not made yet: worked out at a later call.)
+    if (branch != nullptr && (conditionForm == nullptr || branchForm == nullptr)) return;
+    owner.returnNames.clear();
+    owner.returnNames.push_back(function);
+    for (int32_t i = 0; i < n; ++i) owner.returnNames.push_back(names.At(i)->GetString());
+    at.list = &list;
+    at.listChanges = list.GetChangeCount();
+    if (branch == nullptr) return;
+    at.condition = condition;
+    at.conditionChanges = condition->GetChangeCount();
+    at.branch = branch;
+    at.branchChanges = branch->GetChangeCount();
+    // The condition: one comparison of two operands that only computes;
+    // the branch: a push of a number or a parameter's value, then a name
+    // (exitdo where it runs); the names of `if` and exitdo none of the
+    // call's own.
+    if (conditionForm->answer != 0 || branch->GetCount() != 2 || branchForm->count != 2) return;
+    const mivObject* c = conditionForm->first;
+    const uint8_t truths = IntOrderTruths(c[2].GetUInt());
+    if (truths == 0) return;
+    for (int k = 0; k < 2; ++k) {
+        const mivObject& element = c[1 + 2 * k];
+        at.operandParameters[k] = ParameterOf(element, names);
+        if (at.operandParameters[k] < 0) {
+            if (element.GetType() != mivType::INT) return;
+            at.operandValues[k] = element.GetInt();
+        }
+    }
+    const mivObject& pushed = *branch->At(0);
+    const mivObject& exitName = *branch->At(1);
+    if (exitName.GetType() != mivType::CMD || IsCallEntryName(exitName.GetString(), function, names) ||
+        IsCallEntryName(ifName.GetString(), function, names))
+        return;
+    at.returnedParameter = ParameterOf(pushed, names);
+    if (at.returnedParameter < 0 && pushed.GetTypeAction() != kIntPushedTag) return;
+    at.truths = truths;
+}
+
+// The routine a name element of a form (its kept name `held`) stands for
+// with the stack as it is: its body's form where it is the known routine
+// `which` (with `count` elements, 0: any), else null.
+[[gnu::always_inline]] inline const mivThreadedBody* HeldRoutine(const mivObject& name, mivInterpreter& interpreter,
+                                                                 mivHeldName* held, mivRoutine which,
+                                                                 int32_t count) {
+    const mivDictEntry* entry = HeldEntry(name.GetString(), interpreter, held);
+    mivSequence* body = entry != nullptr ? BodyOf(entry->object) : nullptr;
+    const mivThreadedBody* form = body != nullptr ? body->ValidThreadedForm() : nullptr;
+    return form != nullptr && form->routine == which && (count == 0 || body->GetCount() == count) ? form : nullptr;
+}
+
+// A call of a function whose body begins with an `if` over its parameters
+// and numbers whose branch returns at once (`if (n < 2) then { n ; exitdo ;
+// } endif ; ...`, the base case of a recursion) done with no dictionary
+// and no frame where the condition holds: the condition compared as the
+// `if`'s step would compare it (the operands INT numbers of the condition
+// or arguments of the parameters named, read where they lie, as
+// CalledOperand finds them), the branch's one value (a number of the
+// branch or an argument) is what its push and exitdo leave as the call's
+// result. The function and its arguments are let go as the call's entries
+// would be, and the value takes their place. The body's shape is worked
+// out once (WorkOutReturn) and checked at each call. False, with nothing
+// changed, where anything else is met (another shape, the condition
+// false, names of `if` and exitdo that stand for other routines or are
+// the call's own entries' names, the nesting bounds near): the call then
+// takes its usual way. The caller has checked the function, the
+// arguments' count, the routine's levels, the empty debug slot and the
+// current stack.
+[[gnu::noinline]] bool ReturnAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, mivSequence& body,
+                                    mivThreadedBody& owner, const plat::String& function, mivSequence& names) {
+    if (interpreter.DepthRoom() < kCallRoutineRoom + kReturnAtOnceRoom || !objects.InPlaceReady<true>()) return false;
+    const mivObject& listObject = *body.At(0);
+    if (listObject.GetType() != mivType::SEQ) return false;
+    const uint32_t n = static_cast<uint32_t>(names.GetCount());
+    mivThreadedBody::ReturnAtOnce* at = &owner.returnAtOnce;
+    bool same = at->list == listObject.GetSequence() && at->listChanges == at->list->GetChangeCount() &&
+                owner.returnNames.size() == n + 1 && owner.returnNames[0].c_str() == function.c_str() &&
+                (at->truths == 0 || (at->conditionChanges == at->condition->GetChangeCount() &&
+                                     at->branchChanges == at->branch->GetChangeCount()));
+    for (uint32_t i = 0; same && i < n; ++i) {
+        const mivObject& name = *names.At(static_cast<int32_t>(i));
+        same = name.GetType() == mivType::STR && name.GetString().c_str() == owner.returnNames[i + 1].c_str();
+    }
+    if (!same) WorkOutReturn(owner, body, function, names);
+    if (at->truths == 0) return false;
+    // The names of `if` and exitdo, as the body and the branch find them.
+    if (HeldRoutine(*body.At(1), interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr)
+        return false;
+    mivThreadedBody* branchForm = at->branch->ValidThreadedForm();
+    if (branchForm == nullptr || HeldRoutine(*at->branch->At(1), interpreter, branchForm->held.get() + 1,
+                                             mivRoutine::kExitDo, 0) == nullptr)
+        return false;
+    int32_t operand[2];
+    for (int k = 0; k < 2; ++k) {
+        if (at->operandParameters[k] < 0) {
+            operand[k] = at->operandValues[k];
+            continue;
+        }
+        const mivObject* argument = objects.At(at->operandParameters[k] + 1);
+        if (argument == nullptr || argument->GetTypeAction() != kIntPushedTag) return false;
+        operand[k] = argument->GetInt();
+    }
+    const int32_t x = operand[1];
+    const int32_t y = operand[0];
+    if (((at->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return false;
+    const mivObject* result = at->returnedParameter < 0 ? at->branch->At(0) : objects.At(at->returnedParameter + 1);
+    if (result == nullptr) return false;
+    if (at->returnedParameter >= 0) {
+        // (A number or a decimal pushed as data: the push's copy is its bytes.)
+        const uint8_t type = result->GetType();
+        if ((type != mivType::INT && type != mivType::DEC) || result->QueryAction() != mivAction::POBSTK) return false;
+    }
+    // (The general run's do loop nests two levels in C++ around the body.)
+    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    mivObject* run = objects.InPlaceRun<true>(n + 1);
+    if (run == nullptr) return false;
+    mivObject value;
+    std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
+    // Let go as the call's entries are: the last parameter's argument
+    // (the lowest) first, the function (on top) last.
+    for (uint32_t i = 0; i <= n; ++i) run[i].Clear();
+    objects.PopInPlace(n + 1);
+    if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    return true;
+}
+
 [[gnu::noinline]] CallEntry EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
                                           const mivThreadedBody& form, const mivObject& source) {
     using namespace mivCallRoutine;
@@ -2600,6 +2830,12 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
             : nullptr;
     const bool atOnce = bodyForm != nullptr && bodyForm->operation;
     if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
+    // A body that begins with an `if` that returns at once: where its
+    // condition holds, the call is answered with no dictionary either.
+    if (bodyForm != nullptr && !atOnce && bodyForm->count >= 2 && bodyForm->steps[0].step == mivStep::kIfName &&
+        ReturnAtOnce(interpreter, objects, *bodySequence, *bodySequence->ThreadedForm(), e[kFunctionName].GetString(),
+                     names))
+        return CallEntry::kDone;
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
     // it has the entries that are made here, with these names: its entries'
@@ -2950,14 +3186,48 @@ void FindElements(mivBodyFrame& frame) {
     top->ClearText();  // (the bytes are still in the slot)
 }
 
+// DO_WITH's next element (`element`, owning nothing) folded into the top
+// object at once where the body (`frame`, its form holding) begins with a
+// fold of the two top objects (kFoldPair: START_OP, ROLL 1 3, the
+// operator, END_OP): what pushing the element and running that step leave
+// (a running value on the stack), with the element never pushed and
+// popped. False, with nothing changed, wherever the push or the step would
+// not be done at once: the step's levels, the current stack, the operator
+// stack, the room for the push in the top's block, the top's place, and
+// operands that are not INT or DEC (then the element is pushed and the
+// step runs as it stands).
+[[gnu::always_inline]] inline bool FoldNextElement(const mivBodyFrame& frame, const mivObject& element,
+                                                   mivInterpreter& interpreter, mivObjectStack& objects,
+                                                   int32_t room) {
+    if (frame.steps[0].step != mivStep::kFoldPair || room < 2 || &interpreter.GetCurrentStack() != &objects ||
+        !interpreter.GetOperatorStack().InPlaceReady<true>() || objects.RoomOnTop() == 0)
+        return false;
+    assert(frame.fast >= kFoldPairElements && frame.first != nullptr);
+    mivObject* top = objects.InPlaceRun<true>(1);
+    if (top == nullptr) return false;
+    uint8_t type;
+    uint64_t raw;
+    // (The element is the pushed top the step would fold.)
+    if (!mivFoldValues(frame.first[4].GetUInt(), element, *top, type, raw)) return false;
+    mivObject::MakePlainAt(top, type, raw);  // over an INT or DEC: nothing owned
+    objects.NoteTopReplaced();               // the element's push and the fold's pop
+    return true;
+}
+
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
 // ended with SUCCESS, when it runs the same body again: the step's own work
 // done at once (DO_FOR's counter moved on and pushed, DO_LOOPS's count,
-// DO_WITH's next element pushed when it owns nothing); the body is then to
-// run again as the step's run says. False, with nothing changed, where the
-// step must run (the loop's end among them, and any other command). Only
-// for the execution loop, which has seen the debug slot empty.
-[[gnu::always_inline]] inline bool NextCountedPass(mivControl& c, mivObjectStack& objects) {
+// DO_WITH's next element pushed when it owns nothing, or folded at once
+// into the top where `formHolds` and FoldNextElement can); the body is then
+// to run again as the step's run says, from the element answered (0, or
+// the one after the fold). -1, with nothing changed, where the step must
+// run (the loop's end among them, and any other command). Only for the
+// execution loop, which has seen the debug slot empty. (`frame`: the body's
+// frame where `formHolds`, else unused.)
+template <bool formHolds>
+[[gnu::always_inline]] inline int32_t NextCountedPass(mivControl& c, const mivBodyFrame* frame,
+                                                      mivInterpreter& interpreter, mivObjectStack& objects,
+                                                      int32_t room) {
     using namespace mivIntrinsic;
     // (One test after the other: no table jump for four cases.)
     if (c.code == DO_FOR) {
@@ -2966,30 +3236,35 @@ void FindElements(mivBodyFrame& frame) {
         // end is a 32-bit number, so a counter within the range is one too).
         const int64_t next = c.counter + c.step;
         assert(c.end >= INT32_MIN && c.end <= INT32_MAX);
-        if (c.step >= 0 ? next > c.end : next < c.end) return false;
+        if (c.step >= 0 ? next > c.end : next < c.end) return -1;
         assert(next >= INT32_MIN && next <= INT32_MAX);
         if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next))))
-            return false;
+            return -1;
         c.counter = next;
-        return true;
+        return 0;
     }
     if (c.code == DO_LOOPS) {
-        if (c.counter + 1 >= c.end) return false;
+        if (c.counter + 1 >= c.end) return -1;
         ++c.counter;
-        return true;
+        return 0;
     }
-    if (c.code == DO_REPEAT) return true;
+    if (c.code == DO_REPEAT) return 0;
     if (c.code == DO_WITH) {
-        if (c.counter + 1 >= c.end) return false;
+        if (c.counter + 1 >= c.end) return -1;
         const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr) return false;
-        if (element->HasPayload() ? !PushElementCopy(*element, objects)
-                                  : objects.TryPushPlainCopy<true>(*element) == nullptr)
-            return false;
+        if (element == nullptr) return -1;
+        if (element->HasPayload()) {
+            if (!PushElementCopy(*element, objects)) return -1;
+        } else if (formHolds && FoldNextElement(*frame, *element, interpreter, objects, room)) {
+            ++c.counter;
+            return kFoldPairElements;
+        } else if (objects.TryPushPlainCopy<true>(*element) == nullptr) {
+            return -1;
+        }
         ++c.counter;
-        return true;
+        return 0;
     }
-    return false;
+    return -1;
 }
 
 // The next pass of a loop whose body (`frame`, the top frame, run as the
@@ -2997,12 +3272,14 @@ void FindElements(mivBodyFrame& frame) {
 // SUCCESS, done at once where the command's step would run the same body
 // again and nothing can see the difference: the step's own work (DO_FOR's
 // counter moved on and pushed, DO_LOOPS's count, DO_WITH's next element
-// pushed when it owns nothing, DO_WHILE's or DO_UNTIL's condition answered
-// at once as mivThreadedBody::answer allows) without the result handed
-// down to the command's frame and the frame made ready again. True: the
-// frame runs again from its first element, as it stands (its form still
-// valid and the elements found). False, with nothing changed, where the
-// general step must run (the loop's end among them). `room`: the nesting
+// pushed when it owns nothing or folded at once (FoldNextElement),
+// DO_WHILE's or DO_UNTIL's condition answered at once as
+// mivThreadedBody::answer allows) without the result handed down to the
+// command's frame and the frame made ready again. 0 or more: the frame
+// runs again from that element (0, or the one after a fold done here), as
+// it stands (its form still valid and the elements found). -1, with
+// nothing changed, where the general step must run (the loop's end among
+// them). `room`: the nesting
 // levels that can be entered here. `formHolds`: every element of the body
 // has run through its step at once (the frame's elements found side by
 // side, as many as its steps and its count, and nothing since has moved
@@ -3010,7 +3287,7 @@ void FindElements(mivBodyFrame& frame) {
 // other objects takes the frame off its steps when either happens), so the
 // form and the places of the elements are known to hold without a look.
 template <bool formHolds>
-[[gnu::always_inline]] inline bool NextPassAtOnce(mivBodyFrame& frame, mivSequence& sequence,
+[[gnu::always_inline]] inline int32_t NextPassAtOnce(mivBodyFrame& frame, mivSequence& sequence,
                                                   mivInterpreter& interpreter, mivObjectStack& objects,
                                                   int32_t room) {
     using namespace mivIntrinsic;
@@ -3020,25 +3297,26 @@ template <bool formHolds>
     if constexpr (formHolds) {
         assert(form != nullptr && frame.first != nullptr && frame.together == sequence.GetChangeCount() &&
                form->changes == frame.together && sequence.ThreadedForm().get() == form);
-        if (mivDebugSlot != nullptr || form->operation) return false;
+        if (mivDebugSlot != nullptr || form->operation) return -1;
     } else {
         if (mivDebugSlot != nullptr || form == nullptr || frame.first == nullptr ||
             frame.together != sequence.GetChangeCount() || form->changes != frame.together ||
             sequence.ThreadedForm().get() != form || form->operation)
-            return false;
+            return -1;
     }
-    if (NextCountedPass(c, objects)) return true;
+    if (const int32_t start = NextCountedPass<formHolds>(c, &frame, interpreter, objects, room); start >= 0)
+        return start;
     // DO_WHILE, DO_UNTIL: the body has run (not the condition): the
     // condition next, whose INT answer the step would pop at once. Its
     // level and its operation's two, counted from here (above the body's
     // frame).
     if ((c.code != DO_WHILE && c.code != DO_UNTIL) || c.phase != mivControlDetail::kBody || room < 3)
-        return c.code == mivDoLoop::kControlCode && mivDoLoopNextAtOnce(c, interpreter);
+        return c.code == mivDoLoop::kControlCode && mivDoLoopNextAtOnce(c, interpreter) ? 0 : -1;
     bool truth;
-    if (!AnswerTruth(c.other, interpreter, objects, truth)) return false;
+    if (!AnswerTruth(c.other, interpreter, objects, truth)) return -1;
     // The loop's end goes the general way (the condition runs again
     // there: it only computes).
-    return truth != (c.code == DO_UNTIL);
+    return truth != (c.code == DO_UNTIL) ? 0 : -1;
 }
 
 // The POP that ends the body of DO_FOR or DO_WITH and the command's next
@@ -3083,6 +3361,176 @@ template <bool formHolds>
         return true;
     }
     return false;
+}
+
+// Whether the worked-out list of a kIfThen step (`decided`) answers the
+// step's list (`list`) as it stands, the object stack and the current stack
+// allowing in-place work as its answer needs (see RunDecidedIfThen).
+[[gnu::always_inline]] inline bool DecidedHolds(const mivDecidedIf& decided, const mivSequence& list,
+                                                mivInterpreter& interpreter) {
+    return decided.list == &list && decided.listChanges == list.GetChangeCount() &&
+           decided.conditionChanges == decided.condition->GetChangeCount() && decided.choices != 0 &&
+           ((decided.needs & mivDecidedIf::kCurrentStack) == 0 ||
+            &interpreter.GetCurrentStack() == &interpreter.GetObjectStack()) &&
+           ((decided.needs & mivDecidedIf::kOperatorStack) == 0 ||
+            interpreter.GetOperatorStack().InPlaceReady<true>());
+}
+
+// One step of a pass as RunPassesAtOnce runs it, with what it reads worked
+// out for the run of passes.
+struct PassStep {
+    mivStep step;
+    int32_t index;  // its element
+    // kOperation: the runner, its first element and kept names; kIfThen:
+    // for each branch (1, 2) that is one operation with a valid form, the
+    // same (else runner null).
+    OperationRunner runner[3];
+    const mivObject* first[3];
+    mivHeldName* held[3];
+    // kIfThen: the worked-out list, and for each operand that is a name
+    // the object of its entry (kept under the stamp of the run).
+    const mivDecidedIf* decided;
+    const mivObject* names[2];
+};
+constexpr int32_t kPassSteps = 16;
+
+// An operand of a worked-out list (as DecidedInt reads it), its name's
+// entry found for the run of passes (`name`).
+[[gnu::always_inline]] inline bool PassOperand(const mivDecidedIf& decided, int k, const mivObject* name,
+                                               const mivObjectStack& objects, int32_t& value) {
+    if (decided.kinds[k] == mivDecidedIf::kNumber) {
+        value = decided.values[k];
+        return true;
+    }
+    const mivObject* data = name;
+    if (decided.kinds[k] == mivDecidedIf::kName) {
+        if (data->GetTypeAction() != kIntPushedTag) return false;
+    } else {
+        data = objects.TopRun(static_cast<uint32_t>(decided.values[k]));
+        if (data == nullptr || data->GetType() != mivType::INT) return false;
+    }
+    value = data->GetInt();
+    return true;
+}
+
+// The passes of a loop's body (`frame`, the top frame, run as the object
+// of the control command in the frame under it) whose form has only steps
+// a pass can run at once (mivThreadedBody::passes), from its first element
+// on: each step as its case in the execution loop runs it where it runs at
+// once (an operation through its runner, IF_THEN over its worked-out list
+// with an empty branch or one run at once, POP of an object that owns
+// nothing), each pass's end as the frame takes it (NextPassAtOnce,
+// NextPassOverTop), with no dispatch between the steps. Returns the index
+// of the element at which the frame goes on (the body's count: its end):
+// the first whose step does not run so, nothing of which has run; what ran
+// before it is what the frame's steps would have done. Every element of
+// the body runs through its step, as for NextPassAtOnce<true>.
+// What is worked out once here holds throughout: nothing run here runs
+// other objects, changes a sequence (the worked-out lists and the branches'
+// forms stay valid), a dictionary (the entries stay where they are), a
+// stack's cursor (in-place work stays allowed), the current stack, the
+// name stamp or the nesting bounds, or attaches a debugger.
+[[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter) {
+    mivSequence& sequence = *frame.sequence;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const int32_t room = interpreter.DepthRoom();
+    // The levels of the steps (IF_THEN's four: the command, a condition or
+    // a branch and its operation's two; an operation's two; a POP's one).
+    if (room < 4 || !objects.InPlaceReady<true>() || &interpreter.GetCurrentStack() != &objects) return 0;
+    const mivThreadedStep* const steps = frame.steps;
+    const int32_t count = frame.count;
+    const mivThreadedBody& form = *frame.form;
+    assert(form.passes && count == frame.fast && count <= frame.sideBySide);
+    const uint64_t stamp = interpreter.NameStamp();
+    // The steps of a pass (the first as it stands for itself: see
+    // mivStep::kPasses), each list as worked out for the list as it stands
+    // and its names' entries as kept under the stamp.
+    PassStep program[kPassSteps];
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++n) {
+        if (n == kPassSteps) return 0;
+        PassStep& p = program[n];
+        p.step = i == 0 ? form.passesFirst : steps[i].step;
+        p.index = i;
+        if (p.step == mivStep::kOperation) {
+            p.runner[0] = kOperationRunners[steps[i].shape];
+            p.first[0] = frame.first + i;
+            p.held[0] = frame.held + i;
+            i += mivOperationShape::Span(steps[i].shape);
+        } else if (p.step == mivStep::kIfThen) {
+            const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
+            if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
+            p.decided = &decided;
+            for (int k = 0; k < 2; ++k) {
+                p.names[k] = nullptr;
+                if (decided.kinds[k] != mivDecidedIf::kName) continue;
+                const mivHeldName& name = decided.held[decided.values[k]];
+                if (name.stamp != stamp || name.entry == nullptr) return 0;
+                p.names[k] = &name.entry->object;
+            }
+            for (int b = 1; b < 3; ++b) {
+                p.runner[b] = nullptr;
+                const mivThreadedBody* branch =
+                    decided.branches[b] != nullptr ? decided.branches[b]->ValidThreadedForm() : nullptr;
+                if (branch != nullptr && branch->operation) {
+                    p.runner[b] = kOperationRunners[branch->steps[0].shape];
+                    p.first[b] = branch->first;
+                    p.held[b] = branch->held.get();
+                }
+            }
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    const bool repeated = (&frame)[-1].control->code == mivIntrinsic::DO_REPEAT;
+    const PassStep* const end = program + n;
+    for (;;) {
+        const PassStep* p = program;
+        do {
+            if (p->step == mivStep::kOperation) {
+                if (p->runner[0](p->first[0], interpreter, p->held[0]) == 0) return p->index;
+            } else if (p->step == mivStep::kIfThen) {
+                // As RunDecidedIfThen answers it, the branch as the step
+                // runs it.
+                const mivDecidedIf& decided = *p->decided;
+                int32_t x;
+                int32_t y;
+                if (!PassOperand(decided, 1, p->names[1], objects, x) || !PassOperand(decided, 0, p->names[0], objects, y))
+                    return p->index;
+                if (const uint32_t chosen = (decided.choices >> (2 * ((x > y) - (x < y) + 1))) & 3; chosen != 0) {
+                    mivSequence* const branch = decided.branches[chosen];
+                    if (p->runner[chosen] != nullptr) {
+                        // (A branch of one operation has elements.)
+                        if (p->runner[chosen](p->first[chosen], interpreter, p->held[chosen]) == 0) return p->index;
+                    } else if (branch == nullptr ||
+                               (branch->GetCount() != 0 && !ShuffleAtOnce(*branch, interpreter, objects))) {
+                        return p->index;
+                    }
+                }
+            } else if (p->step == mivStep::kPop) {
+                // (The stack has no cursor: TopRun gives what InPlaceRun
+                // gives.)
+                mivObject* const top = objects.TopRun(1);
+                if (top == nullptr || top->HasPayload()) return p->index;
+                if (p + 1 == end) {
+                    // The pass's end with the POP (else the frame pops).
+                    if (!NextPassOverTop(frame, top, true, objects)) return p->index;
+                    break;
+                }
+                objects.PopInPlace(1);
+            } else {
+                assert(p->step == mivStep::kNothing);
+            }
+        } while (++p != end);
+        if (p == end && !repeated) {
+            // The next pass from its first element, or the frame going on
+            // past a step the pass's end has done (or at the body's end,
+            // where the general step must run).
+            if (const int32_t start = NextPassAtOnce<true>(frame, sequence, interpreter, objects, room); start != 0)
+                return start < 0 ? count : start;
+        }
+    }
 }
 
 // What RunHeldPasses came to.
@@ -3139,7 +3587,7 @@ enum class HeldPasses : uint8_t {
             if (condition == nullptr) {
                 do {
                     if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
-                } while (NextCountedPass(command, objects));
+                } while (NextCountedPass<false>(command, nullptr, interpreter, objects, 0) >= 0);
             } else if (const mivThreadedBody* answer = AnswerFormOf(*condition);
                        answer != nullptr && command.phase == mivControlDetail::kBody) {
                 // The condition's valid form, found once: neither the
@@ -3719,8 +4167,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         &&step_kFoldPair,
         &&step_kIfName,
         &&step_kCustomBy,
+        &&step_kPasses,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kCustomBy) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -3756,7 +4205,13 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // The end of a loop's body every element of which ran
                     // through its step: its next pass at once where it can
                     // (see NextPassAtOnce), with no look at the form.
-                    if (NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room)) {
+                    if (const int32_t start = NextPassAtOnce<true>(*frame, sequence, interpreter, objects, room);
+                        start >= 0) {
+                        if (start != 0) {
+                            // Past a step the pass's end has done.
+                            index = start - 1;
+                            continue;
+                        }
                         // Straight to the first element's step (the body has
                         // elements, all with steps).
                         index = 0;
@@ -3776,7 +4231,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // The body's end. A loop's body runs its next pass at
                     // once where it can (see NextPassAtOnce).
                     if (frame->report == mivBodyFrame::kObject) {
-                        if (NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room)) {
+                        if (NextPassAtOnce<false>(*frame, sequence, interpreter, objects, room) >= 0) {
                             index = -1;
                             continue;
                         }
@@ -4128,6 +4583,21 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
+                case mivStep::kPasses:
+                step_kPasses:
+                    // The first step of a body whose steps a pass runs at
+                    // once: as a loop's body every element of which runs
+                    // through its step, the passes from here (see
+                    // RunPassesAtOnce), the frame going on where a step does
+                    // not run so; else the step it stands for.
+                    assert(index == 0);
+                    if (frame->report == mivBodyFrame::kObject && frame->fast == frame->count) {
+                        if (const int32_t at = RunPassesAtOnce(*frame, interpreter); at > 0) {
+                            index = at - 1;
+                            continue;
+                        }
+                    }
+                    goto *kStepCases[static_cast<uint8_t>(frame->form->passesFirst)];
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top

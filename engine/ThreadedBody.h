@@ -113,6 +113,12 @@ enum class mivStep : uint8_t {
     // An INT pushed, then CUSTOM: the dispatcher run with the number as
     // the command's code, the number never pushed and popped.
     kCustomBy,
+    // The first step of a body whose steps a loop's pass runs at once
+    // (mivThreadedBody::passes): in a loop's body, the passes run from
+    // here without the step dispatch (engine/Execute.cpp
+    // RunPassesAtOnce); else, and where they stop at once, the step it
+    // stands for (mivThreadedBody::passesFirst).
+    kPasses,
 };
 
 // The shape of a kOperation: which operands are copies of a stack object
@@ -288,6 +294,13 @@ public:
     // The first step is a kOperationGoEnd: the body's first elements are a
     // condition that only computes and GO_END (a body that returns early).
     bool guard = false;
+    // Every step is one a loop's pass can run at once where it runs (an
+    // operation, IF_THEN over a list of one pair, POP, nothing), the form
+    // covering every element: the passes of a loop over the body run
+    // without the execution loop's dispatch (engine/Execute.cpp
+    // RunPassesAtOnce).
+    bool passes = false;
+    mivStep passesFirst = mivStep::kGeneral;  // the first step kPasses stands for
     // A body of stack work alone (pushes of numbers, POP, SWAP, copies of
     // objects below), which a chosen branch runs as at once without a frame
     // where the objects it reaches own nothing: how many of the top objects
@@ -324,6 +337,26 @@ public:
     // parameters).
     uint64_t callShape = 0;
     std::vector<plat::String> callShapeNames;
+    // A body that begins with an `if` whose branch returns at once (see
+    // ReturnAtOnce in engine/Execute.cpp), as worked out for the call's
+    // parameters `returnNames` ("@:~f" first) while the list, its
+    // condition and its branch keep their change counts: the comparison's
+    // truths (0: no such body), per operand the parameter whose argument it
+    // is (-1: the number in `returnValues`), and the value returned (a
+    // parameter's argument, or the branch's first element: -1).
+    struct ReturnAtOnce {
+        const mivSequence* list = nullptr;
+        uint64_t listChanges = 0;
+        const mivSequence* condition = nullptr;
+        uint64_t conditionChanges = 0;
+        mivSequence* branch = nullptr;
+        uint64_t branchChanges = 0;
+        uint8_t truths = 0;
+        int32_t operandParameters[2] = {};
+        int32_t operandValues[2] = {};
+        int32_t returnedParameter = -1;
+    } returnAtOnce;
+    std::vector<plat::String> returnNames;
 };
 
 // One frame of the execution loop: a running procedure body, or a running

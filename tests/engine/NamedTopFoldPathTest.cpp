@@ -1,0 +1,103 @@
+// The top object folded with a name's data at once (`start_op , swap , s ,
+// end_op &add`: a step over the five elements whose operand is a name),
+// with its way for a name that holds a sequence (the top appended to the
+// sequence, which takes its place: how a script appends to a sequence in a
+// variable), against the general run: every case runs without a debugger
+// and with a silent one (tests/engine/PathCompare.h) and must leave the
+// same codes, stacks, dictionaries (the sequences' elements included),
+// failed objects and what a debugger attached midway is told. The names
+// hold sequences, numbers, decimals, texts, bodies or nothing; the
+// sequence is shared by another name; the top is a
+// MARK; the operator is no addition; the name is defined again inside the
+// loop and between runs; a debugger is attached inside the loop.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using Codes = std::vector<mivResult>;
+
+constexpr uint32_t kAttach = 9941;    // the midway debugger attached from here on
+constexpr uint32_t kRedefine = 9942;  // "s" given a number (a newer entry)
+constexpr uint32_t kRenew = 9943;     // "s" given a new sequence (a newer entry)
+
+struct NamedCase {
+    const char* name;
+    std::u16string names;  // definitions before the loop
+    std::u16string body;   // the loop's body (the counter on top)
+    std::u16string again;  // defined before the fourth run (none when empty)
+};
+
+PathOutcome RunNamed(const NamedCase& c) {
+    return CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+        DefineMidwayAttach(in, kAttach);
+        in.hooks[kRedefine] = [](HookedInterpreter& h) {
+            Define(h, u"s", Int(h.GetObjectStack().GetCount() + 2));
+            return mivRC::SUCCESS;
+        };
+        in.hooks[kRenew] = [](HookedInterpreter& h) {
+            Define(h, u"s", Make(mivCreate::SEQ, mivValue(0u)));
+            return mivRC::SUCCESS;
+        };
+        Define(in, u"redefine", Exe(kRedefine));
+        Define(in, u"renew", Exe(kRenew));
+        mivCompileContext context;
+        context.SetInterpreter(&in);
+        CompileText(context, u"defr := { `set_cur_act 4 };" + c.names + u"run := { `do_for defr { " + c.body +
+                                 u" } 1 1 6 };");
+        for (int run = 0; run < 6; ++run) {
+            if (run == 3 && !c.again.empty()) CompileText(context, c.again);
+            codes.push_back(Cmd(u"run").Execute(in));
+        }
+    });
+}
+
+TEST(MivNamedTopFold, FoldsWithANamesDataAgree) {
+    const std::u16string kAppend = u"`start_op , `swap , `s , `end_op `&add , `pop";
+    const NamedCase cases[] = {
+        {"appends to a sequence", u"s := [ ];", kAppend, u""},
+        {"appends to a sequence with elements", u"s := [ 1 , \"x\" , [ 2 ] ];", kAppend, u""},
+        {"appends through a second name", u"s := [ 1 ]; t := s;", u"`start_op , `swap , `t , `end_op `&add , `pop",
+         u""},
+        {"a number", u"s := 5;", u"`start_op , `swap , `s , `end_op `&add", u"s := 7;"},
+        {"a decimal", u"s := 2.5;", u"`start_op , `swap , `s , `end_op `&mult", u""},
+        {"a text", u"s := \"x\";", u"`start_op , `swap , `s , `end_op `&add", u""},
+        {"a body", u"s := { 3 };", u"`start_op , `swap , `s , `end_op `&add", u""},
+        {"no such name", u"", kAppend, u"s := [ ];"},
+        {"a subtraction from a sequence", u"s := [ 1 ];", u"`start_op , `swap , `s , `end_op `&sub , `pop", u""},
+        {"a MARK on top", u"s := [ ];", u"`start_op , `start_op , `swap , `s , `end_op `&add , `pop , `pop", u""},
+        {"the sequence left on the stack", u"s := [ ];", u"`start_op , `swap , `s , `end_op `&add", u""},
+        {"a number, then a sequence", u"s := 4;", u"`start_op , `swap , `s , `end_op `&add , `pop", u"s := [ 9 ];"},
+        {"a sequence, then a number", u"s := [ ];", kAppend, u"s := 3;"},
+        {"the name given a number inside the loop", u"s := [ ];", kAppend + u" , `redefine", u""},
+        {"the name given a new sequence inside the loop", u"s := [ ];", kAppend + u" , `renew", u""},
+        {"a debugger attached inside the loop", u"s := [ ];", kAppend, u"run := { `do_for defr { " + kAppend +
+                                                                          u" , `attach } 1 1 6 };"},
+    };
+    for (const NamedCase& c : cases) RunNamed(c);
+}
+
+// The appends leave every element in the sequence, in order, and the
+// name's sequence is the one the stack shows.
+TEST(MivNamedTopFold, AppendsLeaveTheElements) {
+    const PathOutcome out = CompareOnBothPaths("appends in order", [](HookedInterpreter& in, Codes& codes) {
+        mivCompileContext context;
+        context.SetInterpreter(&in);
+        CompileText(context, u"defr := { `set_cur_act 4 }; s := [ 0 ];"
+                             u"run := { `do_for defr { `start_op , `swap , `s , `end_op `&add , `pop } 1 1 4 };");
+        for (int run = 0; run < 3; ++run) codes.push_back(Cmd(u"run").Execute(in));
+        CompileText(context, u"s;");
+    });
+    EXPECT_EQ(out.shortStack, "[0 1 2 3 4 1 2 3 4 1 2 3 4]");
+}
+
+}  // namespace
