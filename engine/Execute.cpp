@@ -704,6 +704,7 @@ constexpr uint8_t IntOrderTruths(uint32_t op) noexcept;
 void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t count) {
     using namespace mivOperationShape;
     form.decidedTruths = 0;
+    form.guardTruths = 0;
     if (count < 1) return;
     const mivThreadedStep& first = form.steps[0];
     if (first.step != mivStep::kOperation && first.step != mivStep::kOperationGoEnd) return;
@@ -746,7 +747,13 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
     form.decidedPlaceB = placeB;
     form.decidedValueA = valueA;
     form.decidedValueB = valueB;
-    form.decidedTruths = truths;
+    // (The truths of an operation followed by other elements answer only
+    // as the GO_END after it: the body's answer is what its last element
+    // leaves.)
+    if (first.step == mivStep::kOperationGoEnd)
+        form.guardTruths = truths;
+    else if (form.answer >= 0)
+        form.decidedTruths = truths;
 }
 
 // Whether each of the `count` steps of `form` is one that RunPassesAtOnce
@@ -879,7 +886,6 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
             form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
     form.returnAtOnce.reset();  // (worked out again for these elements)
-    if (form.calledIf != nullptr) form.calledIf->list = nullptr;
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -893,6 +899,12 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
         form.steps[1].step == mivStep::kOperation && form.steps[1].shape == mivOperationShape::kTopFolded)
         form.answer = mivOperationShape::kCopiedTop;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
+    if (!form.ifThen)
+        form.calledIf.reset();
+    else if (form.calledIf == nullptr)
+        form.calledIf = std::make_unique<mivCalledIf>();
+    else
+        *form.calledIf = mivCalledIf{};
     form.calledLoop = count == 3 && count == sequence.GetCount() && form.steps[0].step == mivStep::kPushPlain &&
                       sequence.At(0)->GetType() == mivType::INT && form.steps[1].step == mivStep::kPushObject &&
                       sequence.At(1)->GetType() == mivType::PROC && form.steps[2].step == mivStep::kCommand &&
@@ -1784,9 +1796,8 @@ template <uint8_t shape>
 // copied operand is no INT in the block of the top object (the caller then
 // asks AnswerOperationOf). The caller has seen the object stack allow
 // in-place work.
-[[gnu::always_inline]] inline bool DecidedAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
-                                                 mivObjectStack& objects, bool& truth) {
-    const uint32_t truths = form.decidedTruths;
+[[gnu::always_inline]] inline bool DecidedAnswer(const mivThreadedBody& form, uint32_t truths,
+                                                 mivInterpreter& interpreter, mivObjectStack& objects, bool& truth) {
     if (truths == 0 || &interpreter.GetCurrentStack() != &objects) return false;
     int32_t y = form.decidedValueB;
     if (const uint32_t place = form.decidedPlaceB; place != 0) {
@@ -1806,12 +1817,10 @@ template <uint8_t shape>
 
 // The truth of a condition's valid form that only computes
 // (mivThreadedBody::answer): from its decoded operands where it can, else
-// as AnswerOperationOf answers it. (A body whose first operation is
-// followed by other elements, a GO_END's included, has its operands
-// decoded too but is no answer.)
+// as AnswerOperationOf answers it.
 [[gnu::always_inline]] inline bool FormAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
                                               mivObjectStack& objects, bool& truth) {
-    return (form.answer >= 0 && DecidedAnswer(form, interpreter, objects, truth)) ||
+    return DecidedAnswer(form, form.decidedTruths, interpreter, objects, truth) ||
            AnswerOperationOf(form.answer, form.first, interpreter, objects, truth, form.held.get());
 }
 
@@ -1950,15 +1959,9 @@ struct IfThenOutcome {
 // (mivThreadedBody::calledIf): at most mivCalledIf::kPairs pairs, in one
 // block, each condition's valid form one comparison that only computes with
 // decoded operands (as FormAnswer answers it from them). Any other list is
-// noted as one the general way answers (pairs 0); nothing is noted while a
-// condition has no valid form (its runs make one). Null where there is no
-// memory for the record (the general way then answers).
-[[gnu::noinline]] mivCalledIf* WorkOutCalledIf(mivThreadedBody& body, mivSequence& list) noexcept {
-    if (body.calledIf == nullptr) {
-        body.calledIf.reset(new (std::nothrow) mivCalledIf);
-        if (body.calledIf == nullptr) return nullptr;
-    }
-    mivCalledIf& known = *body.calledIf;
+// noted as one the general way answers (pairs 0); nothing is noted while
+// the first condition has no valid form (its runs make one).
+[[gnu::noinline]] void WorkOutCalledIf(mivCalledIf& known, mivSequence& list) noexcept {
     known = mivCalledIf{};
     const int32_t count = list.GetCount();
     const int32_t pairs = count / 2;
@@ -1971,26 +1974,30 @@ struct IfThenOutcome {
             // ends the pairs decoded; the list is worked out again once a
             // call has asked it.)
             if (form == nullptr) {
-                if (k == 0) return &known;  // (not noted: worked out again at the next call)
+                if (k == 0) return;  // (not noted: worked out again at the next call)
                 known.unasked = true;
                 break;
             }
             if (form->answer < 0 || form->decidedTruths == 0) break;
-            known.conditions[k] = {condition,          condition->GetChangeCount(), form->decidedPlaceA,
-                                   form->decidedPlaceB, form->decidedValueA,        form->decidedValueB,
-                                   form->decidedTruths, form->decidedSame};
-            known.branches[2 * k + 1] = BodyOf(first[2 * k + 1]);
+            // (A copy of the other operand reads what that operand reads.)
+            const bool same = form->decidedSame;
+            known.conditions[k] = {condition,
+                                   condition->GetChangeCount(),
+                                   BodyOf(first[2 * k + 1]),
+                                   same ? form->decidedPlaceB : form->decidedPlaceA,
+                                   form->decidedPlaceB,
+                                   same ? form->decidedValueB : form->decidedValueA,
+                                   form->decidedValueB,
+                                   form->decidedTruths};
             ++known.pairs;
         }
         known.whole = known.pairs == pairs;
         if (known.whole && (count & 1) != 0) {
             known.last = true;
-            known.branches[count - 1] = BodyOf(first[count - 1]);
+            known.lastBranch = BodyOf(first[count - 1]);
         }
     }
-    known.list = &list;
     known.listChanges = list.GetChangeCount();
-    return &known;
 }
 
 // RunCalledIfThen from the list as worked out in the called body's form
@@ -2003,24 +2010,26 @@ struct IfThenOutcome {
 // starts over.
 [[gnu::always_inline]] inline IfThenOutcome RunKnownCalledIfThen(mivThreadedBody& body, mivSequence& list,
                                                                  mivInterpreter& interpreter) {
-    mivCalledIf* known = body.calledIf.get();
-    if (known == nullptr || known->list != &list || known->listChanges != list.GetChangeCount()) [[unlikely]]
-        known = WorkOutCalledIf(body, list);
+    mivCalledIf* const known = body.calledIf.get();  // (made with the form)
+    if (known->listChanges != list.GetChangeCount()) [[unlikely]]
+        WorkOutCalledIf(*known, list);
     mivObjectStack& objects = interpreter.GetObjectStack();
-    if (known != nullptr && known->pairs > 0 && objects.InPlaceReady<true>() &&
+    if (known->pairs > 0 && objects.InPlaceReady<true>() &&
         &interpreter.GetCurrentStack() == &objects) {
-        const mivCalledIf::Condition* condition = known->conditions;
-        const mivCalledIf::Condition* const end = condition + known->pairs;
-        for (;; ++condition) {
-            if (condition == end) {
+        mivSequence* branch;
+        int32_t chosen = 1;  // the pair's branch, else the last element
+        for (const mivCalledIf::Condition* condition = known->conditions;; ++condition, chosen += 2) {
+            if (chosen > 2 * known->pairs) {
                 if (!known->last) {
                     if (!known->whole) {
                         // (The condition after them is asked now.)
-                        if (known->unasked) known->list = nullptr;
+                        if (known->unasked) known->listChanges = mivCalledIf::kNone;
                         goto general;
                     }
                     return {nullptr, 0, IfThenAtOnce::kDone};
                 }
+                branch = known->lastBranch;
+                --chosen;
                 break;
             }
             if (condition->changes != condition->sequence->GetChangeCount()) goto general;
@@ -2030,17 +2039,18 @@ struct IfThenOutcome {
                 if (b == nullptr || b->GetType() != mivType::INT) goto general;
                 y = b->GetInt();
             }
-            int32_t x = condition->same ? y : condition->valueA;
+            int32_t x = condition->valueA;
             if (const uint32_t place = condition->placeA; place != 0) {
                 const mivObject* a = objects.TopRun(place);
                 if (a == nullptr || a->GetType() != mivType::INT) goto general;
                 x = a->GetInt();
             }
-            if (((condition->truths >> ((x > y) - (x < y) + 1)) & 1) != 0) break;
+            if (((condition->truths >> ((x > y) - (x < y) + 1)) & 1) != 0) {
+                branch = condition->branch;
+                break;
+            }
         }
-        // The pair's branch, or the last element.
-        const int32_t chosen = static_cast<int32_t>(condition - known->conditions) * 2 + (condition == end ? 0 : 1);
-        if (mivSequence* branch = known->branches[chosen]) {
+        if (branch != nullptr) {
             if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
             return {branch, chosen, IfThenAtOnce::kBranch};
         }
@@ -2072,6 +2082,7 @@ general:
 // nothing changed, where the branch must run as a frame. The caller has
 // checked the levels of the command, the branch and a step in it, and has
 // seen the debug slot empty.
+[[gnu::noinline]] bool RunShuffleMoves(const mivThreadedBody* form, mivObjectStack& objects);
 [[gnu::noinline]] bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObjectStack& objects) {
     if (&interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>()) return false;
     const uint32_t reach = static_cast<uint32_t>(form->shuffleReach);
@@ -2091,6 +2102,13 @@ general:
         if (reach > 1) objects.PopInPlace(reach - 1);
         return true;
     }
+    // (Apart: its copy buffer and registers cost the case above nothing.)
+    return RunShuffleMoves(form, objects);
+}
+// RunShuffle's other shapes (the caller has seen in-place work allowed).
+[[gnu::noinline]] bool RunShuffleMoves(const mivThreadedBody* form, mivObjectStack& objects) {
+    const uint32_t reach = static_cast<uint32_t>(form->shuffleReach);
+    const uint32_t left = static_cast<uint32_t>(form->shuffleLeft);
     mivObject* base = nullptr;
     if (reach > 0) {
         base = objects.InPlaceRun<true>(reach);
@@ -4364,7 +4382,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // changed where the answer cannot be had.)
                             const mivThreadedStep& first = form->steps[0];
                             bool truth;
-                            if (DecidedAnswer(*form, interpreter, objects, truth) ||
+                            if (DecidedAnswer(*form, form->guardTruths, interpreter, objects, truth) ||
                                 AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
                                                   truth, form->held.get())) {
                                 if (truth) continue;

@@ -219,26 +219,30 @@ struct mivDecidedIf {
 // are elements of the list.
 struct mivCalledIf {
     static constexpr int32_t kPairs = 4;
+    // A condition's operands as DecidedAnswer reads them (a copy of the
+    // other operand read as that operand), and the body of its pair's
+    // branch (null: not a body).
     struct Condition {
         mivSequence* sequence;
         uint64_t changes;
+        mivSequence* branch;
         uint32_t placeA;
         uint32_t placeB;
         int32_t valueA;
         int32_t valueB;
-        uint8_t truths;
-        bool same;
+        uint32_t truths;
     };
-    const mivSequence* list = nullptr;  // the list worked out for (null: none yet)
-    uint64_t listChanges = 0;
+    // The list's change count when worked out (the list is the body's
+    // first element: the same while the body's form holds); kNone: not
+    // worked out.
+    static constexpr uint64_t kNone = ~uint64_t{0};
+    uint64_t listChanges = kNone;
     int32_t pairs = 0;   // the first pairs decoded (0: the list is answered the general way)
     bool whole = false;  // every pair decoded (else the general way answers past them)
     bool unasked = false;  // the pairs end at a condition with no valid form yet
     bool last = false;   // an element after the pairs
     Condition conditions[kPairs] = {};
-    // The bodies of the elements (null: not a body); the pairs' at 2k + 1,
-    // the last at 2 * pairs.
-    mivSequence* branches[2 * kPairs + 1] = {};
+    mivSequence* lastBranch = nullptr;  // the last element's body (null: not a body)
 };
 
 struct mivThreadedStep {
@@ -267,6 +271,9 @@ public:
     // operation (1: the top; 0: the number `decidedValue` of the body),
     // with decidedSame: A is a copy of B.
     uint8_t decidedTruths = 0;
+    // The same truths where the first step is a kOperationGoEnd (a body
+    // that returns early: guard), answered at its call (decidedTruths 0).
+    uint8_t guardTruths = 0;
     bool decidedSame = false;
     uint32_t decidedPlaceA = 0;
     uint32_t decidedPlaceB = 0;
@@ -319,8 +326,8 @@ public:
     // The lists of the kIfThen steps as worked out (a step's shape n > 0:
     // the n-th); emptied whenever the form is made again.
     std::unique_ptr<mivDecidedIf[]> decided;
-    // ifThen: its list as worked out for calls by name (null: none yet);
-    // made void whenever the form is made again.
+    // ifThen: its list as worked out for calls by name (made with the
+    // form, not worked out yet; null for other bodies).
     std::unique_ptr<mivCalledIf> calledIf;
     const mivObject* first = nullptr;  // the first element when made (side by side)
     // The dictionaries of ended calls of the function whose body this is,

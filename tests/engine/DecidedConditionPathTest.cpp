@@ -249,6 +249,7 @@ enum class Edit {
     kLastNoBody,             // the last element becomes a number
     kConditionNoBody,        // the first condition becomes a number
     kRedefined,              // the body defined again with the first pair only
+    kListReplaced,           // the body's list becomes the list of a twin with other branches
 };
 
 // The n-th INT (from the end where n < 0) of a sequence made one more.
@@ -291,7 +292,7 @@ TEST(MivDecidedCondition, CalledListWorkedOutAndChangedInPlace) {
     };
     const Edit edits[] = {Edit::kNone,          Edit::kFirstConditionNumber, Edit::kSecondConditionNumber,
                           Edit::kBranchEmptied, Edit::kBranchFilled,         Edit::kLastNoBody,
-                          Edit::kConditionNoBody, Edit::kRedefined};
+                          Edit::kConditionNoBody, Edit::kRedefined,         Edit::kListReplaced};
     for (const std::u16string& second : seconds) {
         for (const std::u16string& last : lasts) {
             const std::u16string pick = u"pick := { `if_then [ { " + Condition(u"`copy_any 3", u"<", u"5") +
@@ -305,6 +306,12 @@ TEST(MivDecidedCondition, CalledListWorkedOutAndChangedInPlace) {
                         mivCompileContext context;
                         context.SetInterpreter(&in);
                         CompileText(context, pick + kCall);
+                        // A twin of the body: the same list (made the same
+                        // way) but for its branches.
+                        std::u16string twin = pick;
+                        twin.replace(0, 4, u"twin");
+                        twin.replace(twin.find(u"{ 10 }"), 6, u"{ 11 }");
+                        CompileText(context, twin);
                         int run = 0;
                         // The elements an edit replaced, kept (a list worked
                         // out before would find them as they were).
@@ -320,7 +327,8 @@ TEST(MivDecidedCondition, CalledListWorkedOutAndChangedInPlace) {
                                                         : nullptr;
                                 ASSERT_NE(list, nullptr);
                                 const auto bodyAt = [list](int32_t k) {
-                                    const uint8_t type = list->GetCount() > k ? list->At(k)->GetType() : static_cast<uint8_t>(mivType::NIL);
+                                    const uint8_t type =
+                                        list->GetCount() > k ? list->At(k)->GetType() : static_cast<uint8_t>(mivType::NIL);
                                     return type == mivType::SEQ || type == mivType::PROC ? list->At(k)->GetSequence()
                                                                                          : nullptr;
                                 };
@@ -347,6 +355,12 @@ TEST(MivDecidedCondition, CalledListWorkedOutAndChangedInPlace) {
                                 case Edit::kConditionNoBody:
                                     replaced.emplace_back() = *list->At(0);
                                     *list->EditAt(0) = Int(run);
+                                    break;
+                                case Edit::kListReplaced:
+                                    if (mivSequence* other = TopBody(in, u"twin")) {
+                                        replaced.emplace_back() = *body->At(0);
+                                        *body->EditAt(0) = *other->At(0);
+                                    }
                                     break;
                                 case Edit::kRedefined:
                                     CompileText(context, u"pick := { `if_then [ { " +
