@@ -12,6 +12,7 @@
 // loop and between runs; a debugger is attached inside the loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ PathOutcome RunNamed(const NamedCase& c) {
         };
         Define(in, u"redefine", Exe(kRedefine));
         Define(in, u"renew", Exe(kRenew));
+        Define(in, u"q", AsData(Proc(Int(1), Int(2))));
         mivCompileContext context;
         context.SetInterpreter(&in);
         CompileText(context, u"defr := { `set_cur_act 4 };" + c.names + u"run := { `do_for defr { " + c.body +
@@ -98,6 +100,26 @@ TEST(MivNamedTopFold, AppendsLeaveTheElements) {
         CompileText(context, u"s;");
     });
     EXPECT_EQ(out.shortStack, "[0 1 2 3 4 1 2 3 4 1 2 3 4]");
+}
+
+// POP of a sequence or body that another reference keeps (released where
+// it lies) and of one that is the last reference (the general way).
+TEST(MivNamedTopFold, PopsOfKeptSequencesAgree) {
+    const NamedCase cases[] = {
+        {"a list pushed from a name", u"s := [ 1 , \"x\" ];", u"`s , `pop", u""},
+        {"a body pushed from a name", u"", u"`q , `pop", u""},
+        {"a list of its own", u"", u"`[ 1 `] , `pop", u""},
+        {"the last reference", u"s := [ 1 ];", u"`s , `renew , `pop", u""},
+        {"a debugger attached inside the loop", u"s := [ 1 ];", u"`s , `pop",
+         u"run := { `do_for defr { `s , `attach , `pop } 1 1 6 };"},
+    };
+    for (const NamedCase& c : cases) {
+        const PathOutcome out = RunNamed(c);
+        if (c.again.find(u"attach") != std::u16string::npos) {
+            // The debugger is told of each pop once it is there.
+            EXPECT_EQ(std::count(out.trace.begin(), out.trace.end(), "pull [1]"), 18) << c.name;
+        }
+    }
 }
 
 }  // namespace
