@@ -2883,6 +2883,33 @@ void FindElements(mivBodyFrame& frame) {
     return true;
 }
 
+// After FoldNextElement, for a body that is that fold alone (its pass ends
+// there): the passes over the elements after it folded here one after the
+// other, as long as each element owns nothing and folds with the top at
+// once (the loop's end, any other element or fold goes back to the caller
+// with the pass done so far). Nothing runs between these passes, so what
+// FoldNextElement saw (the levels, the stacks, the top's place and room,
+// the body's form, the debug slot) holds for each of them.
+[[gnu::noinline]] void FoldNextElements(mivControl& c, const mivBodyFrame& frame, mivObjectStack& objects) {
+    assert(frame.count == kFoldPairElements);
+    const mivSequence& list = *c.other.GetSequence();
+    const uint32_t op = frame.first[4].GetUInt();
+    mivObject* const top = objects.InPlaceRun<true>(1);
+    assert(top != nullptr && objects.RoomOnTop() != 0);
+    while (c.counter + 1 < c.end) {
+        const mivObject* element = list.At(static_cast<int32_t>(c.counter + 1));
+        if (element == nullptr) return;
+        uint8_t type;
+        uint64_t raw;
+        // (Only INT and DEC fold here: an element that owns something goes
+        // back as well.)
+        if (!mivFoldValues(op, *element, *top, type, raw)) return;
+        mivObject::MakePlainAt(top, type, raw);
+        objects.NoteTopReplaced();
+        ++c.counter;
+    }
+}
+
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
 // ended with SUCCESS, when it runs the same body again: the step's own work
 // done at once (DO_FOR's counter moved on and pushed, DO_LOOPS's count,
@@ -2926,6 +2953,7 @@ template <bool formHolds>
             if (!PushElementCopy(*element, objects)) return -1;
         } else if (formHolds && FoldNextElement(*frame, *element, interpreter, objects, room)) {
             ++c.counter;
+            if (frame->count == kFoldPairElements) FoldNextElements(c, *frame, objects);
             return kFoldPairElements;
         } else if (objects.TryPushPlainCopy<true>(*element) == nullptr) {
             return -1;
