@@ -1561,13 +1561,12 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
 // The five elements done; 0, with nothing changed, for any other operator,
 // name or data, and for a top that is a MARK 0 (END_OP folds that another
 // way).
-[[gnu::noinline]] int32_t AppendTopToNamed(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held,
-                                           mivObjectStack& objects, mivObject& top) {
-    if (e[3].GetUInt() != mivOp::ADD || e[2].GetType() != mivType::CMD ||
+// `entry`: the entry the name stands for (null for none).
+[[gnu::noinline]] int32_t AppendTopToNamed(const mivObject* e, const mivDictEntry* entry, mivObjectStack& objects,
+                                           mivObject& top) {
+    if (entry == nullptr || e[3].GetUInt() != mivOp::ADD || e[2].GetType() != mivType::CMD ||
         (top.GetType() == mivType::MARK && top.GetUInt() == 0))
         return 0;
-    const mivDictEntry* entry = NamedEntry(e[2], interpreter, held + 2);
-    if (entry == nullptr) return 0;
     const mivObject& data = entry->object;
     if (data.GetType() != mivType::SEQ || data.QueryAction() != mivAction::POBSTK || data.GetSequence() == nullptr)
         return 0;
@@ -1592,8 +1591,9 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
         return 0;
     mivObject* top = objects.InPlaceRun<true>(1);
     if (top == nullptr) return 0;
-    const mivObject* operand = OperandValue(e[2], interpreter, held + 2);
-    if (operand == nullptr) return AppendTopToNamed(e, interpreter, held, objects, *top);
+    mivDictEntry* named = nullptr;
+    const mivObject* operand = OperandValue(e[2], interpreter, named, held + 2);
+    if (operand == nullptr) return AppendTopToNamed(e, named, objects, *top);
     uint8_t type;
     uint64_t raw;
     // The operand is pushed above the old top: it is the fold's top.
