@@ -2885,9 +2885,9 @@ void FindElements(mivBodyFrame& frame) {
 
 // After FoldNextElement, for a body that is that fold alone (its pass ends
 // there): the passes over the elements after it folded here one after the
-// other, as long as each element owns nothing and folds with the top at
-// once (the loop's end, any other element or fold goes back to the caller
-// with the pass done so far). Nothing runs between these passes, so what
+// other, as long as each element folds with the top at once (the loop's
+// end, any other element or fold goes back to the caller with the passes
+// done so far). Nothing runs between these passes, so what
 // FoldNextElement saw (the levels, the stacks, the top's place and room,
 // the body's form, the debug slot) holds for each of them.
 [[gnu::noinline]] void FoldNextElements(mivControl& c, const mivBodyFrame& frame, mivObjectStack& objects) {
