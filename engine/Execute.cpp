@@ -2910,6 +2910,22 @@ void FindElements(mivBodyFrame& frame) {
     }
 }
 
+// POP of a sequence or body on top of the object stack (`top`, where the
+// caller has seen it, in-place work allowed) that another reference keeps
+// (a list pushed from a name, an append's result): its count taken down
+// where it lies, as the command releases it (nothing is destroyed, so
+// nothing runs and the names kept stay valid). False, with nothing
+// changed, for anything else.
+[[gnu::noinline]] bool DropKeptSequence(mivObjectStack& objects, mivObject* top) {
+    const uint8_t type = top->GetType();
+    if ((type != mivType::SEQ && type != mivType::PROC) || top->GetSequence() == nullptr ||
+        top->GetSequence()->GetRefCount() < 2)
+        return false;
+    objects.PopInPlace(1);
+    top->Clear();  // (the bytes are still in the slot)
+    return true;
+}
+
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
 // ended with SUCCESS, when it runs the same body again: the step's own work
 // done at once (DO_FOR's counter moved on and pushed, DO_LOOPS's count,
@@ -4031,6 +4047,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 DropText(objects);
                                 continue;
                             }
+                            if (&current == &objects && DropKeptSequence(objects, top)) continue;
                         }
                     }
                     goto command;
