@@ -1,6 +1,8 @@
 // The shared steps of the shells (see ShellCore.h).
 #include "applib/ShellCore.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "commands/FileCommands.h"
@@ -33,6 +35,7 @@ void aRunInterpreter::ScriptFileFailed(const plat::String& path, mivResult resul
                                        const mivCompileContext* compiler) {
     shell_.NoteScriptFileFailure(path, result, compiler);
 }
+void aRunInterpreter::ScriptFileRead(const plat::String& path) { shell_.NoteScriptFileRead(path); }
 aRunBinaryReader::~aRunBinaryReader() = default;
 aRunTranslator::~aRunTranslator() = default;
 
@@ -41,6 +44,20 @@ mivResult aRunTranslator::LoadInclusion(qelByteBuffer& output, const char16_t* n
     const mivResult result = mivTranslator::LoadInclusion(output, name, nameLength);
     if (result == mivRC::NO_INCL_FILE || result == mivRC::BAD_INCL_FILE)
         shell_.LogMessage(inclusionMessage);
+    if (result == 0 && shell_.noteScriptFiles) {
+        // The file read, found again as the translator found it.
+        class Finder : public mivSourceFile {
+        public:
+            using mivSourceFile::FindInclusionPath;
+        } finder;
+        finder.inclusionDirectories.CopyAll(inclusionDirectories);
+        const int32_t length = name == nullptr ? 0
+                               : nameLength < 0
+                                   ? static_cast<int32_t>(std::char_traits<char16_t>::length(name))
+                                   : nameLength;
+        const qelFilePath found = finder.FindInclusionPath(plat::String(name, length));
+        if (!found.IsEmpty()) shell_.NoteScriptFileRead(found.Text());
+    }
     return result;
 }
 
@@ -564,6 +581,15 @@ mivResult aShellApp::RunScriptFileInner(const plat::String& path, const plat::St
         if (mivIsError(result)) failurePlace_ = plat::String::Format(u"File: %s", path);
     }
     return result;
+}
+
+void aShellApp::NoteScriptFileRead(const plat::String& path) {
+    if (!noteScriptFiles || path.IsEmpty()) return;
+    // By its full path: the run may change its current folder later. A file
+    // read again (a loop that runs it) is noted once.
+    const plat::String full = plat::FullFilePath(path);
+    if (std::find(scriptFilesRun.begin(), scriptFilesRun.end(), full) == scriptFilesRun.end())
+        scriptFilesRun.push_back(full);
 }
 
 bool aShellApp::ReadsFile(const plat::String& path) const {

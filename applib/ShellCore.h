@@ -55,6 +55,8 @@ public:
     // A script file that command 162 ran failed: the shell may report it.
     void ScriptFileFailed(const plat::String& path, mivResult result,
                           const mivCompileContext* compiler) override;
+    // A script file that command 162 read: the shell notes it.
+    void ScriptFileRead(const plat::String& path) override;
 
 private:
     aShellApp& shell_;
@@ -221,6 +223,10 @@ public:
     // Command 162's report of a failed script file (see aRunInterpreter).
     void NoteScriptFileFailure(const plat::String& path, mivResult result,
                                const mivCompileContext* compiler);
+    // A file read as script text during the run (an inclusion, a script
+    // that command 162 ran): noted, by its full path, as the script files
+    // run are.
+    void NoteScriptFileRead(const plat::String& path);
 
     // ---- error texts ----
     // Steps 1 to 4 of the error report: the text of a result code (empty:
@@ -257,8 +263,9 @@ public:
     std::vector<plat::String> scriptFilesRun;
     plat::String lastScriptFile;  // the script file run last (always kept)
     // True when the path names a file this run reads as a script or setting
-    // (a script file run or listed, the loader's argument, the
-    // inclusion-directories file): a log never appends to one.
+    // (a script file run or listed, an inclusion or a script of command 162
+    // where noted, the loader's argument, the inclusion-directories file): a
+    // log never appends to one.
     bool ReadsFile(const plat::String& path) const;
 
     aRunInterpreter& Interpreter() { return *interpreter_; }

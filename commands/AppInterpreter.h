@@ -75,6 +75,10 @@ public:
         static_cast<void>(result);
         static_cast<void>(compiler);
     }
+    // Called by command 162 with the path of a script file it has read,
+    // before running it: a shell whose log must never append to a file
+    // its run reads notes it. Nothing by default.
+    virtual void ScriptFileRead(const plat::String& path) { static_cast<void>(path); }
     mivLibraryApi& GetLibraryApi() noexcept { return libraries_.api; }
 
     // --- command state ---

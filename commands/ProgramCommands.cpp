@@ -96,6 +96,7 @@ private:
     if (argument.GetType() == mivType::STR) {
         image.inputPath = argument.GetString();
         image.ReadInput();
+        interpreter.ScriptFileRead(argument.GetString());
     } else if (argument.GetType() == mivType::MEM) {
         qelTextBuffer* buffer = argument.GetTextBuffer();
         if (buffer != nullptr && buffer->GetLength() > 0) {

@@ -1,7 +1,10 @@
 // The conversion driver: one argument set's sources converted in its mode
 // (BINARY, PACK, EXPACK, INSTR, PPROC, SYNTAX), outputs named after
 // OUT_FILE and written by safe save, log records as it goes.
+#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,53 @@ bool SameFile(const qelFilePath& a, const qelFilePath& b) {
     const plat::String second = b.GetFullPath().Text();
     return first == second || plat::IsSameFile(first, second);
 }
+
+// A path's full form and, when the file exists, its identity on disk, taken
+// once: the checks of a set compare every output with all of the set's
+// sources and earlier outputs, and asking the system again for each pair
+// made a set of many sources slow by their square. Two keys name one file as
+// SameFile finds it.
+class aFileKey {
+public:
+    explicit aFileKey(const qelFilePath& path) : full_(path.GetFullPath().Text()) {
+        exists_ = plat::GetFileInfo(full_, &info_);
+    }
+    bool Same(const aFileKey& other) const {
+        return full_ == other.full_ || (exists_ && other.exists_ && info_.device == other.info_.device &&
+                                        info_.inode == other.info_.inode);
+    }
+    const plat::String& Full() const { return full_; }
+    bool Exists() const { return exists_; }
+    std::pair<uint64_t, uint64_t> Identity() const { return {info_.device, info_.inode}; }
+
+private:
+    plat::String full_;
+    plat::FileInfo info_;
+    bool exists_ = false;
+};
+
+// Keys found by their full path or their identity: the value added with a
+// key that names the same file, at once however many keys there are.
+class aFileKeyIndex {
+public:
+    // The value of the first key added that names the same file, or -1.
+    int32_t Find(const aFileKey& key) const {
+        if (const auto at = byPath_.find(std::u16string(key.Full().View())); at != byPath_.end())
+            return at->second;
+        if (key.Exists())
+            if (const auto at = byIdentity_.find(key.Identity()); at != byIdentity_.end())
+                return at->second;
+        return -1;
+    }
+    void Add(const aFileKey& key, int32_t value) {
+        byPath_.emplace(std::u16string(key.Full().View()), value);
+        if (key.Exists()) byIdentity_.emplace(key.Identity(), value);
+    }
+
+private:
+    std::unordered_map<std::u16string, int32_t> byPath_;
+    std::map<std::pair<uint64_t, uint64_t>, int32_t> byIdentity_;
+};
 
 // An output buffer that notes the full path of every inclusion file that
 // its expansion reads (EXPACK and PACK expand the inclusions while packing).
@@ -116,9 +166,14 @@ mivResult aCompilerApp::ConvertArgSet() {
     qelFilePath outputPath;
     mivSourceFile combined;
     // The sources of the set converted so far, each with its output, and
-    // the inclusion files read for them.
-    std::vector<std::pair<qelFilePath, qelFilePath>> written;
+    // the inclusion files read for them (each once).
+    aFileKeyIndex writtenOutputs;  // to the index of the source written there
+    std::vector<aFileKey> writtenSources;
     std::vector<plat::String> inclusionsRead;
+    aFileKeyIndex inclusions;
+    aFileKeyIndex sources;
+    if (mode != aCompilerOptions::kSyntax)
+        for (const auto& src : options.srcFiles) sources.Add(aFileKey(qelFilePath(src)), 0);
     for (int index = 0;; ++index) {
         qelFilePath sourcePath;
         answer = NextSource(sourcePath, outputPath, combine, index);
@@ -132,8 +187,9 @@ mivResult aCompilerApp::ConvertArgSet() {
         // An output that would replace a source of this set is refused
         // before anything is written.
         if (mode != aCompilerOptions::kSyntax) {
-            bool clash = false;
-            for (const auto& src : options.srcFiles) clash = clash || SameFile(src, outputPath);
+            const aFileKey outputKey(outputPath);
+            const aFileKey sourceKey(sourcePath);
+            const bool clash = sources.Find(outputKey) >= 0;
             if (clash) {
                 WriteLogRecord(aLogRecord::kOutputIsSource, {outputPath.Text()});
                 result = kLogged;
@@ -142,10 +198,8 @@ mivResult aCompilerApp::ConvertArgSet() {
             // Nor is an output that an earlier, different source of the set
             // was written to (two sources of one base name from two
             // folders): the later one would silently take its place.
-            bool taken = false;
-            for (const auto& [earlierSource, earlierOutput] : written)
-                taken = taken || (SameFile(earlierOutput, outputPath) &&
-                                  !SameFile(earlierSource, sourcePath));
+            const int32_t earlier = writtenOutputs.Find(outputKey);
+            const bool taken = earlier >= 0 && !writtenSources[earlier].Same(sourceKey);
             if (taken) {
                 WriteLogRecord(aLogRecord::kOutputOfEarlierSource, {outputPath.Text()});
                 result = kLogged;
@@ -191,9 +245,12 @@ mivResult aCompilerApp::ConvertArgSet() {
             // (the sources' "::include" files, found as the conversion found
             // them).
             NoteInclusionsRead(inclusionsRead);
-            bool included = false;
-            for (const plat::String& file : inclusionsRead)
-                included = included || SameFile(qelFilePath(file), outputPath);
+            for (const plat::String& file : inclusionsRead) {
+                const aFileKey key{qelFilePath(file)};
+                if (inclusions.Find(key) < 0) inclusions.Add(key, 0);
+            }
+            inclusionsRead.clear();
+            const bool included = inclusions.Find(aFileKey(outputPath)) >= 0;
             if (included) {
                 WriteLogRecord(aLogRecord::kOutputIsSource, {outputPath.Text()});
                 result = kLogged;
@@ -204,7 +261,11 @@ mivResult aCompilerApp::ConvertArgSet() {
                 combined.kind = output.kind;
             } else {
                 WriteOutputLogged(output, outputPath);
-                written.emplace_back(sourcePath, outputPath);
+                const aFileKey writtenOutput(outputPath);
+                if (writtenOutputs.Find(writtenOutput) < 0) {
+                    writtenOutputs.Add(writtenOutput, static_cast<int32_t>(writtenSources.size()));
+                    writtenSources.emplace_back(sourcePath);
+                }
             }
         }
         if (options.listIncFiles) LogInclusionFiles();

@@ -85,6 +85,9 @@ public:
     // One translated parse node; false when the list's run must take it
     // (mivCompactListBuilder).
     bool AddNode(const mivParseNode& node);
+    // AddNode on a node and each after it, up to the first it refuses
+    // (false then): one call per group of nodes.
+    bool AddNodes(const qelNode* first);
     // Every bracket closed; tokens end with ";".
     bool Complete() const noexcept {
         return open_.empty() && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
@@ -591,7 +594,7 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
     }
 }
 
-bool mivCompactBuilder::AddNode(const mivParseNode& node) {
+[[gnu::always_inline]] inline bool mivCompactBuilder::AddNode(const mivParseNode& node) {
     using K = mivParseNode;
     const uint16_t code = node.GetType();
     const intptr_t value = node.GetValue();
@@ -708,9 +711,14 @@ mivCompactListBuilder::mivCompactListBuilder(mivCompileContext& context)
 
 mivCompactListBuilder::~mivCompactListBuilder() = default;
 
+bool mivCompactBuilder::AddNodes(const qelNode* first) {
+    for (const qelNode* node = first; node != nullptr; node = node->Next())
+        if (!AddNode(*static_cast<const mivParseNode*>(node))) return false;
+    return true;
+}
+
 bool mivCompactListBuilder::Append(const qelNode* first) {
-    for (const qelNode* node = first; node != nullptr && !failed_; node = node->Next())
-        failed_ = !builder_->AddNode(*static_cast<const mivParseNode*>(node));
+    if (!failed_ && first != nullptr) failed_ = !builder_->AddNodes(first);
     return !failed_;
 }
 

@@ -310,6 +310,10 @@ protected:
     // parse list is translated as it is (the translator's passes need a
     // node per token).
     bool integerRuns_ = false;
+    // The tokenizer folds literal elements of sequences that follow one
+    // another in this list into literal runs (mivLiteralRun); set by a
+    // translator for a list that runs once.
+    mivParseList* literalRunList_ = nullptr;
     // The text that CompileGivenText was given, until it is normalised.
     plat::String* givenText_ = nullptr;
     // The buffer that CompileGivenBuffer was given, until the text is

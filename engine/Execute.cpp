@@ -749,6 +749,26 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
     form.decidedTruths = truths;
 }
 
+// Whether each of the `count` steps of `form` is one that RunPassesAtOnce
+// runs (an operation, IF_THEN over a list of one pair, POP, nothing).
+bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
+    for (int32_t i = 0; i < count;) {
+        const mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        switch (step.step) {
+        case mivStep::kOperation: i += mivOperationShape::Span(step.shape); break;
+        case mivStep::kIfThen:
+            if (step.shape == 0) return false;
+            i += 2;
+            break;
+        case mivStep::kPop:
+        case mivStep::kNothing: ++i; break;
+        default: return false;
+        }
+        if (i > count) return false;
+    }
+    return true;
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -858,6 +878,8 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
         if (form.steps[static_cast<size_t>(i)].step == mivStep::kIfThen && lists < 255)
             form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
+    form.returnAtOnce = {};  // (worked out again for these elements)
+    if (form.calledIf != nullptr) form.calledIf->list = nullptr;
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -878,10 +900,14 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
                       sequence.At(2)->GetUInt() == mivIntrinsic::DO_LOOPS;
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
+    form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(form, count);
     FindShuffle(sequence, form, count);
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
+    // (The first step becomes kPasses when the body is first entered as a
+    // loop's: see EnterBody.)
+    form.passesFirst = count > 0 ? form.steps[0].step : mivStep::kGeneral;
     form.changes = sequence.GetChangeCount();
     return &form;
 }
@@ -937,6 +963,10 @@ template <bool levelsChecked = false>
     frame.held = nullptr;
     frame.stepCount = 0;
     if (form != nullptr) {
+        // A loop's body whose steps a pass runs at once: its passes from
+        // its first step on (see mivStep::kPasses); other bodies, and this
+        // one until then, do not go through that step.
+        if (report == mivBodyFrame::kObject && form->passes) form->steps[0].step = mivStep::kPasses;
         ++form->users;
         frame.steps = form->steps.get();
         frame.held = form->held.get();
@@ -1765,10 +1795,12 @@ template <uint8_t shape>
 
 // The truth of a condition's valid form that only computes
 // (mivThreadedBody::answer): from its decoded operands where it can, else
-// as AnswerOperationOf answers it.
+// as AnswerOperationOf answers it. (A body whose first operation is
+// followed by other elements, a GO_END's included, has its operands
+// decoded too but is no answer.)
 [[gnu::always_inline]] inline bool FormAnswer(const mivThreadedBody& form, mivInterpreter& interpreter,
                                               mivObjectStack& objects, bool& truth) {
-    return DecidedAnswer(form, interpreter, objects, truth) ||
+    return (form.answer >= 0 && DecidedAnswer(form, interpreter, objects, truth)) ||
            AnswerOperationOf(form.answer, form.first, interpreter, objects, truth, form.held.get());
 }
 
@@ -1901,6 +1933,109 @@ struct IfThenOutcome {
         return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
     }
     return RunIfThenAtOnce(list, interpreter);
+}
+
+// The list of a called body's IF_THEN worked out into the body's form
+// (mivThreadedBody::calledIf): at most mivCalledIf::kPairs pairs, in one
+// block, each condition's valid form one comparison that only computes with
+// decoded operands (as FormAnswer answers it from them). Any other list is
+// noted as one the general way answers (pairs 0); nothing is noted while a
+// condition has no valid form (its runs make one). Null where there is no
+// memory for the record (the general way then answers).
+[[gnu::noinline]] mivCalledIf* WorkOutCalledIf(mivThreadedBody& body, mivSequence& list) noexcept {
+    if (body.calledIf == nullptr) {
+        body.calledIf.reset(new (std::nothrow) mivCalledIf);
+        if (body.calledIf == nullptr) return nullptr;
+    }
+    mivCalledIf& known = *body.calledIf;
+    known = mivCalledIf{};
+    const int32_t count = list.GetCount();
+    const int32_t pairs = count / 2;
+    if (pairs >= 1 && pairs <= mivCalledIf::kPairs && list.GetBlockCount() == 1) {
+        const mivObject* const first = list.At(0);
+        for (int32_t k = 0; k < pairs; ++k) {
+            mivSequence* condition = BodyOf(first[2 * k]);
+            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            // (A condition with no valid form, one not asked twice yet,
+            // ends the pairs decoded; the list is worked out again once a
+            // call has asked it.)
+            if (form == nullptr) {
+                if (k == 0) return &known;  // (not noted: worked out again at the next call)
+                known.unasked = true;
+                break;
+            }
+            if (form->answer < 0 || form->decidedTruths == 0) break;
+            known.conditions[k] = {condition,          condition->GetChangeCount(), form->decidedPlaceA,
+                                   form->decidedPlaceB, form->decidedValueA,        form->decidedValueB,
+                                   form->decidedTruths, form->decidedSame};
+            known.branches[2 * k + 1] = BodyOf(first[2 * k + 1]);
+            ++known.pairs;
+        }
+        known.whole = known.pairs == pairs;
+        if (known.whole && (count & 1) != 0) {
+            known.last = true;
+            known.branches[count - 1] = BodyOf(first[count - 1]);
+        }
+    }
+    known.list = &list;
+    known.listChanges = list.GetChangeCount();
+    return &known;
+}
+
+// RunCalledIfThen from the list as worked out in the called body's form
+// `body` (see mivCalledIf), while the list and the conditions asked are as
+// they were then: each condition answered from its decoded operands as
+// DecidedAnswer answers it, the chosen element's body known. Anything else
+// (a list or condition changed since, an operand that is no INT in the
+// block of the top object, the current stack not the object stack) as
+// RunCalledIfThen decides it: asking conditions changes nothing, so it
+// starts over.
+[[gnu::always_inline]] inline IfThenOutcome RunKnownCalledIfThen(mivThreadedBody& body, mivSequence& list,
+                                                                 mivInterpreter& interpreter) {
+    mivCalledIf* known = body.calledIf.get();
+    if (known == nullptr || known->list != &list || known->listChanges != list.GetChangeCount()) [[unlikely]]
+        known = WorkOutCalledIf(body, list);
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (known != nullptr && known->pairs > 0 && objects.InPlaceReady<true>() &&
+        &interpreter.GetCurrentStack() == &objects) {
+        const mivCalledIf::Condition* condition = known->conditions;
+        const mivCalledIf::Condition* const end = condition + known->pairs;
+        for (;; ++condition) {
+            if (condition == end) {
+                if (!known->last) {
+                    if (!known->whole) {
+                        // (The condition after them is asked now.)
+                        if (known->unasked) known->list = nullptr;
+                        goto general;
+                    }
+                    return {nullptr, 0, IfThenAtOnce::kDone};
+                }
+                break;
+            }
+            if (condition->changes != condition->sequence->GetChangeCount()) goto general;
+            int32_t y = condition->valueB;
+            if (const uint32_t place = condition->placeB; place != 0) {
+                const mivObject* b = objects.TopRun(place);
+                if (b == nullptr || b->GetType() != mivType::INT) goto general;
+                y = b->GetInt();
+            }
+            int32_t x = condition->same ? y : condition->valueA;
+            if (const uint32_t place = condition->placeA; place != 0) {
+                const mivObject* a = objects.TopRun(place);
+                if (a == nullptr || a->GetType() != mivType::INT) goto general;
+                x = a->GetInt();
+            }
+            if (((condition->truths >> ((x > y) - (x < y) + 1)) & 1) != 0) break;
+        }
+        // The pair's branch, or the last element.
+        const int32_t chosen = static_cast<int32_t>(condition - known->conditions) * 2 + (condition == end ? 0 : 1);
+        if (mivSequence* branch = known->branches[chosen]) {
+            if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+            return {branch, chosen, IfThenAtOnce::kBranch};
+        }
+    }
+general:
+    return RunCalledIfThen(list, interpreter);
 }
 
 // The chosen branch of an IF_THEN decided at once (RunIfThenStep) whose
@@ -2472,6 +2607,178 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     return true;
 }
 
+// The levels a call answered by its body's first `if` (ReturnAtOnce) may
+// stand for beyond the call routine's own: the do loop and the body, the
+// name of `if`, its body and command, the condition and its operation, the
+// branch, the push in it and the name of exitdo with its body and command,
+// with room to spare.
+constexpr int32_t kReturnAtOnceRoom = 16;
+
+// Whether a name of a called body is one its call's dictionary would hold
+// ("@:~f", `function`, or a parameter): such a name is not looked up
+// before the dictionary is there.
+bool IsCallEntryName(const plat::String& name, const plat::String& function, mivSequence& names) {
+    if (SameText(name, function)) return true;
+    for (int32_t i = names.GetCount() - 1; i >= 0; --i)
+        if (SameText(names.At(i)->GetString(), name)) return true;
+    return false;
+}
+
+// The place of the newest parameter of the name an element is among
+// `names` (as the dictionary's look-up finds it), -1 for none.
+int32_t ParameterOf(const mivObject& element, mivSequence& names) {
+    if (element.GetType() != mivType::CMD) return -1;
+    for (int32_t i = names.GetCount() - 1; i >= 0; --i)
+        if (SameText(names.At(i)->GetString(), element.GetString())) return i;
+    return -1;
+}
+
+// Works out mivThreadedBody::returnAtOnce for the body `body` (whose form
+// is `owner`) called with the entries "@:~f" (`function`) and `names`,
+// where its list and the forms it reads are there (else nothing is noted,
+// and the next call tries again).
+[[gnu::noinline]] void WorkOutReturn(mivThreadedBody& owner, mivSequence& body, const plat::String& function,
+                                     mivSequence& names) {
+    mivThreadedBody::ReturnAtOnce& at = owner.returnAtOnce;
+    at = {};
+    const mivObject& listObject = *body.At(0);
+    const mivObject& ifName = *body.At(1);
+    if (listObject.GetType() != mivType::SEQ || ifName.GetType() != mivType::CMD) return;
+    const int32_t n = names.GetCount();
+    for (int32_t i = 0; i < n; ++i)
+        if (names.At(i)->GetType() != mivType::STR) return;
+    mivSequence& list = *listObject.GetSequence();
+    mivSequence* condition = list.GetCount() == 2 && list.GetBlockCount() == 1 ? BodyOf(*list.At(0)) : nullptr;
+    mivSequence* branch = condition != nullptr ? BodyOf(*list.At(1)) : nullptr;
+    const mivThreadedBody* conditionForm = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+    const mivThreadedBody* branchForm = branch != nullptr ? branch->ValidThreadedForm() : nullptr;
+    // (Forms not made yet: worked out at a later call.)
+    if (branch != nullptr && (conditionForm == nullptr || branchForm == nullptr)) return;
+    owner.returnNames.clear();
+    owner.returnNames.push_back(function);
+    for (int32_t i = 0; i < n; ++i) owner.returnNames.push_back(names.At(i)->GetString());
+    at.list = &list;
+    at.listChanges = list.GetChangeCount();
+    if (branch == nullptr) return;
+    at.condition = condition;
+    at.conditionChanges = condition->GetChangeCount();
+    at.branch = branch;
+    at.branchChanges = branch->GetChangeCount();
+    // The condition: one comparison of two operands that only computes;
+    // the branch: a push of a number or a parameter's value, then a name
+    // (exitdo where it runs); the names of `if` and exitdo none of the
+    // call's own.
+    if (conditionForm->answer != 0 || branch->GetCount() != 2 || branchForm->count != 2) return;
+    const mivObject* c = conditionForm->first;
+    const uint8_t truths = IntOrderTruths(c[2].GetUInt());
+    if (truths == 0) return;
+    for (int k = 0; k < 2; ++k) {
+        const mivObject& element = c[1 + 2 * k];
+        at.operandParameters[k] = ParameterOf(element, names);
+        if (at.operandParameters[k] < 0) {
+            if (element.GetType() != mivType::INT) return;
+            at.operandValues[k] = element.GetInt();
+        }
+    }
+    const mivObject& pushed = *branch->At(0);
+    const mivObject& exitName = *branch->At(1);
+    if (exitName.GetType() != mivType::CMD || IsCallEntryName(exitName.GetString(), function, names) ||
+        IsCallEntryName(ifName.GetString(), function, names))
+        return;
+    at.returnedParameter = ParameterOf(pushed, names);
+    if (at.returnedParameter < 0 && pushed.GetTypeAction() != kIntPushedTag) return;
+    at.truths = truths;
+}
+
+// The routine a name element of a form (its kept name `held`) stands for
+// with the stack as it is: its body's form where it is the known routine
+// `which` (with `count` elements, 0: any), else null.
+[[gnu::always_inline]] inline const mivThreadedBody* HeldRoutine(const mivObject& name, mivInterpreter& interpreter,
+                                                                 mivHeldName* held, mivRoutine which,
+                                                                 int32_t count) {
+    const mivDictEntry* entry = HeldEntry(name.GetString(), interpreter, held);
+    mivSequence* body = entry != nullptr ? BodyOf(entry->object) : nullptr;
+    const mivThreadedBody* form = body != nullptr ? body->ValidThreadedForm() : nullptr;
+    return form != nullptr && form->routine == which && (count == 0 || body->GetCount() == count) ? form : nullptr;
+}
+
+// A call of a function whose body begins with an `if` over its parameters
+// and numbers whose branch returns at once (`if (n < 2) then { n ; exitdo ;
+// } endif ; ...`, the base case of a recursion) done with no dictionary
+// and no frame where the condition holds: the condition compared as the
+// `if`'s step would compare it (the operands INT numbers of the condition
+// or arguments of the parameters named, read where they lie, as
+// CalledOperand finds them), the branch's one value (a number of the
+// branch or an argument) is what its push and exitdo leave as the call's
+// result. The function and its arguments are let go as the call's entries
+// would be, and the value takes their place. The body's shape is worked
+// out once (WorkOutReturn) and checked at each call. False, with nothing
+// changed, where anything else is met (another shape, the condition
+// false, names of `if` and exitdo that stand for other routines or are
+// the call's own entries' names, the nesting bounds near): the call then
+// takes its usual way. The caller has checked the function, the
+// arguments' count, the routine's levels, the empty debug slot and the
+// current stack.
+[[gnu::noinline]] bool ReturnAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, mivSequence& body,
+                                    mivThreadedBody& owner, const plat::String& function, mivSequence& names) {
+    if (interpreter.DepthRoom() < kCallRoutineRoom + kReturnAtOnceRoom || !objects.InPlaceReady<true>()) return false;
+    const mivObject& listObject = *body.At(0);
+    if (listObject.GetType() != mivType::SEQ) return false;
+    const uint32_t n = static_cast<uint32_t>(names.GetCount());
+    mivThreadedBody::ReturnAtOnce* at = &owner.returnAtOnce;
+    bool same = at->list == listObject.GetSequence() && at->listChanges == at->list->GetChangeCount() &&
+                owner.returnNames.size() == n + 1 && owner.returnNames[0].c_str() == function.c_str() &&
+                (at->truths == 0 || (at->conditionChanges == at->condition->GetChangeCount() &&
+                                     at->branchChanges == at->branch->GetChangeCount()));
+    for (uint32_t i = 0; same && i < n; ++i) {
+        const mivObject& name = *names.At(static_cast<int32_t>(i));
+        same = name.GetType() == mivType::STR && name.GetString().c_str() == owner.returnNames[i + 1].c_str();
+    }
+    if (!same) WorkOutReturn(owner, body, function, names);
+    if (at->truths == 0) return false;
+    // The names of `if` and exitdo, as the body and the branch find them.
+    if (HeldRoutine(*body.At(1), interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr)
+        return false;
+    mivThreadedBody* branchForm = at->branch->ValidThreadedForm();
+    if (branchForm == nullptr || HeldRoutine(*at->branch->At(1), interpreter, branchForm->held.get() + 1,
+                                             mivRoutine::kExitDo, 0) == nullptr)
+        return false;
+    int32_t operand[2];
+    for (int k = 0; k < 2; ++k) {
+        if (at->operandParameters[k] < 0) {
+            operand[k] = at->operandValues[k];
+            continue;
+        }
+        const mivObject* argument = objects.At(at->operandParameters[k] + 1);
+        if (argument == nullptr || argument->GetTypeAction() != kIntPushedTag) return false;
+        operand[k] = argument->GetInt();
+    }
+    const int32_t x = operand[1];
+    const int32_t y = operand[0];
+    if (((at->truths >> ((x > y) - (x < y) + 1)) & 1) == 0) return false;
+    const mivObject* result = at->returnedParameter < 0 ? at->branch->At(0) : objects.At(at->returnedParameter + 1);
+    if (result == nullptr) return false;
+    if (at->returnedParameter >= 0) {
+        // (A number or a decimal pushed as data: the push's copy is its bytes.)
+        const uint8_t type = result->GetType();
+        if ((type != mivType::INT && type != mivType::DEC) || result->QueryAction() != mivAction::POBSTK) return false;
+    }
+    // (The general run's do loop nests two levels in C++ around the body.)
+    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    mivObject* run = objects.InPlaceRun<true>(n + 1);
+    if (run == nullptr) return false;
+    mivObject value;
+    std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
+    // Let go as the call's entries are: the last parameter's argument
+    // (the lowest) first, the function (on top) last.
+    for (uint32_t i = 0; i <= n; ++i) run[i].Clear();
+    objects.PopInPlace(n + 1);
+    if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    return true;
+}
+
 [[gnu::noinline]] CallEntry EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
                                           const mivThreadedBody& form, const mivObject& source) {
     using namespace mivCallRoutine;
@@ -2505,6 +2812,12 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
             : nullptr;
     const bool atOnce = bodyForm != nullptr && bodyForm->operation;
     if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
+    // A body that begins with an `if` that returns at once: where its
+    // condition holds, the call is answered with no dictionary either.
+    if (bodyForm != nullptr && !atOnce && bodyForm->count >= 2 && bodyForm->steps[0].step == mivStep::kIfName &&
+        ReturnAtOnce(interpreter, objects, *bodySequence, *bodySequence->ThreadedForm(), e[kFunctionName].GetString(),
+                     names))
+        return CallEntry::kDone;
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
     // it has the entries that are made here, with these names: its entries'
@@ -3074,6 +3387,176 @@ template <bool formHolds>
         return true;
     }
     return false;
+}
+
+// Whether the worked-out list of a kIfThen step (`decided`) answers the
+// step's list (`list`) as it stands, the object stack and the current stack
+// allowing in-place work as its answer needs (see RunDecidedIfThen).
+[[gnu::always_inline]] inline bool DecidedHolds(const mivDecidedIf& decided, const mivSequence& list,
+                                                mivInterpreter& interpreter) {
+    return decided.list == &list && decided.listChanges == list.GetChangeCount() &&
+           decided.conditionChanges == decided.condition->GetChangeCount() && decided.choices != 0 &&
+           ((decided.needs & mivDecidedIf::kCurrentStack) == 0 ||
+            &interpreter.GetCurrentStack() == &interpreter.GetObjectStack()) &&
+           ((decided.needs & mivDecidedIf::kOperatorStack) == 0 ||
+            interpreter.GetOperatorStack().InPlaceReady<true>());
+}
+
+// One step of a pass as RunPassesAtOnce runs it, with what it reads worked
+// out for the run of passes.
+struct PassStep {
+    mivStep step;
+    int32_t index;  // its element
+    // kOperation: the runner, its first element and kept names; kIfThen:
+    // for each branch (1, 2) that is one operation with a valid form, the
+    // same (else runner null).
+    OperationRunner runner[3];
+    const mivObject* first[3];
+    mivHeldName* held[3];
+    // kIfThen: the worked-out list, and for each operand that is a name
+    // the object of its entry (kept under the stamp of the run).
+    const mivDecidedIf* decided;
+    const mivObject* names[2];
+};
+constexpr int32_t kPassSteps = 16;
+
+// An operand of a worked-out list (as DecidedInt reads it), its name's
+// entry found for the run of passes (`name`).
+[[gnu::always_inline]] inline bool PassOperand(const mivDecidedIf& decided, int k, const mivObject* name,
+                                               const mivObjectStack& objects, int32_t& value) {
+    if (decided.kinds[k] == mivDecidedIf::kNumber) {
+        value = decided.values[k];
+        return true;
+    }
+    const mivObject* data = name;
+    if (decided.kinds[k] == mivDecidedIf::kName) {
+        if (data->GetTypeAction() != kIntPushedTag) return false;
+    } else {
+        data = objects.TopRun(static_cast<uint32_t>(decided.values[k]));
+        if (data == nullptr || data->GetType() != mivType::INT) return false;
+    }
+    value = data->GetInt();
+    return true;
+}
+
+// The passes of a loop's body (`frame`, the top frame, run as the object
+// of the control command in the frame under it) whose form has only steps
+// a pass can run at once (mivThreadedBody::passes), from its first element
+// on: each step as its case in the execution loop runs it where it runs at
+// once (an operation through its runner, IF_THEN over its worked-out list
+// with an empty branch or one run at once, POP of an object that owns
+// nothing), each pass's end as the frame takes it (NextPassAtOnce,
+// NextPassOverTop), with no dispatch between the steps. Returns the index
+// of the element at which the frame goes on (the body's count: its end):
+// the first whose step does not run so, nothing of which has run; what ran
+// before it is what the frame's steps would have done. Every element of
+// the body runs through its step, as for NextPassAtOnce<true>.
+// What is worked out once here holds throughout: nothing run here runs
+// other objects, changes a sequence (the worked-out lists and the branches'
+// forms stay valid), a dictionary (the entries stay where they are), a
+// stack's cursor (in-place work stays allowed), the current stack, the
+// name stamp or the nesting bounds, or attaches a debugger.
+[[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter) {
+    mivSequence& sequence = *frame.sequence;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const int32_t room = interpreter.DepthRoom();
+    // The levels of the steps (IF_THEN's four: the command, a condition or
+    // a branch and its operation's two; an operation's two; a POP's one).
+    if (room < 4 || !objects.InPlaceReady<true>() || &interpreter.GetCurrentStack() != &objects) return 0;
+    const mivThreadedStep* const steps = frame.steps;
+    const int32_t count = frame.count;
+    const mivThreadedBody& form = *frame.form;
+    assert(form.passes && count == frame.fast && count <= frame.sideBySide);
+    const uint64_t stamp = interpreter.NameStamp();
+    // The steps of a pass (the first as it stands for itself: see
+    // mivStep::kPasses), each list as worked out for the list as it stands
+    // and its names' entries as kept under the stamp.
+    PassStep program[kPassSteps];
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++n) {
+        if (n == kPassSteps) return 0;
+        PassStep& p = program[n];
+        p.step = i == 0 ? form.passesFirst : steps[i].step;
+        p.index = i;
+        if (p.step == mivStep::kOperation) {
+            p.runner[0] = kOperationRunners[steps[i].shape];
+            p.first[0] = frame.first + i;
+            p.held[0] = frame.held + i;
+            i += mivOperationShape::Span(steps[i].shape);
+        } else if (p.step == mivStep::kIfThen) {
+            const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
+            if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
+            p.decided = &decided;
+            for (int k = 0; k < 2; ++k) {
+                p.names[k] = nullptr;
+                if (decided.kinds[k] != mivDecidedIf::kName) continue;
+                const mivHeldName& name = decided.held[decided.values[k]];
+                if (name.stamp != stamp || name.entry == nullptr) return 0;
+                p.names[k] = &name.entry->object;
+            }
+            for (int b = 1; b < 3; ++b) {
+                p.runner[b] = nullptr;
+                const mivThreadedBody* branch =
+                    decided.branches[b] != nullptr ? decided.branches[b]->ValidThreadedForm() : nullptr;
+                if (branch != nullptr && branch->operation) {
+                    p.runner[b] = kOperationRunners[branch->steps[0].shape];
+                    p.first[b] = branch->first;
+                    p.held[b] = branch->held.get();
+                }
+            }
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    const bool repeated = (&frame)[-1].control->code == mivIntrinsic::DO_REPEAT;
+    const PassStep* const end = program + n;
+    for (;;) {
+        const PassStep* p = program;
+        do {
+            if (p->step == mivStep::kOperation) {
+                if (p->runner[0](p->first[0], interpreter, p->held[0]) == 0) return p->index;
+            } else if (p->step == mivStep::kIfThen) {
+                // As RunDecidedIfThen answers it, the branch as the step
+                // runs it.
+                const mivDecidedIf& decided = *p->decided;
+                int32_t x;
+                int32_t y;
+                if (!PassOperand(decided, 1, p->names[1], objects, x) || !PassOperand(decided, 0, p->names[0], objects, y))
+                    return p->index;
+                if (const uint32_t chosen = (decided.choices >> (2 * ((x > y) - (x < y) + 1))) & 3; chosen != 0) {
+                    mivSequence* const branch = decided.branches[chosen];
+                    if (p->runner[chosen] != nullptr) {
+                        // (A branch of one operation has elements.)
+                        if (p->runner[chosen](p->first[chosen], interpreter, p->held[chosen]) == 0) return p->index;
+                    } else if (branch == nullptr ||
+                               (branch->GetCount() != 0 && !ShuffleAtOnce(*branch, interpreter, objects))) {
+                        return p->index;
+                    }
+                }
+            } else if (p->step == mivStep::kPop) {
+                // (The stack has no cursor: TopRun gives what InPlaceRun
+                // gives.)
+                mivObject* const top = objects.TopRun(1);
+                if (top == nullptr || top->HasPayload()) return p->index;
+                if (p + 1 == end) {
+                    // The pass's end with the POP (else the frame pops).
+                    if (!NextPassOverTop(frame, top, true, objects)) return p->index;
+                    break;
+                }
+                objects.PopInPlace(1);
+            } else {
+                assert(p->step == mivStep::kNothing);
+            }
+        } while (++p != end);
+        if (p == end && !repeated) {
+            // The next pass from its first element, or the frame going on
+            // past a step the pass's end has done (or at the body's end,
+            // where the general step must run).
+            if (const int32_t start = NextPassAtOnce<true>(frame, sequence, interpreter, objects, room); start != 0)
+                return start < 0 ? count : start;
+        }
+    }
 }
 
 // What RunHeldPasses came to.
@@ -3710,8 +4193,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         &&step_kFoldPair,
         &&step_kIfName,
         &&step_kCustomBy,
+        &&step_kPasses,
     };
-    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kCustomBy) + 1);
+    static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -3849,10 +4333,10 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         // frames of its own where the command can (see
                         // RunIfThenAtOnce), its levels and the name's checked
                         // first: its branch, if any, is the one frame.
-                        const mivThreadedBody* form = body->ValidThreadedForm();
+                        mivThreadedBody* form = body->ValidThreadedForm();
                         if (form != nullptr && form->ifThen && levelRoom(6)) {
                             mivSequence& list = *form->first->GetSequence();
-                            const IfThenOutcome at = RunCalledIfThen(list, interpreter);
+                            const IfThenOutcome at = RunKnownCalledIfThen(*form, list, interpreter);
                             switch (at.kind) {
                             case IfThenAtOnce::kDone: continue;
                             case IfThenAtOnce::kBranch: {
@@ -4126,6 +4610,21 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
+                case mivStep::kPasses:
+                step_kPasses:
+                    // The first step of a body whose steps a pass runs at
+                    // once: as a loop's body every element of which runs
+                    // through its step, the passes from here (see
+                    // RunPassesAtOnce), the frame going on where a step does
+                    // not run so; else the step it stands for.
+                    assert(index == 0);
+                    if (frame->report == mivBodyFrame::kObject && frame->fast == frame->count) {
+                        if (const int32_t at = RunPassesAtOnce(*frame, interpreter); at > 0) {
+                            index = at - 1;
+                            continue;
+                        }
+                    }
+                    goto *kStepCases[static_cast<uint8_t>(frame->form->passesFirst)];
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top

@@ -290,6 +290,9 @@ void mivParseNode::ReleaseHeld() noexcept {
     if (kind == kIntegerRun) {
         delete IntegerRun();
         qelNode::SetValue(0);
+    } else if (kind == kLiteralRun) {
+        delete LiteralRun();
+        qelNode::SetValue(0);
     } else if (OwnsBuffer(m_nType) && GetValue() != 0) {
         reinterpret_cast<qelByteBuffer*>(GetValue())->Release();
         qelNode::SetValue(0);
@@ -313,6 +316,42 @@ void mivParseNode::SetNumber(double value) {
     DropText();
     qelNode::SetValue(reinterpret_cast<intptr_t>(slot));
     ownsText = kOwnsNumber;
+}
+
+mivLiteralRun::~mivLiteralRun() {
+    for (const Entry& entry : entries)
+        if (entry.type == mivTok::STRING) plat::String::Drop(reinterpret_cast<const char16_t*>(entry.value));
+}
+
+mivLiteralRun::Entry mivParseNode::TakeRunEntry(uint32_t commaOffset) noexcept {
+    mivLiteralRun::Entry entry{GetValue(), offset, Length(), commaOffset, GetType()};
+    if (ownsText == kOwnsNumber) {
+        double number;
+        std::memcpy(&number, TextChars(), sizeof number);
+        std::memcpy(&entry.value, &number, sizeof number);
+        DropOwned();
+    } else if (ownsText == kOwnsString) {
+        // The entry holds the string's characters now.
+        ownsText = 0;
+        qelNode::SetValue(0);
+    }
+    return entry;
+}
+
+mivParseNode* mivParseNode::FromRunEntry(const mivLiteralRun::Entry& entry) {
+    auto* node = new mivParseNode(kToken);
+    node->SetLength(entry.length);
+    node->offset = entry.offset;
+    node->SetType(entry.type);
+    if (entry.type == mivTok::NUMBER) {
+        double number;
+        std::memcpy(&number, &entry.value, sizeof number);
+        node->SetNumber(number);
+    } else {
+        node->qelNode::SetValue(entry.value);
+        if (entry.type == mivTok::STRING) node->ownsText = kOwnsString;
+    }
+    return node;
 }
 
 void mivParseNode::DropOwned() noexcept {
@@ -539,6 +578,7 @@ int32_t mivParseNode::Translate(int32_t mode, mivCompileContext* context) {
         case kStatement: return TranslateStatement(mode, context);
         case kComma: return TranslateComma(mode, context);
         case kIntegerRun: return TranslateIntegerRun(mode, context);
+        case kLiteralRun: return TranslateLiteralRun(mode, context);
         default: return 0;
     }
 }
@@ -559,6 +599,39 @@ int32_t mivParseNode::TranslateIntegerRun(int32_t mode, mivCompileContext* conte
             context->errorFlag = positionFlag;
         }
         return static_cast<int32_t>(result);
+    }
+    return 0;
+}
+
+int32_t mivParseNode::TranslateLiteralRun(int32_t mode, mivCompileContext* context) {
+    if (mode != 1) return 0;
+    mivLiteralRun* run = LiteralRun();
+    if (run == nullptr) return 0;
+    // Each element as its own node would (TranslateToken), in order: each
+    // is a whole element, which the block's commas translate first to last.
+    for (const mivLiteralRun::Entry& entry : run->entries) {
+        mivParseNode node(kToken);
+        node.SetLength(entry.length);
+        node.offset = entry.offset;
+        node.SetType(entry.type);
+        if (entry.type == mivTok::NUMBER) {
+            double number;
+            std::memcpy(&number, &entry.value, sizeof number);
+            node.SetNumber(number);
+        } else {
+            // A string is shown, not taken: the entry keeps its hold.
+            node.qelNode::SetValue(entry.value);
+        }
+        int32_t result;
+        if (entry.type == mivTok::STRING) {
+            node.ownsText = kOwnsString;
+            result = TranslateToken(node, mode, context);
+            node.ownsText = 0;
+            node.qelNode::SetValue(0);
+        } else {
+            result = TranslateToken(node, mode, context);
+        }
+        if (result != 0) return result;
     }
     return 0;
 }
@@ -665,6 +738,63 @@ void mivParseList::DeleteNodes() noexcept {
         mivParseNode::Delete(node);
         node = next;
     }
+}
+
+void mivParseList::FoldAfterComma() noexcept {
+    mivParseNode* const literal = LastNode();
+    if (literal == nullptr || !literal->IsRunLiteral()) return;
+    mivParseNode* const comma = literal->PrevNode();
+    if (comma == nullptr || comma->kind != mivParseNode::kComma || comma->GetType() != mivTok::COMMA ||
+        comma->positionFlag != 0)
+        return;
+    mivParseNode* const before = comma->PrevNode();
+    if (before == nullptr) return;
+    mivLiteralRun* run = before->LiteralRun();
+    if (run == nullptr) {
+        // The element before the "," is that literal alone.
+        const mivParseNode* const opener = before->PrevNode();
+        if (!before->IsRunLiteral() || opener == nullptr || opener->positionFlag != 0 ||
+            !((opener->kind == mivParseNode::kOpenBracket && opener->GetType() == mivTok::SQUARE) ||
+              (opener->kind == mivParseNode::kComma && opener->GetType() == mivTok::COMMA)))
+            return;
+        auto made = std::make_unique<mivLiteralRun>();
+        made->entries.push_back(before->TakeRunEntry(0));
+        run = made.release();
+        before->BecomeRun(run);
+        holdsLiteralRuns = true;
+    }
+    run->entries.push_back(literal->TakeRunEntry(comma->offset));
+    before->offset = literal->offset;
+    before->CopyLength(*literal);
+    comma->Unlink();
+    literal->Unlink();
+    mivParseNode::Delete(comma);
+    mivParseNode::Delete(literal);
+    foldedNodes += 2;
+    SetSearchPosition(before);
+}
+
+qelNode* mivParseList::ExpandLiteralRun(mivParseNode* node) {
+    mivLiteralRun* const run = node->LiteralRun();
+    qelNode* const after = node->Next();
+    if (run == nullptr) return after;
+    // The nodes go in before the run node, each taking its entry over.
+    while (!run->entries.empty()) {
+        const mivLiteralRun::Entry entry = run->entries.front();
+        run->entries.pop_front();
+        node->InsertBefore(mivParseNode::FromRunEntry(entry));
+        if (!run->entries.empty()) {
+            auto* comma = new mivParseNode(mivParseNode::kComma);
+            comma->SetLength(1);
+            comma->offset = run->entries.front().commaOffset;
+            SetupNode(comma, 0, mivTok::COMMA);
+            node->InsertBefore(comma);
+        }
+    }
+    if (m_pSearchPos == node) m_pSearchPos = node->Prev();
+    node->Unlink();
+    mivParseNode::Delete(node);
+    return after;
 }
 
 uint32_t mivParseList::CountNodes() const noexcept {

@@ -111,6 +111,36 @@ struct mivIntegerRun {
     std::deque<Entry> entries;
 };
 
+// Literal elements of a sequence that follow one another ("1 , "t2" ,
+// 3.5"), held by one parse node (kind kLiteralRun, code INTEGER) instead of
+// two nodes an element: a long sequence literal's tree is then a fraction
+// of its size. Made by the tokenizer for a translator's list that runs once
+// (mivCompileContext::literalRunList_); the translator turns the runs back
+// into their nodes unless nothing but the emission reads them
+// (mivTranslator::SettleLiteralRuns). The node's offset and length are
+// those of its last literal. It translates as its elements would, in order
+// (each is a whole element between two commas).
+struct mivLiteralRun {
+    struct Entry {
+        // INTEGER: the value; NUMBER: the double's bits; STRING: the
+        // string's characters, whose reference the entry holds.
+        intptr_t value;
+        uint32_t offset;
+        uint32_t length;
+        // The offset of the "," before this element (none before the first).
+        uint32_t commaOffset;
+        uint16_t type;
+    };
+    std::deque<Entry> entries;
+
+    mivLiteralRun() = default;
+    mivLiteralRun(const mivLiteralRun&) = delete;
+    mivLiteralRun& operator=(const mivLiteralRun&) = delete;
+    ~mivLiteralRun();
+    // The nodes it stands for (each element and the commas between them).
+    uint64_t NodeCount() const noexcept { return entries.empty() ? 0 : 2 * entries.size() - 1; }
+};
+
 class mivParseNode : public qelNode {
 public:
     enum Kind : uint8_t {
@@ -124,6 +154,7 @@ public:
         kStatement = 7,
         kComma = 8,
         kIntegerRun = 9,
+        kLiteralRun = 10,
     };
 
     mivParseNode() noexcept = default;
@@ -132,7 +163,7 @@ public:
     // token).
     ~mivParseNode() {
         if (ownsText != 0) DropOwned();
-        else if (kind == kIntegerRun || OwnsBuffer(m_nType)) [[unlikely]] ReleaseHeld();
+        else if (kind == kIntegerRun || kind == kLiteralRun || OwnsBuffer(m_nType)) [[unlikely]] ReleaseHeld();
         if (shortLength_ == kLengthAside) [[unlikely]] DropLengthAside();
     }
 
@@ -189,6 +220,32 @@ public:
     // The run of a kIntegerRun node (its value), else null.
     mivIntegerRun* IntegerRun() const noexcept {
         return kind == kIntegerRun ? reinterpret_cast<mivIntegerRun*>(GetValue()) : nullptr;
+    }
+
+    // The run of a kLiteralRun node (its value), else null.
+    mivLiteralRun* LiteralRun() const noexcept {
+        return kind == kLiteralRun ? reinterpret_cast<mivLiteralRun*>(GetValue()) : nullptr;
+    }
+    // Whether this node is a literal the tokenizer made that a literal run
+    // may take (an integer, decimal or string token of the text itself).
+    bool IsRunLiteral() const noexcept {
+        const uint16_t type = GetType();
+        return kind == kToken && positionFlag == 0 &&
+               (type == mivTok::INTEGER ? ownsText == 0
+                : type == mivTok::NUMBER ? ownsText == kOwnsNumber
+                                         : type == mivTok::STRING && ownsText == kOwnsString);
+    }
+    // Moves this literal's value into a run entry (IsRunLiteral); the node
+    // holds nothing after.
+    mivLiteralRun::Entry TakeRunEntry(uint32_t commaOffset) noexcept;
+    // A literal node made from a run entry, which it takes over, as the
+    // tokenizer made it.
+    static mivParseNode* FromRunEntry(const mivLiteralRun::Entry& entry);
+    // Makes this node (a literal just taken, IsRunLiteral) the node of a run.
+    void BecomeRun(mivLiteralRun* run) noexcept {
+        kind = kLiteralRun;
+        SetType(mivTok::INTEGER);
+        qelNode::SetValue(reinterpret_cast<intptr_t>(run));
     }
 
     // The double of a number code (SetNumber); 0 for other codes.
@@ -272,6 +329,7 @@ private:
     int32_t TranslateStatement(int32_t mode, mivCompileContext* context);
     int32_t TranslateComma(int32_t mode, mivCompileContext* context);
     int32_t TranslateIntegerRun(int32_t mode, mivCompileContext* context);
+    int32_t TranslateLiteralRun(int32_t mode, mivCompileContext* context);
 };
 static_assert(sizeof(mivParseNode) <= 32);
 
@@ -309,6 +367,17 @@ public:
     mivParseNode* FirstNode() const noexcept { return static_cast<mivParseNode*>(First()); }
     mivParseNode* LastNode() const noexcept { return static_cast<mivParseNode*>(Last()); }
     uint32_t CountNodes() const noexcept;
+    // Folds the literal just appended (the list's search position), with
+    // the "," before it, into the literal run before that or into a new one
+    // made of the element before the "," (which follows a "[" or a ",");
+    // nothing otherwise. Most literals follow no ",": one look here.
+    void FoldLiteralRun() noexcept {
+        const qelNode* const before = m_pSearchPos != nullptr ? m_pSearchPos->Prev() : nullptr;
+        if (before != nullptr && before->GetType() == mivTok::COMMA) FoldAfterComma();
+    }
+    // Turns a run node back into the nodes it stands for; the node after
+    // the last of them is returned.
+    qelNode* ExpandLiteralRun(mivParseNode* run);
 
     // Bound by mivCompileContext::RunParseList.
     mivInterpreter* interpreter = nullptr;
@@ -317,6 +386,11 @@ public:
     // (engine/CompactMiv.h) instead of nodes: set by a driver that runs the
     // list as it is made. RunParseList runs that form.
     bool compactAllowed = false;
+    // The tokenizer made a literal run in this list (FoldLiteralRun).
+    bool holdsLiteralRuns = false;
+    // Nodes folded into literal runs since the reader of the list took
+    // the count (two a literal: it and its ",").
+    uint64_t foldedNodes = 0;
     std::shared_ptr<mivCompactMiv> compact;
 
 protected:
@@ -324,6 +398,7 @@ protected:
     void DestroyNode(qelNode* node) noexcept override { mivParseNode::Delete(node); }
 
 private:
+    void FoldAfterComma() noexcept;
     // The structure checks and the reordering of assignments; the failing
     // node is returned through failNode.
     [[nodiscard]] mivResult Prepare(mivParseNode*& failNode);

@@ -113,6 +113,12 @@ enum class mivStep : uint8_t {
     // An INT pushed, then CUSTOM: the dispatcher run with the number as
     // the command's code, the number never pushed and popped.
     kCustomBy,
+    // The first step of a body whose steps a loop's pass runs at once
+    // (mivThreadedBody::passes): in a loop's body, the passes run from
+    // here without the step dispatch (engine/Execute.cpp
+    // RunPassesAtOnce); else, and where they stop at once, the step it
+    // stands for (mivThreadedBody::passesFirst).
+    kPasses,
 };
 
 // The shape of a kOperation: which operands are copies of a stack object
@@ -203,6 +209,38 @@ struct mivDecidedIf {
     uint8_t needs = 0;
 };
 
+// What the list of a body that is a list and IF_THEN (mivThreadedBody::
+// ifThen) comes to when the body is called by name and every condition is
+// a comparison with decoded operands (mivThreadedBody::decidedTruths): per
+// pair the condition's operands as decoded and per element its body, worked
+// out at a call and used while the list and each condition asked keep the
+// change counts they had then. Holds no references: the list is an element
+// of the body, whose valid form holds it; the conditions and the branches
+// are elements of the list.
+struct mivCalledIf {
+    static constexpr int32_t kPairs = 4;
+    struct Condition {
+        mivSequence* sequence;
+        uint64_t changes;
+        uint32_t placeA;
+        uint32_t placeB;
+        int32_t valueA;
+        int32_t valueB;
+        uint8_t truths;
+        bool same;
+    };
+    const mivSequence* list = nullptr;  // the list worked out for (null: none yet)
+    uint64_t listChanges = 0;
+    int32_t pairs = 0;   // the first pairs decoded (0: the list is answered the general way)
+    bool whole = false;  // every pair decoded (else the general way answers past them)
+    bool unasked = false;  // the pairs end at a condition with no valid form yet
+    bool last = false;   // an element after the pairs
+    Condition conditions[kPairs] = {};
+    // The bodies of the elements (null: not a body); the pairs' at 2k + 1,
+    // the last at 2 * pairs.
+    mivSequence* branches[2 * kPairs + 1] = {};
+};
+
 struct mivThreadedStep {
     mivStep step = mivStep::kGeneral;
     mivStep own = mivStep::kGeneral;  // the element's own step
@@ -249,6 +287,13 @@ public:
     // The first step is a kOperationGoEnd: the body's first elements are a
     // condition that only computes and GO_END (a body that returns early).
     bool guard = false;
+    // Every step is one a loop's pass can run at once where it runs (an
+    // operation, IF_THEN over a list of one pair, POP, nothing), the form
+    // covering every element: the passes of a loop over the body run
+    // without the execution loop's dispatch (engine/Execute.cpp
+    // RunPassesAtOnce).
+    bool passes = false;
+    mivStep passesFirst = mivStep::kGeneral;  // the first step kPasses stands for
     // A body of stack work alone (pushes of numbers, POP, SWAP, copies of
     // objects below), which a chosen branch runs as at once without a frame
     // where the objects it reaches own nothing: how many of the top objects
@@ -271,6 +316,9 @@ public:
     // The lists of the kIfThen steps as worked out (a step's shape n > 0:
     // the n-th); emptied whenever the form is made again.
     std::unique_ptr<mivDecidedIf[]> decided;
+    // ifThen: its list as worked out for calls by name (null: none yet);
+    // made void whenever the form is made again.
+    std::unique_ptr<mivCalledIf> calledIf;
     const mivObject* first = nullptr;  // the first element when made (side by side)
     // The dictionaries of ended calls of the function whose body this is,
     // kept for its next calls (engine/XmivCall.h): DICT objects, each the
@@ -282,6 +330,26 @@ public:
     // parameters).
     uint64_t callShape = 0;
     std::vector<plat::String> callShapeNames;
+    // A body that begins with an `if` whose branch returns at once (see
+    // ReturnAtOnce in engine/Execute.cpp), as worked out for the call's
+    // parameters `returnNames` ("@:~f" first) while the list, its
+    // condition and its branch keep their change counts: the comparison's
+    // truths (0: no such body), per operand the parameter whose argument it
+    // is (-1: the number in `returnValues`), and the value returned (a
+    // parameter's argument, or the branch's first element: -1).
+    struct ReturnAtOnce {
+        const mivSequence* list = nullptr;
+        uint64_t listChanges = 0;
+        const mivSequence* condition = nullptr;
+        uint64_t conditionChanges = 0;
+        mivSequence* branch = nullptr;
+        uint64_t branchChanges = 0;
+        uint8_t truths = 0;
+        int32_t operandParameters[2] = {};
+        int32_t operandValues[2] = {};
+        int32_t returnedParameter = -1;
+    } returnAtOnce;
+    std::vector<plat::String> returnNames;
 };
 
 // One frame of the execution loop: a running procedure body, or a running

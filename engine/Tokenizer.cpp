@@ -689,6 +689,16 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         // The unit after the one at hand, read only where a case looks at it
         // (c is not the end there).
         const auto next = [&]() noexcept { return text[i + 1]; };
+        // After a token the separators that follow it go at once, without
+        // another dispatch; only where the loop's top would not report the
+        // read text at the first of them (so that a report is made at the
+        // same offset as when each run was taken from the top).
+        const auto skipSeparators = [&]() noexcept {
+            if (text[i] == u'\t' && i < readReportAt_) {
+                do ++i;
+                while (text[i] == u'\t');
+            }
+        };
         switch (c) {
             case 0:
                 return mivRC::SUCCESS;
@@ -710,6 +720,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                 if (symbol != 0) {
                     AppendNode(*this, list, mivParseNode::kToken, symbol, mivTok::SYMBOL, length, i);
                     i += length;
+                    skipSeparators();
                     continue;
                 }
                 break;  // generic token
@@ -766,6 +777,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                     return fail(mivRC::BAD_STRING, i, length);
                 }
                 AppendTextNode(*this, list, value, mivTok::STRING, static_cast<uint32_t>(quoted), i);
+                if (list == literalRunList_ && list != nullptr) list->FoldLiteralRun();
                 i += static_cast<uint32_t>(quoted);
                 continue;
             }
@@ -837,6 +849,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                     AppendNode(*this, list, mivParseNode::kCloseBracket, mivTok::CLOSE,
                              c == u']' ? mivTok::SQUARE : mivTok::BRACE, 1, i);
                 ++i;
+                skipSeparators();
                 continue;
             }
             case u';':
@@ -849,6 +862,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             case u',':
                 AppendNode(*this, list, mivParseNode::kComma, 0, mivTok::COMMA, 1, i);
                 ++i;
+                skipSeparators();
                 continue;
             default:
                 break;
@@ -868,13 +882,16 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             else
                 AppendNode(*this, list, mivParseNode::kToken, static_cast<int32_t>(integer), mivTok::INTEGER,
                          length, i);
+            if (list == literalRunList_ && list != nullptr) list->FoldLiteralRun();
             i += length;
+            skipSeparators();
             continue;
         }
         if (numeric && mivIsDecimalLiteral(token)) {
             const double value = mivDecimalValue(token);
             MakeNode(mivParseNode::kToken, reinterpret_cast<intptr_t>(&value), mivTok::NUMBER,
                      length, i, list);
+            if (list == literalRunList_ && list != nullptr) list->FoldLiteralRun();
             i += length;
             continue;
         }
@@ -891,6 +908,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             if (const plat::String* shared = names.Find(token)) {
                 AppendTextNode(*this, list, *shared, mivTok::NAME, length, i);
                 i += length;
+                skipSeparators();
                 continue;
             }
         }
@@ -906,6 +924,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             AppendTextNode(*this, list, name, mivTok::NAME, length, i);
         }
         i += length;
+        skipSeparators();
     }
 }
 

@@ -128,6 +128,16 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
         // A quote kind whose string once ran to the end without closing can
         // never close later either.
         bool openDouble = false, openSingle = false;
+        // The output is the text with a few units put in (spaces around
+        // brackets and operators, "$" before a call's parenthesis): the
+        // text is copied in stretches, up to each unit put in, instead of
+        // unit by unit (copied: the text's units written so far).
+        size_t copied = 0;
+        auto insert = [&](size_t at, char16_t unit) {
+            out.Append(text + copied, at - copied);
+            copied = at;
+            out.Put(unit);
+        };
         size_t i = 0;
         while (i < length) {
             const char16_t c = text[i];
@@ -136,7 +146,6 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
                 // (The text's zero ends the run: it is one of kWrapStop.)
                 size_t j = i + 1;
                 for (char16_t d; (d = text[j]) >= 0x80 || !kWrapStop[d];) ++j;
-                out.Append(text + i, j - i);
                 i = j;
                 continue;
             }
@@ -144,7 +153,6 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
             if (c == u'[') {
                 const uint32_t block = blocks.BlockLength(static_cast<uint32_t>(i));
                 if (block > 0) {
-                    out.Append(text + i, block);
                     i += block;
                     continue;
                 }
@@ -152,7 +160,6 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
             if ((c == u'"' && !openDouble) || (c == u'\'' && !openSingle)) {
                 const int n = qelUtilities::ScanQuoted(text + i, nullptr);
                 if (n > 0) {
-                    out.Append(text + i, static_cast<size_t>(n));
                     i += static_cast<size_t>(n);
                     continue;
                 }
@@ -167,50 +174,41 @@ std::u16string mivTranslator::WrappedText(const char16_t* text) {
                         break;
                     ++j;
                 }
-                if (j < length && text[j] == u':') {
-                    out.Append(text + i, j + 1 - i);
-                    i = j + 1;
-                    continue;
-                }
-                out.Put(c);
-                ++i;
+                i = j < length && text[j] == u':' ? j + 1 : i + 1;
                 continue;
             }
             switch (c) {
             case u'#': case u'%': case u'.': case u'<': case u'|': case u'~': {
-                if (prev == u':') out.Put(u' ');
+                if (prev == u':') insert(i, u' ');
                 size_t n = 1;
                 if (c == u'<' && i + 1 < length && text[i + 1] == u'%') {
                     n = (i + 2 < length && text[i + 2] == u'%') ? 3 : 2;
                 }
-                out.Append(text + i, n);
                 i += n;
-                if (i < length && text[i] == u':') out.Put(u' ');
+                if (i < length && text[i] == u':') insert(i, u' ');
                 continue;
             }
             case u'(': case u'[': case u'{':
-                if (c == u'(' && IsWordChar(prev) && i > 0) out.Put(u'$');
+                if (c == u'(' && IsWordChar(prev) && i > 0) insert(i, u'$');
                 if (!(prev == u'\n' || prev == u' ' || prev == u'(' || prev == u',' || prev == u';' ||
                       prev == u'[' || prev == u'`' || prev == u'{'))
-                    out.Put(u' ');
-                out.Put(c);
+                    insert(i, u' ');
                 ++i;
                 continue;
             case u')': case u']': case u'}': {
-                out.Put(c);
                 ++i;
                 const char16_t next = i < length ? text[i] : 0;
                 if (!(next == u' ' || next == u'(' || next == u')' || next == u',' || next == u';' ||
                       next == u'[' || next == u']' || next == u'{' || next == u'}'))
-                    out.Put(u' ');
+                    insert(i, u' ');
                 continue;
             }
             default:
-                out.Put(c);
                 ++i;
                 continue;
             }
         }
+        out.Append(text + copied, length - copied);
     }
     out.Append(mivLanguageStackTop(languageFlags) ? mivXmivMarkerLine : mivMivMarkerLine);
     languageFlags.AppendItem(xmiv ? 1 : 0);
@@ -715,6 +713,10 @@ mivResult mivTranslator::StatementTokenized(mivParseList* list) {
     // Not once a closer came first or the nesting went too deep (no group
     // is made from there on).
     bool gather = !run.unbalanced && !run.tooDeep;
+    // A literal run counts as the nodes it stands for (they are made again
+    // before the group is translated): the nodes folded into runs since the
+    // last count were read after the last node looked at, as the runs were.
+    run.tokens += std::exchange(list->foldedNodes, 0);
     for (; n != nullptr; n = n->Next()) {
         run.scanned = n;
         ++run.tokens;
@@ -895,6 +897,7 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
                 self.statementList_ = nullptr;
                 self.readText_ = nullptr;
                 self.readReportAt_ = UINT32_MAX;
+                self.literalRunList_ = nullptr;
             }
         } scope{*this};
         groups_ = &run;
@@ -911,7 +914,9 @@ mivResult mivTranslator::TranslateInGroups(mivParseList& list, const char16_t* t
                 run.narrowRoom = units;
             }
         }
+        if (LiteralRunsApply(list)) literalRunList_ = &list;
         mivResult result = mivCompileContext::CompileText(&list, text, defs);
+        literalRunList_ = nullptr;
         statementList_ = nullptr;
         readText_ = nullptr;
         readReportAt_ = UINT32_MAX;

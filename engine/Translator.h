@@ -269,6 +269,13 @@ private:
     // The passes among 3 to 26 that rewrite any name of a tree (notes
     // keyword nodes too).
     uint32_t ScanWordPasses(const qelNodeList& tree);
+    // Literal runs (mivLiteralRun) for a list that runs once: whether the
+    // tokenizer may make them, and, before the passes, their nodes back
+    // unless the tree is one that no pass edits and whose runs are whole
+    // elements of sequences (then only the emission reads them).
+    bool LiteralRunsApply(const mivParseList& list) const;
+    void SettleLiteralRuns(mivParseList& tree);
+    bool RunsStayable(const mivParseList& tree);
     Match MatchElements(const char16_t* p, const char16_t* end, qelNode*& current,
                         qelNode* origin, bool stopOnFailure);
     bool SimpleElement(const char16_t*& p, qelNode*& current, qelNode* origin, bool& success, Match& m);
@@ -295,6 +302,7 @@ private:
     qelNode* GenerateDo(qelNode* keyword);
     qelNode* ReplaceNode(qelNode* oldNode, qelNode* newNode);
     void RemoveNode(qelNode* node);
+    [[gnu::noinline, gnu::cold]] void KeepRemoved(qelNode* node);
     qelNode* InsertInteger(qelNode* reference, int32_t value, bool before);
     // Statement preparation with a nesting count (bounded by kMaxNesting
     // through the bracket check).
@@ -359,6 +367,7 @@ private:
     // A marker was made (kept in pending_ until "L" links it) / an edit
     // may have broken the proper nesting of the markers.
     void NoteNewMarker(qelNode* node);
+    [[gnu::noinline, gnu::cold]] void KeepPending(qelNode* node);
     void LoseNesting() noexcept {
         nesting_ = false;
         pending_.clear();

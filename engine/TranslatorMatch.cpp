@@ -1065,8 +1065,15 @@ void mivTranslator::RemoveNode(qelNode* node) {
         currentTree_->SetSearchPosition(nullptr);
     node->Unlink();
     --nodeCount_;
+    // The list's growth out of line: the common way saves no registers.
+    if (removed_.size() == removed_.capacity()) [[unlikely]] {
+        KeepRemoved(node);
+        return;
+    }
     removed_.push_back(node);
 }
+
+void mivTranslator::KeepRemoved(qelNode* node) { removed_.push_back(node); }
 
 mivPatternLiteral mivTranslator::SearchLiteral(std::u16string_view text) {
     if (!lastSearchResolved_ || !mivSameText(lastSearchText_, text)) {
@@ -1130,7 +1137,18 @@ namespace {
 
 [[gnu::always_inline]] inline mivParseNode* NewToken(const qelNode* at, int32_t kind, intptr_t value, uint16_t code,
                                                      const plat::String* text = nullptr) {
-    mivParseNode* node = mivMakeTranslatorNode(kind, value, code, text, 0.0);
+    mivParseNode* node;
+    if (text == nullptr && !mivParseNode::OwnsString(code) && !mivParseNode::OwnsDouble(code)) {
+        // What mivMakeTranslatorNode does for a node that holds neither a
+        // string nor a number (brackets, markers, keywords, separators):
+        // the kind and code are the caller's constants.
+        if (kind < mivParseNode::kTyped || kind > mivParseNode::kComma) kind = mivParseNode::kPlain;
+        node = new mivParseNode(static_cast<mivParseNode::Kind>(kind));
+        node->SetType(code);
+        node->SetValue(value);
+    } else {
+        node = mivMakeTranslatorNode(kind, value, code, text, 0.0);
+    }
     node->offset = Tok(at)->offset;
     node->CopyLengthToNew(*Tok(at));
     return node;
@@ -1199,8 +1217,15 @@ void mivTranslator::NoteNewMarker(qelNode* node) {
         LoseNesting();
         return;
     }
+    // The list's growth out of line: the common way saves no registers.
+    if (pending_.size() == pending_.capacity()) [[unlikely]] {
+        KeepPending(node);
+        return;
+    }
     pending_.push_back(node);
 }
+
+void mivTranslator::KeepPending(qelNode* node) { pending_.push_back(node); }
 
 // Every marker of the tree but those of pending_ is linked to its partner,
 // and these pairs nest properly; of the node's code, pending_ holds only
@@ -1232,7 +1257,10 @@ bool mivTranslator::LinkPending(qelNode* node) {
         else return false;
     }
     if (!found || other == nullptr || (forward ? !IsCloser(other) : !IsOpener(other))) return false;
+    // Most edits leave just the two: pending_ is then {node, other}.
+    const bool justTwo = pending_.size() == 2;
     auto pending = [&](const qelNode* n) {
+        if (justTwo) return n == node || n == other;
         for (const qelNode* p : pending_)
             if (p == n) return true;
         return false;
@@ -1244,7 +1272,8 @@ bool mivTranslator::LinkPending(qelNode* node) {
             if (n == other) {
                 if (kForward) SetPair(node, other);
                 else SetPair(other, node);
-                std::erase_if(pending_, [&](const qelNode* p) { return p == node || p == other; });
+                if (justTwo) pending_.clear();
+                else std::erase_if(pending_, [&](const qelNode* p) { return p == node || p == other; });
                 return true;
             }
             const uint16_t t = n->GetType();
@@ -1506,16 +1535,22 @@ qelNode* mivTranslator::Rewrite(qelNode* node, const char16_t* rewriteTemplate,
         if (current == origin) origin = newNode;
         current = ReplaceNode(current, newNode);
     };
+    // One dispatch per template character: the moves are cases of it too.
+    auto moved = [&](qelNode* to) __attribute__((always_inline)) {
+        current = to;
+        if (to == nullptr) ++leftTree;
+        return to != nullptr;
+    };
     for (const char16_t* p = rewriteTemplate; *p != 0; ++p) {
         const char16_t ch = *p;
-        if (Move(ch, current, origin)) {
-            if (current == nullptr) {
-                ++leftTree;
-                return nullptr;
-            }
-            continue;
-        }
         switch (ch) {
+        case u'N': if (!moved(current->Next())) return nullptr; break;
+        case u'P': if (!moved(current->Prev())) return nullptr; break;
+        case u'>': if (!moved(NextItem(current))) return nullptr; break;
+        case u'<': if (!moved(PrevItem(current))) return nullptr; break;
+        case u'F': if (!moved(current->GetForwardPartner())) return nullptr; break;
+        case u'B': if (!moved(current->GetBackwardPartner())) return nullptr; break;
+        case u'O': if (!moved(origin)) return nullptr; break;
         case u'(': NoteNewMarker(LinkBefore(current, NewToken(current, kPlainKind, 1, 100), nodeCount_)); break;
         case u')': NoteNewMarker(LinkAfter(current, NewToken(current, kPlainKind, 2, 100), nodeCount_)); break;
         case u'[': NoteNewMarker(LinkBefore(current, NewToken(current, 5, 1, 35), nodeCount_)); break;

@@ -999,6 +999,76 @@ uint32_t mivTranslator::ScanWordPasses(const qelNodeList& tree) {
     return passes;
 }
 
+bool mivTranslator::LiteralRunsApply(const mivParseList& list) const {
+    // Not for a tree a hook may edit or a debugger is shown.
+    return list.compactAllowed && compactText && (options & kCallCheckHook) == 0 && mivDebugSlot == nullptr;
+}
+
+bool mivTranslator::RunsStayable(const mivParseList& tree) {
+    if (groups_ != nullptr || !LiteralRunsApply(tree)) return false;
+    // Every pass leaves such a tree as it is: square brackets, literals,
+    // commas, statements, assignments that are no path's, and names that
+    // no pass splits, rewrites or refuses. A run lies inside a sequence,
+    // between its opener or a "," and a "," or its closer.
+    int32_t depth = 0;
+    for (const qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+        const auto* tok = static_cast<const mivParseNode*>(n);
+        switch (n->GetType()) {
+        case mivTok::SQUARE:
+            if (tok->kind == mivParseNode::kOpenBracket) ++depth;
+            else if (tok->kind == mivParseNode::kCloseBracket && depth > 0) --depth;
+            else return false;
+            break;
+        case mivTok::INTEGER:
+            if (tok->kind == mivParseNode::kLiteralRun) {
+                const qelNode* prev = n->Prev();
+                const qelNode* next = n->Next();
+                if (depth == 0 || prev == nullptr || next == nullptr) return false;
+                if (!(IsCode(prev, mivTok::SQUARE, mivTok::OPEN) || prev->GetType() == mivTok::COMMA)) return false;
+                if (!(IsCode(next, mivTok::SQUARE, mivTok::CLOSE) || next->GetType() == mivTok::COMMA)) return false;
+            } else if (tok->kind != mivParseNode::kToken) {
+                return false;
+            }
+            break;
+        case mivTok::NUMBER:
+        case mivTok::STRING:
+            if (tok->kind != mivParseNode::kToken) return false;
+            break;
+        case mivTok::COMMA:
+            if (tok->kind != mivParseNode::kComma) return false;
+            break;
+        case mivTok::SEMICOLON:
+            if (tok->kind != mivParseNode::kStatement) return false;
+            break;
+        case mivTok::ASSIGN:
+            if (tok->kind != mivParseNode::kToken || PathAssignmentMayAct(n)) return false;
+            break;
+        case mivTok::T_CMD:
+            if (tok->kind != mivParseNode::kTyped) return false;
+            break;
+        case mivTok::NAME: {
+            const std::u16string_view w = tok->TextView();
+            if (tok->kind != mivParseNode::kToken || HoldsWordSplit(w) || (MayBeWord(w) && PassesOfWord(w) != 0) ||
+                IsReservedWordView(w) || PathAssignmentMayAct(n))
+                return false;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
+void mivTranslator::SettleLiteralRuns(mivParseList& tree) {
+    if (!tree.holdsLiteralRuns) return;
+    tree.holdsLiteralRuns = false;
+    if (RunsStayable(tree)) return;
+    for (qelNode* n = tree.First(); n != nullptr;) {
+        auto* tok = static_cast<mivParseNode*>(n);
+        n = tok->kind == mivParseNode::kLiteralRun ? tree.ExpandLiteralRun(tok) : n->Next();
+    }
+}
+
 mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& failNode) {
     // A walk never needs more steps than a fixed multiple of the tree's size;
     // the budget guarantees an end whatever the input.
@@ -1469,7 +1539,13 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
     currentTree_ = &tree;
     mivResult result = 0;
     if ((options & kTreeFilled) == 0) {
+        struct Runs {
+            mivParseList*& slot;
+            ~Runs() { slot = nullptr; }
+        } runs{literalRunList_};
+        if (LiteralRunsApply(tree)) literalRunList_ = &tree;
         result = mivCompileContext::CompileText(list, text, defs);
+        literalRunList_ = nullptr;
         if (tokenTextOwner_ != nullptr && tokenTextOwner_->GetText() == text) {
             tokenTextOwner_->Free();
             tokenTextOwner_ = nullptr;
@@ -1480,6 +1556,7 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
             return result;
         }
     }
+    SettleLiteralRuns(tree);
     qelNode* failNode = nullptr;
     nestsAfterPass_ = false;
     result = CheckBrackets(tree, failNode);

@@ -168,9 +168,11 @@ uint32_t qelBufferedFile::ReadInput() {
             }
         } seekFailure;
         bool stream = false;
+        bool device = false;
         if (length == 0 && !inputFile.GetInfo().regular) {
             try {
                 inputFile.SeekToBegin();
+                device = true;
             } catch (plat::Exception* e) {
                 seekFailure.e = e;
                 stream = true;
@@ -179,6 +181,17 @@ uint32_t qelBufferedFile::ReadInput() {
             inputFile.SeekToBegin();
         }
         if (!stream) count = inputFile.Read(GetBytes(), want);
+        // A device that has no size but can seek (zeros, random bytes, a
+        // disk) may give bytes without end: one that gives any is refused.
+        // One that ends at once (the null device) reads as an empty file.
+        if (device) {
+            uint8_t probe = 0;
+            if (inputFile.Read(&probe, 1) != 0) {
+                inputFile.Abort();
+                Raise(qelErrFileRead, inputPath.Text(),
+                      new FileError(plat::ERROR_INVALID_FUNCTION, inputPath.Text()));
+            }
+        }
         // An ordinary file that reports no size may still hold bytes (the
         // system's own files, such as /proc/cpuinfo): it is read to its end.
         if (stream || (length == 0 && inputFile.GetInfo().regular)) {

@@ -1,7 +1,8 @@
 // Fuzz target for XMIV translated in groups of statements, the way
 // XMIVCompiler BINARY (and RunXMIV) translate a list that runs as it is made:
 // any text must compile to the same module bytes, result code and error
-// place in groups as it does as one tree, and never crash, hang or touch
+// place in groups as it does as one tree and as a list that keeps a node per
+// token, and never crash, hang or touch
 // memory it does not own.
 //
 // The first input byte: bit 0 adds the source marker (see ScriptText); bits
@@ -35,5 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(grouped.refused == whole.refused);
     Check(grouped.errorOffset == whole.errorOffset && grouped.errorLength == whole.errorLength &&
           grouped.line == whole.line);
+    // A list that keeps a node per token (no literal runs, no compact form)
+    // compiles to the same.
+    const GroupedOutcome nodes = CompileInGroups(chars, 0, mivTranslator::kReleaseTextFrom, false);
+    Check(nodes.result == whole.result && nodes.bytes == whole.bytes && nodes.refused == whole.refused);
+    Check(nodes.errorOffset == whole.errorOffset && nodes.errorLength == whole.errorLength && nodes.line == whole.line);
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/Path.h"
+
 namespace plat {
 
 namespace {
@@ -32,7 +34,8 @@ void* LoadLibrary(const String& path) noexcept {
             LastError() = "empty library file name";
             return nullptr;
         }
-        const std::string name = path.ToUtf8();
+        // A script's "\" separates folders here as in every other path.
+        const std::string name = PathToNative(path);
         dlerror();
         handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     } catch (...) {

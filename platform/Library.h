@@ -6,8 +6,9 @@
 
 namespace plat {
 
-// Loads the shared library at the path (the loader's search rules apply to
-// a name without a slash), binding all symbols at once and keeping them
+// Loads the shared library at the path (a "\" separates folders as "/"
+// does; the loader's search rules apply to a name without a separator),
+// binding all symbols at once and keeping them
 // local. Each successful call takes one reference: loading an already
 // loaded library returns the same handle. Null when it cannot be loaded.
 void* LoadLibrary(const String& path) noexcept;

@@ -326,7 +326,7 @@ TEST_F(FileCommandsTest, ReadingASystemFileThatReportsNoSizeGivesItsWholeText) {
     // The system's own files (procfs) report the size 0 yet hold text:
     // command 150 reads them to their end, however long (the symbol table
     // is far longer than a buffer's first capacity). A device that
-    // streams for ever is not such a file and still reads as empty.
+    // streams for ever is not such a file.
     struct stat info {};
     ASSERT_EQ(::stat("/proc/self/status", &info), 0);
     ASSERT_EQ(info.st_size, 0);
@@ -348,7 +348,13 @@ TEST_F(FileCommandsTest, ReadingASystemFileThatReportsNoSizeGivesItsWholeText) {
         EXPECT_EQ(Bytes(PopTyped(mivType::MEM)), symbols);
     }
 
+    // A device whose bytes may never end is a file that cannot be read
+    // (it had read as empty); the null device, which ends at once, reads as
+    // an empty file.
     Push(Str(u"/dev/zero"), Int(2));
+    EXPECT_EQ(static_cast<int32_t>(Run(150)), qelErrFileRead);
+    EXPECT_EQ(Depth(), 0);
+    Push(Str(u"/dev/null"), Int(2));
     ASSERT_EQ(Run(150), mivRC::SUCCESS);
     EXPECT_TRUE(Bytes(PopTyped(mivType::MEM)).empty());
 }

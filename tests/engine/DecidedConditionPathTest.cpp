@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -232,4 +233,173 @@ TEST(MivDecidedCondition, CalledListsOfEveryLength) {
     });
     EXPECT_EQ(values.codes, Codes(6, mivRC::SUCCESS));
     EXPECT_EQ(values.shortStack, "3 10 3 10 3 10 3 40 3 40 3 40");
+}
+
+namespace {
+
+// An edit of a called body's list or of what it holds, made between calls
+// without defining the body again (the list's elements and the conditions'
+// elements edited where they lie).
+enum class Edit {
+    kNone,
+    kFirstConditionNumber,   // the first condition's first number (its copy's place) one more
+    kSecondConditionNumber,  // the second condition's last number one more
+    kBranchEmptied,          // the first pair's branch becomes the (empty) second one
+    kBranchFilled,           // the second pair's branch becomes the first one
+    kLastNoBody,             // the last element becomes a number
+    kConditionNoBody,        // the first condition becomes a number
+    kRedefined,              // the body defined again with the first pair only
+};
+
+// The n-th INT (from the end where n < 0) of a sequence made one more.
+bool BumpInt(mivSequence& s, int n) {
+    std::vector<int32_t> at;
+    for (int32_t k = 0; k < s.GetCount(); ++k)
+        if (s.At(k)->GetType() == mivType::INT) at.push_back(k);
+    if (at.empty()) return false;
+    const int32_t k = at[n >= 0 ? static_cast<size_t>(n) : at.size() - 1];
+    *s.EditAt(k) = Int(s.At(k)->GetInt() + 1);
+    return true;
+}
+
+}  // namespace
+
+// The list of a body that is one IF_THEN called by name, as worked out at
+// a call (two pairs and a last element), against the general paths: the
+// list, a condition or a branch edited in place between calls, the body
+// defined again, the second condition first asked several calls after the
+// list was worked out, conditions that are not one comparison alone
+// (elements after it, a GO_END), operands that are no INT, and a debugger
+// attached in the last branch.
+TEST(MivDecidedCondition, CalledListWorkedOutAndChangedInPlace) {
+    const std::u16string seconds[] = {
+        Condition(u"`copy_any 3", u"=", u"7"),
+        Condition(u"7", u"<=", u"`copy_any 3"),
+        Condition(u"`copy_any 3", u"=", u"`copy_any 3") + u" , `pop , `copy_any 2",
+        Condition(u"`copy_any 3", u"=", u"7") + u" , `pop , 1",
+        u"`go_end " + Condition(u"`copy_any 3", u"!=", u"7") + u" , 1",
+    };
+    const std::u16string lasts[] = {u"{ 40 }", u"{ `attach , 40 }", u"{ `pop , 1 , 2 }"};
+    // The arguments of the calls: every condition asked at the first two
+    // calls (the list is worked out whole at the third), asked from the
+    // second call on, or the second only from the fifth call on.
+    const std::vector<std::vector<Value>> argumentRuns = {
+        {{'i', 9}, {'i', 9}, {'i', 3}, {'i', 7}, {'i', 9}, {'i', 3}, {'i', 7}, {'i', 9}, {'i', 3}},
+        {{'i', 3}, {'i', 7}, {'i', 9}, {'i', 3}, {'i', 7}, {'i', 9}, {'i', 3}, {'i', 7}, {'i', 9}},
+        {{'i', 3}, {'i', 3}, {'i', 3}, {'i', 3}, {'i', 7}, {'i', 9}, {'i', 7}, {'i', 9}, {'i', 3}},
+        {{'i', 3}, {'i', 7}, {'d', 7.0}, {'i', 9}, {'s'}, {'i', 7}, {'i', 3}, {'i', 9}, {'i', 7}},
+    };
+    const Edit edits[] = {Edit::kNone,          Edit::kFirstConditionNumber, Edit::kSecondConditionNumber,
+                          Edit::kBranchEmptied, Edit::kBranchFilled,         Edit::kLastNoBody,
+                          Edit::kConditionNoBody, Edit::kRedefined};
+    for (const std::u16string& second : seconds) {
+        for (const std::u16string& last : lasts) {
+            const std::u16string pick = u"pick := { `if_then [ { " + Condition(u"`copy_any 3", u"<", u"5") +
+                                        u" } , { 10 } , { " + second + u" } , { } , " + last + u" ] };";
+            for (size_t a = 0; a < argumentRuns.size(); ++a) {
+                for (const Edit edit : edits) {
+                    const std::string label = Narrow(pick) + ", arguments " + Named(argumentRuns[a]) + ", edit " +
+                                              std::to_string(static_cast<int>(edit));
+                    CompareOnBothPaths(label, [&](HookedInterpreter& in, Codes& codes) {
+                        DefineMidwayAttach(in, kAttach);
+                        mivCompileContext context;
+                        context.SetInterpreter(&in);
+                        CompileText(context, pick + kCall);
+                        int run = 0;
+                        // The elements an edit replaced, kept (a list worked
+                        // out before would find them as they were).
+                        std::deque<mivObject> replaced;
+                        for (const Value& argument : argumentRuns[a]) {
+                            // (Edited before the fourth call, after the list
+                            // was worked out, and again before the seventh.)
+                            if (run == 3 || run == 6) {
+                                mivSequence* body = TopBody(in, u"pick");
+                                mivSequence* list = body != nullptr && body->GetCount() > 0 &&
+                                                            body->At(0)->GetType() == mivType::SEQ
+                                                        ? body->At(0)->GetSequence()
+                                                        : nullptr;
+                                ASSERT_NE(list, nullptr);
+                                const auto bodyAt = [list](int32_t k) {
+                                    const uint8_t type = list->GetCount() > k ? list->At(k)->GetType() : static_cast<uint8_t>(mivType::NIL);
+                                    return type == mivType::SEQ || type == mivType::PROC ? list->At(k)->GetSequence()
+                                                                                         : nullptr;
+                                };
+                                switch (edit) {
+                                case Edit::kNone: break;
+                                case Edit::kFirstConditionNumber:
+                                    if (mivSequence* c = bodyAt(0)) static_cast<void>(BumpInt(*c, 0));
+                                    break;
+                                case Edit::kSecondConditionNumber:
+                                    if (mivSequence* c = bodyAt(2)) static_cast<void>(BumpInt(*c, -1));
+                                    break;
+                                case Edit::kBranchEmptied:
+                                    replaced.emplace_back() = *list->At(1);
+                                    *list->EditAt(1) = *list->At(3);
+                                    break;
+                                case Edit::kBranchFilled:
+                                    replaced.emplace_back() = *list->At(3);
+                                    *list->EditAt(3) = *list->At(1);
+                                    break;
+                                case Edit::kLastNoBody:
+                                    replaced.emplace_back() = *list->At(4);
+                                    *list->EditAt(4) = Int(run);
+                                    break;
+                                case Edit::kConditionNoBody:
+                                    replaced.emplace_back() = *list->At(0);
+                                    *list->EditAt(0) = Int(run);
+                                    break;
+                                case Edit::kRedefined:
+                                    CompileText(context, u"pick := { `if_then [ { " +
+                                                             Condition(u"`copy_any 3", u"<", u"5") +
+                                                             u" } , { 10 } , " + last + u" ] };");
+                                    break;
+                                }
+                            }
+                            ++run;
+                            mivObject pushed = Made(argument);
+                            if (in.GetObjectStack().Push(pushed) != mivRC::SUCCESS) return;
+                            codes.push_back(Cmd(u"call").Execute(in));
+                        }
+                    });
+                }
+            }
+        }
+    }
+    // The answers: 3 < 5 takes the first branch, 7 the second pair's empty
+    // one, 9 the last element; with the first condition's copy moved one
+    // place down (edited before the fourth call), it compares the object
+    // under the argument.
+    const std::u16string pick = u"pick := { `if_then [ { " + Condition(u"`copy_any 3", u"<", u"5") + u" } , { 10 } , { " +
+                                Condition(u"`copy_any 3", u"=", u"7") + u" } , { } , { 40 } ] };";
+    const PathOutcome values = CompareOnBothPaths("values", [&](HookedInterpreter& in, Codes& codes) {
+        mivCompileContext context;
+        context.SetInterpreter(&in);
+        CompileText(context, pick + kCall);
+        for (const int32_t argument : {3, 7, 9, 3, 7, 9}) {
+            mivObject pushed = Int(argument);
+            static_cast<void>(in.GetObjectStack().Push(pushed));
+            codes.push_back(Cmd(u"call").Execute(in));
+        }
+    });
+    EXPECT_EQ(values.codes, Codes(6, mivRC::SUCCESS));
+    EXPECT_EQ(values.shortStack, "3 10 7 9 40 3 10 7 9 40");
+}
+
+// A condition whose comparison is followed by other elements answers as
+// its last element leaves it, wherever it is asked.
+TEST(MivDecidedCondition, ComparisonFollowedByOtherElements) {
+    for (const Place place : {Place::kCalledIfThen, Place::kIfThenElement}) {
+        for (const std::u16string& condition :
+             {Condition(u"`copy_any 3", u"<", u"5") + u" , `pop , 0", Condition(u"`copy_any 3", u">", u"5") + u" , `pop , 1",
+              u"`go_end " + Condition(u"`copy_any 3", u"<", u"5") + u" , 0"}) {
+            for (const Values& below : std::vector<Values>{{{'i', 4}}, {{'i', 6}}}) {
+                RunPick(Narrow(condition) + " " + Named(below) + " place " + std::to_string(static_cast<int>(place)),
+                        place, condition, u"", below);
+            }
+        }
+    }
+    // `( 3 < 5 ) , pop , 0` does not hold: the other branch (0) each time.
+    const PathOutcome values = RunPick("values", Place::kCalledIfThen, Condition(u"`copy_any 3", u"<", u"5") + u" , `pop , 0",
+                                       u"", {{'i', 3}});
+    EXPECT_EQ(values.shortStack, "3 0 3 0 3 0 3 0 3 0 3 0");
 }

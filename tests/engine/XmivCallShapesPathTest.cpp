@@ -256,3 +256,95 @@ TEST(MivXmivCallShapes, BodiesOfOneOperation) {
                  nullptr}},
                true);
 }
+
+// Functions whose body begins with an `if` whose branch returns a value at
+// once (a recursion's base case), answered with no dictionary and no frame
+// where the condition holds (and through their frames where it does not or
+// where anything else is met): a parameter or a number returned, each
+// comparison, operands of both orders, parameters of the same name, values
+// that are no INT, names of the call's own entries, the library's `if` and
+// exitdo redefined or hidden between calls, a recursion near the nesting
+// bound, a debugger attached midway.
+TEST(MivXmivCallShapes, BodiesThatReturnAtOnce) {
+    ExpectSame({
+        {"fib, a parameter returned",
+         {"X:fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
+          " r := fib(12) ; r ;"},
+         "144"},
+        {"a number returned, each comparison, the number first",
+         {"X:a := fnt: (n) { if (n = 0) then { 7 ; exitdo ; } endif ; (a((n - 1)) + 1) ; } ;"
+          " b := fnt: (n) { if (3 >= n) then { -1 ; exitdo ; } endif ; (b((n - 1)) * 2) ; } ;"
+          " c := fnt: (n) { if (n <> 9) then { n ; exitdo ; } endif ; 99 ; } ;"
+          " d := fnt: (n) { if (n > 5) then { n ; exitdo ; } endif ; d((n + 2)) ; } ;"
+          " e := fnt: (n) { if (n <= 1) then { 1 ; exitdo ; } endif ; (n * e((n - 1))) ; } ;"
+          " s := 0 ; do i from 0 to 6 { s := (s + a(i) + b(i) + c(i) + d(i) + e(i)) ; } ; s ; c(9) ;"},
+         nullptr},
+        {"two parameters compared, the second returned; the same name twice",
+         {"X:g := fnt: (x y) { if (x < y) then { y ; exitdo ; } endif ; g(y (x + 1)) ; } ;"
+          " h := fnt: (n n) { if (n = 1) then { n ; exitdo ; } endif ; 0 ; } ;"
+          " do i from 1 to 2 { a := g(5 2) ; b := g(1 9) ; c := h(1 2) ; d := h(2 1) ; } ; a ; b ; c ; d ;"},
+         nullptr},
+        {"values that are no INT, a global in the condition",
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; k := 3 ;"
+          " q := fnt: (n) { if (n < k) then { n ; exitdo ; } endif ; 6 ; } ;"
+          " k := fnt: (a b) { if (a < 2) then { b ; exitdo ; } endif ; 5 ; } ;"
+          " do i from 1 to 2 { a := f(1.5) ; b := f(\"a\") ; c := f(1) ; d := q(1) ; e := q(4) ; g := f(2.5) ;"
+          " h := k(1 \"t\") ; l := k(1 [ 3 ]) ; m := k(1 2.5) ; o := k(1 k) ; } ; a ; b ; c ; d ; e ; g ; h ; l ; m ;"},
+         nullptr},
+        {"a branch of more than the value, an else branch",
+         {"X:f := fnt: (n) { if (n < 2) then { t := n ; t ; exitdo ; } endif ; 5 ; } ;"
+          " g := fnt: (n) { if (n < 2) then { n ; exitdo ; } else { 8 ; } endif ; 5 ; } ;"
+          " do i from 0 to 3 { x := f(i) ; y := g(i) ; } ; x ; y ; f(1) ; g(1) ;"},
+         nullptr},
+        {"parameters renamed as the library's exitdo and if between calls",
+         {"X:f := fnt: (p) { if (1 < 2) then { 3 ; exitdo ; } endif ; 5 ; } ; s := 0 ;"
+          " do i from 0 to 2 { s := ((s * 10) + f(i)) ; } ; s ;",
+          "X:g := fnt: (p) { if (1 < 2) then { 3 ; exitdo ; } endif ; 5 ; } ; h := fnt: (p) { if (1 < 2) then { 3 ;"
+          " exitdo ; } endif ; 5 ; } ;",
+          "X:s := 0 ; do i from 0 to 2 { s := ((s * 100) + ((g(i) * 10) + h(i))) ; } ; s ;",
+          "g ; 1 ; get ; \"@:~ExitDo\" ; 1 ; put ; pop ; pop ; h ; 1 ; get ; \"@:_If\" ; 1 ; put ; pop ; pop ;",
+          "X:s := 0 ; do i from 0 to 2 { s := ((s * 100) + ((g(i) * 10) + h(i))) ; } ; s ;"},
+         "333 333333 555555"},
+        {"exitdo redefined between calls",
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; do i from 0 to 3 { x := f(i) ; } ;",
+          "@:~ExitDo := { 3 } ;", "X:s := 0 ; do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;"},
+         "5555"},
+        {"if hidden by a global between calls",
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; do i from 0 to 3 { x := f(i) ; } ;",
+          "@:_If := { `pop , 2 } ;", "X:s := 0 ; do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;"},
+         nullptr},
+        {"the branch changed in place between calls",
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; s := 0 ;"
+          " do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;",
+          "f ; 2 ; get ; 1 ; get ; 2 ; get ; 7 ; 1 ; put ; pop ; pop ; pop ; pop ;",
+          "X:s := 0 ; do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;"},
+         "155 7755"},
+        {"the condition changed in place between calls",
+         {"X:f := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; 5 ; } ; s := 0 ;"
+          " do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ;",
+          "f ; 2 ; get ; 1 ; get ; 1 ; get ; 1 ; 2 ; put ; pop ; pop ; pop ; pop ;",
+          "X:s := 0 ; do i from 0 to 3 { s := ((s * 10) + f(i)) ; } ; s ;"},
+         "555"},
+    });
+    // At a nesting bound set (the native bound meets the general path at
+    // fewer calls): every depth near a leaf's room.
+    for (int32_t depth = 20; depth <= 60; ++depth)
+        ExpectSameCases({{"recursions at the bound",
+                          {"X:r := fnt: (m) { if (m = 0) then { 0 ; exitdo ; } endif ; (r((m - 1)) + 1) ; } ;"
+                           " fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
+                           " x := r(2) ; y := fib(6) ; z := r(40) ;"},
+                          nullptr}},
+                        depth);
+}
+
+TEST(MivXmivCallShapes, ReturnAtOnceDebuggerAttachedMidway) {
+    ExpectSame(
+        {
+            {"in a recursion whose base case returns at once",
+             {"X:fib := fnt: (n) { if (n < 2) then { n ; exitdo ; } endif ;"
+              " if (n = 4) then { custom 9105 ; } endif ; (fib((n - 1)) + fib((n - 2))) ; } ;"
+              " main := fnt: () { s := 0 ; do i from 1 to 7 { s := (s + fib(i)) ; } ; s ; } ;"},
+             nullptr},
+        },
+        true);
+}

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,6 +114,53 @@ TEST_F(NamedPipe, AScriptOrASourceReadFromAPipeIsReadToItsEnd) {
     // read, as before.
     EXPECT_EQ(RunWithInput("RunXMIV", {"NO_EXIT_MSG", "LOG_FILE=run.log", "SCRIPTS=/dev/stdin"}, ""), 1);
     EXPECT_NE(Get("err.txt").find("cannot be read"), std::string::npos) << Get("err.txt");
+}
+
+
+// A device that has no size but gives bytes without end (zeros, random
+// bytes) is a file that cannot be read, as a script, a source or an
+// inclusion; it had run as an empty script. The null device, which ends at
+// once, still reads as an empty file.
+class DeviceInput : public NamedPipe {};
+
+TEST_F(DeviceInput, ADeviceThatGivesBytesWithoutEndCannotBeRead) {
+    Put("includes.xmiv",
+        "[*::10XMIV-SOURCE-V1::*]\n::include \"/dev/zero\"\ncustom 157 \"after the inclusion\\n\" ;\n");
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"RunXMIV", {"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=run.log", "SCRIPTS=/dev/zero"}},
+        {"RunXMIV", {"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=run.log", "SCRIPTS=/dev/urandom"}},
+        {"RunXMIV", {"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=run.log", "SCRIPTS=includes.xmiv"}},
+        {"XMIVCompiler",
+         {"BINARY", "SRC_FILES=/dev/zero", "OUT_FILE=out.bmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"}},
+        {"XMIVCompiler",
+         {"BINARY", "SRC_FILES=/dev/urandom", "OUT_FILE=out.bmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"}},
+    };
+    for (const Case& c : cases) {
+        std::string line = c.program;
+        for (const std::string& a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
+        std::remove(Native("run.log").c_str());
+        const xmivtest::ProcessResult r = xmivtest::RunProgramWithEnvironment(
+            xmivtest::BinDir() + "/" + c.program, c.args, Dir(), Env());
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("after the inclusion"), std::string::npos) << r.out;
+        EXPECT_FALSE(Has("out.bmiv"));
+    }
+    // The null device: an empty script and an empty source, as before.
+    xmivtest::ProcessResult r = xmivtest::RunProgramWithEnvironment(
+        xmivtest::BinDir() + "/RunXMIV",
+        {"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=run.log", "SCRIPTS=/dev/null"}, Dir(), Env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = xmivtest::RunProgramWithEnvironment(
+        xmivtest::BinDir() + "/XMIVCompiler",
+        {"BINARY", "SRC_FILES=/dev/null", "OUT_FILE=out.bmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"}, Dir(),
+        Env());
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

@@ -148,6 +148,24 @@ TEST_F(PlainUse, LibraryWithANegativeInterfaceVersionIsRefused) {
     EXPECT_TRUE(Contains(Log(), "interface version -1 is not valid")) << Log();
 }
 
+TEST_F(PlainUse, LibraryNamedWithBackslashesIsLoaded) {
+    const std::string library = TestLibrary();
+    if (library.empty() || access(library.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "the test library was not built";
+    // A "\\" in a script's library path separates folders, as in every
+    // other path a script names (the name had gone to the loader as it was,
+    // which found no such file).
+    std::string backslashed;
+    for (char c : library) backslashed += c == '/' ? std::string("\\\\") : std::string(1, c);
+    Put("work/lib.miv",
+        "say := { `custom 157 };\n"
+        "num := { `start_op , `swap , \" \" , `swap , `end_op `&add , `say };\n"
+        "custom 163 \"\" \"" + backslashed + "\";\nnum;\n");
+    const ProcessResult r = Run({"NO_EXIT_MSG", "SCRIPTS=lib.miv"});
+    EXPECT_EQ(r.out, "1 ") << r.err << Log();
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(PlainUse, AboutBoxShowsTheSystemItRunsOn) {
     utsname names{};
     ASSERT_EQ(uname(&names), 0);

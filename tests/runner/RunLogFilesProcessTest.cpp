@@ -116,11 +116,21 @@ TEST_F(RunLogFiles, ALogThatIsNoOrdinaryFileIsRefusedAtOnce) {
 }
 
 TEST_F(RunLogFiles, ALogThatIsAFileTheRunReadsIsRefused) {
-    // A LOG_FILE= naming a script of the run (listed or the loader's
-    // argument) or its folder-list file would get the entries
-    // appended to it: error 11 names it, the entries go to the default
-    // place, and the file stays as it was.
+    // A LOG_FILE= naming a script of the run (listed, the loader's
+    // argument, a file a script includes, a script that command 162 ran)
+    // or its folder-list file would get the entries appended to it: error
+    // 11 names it, the entries go to the default place, and the file stays
+    // as it was.
     Put("work/dirs.txt", "* folders\n");
+    Put("work/including.xmiv",
+        "[*::10XMIV-SOURCE-V1::*]\n::include \"part.xmiv\"\ncustom 17 196611 ;\n");
+    Put("work/part.xmiv", "custom 157 \"part\\n\" ;\n");
+    ASSERT_EQ(mkdir(Native("work/lib").c_str(), 0700), 0);
+    Put("work/lib/found.xmiv", "custom 157 \"found\\n\" ;\n");
+    Put("work/libdirs.txt", "lib\n");
+    Put("work/including-found.xmiv",
+        "[*::10XMIV-SOURCE-V1::*]\n::include \"found.xmiv\"\ncustom 17 196611 ;\n");
+    Put("work/runs.miv", "custom 162 \"hello.miv\" ;\ncustom 17 196611 ;\n");
     struct Case {
         std::vector<std::string> args;
         const char* file;
@@ -131,6 +141,11 @@ TEST_F(RunLogFiles, ALogThatIsAFileTheRunReadsIsRefused) {
         {{"NO_LOADER", "LOG_FILE=dirs.txt", "INC_DIRS=dirs.txt", "SCRIPTS=runtime.miv"},
          "dirs.txt"},
         {{"runtime.miv", "LOG_FILE=runtime.miv"}, "runtime.miv"},
+        {{"NO_LOADER", "LOG_FILE=part.xmiv", "SCRIPTS=including.xmiv"}, "part.xmiv"},
+        {{"NO_LOADER", "LOG_FILE=lib/found.xmiv", "INC_DIRS=libdirs.txt",
+          "SCRIPTS=including-found.xmiv"},
+         "lib/found.xmiv"},
+        {{"NO_LOADER", "LOG_FILE=hello.miv", "SCRIPTS=runs.miv"}, "hello.miv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);

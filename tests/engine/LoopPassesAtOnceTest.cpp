@@ -1,0 +1,197 @@
+// Loop bodies made only of operations, IF_THEN over a list of one pair (or
+// a pair and the other branch) and POP, whose passes run one after the
+// other without the execution loop's dispatch (RunPassesAtOnce), against
+// the general paths (a silent debugger attached; tests/engine/PathCompare.h):
+// the same codes, stacks, dictionaries, failed objects and what a debugger
+// attached midway is told. A procedure p holding the loop is called six
+// times through a body (its forms are made at the second call), at several
+// nesting bounds. The cases meet every way out of those passes: the loop's
+// end (counts, ranges, the 32-bit edge, a BREAK), branches that run as
+// frames, fail, push a dictionary with a new entry of a name the loop uses,
+// make a name a decimal or a text, switch the current stack or attach a
+// debugger, operations that cannot run at once (a division by 0, the
+// stack's storage block filled), the counter's POP over a text, and
+// changes made between calls.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using Codes = std::vector<mivResult>;
+
+constexpr uint32_t kAttach = 9741;  // the midway debugger attached from here on
+
+struct Case {
+    std::u16string name;    // (as the name of the case)
+    std::u16string setup;   // MIV text compiled first (defines p and its names)
+    std::u16string change;  // compiled before the fourth call ("" for none)
+};
+
+std::string Narrowed(const std::u16string& text) { return Narrow(text); }
+
+PathOutcome RunCase(const Case& c, int32_t bound = 0) {
+    return CompareOnBothPaths(Narrowed(c.name) + (bound > 0 ? " (bound " + std::to_string(bound) + ")" : ""),
+                              [&c, bound](HookedInterpreter& in, Codes& codes) {
+                                  DefineMidwayAttach(in, kAttach);
+                                  mivCompileContext context;
+                                  context.SetInterpreter(&in);
+                                  CompileText(context, u"defr := { `set_cur_act 4 }; call := { `p }; zero := 0; " + c.setup);
+                                  if (bound > 0) in.SetMaxDepth(bound);
+                                  for (int run = 0; run < 6; ++run) {
+                                      if (run == 3 && !c.change.empty()) CompileText(context, c.change);
+                                      codes.push_back(Cmd(u"call").Execute(in));
+                                  }
+                              });
+}
+
+void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases)
+        for (const int32_t bound : {0, 3, 4, 5, 6, 7, 8, 9}) RunCase(c, bound);
+}
+
+// `p := { names := 0 ... , loop }`: the names set at each call.
+std::u16string P(const std::u16string& names, const std::u16string& loop) {
+    return u"p := { " + names + u" " + loop + u" };";
+}
+const std::u16string kXY = u"`x `:= 0 , `y `:= 0 ,";
+
+}  // namespace
+
+// The shapes of the counted-loop benchmarks and their kin, each loop
+// command with such a body.
+TEST(MivLoopPassesAtOnce, LoopsOfEveryCommand) {
+    RunCases({
+        {u"the counter added, then popped",
+         P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `pop } 1 1 10"), u""},
+        {u"two assignments and the counter popped",
+         P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `y `:= `( `y `+ 1 `) , `pop } 1 1 10"), u""},
+        {u"a step down", P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `- `x `) , `pop } 10 -3 -5"), u""},
+        {u"the 32-bit edge",
+         P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `pop } 2147483640 2 2147483647"), u""},
+        {u"one pass", P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `pop } 4 1 4"), u""},
+        {u"the counter popped first",
+         P(kXY, u"`do_for defr { `pop , `x `:= `( `x `+ 1 `) } 1 1 10"), u""},
+        {u"a result left on the stack",
+         P(kXY, u"`do_for defr { `( `copy_any 3 `* 2 `) , `x `:= `( `x `+ 1 `) , `pop } 1 1 6"), u""},
+        {u"a repeat ended by a break",
+         P(kXY, u"`do_repeat defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `>= 10 `) } , { `break } ] }"), u""},
+        {u"a repeat with the break in the middle",
+         P(kXY, u"`do_repeat defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `>= 10 `) } , { `break } ] , "
+                u"`y `:= `( `y `+ 2 `) }"),
+         u""},
+        {u"a branch taken in every pass",
+         P(kXY, u"`do_for defr { `if_then [ { `( `copy_any 3 `> 0 `) } , { `y `:= `( `y `+ 1 `) } ] , `pop } 1 1 10"),
+         u""},
+        {u"a branch taken in some passes",
+         P(kXY, u"`do_for defr { `if_then [ { `( `copy_any 3 `> 4 `) } , { `y `:= `( `y `+ `x `) } ] , "
+                u"`x `:= `( `x `+ 1 `) , `pop } 1 1 10"),
+         u""},
+        {u"the other branch",
+         P(kXY, u"`do_loops defr { `if_then [ { `( `x `< 5 `) } , { `y `:= `( `y `+ 1 `) } , "
+                u"{ `y `:= `( `y `+ 100 `) } ] , `x `:= `( `x `+ 1 `) } 10"),
+         u""},
+        {u"the running value on the stack",
+         u"p := { 0 , `do_repeat defr { `start_op , `swap , 1 , `end_op `&add , "
+         u"`if_then [ { `copy_top , `start_op , `swap , 10 , `end_op `&less_eq } , { `break } ] } };",
+         u""},
+        {u"a while", P(kXY, u"`do_while defr { `x `:= `( `x `+ 1 `) , `y `:= `( `y `+ 2 `) } defr { `( `x `< 10 `) }"), u""},
+        {u"an until", P(kXY, u"`do_until defr { `x `:= `( `x `+ 1 `) , `y `:= `( `y `+ 2 `) } defr { `( `x `> 10 `) }"), u""},
+        {u"over numbers", P(kXY, u"`do_with defr { `x `:= `( `copy_any 3 `+ `x `) , `pop } [ 1 2 3 4 ]"), u""},
+        {u"over texts", P(kXY, u"`do_with defr { `x `:= `( `x `+ 1 `) , `pop } [ \"a\" \"b\" \"c\" ]"), u""},
+        {u"over numbers and texts", P(kXY, u"`do_with defr { `x `:= `( `x `+ 1 `) , `pop } [ 1 \"b\" 3 \"d\" 5 ]"), u""},
+    });
+    // The values themselves (the last call's).
+    const PathOutcome sum = RunCase({u"values", P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , "
+                                                       u"`y `:= `( `y `+ 1 `) , `pop } 1 1 10 , `x , `y"),
+                                     u""});
+    EXPECT_EQ(sum.codes, Codes(6, mivRC::SUCCESS));
+    EXPECT_EQ(sum.shortStack.substr(sum.shortStack.size() - 5), "55 10");
+    const PathOutcome mid = RunCase({u"values", P(kXY, u"`do_repeat defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `>= 10 `) } , "
+                                                       u"{ `break } ] , `y `:= `( `y `+ 2 `) } , `( `x `+ `y `)"),
+                                     u""});
+    EXPECT_EQ(mid.shortStack.substr(mid.shortStack.size() - 2), "28");
+}
+
+// Passes left for the frame's steps and taken up again: branches that run
+// as frames or fail, names redefined inside the loop, the current stack
+// switched, a debugger attached, operations that cannot run at once, and
+// changes between calls.
+TEST(MivLoopPassesAtOnce, WaysOutAndBack) {
+    const std::u16string redefine = u"`new_dict \"more\" 4 , `x `:= 100";
+    RunCases({
+        {u"a branch of two statements",
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 3 `) } , "
+                u"{ `y `:= `( `y `+ 1 `) , `y `:= `( `y `+ 10 `) } ] } 8"),
+         u""},
+        {u"a branch that fails",
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 3 `) } , "
+                u"{ `y `:= `( 1 `/ `zero `) } ] } 8"),
+         u""},
+        {u"a division by 0 in a later pass",
+         P(u"`x `:= 3 , `y `:= 0 ,", u"`do_loops defr { `x `:= `( `x `- 1 `) , `y `:= `( 6 `/ `x `) } 5"), u""},
+        {u"x in a new dictionary from a branch",
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 3 `) } , { " + redefine +
+                    u" } ] , `y `:= `( `y `+ `x `) } 8"),
+         u""},
+        {u"the condition's name in a new dictionary",
+         P(kXY, u"`do_repeat defr { `y `:= `( `y `+ 1 `) , `if_then [ { `( `x `> 50 `) } , { `break } ] , "
+                u"`x `:= `( `x `+ 1 `) , `if_then [ { `( `y `> 4 `) } , { " + redefine + u" } ] }"),
+         u""},
+        {u"x made a decimal in a branch",
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `y `> 2 `) } , { `x `:= 0.5 } ] , "
+                u"`y `:= `( `y `+ 1 `) } 6"),
+         u""},
+        {u"x made a text in a branch",
+         P(kXY, u"`do_loops defr { `y `:= `( `y `+ 1 `) , `if_then [ { `( `y `> 2 `) } , { `x `:= \"t\" } ] , "
+                u"`x `:= `( `x `+ 1 `) } 6"),
+         u""},
+        {u"the dictionary stack made current in a branch",
+         P(kXY, u"`do_for defr { `if_then [ { `( `copy_any 3 `> 3 `) } , { `set_stack 3 } ] , "
+                u"`x `:= `( `x `+ 1 `) , `pop } 1 1 6 , `set_stack 1"),
+         u""},
+        {u"the dictionary stack current for a while in a branch",
+         P(kXY, u"`do_for defr { `if_then [ { `( `copy_any 3 `> 3 `) } , { `new_dict \"t\" 2 , `set_stack 3 , `pop , "
+                u"`set_stack 1 } ] , `x `:= `( `x `+ 1 `) , `pop } 1 1 6"),
+         u""},
+        // From the second pass on the POP works on the dictionary stack.
+        {u"a pass begun with the dictionary stack current",
+         P(u"`x `:= 5 , 0 , 0 , 0 , `new_dict \"a\" 2 , `new_dict \"b\" 2 , `new_dict \"c\" 2 ,",
+           u"`do_loops defr { `pop , `if_then [ { `( `x `> 2 `) } , { `set_stack 3 } ] } 3 , `set_stack 1"),
+         u""},
+        {u"the debugger attached in a branch",
+         P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `if_then [ { `( `x `> 10 `) } , { `attach } ] , "
+                u"`pop } 1 1 10"),
+         u""},
+        {u"the stack's block filled",
+         P(kXY, u"`do_loops defr { `( `x `+ 1 `) , `x `:= `( `x `+ 1 `) } 150"), u""},
+        {u"the counter under a text",
+         P(kXY, u"`do_for defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 3 `) } , { `pop , \"t\" } ] , "
+                u"`pop } 1 1 6"),
+         u""},
+        // A body of steps a pass runs at once, run by name and as a branch
+        // as well as a loop's body (its first step then stands for the
+        // passes).
+        {u"the body also run by name and as a branch",
+         u"q := { `x `:= `( `x `+ 1 `) , `y `:= `( `y `+ 2 `) }; " +
+             P(kXY, u"`q , `do_loops `q 4 , `q , `if_then [ { `( `x `> 2 `) } , `q ] , `q"),
+         u""},
+        {u"x redefined between calls",
+         u"x := 0; " + P(u"`y `:= 0 ,", u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 3 `) } , "
+                          u"{ `y `:= `( `y `+ 1 `) } ] } 5"),
+         u"x := 0.5;"},
+        {u"p redefined between calls",
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `y `:= `( `y `+ 2 `) } 5"),
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 2 `) } , { `y `:= `( `y `+ 5 `) } ] } 5")},
+        {u"the debugger attached between calls",
+         P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `pop } 1 1 10"), u"attach;"},
+    });
+}
