@@ -3538,7 +3538,13 @@ constexpr int32_t kPassSteps = 16;
                 // (The stack has no cursor: TopRun gives what InPlaceRun
                 // gives.)
                 mivObject* const top = objects.TopRun(1);
-                if (top == nullptr || top->HasPayload()) return p->index;
+                if (top == nullptr) return p->index;
+                if (top->HasPayload()) [[unlikely]] {
+                    // A sequence another reference keeps (see
+                    // DropKeptSequence: nothing runs).
+                    if (!DropKeptSequence(objects, top)) return p->index;
+                    continue;
+                }
                 if (p + 1 == end) {
                     // The pass's end with the POP (else the frame pops).
                     if (!NextPassOverTop(frame, top, true, objects)) return p->index;
