@@ -1614,13 +1614,12 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
 // The five elements done; 0, with nothing changed, for any other operator,
 // name or data, and for a top that is a MARK 0 (END_OP folds that another
 // way).
-[[gnu::noinline]] int32_t AppendTopToNamed(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held,
-                                           mivObjectStack& objects, mivObject& top) {
-    if (e[3].GetUInt() != mivOp::ADD || e[2].GetType() != mivType::CMD ||
+// `entry`: the entry the name stands for (null for none).
+[[gnu::noinline]] int32_t AppendTopToNamed(const mivObject* e, const mivDictEntry* entry, mivObjectStack& objects,
+                                           mivObject& top) {
+    if (entry == nullptr || e[3].GetUInt() != mivOp::ADD || e[2].GetType() != mivType::CMD ||
         (top.GetType() == mivType::MARK && top.GetUInt() == 0))
         return 0;
-    const mivDictEntry* entry = NamedEntry(e[2], interpreter, held + 2);
-    if (entry == nullptr) return 0;
     const mivObject& data = entry->object;
     if (data.GetType() != mivType::SEQ || data.QueryAction() != mivAction::POBSTK || data.GetSequence() == nullptr)
         return 0;
@@ -1645,8 +1644,9 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
         return 0;
     mivObject* top = objects.InPlaceRun<true>(1);
     if (top == nullptr) return 0;
-    const mivObject* operand = OperandValue(e[2], interpreter, held + 2);
-    if (operand == nullptr) return AppendTopToNamed(e, interpreter, held, objects, *top);
+    mivDictEntry* named = nullptr;
+    const mivObject* operand = OperandValue(e[2], interpreter, named, held + 2);
+    if (operand == nullptr) return AppendTopToNamed(e, named, objects, *top);
     uint8_t type;
     uint64_t raw;
     // The operand is pushed above the old top: it is the fold's top.
@@ -3248,6 +3248,49 @@ void FindElements(mivBodyFrame& frame) {
     return true;
 }
 
+// After FoldNextElement, for a body that is that fold alone (its pass ends
+// there): the passes over the elements after it folded here one after the
+// other, as long as each element folds with the top at once (the loop's
+// end, any other element or fold goes back to the caller with the passes
+// done so far). Nothing runs between these passes, so what
+// FoldNextElement saw (the levels, the stacks, the top's place and room,
+// the body's form, the debug slot) holds for each of them.
+[[gnu::noinline]] void FoldNextElements(mivControl& c, const mivBodyFrame& frame, mivObjectStack& objects) {
+    assert(frame.count == kFoldPairElements);
+    const mivSequence& list = *c.other.GetSequence();
+    const uint32_t op = frame.first[4].GetUInt();
+    mivObject* const top = objects.InPlaceRun<true>(1);
+    assert(top != nullptr && objects.RoomOnTop() != 0);
+    while (c.counter + 1 < c.end) {
+        const mivObject* element = list.At(static_cast<int32_t>(c.counter + 1));
+        if (element == nullptr) return;
+        uint8_t type;
+        uint64_t raw;
+        // (Only INT and DEC fold here: an element that owns something goes
+        // back as well.)
+        if (!mivFoldValues(op, *element, *top, type, raw)) return;
+        mivObject::MakePlainAt(top, type, raw);
+        objects.NoteTopReplaced();
+        ++c.counter;
+    }
+}
+
+// POP of a sequence or body on top of the object stack (`top`, where the
+// caller has seen it, in-place work allowed) that another reference keeps
+// (a list pushed from a name, an append's result): its count taken down
+// where it lies, as the command releases it (nothing is destroyed, so
+// nothing runs and the names kept stay valid). False, with nothing
+// changed, for anything else.
+[[gnu::noinline]] bool DropKeptSequence(mivObjectStack& objects, mivObject* top) {
+    const uint8_t type = top->GetType();
+    if ((type != mivType::SEQ && type != mivType::PROC) || top->GetSequence() == nullptr ||
+        top->GetSequence()->GetRefCount() < 2)
+        return false;
+    objects.PopInPlace(1);
+    top->Clear();  // (the bytes are still in the slot)
+    return true;
+}
+
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
 // ended with SUCCESS, when it runs the same body again: the step's own work
 // done at once (DO_FOR's counter moved on and pushed, DO_LOOPS's count,
@@ -3291,6 +3334,7 @@ template <bool formHolds>
             if (!PushElementCopy(*element, objects)) return -1;
         } else if (formHolds && FoldNextElement(*frame, *element, interpreter, objects, room)) {
             ++c.counter;
+            if (frame->count == kFoldPairElements) FoldNextElements(c, *frame, objects);
             return kFoldPairElements;
         } else if (objects.TryPushPlainCopy<true>(*element) == nullptr) {
             return -1;
@@ -3546,7 +3590,13 @@ constexpr int32_t kPassSteps = 16;
                 // (The stack has no cursor: TopRun gives what InPlaceRun
                 // gives.)
                 mivObject* const top = objects.TopRun(1);
-                if (top == nullptr || top->HasPayload()) return p->index;
+                if (top == nullptr) return p->index;
+                if (top->HasPayload()) [[unlikely]] {
+                    // A sequence another reference keeps (see
+                    // DropKeptSequence: nothing runs).
+                    if (!DropKeptSequence(objects, top)) return p->index;
+                    continue;
+                }
                 if (p + 1 == end) {
                     // The pass's end with the POP (else the frame pops).
                     if (!NextPassOverTop(frame, top, true, objects)) return p->index;
@@ -4548,6 +4598,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 DropText(objects);
                                 continue;
                             }
+                            if (&current == &objects && DropKeptSequence(objects, top)) continue;
                         }
                     }
                     goto command;

@@ -500,6 +500,18 @@ namespace {
         in.DropTopDictionary();
         return mivRC::SUCCESS;
     }
+    // A sequence or body that another reference keeps (a list pushed from a
+    // name, an append's result): its count taken down where it lies, as the
+    // general pop releases it (nothing is destroyed, so nothing else runs).
+    if (&stack != &in.GetDictStack()) {
+        if (mivObject* top = stack.InPlaceRun(1);
+            top != nullptr && (top->GetType() == mivType::SEQ || top->GetType() == mivType::PROC) &&
+            top->GetSequence() != nullptr && top->GetSequence()->GetRefCount() > 1) {
+            stack.PopInPlace(1);
+            top->Clear();  // (the bytes are still in the slot)
+            return mivRC::SUCCESS;
+        }
+    }
     return DropGeneral(stack);
 }
 [[nodiscard]] mivResult Intrinsic_SWAP(mivInterpreter& in) {

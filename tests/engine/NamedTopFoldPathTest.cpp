@@ -12,6 +12,7 @@
 // loop and between runs; a debugger is attached inside the loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ PathOutcome RunNamed(const NamedCase& c) {
         };
         Define(in, u"redefine", Exe(kRedefine));
         Define(in, u"renew", Exe(kRenew));
+        Define(in, u"q", AsData(Proc(Int(1), Int(2))));
         mivCompileContext context;
         context.SetInterpreter(&in);
         CompileText(context, u"defr := { `set_cur_act 4 };" + c.names + u"run := { `do_for defr { " + c.body +
@@ -69,6 +71,8 @@ TEST(MivNamedTopFold, FoldsWithANamesDataAgree) {
         {"appends through a second name", u"s := [ 1 ]; t := s;", u"`start_op , `swap , `t , `end_op `&add , `pop",
          u""},
         {"a number", u"s := 5;", u"`start_op , `swap , `s , `end_op `&add", u"s := 7;"},
+        {"a number subtracted", u"s := 5;", u"`start_op , `swap , `s , `end_op `&sub", u"s := 2;"},
+        {"a number given inside the loop", u"s := 5;", u"`start_op , `swap , `s , `end_op `&sub , `redefine", u""},
         {"a decimal", u"s := 2.5;", u"`start_op , `swap , `s , `end_op `&mult", u""},
         {"a text", u"s := \"x\";", u"`start_op , `swap , `s , `end_op `&add", u""},
         {"a body", u"s := { 3 };", u"`start_op , `swap , `s , `end_op `&add", u""},
@@ -98,6 +102,50 @@ TEST(MivNamedTopFold, AppendsLeaveTheElements) {
         CompileText(context, u"s;");
     });
     EXPECT_EQ(out.shortStack, "[0 1 2 3 4 1 2 3 4 1 2 3 4]");
+}
+
+// POP of a sequence or body that another reference keeps (released where
+// it lies) and of one that is the last reference (the general way).
+TEST(MivNamedTopFold, PopsOfKeptSequencesAgree) {
+    const NamedCase cases[] = {
+        {"a list pushed from a name", u"s := [ 1 , \"x\" ];", u"`s , `pop", u""},
+        {"a body pushed from a name", u"", u"`q , `pop", u""},
+        {"a list of its own", u"", u"`[ 1 `] , `pop", u""},
+        {"the last reference", u"s := [ 1 ];", u"`s , `renew , `pop", u""},
+        {"a debugger attached inside the loop", u"s := [ 1 ];", u"`s , `pop",
+         u"run := { `do_for defr { `s , `attach , `pop } 1 1 6 };"},
+    };
+    for (const NamedCase& c : cases) {
+        const PathOutcome out = RunNamed(c);
+        if (c.again.find(u"attach") != std::u16string::npos) {
+            // The debugger is told of each pop once it is there.
+            EXPECT_EQ(std::count(out.trace.begin(), out.trace.end(), "pull [1]"), 18) << c.name;
+        }
+    }
+}
+
+// A condition over a copy of the top and a name (`copy_top , start_op ,
+// swap , s , end_op &less`), now one step over a name too: the name holds
+// numbers, decimals, texts, lists, a body or nothing, and is defined again
+// inside the loop and between runs.
+TEST(MivNamedTopFold, ConditionsOnANameAgree) {
+    const std::u16string kCount =
+        u"`if_then [ { `copy_top , `start_op , `swap , `s , `end_op `&less } , { `n `:= `( `n `+ 1 `) } ] , `pop";
+    const std::u16string kElse = u"`if_then [ { `copy_top , `start_op , `swap , `s , `end_op `&great_eq } , "
+                                 u"{ `n `:= `( `n `+ 1 `) } , { `n `:= `( `n `+ 10 `) } ] , `pop";
+    const NamedCase cases[] = {
+        {"a number", u"n := 0; s := 3;", kCount, u"s := 5;"},
+        {"a number, the other branch", u"n := 0; s := 3;", kElse, u"s := -1;"},
+        {"a decimal", u"n := 0; s := 2.5;", kCount, u""},
+        {"a text", u"n := 0; s := \"x\";", kCount, u"s := 4;"},
+        {"a list", u"n := 0; s := [ 1 ];", kCount, u""},
+        {"a body", u"n := 0; s := { 4 };", kCount, u""},
+        {"no such name", u"n := 0;", kCount, u"s := 2;"},
+        {"the name given a number inside the loop", u"n := 0; s := 3;", kCount + u" , `redefine", u""},
+        {"a debugger attached inside the loop", u"n := 0; s := 3;", kCount,
+         u"run := { `do_for defr { " + kCount + u" , `attach } 1 1 6 };"},
+    };
+    for (const NamedCase& c : cases) RunNamed(c);
 }
 
 }  // namespace
