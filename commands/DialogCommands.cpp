@@ -25,6 +25,7 @@
 #include "foundation/StringList.h"
 #include "foundation/TextBuffer.h"
 #include "platform/DialogResource.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -157,10 +158,10 @@ int32_t SelectString(Window& w, int32_t start, const plat::String& text) {
 
 // Adds the names that match a path with wildcards: files unless only
 // folders are asked for, folders as "[name]" with DDL_DIRECTORY. The index
-// of the last name added, or -1.
+// of the last name added, or -1. A "\" in the path is read as "/".
 int32_t AddDirectory(Window& w, uint32_t attributes, const plat::String& path) {
     namespace fs = std::filesystem;
-    const std::string full = path.ToUtf8();
+    const std::string full = plat::PathToNative(path);
     const size_t slash = full.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : full.substr(0, slash));
     const std::string pattern = slash == std::string::npos ? full : full.substr(slash + 1);

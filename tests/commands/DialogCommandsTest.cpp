@@ -2,6 +2,7 @@
 // here (both forms), run through the recording window back end with
 // scripted steps; the handlers are procedures that call back into the test
 // (host callback 165), so each sees exactly what a script handler sees.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -585,6 +586,16 @@ TEST_F(DialogTest, DirectoryListingsInComboAndListBoxes) {
     ASSERT_EQ(Control(handle, kCombo, 606, Seq()), mivRC::SUCCESS);
     EXPECT_EQ(ControlInt(handle, kCombo, 607, Seq(Int(0x8010), Str(pattern.View()))), 0);
     EXPECT_EQ(ControlInt(handle, kCombo, 10, IntSeq({0x146, 0, 0})), 1);
+    // A "\" in the path is read as "/", in the folder's part and before the last one.
+    ASSERT_EQ(Control(handle, kList, 706, Seq()), mivRC::SUCCESS);
+    std::string backslashed = temp.Dir() + "\\*.txt";
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    const plat::String backslashPattern = plat::String::FromUtf8(backslashed);
+    EXPECT_EQ(ControlInt(handle, kList, 707, Seq(Int(0), Str(backslashPattern.View()))), 1);
+    EXPECT_EQ(ControlInt(handle, kList, 703, Seq(Int(-1), Str(u"b.txt"))), 1);
+    ASSERT_EQ(Control(handle, kCombo, 606, Seq()), mivRC::SUCCESS);
+    EXPECT_EQ(ControlInt(handle, kCombo, 607, Seq(Int(0x8010), Str(backslashPattern.View()))), 0);
+    EXPECT_GE(ControlInt(handle, kCombo, 603, Seq(Int(-1), Str(u"[sub.txt]"))), 0);
     // A folder that does not exist.
     EXPECT_EQ(ControlInt(handle, kList, 707, Seq(Int(0), Str(u"/no/such/folder/*"))), -1);
     ASSERT_EQ(Operate(handle, 5, Seq()), mivRC::SUCCESS);
