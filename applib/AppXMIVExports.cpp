@@ -13,13 +13,16 @@
 // its settings belong to that thread. A call from any other thread touches
 // none of them: it answers application error 23 (in the settings record's
 // result field for xmivSetAppXMIV) and writes its text to the library log
-// with plain system calls, using a copy of the log path that the loading
-// thread keeps under a lock. The operations of the library API object and of
-// the parameter objects that hosts and their callbacks are handed refuse
-// such calls the same way.
+// with plain system calls, using copies of the log path and of the names of
+// the files the run reads that the loading thread keeps under a lock. The
+// line is refused where the loading thread's would be (a file the run reads,
+// a file that is no text), and a "\" in the path is read as "/". The
+// operations of the library API object and of the parameter objects that
+// hosts and their callbacks are handed refuse such calls the same way.
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "applib/LibraryApp.h"
 #include "commands/LibraryApi.h"
@@ -33,6 +36,7 @@ namespace {
 bool g_inert = true;
 std::mutex g_logPathLock;
 std::u16string g_logPath;  // the library log's path, for other threads
+std::vector<std::u16string> g_filesRead;  // the files the run reads, likewise
 
 aLibraryApp* App() { return g_inert ? nullptr : aLibraryApp::Instance(); }
 
@@ -45,23 +49,29 @@ std::thread::id& LoadingThread() {
 
 bool OnLoadingThread() { return std::this_thread::get_id() == LoadingThread(); }
 
-// After each call on the loading thread: the log path other threads use.
+// After each call on the loading thread: the log path other threads use,
+// and the files their log line may not go into. Kept as standard strings,
+// so that no text is shared between the threads.
 void KeepLogPath(const aLibraryApp& app) {
+    std::vector<std::u16string> files;
+    for (const plat::String& file : app.FilesRead()) files.emplace_back(file.View());
     const std::lock_guard<std::mutex> lock(g_logPathLock);
     g_logPath.assign(app.logPath.View());
+    g_filesRead = std::move(files);
 }
 
 // A call from another thread: the refusal's text into the library log (the
 // record's log when the call names one). Nothing of the engine is touched.
 void RefuseOtherThread(const char16_t* recordLog) {
     plat::String path;
-    if (recordLog != nullptr && recordLog[0] != 0) {
-        path = recordLog;
-    } else {
+    std::vector<plat::String> filesRead;
+    {
         const std::lock_guard<std::mutex> lock(g_logPathLock);
-        path = plat::String(std::u16string_view(g_logPath));
+        if (recordLog != nullptr && recordLog[0] != 0) path = recordLog;
+        else path = plat::String(std::u16string_view(g_logPath));
+        for (const std::u16string& file : g_filesRead) filesRead.emplace_back(std::u16string_view(file));
     }
-    if (path.IsEmpty()) return;
+    if (path.IsEmpty() || aLibraryApp::RefusesLogPath(path, filesRead)) return;
     const plat::String line = aShellApp::FormatLogLine(aLibraryApp::WrongThreadText());
     plat::AppendFileAlone(path, line.c_str(), static_cast<size_t>(line.GetLength()) * 2u, 2);
 }

@@ -186,6 +186,10 @@ void aLibraryApp::ShowAbout() {
     about.Run();
 }
 
+bool aLibraryApp::RefusesLogPath(const plat::String& path, const std::vector<plat::String>& filesRead) {
+    return IsOneOf(path, filesRead) || qelTextFile::IsNoTextFile(path);
+}
+
 void aLibraryApp::WriteLogLine(const plat::String& text) {
     if (logPath.IsEmpty()) return;
     const plat::String line = FormatLogLine(text);
@@ -194,7 +198,7 @@ void aLibraryApp::WriteLogLine(const plat::String& text) {
             // A script or setting file of the run, or a file that is no
             // text, is never the log: the line is refused as by a file
             // that may not be written.
-            if (ReadsFile(logPath) || qelTextFile::IsNoTextFile(logPath))
+            if (RefusesLogPath(logPath, FilesRead()))
                 qelFatalError::Raise(qelErrFileWrite, 0, logPath,
                                      new plat::FileError(plat::ERROR_ACCESS_DENIED,
                                                          plat::FullFilePath(logPath)));

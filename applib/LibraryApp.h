@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "applib/ShellCore.h"
 #include "foundation/FatalError.h"
@@ -53,6 +54,10 @@ public:
     void LogMessage(const plat::String& text) override { WriteLogLine(text); }
     // Appends one log line to the library log (nothing without a path).
     void WriteLogLine(const plat::String& text);
+    // True when the library log may take no line at the path: one of the
+    // files the run reads (filesRead, see FilesRead) or a file that is no
+    // text. Touches nothing of the engine, so any thread may ask.
+    static bool RefusesLogPath(const plat::String& path, const std::vector<plat::String>& filesRead);
 
     plat::String logPath;
 

@@ -592,15 +592,20 @@ void aShellApp::NoteScriptFileRead(const plat::String& path) {
         scriptFilesRun.push_back(full);
 }
 
-bool aShellApp::ReadsFile(const plat::String& path) const {
-    auto same = [&](const plat::String& other) {
-        return !other.IsEmpty() && plat::IsSameFile(path, other);
-    };
-    for (const plat::String& script : scriptFilesRun)
-        if (same(script)) return true;
-    for (const plat::String& script : scriptNames)
-        if (same(CompleteScriptName(script))) return true;
-    return same(lastScriptFile) || same(loaderArgument) || same(incDirsPath);
+bool aShellApp::ReadsFile(const plat::String& path) const { return IsOneOf(path, FilesRead()); }
+
+std::vector<plat::String> aShellApp::FilesRead() const {
+    std::vector<plat::String> files = scriptFilesRun;
+    for (const plat::String& script : scriptNames) files.push_back(CompleteScriptName(script));
+    for (const plat::String* other : {&lastScriptFile, &loaderArgument, &incDirsPath})
+        files.push_back(*other);
+    std::erase_if(files, [](const plat::String& name) { return name.IsEmpty(); });
+    return files;
+}
+
+bool aShellApp::IsOneOf(const plat::String& path, const std::vector<plat::String>& files) {
+    return std::any_of(files.begin(), files.end(),
+                       [&](const plat::String& other) { return plat::IsSameFile(path, other); });
 }
 
 void aShellApp::SetCompileFailurePlace(const mivTranslator& translator, mivResult result,

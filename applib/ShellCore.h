@@ -267,6 +267,11 @@ public:
     // where noted, the loader's argument, the inclusion-directories file): a
     // log never appends to one.
     bool ReadsFile(const plat::String& path) const;
+    // The files ReadsFile compares with, by the names the run uses (empty
+    // names left out).
+    std::vector<plat::String> FilesRead() const;
+    // True when the path names one of the files (the same file, by any name).
+    static bool IsOneOf(const plat::String& path, const std::vector<plat::String>& files);
 
     aRunInterpreter& Interpreter() { return *interpreter_; }
     aRunTranslator& Translator() { return *translator_; }

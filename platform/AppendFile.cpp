@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/Path.h"
 #include "platform/WriteSignal.h"
 
 namespace plat {
 
 bool AppendFileAlone(const String& path, const void* bytes, size_t size, size_t unit) {
-    const std::string name = path.ToUtf8();
+    const std::string name = PathToNative(path);
     // The open never waits: a pipe that nobody reads would hold the
     // calling thread for ever. The writes then wait as usual.
     const int fd = ::open(name.c_str(),

@@ -144,6 +144,56 @@ TEST_F(HostFailures, OtherThreadIsRefusedAndLogged) {
     EXPECT_TRUE(Contains(log, Utf16("Application Error (APPXMIV:23)")));
 }
 
+TEST_F(HostFailures, OtherThreadsRefusalGoesWhereTheLoadingThreadsLineWould) {
+    // The refusal of a call from another thread, into the log its record
+    // names or the loading thread's: never into a file the run reads or a
+    // file that is no text, and a "\" in the path read as "/".
+    ASSERT_EQ(mkdir(Native("work/sub").c_str(), 0700), 0);
+    const std::string script = Get("work/two.miv");
+    const std::string binary("\x00\xDC\xDC\x00" "binary", 10);  // no encoding holds it
+    Put("work/old.bmiv", binary);
+    const std::string refusal = Utf16("Application Error (APPXMIV:23)");
+    struct Case {
+        const char* log;       // the loading thread's record (null: library.log)
+        const char* otherLog;  // the other thread's record (null: none)
+        const char* written;   // the file that gets the refusals (null: none)
+        size_t lines;          // how many
+    };
+    for (const Case& c : {Case{"two.miv", nullptr, nullptr, 0},
+                          Case{nullptr, "two.miv", "work/library.log", 4},
+                          Case{nullptr, "old.bmiv", "work/library.log", 4},
+                          Case{"old.bmiv", nullptr, nullptr, 0},
+                          Case{nullptr, "sub\\other.log", "work/sub/other.log", 1},
+                          Case{"sub\\lib.log", nullptr, "work/sub/lib.log", 5}}) {
+        SCOPED_TRACE(std::string(c.log ? c.log : "-") + " " + (c.otherLog ? c.otherLog : "-"));
+        for (const char* name : {"work/library.log", "work/sub/other.log", "work/sub/lib.log"})
+            std::filesystem::remove(Native(name));
+        env_.erase("XMIV_PROBE_LOG");
+        env_.erase("XMIV_PROBE_OTHER_LOG");
+        if (c.log != nullptr) env_["XMIV_PROBE_LOG"] = c.log;
+        if (c.otherLog != nullptr) env_["XMIV_PROBE_OTHER_LOG"] = c.otherLog;
+        const ProcessResult r = Probe({"thread"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Contains(r.out, "other: result 0x0000FFE9 after 1 round(s)")) << r.out;
+        EXPECT_TRUE(Contains(r.out, "main again: api yes, result 0x00000000")) << r.out;
+        EXPECT_EQ(Get("work/two.miv"), script);
+        EXPECT_EQ(Get("work/old.bmiv"), binary);
+        if (c.written != nullptr) {
+            const std::string log = Get(c.written);
+            size_t lines = 0;
+            for (size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1))
+                ++lines;
+            EXPECT_EQ(lines, c.lines) << c.written;
+        }
+        // No file is named with the "\".
+        for (const auto& entry : std::filesystem::directory_iterator(Native("work")))
+            EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos)
+                << entry.path();
+    }
+    env_.erase("XMIV_PROBE_LOG");
+    env_.erase("XMIV_PROBE_OTHER_LOG");
+}
+
 TEST_F(HostFailures, TwoThreadsAtOnce) {
     const ProcessResult r = Probe({"threads"});
     EXPECT_EQ(r.status, 0) << r.err;

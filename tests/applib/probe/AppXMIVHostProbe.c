@@ -24,13 +24,36 @@ static int32_t Callback(void* argument) {
     return 0;
 }
 
+/* The ASCII text of an environment variable as UTF-16 (NULL when unset);
+ * two variables at most. */
+static const char16_t* EnvText(const char* name) {
+    static char16_t texts[2][256];
+    static int used;
+    const char* text = getenv(name);
+    if (text == NULL || strlen(text) >= 256 || used == 2) return NULL;
+    char16_t* out = texts[used++];
+    for (size_t i = 0; text[i] != 0; ++i) out[i] = (char16_t)(unsigned char)text[i];
+    return out;
+}
+
+/* XMIV_PROBE_LOG names another library log. */
+static const char16_t* LogName(void) {
+    static int looked;
+    static const char16_t* name;
+    if (!looked) {
+        looked = 1;
+        name = EnvText("XMIV_PROBE_LOG");
+    }
+    return name != NULL ? name : u"library.log";
+}
+
 static xmivSettings Settings(uint32_t flags, const char16_t* const* scripts) {
     xmivSettings s;
     memset(&s, 0, sizeof s);
     s.result = 12345;
     s.flags = flags;
     s.scripts = scripts;
-    s.logFile = u"library.log";
+    s.logFile = LogName();
     return s;
 }
 
@@ -43,6 +66,7 @@ static void Start(xmivSettings* s, const char* what) {
 /* ---- calls from a second thread ---- */
 
 static volatile int stop;
+static const char16_t* otherLog;
 static int otherRounds;
 static unsigned otherResult;
 
@@ -51,7 +75,9 @@ static void* OtherThread(void* argument) {
     static const char16_t* const scripts[] = {u"two.miv", NULL};
     for (int i = 0; i < rounds || (rounds < 0 && !stop); ++i) {
         xmivSettings s = Settings(XMIV_NO_LOADER, scripts);
-        s.logFile = NULL; /* the library log of the loading thread's call */
+        /* The library log of the loading thread's call, unless
+         * XMIV_PROBE_OTHER_LOG names one. */
+        s.logFile = otherLog;
         mivLibraryApi* api = setApp(1, Callback, &s);
         if (api != NULL) otherResult = 0xDEADu;
         else otherResult = (unsigned)s.result;
@@ -85,6 +111,8 @@ int main(int argc, char** argv) {
     if (!setApp || !release || !processError || !setDebug || !showAbout) return 3;
 
     const char* scenario = argv[2];
+    LogName();
+    otherLog = EnvText("XMIV_PROBE_OTHER_LOG");
     static const char16_t* const missing[] = {u"missing.miv", NULL};
     static const char16_t* const two[] = {u"two.miv", NULL};
     static const char16_t* const greet[] = {u"greet.xmiv", NULL};
