@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "compiler/BinaryWriter.h"
 #include "compiler/CompilerTranslator.h"
 #include "engine/CompileContext.h"
@@ -87,6 +89,16 @@ inline GroupedOutcome CompileInGroups(const std::u16string& text, uint32_t group
     outcome.releasedUnits = translator.releasedTextUnits;
     outcome.narrowedUnits = translator.narrowedTextUnits;
     return outcome;
+}
+
+// The two compiles agree in what a user sees: the result, the module's
+// bytes and the error's place.
+inline void ExpectSameCompile(const GroupedOutcome& got, const GroupedOutcome& want) {
+    EXPECT_EQ(got.result, want.result);
+    EXPECT_TRUE(got.bytes == want.bytes) << "the module's bytes differ";
+    EXPECT_EQ(got.errorOffset, want.errorOffset);
+    EXPECT_EQ(got.errorLength, want.errorLength);
+    EXPECT_EQ(got.line, want.line);
 }
 
 }  // namespace compilertest

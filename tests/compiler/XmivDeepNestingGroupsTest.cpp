@@ -103,11 +103,7 @@ TEST(XmivDeepNestingGroups, SameResultAndPlaceAsTheWholeTree) {
         for (const uint32_t size : {1u, 7u, 100u, mivTranslator::kGroupTokens}) {
             SCOPED_TRACE("group tokens " + std::to_string(size));
             const Outcome grouped = CompileInGroups(text, size);
-            EXPECT_EQ(grouped.result, whole.result);
-            EXPECT_TRUE(grouped.bytes == whole.bytes) << "the module's bytes differ";
-            EXPECT_EQ(grouped.errorOffset, whole.errorOffset);
-            EXPECT_EQ(grouped.errorLength, whole.errorLength);
-            EXPECT_EQ(grouped.line, whole.line);
+            ExpectSameCompile(grouped, whole);
             // The nodes of a text refused for its depth are gone.
             if (c.nodesGo) {
                 EXPECT_EQ(grouped.nodesLeft, 0u);

@@ -23,11 +23,7 @@ bool ExpectSameInGroups(const std::u16string& text) {
     for (const uint32_t size : {1u, 3u, 16u}) {
         SCOPED_TRACE("group tokens " + std::to_string(size));
         const compilertest::GroupedOutcome grouped = compilertest::CompileInGroups(text, size);
-        EXPECT_EQ(grouped.result, whole.result);
-        EXPECT_TRUE(grouped.bytes == whole.bytes) << "the module's bytes differ";
-        EXPECT_EQ(grouped.errorOffset, whole.errorOffset);
-        EXPECT_EQ(grouped.errorLength, whole.errorLength);
-        EXPECT_EQ(grouped.line, whole.line);
+        ExpectSameCompile(grouped, whole);
         if (size == 1) grouped1 = grouped.grouped == 1 && grouped.regrouped == 0;
     }
     return grouped1;

@@ -86,11 +86,7 @@ TEST(XmivLiteralRuns, SameAsANodePerToken) {
             for (const uint32_t groupTokens : {0u, 5u, 40u, mivTranslator::kGroupTokens}) {
                 SCOPED_TRACE("group tokens " + std::to_string(groupTokens));
                 const Outcome runs = CompileInGroups(text, groupTokens);
-                EXPECT_EQ(runs.result, nodes.result);
-                EXPECT_TRUE(runs.bytes == nodes.bytes) << "the module's bytes differ";
-                EXPECT_EQ(runs.errorOffset, nodes.errorOffset);
-                EXPECT_EQ(runs.errorLength, nodes.errorLength);
-                EXPECT_EQ(runs.line, nodes.line);
+                ExpectSameCompile(runs, nodes);
                 if (xmiv && groupTokens == 0 && c.runsStay) {
                     EXPECT_EQ(runs.result, 0u);
                     EXPECT_LT(runs.nodesLeft * 4, nodes.nodesLeft);
@@ -109,9 +105,7 @@ TEST(XmivLiteralRuns, LongListAfterGroups) {
         const std::u16string text = kMarker + body;
         const Outcome nodes = CompileInGroups(text, 0, mivTranslator::kReleaseTextFrom, false);
         const Outcome runs = CompileInGroups(text, mivTranslator::kGroupTokens);
-        EXPECT_EQ(runs.result, nodes.result);
-        EXPECT_TRUE(runs.bytes == nodes.bytes) << "the module's bytes differ";
-        EXPECT_EQ(runs.errorOffset, nodes.errorOffset);
+        ExpectSameCompile(runs, nodes);
     }
 }
 

@@ -97,11 +97,7 @@ TEST(XmivLongStatement, SameResultAndPlaceAsTheWholeTree) {
                     SCOPED_TRACE("group tokens " + std::to_string(size) + ", text let go from " +
                                  std::to_string(from) + (compact ? "" : ", all nodes kept"));
                     const Outcome grouped = CompileInGroups(text, size, from, compact);
-                    EXPECT_EQ(grouped.result, whole.result);
-                    EXPECT_TRUE(grouped.bytes == whole.bytes) << "the module's bytes differ";
-                    EXPECT_EQ(grouped.errorOffset, whole.errorOffset);
-                    EXPECT_EQ(grouped.errorLength, whole.errorLength);
-                    EXPECT_EQ(grouped.line, whole.line);
+                    ExpectSameCompile(grouped, whole);
                     if (compact && size == mivTranslator::kGroupTokens && from <= text.size()) {
                         EXPECT_EQ(grouped.releasedUnits > 0, c.released);
                     }

@@ -50,6 +50,17 @@ inline mivObject When(int32_t value, uint32_t op, mivObject then) {
     return Proc(Seq(OnCopy(Int(value), op), std::move(then)), Cmdi(mivIntrinsic::IF_THEN));
 }
 
+// A list of the numbers 1 .. n, built element by element (in blocks of
+// ten, not gathered).
+inline mivObject Numbers(int32_t n) {
+    mivObject list = Make(mivCreate::SEQ, mivValue(0u));
+    for (int32_t v = 1; v <= n; ++v) {
+        mivObject e = Int(v);
+        list.GetSequence()->MoveIn(e);
+    }
+    return list;
+}
+
 inline mivObject For(int32_t start, int32_t step, int32_t end, mivObject body) {
     return Proc(Int(end), Int(start), Int(step), AsData(std::move(body)), Cmdi(mivIntrinsic::DO_FOR));
 }

@@ -56,10 +56,7 @@ void AddHooks(HookedInterpreter& in) {
     AddNameHooks(in, kRedefine);
     in.hooks[kCutBody] = [](HookedInterpreter& h) {
         mivSequence* body = LoopBody(h);
-        if (Called(h, 'c') == 2 && body != nullptr && body->GetCount() > 0) {
-            body->EditAt(body->GetCount() - 1)->Clear();
-            body->SetCount(body->GetCount() - 1);
-        }
+        if (Called(h, 'c') == 2) DropLast(body);
         return mivRC::SUCCESS;
     };
     in.hooks[kFail] = [](HookedInterpreter& h) {

@@ -104,10 +104,7 @@ void AddHooks(HookedInterpreter& in) {
     };
     in.hooks[kDropOther] = [](HookedInterpreter& h) {
         mivSequence* list = FirstList(h);
-        if (Called(h, 'o') == 3 && list->GetCount() > 0) {
-            list->EditAt(list->GetCount() - 1)->Clear();
-            list->SetCount(list->GetCount() - 1);
-        }
+        if (Called(h, 'o') == 3) DropLast(list);
         return mivRC::SUCCESS;
     };
     Define(in, u"x", Int(1));

@@ -149,16 +149,6 @@ Outer LoopsAttachedBetween(int32_t n) {
     };
 }
 
-// A list of `n` numbers 1..n in blocks of ten (not gathered).
-mivObject Numbers(int32_t n) {
-    mivObject list = Make(mivCreate::SEQ, mivValue(0u));
-    for (int32_t v = 1; v <= n; ++v) {
-        mivObject e = Int(v);
-        list.GetSequence()->MoveIn(e);
-    }
-    return list;
-}
-
 TEST(MivLoopFoldPair, TheTwoTopObjectsFoldedAgree) {
     RunCases({
         {"a counted sum", ForOver(1, 1, 6), [] { return FoldPair(); }, "21 21 21"},

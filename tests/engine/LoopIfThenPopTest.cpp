@@ -70,10 +70,7 @@ void RunCases(const std::vector<StepCase>& cases) {
                          // whose body begins with an IF_THEN's list.
                          mivSequence* loop = TopBody(h, u"body")->At(1)->GetSequence();
                          mivSequence* branch = loop->At(0)->GetSequence()->At(1)->GetSequence();
-                         if (branch->GetCount() > 0) {
-                             branch->EditAt(branch->GetCount() - 1)->Clear();
-                             branch->SetCount(branch->GetCount() - 1);
-                         }
+                         DropLast(branch);
                          return mivRC::SUCCESS;
                      };
                      DefineNames(in);

@@ -91,10 +91,7 @@ inline void AddNameHooks(HookedInterpreter& in, uint32_t first) {
 inline void AddShortenHook(HookedInterpreter& in, uint32_t code) {
     in.hooks[code] = [](HookedInterpreter& h) {
         mivSequence* list = TopBody(h, u"texts");
-        if (list != nullptr && list->GetCount() > 0) {
-            list->EditAt(list->GetCount() - 1)->Clear();
-            list->SetCount(list->GetCount() - 1);
-        }
+        DropLast(list);
         return mivRC::SUCCESS;
     };
 }

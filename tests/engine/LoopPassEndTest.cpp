@@ -118,16 +118,6 @@ Outer RepeatTo(int32_t bound) {
     };
 }
 
-// A list of `n` numbers 1..n in blocks of ten (not gathered).
-mivObject Numbers(int32_t n) {
-    mivObject list = Make(mivCreate::SEQ, mivValue(0u));
-    for (int32_t v = 1; v <= n; ++v) {
-        mivObject e = Int(v);
-        list.GetSequence()->MoveIn(e);
-    }
-    return list;
-}
-
 TEST(MivLoopPassEnd, BodiesOfSeveralStatementsAgree) {
     RunCases({
         {"names and texts in a counted pass", ForOver(1, 1, 6),

@@ -64,18 +64,12 @@ void AddHooks(HookedInterpreter& in) {
         // one loses its last element.
         mivSequence* body = TopBody(h, u"loop");
         if (body == nullptr || BumpFirstNumber(h, u"loop")) return mivRC::SUCCESS;
-        if (body->GetCount() > 0) {
-            body->EditAt(body->GetCount() - 1)->Clear();
-            body->SetCount(body->GetCount() - 1);
-        }
+        DropLast(body);
         return mivRC::SUCCESS;
     };
     in.hooks[kShorten] = [](HookedInterpreter& h) {
         mivSequence* list = TopBody(h, u"list");
-        if (list != nullptr && list->GetCount() > 0) {
-            list->EditAt(list->GetCount() - 1)->Clear();
-            list->SetCount(list->GetCount() - 1);
-        }
+        DropLast(list);
         return mivRC::SUCCESS;
     };
 }

@@ -74,10 +74,7 @@ void AddHooks(HookedInterpreter& in) {
                 return mivRC::SUCCESS;
             }
         }
-        if (s.GetCount() > 0) {
-            s.EditAt(s.GetCount() - 1)->Clear();
-            s.SetCount(s.GetCount() - 1);
-        }
+        DropLast(body);
         return mivRC::SUCCESS;
     };
 }

@@ -377,6 +377,15 @@ inline mivSequence* TopBody(HookedInterpreter& h, std::u16string_view name) {
     return nullptr;
 }
 
+// The last element of `body` dropped, as a script's edit drops it (how the
+// loop tests shorten a body or a list while it runs); nothing when it is
+// null or empty.
+inline void DropLast(mivSequence* body) {
+    if (body == nullptr || body->GetCount() == 0) return;
+    body->EditAt(body->GetCount() - 1)->Clear();
+    body->SetCount(body->GetCount() - 1);
+}
+
 // The first number of that body becomes the next number (how the loop
 // tests edit a body while it runs); false when the body has no number.
 inline bool BumpFirstNumber(HookedInterpreter& h, std::u16string_view name) {

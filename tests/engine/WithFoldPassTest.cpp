@@ -54,10 +54,7 @@ void AddHooks(HookedInterpreter& in) {
     };
     in.hooks[kShorten] = [](HookedInterpreter& h) {
         mivSequence* list = TopBody(h, u"list");
-        if (list != nullptr && list->GetCount() > 0) {
-            list->EditAt(list->GetCount() - 1)->Clear();
-            list->SetCount(list->GetCount() - 1);
-        }
+        DropLast(list);
         return mivRC::SUCCESS;
     };
     in.hooks[kGrow] = [](HookedInterpreter& h) {
@@ -81,16 +78,6 @@ void AddHooks(HookedInterpreter& in) {
         BumpFirstNumber(h, u"loop");  // the ROLL's count: the fold becomes another roll
         return mivRC::SUCCESS;
     };
-}
-
-// A list of the numbers 1 .. n.
-mivObject Numbers(int32_t n) {
-    mivObject list = Make(mivCreate::SEQ, mivValue(0u));
-    for (int32_t v = 1; v <= n; ++v) {
-        mivObject e = Int(v);
-        list.GetSequence()->MoveIn(e);
-    }
-    return list;
 }
 
 using Outer = std::function<mivObject(const mivObject& loop, const mivObject& list)>;
