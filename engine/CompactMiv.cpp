@@ -53,11 +53,11 @@ uint32_t mivCompactMiv::LongLength(const Token& token) const noexcept {
 void mivCompactMiv::SetLongLength(Token& token, uint32_t length) {
     if ((token.flags & kLongLength) != 0) longLengths_.erase(&token);
     if (length < kLengthMark) {
-        token.length = static_cast<uint16_t>(length);
+        token.length = static_cast<uint8_t>(length);
         token.flags &= static_cast<uint8_t>(~kLongLength);
         return;
     }
-    token.length = static_cast<uint16_t>(kLengthMark);
+    token.length = static_cast<uint8_t>(kLengthMark);
     token.flags |= kLongLength;
     longLengths_[&token] = length;
 }
@@ -113,7 +113,7 @@ private:
         token->code = static_cast<uint8_t>(code);
         token->flags = nodeFlags_;
         if (length < mivCompactMiv::kLengthMark) [[likely]]
-            token->length = static_cast<uint16_t>(length);
+            token->length = static_cast<uint8_t>(length);
         else
             out_.SetLength(*token, length);
         last_ = token;

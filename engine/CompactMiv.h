@@ -1,4 +1,4 @@
-// The compact form of a MIV text: its tokens in an array of 12-byte
+// The compact form of a MIV text: its tokens in an array of 11-byte
 // records instead of a parse list of 48-byte nodes, names kept once, the
 // characters of string literals in blocks of text.
 //
@@ -53,7 +53,9 @@ public:
     mivCompactMiv(const mivCompactMiv&) = delete;
     mivCompactMiv& operator=(const mivCompactMiv&) = delete;
 
-    struct Token {
+    // Packed (no padding byte): the records of a long text are most of
+    // what its compilation holds at its peak.
+    struct [[gnu::packed]] Token {
         uint32_t offset;
         // By code: the integer, symbol or mark value; the index of a name
         // (names_) or of a text (texts_, flag kOwnText); the index of a
@@ -61,18 +63,18 @@ public:
         uint32_t value;
         // The length in units; a longer one than the field holds is kept
         // in longLengths_ (flag kLongLength).
-        uint16_t length;
+        uint8_t length;
         uint8_t code;  // the token code (mivTok)
         uint8_t flags;
     };
-    static_assert(sizeof(Token) == 12);
+    static_assert(sizeof(Token) == 11);
     static constexpr uint8_t kOpen = 1;     // an opening bracket
     static constexpr uint8_t kOwnText = 2;  // the value indexes texts_
     // The token came from a definition's value (a parse node's positionFlag):
     // a failure there is noted with error flag 1.
     static constexpr uint8_t kMovedPosition = 4;
     static constexpr uint8_t kLongLength = 8;
-    static constexpr uint32_t kLengthMark = 0xFFFF;
+    static constexpr uint32_t kLengthMark = 0xFF;
 
     // The length of a token in units.
     uint32_t LengthOf(const Token& token) const noexcept {
@@ -104,7 +106,7 @@ private:
     // Sets a token's length (a long one in longLengths_).
     void SetLength(Token& token, uint32_t length) {
         if (length < kLengthMark && (token.flags & kLongLength) == 0) [[likely]] {
-            token.length = static_cast<uint16_t>(length);
+            token.length = static_cast<uint8_t>(length);
             return;
         }
         SetLongLength(token, length);

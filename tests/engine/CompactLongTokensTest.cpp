@@ -1,5 +1,5 @@
-// The compact form's records hold a token's length in 16 bits; longer
-// tokens (strings and names of 65,535 units and more) keep theirs aside.
+// The compact form's records hold a token's length in 8 bits; longer
+// tokens (strings and names of 255 units and more) keep theirs aside.
 // Each object is emitted at the same place, and an error at a long token is
 // reported with its whole length, as the parse list's nodes do; XMIV text
 // translated in groups of statements emits the same objects at the same
@@ -98,6 +98,26 @@ TEST(CompactLongTokens, LongStringsAndNamesKeepTheirLengths) {
         u"[*::10XMIV-SOURCE-V1::*]\nx := 1 ; s := \"" + longText + u"\" ; y := 2 ;\n",
         u"[*::10XMIV-SOURCE-V1::*]\nx := 1 ; y := 2 ;\nCMD:" + longName + u" ;\n",
     };
+    for (const std::u16string& text : texts) {
+        for (const bool run : {false, true}) ExpectSame(text, run, 1);
+    }
+}
+
+// Lengths on either side of the record's bound: strings and names of 252 to
+// 258 units (the quotes count in a string's length), named, assigned to,
+// moved behind an assignment, unknown, in sequences and in XMIV groups.
+TEST(CompactLongTokens, LengthsAroundTheRecordsBound) {
+    std::vector<std::u16string> texts;
+    for (size_t units = 252; units <= 258; ++units) {
+        const std::u16string chars(units, u'q');
+        const std::u16string name = u"n" + std::u16string(units - 1, u'm');
+        texts.push_back(u"s := \"" + chars + u"\" ; " + name + u" := 4 ; " + name + u" ;");
+        texts.push_back(u"a := [ \"" + chars + u"\" , 1 ] ; `" + name + u" `:= 5 ;");
+        texts.push_back(u"1 ;\n" + name + u" ;\n2 ;");
+        texts.push_back(u"[*::10XMIV-SOURCE-V1::*]\nx := 1 ; " + name + u" := \"" + chars + u"\" ; y := " + name +
+                        u" ;\n");
+        texts.push_back(u"[*::10XMIV-SOURCE-V1::*]\nx := 1 ; y := 2 ;\nCMD:" + name + u" ;\n");
+    }
     for (const std::u16string& text : texts) {
         for (const bool run : {false, true}) ExpectSame(text, run, 1);
     }
