@@ -4294,6 +4294,12 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     element = frame->first + index;
                     goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];
                 }
+                if (index == frame->fast && index == frame->count && frame->report < mivBodyFrame::kObject) {
+                    // The end of a body every element of which ran through
+                    // its step (no element is left): a called body's (or a
+                    // branch's run as one) goes straight to its leaving.
+                    goto called_body_end;
+                }
                 if (index == frame->fast && index == frame->count && frame->report == mivBodyFrame::kObject && index > 0) {
                     // The end of a loop's body every element of which ran
                     // through its step: its next pass at once where it can
@@ -4334,6 +4340,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         // its SUCCESS, without the other cases there.
                         static_assert(mivBodyFrame::kCaller == 0 && mivBodyFrame::kEntry == 1 &&
                                       !mivIsReported(mivRC::SUCCESS));
+                    called_body_end:
                         if (frame->report == mivBodyFrame::kEntry)
                             if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
                         switch (LeaveSucceededFrame(interpreter, frames, base)) {
