@@ -220,8 +220,11 @@ TEST(MivLoopPassesAtOnce, OperationsOfAPass) {
     RunCases({
         {u"kinds of operands",
          P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `- 7 `) , `y `:= `( `x `* `copy_any 4 `) , "
-                u"`( 5 `+ `copy_any 1 `) , `x `:= `( `copy_any 1 `+ `copy_any 1 `) , `pop , "
+                u"`( `copy_any 1 `+ 5 `) , `x `:= `( `copy_any 1 `+ `x `) , `y `:= `( `copy_any 2 `- `y `) , `pop , "
                 u"`y `:= `( `y `- `x `) , `pop } 1 1 8 , `x , `y"),
+         u""},
+        {u"copies of the count",
+         P(kXY, u"`do_for defr { `x `:= `( `copy_any 1 `+ `copy_any 1 `) , `y `:= `( `y `+ `x `) , `pop } 1 1 5 , `y"),
          u""},
         {u"the result assigned to another name",
          P(u"`x `:= 1 , `y `:= 0 , `w `:= 0 ,",
@@ -240,6 +243,19 @@ TEST(MivLoopPassesAtOnce, OperationsOfAPass) {
                 u"`if_then [ { `( `x `= 5 `) } , { `y `:= 1 } ] , `w `:= `( `x `+ 1 `) , "
                 u"`y `:= `( `x `+ 2 `) } 7 , `y"),
          u""},
+        {u"an operand a decimal as the loop starts",
+         P(u"`x `:= 0.5 , `y `:= 0 ,", u"`do_loops defr { `y `:= `( `x `+ 1 `) , `x `:= `( `x `* 2 `) } 4 , `x , `y"),
+         u""},
+        {u"an operand made a decimal by an operation run at once",
+         P(u"`x `:= 0 , `y `:= 0 , `w `:= 0 ,",
+           u"`do_loops defr { `if_then [ { `( `y `= 3 `) } , { `x `:= `( `x `+ 0.5 `) } ] , `y `:= `( `y `+ 1 `) , "
+           u"`w `:= `( `x `+ 1 `) } 6 , `w"),
+         u""},
+        {u"the assigned name a text as the loop starts",
+         P(u"`x `:= 0 , `y `:= \"t\" ,", u"`do_loops defr { `x `:= `( `x `+ 1 `) , `y `:= `( `x `+ 2 `) } 4 , `y"),
+         u""},
+        {u"an assigned name bound only by the first pass",
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `z `:= `( `x `+ 2 `) } 4 , `z"), u""},
         {u"an operand made a decimal, then an INT again",
          P(kXY, u"`do_loops defr { `y `:= `( `x `+ 1 `) , `if_then [ { `( `y `= 3 `) } , { `x `:= 0.5 } ] , "
                 u"`if_then [ { `( `y `= 4 `) } , { `x `:= 10 } ] , `x `:= `( `x `+ 1 `) } 7 , `x , `y"),
