@@ -3571,10 +3571,10 @@ struct PassStep {
     OperationRunner runner[3];
     const mivObject* first[3];
     mivHeldName* held[3];
-    // For each runner, whether the operation runs as worked out in
-    // `direct` (else, and where that fails, through the runner).
-    bool worked[3];
-    PassOperation direct[3];
+    // For each runner, the operation as worked out (in `worked`), else
+    // null: it runs through the runner (as where the worked-out one fails).
+    const PassOperation* direct[3];
+    PassOperation worked[3];
     // kIfThen: the worked-out list, and for each operand that is a name
     // the object of its entry (kept under the stamp of the run).
     const mivDecidedIf* decided;
@@ -3644,7 +3644,9 @@ constexpr int32_t kPassSteps = 16;
             p.runner[0] = kOperationRunners[steps[i].shape];
             p.first[0] = frame.first + i;
             p.held[0] = frame.held + i;
-            p.worked[0] = WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p.direct[0]);
+            p.direct[0] = WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p.worked[0])
+                              ? &p.worked[0]
+                              : nullptr;
             i += mivOperationShape::Span(steps[i].shape);
         } else if (p.step == mivStep::kIfThen) {
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
@@ -3665,8 +3667,10 @@ constexpr int32_t kPassSteps = 16;
                     p.runner[b] = kOperationRunners[branch->steps[0].shape];
                     p.first[b] = branch->first;
                     p.held[b] = branch->held.get();
-                    p.worked[b] =
-                        WorkOutPassOperation(branch->steps[0].shape, p.first[b], p.held[b], interpreter, p.direct[b]);
+                    p.direct[b] =
+                        WorkOutPassOperation(branch->steps[0].shape, p.first[b], p.held[b], interpreter, p.worked[b])
+                            ? &p.worked[b]
+                            : nullptr;
                 }
             }
             i += 2;
@@ -3680,7 +3684,7 @@ constexpr int32_t kPassSteps = 16;
         const PassStep* p = program;
         do {
             if (p->step == mivStep::kOperation) {
-                if ((!p->worked[0] || !RunPassOperation(p->direct[0], objects)) &&
+                if ((p->direct[0] == nullptr || !RunPassOperation(p->worked[0], objects)) &&
                     p->runner[0](p->first[0], interpreter, p->held[0]) == 0)
                     return p->index;
             } else if (p->step == mivStep::kIfThen) {
@@ -3695,7 +3699,7 @@ constexpr int32_t kPassSteps = 16;
                     mivSequence* const branch = decided.branches[chosen];
                     if (p->runner[chosen] != nullptr) {
                         // (A branch of one operation has elements.)
-                        if ((!p->worked[chosen] || !RunPassOperation(p->direct[chosen], objects)) &&
+                        if ((p->direct[chosen] == nullptr || !RunPassOperation(*p->direct[chosen], objects)) &&
                             p->runner[chosen](p->first[chosen], interpreter, p->held[chosen]) == 0)
                             return p->index;
                     } else if (branch == nullptr ||
