@@ -3605,7 +3605,8 @@ constexpr int32_t kPassSteps = 16;
 // of the control command in the frame under it) whose form has only steps
 // a pass can run at once (mivThreadedBody::passes), from its first element
 // on: each step as its case in the execution loop runs it where it runs at
-// once (an operation through its runner, IF_THEN over its worked-out list
+// once (an operation as worked out for the run, WorkOutPassOperation, or
+// through its runner, IF_THEN over its worked-out list
 // with an empty branch or one run at once, POP of an object that owns
 // nothing), each pass's end as the frame takes it (NextPassAtOnce,
 // NextPassOverTop), with no dispatch between the steps. Returns the index
