@@ -3454,6 +3454,112 @@ template <bool formHolds>
             interpreter.GetOperatorStack().InPlaceReady<true>());
 }
 
+// An operation of INT operands as RunPassesAtOnce runs it (RunOperation's
+// commonest case), with the entries of its names found once for the run
+// of passes (nothing run there changes a dictionary or the name stamp):
+// each operand a number element, the INT data of an entry, or a copy of a
+// stack object; the result pushed, or stored into the entry of the
+// assigned name.
+struct PassOperation {
+    // [0]: the operand pushed first (b), [1]: the other (a, the top): the
+    // object `source` (a number element, or a name's entry's object), or
+    // where `source` is null the object `depth` places down the object
+    // stack as the operation starts (1: the top: a copy of it). Its INT is
+    // taken while its type and action, masked by `mask`, are `tag` (an
+    // entry's INT data pushed; a copy's or an element's INT of any action).
+    const mivObject* source[2];
+    uint32_t depth[2];
+    uint16_t mask[2];
+    uint16_t tag[2];
+    bool same;          // the second is the first (a copy of it)
+    bool targetPlain;   // the target is an operand's entry (its INT owns nothing)
+    uint32_t op;
+    mivObject* target;  // the assigned name's entry's object (null: pushed)
+};
+
+// Works out `out` for an operation of the shape over the elements from e
+// (`held`: their kept names) for a run of passes under the current name
+// stamp, finding the names as the operation's runner finds them (the same
+// entries: nothing changes a dictionary between). False where the runner
+// must run it (another shape, an operand that is no number, copy or name
+// of an entry, a name not bound, a copy of the MARK or the count).
+bool WorkOutPassOperation(uint8_t shape, const mivObject* e, mivHeldName* held, mivInterpreter& interpreter,
+                          PassOperation& out) {
+    using namespace mivOperationShape;
+    if ((shape & kTopFolded) != 0) return false;
+    const int32_t copied[2] = {shape & kFirstCopied, (shape & kSecondCopied) / 2};
+    const int32_t op = (shape & kOperatorLast) != 0 ? 3 + copied[0] + copied[1] : 2 + copied[0];
+    const int32_t at[2] = {1, (shape & kOperatorLast) != 0 ? 2 + copied[0] : op + 1};
+    mivDictEntry* named[2] = {};
+    out.same = false;
+    for (int k = 0; k < 2; ++k) {
+        const mivObject& element = e[at[k]];
+        out.source[k] = nullptr;
+        out.depth[k] = 0;
+        out.mask[k] = 0x00FF;
+        out.tag[k] = mivType::INT;
+        if (copied[k] != 0) {
+            // (As CopiedOperand: the MARK, the count, and for the second the
+            // first operand, lie above the stack as it was.)
+            const int32_t n = element.GetInt();
+            if (n >= 2 + k)
+                out.depth[k] = static_cast<uint32_t>(n - (2 + k)) + 1;
+            else if (n == 1 && k == 1)
+                out.same = true;
+            else
+                return false;
+        } else if (element.GetType() == mivType::INT) {
+            out.source[k] = &element;
+        } else if (element.GetType() == mivType::CMD) {
+            named[k] = HeldEntry(element.GetString(), interpreter, held + at[k]);
+            if (named[k] == nullptr) return false;
+            out.source[k] = &named[k]->object;
+            out.mask[k] = 0xFFFF;
+            out.tag[k] = kIntPushedTag;
+        } else {
+            return false;
+        }
+    }
+    out.op = e[op].GetUInt();
+    out.target = nullptr;
+    if ((shape & kAssigned) != 0) {
+        // (As RunOperation: an operand of the label's text stands for its
+        // entry.)
+        const int32_t name = Span(shape) - 2;
+        const plat::String& label = e[name].GetString();
+        mivDictEntry* target = nullptr;
+        for (int k = 0; k < 2 && target == nullptr; ++k)
+            if (named[k] != nullptr && e[at[k]].GetString().c_str() == label.c_str()) target = named[k];
+        if (target == nullptr) target = HeldEntry(label, interpreter, held + name);
+        if (target == nullptr) return false;
+        out.target = &target->object;
+        out.targetPlain = target == named[0] || target == named[1];
+    }
+    return true;
+}
+
+// The operation worked out in `o` for a pass, as RunOperation's commonest
+// case does it; false, with nothing changed, where its runner must run it
+// (an operand no INT, an operator FoldInts does not fold, a target that
+// owns a payload, the stack's storage block filled).
+[[gnu::always_inline]] inline bool RunPassOperation(const PassOperation& o, mivObjectStack& objects) {
+    const mivObject* b = o.source[0] != nullptr ? o.source[0] : objects.TopRun(o.depth[0]);
+    if (b == nullptr || (b->GetTypeAction() & o.mask[0]) != o.tag[0]) return false;
+    const mivObject* a = b;
+    if (!o.same) {
+        a = o.source[1] != nullptr ? o.source[1] : objects.TopRun(o.depth[1]);
+        if (a == nullptr || (a->GetTypeAction() & o.mask[1]) != o.tag[1]) return false;
+    }
+    uint32_t raw;
+    if (o.target != nullptr) {
+        if ((!o.targetPlain && o.target->HasPayload()) || !FoldInts<true>(o.op, a->GetInt(), b->GetInt(), raw))
+            return false;
+        mivObject::MakePlainAt(o.target, mivType::INT, raw);
+        return true;
+    }
+    return FoldInts(o.op, a->GetInt(), b->GetInt(), raw) && objects.TryPushPlain<true>(mivType::INT, raw);
+}
+
 // One step of a pass as RunPassesAtOnce runs it, with what it reads worked
 // out for the run of passes.
 struct PassStep {
@@ -3465,6 +3571,10 @@ struct PassStep {
     OperationRunner runner[3];
     const mivObject* first[3];
     mivHeldName* held[3];
+    // For each runner, the operation as worked out (in `worked`), else
+    // null: it runs through the runner (as where the worked-out one fails).
+    const PassOperation* direct[3];
+    PassOperation worked[3];
     // kIfThen: the worked-out list, and for each operand that is a name
     // the object of its entry (kept under the stamp of the run).
     const mivDecidedIf* decided;
@@ -3495,7 +3605,8 @@ constexpr int32_t kPassSteps = 16;
 // of the control command in the frame under it) whose form has only steps
 // a pass can run at once (mivThreadedBody::passes), from its first element
 // on: each step as its case in the execution loop runs it where it runs at
-// once (an operation through its runner, IF_THEN over its worked-out list
+// once (an operation as worked out for the run, WorkOutPassOperation, or
+// through its runner, IF_THEN over its worked-out list
 // with an empty branch or one run at once, POP of an object that owns
 // nothing), each pass's end as the frame takes it (NextPassAtOnce,
 // NextPassOverTop), with no dispatch between the steps. Returns the index
@@ -3534,6 +3645,9 @@ constexpr int32_t kPassSteps = 16;
             p.runner[0] = kOperationRunners[steps[i].shape];
             p.first[0] = frame.first + i;
             p.held[0] = frame.held + i;
+            p.direct[0] = WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p.worked[0])
+                              ? &p.worked[0]
+                              : nullptr;
             i += mivOperationShape::Span(steps[i].shape);
         } else if (p.step == mivStep::kIfThen) {
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
@@ -3554,6 +3668,10 @@ constexpr int32_t kPassSteps = 16;
                     p.runner[b] = kOperationRunners[branch->steps[0].shape];
                     p.first[b] = branch->first;
                     p.held[b] = branch->held.get();
+                    p.direct[b] =
+                        WorkOutPassOperation(branch->steps[0].shape, p.first[b], p.held[b], interpreter, p.worked[b])
+                            ? &p.worked[b]
+                            : nullptr;
                 }
             }
             i += 2;
@@ -3567,7 +3685,9 @@ constexpr int32_t kPassSteps = 16;
         const PassStep* p = program;
         do {
             if (p->step == mivStep::kOperation) {
-                if (p->runner[0](p->first[0], interpreter, p->held[0]) == 0) return p->index;
+                if ((p->direct[0] == nullptr || !RunPassOperation(p->worked[0], objects)) &&
+                    p->runner[0](p->first[0], interpreter, p->held[0]) == 0)
+                    return p->index;
             } else if (p->step == mivStep::kIfThen) {
                 // As RunDecidedIfThen answers it, the branch as the step
                 // runs it.
@@ -3580,7 +3700,9 @@ constexpr int32_t kPassSteps = 16;
                     mivSequence* const branch = decided.branches[chosen];
                     if (p->runner[chosen] != nullptr) {
                         // (A branch of one operation has elements.)
-                        if (p->runner[chosen](p->first[chosen], interpreter, p->held[chosen]) == 0) return p->index;
+                        if ((p->direct[chosen] == nullptr || !RunPassOperation(*p->direct[chosen], objects)) &&
+                            p->runner[chosen](p->first[chosen], interpreter, p->held[chosen]) == 0)
+                            return p->index;
                     } else if (branch == nullptr ||
                                (branch->GetCount() != 0 && !ShuffleAtOnce(*branch, interpreter, objects))) {
                         return p->index;

@@ -209,6 +209,73 @@ TEST(MivLoopPassesAtOnce, WaysOutAndBack) {
     });
 }
 
+// The operations of a pass with their names' entries found once for the
+// run of passes: every kind of operand (numbers, names, copies of stack
+// objects, the first operand copied again), results pushed and assigned to
+// a name other than an operand's, the 32-bit wrap, operators folded so and
+// not, and what makes the entries found no longer hold (a name redefined,
+// made a decimal or a text, a dictionary pushed, a debugger attached).
+TEST(MivLoopPassesAtOnce, OperationsOfAPass) {
+    const std::u16string redefineY = u"`new_dict \"more\" 4 , `new_dict_item \"y\" 100";
+    RunCases({
+        {u"kinds of operands",
+         P(kXY, u"`do_for defr { `x `:= `( `copy_any 3 `- 7 `) , `y `:= `( `x `* `copy_any 4 `) , "
+                u"`( `copy_any 1 `+ 5 `) , `x `:= `( `copy_any 1 `+ `x `) , `y `:= `( `copy_any 2 `- `y `) , `pop , "
+                u"`y `:= `( `y `- `x `) , `pop } 1 1 8 , `x , `y"),
+         u""},
+        {u"copies of the count",
+         P(kXY, u"`do_for defr { `x `:= `( `copy_any 1 `+ `copy_any 1 `) , `y `:= `( `y `+ `x `) , `pop } 1 1 5 , `y"),
+         u""},
+        {u"the result assigned to another name",
+         P(u"`x `:= 1 , `y `:= 0 , `w `:= 0 ,",
+           u"`do_loops defr { `w `:= `( `x `+ `y `) , `y `:= `( `x `* 3 `) , `x `:= `( `w `+ 1 `) } 6 , `w"),
+         u""},
+        {u"the 32-bit wrap and a comparison",
+         P(u"`x `:= 2147483000 , `y `:= 0 ,",
+           u"`do_loops defr { `x `:= `( `x `+ 300 `) , `y `:= `( `x `< 0 `) , `( `y `- `x `) , `pop } 5 , `x , `y"),
+         u""},
+        {u"operators that are not folded so",
+         P(u"`x `:= 100 , `y `:= 0 ,",
+           u"`do_loops defr { `x `:= `( `x `/ 2 `) , `y `:= `( `y `+ `x `) , `y `:= `( `y `^ 1 `) } 6 , `y"),
+         u""},
+        {u"the assigned name a text then a number again",
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `= 3 `) } , { `y `:= \"t\" } ] , "
+                u"`if_then [ { `( `x `= 5 `) } , { `y `:= 1 } ] , `w `:= `( `x `+ 1 `) , "
+                u"`y `:= `( `x `+ 2 `) } 7 , `y"),
+         u""},
+        {u"an operand a decimal as the loop starts",
+         P(u"`x `:= 0.5 , `y `:= 0 ,", u"`do_loops defr { `y `:= `( `x `+ 1 `) , `x `:= `( `x `* 2 `) } 4 , `x , `y"),
+         u""},
+        {u"an operand made a decimal by an operation run at once",
+         P(u"`x `:= 0 , `y `:= 0 , `w `:= 0 ,",
+           u"`do_loops defr { `if_then [ { `( `y `= 3 `) } , { `x `:= `( `x `+ 0.5 `) } ] , `y `:= `( `y `+ 1 `) , "
+           u"`w `:= `( `x `+ 1 `) } 6 , `w"),
+         u""},
+        {u"the assigned name a text as the loop starts",
+         P(u"`x `:= 0 , `y `:= \"t\" ,", u"`do_loops defr { `x `:= `( `x `+ 1 `) , `y `:= `( `x `+ 2 `) } 4 , `y"),
+         u""},
+        {u"an assigned name bound only by the first pass",
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `z `:= `( `x `+ 2 `) } 4 , `z"), u""},
+        {u"an operand made a decimal, then an INT again",
+         P(kXY, u"`do_loops defr { `y `:= `( `x `+ 1 `) , `if_then [ { `( `y `= 3 `) } , { `x `:= 0.5 } ] , "
+                u"`if_then [ { `( `y `= 4 `) } , { `x `:= 10 } ] , `x `:= `( `x `+ 1 `) } 7 , `x , `y"),
+         u""},
+        {u"the assigned name given a new entry in a branch",
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `y `:= `( `x `* 2 `) , `if_then [ { `( `x `= 3 `) } , { " +
+                    redefineY + u" } ] , `y `:= `( `x `+ 5 `) } 6 , `y , `end_dict , `y"),
+         u""},
+        {u"a dictionary pushed in the body",
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `new_dict \"d\" 2 , `y `:= `( `y `+ `x `) , "
+                u"`new_dict_item \"x\" 7 , `y `:= `( `x `+ `y `) , `end_dict , `end_dict } 4 , `x , `y"),
+         u""},
+        {u"operations in branches, the debugger attached midway",
+         P(kXY, u"`do_for defr { `if_then [ { `( `copy_any 3 `> 2 `) } , { `y `:= `( `y `+ `x `) } , "
+                u"{ `x `:= `( `x `+ 2 `) } ] , `if_then [ { `( `copy_any 3 `= 5 `) } , { `attach } ] , "
+                u"`x `:= `( `x `- `copy_any 3 `) , `pop } 1 1 8 , `x , `y"),
+         u""},
+    });
+}
+
 // The same body as a loop's body (its first step then stands for the
 // passes) and run by name, as a branch and as the body of an element, in
 // turn, with the names probed after each run.
