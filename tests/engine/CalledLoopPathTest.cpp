@@ -38,18 +38,8 @@ struct Case {
 // p called by `call`'s body six times (its threaded form is made at the
 // second call: the third and the sixth take the fast path).
 PathOutcome RunCase(const Case& c) {
-    return CompareOnBothPaths(c.name + (c.bound > 0 ? " (bound " + std::to_string(c.bound) + ")" : ""),
-                              [&c](HookedInterpreter& in, Codes& codes) {
-                                  DefineMidwayAttach(in, kAttach);
-                                  mivCompileContext context;
-                                  context.SetInterpreter(&in);
-                                  CompileText(context, u"defr := { `set_cur_act 4 }; call := { `p }; " + c.setup);
-                                  if (c.bound > 0) in.SetMaxDepth(c.bound);
-                                  for (int run = 0; run < 6; ++run) {
-                                      if (run == 3 && !c.change.empty()) CompileText(context, c.change);
-                                      codes.push_back(Cmd(u"call").Execute(in));
-                                  }
-                              });
+    return CompareCompiledRuns(c.name, kAttach, u"defr := { `set_cur_act 4 }; call := { `p }; " + c.setup, u"call", 6,
+                               3, c.change, c.bound);
 }
 
 // A procedure of one loop over `body` with a count.

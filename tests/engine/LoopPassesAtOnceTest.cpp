@@ -41,18 +41,9 @@ struct Case {
 std::string Narrowed(const std::u16string& text) { return Narrow(text); }
 
 PathOutcome RunCase(const Case& c, int32_t bound = 0) {
-    return CompareOnBothPaths(Narrowed(c.name) + (bound > 0 ? " (bound " + std::to_string(bound) + ")" : ""),
-                              [&c, bound](HookedInterpreter& in, Codes& codes) {
-                                  DefineMidwayAttach(in, kAttach);
-                                  mivCompileContext context;
-                                  context.SetInterpreter(&in);
-                                  CompileText(context, u"defr := { `set_cur_act 4 }; call := { `p }; zero := 0; " + c.setup);
-                                  if (bound > 0) in.SetMaxDepth(bound);
-                                  for (int run = 0; run < 6; ++run) {
-                                      if (run == 3 && !c.change.empty()) CompileText(context, c.change);
-                                      codes.push_back(Cmd(u"call").Execute(in));
-                                  }
-                              });
+    return CompareCompiledRuns(Narrowed(c.name), kAttach,
+                               u"defr := { `set_cur_act 4 }; call := { `p }; zero := 0; " + c.setup, u"call", 6, 3,
+                               c.change, bound);
 }
 
 void RunCases(const std::vector<Case>& cases) {

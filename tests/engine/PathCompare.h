@@ -368,6 +368,28 @@ inline PathOutcome CompareOnBothPaths(const std::string& name, const PathScenari
     return fast;
 }
 
+// The compiled-text scenario of the call and loop path tests, on both
+// paths: the midway debugger's `attach` defined (hook `attachCode`),
+// `setup` compiled, then `name` run `runs` times, `change` (when not empty)
+// compiled before run `changeAt`, under the nesting bound `bound` (0: the
+// default, and no " (bound N)" after the label).
+inline PathOutcome CompareCompiledRuns(const std::string& label, uint32_t attachCode, const std::u16string& setup,
+                                       const char16_t* name, int runs, int changeAt, const std::u16string& change,
+                                       int32_t bound = 0) {
+    return CompareOnBothPaths(label + (bound > 0 ? " (bound " + std::to_string(bound) + ")" : ""),
+                              [&](HookedInterpreter& in, std::vector<mivResult>& codes) {
+                                  DefineMidwayAttach(in, attachCode);
+                                  mivCompileContext context;
+                                  context.SetInterpreter(&in);
+                                  CompileText(context, setup);
+                                  if (bound > 0) in.SetMaxDepth(bound);
+                                  for (int run = 0; run < runs; ++run) {
+                                      if (run == changeAt && !change.empty()) CompileText(context, change);
+                                      codes.push_back(Cmd(name).Execute(in));
+                                  }
+                              });
+}
+
 // The body that the newest entry of the name in the top dictionary holds
 // (null when there is none).
 inline mivSequence* TopBody(HookedInterpreter& h, std::u16string_view name) {

@@ -39,18 +39,8 @@ struct Case {
 };
 
 void RunCase(const Case& c) {
-    CompareOnBothPaths(c.name + (c.bound > 0 ? " (bound " + std::to_string(c.bound) + ")" : ""),
-                       [&c](HookedInterpreter& in, Codes& codes) {
-                           DefineMidwayAttach(in, kAttach);
-                           mivCompileContext context;
-                           context.SetInterpreter(&in);
-                           CompileText(context, u"defr := { `set_cur_act 4 }; " + c.setup);
-                           if (c.bound > 0) in.SetMaxDepth(c.bound);
-                           for (int call = 0; call < c.calls; ++call) {
-                               if (call == 2 && !c.change.empty()) CompileText(context, c.change);
-                               codes.push_back(Cmd(u"p").Execute(in));
-                           }
-                       });
+    CompareCompiledRuns(c.name, kAttach, u"defr := { `set_cur_act 4 }; " + c.setup, u"p", c.calls, 2, c.change,
+                        c.bound);
 }
 
 // A procedure of one loop over `x := ( x op y )` with a count.
