@@ -211,11 +211,10 @@ int aCompilerOptions::AcceptArgSet(qelArgEntry* result, const plat::String& text
     return 0;
 }
 
-bool aCompilerOptions::LogIsReadBySet() const {
-    if (logFilePath.IsEmpty()) return false;
-    const plat::String log = logFilePath.Text();
-    auto same = [&](const qelFilePath& file) {
-        return !file.IsEmpty() && plat::IsSameFile(log, file.GetFullPath().Text());
+std::vector<plat::String> aCompilerOptions::FilesReadBySet() const {
+    std::vector<plat::String> files;
+    auto add = [&files](const qelFilePath& file) {
+        if (!file.IsEmpty()) files.push_back(file.GetFullPath().Text());
     };
     // The set reads its sources and inclusion-directories file from its CDIR
     // folder when it names one.
@@ -225,9 +224,17 @@ bool aCompilerOptions::LogIsReadBySet() const {
         path.Append(name);
         return path;
     };
-    if (same(argsPath) || same(fromCdir(incDirsPath))) return true;
-    for (const plat::String& source : srcFiles)
-        if (same(fromCdir(source))) return true;
+    for (const plat::String& source : srcFiles) add(fromCdir(source));
+    add(argsPath);
+    add(fromCdir(incDirsPath.Text()));
+    return files;
+}
+
+bool aCompilerOptions::LogIsReadBySet() const {
+    if (logFilePath.IsEmpty()) return false;
+    const plat::String log = logFilePath.Text();
+    for (const plat::String& file : FilesReadBySet())
+        if (plat::IsSameFile(log, file)) return true;
     return false;
 }
 

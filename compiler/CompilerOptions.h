@@ -80,10 +80,15 @@ public:
     bool badSyntaxOption = false;
     plat::String badSyntaxOptionText;
 
+    // The full paths of the files the set reads besides its inclusions: its
+    // sources and inclusion-directories file (from its CDIR folder when it
+    // names one) and its argument file. Taken in the folder the set was
+    // named in, before CDIR is made current.
+    std::vector<plat::String> FilesReadBySet() const;
+
 private:
     int AcceptArgSet(qelArgEntry* result, const plat::String& text);
-    // True when the LOG_FILE= file is one the set reads: a source, its
-    // argument file or its inclusion-directories file.
+    // True when the LOG_FILE= file is one the set reads (FilesReadBySet).
     bool LogIsReadBySet() const;
     aCompilerApp& app_;
 };

@@ -136,6 +136,7 @@ mivResult aCompilerApp::ConvertArgSet() {
     // The argument file of the set, named against the folder it was named in.
     const qelFilePath argsFile =
         options.argsPath.IsEmpty() ? qelFilePath() : options.argsPath.GetFullPath();
+    setFilesRead = options.FilesReadBySet();
 
     WriteLogRecord(aLogRecord::kBanner);
     if (options.badSyntaxOption)
@@ -150,13 +151,6 @@ mivResult aCompilerApp::ConvertArgSet() {
         qelFilePath& folder;
         ~Restore() { folder.MakeCurrent(false); }
     } restore{remembered};
-
-    setFilesRead.clear();
-    for (const plat::String& source : options.srcFiles)
-        setFilesRead.push_back(qelFilePath(source).GetFullPath().Text());
-    if (!argsFile.IsEmpty()) setFilesRead.push_back(argsFile.Text());
-    if (!options.incDirsPath.IsEmpty())
-        setFilesRead.push_back(options.incDirsPath.GetFullPath().Text());
 
     if (!ReadInclusionDirs()) return 0;
 
