@@ -15,3 +15,7 @@ void aCompilerTranslator::StringTokenHook(uint32_t code, std::u16string_view tex
 }
 
 void aCompilerTranslator::TextHook(const plat::String& tokenText) { (void)tokenText; }
+
+void aCompilerTranslator::TokenRunHook(const mivHookToken* tokens, size_t count) {
+    if (tokenSink != nullptr) tokenSink->PutTokens(tokens, count);
+}
