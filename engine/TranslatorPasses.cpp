@@ -303,7 +303,7 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
         };
         for (const auto& d : kDots) {
             bool ok = false;
-            qelNode* end = MatchPattern(node, Text(d.pattern), ok);
+            qelNode* end = MatchPathPattern(node, d.pattern, ok);
             if (!ok) continue;
             InsertToken(kPlainKind, 2, 100, Tok(node)->offset, Tok(node)->Length(), end);
             return Rewrite(node, Text(d.rewrite), std::span<const int32_t>(d.values, d.count));
@@ -513,9 +513,9 @@ qelNode* mivTranslator::GenerateFunction(qelNode* k) {
 
 qelNode* mivTranslator::GeneratePath(qelNode* k) {
     bool ok = false;
-    qelNode* a = MatchPattern(k, Text(X::GenPathSteps), ok);
+    qelNode* a = MatchPathPattern(k, X::GenPathSteps, ok);
     if (!MatchPattern(a, X::IsBlock)) {
-        a = MatchPattern(a, Text(X::GenPathAfterStep), ok);
+        a = MatchPathPattern(a, X::GenPathAfterStep, ok);
         if (MatchPattern(a, X::GenPathIsCall)) {
             a = Rewrite(a, X::GenPathCall, {}, {u"@:Call"});
         } else if (MatchPattern(a, X::GenPathIsInc)) {
@@ -527,7 +527,9 @@ qelNode* mivTranslator::GeneratePath(qelNode* k) {
         }
         if (a == nullptr) return k;
     }
-    if (k->Next() != nullptr && MatchPattern(k->Next(), X::IsName)) {
+    bool name = false;
+    if (k->Next() != nullptr) MatchPathPattern(k->Next(), X::IsName, name);
+    if (name) {
         for (qelNode* n = k->Next(); n != nullptr && n != a;) {
             n = Rewrite(n, X::GenPathStep);
             if (n == nullptr) return k;
