@@ -183,7 +183,7 @@ public:
     // Any other pattern goes to MatchPattern.
     qelNode* MatchConditionItems(qelNode* node, mivXT pattern, bool& success);
     // The patterns of data paths (X::Dot1Pattern to X::Dot6Pattern,
-    // X::GenPathSteps, X::GenPathAfterStep, X::IsName),
+    // X::GenPathSteps, X::GenPathAfterStep, X::IsName, X::CheckPath),
     // answered directly: the same stop node, success and count of matches
     // that left the tree (leftTree) as MatchPattern. Any other pattern goes
     // to MatchPattern.

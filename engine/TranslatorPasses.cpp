@@ -418,7 +418,15 @@ qelNode* mivTranslator::CheckArguments(qelNode* k, mivResult& result, qelNode*& 
     case 1: run({{X::CheckSizeArgument, MISSING_ARG}, {X::CheckSizeShape, BA_SIZE}}); break;
     case 2: run({{X::CheckData, BS_DATA}}); break;
     case 3: direct(&mivTranslator::MatchFunctionArguments, BS_FNT); break;  // X::CheckFunction
-    case 4: run({{X::CheckPath, BS_SELN}}); break;
+    case 4: {  // X::CheckPath, every data path
+        bool ok = false;
+        qelNode* stop = MatchPathPattern(k, X::CheckPath, ok);
+        if (!ok) {
+            result = BS_SELN;
+            failNode = stop;
+        }
+        break;
+    }
     case 5: run({{X::CheckCall, BS_FNTCALL}}); break;
     case 7: run({{X::CheckElement, BA_SEACCESS}}); break;
     case 8: run({{X::CheckCallElement, BA_SEACCESS}}); break;

@@ -365,7 +365,7 @@ struct PathComparison {
         static constexpr mivXT kPath[] = {mivXT::Dot1Pattern,  mivXT::Dot2Pattern,      mivXT::Dot3Pattern,
                                           mivXT::Dot4Pattern,  mivXT::Dot5Pattern,      mivXT::Dot6Pattern,
                                           mivXT::GenPathSteps, mivXT::GenPathAfterStep, mivXT::IsName,
-                                          mivXT::IsBlock};
+                                          mivXT::CheckPath,    mivXT::IsBlock};
         for (mivXT id : kPath) {
             const std::u16string copy(mivTranslatorText(id));
             for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
@@ -393,6 +393,8 @@ TEST(TranslatorDirectMatch, PathPatternsHalfwayThroughThePasses) {
         u"y := f(x).a ; z := s%1.b ; v := f(x)$2.c ; p.a.b.c.d := p.e ; p. ; .p ; p.. ; p.1 ;",
         u"if p.q then { } endif ; do i from p.a to p.b { p.c += i ; } ; p.q := { a ; } ; p.q{ } ;",
         u"p.f$(1) ; p.q.r$( ) ; p$q ; p.q$ ; x.y.z++ ; x.y.z-- ; x.y.z ++ ; (p.q) ; [ p.q ] ; p.q",
+        u"a := p.~ b ; a := p.|s| ; a := p.s%1 ; a := p.q.~b ; a := p.(~ b) ; a := ~p.q ; a := |p.q| ;",
+        u"a := p.@s ; a := p.q$1 ; a := f(x).~b ; p.q++.r ; p.(q)++ ; a := (p).q ; a := s%1.~b ;",
     };
     int64_t succeeded = 0, compared = 0;
     for (const char16_t* script : kScripts) {
@@ -418,6 +420,9 @@ TEST(TranslatorDirectMatch, PathPatternsCutAnywhere) {
         u"f\t$\t(\t1\t)\t.\ta\t;\ts\t%\t[\t1\t]\t.\tb",
         u"g\t$\t(\t)\t%\t2\t.\tc\t;\tp\t.\tq\t%\t(\tx\t)\t.\tr",
         u")\t.\t%\t.\t$\t)\t.\t[\t$\t]\t)\t.",
+        u"a\t(\tb\t.\tc\t.\t{\t}\t)\tx\t(\td\te\t++\u00A4\t))\t.\u00A4\tf",
+        u"))\t(\tp\t((\t|\u00A4\t((\t~\u00A4\t((\tq\t)\t)\tr\t--\u00A4\t))\tz",
+        u"x\t(\t((\t~\u00A4\t)\tx\t(\t((\t|\u00A4\t)\tx\t(\t((\ty\t)\t)\t(\t{",
     };
     PathComparison comparison;
     for (const char16_t* text : kTexts) {
