@@ -7,8 +7,16 @@
 // which forwards it to the sink. With no sink the tokens are dropped.
 #pragma once
 
+#include <vector>
+
 #include "compiler/BinaryWriter.h"
 #include "engine/Translator.h"
+
+// Adds to read (when not null) the full path under which an "::include" of
+// that name is found from the folders (the current folder first, as the
+// translator finds it); nothing when it is not found.
+void aNoteInclusionFound(std::vector<plat::String>* read, qelStringList& folders,
+                         const char16_t* name, int32_t nameLength);
 
 // The writer the conversion driver uses; it adds nothing to the base.
 class aCompilerBinaryWriter : public aBinaryWriter {
@@ -41,5 +49,11 @@ public:
     // Token texts are not needed: the writer takes the pairs.
     void TextHook(const plat::String& tokenText) override;
 
+    // Notes the file found before it is read (aNoteInclusionFound).
+    [[nodiscard]] mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
+                                          int32_t nameLength) override;
+
     aBinaryWriter* tokenSink = nullptr;
+    // Where the paths of the inclusion files read are noted (not owned).
+    std::vector<plat::String>* inclusionsRead = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "compiler/CompilerTranslator.h"
 #include "compiler/ErrorDetails.h"
 #include "engine/ParseList.h"
 
@@ -168,6 +169,12 @@ mivResult aSyntaxChecker::Preprocess(qelByteBuffer& output, mivDefinitions& defs
     const mivResult result = mivTranslator::Preprocess(output, defs, table, text);
     inclusionTable.Assign(table);
     return result;
+}
+
+mivResult aSyntaxChecker::LoadInclusion(qelByteBuffer& output, const char16_t* name,
+                                        int32_t nameLength) {
+    aNoteInclusionFound(inclusionsRead, inclusionDirectories, name, nameLength);
+    return mivTranslator::LoadInclusion(output, name, nameLength);
 }
 
 mivResult aSyntaxChecker::CompileText(mivParseList* list, const char16_t* text,

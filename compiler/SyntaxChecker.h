@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "compiler/SyntaxEntry.h"
 #include "engine/Translator.h"
@@ -68,6 +69,9 @@ public:
     mivResult CompileText(mivParseList* list, const char16_t* text,
                           mivDefinitions& definitions) override;
     mivResult CheckHook(qelNodeList& tree) override { return CheckStatements(tree); }
+    // Notes the file found before it is read (aNoteInclusionFound).
+    [[nodiscard]] mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
+                                          int32_t nameLength) override;
 
     // ---- the checks ----
     mivResult CheckStatements(qelNodeList& tree);
@@ -87,6 +91,8 @@ public:
     // when not set.
     const plat::String* sourcePath = nullptr;
     mivInclusionTable inclusionTable;
+    // Where the paths of the inclusion files read are noted (not owned).
+    std::vector<plat::String>* inclusionsRead = nullptr;
     int32_t errorCount = 0;
     int32_t warningCount = 0;
     uint8_t hasError = 0;
