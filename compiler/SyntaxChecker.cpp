@@ -411,6 +411,10 @@ int32_t aSyntaxChecker::CheckDoStatement(qelNode* doToken, qelNode*& reached) {
 // ------------------------------------------------------------ show results
 
 void aSyntaxChecker::ShowResults(const char16_t* text) {
+    // The filter is refused once the check knows every file it read.
+    if (!viewer.filterPath.IsEmpty() && viewer.refuseFilter &&
+        viewer.refuseFilter(viewer.filterPath))
+        viewer.filterPath.Empty();
     qelByteBuffer normalized;
     AppendNormalizedText(normalized, text != nullptr ? text : u"");
     qelByteBuffer wrapped;

@@ -45,6 +45,9 @@ struct aSyntaxViewerSettings {
     // record 64) and when it cannot be used (unreadable or unrecognised).
     std::function<void(const plat::String& path)> reportMissingFilter;
     std::function<void(const plat::String& message)> reportFilterProblem;
+    // Asked once the check has read the source's inclusions, before the
+    // filter file is used: true refuses it (the hook has reported why).
+    std::function<bool(const plat::String& path)> refuseFilter;
     // Null: the viewer model runs headless (lines, files, filtering,
     // counts and the filter file, nothing shown).
     aSyntaxViewerPresenter* presenter = nullptr;
