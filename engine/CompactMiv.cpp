@@ -90,7 +90,7 @@ public:
     bool AddNodes(const qelNode* first);
     // Every bracket closed; tokens end with ";".
     bool Complete() const noexcept {
-        return open_.empty() && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
+        return openCount_ == 0 && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
     }
 
 private:
@@ -128,11 +128,7 @@ private:
     // The index of a name met before (a valid name in both modes, neither
     // "true" nor "false"), or -1.
     int64_t FindName(std::u16string_view name, uint32_t hash) const noexcept;
-    static uint32_t HashOf(std::u16string_view name) noexcept {
-        uint32_t h = 2166136261u;
-        for (char16_t c : name) h = (h ^ c) * 16777619u;
-        return h ^ (h >> 15);
-    }
+    static uint32_t HashOf(std::u16string_view name) noexcept { return mivNameHash(name); }
     void GrowNameIndex();
 
     // The checks of the list and the translator for each kind of token.
@@ -155,7 +151,10 @@ private:
     mivCompileContext& context_;
     mivCompactMiv& out_;
     Token* last_ = nullptr;
-    std::vector<uint32_t> open_;
+    // The open brackets' records, innermost last (at most kMaxDepth: a
+    // deeper one is refused, so the stack never grows).
+    uint32_t open_[kMaxDepth];
+    uint32_t openCount_ = 0;
     uint32_t blockDepth_ = 0;
     // Open addressing: name index + 1, 0 for an empty slot.
     std::vector<uint32_t> nameSlots_;
@@ -250,25 +249,26 @@ void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t
 
 bool mivCompactBuilder::Open(uint8_t code, uint32_t offset, uint32_t length) {
     // Deeper than the translator takes: its error.
-    if (open_.size() >= kMaxDepth) return false;
+    if (openCount_ >= kMaxDepth) return false;
     const uint32_t index = out_.count_;
     Add(code, index, offset, length)->flags |= mivCompactMiv::kOpen;
-    open_.push_back(index);
+    open_[openCount_++] = index;
     if (code != mivTok::PAREN) ++blockDepth_;
     return true;
 }
 
 bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
-    if (open_.empty()) return false;
-    Token& opener = out_.At(open_.back());
+    if (openCount_ == 0) return false;
+    const uint32_t openIndex = open_[openCount_ - 1];
+    Token& opener = out_.At(openIndex);
     // Blocks of different kinds that cross.
     if (opener.code != code) return false;
     // A "," right before a block's closer.
     if (code != mivTok::PAREN && last_ != nullptr && last_->code == mivTok::COMMA) return false;
     const uint32_t index = out_.count_;
-    Add(code, open_.back(), offset, length);
+    Add(code, openIndex, offset, length);
     opener.value = index;
-    open_.pop_back();
+    --openCount_;
     if (code != mivTok::PAREN) --blockDepth_;
     return true;
 }
@@ -276,7 +276,7 @@ bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
 bool mivCompactBuilder::Semicolon(uint32_t offset, uint32_t length) {
     // A ";" inside a block: an error of the list, or a block the
     // translator's statement preparation rewrites.
-    if (!open_.empty()) return false;
+    if (openCount_ != 0) return false;
     Add(mivTok::SEMICOLON, 0, offset, length);
     return true;
 }
@@ -415,7 +415,7 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
         switch (c) {
             case 0:
                 // Every bracket closed; a text that has tokens ends with ";".
-                return open_.empty() && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
+                return openCount_ == 0 && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
             case u'*':
             case u'/':
             case u'^':
@@ -557,11 +557,26 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
                 break;
         }
 
-        // The generic token.
-        const uint32_t length = mivTokenLength(text + i);
+        // The generic token. A run of digits is an integer at once; names
+        // are measured and hashed in one pass.
+        const char16_t first = c;
+        const bool numeric = (first >= u'0' && first <= u'9') || first == u'-' || first == u'+' || first == u'.';
+        uint32_t hash = 0;
+        uint32_t length;
+        if (numeric) {
+            uint32_t integer = 0;
+            length = mivDigitToken(text + i, integer);
+            if (length != 0) {
+                Add(mivTok::INTEGER, integer, i, length);
+                i += length;
+                continue;
+            }
+            length = mivTokenLength(text + i);
+        } else {
+            length = mivTokenLengthAndHash(text + i, hash);
+        }
         const std::u16string_view token(text + i, length);
-        const char16_t first = token[0];
-        if ((first >= u'0' && first <= u'9') || first == u'-' || first == u'+' || first == u'.') {
+        if (numeric) {
             uint32_t integer = 0;
             if (mivParseIntegerLiteral(token, true, integer)) {
                 Add(mivTok::INTEGER, integer, i, length);
@@ -587,7 +602,7 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
             continue;
         }
         // Scripts use few names many times: a name met before is valid.
-        const int64_t found = FindName(token, HashOf(token));
+        const int64_t found = FindName(token, numeric ? HashOf(token) : hash);
         if (found < 0 && !mivIsValidTokenName(token, 2)) return false;
         AddName(mivTok::NAME, token, i, length, found);
         i += length;
