@@ -166,7 +166,19 @@ private:
     // A name of a parse node: nodes of one name mostly share one string,
     // whose characters find its index here once a name of the table holds
     // that string (so it lives as long as the form).
-    void AddNodeName(uint8_t code, const mivParseNode& node, uint32_t offset, uint32_t length);
+    void AddNodeName(uint8_t code, const mivParseNode& node, uint32_t offset, uint32_t length) {
+        // Most nodes share their name's string with one met just before.
+        const char16_t* chars = node.TextChars();
+        const RecentName& recent = recentNames_[(reinterpret_cast<uintptr_t>(chars) >> 4) % kRecentNames];
+        if (node.ownsText != 0 && recent.chars == chars) [[likely]] {
+            Add(code, recent.index, offset, length);
+            return;
+        }
+        AddNodeNameFound(code, node, offset, length);
+    }
+    // AddNodeName for a name whose string is not among the recent ones.
+    [[gnu::noinline]] void AddNodeNameFound(uint8_t code, const mivParseNode& node, uint32_t offset,
+                                            uint32_t length);
     struct RecentName {
         const char16_t* chars = nullptr;
         uint32_t index = 0;
@@ -690,13 +702,10 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
     }
 }
 
-void mivCompactBuilder::AddNodeName(uint8_t code, const mivParseNode& node, uint32_t offset, uint32_t length) {
+void mivCompactBuilder::AddNodeNameFound(uint8_t code, const mivParseNode& node, uint32_t offset,
+                                         uint32_t length) {
     const char16_t* chars = node.TextChars();
     RecentName& recent = recentNames_[(reinterpret_cast<uintptr_t>(chars) >> 4) % kRecentNames];
-    if (node.ownsText != 0 && recent.chars == chars) {
-        Add(code, recent.index, offset, length);
-        return;
-    }
     const std::u16string_view name = node.TextView();
     if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true"sv || name == u"false"sv) {
         AddText(code, name, offset, length);

@@ -735,7 +735,14 @@ void mivParseList::DeleteNodes() noexcept {
         // The last node's next link is the old tail sentinel, which MakeEmpty
         // left with a null next link: Next() ends the walk there.
         qelNode* next = node->Next();
-        mivParseNode::Delete(node);
+        // mivParseNode::Delete with the pool's release inline (no call per
+        // node).
+        auto* dead = static_cast<mivParseNode*>(node);
+        dead->~mivParseNode();
+        if (MIV_NODE_POOL)
+            Pool().Give(dead);
+        else
+            ::operator delete(dead);
         node = next;
     }
 }
