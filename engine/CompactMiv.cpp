@@ -652,14 +652,12 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
         }
         case mivTok::SEMICOLON: return kind == K::kStatement && Semicolon(offset, length);
         case mivTok::COMMA: return kind == K::kComma && Comma(offset, length);
-        default:
-            break;
-    }
-    if (kind != plainKind) return false;
-    switch (code) {
+        // The other codes make a record only in a node of their plain kind.
         case mivTok::ASSIGN:
+            if (kind != plainKind) return false;
             return Assign(mivTok::ASSIGN, static_cast<uint32_t>(value), offset, length);
         case mivTok::BRACKET_LABEL:
+            if (kind != plainKind) return false;
             if (value == 1 || value == 2) return Assign(mivTok::BRACKET_LABEL, static_cast<uint32_t>(value), offset, length);
             Add(mivTok::BRACKET_LABEL, static_cast<uint32_t>(value), offset, length);
             return true;
@@ -671,15 +669,18 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
         case mivTok::OPR_NAME:
         case mivTok::CMD_LABEL:
         case mivTok::OPR_LABEL:
+            if (kind != plainKind) return false;
             AddNodeName(static_cast<uint8_t>(code), node, offset, length);
             return true;
         case mivTok::T_STR:
         case mivTok::T_PAUSE:
         case mivTok::STRING:
+            if (kind != plainKind) return false;
             AddText(static_cast<uint8_t>(code), node.TextView(), offset, length);
             return true;
         case mivTok::T_DEC:
         case mivTok::NUMBER:
+            if (kind != plainKind) return false;
             out_.numbers_.push_back(node.Number());
             Add(static_cast<uint8_t>(code), static_cast<uint32_t>(out_.numbers_.size() - 1), offset, length);
             return true;
@@ -694,6 +695,7 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
         case mivTok::MARK:
         case mivTok::MEM:
         case mivTok::NUL:
+            if (kind != plainKind) return false;
             Add(static_cast<uint8_t>(code), static_cast<uint32_t>(value), offset, length);
             return true;
         default:
