@@ -767,6 +767,22 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             }
             case u'"':
             case u'\'': {
+                if (c == u'"') {
+                    // The commonest string: no backslash before its closing
+                    // quote, a delimiter after it. Its characters stand as
+                    // they are, in one pass (the scan and the conversion
+                    // below find the same).
+                    const char16_t* close = text + i + 1;
+                    for (char16_t u; (u = *close) != u'"' && u != u'\\' && u != 0;) ++close;
+                    if (*close == u'"' && mivIsTokenDelimiter(close[1])) {
+                        const auto quoted = static_cast<uint32_t>(close + 1 - (text + i));
+                        const plat::String value(std::u16string_view(text + i + 1, quoted - 2));
+                        AppendTextNode(*this, list, value, mivTok::STRING, quoted, i);
+                        if (list == literalRunList_ && list != nullptr) list->FoldLiteralRun();
+                        i += quoted;
+                        continue;
+                    }
+                }
                 const int quoted = qelUtilities::ScanQuoted(text + i, kMivTokenDelimiters);
                 plat::String value;
                 if (quoted < 2 ||

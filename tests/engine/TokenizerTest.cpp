@@ -10,6 +10,8 @@
 #include "engine/ParseList.h"
 #include "engine/Tokenizer.h"
 #include "foundation/ByteBuffer.h"
+#include "foundation/Utilities.h"
+#include "platform/String.h"
 
 namespace {
 
@@ -482,6 +484,35 @@ TEST_F(TokenizerTest, OnePassReadingsAnswerAsTheGeneralOnes) {
     EXPECT_EQ(t.nodes[1]->GetValue(), 0);
     EXPECT_EQ(static_cast<uint32_t>(t.nodes[2]->GetValue()), expected);
     EXPECT_EQ(t.nodes[2]->Length(), 14u);
+}
+
+// A double-quoted string without a backslash is read in one pass; every
+// string answers as the general scan and conversion say (the string's
+// text and extent, or BAD_STRING), before every delimiter and after it.
+TEST_F(TokenizerTest, StringsAnswerAsTheGeneralScan) {
+    const std::u16string strings[] = {u"\"\"", u"\"a\"", u"\"text 12\"", u"\"a b;c)d\"", u"\"it's\"",
+                                      u"\"a\\\"b\"", u"\"tab\\t\"", u"\"end\\\\\"", u"\"open",
+                                      u"\"a\"x", u"\"a\"\"b\"", u"'single'", u"'a\u00AF'", u"\"\u00E9t\u00E9\"",
+                                      u"\"bad\\q\"", u"\"long string of more than sixteen units\""};
+    const std::u16string afters[] = {u";", u"\t;", u")", u",x;", u"]", u"}", u""};
+    for (const std::u16string& string : strings) {
+        for (const std::u16string& after : afters) {
+            const std::u16string text = string + after;
+            SCOPED_TRACE(testing::Message() << "text " << std::string(text.begin(), text.end()));
+            const int quoted = qelUtilities::ScanQuoted(text.c_str(), kMivTokenDelimiters);
+            plat::String value;
+            const bool good = quoted >= 2 && mivConvertQuotedToken(text.c_str(), static_cast<uint32_t>(quoted), value);
+            Tokenized t = Tokenize(text.c_str());
+            if (!good) {
+                EXPECT_EQ(t.result, mivRC::BAD_STRING);
+                continue;
+            }
+            ASSERT_FALSE(t.nodes.empty());
+            EXPECT_EQ(t.nodes[0]->GetType(), mivTok::STRING);
+            EXPECT_EQ(t.nodes[0]->TextView(), value.View());
+            EXPECT_EQ(t.nodes[0]->Length(), static_cast<uint32_t>(quoted));
+        }
+    }
 }
 
 }  // namespace
