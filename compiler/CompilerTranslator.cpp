@@ -45,3 +45,7 @@ mivResult aCompilerTranslator::LoadInclusion(qelByteBuffer& output, const char16
     aNoteInclusionFound(inclusionsRead, inclusionDirectories, name, nameLength);
     return mivTranslator::LoadInclusion(output, name, nameLength);
 }
+
+void aCompilerTranslator::TokenRunHook(const mivHookToken* tokens, size_t count) {
+    if (tokenSink != nullptr) tokenSink->PutTokens(tokens, count);
+}

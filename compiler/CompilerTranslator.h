@@ -48,6 +48,8 @@ public:
     void StringTokenHook(uint32_t code, std::u16string_view text) override;
     // Token texts are not needed: the writer takes the pairs.
     void TextHook(const plat::String& tokenText) override;
+    // A run of tokens goes to the writer in one call.
+    void TokenRunHook(const mivHookToken* tokens, size_t count) override;
 
     // Notes the file found before it is read (aNoteInclusionFound).
     [[nodiscard]] mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
