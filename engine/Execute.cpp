@@ -3730,26 +3730,67 @@ bool RunPassPop(const PassOperation&, mivObjectStack& objects) {
     return true;
 }
 
-// The last POP of a DO_WITH's pass with the pass's end (NextPassOverTop);
-// a top that owns a payload is popped by the frame.
+// The pass's end once a last POP has dropped a sequence another reference
+// keeps (DropKeptSequence): as the frame takes it (NextPassAtOnce). True:
+// the next pass from its first step; false, with the step's index made the
+// element at which the frame goes on (the POP has run).
+[[gnu::noinline]] bool PassEndAfterDrop(const PassStep& p, mivObjectStack& objects) {
+    mivBodyFrame& frame = *p.frame;
+    mivInterpreter& interpreter = *p.interpreter;
+    const int32_t start = NextPassAtOnce<true>(frame, *frame.sequence, interpreter, objects, interpreter.DepthRoom());
+    if (start == 0) return true;
+    const_cast<PassStep&>(p).index = start < 0 ? frame.count : start;
+    return false;
+}
+
+// A last POP of an object that owns a payload (`top`): a sequence another
+// reference keeps dropped, then the pass's end (PassEndAfterDrop); false,
+// with nothing changed, for anything else (the frame pops). (Out of the
+// step's function, which then saves no registers.)
+[[gnu::noinline]] bool PassLastPopOfPayload(const PassStep& p, mivObjectStack& objects, mivObject* top) {
+    return DropKeptSequence(objects, top) && PassEndAfterDrop(p, objects);
+}
+
+// The last POP of a DO_WITH's pass with the pass's end (NextPassOverTop).
 bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
     mivObject* const top = objects.TopRun(1);
-    return top != nullptr && !top->HasPayload() &&
-           NextPassOverTop(*static_cast<const PassStep&>(o).frame, top, true, objects);
+    if (top == nullptr) return false;
+    if (top->HasPayload()) [[unlikely]]
+        return PassLastPopOfPayload(p, objects, top);
+    return NextPassOverTop(*p.frame, top, true, objects);
+}
+
+// RunPassForNext where the top owns a payload: a sequence another
+// reference keeps dropped (DropKeptSequence), then the next counter
+// pushed, as NextCountedPass pushes it; false, with nothing changed, for
+// anything else (the frame pops), or with the step's index made the body's
+// end where the push must go the general way (the POP has run).
+[[gnu::noinline]] bool PassForNextOverPayload(const PassStep& p, mivObjectStack& objects, mivObject* top,
+                                              int64_t next) {
+    if (!DropKeptSequence(objects, top)) return false;
+    if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)))) {
+        const_cast<PassStep&>(p).index = p.frame->count;
+        return false;
+    }
+    p.control->counter = next;
+    return true;
 }
 
 // The last POP of a DO_FOR's pass whose step is at least 0 (`up`) or below
 // with the pass's end: NextPassOverTop's DO_FOR case, the command and the
-// step's sign known. False, with nothing changed, at the loop's end and
-// where the top owns a payload (the frame pops).
+// step's sign known. False, with nothing changed, at the loop's end.
 template <bool up>
 bool RunPassForNext(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
     mivObject* const top = objects.TopRun(1);
-    if (top == nullptr || top->HasPayload()) return false;
-    mivControl& c = *static_cast<const PassStep&>(o).control;
+    if (top == nullptr) return false;
+    mivControl& c = *p.control;
     assert((c.step >= 0) == up);
     const int64_t next = c.counter + c.step;
     if (up ? next > c.end : next < c.end) return false;
+    if (top->HasPayload()) [[unlikely]]
+        return PassForNextOverPayload(p, objects, top, next);
     mivObject::MakePlainAt(top, mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)));
     objects.NoteTopReplaced();
     c.counter = next;

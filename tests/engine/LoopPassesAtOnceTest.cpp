@@ -385,6 +385,22 @@ TEST(MivLoopPassesAtOnce, StepsChosenForWhatTheyRead) {
              u""},
         });
     }
+    // A last POP of a list a name keeps (the pass's end after it), of a
+    // list nothing else keeps, and of a text.
+    RunCases({
+        {u"a kept list popped last, counting up",
+         P(u"`s `:= [ 1 2 ] , `x `:= 0 ,", u"`do_for defr { `x `:= `( `x `+ 1 `) , `s , `pop } 1 1 6 , `x"), u""},
+        {u"a kept list popped last, counting down",
+         P(u"`s `:= [ 1 2 ] , `x `:= 0 ,", u"`do_for defr { `x `:= `( `copy_any 3 `- `x `) , `pop , `s } -2 9 1 , `x"),
+         u""},
+        {u"appends popped last",
+         P(u"`s `:= [ ] ,", u"`do_for defr { `start_op , `swap , `s , `end_op `&add , `pop } 1 1 6 , `s"), u""},
+        {u"appends popped last, over a list",
+         P(u"`s `:= [ ] ,", u"`do_with defr { `start_op , `swap , `s , `end_op `&add , `pop } [ 1 2 3 4 ] , `s"), u""},
+        {u"a list of its own popped last",
+         P(kXY, u"`do_for defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 2 `) } , { `pop , [ 1 2 ] } ] , `pop } 1 1 6"),
+         u""},
+    });
     // The changes between calls with the steps chosen anew.
     RunCases({
         {u"x redefined between calls, counting down",
