@@ -3797,10 +3797,10 @@ bool RunPassForNext(const PassOperation& o, mivObjectStack& objects) {
     return true;
 }
 
-// DO_LOOPS's pass end (NextCountedPass's case), as a step after the last.
+// DO_LOOPS's pass end (NextPassAtOnce's case), as a step after the last.
 bool RunPassLoopsNext(const PassOperation& o, mivObjectStack&) {
     mivControl& c = *static_cast<const PassStep&>(o).control;
-    if (c.counter + 1 >= c.end) return false;
+    if (c.counter + 1 >= c.end || mivDebugSlot != nullptr) return false;
     ++c.counter;
     return true;
 }
