@@ -3060,14 +3060,6 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
             : nullptr;
     const bool atOnce = bodyForm != nullptr && bodyForm->operation;
     if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
-    // A body of a few operations over its parameters and locals: the call
-    // at once as well, with no dictionary, where it can be.
-    if (bodyForm != nullptr && !atOnce && bodyForm->count <= 8 * 7 &&
-        (bodyForm->steps[0].step == mivStep::kOperation ||
-         (bodyForm->steps[0].step == mivStep::kPasses && bodyForm->passesFirst == mivStep::kOperation)) &&
-        CallOperationsOfArguments(interpreter, objects, *bodySequence->ThreadedForm(), names,
-                                  e[kFunctionName].GetString()))
-        return CallEntry::kDone;
     // A body that begins with an `if` that returns at once: where its
     // condition holds, the call is answered with no dictionary either;
     // where it does not, the body's frame starts after the `if` (the
@@ -3080,6 +3072,14 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
                                                           names);
         if (returned == ReturnAtOnceOutcome::kReturned) return CallEntry::kDone;
         if (returned == ReturnAtOnceOutcome::kIfPassed) bodyStart = 2;
+    } else if (bodyForm != nullptr && !atOnce && bodyForm->count <= 8 * 7 &&
+        (bodyForm->steps[0].step == mivStep::kOperation ||
+         (bodyForm->steps[0].step == mivStep::kPasses && bodyForm->passesFirst == mivStep::kOperation)) &&
+        CallOperationsOfArguments(interpreter, objects, *bodySequence->ThreadedForm(), names,
+                                  e[kFunctionName].GetString())) {
+        // A body of a few operations over its parameters and locals: the
+        // call at once as well, with no dictionary, where it can be.
+        return CallEntry::kDone;
     }
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
