@@ -4336,6 +4336,97 @@ constexpr int32_t kEnterDataRoom = 16;
     return true;
 }
 
+// The levels "@:DoData" run through its name may stand for: its name and
+// body, "@:~Enter" with its check, EXEC and the step it runs (a name and
+// its body, or a block that pushes a name and assigns), with room to spare.
+constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
+
+// The run-time library's "@:DoData" run through its name (its levels seen
+// free) where it reads or stores a field of a data value: [.. `x a] leaves
+// the INT or DEC data of a's field x, [.. value { "x" := } a] stores the
+// value into a's field x, as "@:~Enter", EXEC and "@:~Leave" would with a's
+// dictionary on top of the dictionary stack, with no dictionary pushed:
+// the field is a's own entry of the name (found first on top). `form`: the
+// routine's valid form. False, with nothing changed, where the body must
+// run: no data value, another step, a field a's dictionary does not hold or
+// whose value is no number, "@:~Enter", its check or "@:~Leave" no longer
+// the library's routines (or the last a field of a), the nesting bounds
+// near.
+[[gnu::noinline]] bool DoDataAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                    const mivThreadedBody& form) {
+    if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>())
+        return false;
+    mivObject* pair = objects.InPlaceRun<true>(2);
+    if (pair == nullptr) return false;
+    // The data value on top: a SEQ of one DICT that EXEC pushes.
+    const mivObject& data = pair[1];
+    if (data.GetType() != mivType::SEQ) return false;
+    mivSequence& holder = *data.GetSequence();
+    if (holder.GetCount() != 1) return false;
+    const mivObject& dictObject = *holder.At(0);
+    if (dictObject.GetType() != mivType::DICT || dictObject.QueryAction() != mivAction::PDKSTK) return false;
+    mivDictionary& dictionary = *dictObject.GetDictionary();
+    // The step: a name that EXEC runs, or a block of a name and ASN_DICT_ITEM.
+    const mivObject& step = pair[0];
+    const bool stores = step.GetType() == mivType::PROC;
+    const mivObject* label = nullptr;
+    if (stores) {
+        const mivSequence& block = *step.GetSequence();
+        if (block.GetCount() != 2) return false;
+        label = block.At(0);
+        const mivObject& command = *block.At(1);
+        if (label->GetType() != mivType::STR || DecodeStep(*label).step != mivStep::kPushObject ||
+            DecodeStep(command).step != mivStep::kCommand || command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM)
+            return false;
+    } else {
+        if (step.GetType() != mivType::CMD || step.QueryAction() != mivAction::EXDICT) return false;
+        label = &step;
+    }
+    mivDictEntry* field = dictionary.Find(label->GetString().View());
+    if (field == nullptr) return false;
+    const mivObject& fieldValue = field->object;
+    if (!stores && ((fieldValue.GetType() != mivType::INT && fieldValue.GetType() != mivType::DEC) ||
+                    fieldValue.QueryAction() != mivAction::POBSTK))
+        return false;
+    // "@:~Enter" and its check, and "@:~Leave" (looked up with a's
+    // dictionary on top: a has no field of its name), the library's.
+    const mivObject* const e = form.first;
+    const mivThreadedBody* enter = HeldRoutine(e[0], interpreter, form.held.get(), mivRoutine::kEnterData, 0);
+    if (enter == nullptr) return false;
+    const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
+    const mivDictEntry* checkEntry = NamedEntry(check, interpreter);
+    mivSequence* checkBody = checkEntry != nullptr ? BodyOf(checkEntry->object) : nullptr;
+    const mivThreadedBody* checkForm = checkBody != nullptr ? checkBody->ValidThreadedForm() : nullptr;
+    if (checkForm == nullptr || checkForm->routine != mivRoutine::kIsData) return false;
+    if (dictionary.Find(e[2].GetString().View()) != nullptr ||
+        HeldRoutine(e[2], interpreter, form.held.get() + 2, mivRoutine::kLeave, 0) == nullptr)
+        return false;
+    // (The body's steps nest in C++ as EXEC runs them.)
+    if (!interpreter.ChargeNativeLevels(4)) return false;
+    interpreter.ReleaseNativeLevels(4);
+    if (stores) {
+        mivObject* run = objects.InPlaceRun<true>(3);
+        if (run == nullptr) return false;
+        // The value's bytes move into the field; the block and the data
+        // value are let go (the dictionary, where a held it last, with them).
+        mivObject block;
+        mivObject value;
+        block.TakeDroppedBytes(run[1]);
+        value.TakeDroppedBytes(run[2]);
+        objects.PopInPlace(3);
+        field->object.TakeDroppedBytes(run[0]);
+        return true;
+    }
+    mivObject result;
+    std::memcpy(static_cast<void*>(&result), static_cast<const void*>(&fieldValue), sizeof(mivObject));
+    pair[1].Clear();
+    pair[0].Clear();
+    objects.PopInPlace(2);
+    if (objects.TryPushPlainCopy<true>(result) == nullptr && objects.Push(result) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    return true;
+}
+
 // A body that is one kFoldPair step over all its elements (mivRoutine::
 // kFoldPair: the run-time library's "@:Add" and its kin) run through its
 // name, its levels (the
@@ -4829,6 +4920,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             } else if (form->routine == mivRoutine::kEnterData && levelRoom(kEnterDataRoom) &&
                                        EnterDataAtOnce(interpreter, objects, *form)) {
                                 NamesMayHaveChanged(interpreter);  // (a dictionary pushed)
+                                continue;
+                            } else if (form->routine == mivRoutine::kDoData && levelRoom(kDoDataRoom) &&
+                                       DoDataAtOnce(interpreter, objects, *form)) {
                                 continue;
                             } else if (form->routine == mivRoutine::kLeave && levelRoom(3) &&
                                        LeaveAtOnce(interpreter, objects)) {
