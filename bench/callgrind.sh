@@ -82,6 +82,9 @@ x_while_if  x_while_if.xmiv       1000   2000   pass     N             N
 x_data1     x_data1.xmiv          1000   2000   pass     N             N
 x_data3     x_data3.xmiv          1000   2000   pass     N             N
 x_data_str  x_data_str.xmiv       1000   2000   pass     N             N
+x_call_locals x_call_locals.xmiv 200    400    pass     N             N
+x_call_exprs x_call_exprs.xmiv   200    400    pass     N             N
+x_data_fn   x_data_fn.xmiv        1000   2000   pass     N             N
 empty_noloader empty.miv         -      -      run      whole         -
 empty_loader empty.miv           -      -      run      whole         -
 "

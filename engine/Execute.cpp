@@ -887,6 +887,7 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
             form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
     form.returnAtOnce.reset();  // (worked out again for these elements)
+    form.calledOperations.reset();
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -2637,6 +2638,209 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     return true;
 }
 
+// A call of a function whose body is a few operations over numbers, its
+// parameters and its locals, each but the last assigned to a local or a
+// parameter, the last giving the result (or a name of one of them pushed)
+// (`fnt: (a b c) { t := (a + b) ; (t - c) ; }`), done with no dictionary
+// and no frame: the operands are the arguments where they lie and the
+// values assigned before, kept aside, so the call's dictionary, which
+// nothing but these operations would see, is never made. A local's first
+// assignment adds an entry to the call's dictionary only where the
+// dictionary stack has the name nowhere (else the assignment stores into
+// the entry found): each local is looked up once under a name stamp and
+// the answer kept with the body's form (the stamp holds while every name
+// stands for what it stood for). The whole body is worked out before
+// anything is changed: any operand of another kind (a global, "@:~f", an
+// argument that is no number pushed as data), a fold that the general
+// operator must do, a step of another kind, a local found somewhere or the
+// nesting bounds near take the call's usual way with nothing changed. The
+// function and its arguments are let go as the call's entries would be,
+// and the result takes their place. The caller has checked the function,
+// the arguments' count, the levels of the routine, the empty debug slot
+// and the current stack.
+// Works out mivThreadedBody::calledOperations for the body whose form is
+// `owner`, called with the entries "@:~f" (`function`) and `names`.
+[[gnu::noinline]] void WorkOutCalledOperations(mivThreadedBody& owner, const plat::String& function,
+                                               mivSequence& names) {
+    using namespace mivOperationShape;
+    using Worked = mivThreadedBody::CalledOperations;
+    if (owner.calledOperations == nullptr) owner.calledOperations = std::make_unique<Worked>();
+    Worked& worked = *owner.calledOperations;
+    worked.changes = owner.changes;
+    worked.usable = false;
+    worked.operations = 0;
+    worked.locals = 0;
+    worked.nowhereStamp = 0;
+    worked.names.clear();
+    const int32_t n = names.GetCount();
+    if (n > Worked::kMostParameters) return;
+    for (int32_t i = 0; i < n; ++i)
+        if (names.At(i)->GetType() != mivType::STR) return;
+    worked.names.push_back(function);
+    for (int32_t i = 0; i < n; ++i) worked.names.push_back(names.At(i)->GetString());
+    // The slot of the entry a name stands for in the call's dictionary (the
+    // newest parameter of the name, as the dictionary's look-up finds it,
+    // or a local assigned before), -1 for none.
+    const auto slotOf = [&](const plat::String& name) -> int32_t {
+        for (int32_t i = n - 1; i >= 0; --i)
+            if (SameText(names.At(i)->GetString(), name)) return i;
+        for (int32_t i = 0; i < worked.locals; ++i)
+            if (SameText(*worked.localNames[i], name)) return n + i;
+        return -1;
+    };
+    // An operand: a number of the body, or a parameter or a local assigned
+    // before (never "@:~f", a global or the routine's names).
+    const auto operandOf = [&](const mivObject& element, Worked::Step& step, int k) {
+        const uint8_t type = element.GetType();
+        step.numbers[k] = type == mivType::INT || type == mivType::DEC ? &element : nullptr;
+        step.places[k] = -1;
+        if (step.numbers[k] != nullptr) return true;
+        if (type != mivType::CMD) return false;
+        step.places[k] = static_cast<int8_t>(slotOf(element.GetString()));
+        return step.places[k] >= 0;
+    };
+    const mivObject* const e = owner.first;
+    const int32_t count = owner.count;
+    bool ended = false;  // (the result given: no step may follow)
+    for (int32_t at = 0; at < count;) {
+        if (ended || worked.operations == Worked::kMostSteps) return;
+        mivStep kind = owner.steps[at].step;
+        if (kind == mivStep::kPasses) kind = owner.passesFirst;
+        const mivObject* x = e + at;
+        Worked::Step& step = worked.operation[worked.operations++];
+        if (kind == mivStep::kName) {
+            // A name pushed: the result, where it is a parameter or a local.
+            if (!operandOf(x[0], step, 0) || step.places[0] < 0) return;
+            step.op = 0;
+            step.target = -1;
+            ended = true;
+            ++at;
+            continue;
+        }
+        if (kind != mivStep::kOperation) return;
+        const uint8_t shape = owner.steps[at].shape;
+        if ((shape & ~(kAssigned | kOperatorLast)) != 0) return;
+        const bool operatorLast = (shape & kOperatorLast) != 0;
+        if (!operandOf(x[1], step, 0) || !operandOf(operatorLast ? x[2] : x[3], step, 1)) return;
+        step.op = (operatorLast ? x[3] : x[2]).GetUInt();
+        if (step.op == 0) return;
+        step.target = -1;
+        if ((shape & kAssigned) != 0) {
+            const plat::String& target = x[5].GetString();
+            int32_t slot = slotOf(target);
+            if (slot < 0) {
+                // A local's first assignment.
+                if (worked.locals == Worked::kMostLocals || SameText(target, function)) return;
+                slot = n + worked.locals;
+                worked.localNames[worked.locals++] = &target;
+            }
+            step.target = static_cast<int8_t>(slot);
+        } else {
+            ended = true;
+        }
+        at += Span(shape);
+    }
+    worked.usable = ended;
+}
+
+// A call of a function whose body is a few operations over numbers, its
+// parameters and its locals, each but the last assigned to a local or a
+// parameter, the last giving the result (or a name of one of them pushed)
+// (`fnt: (a b c) { t := (a + b) ; (t - c) ; }`), done with no dictionary
+// and no frame: the operands are the arguments where they lie and the
+// values assigned before, kept aside, so the call's dictionary, which
+// nothing but these operations would see, is never made. A local's first
+// assignment adds an entry to the call's dictionary only where the
+// dictionary stack has the name nowhere (else the assignment stores into
+// the entry found): the locals are looked up under a name stamp and the
+// answer kept with the body's shape (the stamp holds while every name
+// stands for what it stood for). The whole body is worked out before
+// anything is changed: any operand of another kind (a global, "@:~f", an
+// argument that is no number pushed as data), a fold that the general
+// operator must do, a step of another kind, a local found somewhere or the
+// nesting bounds near take the call's usual way with nothing changed. The
+// function and its arguments are let go as the call's entries would be,
+// and the result takes their place. The body's shape is worked out once
+// per form and parameter names (WorkOutCalledOperations). The caller has
+// checked the function, the arguments' count, the levels of the routine,
+// the empty debug slot and the current stack.
+[[gnu::noinline]] bool CallOperationsOfArguments(mivInterpreter& interpreter, mivObjectStack& objects,
+                                                 mivThreadedBody& bodyForm, mivSequence& names,
+                                                 const plat::String& function) {
+    using Worked = mivThreadedBody::CalledOperations;
+    const int32_t n = names.GetCount();
+    if (n > Worked::kMostParameters || !objects.InPlaceReady<true>()) return false;
+    Worked* worked = bodyForm.calledOperations.get();
+    bool same = worked != nullptr && worked->changes == bodyForm.changes &&
+                worked->names.size() == static_cast<size_t>(n) + 1 && worked->names[0].c_str() == function.c_str();
+    for (int32_t i = 0; same && i < n; ++i) {
+        const mivObject& name = *names.At(i);
+        same = name.GetType() == mivType::STR &&
+               name.GetString().c_str() == worked->names[static_cast<size_t>(i) + 1].c_str();
+    }
+    if (!same) {
+        WorkOutCalledOperations(bodyForm, function, names);
+        worked = bodyForm.calledOperations.get();
+    }
+    if (!worked->usable) return false;
+    // The function on top, the first parameter's argument next to it.
+    mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1);
+    if (run == nullptr) return false;
+    constexpr int32_t kSlots = Worked::kMostParameters + Worked::kMostLocals;
+    // Per parameter, then per local: the value it holds (null: an argument
+    // that is no number pushed as data, which no operand may read).
+    const mivObject* values[kSlots];
+    alignas(mivObject) unsigned char storage[(kSlots + 1) * sizeof(mivObject)];
+    mivObject* const kept = reinterpret_cast<mivObject*>(storage);
+    for (int32_t i = 0; i < n; ++i) {
+        const mivObject& argument = run[n - 1 - i];
+        const uint8_t type = argument.GetType();
+        values[i] = (type == mivType::INT || type == mivType::DEC) && argument.QueryAction() == mivAction::POBSTK
+                        ? &argument
+                        : nullptr;
+    }
+    const mivObject* result = nullptr;
+    for (int32_t k = 0; k < worked->operations; ++k) {
+        const Worked::Step& step = worked->operation[k];
+        const mivObject* b = step.numbers[0] != nullptr ? step.numbers[0] : values[step.places[0]];
+        if (b == nullptr) return false;
+        if (step.op == 0) {
+            result = b;
+            break;
+        }
+        const mivObject* a = step.numbers[1] != nullptr ? step.numbers[1] : values[step.places[1]];
+        if (a == nullptr) return false;
+        uint8_t type;
+        uint64_t raw;
+        if (!mivFoldValues(step.op, *a, *b, type, raw)) return false;
+        if (step.target < 0) {
+            result = mivObject::MakePlainAt(kept + kSlots, type, raw);
+            break;
+        }
+        values[step.target] = mivObject::MakePlainAt(kept + step.target, type, raw);
+    }
+    // The locals' first assignments add entries to the call's dictionary
+    // only where the names are found nowhere.
+    const uint64_t stamp = interpreter.NameStamp();
+    if (worked->locals > 0 && worked->nowhereStamp != stamp) {
+        for (int32_t i = 0; i < worked->locals; ++i)
+            if (interpreter.FindNameEntry(*worked->localNames[i]) != nullptr) return false;
+        worked->nowhereStamp = stamp;
+    }
+    // (The general run's do loop nests two levels in C++ around the body.)
+    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    mivObject value;
+    std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
+    // Let go as the call's entries are: the last parameter's argument
+    // (the lowest) first, the function (on top) last.
+    for (int32_t i = 0; i <= n; ++i) run[i].Clear();
+    objects.PopInPlace(static_cast<uint32_t>(n) + 1);
+    if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    return true;
+}
+
 // The levels a call answered by its body's first `if` (ReturnAtOnce) may
 // stand for beyond the call routine's own: the do loop and the body, the
 // name of `if`, its body and command, the condition and its operation, the
@@ -2869,6 +3073,14 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
                                                           names);
         if (returned == ReturnAtOnceOutcome::kReturned) return CallEntry::kDone;
         if (returned == ReturnAtOnceOutcome::kIfPassed) bodyStart = 2;
+    } else if (bodyForm != nullptr && !atOnce && bodyForm->count <= 8 * 7 &&
+        (bodyForm->steps[0].step == mivStep::kOperation ||
+         (bodyForm->steps[0].step == mivStep::kPasses && bodyForm->passesFirst == mivStep::kOperation)) &&
+        CallOperationsOfArguments(interpreter, objects, *bodySequence->ThreadedForm(), names,
+                                  e[kFunctionName].GetString())) {
+        // A body of a few operations over its parameters and locals: the
+        // call at once as well, with no dictionary, where it can be.
+        return CallEntry::kDone;
     }
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
@@ -4317,6 +4529,97 @@ constexpr int32_t kEnterDataRoom = 16;
     return true;
 }
 
+// The levels "@:DoData" run through its name may stand for: its name and
+// body, "@:~Enter" with its check, EXEC and the step it runs (a name and
+// its body, or a block that pushes a name and assigns), with room to spare.
+constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
+
+// The run-time library's "@:DoData" run through its name (its levels seen
+// free) where it reads or stores a field of a data value: [.. `x a] leaves
+// the INT or DEC data of a's field x, [.. value { "x" := } a] stores the
+// value into a's field x, as "@:~Enter", EXEC and "@:~Leave" would with a's
+// dictionary on top of the dictionary stack, with no dictionary pushed:
+// the field is a's own entry of the name (found first on top). `form`: the
+// routine's valid form. False, with nothing changed, where the body must
+// run: no data value, another step, a field a's dictionary does not hold or
+// whose value is no number, "@:~Enter", its check or "@:~Leave" no longer
+// the library's routines (or the last a field of a), the nesting bounds
+// near.
+[[gnu::noinline]] bool DoDataAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                    const mivThreadedBody& form) {
+    if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>())
+        return false;
+    mivObject* pair = objects.InPlaceRun<true>(2);
+    if (pair == nullptr) return false;
+    // The data value on top: a SEQ of one DICT that EXEC pushes.
+    const mivObject& data = pair[1];
+    if (data.GetType() != mivType::SEQ) return false;
+    mivSequence& holder = *data.GetSequence();
+    if (holder.GetCount() != 1) return false;
+    const mivObject& dictObject = *holder.At(0);
+    if (dictObject.GetType() != mivType::DICT || dictObject.QueryAction() != mivAction::PDKSTK) return false;
+    mivDictionary& dictionary = *dictObject.GetDictionary();
+    // The step: a name that EXEC runs, or a block of a name and ASN_DICT_ITEM.
+    const mivObject& step = pair[0];
+    const bool stores = step.GetType() == mivType::PROC;
+    const mivObject* label = nullptr;
+    if (stores) {
+        const mivSequence& block = *step.GetSequence();
+        if (block.GetCount() != 2) return false;
+        label = block.At(0);
+        const mivObject& command = *block.At(1);
+        if (label->GetType() != mivType::STR || DecodeStep(*label).step != mivStep::kPushObject ||
+            DecodeStep(command).step != mivStep::kCommand || command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM)
+            return false;
+    } else {
+        if (step.GetType() != mivType::CMD || step.QueryAction() != mivAction::EXDICT) return false;
+        label = &step;
+    }
+    mivDictEntry* field = dictionary.Find(label->GetString().View());
+    if (field == nullptr) return false;
+    const mivObject& fieldValue = field->object;
+    if (!stores && ((fieldValue.GetType() != mivType::INT && fieldValue.GetType() != mivType::DEC) ||
+                    fieldValue.QueryAction() != mivAction::POBSTK))
+        return false;
+    // "@:~Enter" and its check, and "@:~Leave" (looked up with a's
+    // dictionary on top: a has no field of its name), the library's.
+    const mivObject* const e = form.first;
+    const mivThreadedBody* enter = HeldRoutine(e[0], interpreter, form.held.get(), mivRoutine::kEnterData, 0);
+    if (enter == nullptr) return false;
+    const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
+    const mivDictEntry* checkEntry = NamedEntry(check, interpreter);
+    mivSequence* checkBody = checkEntry != nullptr ? BodyOf(checkEntry->object) : nullptr;
+    const mivThreadedBody* checkForm = checkBody != nullptr ? checkBody->ValidThreadedForm() : nullptr;
+    if (checkForm == nullptr || checkForm->routine != mivRoutine::kIsData) return false;
+    if (dictionary.Find(e[2].GetString().View()) != nullptr ||
+        HeldRoutine(e[2], interpreter, form.held.get() + 2, mivRoutine::kLeave, 0) == nullptr)
+        return false;
+    // (The body's steps nest in C++ as EXEC runs them.)
+    if (!interpreter.ChargeNativeLevels(4)) return false;
+    interpreter.ReleaseNativeLevels(4);
+    if (stores) {
+        mivObject* run = objects.InPlaceRun<true>(3);
+        if (run == nullptr) return false;
+        // The value's bytes move into the field; the block and the data
+        // value are let go (the dictionary, where a held it last, with them).
+        mivObject block;
+        mivObject value;
+        block.TakeDroppedBytes(run[1]);
+        value.TakeDroppedBytes(run[2]);
+        objects.PopInPlace(3);
+        field->object.TakeDroppedBytes(run[0]);
+        return true;
+    }
+    mivObject result;
+    std::memcpy(static_cast<void*>(&result), static_cast<const void*>(&fieldValue), sizeof(mivObject));
+    pair[1].Clear();
+    pair[0].Clear();
+    objects.PopInPlace(2);
+    if (objects.TryPushPlainCopy<true>(result) == nullptr && objects.Push(result) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    return true;
+}
+
 // A body that is one kFoldPair step over all its elements (mivRoutine::
 // kFoldPair: the run-time library's "@:Add" and its kin) run through its
 // name, its levels (the
@@ -4810,6 +5113,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             } else if (form->routine == mivRoutine::kEnterData && levelRoom(kEnterDataRoom) &&
                                        EnterDataAtOnce(interpreter, objects, *form)) {
                                 NamesMayHaveChanged(interpreter);  // (a dictionary pushed)
+                                continue;
+                            } else if (form->routine == mivRoutine::kDoData && levelRoom(kDoDataRoom) &&
+                                       DoDataAtOnce(interpreter, objects, *form)) {
                                 continue;
                             } else if (form->routine == mivRoutine::kLeave && levelRoom(3) &&
                                        LeaveAtOnce(interpreter, objects)) {

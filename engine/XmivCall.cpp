@@ -22,6 +22,7 @@ constexpr std::u16string_view kLeaveShape = u"(1,4,3)(8,1,124)(8,1,110)(1,4,1)(8
 constexpr std::u16string_view kDeepCopyShape = u"(1,4,10277)(8,1,122)";
 constexpr std::u16string_view kEnterDataShape =
     u"(4,4,[(5,3,[(6,2,@:~IsData)(8,1,137)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])])(8,1,126)(1,4,1)(8,1,142)(8,1,111)(8,1,110)(8,1,125)";
+constexpr std::u16string_view kDoDataShape = u"(6,2,@:~Enter)(8,1,125)(6,2,@:~Leave)";
 constexpr std::u16string_view kIsDataShape =
     u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(1,4,4)(11,5,7)(8,1,105)])(5,3,[(1,4,0)])(5,3,[(8,1,144)(8,1,104)(8,1,111)(1,4,1)(11,5,7)(8,1,105)])(5,3,[(1,4,0)])(5,3,[(1,4,1)(8,1,142)(8,1,121)(8,1,111)(8,1,110)(8,1,104)(8,1,111)(1,4,12)(11,5,6)(8,1,105)])])(8,1,126)";
 
@@ -110,7 +111,12 @@ mivRoutine ReturnCodeRoutine(const mivSequence& body) {
 mivRoutine mivRecognizeRoutine(const mivSequence& body) {
     // Only bodies of the routines' sizes are spelled out.
     const int32_t count = body.GetCount();
-    if (count == 3) return ReturnCodeRoutine(body);
+    if (count == 3) {
+        const mivRoutine code = ReturnCodeRoutine(body);
+        if (code != mivRoutine::kNone || body.At(0)->GetType() != mivType::CMD) return code;
+        const std::u16string shape = mivRoutineShape(body);
+        return shape == kDoDataShape ? mivRoutine::kDoData : mivRoutine::kNone;
+    }
     if (count != mivCallRoutine::kCount && count != 2 && count != 5 && count != 7) return mivRoutine::kNone;
     const std::u16string shape = mivRoutineShape(body);
     if (shape.empty()) return mivRoutine::kNone;
