@@ -23,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -168,22 +169,20 @@ public:
     // one of them or the compilation log (through any name).
     std::vector<plat::String> setFilesRead;
     bool IsReadBySetOrLog(const plat::String& path);
-    // The inclusion files the set's conversions have read so far (full
-    // paths, noted as each is found, before it is read).
-    std::vector<plat::String> setInclusionsRead;
-    // True when path names a file of setFilesRead or setInclusionsRead
-    // (through any name): the log is never appended to one of them.
+    // True when path names a file of setFilesRead (through any name) or an
+    // inclusion file that the set's conversions have read so far: the log
+    // is never appended to one of them.
     bool IsReadBySetSoFar(const qelFilePath& path);
-    // Starts the lists above for a set.
+    // Starts the index below for a set.
     void StartSetFilesRead();
     // Adds the full paths of the inclusion table's files, found as the
     // conversion found them (the current folder, then the inclusion folders).
     void NoteInclusionsRead(std::vector<plat::String>& read);
-    // IsReadBySetSoFar's index: full paths and identities on disk of the
-    // files listed, and how many inclusions it holds.
-    std::set<std::u16string> setReadPaths;
+    // IsReadBySetSoFar's index: the full paths of setFilesRead, and the
+    // identities on disk of those files and of the inclusion files read
+    // (noted by the translators as they find them, aInclusionNotes).
+    std::unordered_set<std::u16string> setReadPaths;
     std::set<std::pair<uint64_t, uint64_t>> setReadIdentities;
-    size_t setInclusionsIndexed = 0;
     // An error was reported or logged: the exit status is 1.
     bool errorsSeen = false;
     // Standard output failed once: nothing more is written there.

@@ -212,6 +212,9 @@ int aCompilerOptions::AcceptArgSet(qelArgEntry* result, const plat::String& text
         app_.ReportAppError(0x10000 - 13);
     }
 
+    // From here the log is checked against this set's files, not the last's.
+    app_.setFilesRead = FilesReadBySet();
+    app_.StartSetFilesRead();
     app_.WriteLogRecord(aLogRecord::kHeader, {argsPath.Text(), argumentText});
     return 0;
 }

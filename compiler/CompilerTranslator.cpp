@@ -1,6 +1,7 @@
 #include "compiler/CompilerTranslator.h"
 
 #include "engine/SourceFile.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -11,17 +12,22 @@ public:
 
 }  // namespace
 
-void aNoteInclusionFound(std::vector<plat::String>* read, qelStringList& folders,
-                         const char16_t* name, int32_t nameLength) {
+void aInclusionNotes::Note(qelStringList& folders, const char16_t* name, int32_t nameLength) {
     if (read == nullptr) return;
     if (name == nullptr) name = u"";
     if (nameLength < 0) nameLength = static_cast<int32_t>(std::char_traits<char16_t>::length(name));
+    const std::u16string_view written(name, static_cast<size_t>(nameLength));
+    if (!names_.emplace(written).second) return;
     aInclusionFinder finder;
     finder.inclusionDirectories.CopyAll(folders);
-    const qelFilePath found = finder.FindInclusionPath(plat::String(name, nameLength));
-    if (found.IsEmpty()) return;
-    const qelFilePath full = found.GetFullPath();
-    read->push_back(full.IsEmpty() ? plat::String(found.Text()) : plat::String(full.Text()));
+    const qelFilePath found = finder.FindInclusionPath(plat::String(written));
+    if (found.IsEmpty()) {
+        // Not there now: asked again if it is met again.
+        names_.erase(std::u16string(written));
+        return;
+    }
+    plat::FileInfo info;
+    if (plat::GetFileInfo(found.Text(), &info)) read->insert({info.device, info.inode});
 }
 
 aCompilerBinaryWriter::~aCompilerBinaryWriter() = default;
@@ -42,7 +48,7 @@ void aCompilerTranslator::TextHook(const plat::String& tokenText) { (void)tokenT
 
 mivResult aCompilerTranslator::LoadInclusion(qelByteBuffer& output, const char16_t* name,
                                              int32_t nameLength) {
-    aNoteInclusionFound(inclusionsRead, inclusionDirectories, name, nameLength);
+    inclusionNotes.Note(inclusionDirectories, name, nameLength);
     return mivTranslator::LoadInclusion(output, name, nameLength);
 }
 

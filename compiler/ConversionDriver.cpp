@@ -235,8 +235,10 @@ mivResult aCompilerApp::ConvertArgSet() {
         if (combine) output.flags |= mivSourceFile::kNoPack;
         result = ConvertSource(mode, output, input);
         // The inclusions that packing expanded count as read by the set.
-        setInclusionsRead.insert(setInclusionsRead.end(), inclusionsRead.begin(),
-                                 inclusionsRead.end());
+        for (const plat::String& file : inclusionsRead) {
+            plat::FileInfo info;
+            if (plat::GetFileInfo(file, &info)) setReadIdentities.insert({info.device, info.inode});
+        }
         if (mode != aCompilerOptions::kSyntax) {
             if (result != 0) break;
             // Nor may an output replace a file that the conversion included
@@ -297,10 +299,8 @@ void aCompilerApp::NoteInclusionsRead(std::vector<plat::String>& read) {
 }
 
 void aCompilerApp::StartSetFilesRead() {
-    setInclusionsRead.clear();
     setReadPaths.clear();
     setReadIdentities.clear();
-    setInclusionsIndexed = 0;
     auto add = [this](const plat::String& path) {
         const aFileKey key{qelFilePath(path)};
         setReadPaths.emplace(key.Full().View());
@@ -311,11 +311,6 @@ void aCompilerApp::StartSetFilesRead() {
 
 bool aCompilerApp::IsReadBySetSoFar(const qelFilePath& path) {
     if (path.IsEmpty()) return false;
-    for (; setInclusionsIndexed < setInclusionsRead.size(); ++setInclusionsIndexed) {
-        const aFileKey key{qelFilePath(setInclusionsRead[setInclusionsIndexed])};
-        setReadPaths.emplace(key.Full().View());
-        if (key.Exists()) setReadIdentities.insert(key.Identity());
-    }
     const aFileKey key(path);
     return setReadPaths.count(std::u16string(key.Full().View())) != 0 ||
            (key.Exists() && setReadIdentities.count(key.Identity()) != 0);
@@ -535,7 +530,7 @@ void aCompilerApp::MoveBuffer(mivSourceFile& target, mivSourceFile& from) {
 mivResult aCompilerApp::CompileToBinary(mivSourceFile& output, mivSourceFile& source) {
     aCompilerTranslator translator;
     aCompilerBinaryWriter writer;
-    translator.inclusionsRead = &setInclusionsRead;
+    translator.inclusionNotes.read = &setReadIdentities;
     translator.inclusionDirectories.CopyAll(incDirs);
     translator.predefinedNames = u" " + options.ppDefs;
     translator.ForwardTo(&writer);
@@ -584,7 +579,7 @@ mivResult aCompilerApp::DecodeToText(mivSourceFile& output, mivSourceFile& sourc
 mivResult aCompilerApp::PreprocessSource(mivSourceFile& output, mivSourceFile& source,
                                          bool withDefinitions) {
     aCompilerTranslator translator;
-    translator.inclusionsRead = &setInclusionsRead;
+    translator.inclusionNotes.read = &setReadIdentities;
     translator.inclusionDirectories.CopyAll(incDirs);
     qelFieldString names;
     names = u" " + options.ppDefs;

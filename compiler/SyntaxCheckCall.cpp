@@ -17,7 +17,7 @@
 mivResult aRunSyntaxCheck(aSyntaxCheckRequest& request) {
     aCompilerApp& app = request.app;
     aSyntaxChecker checker;
-    checker.inclusionsRead = &app.setInclusionsRead;
+    checker.inclusionNotes.read = &app.setReadIdentities;
     const plat::String sourcePath = request.sourcePath.Text();
     checker.sourcePath = &sourcePath;
     checker.viewer.filterPath = request.warningFilterPath.Text();

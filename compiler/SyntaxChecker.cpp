@@ -173,7 +173,7 @@ mivResult aSyntaxChecker::Preprocess(qelByteBuffer& output, mivDefinitions& defs
 
 mivResult aSyntaxChecker::LoadInclusion(qelByteBuffer& output, const char16_t* name,
                                         int32_t nameLength) {
-    aNoteInclusionFound(inclusionsRead, inclusionDirectories, name, nameLength);
+    inclusionNotes.Note(inclusionDirectories, name, nameLength);
     return mivTranslator::LoadInclusion(output, name, nameLength);
 }
 

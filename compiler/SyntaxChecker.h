@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/CompilerTranslator.h"
 #include "compiler/SyntaxEntry.h"
 #include "engine/Translator.h"
 #include "foundation/StringList.h"
@@ -72,7 +73,7 @@ public:
     mivResult CompileText(mivParseList* list, const char16_t* text,
                           mivDefinitions& definitions) override;
     mivResult CheckHook(qelNodeList& tree) override { return CheckStatements(tree); }
-    // Notes the file found before it is read (aNoteInclusionFound).
+    // Notes the file found before it is read (aInclusionNotes).
     [[nodiscard]] mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
                                           int32_t nameLength) override;
 
@@ -94,8 +95,7 @@ public:
     // when not set.
     const plat::String* sourcePath = nullptr;
     mivInclusionTable inclusionTable;
-    // Where the paths of the inclusion files read are noted (not owned).
-    std::vector<plat::String>* inclusionsRead = nullptr;
+    aInclusionNotes inclusionNotes;
     int32_t errorCount = 0;
     int32_t warningCount = 0;
     uint8_t hasError = 0;
