@@ -134,8 +134,8 @@ private:
     // The checks of the list and the translator for each kind of token.
     bool Open(uint8_t code, uint32_t offset, uint32_t length = 1);
     bool Close(uint8_t code, uint32_t offset, uint32_t length = 1);
-    bool Semicolon(uint32_t offset, uint32_t length = 1);
-    bool Comma(uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Semicolon(uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Comma(uint32_t offset, uint32_t length = 1);
     // An assignment: the name before it becomes a string and moves behind it.
     bool Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length);
     bool Label(const char16_t* text, uint32_t offset, uint32_t length);
@@ -285,7 +285,7 @@ bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
     return true;
 }
 
-bool mivCompactBuilder::Semicolon(uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Semicolon(uint32_t offset, uint32_t length) {
     // A ";" inside a block: an error of the list, or a block the
     // translator's statement preparation rewrites.
     if (openCount_ != 0) return false;
@@ -293,7 +293,7 @@ bool mivCompactBuilder::Semicolon(uint32_t offset, uint32_t length) {
     return true;
 }
 
-bool mivCompactBuilder::Comma(uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Comma(uint32_t offset, uint32_t length) {
     // Outside any block, right after a block's opener, after another ",".
     if (blockDepth_ == 0 || last_ == nullptr || IsBlockOpener(last_) || last_->code == mivTok::COMMA)
         return false;
