@@ -132,8 +132,8 @@ private:
     void GrowNameIndex();
 
     // The checks of the list and the translator for each kind of token.
-    bool Open(uint8_t code, uint32_t offset, uint32_t length = 1);
-    bool Close(uint8_t code, uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Open(uint8_t code, uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Close(uint8_t code, uint32_t offset, uint32_t length = 1);
     [[gnu::always_inline]] inline bool Semicolon(uint32_t offset, uint32_t length = 1);
     [[gnu::always_inline]] inline bool Comma(uint32_t offset, uint32_t length = 1);
     // An assignment: the name before it becomes a string and moves behind it.
@@ -259,7 +259,7 @@ void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t
     Add(code, static_cast<uint32_t>(index), offset, length);
 }
 
-bool mivCompactBuilder::Open(uint8_t code, uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Open(uint8_t code, uint32_t offset, uint32_t length) {
     // Deeper than the translator takes: its error.
     if (openCount_ >= kMaxDepth) return false;
     const uint32_t index = out_.count_;
@@ -269,7 +269,7 @@ bool mivCompactBuilder::Open(uint8_t code, uint32_t offset, uint32_t length) {
     return true;
 }
 
-bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
     if (openCount_ == 0) return false;
     const uint32_t openIndex = open_[openCount_ - 1];
     Token& opener = out_.At(openIndex);
