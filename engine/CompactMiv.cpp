@@ -137,7 +137,7 @@ private:
     [[gnu::always_inline]] inline bool Semicolon(uint32_t offset, uint32_t length = 1);
     [[gnu::always_inline]] inline bool Comma(uint32_t offset, uint32_t length = 1);
     // An assignment: the name before it becomes a string and moves behind it.
-    bool Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length);
+    [[gnu::always_inline]] inline bool Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length);
     bool Label(const char16_t* text, uint32_t offset, uint32_t length);
     // A typed token at offset: its length, or 0 when it is left to the node
     // tokenizer.
@@ -301,7 +301,7 @@ inline bool mivCompactBuilder::Comma(uint32_t offset, uint32_t length) {
     return true;
 }
 
-bool mivCompactBuilder::Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
     if (last_ == nullptr || (last_->code != mivTok::NAME && last_->code != mivTok::CMD_LABEL)) return false;
     // The value and then the name reach the stack before the assignment:
     // the name, now a string, goes behind it (the statement runs backwards).
