@@ -121,7 +121,16 @@ private:
     }
     // A token whose text is the name (looked up, or added; found: the
     // index FindName gave, -2 when not looked up yet).
-    void AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length, int64_t found = -2);
+    void AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length, int64_t found = -2) {
+        if (found >= 0) [[likely]] {
+            Add(code, static_cast<uint32_t>(found), offset, length);
+            return;
+        }
+        AddNewName(code, name, offset, length, found);
+    }
+    // AddName of a name not found yet.
+    [[gnu::noinline]] void AddNewName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length,
+                                      int64_t found);
     // A token with a text of its own.
     void AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length);
     uint32_t StoreText(std::u16string_view text);
@@ -231,12 +240,8 @@ void mivCompactBuilder::GrowNameIndex() {
     nameSlots_.swap(slots);
 }
 
-void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length,
-                                int64_t found) {
-    if (found >= 0) {
-        Add(code, static_cast<uint32_t>(found), offset, length);
-        return;
-    }
+void mivCompactBuilder::AddNewName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length,
+                                   int64_t found) {
     // "true" and "false" are left out of the table: as names they are
     // integers, which a name found in the table must never be.
     if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true"sv || name == u"false"sv) {
