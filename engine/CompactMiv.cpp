@@ -132,8 +132,8 @@ private:
     [[gnu::noinline]] void AddNewName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length,
                                       int64_t found);
     // A token with a text of its own.
-    void AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length);
-    uint32_t StoreText(std::u16string_view text);
+    [[gnu::always_inline]] inline void AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length);
+    [[gnu::always_inline]] inline uint32_t StoreText(std::u16string_view text);
     // The index of a name met before (a valid name in both modes, neither
     // "true" nor "false"), or -1.
     int64_t FindName(std::u16string_view name, uint32_t hash) const noexcept;
@@ -196,7 +196,7 @@ private:
     RecentName recentNames_[kRecentNames];
 };
 
-uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
+inline uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
     const size_t need = text.size() + 3;
     if (static_cast<size_t>(textEnd_ - textNext_) < need) {
         const size_t size = need > kTextBlock ? need : kTextBlock;
@@ -214,7 +214,7 @@ uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
     return static_cast<uint32_t>(out_.texts_.size() - 1);
 }
 
-void mivCompactBuilder::AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length) {
+inline void mivCompactBuilder::AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length) {
     const uint32_t index = StoreText(text);
     Add(code, index, offset, length)->flags |= mivCompactMiv::kOwnText;
 }
