@@ -121,10 +121,19 @@ private:
     }
     // A token whose text is the name (looked up, or added; found: the
     // index FindName gave, -2 when not looked up yet).
-    void AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length, int64_t found = -2);
+    void AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length, int64_t found = -2) {
+        if (found >= 0) [[likely]] {
+            Add(code, static_cast<uint32_t>(found), offset, length);
+            return;
+        }
+        AddNewName(code, name, offset, length, found);
+    }
+    // AddName of a name not found yet.
+    [[gnu::noinline]] void AddNewName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length,
+                                      int64_t found);
     // A token with a text of its own.
-    void AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length);
-    uint32_t StoreText(std::u16string_view text);
+    [[gnu::always_inline]] inline void AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length);
+    [[gnu::always_inline]] inline uint32_t StoreText(std::u16string_view text);
     // The index of a name met before (a valid name in both modes, neither
     // "true" nor "false"), or -1.
     int64_t FindName(std::u16string_view name, uint32_t hash) const noexcept;
@@ -132,12 +141,12 @@ private:
     void GrowNameIndex();
 
     // The checks of the list and the translator for each kind of token.
-    bool Open(uint8_t code, uint32_t offset, uint32_t length = 1);
-    bool Close(uint8_t code, uint32_t offset, uint32_t length = 1);
-    bool Semicolon(uint32_t offset, uint32_t length = 1);
-    bool Comma(uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Open(uint8_t code, uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Close(uint8_t code, uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Semicolon(uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Comma(uint32_t offset, uint32_t length = 1);
     // An assignment: the name before it becomes a string and moves behind it.
-    bool Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length);
+    [[gnu::always_inline]] inline bool Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length);
     bool Label(const char16_t* text, uint32_t offset, uint32_t length);
     // A typed token at offset: its length, or 0 when it is left to the node
     // tokenizer.
@@ -187,7 +196,7 @@ private:
     RecentName recentNames_[kRecentNames];
 };
 
-uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
+inline uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
     const size_t need = text.size() + 3;
     if (static_cast<size_t>(textEnd_ - textNext_) < need) {
         const size_t size = need > kTextBlock ? need : kTextBlock;
@@ -205,7 +214,7 @@ uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
     return static_cast<uint32_t>(out_.texts_.size() - 1);
 }
 
-void mivCompactBuilder::AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length) {
+inline void mivCompactBuilder::AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length) {
     const uint32_t index = StoreText(text);
     Add(code, index, offset, length)->flags |= mivCompactMiv::kOwnText;
 }
@@ -231,12 +240,8 @@ void mivCompactBuilder::GrowNameIndex() {
     nameSlots_.swap(slots);
 }
 
-void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length,
-                                int64_t found) {
-    if (found >= 0) {
-        Add(code, static_cast<uint32_t>(found), offset, length);
-        return;
-    }
+void mivCompactBuilder::AddNewName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length,
+                                   int64_t found) {
     // "true" and "false" are left out of the table: as names they are
     // integers, which a name found in the table must never be.
     if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true"sv || name == u"false"sv) {
@@ -259,7 +264,7 @@ void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t
     Add(code, static_cast<uint32_t>(index), offset, length);
 }
 
-bool mivCompactBuilder::Open(uint8_t code, uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Open(uint8_t code, uint32_t offset, uint32_t length) {
     // Deeper than the translator takes: its error.
     if (openCount_ >= kMaxDepth) return false;
     const uint32_t index = out_.count_;
@@ -269,7 +274,7 @@ bool mivCompactBuilder::Open(uint8_t code, uint32_t offset, uint32_t length) {
     return true;
 }
 
-bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
     if (openCount_ == 0) return false;
     const uint32_t openIndex = open_[openCount_ - 1];
     Token& opener = out_.At(openIndex);
@@ -285,7 +290,7 @@ bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
     return true;
 }
 
-bool mivCompactBuilder::Semicolon(uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Semicolon(uint32_t offset, uint32_t length) {
     // A ";" inside a block: an error of the list, or a block the
     // translator's statement preparation rewrites.
     if (openCount_ != 0) return false;
@@ -293,7 +298,7 @@ bool mivCompactBuilder::Semicolon(uint32_t offset, uint32_t length) {
     return true;
 }
 
-bool mivCompactBuilder::Comma(uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Comma(uint32_t offset, uint32_t length) {
     // Outside any block, right after a block's opener, after another ",".
     if (blockDepth_ == 0 || last_ == nullptr || IsBlockOpener(last_) || last_->code == mivTok::COMMA)
         return false;
@@ -301,7 +306,7 @@ bool mivCompactBuilder::Comma(uint32_t offset, uint32_t length) {
     return true;
 }
 
-bool mivCompactBuilder::Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
     if (last_ == nullptr || (last_->code != mivTok::NAME && last_->code != mivTok::CMD_LABEL)) return false;
     // The value and then the name reach the stack before the assignment:
     // the name, now a string, goes behind it (the statement runs backwards).

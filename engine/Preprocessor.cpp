@@ -43,8 +43,9 @@ constexpr auto kAsciiOutput = [] {
 }();
 // Copies from the start of `from` (at most `count` units) eight units a
 // step while all eight are copied as kAsciiOutput says (blanks become TABs,
-// a ":" not followed by another stays); returns the units copied. The rest
-// is the unit-by-unit loop's.
+// a ":" not followed by another stays), and of the last eight those before
+// the first that is not; returns the units copied. The rest is the
+// unit-by-unit loop's.
 inline uint32_t CopyAsciiRun(char16_t* to, const char16_t* from, uint32_t count) noexcept {
     uint32_t k = 0;
 #if defined(__SSE2__)
@@ -59,11 +60,17 @@ inline uint32_t CopyAsciiRun(char16_t* to, const char16_t* from, uint32_t count)
         const __m128i stops = _mm_cmpeq_epi16(units, zero) | _mm_cmpeq_epi16(units, unit(u'"')) |
                               _mm_cmpeq_epi16(units, unit(u'\'')) | pairs |
                               _mm_cmpeq_epi16(units, unit(u'\n')) | _mm_cmpeq_epi16(units, unit(u'\r'));
-        if (_mm_movemask_epi8(_mm_andnot_si128(stops, ascii)) != 0xFFFF) break;
+        const int copied = _mm_movemask_epi8(_mm_andnot_si128(stops, ascii));
         const __m128i blanks = _mm_cmpeq_epi16(units, unit(u' ')) | _mm_cmpeq_epi16(units, unit(u'\v')) |
                                _mm_cmpeq_epi16(units, unit(u'\f'));
         const __m128i output = _mm_andnot_si128(blanks, units) | _mm_and_si128(blanks, unit(u'\t'));
+        // All eight are written (the room reaches past them); those from the
+        // first that stops on count only once the loop below writes them.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), output);
+        if (copied != 0xFFFF) {
+            k += static_cast<uint32_t>(__builtin_ctz(~static_cast<unsigned>(copied))) >> 1;
+            break;
+        }
         k += 8;
     }
 #else

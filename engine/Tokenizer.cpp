@@ -503,7 +503,7 @@ inline void AppendTextNode(mivCompileContext& context, mivParseList* list, const
     node->SetLength(length);
     node->offset = offset;
     list->SetupNode(node, 0, code);
-    node->SetText(text);
+    node->SetFirstText(text);
     list->Append(node);
     list->SetSearchPosition(node);
 }
