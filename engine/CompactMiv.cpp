@@ -813,7 +813,8 @@ static inline void SetPlace(mivCompileContext& context, uint32_t offset, uint32_
                                  interpreter->GetSourceIndex());
 }
 
-mivResult mivCompactMiv::EmitAt(mivCompileContext& context, const Token& token, uint32_t code, uint32_t value) {
+[[gnu::always_inline]] inline mivResult mivCompactMiv::EmitAt(mivCompileContext& context, const Token& token, uint32_t code,
+                                                             uint32_t value) {
     if (hookRun_ != nullptr) {
         hookRun_->Put(code, mivValue(value));
         return mivRC::SUCCESS;

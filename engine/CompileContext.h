@@ -14,6 +14,7 @@
 // The preprocessor's members are implemented in engine/Preprocessor.cpp.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -348,13 +349,14 @@ protected:
 
 // Gathers emitted objects for TokenRunHook: they are handed on whenever the
 // run is full and at Flush. What a gathered value points at must last until
-// then.
+// then. (Not for MEM_TAKEOVER: Emit lets its buffer go after the hooks.)
 class mivHookRun {
 public:
     explicit mivHookRun(mivCompileContext& context) noexcept : context_(context) {}
     mivHookRun(const mivHookRun&) = delete;
     mivHookRun& operator=(const mivHookRun&) = delete;
     void Put(uint32_t code, mivValue value, uint32_t length = 0) {
+        assert(code != mivCreate::MEM_TAKEOVER);
         tokens_[count_] = mivHookToken{code, length, value};
         if (++count_ == kTokens) [[unlikely]] Flush();
     }

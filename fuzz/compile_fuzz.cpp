@@ -175,6 +175,11 @@ public:
             case mivCreate::OPR:
             case mivCreate::CMD_LABEL:
             case mivCreate::OPR_LABEL: record += plat::String(value.As<const char16_t>()).ToUtf8(); break;
+            case mivCreate::MEM_TAKEOVER:
+                // A buffer of its own each time: its bytes, not its address.
+                if (const auto* buffer = value.As<const qelByteBuffer>())
+                    for (uint32_t i = 0; i < buffer->GetLength(); ++i) record += std::to_string(buffer->GetBytes()[i]) + ",";
+                break;
             default: record += std::to_string(value.raw); break;
         }
         record += " ";

@@ -11,6 +11,7 @@
 #include "compiler/CompilerTranslator.h"
 #include "engine/ParseList.h"
 #include "engine/Translator.h"
+#include "foundation/ByteBuffer.h"
 #include "platform/String.h"
 
 namespace {
@@ -33,6 +34,14 @@ struct HookRecorder : mivTranslator {
             case mivCreate::OPR:
             case mivCreate::CMD_LABEL:
             case mivCreate::OPR_LABEL: return plat::String(value.As<const char16_t>()).ToUtf8();
+            case mivCreate::MEM_TAKEOVER: {
+                // A buffer of its own each time: its bytes, not its address.
+                const auto* buffer = value.As<const qelByteBuffer>();
+                std::string bytes = "mem";
+                for (uint32_t i = 0; buffer != nullptr && i < buffer->GetLength(); ++i)
+                    bytes += "," + std::to_string(buffer->GetBytes()[i]);
+                return bytes;
+            }
             default: return std::to_string(value.raw);
         }
     }
@@ -100,6 +109,8 @@ const std::u16string kTexts[] = {
     // Failures part way: the objects before them reach the hooks.
     u"1 2 ; CMD:&add ; 3 ;",
     u"5 6 ; LBC:&add ; 7 ;",
+    // A byte buffer (the nodes hand it over, whichever form was asked for).
+    u"3 ; 7466 ; 3333++ ; &0h3333 ; 3333+ ;",
     u"[*::10XMIV-SOURCE-V1::*]\nt := 0 ; do i from 1 to 2 { t += i ; } ; s := \"a\\0b\" ;\n",
     u"[*::10XMIV-SOURCE-V1::*]\np := data: { t := \"x\" ; n := 1 ; } ; p.n++ ; w := [ p.n , \"s\" , 2.5 ] ;\n",
 };
