@@ -3989,9 +3989,20 @@ bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
     return true;
 }
 
+// RunPassForNext at the loop's end: the POP done (a top that owns nothing
+// dropped where it lies) and the step's index made the body's end, where
+// the command's step ends the loop; false all the same.
+[[gnu::noinline]] bool PassForEnd(const PassStep& p, mivObjectStack& objects, const mivObject* top) {
+    if (!top->HasPayload()) {
+        objects.PopInPlace(1);
+        const_cast<PassStep&>(p).index = p.frame->count;
+    }
+    return false;
+}
+
 // The last POP of a DO_FOR's pass whose step is at least 0 (`up`) or below
 // with the pass's end: NextPassOverTop's DO_FOR case, the command and the
-// step's sign known. False, with nothing changed, at the loop's end.
+// step's sign known. False at the loop's end (PassForEnd).
 template <bool up>
 bool RunPassForNext(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
@@ -4000,7 +4011,7 @@ bool RunPassForNext(const PassOperation& o, mivObjectStack& objects) {
     mivControl& c = *p.control;
     assert((c.step >= 0) == up);
     const int64_t next = c.counter + c.step;
-    if (up ? next > c.end : next < c.end) return false;
+    if (up ? next > c.end : next < c.end) return PassForEnd(p, objects, top);
     if (top->HasPayload()) [[unlikely]]
         return PassForNextOverPayload(p, objects, top, next);
     mivObject::MakePlainAt(top, mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)));
