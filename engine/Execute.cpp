@@ -4393,12 +4393,13 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
     const mivObject* const e = form.first;
     const mivThreadedBody* enter = HeldRoutine(e[0], interpreter, form.held.get(), mivRoutine::kEnterData, 0);
     if (enter == nullptr) return false;
+    // (The check's name is kept in the place of EXEC, which no name uses.)
     const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
-    const mivDictEntry* checkEntry = NamedEntry(check, interpreter);
-    mivSequence* checkBody = checkEntry != nullptr ? BodyOf(checkEntry->object) : nullptr;
-    const mivThreadedBody* checkForm = checkBody != nullptr ? checkBody->ValidThreadedForm() : nullptr;
-    if (checkForm == nullptr || checkForm->routine != mivRoutine::kIsData) return false;
-    if (dictionary.Find(e[2].GetString().View()) != nullptr ||
+    if (check.GetType() != mivType::CMD ||
+        HeldRoutine(check, interpreter, form.held.get() + 1, mivRoutine::kIsData, 0) == nullptr)
+        return false;
+    static const mivNameKey leaveKey(u"@:~Leave");  // (as the routine spells it)
+    if (dictionary.Find(leaveKey) != nullptr ||
         HeldRoutine(e[2], interpreter, form.held.get() + 2, mivRoutine::kLeave, 0) == nullptr)
         return false;
     // (The body's steps nest in C++ as EXEC runs them.)
@@ -4508,11 +4509,12 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
     // library's.
     const mivThreadedBody* enter = HeldRoutine(e[3], interpreter, form.held.get() + 3, mivRoutine::kEnterData, 0);
     if (enter == nullptr) return false;
+    // (The check's name is kept in the place of the first element, a
+    // number, which no name uses.)
     const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
-    const mivDictEntry* checkEntry = NamedEntry(check, interpreter);
-    mivSequence* checkBody = checkEntry != nullptr ? BodyOf(checkEntry->object) : nullptr;
-    const mivThreadedBody* checkForm = checkBody != nullptr ? checkBody->ValidThreadedForm() : nullptr;
-    if (checkForm == nullptr || checkForm->routine != mivRoutine::kIsData) return false;
+    if (check.GetType() != mivType::CMD ||
+        HeldRoutine(check, interpreter, form.held.get(), mivRoutine::kIsData, 0) == nullptr)
+        return false;
     // (DO_WITH, its body and the steps nest in C++.)
     if (!interpreter.ChargeNativeLevels(8)) return false;
     interpreter.ReleaseNativeLevels(8);
