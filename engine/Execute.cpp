@@ -4597,12 +4597,13 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
     const mivObject* const e = form.first;
     const mivThreadedBody* enter = HeldRoutine(e[0], interpreter, form.held.get(), mivRoutine::kEnterData, 0);
     if (enter == nullptr) return false;
+    // (The check's name is kept in the place of EXEC, which no name uses.)
     const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
-    const mivDictEntry* checkEntry = NamedEntry(check, interpreter);
-    mivSequence* checkBody = checkEntry != nullptr ? BodyOf(checkEntry->object) : nullptr;
-    const mivThreadedBody* checkForm = checkBody != nullptr ? checkBody->ValidThreadedForm() : nullptr;
-    if (checkForm == nullptr || checkForm->routine != mivRoutine::kIsData) return false;
-    if (dictionary.Find(e[2].GetString().View()) != nullptr ||
+    if (check.GetType() != mivType::CMD ||
+        HeldRoutine(check, interpreter, form.held.get() + 1, mivRoutine::kIsData, 0) == nullptr)
+        return false;
+    static const mivNameKey leaveKey(u"@:~Leave");  // (as the routine spells it)
+    if (dictionary.Find(leaveKey) != nullptr ||
         HeldRoutine(e[2], interpreter, form.held.get() + 2, mivRoutine::kLeave, 0) == nullptr)
         return false;
     // (The body's steps nest in C++ as EXEC runs them.)
@@ -4626,6 +4627,123 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
     pair[1].Clear();
     pair[0].Clear();
     objects.PopInPlace(2);
+    if (objects.TryPushPlainCopy<true>(result) == nullptr && objects.Push(result) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    return true;
+}
+
+// The levels "@:DoDataN" run through its name may stand for: its name and
+// body, NEW_DICT, "@:~Enter" with its check, DO_WITH with its body, EXEC and
+// the names and bodies it runs, the removal of the dictionaries, with room
+// to spare.
+constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
+
+// The dictionary of a data value (a SEQ of one DICT that EXEC pushes);
+// null for any other object.
+[[gnu::always_inline]] inline mivDictionary* DataDictionary(const mivObject& data) {
+    if (data.GetType() != mivType::SEQ) return nullptr;
+    mivSequence& holder = *data.GetSequence();
+    if (holder.GetCount() != 1) return nullptr;
+    const mivObject& dictObject = *holder.At(0);
+    if (dictObject.GetType() != mivType::DICT || dictObject.QueryAction() != mivAction::PDKSTK) return nullptr;
+    return dictObject.GetDictionary();
+}
+
+// The run-time library's "@:DoDataN" run through its name (its levels seen
+// free) over a path of names (a.b.c...) whose every step is a field of the
+// data value before it that holds a data value, ending in a read of a field
+// that holds a number or a store into a field the last data value holds:
+// [.. step [ `b ... ] a] as DoDataAtOnce does it for the last data value,
+// with no dictionary pushed (the path's mark dictionary, each data value's
+// dictionary, their removal). `form`: the routine's valid form. False,
+// with nothing changed, where the body must run: a step of the path that
+// is no such field, a data value's dictionary named as the path's mark or
+// holding a field named like "@:~Enter" or its check (looked up with it on
+// top), "@:~Enter" or its check no longer the library's, the nesting bounds
+// near, and anything DoDataAtOnce refuses.
+[[gnu::noinline]] bool DoDataNAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                     const mivThreadedBody& form) {
+    if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>())
+        return false;
+    mivObject* run = objects.InPlaceRun<true>(3);
+    if (run == nullptr) return false;
+    mivDictionary* dictionary = DataDictionary(run[2]);
+    if (dictionary == nullptr || run[1].GetType() != mivType::SEQ) return false;
+    const mivObject* const e = form.first;
+    // (The names "@:~Enter" and its check as the routine spells them.)
+    static const mivNameKey enterKey(u"@:~Enter");
+    static const mivNameKey checkKey(u"@:~IsData");
+    const auto plain = [&](mivDictionary& d) {
+        return d.name.IsEmpty() && d.Find(enterKey) == nullptr && d.Find(checkKey) == nullptr;
+    };
+    if (!plain(*dictionary)) return false;
+    mivSequence& path = *run[1].GetSequence();
+    const int32_t steps = path.GetCount();
+    for (int32_t i = 0; i < steps; ++i) {
+        const mivObject& name = *path.At(i);
+        if (name.GetType() != mivType::CMD || name.QueryAction() != mivAction::EXDICT) return false;
+        const mivDictEntry* entry = dictionary->Find(name.GetString().View());
+        if (entry == nullptr || entry->object.QueryAction() != mivAction::POBSTK) return false;
+        dictionary = DataDictionary(entry->object);
+        if (dictionary == nullptr || !plain(*dictionary)) return false;
+    }
+    // The step.
+    const mivObject& step = run[0];
+    const bool stores = step.GetType() == mivType::PROC;
+    const mivObject* label = nullptr;
+    if (stores) {
+        const mivSequence& block = *step.GetSequence();
+        if (block.GetCount() != 2) return false;
+        label = block.At(0);
+        const mivObject& command = *block.At(1);
+        if (label->GetType() != mivType::STR || DecodeStep(*label).step != mivStep::kPushObject ||
+            DecodeStep(command).step != mivStep::kCommand || command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM)
+            return false;
+    } else {
+        if (step.GetType() != mivType::CMD || step.QueryAction() != mivAction::EXDICT) return false;
+        label = &step;
+    }
+    mivDictEntry* field = dictionary->Find(label->GetString().View());
+    if (field == nullptr) return false;
+    const mivObject& fieldValue = field->object;
+    if (!stores && ((fieldValue.GetType() != mivType::INT && fieldValue.GetType() != mivType::DEC) ||
+                    fieldValue.QueryAction() != mivAction::POBSTK))
+        return false;
+    // "@:~Enter" (also in the body of the path's steps) and its check, the
+    // library's.
+    const mivThreadedBody* enter = HeldRoutine(e[3], interpreter, form.held.get() + 3, mivRoutine::kEnterData, 0);
+    if (enter == nullptr) return false;
+    // (The check's name is kept in the place of the first element, a
+    // number, which no name uses.)
+    const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
+    if (check.GetType() != mivType::CMD ||
+        HeldRoutine(check, interpreter, form.held.get(), mivRoutine::kIsData, 0) == nullptr)
+        return false;
+    // (DO_WITH, its body and the steps nest in C++.)
+    if (!interpreter.ChargeNativeLevels(8)) return false;
+    interpreter.ReleaseNativeLevels(8);
+    if (stores) {
+        mivObject* all = objects.InPlaceRun<true>(4);
+        if (all == nullptr) return false;
+        // The value's bytes move into the field; the block, the path and the
+        // data value are let go (the dictionaries, where they held them
+        // last, with them).
+        mivObject block;
+        mivObject names;
+        mivObject value;
+        block.TakeDroppedBytes(all[1]);
+        names.TakeDroppedBytes(all[2]);
+        value.TakeDroppedBytes(all[3]);
+        objects.PopInPlace(4);
+        field->object.TakeDroppedBytes(all[0]);
+        return true;
+    }
+    mivObject result;
+    std::memcpy(static_cast<void*>(&result), static_cast<const void*>(&fieldValue), sizeof(mivObject));
+    run[2].Clear();
+    run[1].Clear();
+    run[0].Clear();
+    objects.PopInPlace(3);
     if (objects.TryPushPlainCopy<true>(result) == nullptr && objects.Push(result) != mivRC::SUCCESS)
         throw std::bad_alloc();
     return true;
@@ -5127,6 +5245,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 continue;
                             } else if (form->routine == mivRoutine::kDoData && levelRoom(kDoDataRoom) &&
                                        DoDataAtOnce(interpreter, objects, *form)) {
+                                continue;
+                            } else if (form->routine == mivRoutine::kDoDataN && levelRoom(kDoDataNRoom) &&
+                                       DoDataNAtOnce(interpreter, objects, *form)) {
                                 continue;
                             } else if (form->routine == mivRoutine::kLeave && levelRoom(3) &&
                                        LeaveAtOnce(interpreter, objects)) {

@@ -206,6 +206,36 @@ TEST(MivXmivData, FieldsReadAndStoredAtOnce) {
         {"a data value let go by its own path",
          {"X:s := 0 ; do i from 1 to 4 { d := data: { v := i ; } ; s := (s + d.v) ; d.v := 0 ; d := 0 ; } ; s ;"},
          "10"},
+        {"paths two and three levels down read and stored",
+         {"X:p := data: { q := data: { y := 1 ; r := data: { z := 2 ; } ; } ; } ; s := 0 ;"
+          " do i from 1 to 5 { s := (s + p.q.r.z + p.q.y) ; p.q.r.z := (p.q.r.z + 1) ; p.q.y := i ; } ; s ; p.q.r.z ;"
+          " p.q.y ;"},
+         "31 7 5"},
+        {"the same field name at every level of a path",
+         {"X:p := data: { y := 7 ; q := data: { y := 1 ; q := data: { y := 2 ; } ; } ; } ; s := 0 ;"
+          " do i from 1 to 4 { s := (s + p.q.y + p.q.q.y + p.y) ; p.q.q.y := i ; } ; s ; p.y ; p.q.y ; p.q.q.y ;"},
+         "40 7 1 4"},
+        {"paths whose steps are no data values, or lack the field",
+         {"X:p := data: { q := data: { y := 1 ; } ; n := 3 ; l := [ 1 ] ; } ; y := 50 ; w := 9 ;"
+          " do i from 1 to 3 { a := p.q.y ; b := p.q.w ; p.q.w := i ; } ; a ; b ; w ;",
+          "X:do i from 1 to 2 { c := p.n.y ; } ;", "X:do i from 1 to 2 { d := p.l.y ; } ;",
+          "X:do i from 1 to 2 { e := p.nothere.y ; } ;"},
+         nullptr},
+        {"fields of every kind at the end of a path",
+         {"X:p := data: { q := data: { d := 1.5 ; t := \"s\" ; r := data: { z := 2 ; } ; f := fnt: () { 4 ; } ; } ; } ;"
+          " do i from 1 to 3 { a := p.q.d ; b := p.q.t ; c := p.q.r ; e := p.q.f ; p.q.t := i ; p.q.r.z := p ; } ; a ; b ;"
+          " p.q.t ;"},
+         nullptr},
+        {"a step of the path replaced midway, a data value let go by its own path",
+         {"X:p := data: { q := data: { y := 1 ; } ; } ; s := 0 ;"
+          " do i from 1 to 6 { s := (s + p.q.y) ; if (i = 3) then { p.q := data: { y := 10 ; } ; } endif ; } ; s ;",
+          "X:s := 0 ; do i from 1 to 4 { d := data: { e := data: { v := i ; } ; } ; s := (s + d.e.v) ; d.e.v := 0 ;"
+          " d := 0 ; } ; s ;"},
+         "33 10"},
+        {"a path through a parameter, inside a function",
+         {"X:p := data: { q := data: { n := 0 ; } ; } ; g := fnt: (d k) { d.q.n := (d.q.n + k) ; d.q.n ; } ;"
+          " do i from 1 to 5 { r := g(p i) ; } ; r ; p.q.n ;"},
+         "15 15"},
         {"a path stored inside a function",
          {"X:p := data: { n := 0 ; } ; bump := fnt: (k) { p.n := (p.n + k) ; p.n ; } ;"
           " do i from 1 to 5 { r := bump(i) ; } ; r ; p.n ;"},
@@ -224,6 +254,11 @@ TEST(MivXmivData, FieldsReadAndStoredAtOnce) {
                      {"X:p := data: { x := 0 ; } ;"
                       " f := fnt: (n) { if (n = 0) then { p.x ; exitdo ; } endif ; p.x := (p.x + n) ; f((n - 1)) ; } ;"
                       " do i from 1 to 2 { r := f(2) ; } ; r := f(9) ;"},
+                     nullptr},
+                    {"paths read and stored in a recursion",
+                     {"X:p := data: { q := data: { x := 0 ; } ; } ;"
+                      " f := fnt: (n) { if (n = 0) then { p.q.x ; exitdo ; } endif ; p.q.x := (p.q.x + n) ; f((n - 1)) ;"
+                      " } ; do i from 1 to 2 { r := f(2) ; } ; r := f(9) ;"},
                      nullptr}},
                    depth);
     const char* const kStored =
