@@ -707,7 +707,14 @@ bool ManyOperandFoldInPlace(mivObjectStack& stack, uint32_t op, int32_t above) n
 }  // namespace
 
 bool mivFoldManyInPlace(mivObjectStack& stack, uint32_t op) noexcept {
-    return FoldsManyInPlace(op) && ManyOperandFoldInPlace(stack, op, stack.FindMark(0));
+    if (!FoldsManyInPlace(op)) return false;
+    // (The three top objects numbers before the MARK is looked for: any
+    // other fold is turned away at once.)
+    const mivObject* top = stack.InPlaceRun(3);
+    if (top == nullptr) return false;
+    for (int32_t i = 0; i < 3; ++i)
+        if (top[i].GetType() != mivType::INT && top[i].GetType() != mivType::DEC) return false;
+    return ManyOperandFoldInPlace(stack, op, stack.FindMark(0));
 }
 
 [[nodiscard]] mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op) {

@@ -221,9 +221,14 @@ template <bool slotSeenEmpty = false>
 template <bool slotSeenEmpty = false>
 [[gnu::always_inline]] inline bool mivEndOperationInPlace(mivObjectStack& operators, mivObjectStack& objects) noexcept {
     const mivObject* top = operators.InPlaceRun<slotSeenEmpty>(1);
-    if (top == nullptr || top->GetType() != mivType::OPRI || top->QueryAction() != mivAction::EXINTR ||
-        (!mivFoldInPlace<slotSeenEmpty>(objects, top->GetUInt()) && !mivFoldManyInPlace(objects, top->GetUInt())))
+    if (top == nullptr || top->GetType() != mivType::OPRI || top->QueryAction() != mivAction::EXINTR)
         return false;
+    if (!mivFoldInPlace<slotSeenEmpty>(objects, top->GetUInt())) {
+        // More than two operands (no MARK under the two top objects).
+        const mivObject* run = objects.InPlaceRun<slotSeenEmpty>(3);
+        if (run == nullptr || run[0].GetType() == mivType::MARK || !mivFoldManyInPlace(objects, top->GetUInt()))
+            return false;
+    }
     operators.PopInPlace(1);
     return true;
 }
