@@ -4300,7 +4300,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
 // need): each gives fewer instructions on every shape measured.
 #if defined(__GNUC__) && !defined(__clang__)
 #define XMIV_DISPATCH_LOOP \
-    __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge,no-move-loop-invariants")))
+    __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge,no-move-loop-invariants,no-crossjumping")))
 #else
 #define XMIV_DISPATCH_LOOP
 #endif
@@ -4385,6 +4385,39 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         &&step_kPasses,
     };
     static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
+    // The end of a step that ran at once: the next element's step straight
+    // from the step's own case where the form holds (each case its own
+    // indirect jump, which the branch predictor learns for that step: the
+    // step after a given one is mostly the same), else the loop's own look
+    // at the frame, as `continue` gets there.
+#define XMIV_NEXT_STEP                                                              \
+    {                                                                               \
+        if (++index < frame->fast) [[likely]] {                                     \
+            element = frame->first + index;                                         \
+            goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];       \
+        }                                                                           \
+        --index;                                                                    \
+        continue;                                                                   \
+    }
+    // A body frame just entered (a body or branch called) or gone back to
+    // (the body below a called one that left): its element's step straight
+    // from here where no debugger is attached and its form holds, as the
+    // loop's look at the top frame below would find them; else that look.
+    // (Not for a loop's body, whose end reads the body the look binds.)
+#define XMIV_RUN_TOP_FRAME                                                          \
+    {                                                                               \
+        frame = &frames.back();                                                     \
+        if (mivDebugSlot == nullptr && frame->first != nullptr &&                   \
+            frame->report < mivBodyFrame::kObject &&                                \
+            frame->together == frame->sequence->GetChangeCount()) {                 \
+            index = frame->index;                                                   \
+            if (index < frame->fast) [[likely]] {                                   \
+                element = frame->first + index;                                     \
+                goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];   \
+            }                                                                       \
+        }                                                                           \
+        goto next_frame;                                                            \
+    }
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -4446,7 +4479,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 // No valid form, the elements not side by side, or beyond
                 // the steps: the general way.
                 element = index < frame->sideBySide ? frame->first + index
-                          : index < frame->count    ? sequence.At(index)
+                          : index < frame->count    ? frame->sequence->At(index)
                                                     : nullptr;
                 if (element == nullptr) {
                     // The body's end. A loop's body runs its next pass at
@@ -4468,7 +4501,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         switch (LeaveSucceededFrame(interpreter, frames, base)) {
                         case FrameLeft::kRunEnded: return mivRC::SUCCESS;
                         case FrameLeft::kControlStep: last = mivRC::SUCCESS; goto control_step;
-                        case FrameLeft::kNextElement: goto next_frame;
+                        case FrameLeft::kNextElement: XMIV_RUN_TOP_FRAME;
                         }
                     }
                     frame->index = index;
@@ -4478,20 +4511,20 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
             dispatch:
                 switch (step) {
                 case mivStep::kNothing:
-                step_kNothing: continue;
+                step_kNothing: XMIV_NEXT_STEP;
                 case mivStep::kPushPlain:
                 step_kPushPlain:
-                    if (objects.TryPushPlainCopy<true>(*element) != nullptr) continue;
+                    if (objects.TryPushPlainCopy<true>(*element) != nullptr) XMIV_NEXT_STEP;
                     break;
                 case mivStep::kPushObject:
                 step_kPushObject:
-                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
+                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) XMIV_NEXT_STEP;
                     break;
                 case mivStep::kPushOperator:
                 step_kPushOperator:
                     if (PushInPlace(*element, element->GetType(), mivAction::POPSTK,
                                     interpreter.GetOperatorStack()))
-                        continue;
+                        XMIV_NEXT_STEP;
                     break;
                 case mivStep::kAssign: {
                 step_kAssign:
@@ -4506,16 +4539,16 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // The value's bytes are still in its slot.
                             entry->object.TakeDroppedBytes(*value);
                             ++index;  // the command has run
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                         // A name found nowhere (a local's first assignment).
                         if (entry == nullptr &&
                             AddAssignedName(interpreter, element->GetString(), objects, value, room)) {
                             ++index;
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                     }
-                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
+                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) XMIV_NEXT_STEP;
                     break;
                 }
                 case mivStep::kName: {
@@ -4534,7 +4567,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             mivSequence& list = *form->first->GetSequence();
                             const IfThenOutcome at = RunKnownCalledIfThen(*form, list, interpreter);
                             switch (at.kind) {
-                            case IfThenAtOnce::kDone: continue;
+                            case IfThenAtOnce::kDone: XMIV_NEXT_STEP;
                             case IfThenAtOnce::kBranch: {
                                 // (It fits: the levels were checked.)
                                 bool shuffled = false;
@@ -4542,9 +4575,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                                 mivBodyFrame::kCalledBranch, &shuffled)) {
                                     if (shuffled) {
                                         frame = &frames.back();  // (room for a frame was made)
-                                        continue;
+                                        XMIV_NEXT_STEP;
                                     }
-                                    goto next_frame;
+                                    XMIV_RUN_TOP_FRAME;
                                 }
                             }
                                 frame = &frames.back();
@@ -4564,18 +4597,18 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (DecidedAnswer(*form, form->guardTruths, interpreter, objects, truth) ||
                                 AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
                                                   truth, form->held.get())) {
-                                if (truth) continue;
+                                if (truth) XMIV_NEXT_STEP;
                                 // (It fits: the levels were checked.)
                                 EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kEntry, &source);
                                 frames.back().index = mivOperationShape::Span(first.shape) + 1;
-                                goto next_frame;
+                                XMIV_RUN_TOP_FRAME;
                             }
                         } else if (form != nullptr && form->switchKey >= 0 && levelRoom(6)) {
                             // A body that is one SWITCH, likewise (see
                             // RunSwitchBodyAtOnce).
                             const IfThenOutcome at = RunSwitchBodyAtOnce(*form, interpreter);
                             switch (at.kind) {
-                            case IfThenAtOnce::kDone: continue;
+                            case IfThenAtOnce::kDone: XMIV_NEXT_STEP;
                             case IfThenAtOnce::kBranch: {
                                 bool shuffled = false;
                                 if (EnterBranch(interpreter, frames, *at.branch, *form->first->GetSequence(),
@@ -4583,9 +4616,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                                 mivBodyFrame::kCalledSwitchBranch, &shuffled)) {
                                     if (shuffled) {
                                         frame = &frames.back();  // (room for a frame was made)
-                                        continue;
+                                        XMIV_NEXT_STEP;
                                     }
-                                    goto next_frame;
+                                    XMIV_RUN_TOP_FRAME;
                                 }
                             }
                                 frame = &frames.back();
@@ -4599,7 +4632,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 // (Its push gives the name stamp; refused, it
                                 // has changed nothing.)
                                 switch (EnterXmivCall(interpreter, frames, *body, *form, source)) {
-                                case CallEntry::kDone: continue;  // (the whole call done, no frame)
+                                case CallEntry::kDone: XMIV_NEXT_STEP;  // (the whole call done, no frame)
                                 case CallEntry::kEntered: goto next_frame;
                                 case CallEntry::kRefused: break;
                                 }
@@ -4667,24 +4700,24 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             frame = &frames.back();  // (room for frames was made)
                             if (loop == LoopsAtOnce::kEnded) continue;
                         }
-                        if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
+                        if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) XMIV_RUN_TOP_FRAME;
                         break;
                     }
                     // The name's run enters a level (refused at the bound).
-                    if (levelRoom(1) && PushEntryInPlace(source, interpreter)) continue;
+                    if (levelRoom(1) && PushEntryInPlace(source, interpreter)) XMIV_NEXT_STEP;
                     break;
                 }
                 case mivStep::kCall:
                 step_kCall:
                     frame->index = index;
                     if (EnterBody(interpreter, frames, *element->GetSequence(), mivBodyFrame::kCaller))
-                        goto next_frame;
+                        XMIV_RUN_TOP_FRAME;
                     break;
                 case mivStep::kStartOp:
                 step_kStartOp:
                     // START_OP: a MARK pushed in its level.
                     if (levelRoom(1) && objects.TryPushPlain<true>(mivType::MARK, 0))
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kEndOp:
                 step_kEndOp:
@@ -4692,13 +4725,13 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // objects lie, as the command does it in its level (the
                     // operator's own level checked too).
                     if (levelRoom(2) && mivEndOperationInPlace<true>(interpreter.GetOperatorStack(), objects))
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kSwap:
                 step_kSwap:
                     // SWAP in its level, where the objects lie.
                     if (levelRoom(1) && interpreter.GetCurrentStack().TrySwapInPlace<true>())
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kPop:
                 step_kPop:
@@ -4722,12 +4755,12 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 }
                                 if (plain) {
                                     current.PopInPlace(1);
-                                    continue;
+                                    XMIV_NEXT_STEP;
                                 }
                                 DropText(objects);
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
-                            if (&current == &objects && DropKeptSequence(objects, top)) continue;
+                            if (&current == &objects && DropKeptSequence(objects, top)) XMIV_NEXT_STEP;
                         }
                     }
                     goto command;
@@ -4740,7 +4773,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
                         ++index;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -4755,7 +4788,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         objects.TryPushPlainUnder<true>(static_cast<uint32_t>(element[1].GetInt()) - 1, mivType::MARK,
                                                          0)) {
                         index += 3;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -4777,7 +4810,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 objects.PopInPlace(1);
                                 mivObject::MakePlainAt(pair, type, raw);  // over an INT or DEC: nothing owned
                                 index += 5;
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
@@ -4827,7 +4860,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     assert(index + 1 < frame->fast);
                     if (levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain<true>()) {
                         ++index;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -4840,7 +4873,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(2) && interpreter.GetOperatorStack().InPlaceReady<true>() &&
                         mivFoldInPlace<true>(objects, element->GetUInt())) {
                         ++index;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -4859,7 +4892,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command
-                            continue;
+                            XMIV_NEXT_STEP;
                         case IfThenAtOnce::kBranch:
                             // A branch that is one operation, at once where it
                             // can be (see RunBranchAtOnce; the levels of the
@@ -4867,7 +4900,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (RunBranchAtOnce(*at.branch, interpreter) ||
                                 ShuffleAtOnce(*at.branch, interpreter, objects)) {
                                 ++index;  // past the command
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                             frame->index = index + 1;
                             // The branch as the command would run it: its
@@ -4915,7 +4948,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         if (const int32_t done =
                                 kOperationRunners[steps[index].shape](element, interpreter, frame->held + index)) {
                             index += done - 1;
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                     }
                     // (START_OP then SWAP still go together.)
@@ -4930,7 +4963,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1)) {
                         const mivObject* top = interpreter.GetCurrentStack().InPlaceRun<true>(1);
                         if (top != nullptr && !top->HasPayload() && objects.TryPushPlainCopy<true>(*top) != nullptr)
-                            continue;
+                            XMIV_NEXT_STEP;
                     }
                     goto command;
                 case mivStep::kCopyAny:
@@ -4943,14 +4976,14 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (n > 0 && n < objects.GetCount()) {
                                 const mivObject* run = objects.TopRun(static_cast<uint32_t>(n) + 1);
                                 *top = run != nullptr ? run[0] : *objects.At(n);  // the INT owns nothing
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
                     goto command;
                 case mivStep::kRoll:
                 step_kRoll:
-                    if (levelRoom(1) && RollInPlace(interpreter, objects)) continue;
+                    if (levelRoom(1) && RollInPlace(interpreter, objects)) XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kGoEnd:
                 step_kGoEnd:
@@ -4962,7 +4995,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             flag != nullptr && flag->GetType() == mivType::INT) {
                             const int32_t value = flag->GetInt();
                             objects.PopInPlace(1);
-                            if (value == 0) continue;
+                            if (value == 0) XMIV_NEXT_STEP;
                             frame->index = index;
                             result = mivRC::SUCCESS;
                             goto body_done;
@@ -4982,7 +5015,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             const mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
                             if (run != nullptr && !run[0].HasPayload() && objects.TryPushPlainCopy<true>(run[0]) != nullptr) {
                                 ++index;
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
@@ -4997,7 +5030,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         RollByShape(objects, element, frame->steps[index].shape)) {
                         index += 2;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5330,6 +5363,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         goto element_result;
     next_frame:;
     }
+#undef XMIV_RUN_TOP_FRAME
+#undef XMIV_NEXT_STEP
 }
 
 }  // namespace
