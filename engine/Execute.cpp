@@ -860,6 +860,16 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
                  next == mivStep::kEndOp)
             step.step = mivStep::kFold;
     }
+    // Runs of SWAP POP pairs: each pair's step knows how many pairs follow
+    // from it (its shape; at most 63).
+    for (int32_t i = count - 2; i >= 0; --i) {
+        mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        if (step.step != mivStep::kSwapPop) continue;
+        const int32_t after = i + 3 < count && form.steps[static_cast<size_t>(i) + 2].step == mivStep::kSwapPop
+                                  ? form.steps[static_cast<size_t>(i) + 2].shape
+                                  : 0;
+        step.shape = static_cast<uint8_t>(std::min(after + 1, 63));
+    }
     FuseSteps(sequence, form.steps.get(), count);
     // START_OP, then a ROLL over numbers that moves the MARK under the
     // objects below it.
@@ -4856,11 +4866,22 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
-                    // dropped where it lies when it owns nothing.
+                    // dropped where it lies when it owns nothing; a run of
+                    // such pairs (a result left in place of the arguments
+                    // under it) at once.
                     assert(index + 1 < frame->fast);
-                    if (levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain<true>()) {
-                        ++index;
-                        XMIV_NEXT_STEP;
+                    if (levelRoom(1)) {
+                        mivObjectStack& current = interpreter.GetCurrentStack();
+                        if (const int32_t pairs = frame->steps[index].shape;
+                            pairs > 1 && index + 2 * pairs <= frame->fast &&
+                            current.TryDropUnderTopPlain<true>(static_cast<uint32_t>(pairs))) {
+                            index += 2 * pairs - 1;
+                            XMIV_NEXT_STEP;
+                        }
+                        if (current.TryDropSecondPlain<true>()) {
+                            ++index;
+                            XMIV_NEXT_STEP;
+                        }
                     }
                     step = frame->steps[index].own;
                     goto dispatch;

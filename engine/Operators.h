@@ -128,6 +128,13 @@ bool mivFoldManyInPlace(mivObjectStack& stack, uint32_t op) noexcept;
     if (ta == mivType::INT && tb == mivType::INT) {
         const int32_t x = a.GetInt();
         const int32_t y = b.GetInt();
+        // Addition first (the commonest fold: a sum of results, a counter),
+        // ahead of the switch's jump.
+        if (op == mivOp::ADD) [[likely]] {
+            resultType = mivType::INT;
+            resultRaw = static_cast<uint32_t>(mivWrapAdd(x, y));
+            return true;
+        }
         int32_t r;
         bool truth;
         switch (op) {
