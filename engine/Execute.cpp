@@ -861,6 +861,16 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
                  next == mivStep::kEndOp)
             step.step = mivStep::kFold;
     }
+    // Runs of SWAP POP pairs: each pair's step knows how many pairs follow
+    // from it (its shape; at most 63).
+    for (int32_t i = count - 2; i >= 0; --i) {
+        mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        if (step.step != mivStep::kSwapPop) continue;
+        const int32_t after = i + 3 < count && form.steps[static_cast<size_t>(i) + 2].step == mivStep::kSwapPop
+                                  ? form.steps[static_cast<size_t>(i) + 2].shape
+                                  : 0;
+        step.shape = static_cast<uint8_t>(std::min(after + 1, 63));
+    }
     FuseSteps(sequence, form.steps.get(), count);
     // START_OP, then a ROLL over numbers that moves the MARK under the
     // objects below it.
@@ -4925,7 +4935,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
 // need): each gives fewer instructions on every shape measured.
 #if defined(__GNUC__) && !defined(__clang__)
 #define XMIV_DISPATCH_LOOP \
-    __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge,no-move-loop-invariants")))
+    __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge,no-move-loop-invariants,no-crossjumping")))
 #else
 #define XMIV_DISPATCH_LOOP
 #endif
@@ -5010,6 +5020,39 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         &&step_kPasses,
     };
     static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
+    // The end of a step that ran at once: the next element's step straight
+    // from the step's own case where the form holds (each case its own
+    // indirect jump, which the branch predictor learns for that step: the
+    // step after a given one is mostly the same), else the loop's own look
+    // at the frame, as `continue` gets there.
+#define XMIV_NEXT_STEP                                                              \
+    {                                                                               \
+        if (++index < frame->fast) [[likely]] {                                     \
+            element = frame->first + index;                                         \
+            goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];       \
+        }                                                                           \
+        --index;                                                                    \
+        continue;                                                                   \
+    }
+    // A body frame just entered (a body or branch called) or gone back to
+    // (the body below a called one that left): its element's step straight
+    // from here where no debugger is attached and its form holds, as the
+    // loop's look at the top frame below would find them; else that look.
+    // (Not for a loop's body, whose end reads the body the look binds.)
+#define XMIV_RUN_TOP_FRAME                                                          \
+    {                                                                               \
+        frame = &frames.back();                                                     \
+        if (mivDebugSlot == nullptr && frame->first != nullptr &&                   \
+            frame->report < mivBodyFrame::kObject &&                                \
+            frame->together == frame->sequence->GetChangeCount()) {                 \
+            index = frame->index;                                                   \
+            if (index < frame->fast) [[likely]] {                                   \
+                element = frame->first + index;                                     \
+                goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];   \
+            }                                                                       \
+        }                                                                           \
+        goto next_frame;                                                            \
+    }
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -5071,7 +5114,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 // No valid form, the elements not side by side, or beyond
                 // the steps: the general way.
                 element = index < frame->sideBySide ? frame->first + index
-                          : index < frame->count    ? sequence.At(index)
+                          : index < frame->count    ? frame->sequence->At(index)
                                                     : nullptr;
                 if (element == nullptr) {
                     // The body's end. A loop's body runs its next pass at
@@ -5093,7 +5136,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         switch (LeaveSucceededFrame(interpreter, frames, base)) {
                         case FrameLeft::kRunEnded: return mivRC::SUCCESS;
                         case FrameLeft::kControlStep: last = mivRC::SUCCESS; goto control_step;
-                        case FrameLeft::kNextElement: goto next_frame;
+                        case FrameLeft::kNextElement: XMIV_RUN_TOP_FRAME;
                         }
                     }
                     frame->index = index;
@@ -5103,20 +5146,20 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
             dispatch:
                 switch (step) {
                 case mivStep::kNothing:
-                step_kNothing: continue;
+                step_kNothing: XMIV_NEXT_STEP;
                 case mivStep::kPushPlain:
                 step_kPushPlain:
-                    if (objects.TryPushPlainCopy<true>(*element) != nullptr) continue;
+                    if (objects.TryPushPlainCopy<true>(*element) != nullptr) XMIV_NEXT_STEP;
                     break;
                 case mivStep::kPushObject:
                 step_kPushObject:
-                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
+                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) XMIV_NEXT_STEP;
                     break;
                 case mivStep::kPushOperator:
                 step_kPushOperator:
                     if (PushInPlace(*element, element->GetType(), mivAction::POPSTK,
                                     interpreter.GetOperatorStack()))
-                        continue;
+                        XMIV_NEXT_STEP;
                     break;
                 case mivStep::kAssign: {
                 step_kAssign:
@@ -5131,16 +5174,16 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // The value's bytes are still in its slot.
                             entry->object.TakeDroppedBytes(*value);
                             ++index;  // the command has run
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                         // A name found nowhere (a local's first assignment).
                         if (entry == nullptr &&
                             AddAssignedName(interpreter, element->GetString(), objects, value, room)) {
                             ++index;
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                     }
-                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
+                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) XMIV_NEXT_STEP;
                     break;
                 }
                 case mivStep::kName: {
@@ -5159,7 +5202,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             mivSequence& list = *form->first->GetSequence();
                             const IfThenOutcome at = RunKnownCalledIfThen(*form, list, interpreter);
                             switch (at.kind) {
-                            case IfThenAtOnce::kDone: continue;
+                            case IfThenAtOnce::kDone: XMIV_NEXT_STEP;
                             case IfThenAtOnce::kBranch: {
                                 // (It fits: the levels were checked.)
                                 bool shuffled = false;
@@ -5167,9 +5210,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                                 mivBodyFrame::kCalledBranch, &shuffled)) {
                                     if (shuffled) {
                                         frame = &frames.back();  // (room for a frame was made)
-                                        continue;
+                                        XMIV_NEXT_STEP;
                                     }
-                                    goto next_frame;
+                                    XMIV_RUN_TOP_FRAME;
                                 }
                             }
                                 frame = &frames.back();
@@ -5189,18 +5232,18 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (DecidedAnswer(*form, form->guardTruths, interpreter, objects, truth) ||
                                 AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
                                                   truth, form->held.get())) {
-                                if (truth) continue;
+                                if (truth) XMIV_NEXT_STEP;
                                 // (It fits: the levels were checked.)
                                 EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kEntry, &source);
                                 frames.back().index = mivOperationShape::Span(first.shape) + 1;
-                                goto next_frame;
+                                XMIV_RUN_TOP_FRAME;
                             }
                         } else if (form != nullptr && form->switchKey >= 0 && levelRoom(6)) {
                             // A body that is one SWITCH, likewise (see
                             // RunSwitchBodyAtOnce).
                             const IfThenOutcome at = RunSwitchBodyAtOnce(*form, interpreter);
                             switch (at.kind) {
-                            case IfThenAtOnce::kDone: continue;
+                            case IfThenAtOnce::kDone: XMIV_NEXT_STEP;
                             case IfThenAtOnce::kBranch: {
                                 bool shuffled = false;
                                 if (EnterBranch(interpreter, frames, *at.branch, *form->first->GetSequence(),
@@ -5208,9 +5251,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                                 mivBodyFrame::kCalledSwitchBranch, &shuffled)) {
                                     if (shuffled) {
                                         frame = &frames.back();  // (room for a frame was made)
-                                        continue;
+                                        XMIV_NEXT_STEP;
                                     }
-                                    goto next_frame;
+                                    XMIV_RUN_TOP_FRAME;
                                 }
                             }
                                 frame = &frames.back();
@@ -5224,7 +5267,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 // (Its push gives the name stamp; refused, it
                                 // has changed nothing.)
                                 switch (EnterXmivCall(interpreter, frames, *body, *form, source)) {
-                                case CallEntry::kDone: continue;  // (the whole call done, no frame)
+                                case CallEntry::kDone: XMIV_NEXT_STEP;  // (the whole call done, no frame)
                                 case CallEntry::kEntered: goto next_frame;
                                 case CallEntry::kRefused: break;
                                 }
@@ -5298,24 +5341,24 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             frame = &frames.back();  // (room for frames was made)
                             if (loop == LoopsAtOnce::kEnded) continue;
                         }
-                        if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
+                        if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) XMIV_RUN_TOP_FRAME;
                         break;
                     }
                     // The name's run enters a level (refused at the bound).
-                    if (levelRoom(1) && PushEntryInPlace(source, interpreter)) continue;
+                    if (levelRoom(1) && PushEntryInPlace(source, interpreter)) XMIV_NEXT_STEP;
                     break;
                 }
                 case mivStep::kCall:
                 step_kCall:
                     frame->index = index;
                     if (EnterBody(interpreter, frames, *element->GetSequence(), mivBodyFrame::kCaller))
-                        goto next_frame;
+                        XMIV_RUN_TOP_FRAME;
                     break;
                 case mivStep::kStartOp:
                 step_kStartOp:
                     // START_OP: a MARK pushed in its level.
                     if (levelRoom(1) && objects.TryPushPlain<true>(mivType::MARK, 0))
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kEndOp:
                 step_kEndOp:
@@ -5323,13 +5366,13 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // objects lie, as the command does it in its level (the
                     // operator's own level checked too).
                     if (levelRoom(2) && mivEndOperationInPlace<true>(interpreter.GetOperatorStack(), objects))
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kSwap:
                 step_kSwap:
                     // SWAP in its level, where the objects lie.
                     if (levelRoom(1) && interpreter.GetCurrentStack().TrySwapInPlace<true>())
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kPop:
                 step_kPop:
@@ -5353,12 +5396,12 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 }
                                 if (plain) {
                                     current.PopInPlace(1);
-                                    continue;
+                                    XMIV_NEXT_STEP;
                                 }
                                 DropText(objects);
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
-                            if (&current == &objects && DropKeptSequence(objects, top)) continue;
+                            if (&current == &objects && DropKeptSequence(objects, top)) XMIV_NEXT_STEP;
                         }
                     }
                     goto command;
@@ -5371,7 +5414,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
                         ++index;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5386,7 +5429,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         objects.TryPushPlainUnder<true>(static_cast<uint32_t>(element[1].GetInt()) - 1, mivType::MARK,
                                                          0)) {
                         index += 3;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5408,7 +5451,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 objects.PopInPlace(1);
                                 mivObject::MakePlainAt(pair, type, raw);  // over an INT or DEC: nothing owned
                                 index += 5;
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
@@ -5454,11 +5497,22 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
-                    // dropped where it lies when it owns nothing.
+                    // dropped where it lies when it owns nothing; a run of
+                    // such pairs (a result left in place of the arguments
+                    // under it) at once.
                     assert(index + 1 < frame->fast);
-                    if (levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain<true>()) {
-                        ++index;
-                        continue;
+                    if (levelRoom(1)) {
+                        mivObjectStack& current = interpreter.GetCurrentStack();
+                        if (const int32_t pairs = frame->steps[index].shape;
+                            pairs > 1 && index + 2 * pairs <= frame->fast &&
+                            current.TryDropUnderTopPlain<true>(static_cast<uint32_t>(pairs))) {
+                            index += 2 * pairs - 1;
+                            XMIV_NEXT_STEP;
+                        }
+                        if (current.TryDropSecondPlain<true>()) {
+                            ++index;
+                            XMIV_NEXT_STEP;
+                        }
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5471,7 +5525,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(2) && interpreter.GetOperatorStack().InPlaceReady<true>() &&
                         mivFoldInPlace<true>(objects, element->GetUInt())) {
                         ++index;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5490,7 +5544,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command
-                            continue;
+                            XMIV_NEXT_STEP;
                         case IfThenAtOnce::kBranch:
                             // A branch that is one operation, at once where it
                             // can be (see RunBranchAtOnce; the levels of the
@@ -5498,7 +5552,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (RunBranchAtOnce(*at.branch, interpreter) ||
                                 ShuffleAtOnce(*at.branch, interpreter, objects)) {
                                 ++index;  // past the command
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                             frame->index = index + 1;
                             // The branch as the command would run it: its
@@ -5546,7 +5600,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         if (const int32_t done =
                                 kOperationRunners[steps[index].shape](element, interpreter, frame->held + index)) {
                             index += done - 1;
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                     }
                     // (START_OP then SWAP still go together.)
@@ -5561,7 +5615,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1)) {
                         const mivObject* top = interpreter.GetCurrentStack().InPlaceRun<true>(1);
                         if (top != nullptr && !top->HasPayload() && objects.TryPushPlainCopy<true>(*top) != nullptr)
-                            continue;
+                            XMIV_NEXT_STEP;
                     }
                     goto command;
                 case mivStep::kCopyAny:
@@ -5574,14 +5628,14 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (n > 0 && n < objects.GetCount()) {
                                 const mivObject* run = objects.TopRun(static_cast<uint32_t>(n) + 1);
                                 *top = run != nullptr ? run[0] : *objects.At(n);  // the INT owns nothing
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
                     goto command;
                 case mivStep::kRoll:
                 step_kRoll:
-                    if (levelRoom(1) && RollInPlace(interpreter, objects)) continue;
+                    if (levelRoom(1) && RollInPlace(interpreter, objects)) XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kGoEnd:
                 step_kGoEnd:
@@ -5593,7 +5647,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             flag != nullptr && flag->GetType() == mivType::INT) {
                             const int32_t value = flag->GetInt();
                             objects.PopInPlace(1);
-                            if (value == 0) continue;
+                            if (value == 0) XMIV_NEXT_STEP;
                             frame->index = index;
                             result = mivRC::SUCCESS;
                             goto body_done;
@@ -5613,7 +5667,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             const mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
                             if (run != nullptr && !run[0].HasPayload() && objects.TryPushPlainCopy<true>(run[0]) != nullptr) {
                                 ++index;
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
@@ -5628,7 +5682,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         RollByShape(objects, element, frame->steps[index].shape)) {
                         index += 2;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5961,6 +6015,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         goto element_result;
     next_frame:;
     }
+#undef XMIV_RUN_TOP_FRAME
+#undef XMIV_NEXT_STEP
 }
 
 }  // namespace
