@@ -38,6 +38,10 @@
 #                if, loops
 #   xmiv-nested  XMIV: "if" nested 100 levels deep, again and again
 #   xmiv-list    XMIV: one assignment of one long sequence literal
+#   miv-text     MIV text: comment blocks, indented lines, strings with
+#                escapes, long names
+#   xmiv-text    XMIV: indented lines, comments, strings with escapes, if
+#                blocks spread over lines
 #   xmiv-deep    XMIV: one "if" nesting as deep as the size allows (refused
 #                past 200 levels: the time to find that out); sizes are
 #                capped at 25 MB (a million levels)
@@ -53,7 +57,7 @@ root=$(dirname "$here")
 build=$(cd "${1:-$root/build}" && pwd)
 base=${2:-}
 [ -n "$base" ] && base=$(cd "$base" && pwd)
-makeups=${MAKEUPS:-"miv-assign miv-proc xmiv-mixed xmiv-nested xmiv-list xmiv-deep xmiv-calls xmiv-while xmiv-data"}
+makeups=${MAKEUPS:-"miv-assign miv-proc miv-text xmiv-mixed xmiv-nested xmiv-list xmiv-deep xmiv-text xmiv-calls xmiv-while xmiv-data"}
 sizes=${SIZES:-"1 10 100"}
 base_sizes=${BASE_SIZES:-$sizes}
 tools=${TOOLS:-"translate binary run"}
@@ -92,6 +96,34 @@ generate() {
                 k = i % 1000
                 if (lua) out(sprintf("p%d = function() a = (a + %d); return \"str %d\", 2.5 end; q%d = {%d, 2, \"x\", 3.5, {4, 5}}\n", k, i, i, k, i))
                 else out(sprintf("p%d := { `a `:= `( `a `+ %d `) , \"str %d\" , 2.5 } ; q%d := [ %d , 2 , \"x\" , 3.5 , [ 4 , 5 ] ] ;\n", k, i, i, k, i))
+            }
+        } else if (m == "miv-text") {
+            for (i = 0; size < n; ++i) {
+                k = i % 500
+                if (lua) {
+                    out(sprintf("-- entry %d of the table, kept as text\n", i))
+                    out(sprintf("    message_%d = \"line %d: a \\\"quoted\\\" word, tabs\\tand more\"\n", k, i))
+                    out(sprintf("        counter_value_%d = (%d.25 + 1)\n", k, i))
+                } else {
+                    out(sprintf("[* entry %d of the table, kept as text *]\n", i))
+                    out(sprintf("    message_%d := \"line %d: a \\\"quoted\\\" word, tabs\\tand more\" ;\n", k, i))
+                    out(sprintf("        counter_value_%d := ( %d.25 + 1 ) ;\n", k, i))
+                }
+            }
+        } else if (m == "xmiv-text") {
+            if (!lua) out("[*::10XMIV-SOURCE-V1::*]\n")
+            out(lua ? "grand_sum = 0\n" : "grand_sum := 0 ;\n")
+            for (i = 0; size < n; ++i) {
+                k = i % 200
+                if (lua) {
+                    out(sprintf("-- step %d: the counters of section %d\n", i, k))
+                    out(sprintf("    counter_%d = %d\n", k, i))
+                    out(sprintf("    if counter_%d >= 10 then\n        label_%d = \"counter %d, \\\"high\\\"\"\n        grand_sum = grand_sum + counter_%d\n    end\n", k, k, i, k))
+                } else {
+                    out(sprintf("    [* step %d: the counters of section %d *]\n", i, k))
+                    out(sprintf("    counter_%d := %d ;\n", k, i))
+                    out(sprintf("    if (counter_%d >= 10) then {\n        label_%d := \"counter %d, \\\"high\\\"\" ;\n        grand_sum += counter_%d ;\n    } endif ;\n", k, k, i, k))
+                }
             }
         } else if (m == "xmiv-mixed") {
             if (!lua) out("[*::10XMIV-SOURCE-V1::*]\n")
