@@ -813,7 +813,12 @@ static inline void SetPlace(mivCompileContext& context, uint32_t offset, uint32_
                                  interpreter->GetSourceIndex());
 }
 
-mivResult mivCompactMiv::EmitAt(mivCompileContext& context, const Token& token, uint32_t code, uint32_t value) {
+[[gnu::always_inline]] inline mivResult mivCompactMiv::EmitAt(mivCompileContext& context, const Token& token, uint32_t code,
+                                                             uint32_t value) {
+    if (hookRun_ != nullptr) {
+        hookRun_->Put(code, mivValue(value));
+        return mivRC::SUCCESS;
+    }
     SetPlace(context, token.offset, LengthOf(token));
     return context.Emit(code, mivValue(value));
 }
@@ -906,6 +911,24 @@ mivResult mivCompactMiv::EmitName(mivCompileContext& context, uint32_t code, con
         default: break;  // T_PAUSE
     }
     if (result == mivRC::SUCCESS) {
+        if (mivHookRun* run = hookRun_) {
+            // Hooks only: the object joins the run (what Emit would hand
+            // the hooks; no place to set without an interpreter).
+            if (token.code == mivTok::T_PAUSE) {
+                run->Flush();
+                mivShowDebugPause(context.interpreter, CharsOf(token));
+            } else if (code == mivCreate::STR) {
+                const std::u16string_view chars = ViewOf(token);
+                run->Put(code, mivValue(static_cast<const void*>(chars.data())), static_cast<uint32_t>(chars.size()));
+            } else if (code == mivCreate::DEC) {
+                run->Put(code, mivValue(static_cast<const void*>(&numbers_[v])));
+            } else if (text) {
+                run->Put(code, mivValue(static_cast<const void*>(CharsOf(token))));
+            } else if (code != 0) {
+                run->Put(code, mivValue(plain));
+            }
+            return 0;
+        }
         SetPlace(context, token.offset, LengthOf(token));
         if (token.code == mivTok::T_PAUSE) {
             mivShowDebugPause(context.interpreter, CharsOf(token));
@@ -1019,6 +1042,19 @@ int32_t mivCompactMiv::Translate(mivCompileContext& context, uint32_t i, int32_t
 }
 
 mivResult mivCompactMiv::Run(mivCompileContext& context) {
+    if (context.hooks == 0 || context.interpreter != nullptr) return RunStatements(context);
+    // Hooks only: the objects go to them in runs (one call per run, not
+    // three per object); each run is handed on before anything else could
+    // see the hooks' order.
+    mivHookRun run(context);
+    hookRun_ = &run;
+    const mivResult result = RunStatements(context);
+    hookRun_ = nullptr;
+    run.Flush();
+    return result;
+}
+
+mivResult mivCompactMiv::RunStatements(mivCompileContext& context) {
     context.errorOffset = 0;
     context.errorLength = 0;
     context.errorFlag = 1;
