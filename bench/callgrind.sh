@@ -50,6 +50,10 @@ while_names while_names.miv      20000  40000  pass     N             N
 repeat_mid  repeat_mid.miv       20000  40000  pass     N             3*N-2
 with_strings with_strings.miv    200    400    pass     N*100         N*292
 for_if      for_if.miv           20000  40000  pass     N             N
+for_down    for_down.miv         20000  40000  pass     N             2*N+N*(N+1)/2
+loops_if    loops_if.miv         20000  40000  pass     N             3*N-10
+repeat_else repeat_else.miv      20000  40000  pass     N             N*(N+1)/2+N
+loops_nested loops_nested.miv    4000   8000   pass     N*5           10*N
 fib_if      fib_if.miv           14     16     call     fibcalls      fib
 fib_goend   fib_goend.miv        14     16     call     fibcalls      fib
 fib_switch  fib_switch.miv       14     16     call     fibcalls      fib
@@ -81,6 +85,9 @@ x_while_if  x_while_if.xmiv       1000   2000   pass     N             N
 x_data1     x_data1.xmiv          1000   2000   pass     N             N
 x_data3     x_data3.xmiv          1000   2000   pass     N             N
 x_data_str  x_data_str.xmiv       1000   2000   pass     N             N
+x_call_locals x_call_locals.xmiv 200    400    pass     N             N
+x_call_exprs x_call_exprs.xmiv   200    400    pass     N             N
+x_data_fn   x_data_fn.xmiv        1000   2000   pass     N             N
 empty_noloader empty.miv         -      -      run      whole         -
 empty_loader empty.miv           -      -      run      whole         -
 "
