@@ -4360,7 +4360,7 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
     if (pair == nullptr) return false;
     // The data value on top: a SEQ of one DICT that EXEC pushes.
     const mivObject& data = pair[1];
-    if (data.GetType() != mivType::SEQ) return false;
+    if (data.GetType() != mivType::SEQ || data.GetSequence() == nullptr) return false;
     mivSequence& holder = *data.GetSequence();
     if (holder.GetCount() != 1) return false;
     const mivObject& dictObject = *holder.At(0);
@@ -4371,6 +4371,7 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
     const bool stores = step.GetType() == mivType::PROC;
     const mivObject* label = nullptr;
     if (stores) {
+        if (step.GetSequence() == nullptr) return false;
         const mivSequence& block = *step.GetSequence();
         if (block.GetCount() != 2) return false;
         label = block.At(0);
@@ -4437,7 +4438,7 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
 // The dictionary of a data value (a SEQ of one DICT that EXEC pushes);
 // null for any other object.
 [[gnu::always_inline]] inline mivDictionary* DataDictionary(const mivObject& data) {
-    if (data.GetType() != mivType::SEQ) return nullptr;
+    if (data.GetType() != mivType::SEQ || data.GetSequence() == nullptr) return nullptr;
     mivSequence& holder = *data.GetSequence();
     if (holder.GetCount() != 1) return nullptr;
     const mivObject& dictObject = *holder.At(0);
@@ -4464,7 +4465,7 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
     mivObject* run = objects.InPlaceRun<true>(3);
     if (run == nullptr) return false;
     mivDictionary* dictionary = DataDictionary(run[2]);
-    if (dictionary == nullptr || run[1].GetType() != mivType::SEQ) return false;
+    if (dictionary == nullptr || run[1].GetType() != mivType::SEQ || run[1].GetSequence() == nullptr) return false;
     const mivObject* const e = form.first;
     // (The names "@:~Enter" and its check as the routine spells them.)
     static const mivNameKey enterKey(u"@:~Enter");
@@ -4488,6 +4489,7 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
     const bool stores = step.GetType() == mivType::PROC;
     const mivObject* label = nullptr;
     if (stores) {
+        if (step.GetSequence() == nullptr) return false;
         const mivSequence& block = *step.GetSequence();
         if (block.GetCount() != 2) return false;
         label = block.At(0);
