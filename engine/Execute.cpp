@@ -4457,10 +4457,14 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
 // is no such field, a data value's dictionary named as the path's mark or
 // holding a field named like "@:~Enter" or its check (looked up with it on
 // top), "@:~Enter" or its check no longer the library's, the nesting bounds
-// near, and anything DoDataAtOnce refuses.
+// near, a dispatcher that does not serve the library's commands, and
+// anything DoDataAtOnce refuses.
 [[gnu::noinline]] bool DoDataNAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
                                      const mivThreadedBody& form) {
-    if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>())
+    // (The removal of the path's dictionaries runs a command of the
+    // dispatcher's: CUSTOM 140.)
+    if (mivDebugSlot != nullptr || !interpreter.ServesLibraryCommands() || &interpreter.GetCurrentStack() != &objects ||
+        !objects.InPlaceReady<true>())
         return false;
     mivObject* run = objects.InPlaceRun<true>(3);
     if (run == nullptr) return false;
