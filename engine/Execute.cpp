@@ -2,6 +2,7 @@
 // execution, the nine actions, procedure bodies, the operator evaluation and
 // the failure report that travels upward once per level.
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -859,6 +860,16 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
         else if (step.own == mivStep::kPushOperator && sequence.At(i)->GetType() == mivType::OPRI &&
                  next == mivStep::kEndOp)
             step.step = mivStep::kFold;
+    }
+    // Runs of SWAP POP pairs: each pair's step knows how many pairs follow
+    // from it (its shape; at most 63).
+    for (int32_t i = count - 2; i >= 0; --i) {
+        mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        if (step.step != mivStep::kSwapPop) continue;
+        const int32_t after = i + 3 < count && form.steps[static_cast<size_t>(i) + 2].step == mivStep::kSwapPop
+                                  ? form.steps[static_cast<size_t>(i) + 2].shape
+                                  : 0;
+        step.shape = static_cast<uint8_t>(std::min(after + 1, 63));
     }
     FuseSteps(sequence, form.steps.get(), count);
     // START_OP, then a ROLL over numbers that moves the MARK under the
@@ -3687,6 +3698,13 @@ struct PassOperation {
     bool targetPlain;   // the target is an operand's entry (its INT owns nothing)
     uint32_t op;
     mivObject* target;  // the assigned name's entry's object (null: pushed)
+    // A number operand's INT (the element cannot change during the run).
+    int32_t value[2];
+    // The operation as it runs for these operand kinds, target and
+    // operator (RunPassOperationAs), chosen once it is worked out; false,
+    // with nothing changed, where its runner must run it (NoPassOperation
+    // where it is not worked out).
+    bool (*run)(const PassOperation&, mivObjectStack&);
 };
 
 // Works out `out` for an operation of the shape over the elements from e
@@ -3695,8 +3713,8 @@ struct PassOperation {
 // entries: nothing changes a dictionary between). False where the runner
 // must run it (another shape, an operand that is no number, copy or name
 // of an entry, a name not bound, a copy of the MARK or the count).
-bool WorkOutPassOperation(uint8_t shape, const mivObject* e, mivHeldName* held, mivInterpreter& interpreter,
-                          PassOperation& out) {
+bool WorkOutPassOperationAs(uint8_t shape, const mivObject* e, mivHeldName* held, mivInterpreter& interpreter,
+                            PassOperation& out) {
     using namespace mivOperationShape;
     if ((shape & kTopFolded) != 0) return false;
     const int32_t copied[2] = {shape & kFirstCopied, (shape & kSecondCopied) / 2};
@@ -3750,60 +3768,134 @@ bool WorkOutPassOperation(uint8_t shape, const mivObject* e, mivHeldName* held, 
     return true;
 }
 
-// The operation worked out in `o` for a pass, as RunOperation's commonest
-// case does it; false, with nothing changed, where its runner must run it
-// (an operand no INT, an operator FoldInts does not fold, a target that
-// owns a payload, the stack's storage block filled).
-[[gnu::always_inline]] inline bool RunPassOperation(const PassOperation& o, mivObjectStack& objects) {
-    const mivObject* b = o.source[0] != nullptr ? o.source[0] : objects.TopRun(o.depth[0]);
-    if (b == nullptr || (b->GetTypeAction() & o.mask[0]) != o.tag[0]) return false;
-    const mivObject* a = b;
-    if (!o.same) {
-        a = o.source[1] != nullptr ? o.source[1] : objects.TopRun(o.depth[1]);
-        if (a == nullptr || (a->GetTypeAction() & o.mask[1]) != o.tag[1]) return false;
+// How a worked-out operation reads an operand: a number element's INT
+// (`value`), an entry's INT data (`source`), the INT of a stack object
+// (`depth`), or the first operand again (`same`, the second only); and
+// where its result goes: pushed, or into an entry that is an operand's
+// (owning nothing once its INT is read) or another's.
+enum PassOperandKind : uint8_t { kPassNumber, kPassEntry, kPassStack, kPassSame };
+enum PassTargetKind : uint8_t { kPassPushed, kPassOperandEntry, kPassOtherEntry };
+
+template <uint8_t kind>
+[[gnu::always_inline]] inline bool PassOperandInt(const PassOperation& o, int k, const mivObjectStack& objects,
+                                                  int32_t& value) {
+    if constexpr (kind == kPassNumber) {
+        value = o.value[k];
+        return true;
+    } else if constexpr (kind == kPassEntry) {
+        const mivObject* data = o.source[k];
+        if (data->GetTypeAction() != kIntPushedTag) return false;
+        value = data->GetInt();
+        return true;
+    } else {
+        static_assert(kind == kPassStack);
+        const mivObject* data = objects.TopRun(o.depth[k]);
+        if (data == nullptr || data->GetType() != mivType::INT) return false;
+        value = data->GetInt();
+        return true;
     }
+}
+
+// The operation worked out in `o` for a pass, as RunOperation's commonest
+// case does it, for operands of the kinds `first` and `second`, a result
+// going to `target` and (`add`) an addition or any operator; false, with
+// nothing changed, where its runner must run it (an operand no INT, an
+// operator FoldInts does not fold, a target that owns a payload, the
+// stack's storage block filled).
+template <uint8_t first, uint8_t second, uint8_t target, bool add>
+bool RunPassOperationAs(const PassOperation& o, mivObjectStack& objects) {
+    int32_t y;  // b's (pushed first)
+    if (!PassOperandInt<first>(o, 0, objects, y)) return false;
+    int32_t x = y;  // a's (the top)
+    if constexpr (second != kPassSame)
+        if (!PassOperandInt<second>(o, 1, objects, x)) return false;
     uint32_t raw;
-    if (o.target != nullptr) {
-        if ((!o.targetPlain && o.target->HasPayload()) || !FoldInts<true>(o.op, a->GetInt(), b->GetInt(), raw))
+    if constexpr (target == kPassPushed) {
+        if constexpr (add)
+            raw = static_cast<uint32_t>(mivWrapAdd(x, y));
+        else if (!FoldInts(o.op, x, y, raw))
+            return false;
+        return objects.TryPushPlain<true>(mivType::INT, raw);
+    } else {
+        if constexpr (target == kPassOtherEntry)
+            if (o.target->HasPayload()) return false;
+        if constexpr (add)
+            raw = static_cast<uint32_t>(mivWrapAdd(x, y));
+        else if (!FoldInts<true>(o.op, x, y, raw))
             return false;
         mivObject::MakePlainAt(o.target, mivType::INT, raw);
         return true;
     }
-    return FoldInts(o.op, a->GetInt(), b->GetInt(), raw) && objects.TryPushPlain<true>(mivType::INT, raw);
+}
+
+bool NoPassOperation(const PassOperation&, mivObjectStack&) { return false; }
+
+// RunPassOperationAs for each first operand kind (but kPassSame), second
+// operand kind, target kind and addition or not, by
+// ((first * 4 + second) * 3 + target) * 2 + add.
+template <size_t... i>
+constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), sizeof...(i)> MakePassOperationRunners(
+    std::index_sequence<i...>) {
+    return {&RunPassOperationAs<i / 24, i / 6 % 4, i / 2 % 3, i % 2 != 0>...};
+}
+constexpr auto kPassOperationRunners = MakePassOperationRunners(std::make_index_sequence<72>{});
+
+// WorkOutPassOperationAs with the runner for what it came to (`out.run`:
+// NoPassOperation where it is false).
+bool WorkOutPassOperation(uint8_t shape, const mivObject* e, mivHeldName* held, mivInterpreter& interpreter,
+                          PassOperation& out) {
+    out.run = &NoPassOperation;
+    if (!WorkOutPassOperationAs(shape, e, held, interpreter, out)) return false;
+    uint8_t kinds[2];
+    for (int k = 0; k < 2; ++k) {
+        kinds[k] = out.source[k] == nullptr ? kPassStack : out.mask[k] == 0xFFFF ? kPassEntry : kPassNumber;
+        if (kinds[k] == kPassNumber) out.value[k] = out.source[k]->GetInt();
+    }
+    if (out.same) kinds[1] = kPassSame;
+    const uint8_t target = out.target == nullptr ? kPassPushed : out.targetPlain ? kPassOperandEntry : kPassOtherEntry;
+    out.run = kPassOperationRunners[((kinds[0] * 4u + kinds[1]) * 3u + target) * 2u + (out.op == mivOp::ADD)];
+    return true;
 }
 
 // One step of a pass as RunPassesAtOnce runs it, with what it reads worked
-// out for the run of passes.
-struct PassStep {
+// out for the run of passes. The base's `run` runs the step as a whole
+// (for a kOperation, the operation as worked out: RunPassOperationAs);
+// false, with nothing changed, where the step must go the general way (a
+// kOperation: its runner; any other: the frame, from the step's element).
+struct PassStep : PassOperation {
     mivStep step;
-    int32_t index;  // its element
+    int32_t index;  // its element (the body's count: the pass's end)
     // kOperation: the runner, its first element and kept names; kIfThen:
     // for each branch (1, 2) that is one operation with a valid form, the
     // same (else runner null).
     OperationRunner runner[3];
     const mivObject* first[3];
     mivHeldName* held[3];
-    // For each runner, the operation as worked out (in `worked`), else
-    // null: it runs through the runner (as where the worked-out one fails).
+    // For each branch's runner, the operation as worked out (in `worked`;
+    // where it is not, its `run` fails and the runner runs it).
     const PassOperation* direct[3];
     PassOperation worked[3];
     // kIfThen: the worked-out list, and for each operand that is a name
     // the object of its entry (kept under the stamp of the run).
     const mivDecidedIf* decided;
     const mivObject* names[2];
+    mivInterpreter* interpreter;
+    mivBodyFrame* frame;
+    mivControl* control;  // the loop command's (the frame under the body's)
 };
 constexpr int32_t kPassSteps = 16;
 
-// An operand of a worked-out list (as DecidedInt reads it), its name's
-// entry found for the run of passes (`name`).
+// An operand of a worked-out list (as DecidedInt reads it) of the kind
+// `kind`, its name's entry found for the run of passes (`name`).
+template <uint8_t kind>
 [[gnu::always_inline]] inline bool PassOperand(const mivDecidedIf& decided, int k, const mivObject* name,
                                                const mivObjectStack& objects, int32_t& value) {
-    if (decided.kinds[k] == mivDecidedIf::kNumber) {
+    if constexpr (kind == mivDecidedIf::kNumber) {
         value = decided.values[k];
         return true;
     }
     const mivObject* data = name;
-    if (decided.kinds[k] == mivDecidedIf::kName) {
+    if constexpr (kind == mivDecidedIf::kName) {
         if (data->GetTypeAction() != kIntPushedTag) return false;
     } else {
         data = objects.TopRun(static_cast<uint32_t>(decided.values[k]));
@@ -3813,6 +3905,141 @@ constexpr int32_t kPassSteps = 16;
     return true;
 }
 
+// A kIfThen step (`o`, a PassStep) as RunDecidedIfThen answers it, for
+// operands of the kinds `second` (the top one) and `first`, and the branch
+// chosen as the step runs it.
+template <uint8_t second, uint8_t first>
+bool RunPassIfAs(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    const mivDecidedIf& decided = *p.decided;
+    int32_t x;
+    int32_t y;
+    if (!PassOperand<second>(decided, 1, p.names[1], objects, x) ||
+        !PassOperand<first>(decided, 0, p.names[0], objects, y))
+        return false;
+    const uint32_t chosen = (decided.choices >> (2 * ((x > y) - (x < y) + 1))) & 3;
+    if (chosen == 0) return true;
+    if (p.runner[chosen] != nullptr) {
+        // (A branch of one operation has elements.)
+        const PassOperation& operation = *p.direct[chosen];
+        return operation.run(operation, objects) ||
+               p.runner[chosen](p.first[chosen], *p.interpreter, p.held[chosen]) != 0;
+    }
+    mivSequence* const branch = decided.branches[chosen];
+    return branch != nullptr && (branch->GetCount() == 0 || ShuffleAtOnce(*branch, *p.interpreter, objects));
+}
+
+// RunPassIfAs for each kind of the top operand and of the other, by
+// second * 3 + first.
+template <size_t... i>
+constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), sizeof...(i)> MakePassIfRunners(
+    std::index_sequence<i...>) {
+    return {&RunPassIfAs<i / 3, i % 3>...};
+}
+constexpr auto kPassIfRunners = MakePassIfRunners(std::make_index_sequence<9>{});
+
+// A POP that is not the last step of a DO_FOR's or DO_WITH's pass. (The
+// stack has no cursor: TopRun gives what InPlaceRun gives.)
+bool RunPassPop(const PassOperation&, mivObjectStack& objects) {
+    mivObject* const top = objects.TopRun(1);
+    if (top == nullptr) return false;
+    if (top->HasPayload()) [[unlikely]] {
+        // A sequence another reference keeps (see DropKeptSequence: nothing
+        // runs).
+        return DropKeptSequence(objects, top);
+    }
+    objects.PopInPlace(1);
+    return true;
+}
+
+// The pass's end once a last POP has dropped a sequence another reference
+// keeps (DropKeptSequence): as the frame takes it (NextPassAtOnce). True:
+// the next pass from its first step; false, with the step's index made the
+// element at which the frame goes on (the POP has run).
+[[gnu::noinline]] bool PassEndAfterDrop(const PassStep& p, mivObjectStack& objects) {
+    mivBodyFrame& frame = *p.frame;
+    mivInterpreter& interpreter = *p.interpreter;
+    const int32_t start = NextPassAtOnce<true>(frame, *frame.sequence, interpreter, objects, interpreter.DepthRoom());
+    if (start == 0) return true;
+    const_cast<PassStep&>(p).index = start < 0 ? frame.count : start;
+    return false;
+}
+
+// A last POP of an object that owns a payload (`top`): a sequence another
+// reference keeps dropped, then the pass's end (PassEndAfterDrop); false,
+// with nothing changed, for anything else (the frame pops). (Out of the
+// step's function, which then saves no registers.)
+[[gnu::noinline]] bool PassLastPopOfPayload(const PassStep& p, mivObjectStack& objects, mivObject* top) {
+    return DropKeptSequence(objects, top) && PassEndAfterDrop(p, objects);
+}
+
+// The last POP of a DO_WITH's pass with the pass's end (NextPassOverTop).
+bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    mivObject* const top = objects.TopRun(1);
+    if (top == nullptr) return false;
+    if (top->HasPayload()) [[unlikely]]
+        return PassLastPopOfPayload(p, objects, top);
+    return NextPassOverTop(*p.frame, top, true, objects);
+}
+
+// RunPassForNext where the top owns a payload: a sequence another
+// reference keeps dropped (DropKeptSequence), then the next counter
+// pushed, as NextCountedPass pushes it; false, with nothing changed, for
+// anything else (the frame pops), or with the step's index made the body's
+// end where the push must go the general way (the POP has run).
+[[gnu::noinline]] bool PassForNextOverPayload(const PassStep& p, mivObjectStack& objects, mivObject* top,
+                                              int64_t next) {
+    if (!DropKeptSequence(objects, top)) return false;
+    if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)))) {
+        const_cast<PassStep&>(p).index = p.frame->count;
+        return false;
+    }
+    p.control->counter = next;
+    return true;
+}
+
+// RunPassForNext at the loop's end: the POP done (a top that owns nothing
+// dropped where it lies) and the step's index made the body's end, where
+// the command's step ends the loop; false all the same.
+[[gnu::noinline]] bool PassForEnd(const PassStep& p, mivObjectStack& objects, const mivObject* top) {
+    if (!top->HasPayload()) {
+        objects.PopInPlace(1);
+        const_cast<PassStep&>(p).index = p.frame->count;
+    }
+    return false;
+}
+
+// The last POP of a DO_FOR's pass whose step is at least 0 (`up`) or below
+// with the pass's end: NextPassOverTop's DO_FOR case, the command and the
+// step's sign known. False at the loop's end (PassForEnd).
+template <bool up>
+bool RunPassForNext(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    mivObject* const top = objects.TopRun(1);
+    if (top == nullptr) return false;
+    mivControl& c = *p.control;
+    assert((c.step >= 0) == up);
+    const int64_t next = c.counter + c.step;
+    if (up ? next > c.end : next < c.end) return PassForEnd(p, objects, top);
+    if (top->HasPayload()) [[unlikely]]
+        return PassForNextOverPayload(p, objects, top, next);
+    mivObject::MakePlainAt(top, mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)));
+    objects.NoteTopReplaced();
+    c.counter = next;
+    return true;
+}
+
+// DO_LOOPS's pass end (NextPassAtOnce's case), as a step after the last.
+bool RunPassLoopsNext(const PassOperation& o, mivObjectStack&) {
+    mivControl& c = *static_cast<const PassStep&>(o).control;
+    if (c.counter + 1 >= c.end || mivDebugSlot != nullptr) return false;
+    ++c.counter;
+    return true;
+}
+
+bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
+
 // The passes of a loop's body (`frame`, the top frame, run as the object
 // of the control command in the frame under it) whose form has only steps
 // a pass can run at once (mivThreadedBody::passes), from its first element
@@ -3821,17 +4048,20 @@ constexpr int32_t kPassSteps = 16;
 // through its runner, IF_THEN over its worked-out list
 // with an empty branch or one run at once, POP of an object that owns
 // nothing), each pass's end as the frame takes it (NextPassAtOnce,
-// NextPassOverTop), with no dispatch between the steps. Returns the index
-// of the element at which the frame goes on (the body's count: its end):
-// the first whose step does not run so, nothing of which has run; what ran
-// before it is what the frame's steps would have done. Every element of
-// the body runs through its step, as for NextPassAtOnce<true>.
+// NextPassOverTop, or as worked out for DO_FOR's last POP and DO_LOOPS),
+// with no dispatch between the steps but each step's `run`. Returns the
+// index of the element at which the frame goes on (the body's count: its
+// end): the first whose step does not run so, nothing of which has run;
+// what ran before it is what the frame's steps would have done. Every
+// element of the body runs through its step, as for NextPassAtOnce<true>.
 // What is worked out once here holds throughout: nothing run here runs
 // other objects, changes a sequence (the worked-out lists and the branches'
 // forms stay valid), a dictionary (the entries stay where they are), a
 // stack's cursor (in-place work stays allowed), the current stack, the
-// name stamp or the nesting bounds, or attaches a debugger.
+// name stamp, the nesting bounds or the loop command's step and end, or
+// attaches a debugger.
 [[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter) {
+    using namespace mivIntrinsic;
     mivSequence& sequence = *frame.sequence;
     mivObjectStack& objects = interpreter.GetObjectStack();
     const int32_t room = interpreter.DepthRoom();
@@ -3843,28 +4073,35 @@ constexpr int32_t kPassSteps = 16;
     const mivThreadedBody& form = *frame.form;
     assert(form.passes && count == frame.fast && count <= frame.sideBySide);
     const uint64_t stamp = interpreter.NameStamp();
+    mivControl& control = *(&frame)[-1].control;
     // The steps of a pass (the first as it stands for itself: see
     // mivStep::kPasses), each list as worked out for the list as it stands
-    // and its names' entries as kept under the stamp.
-    PassStep program[kPassSteps];
+    // and its names' entries as kept under the stamp; then DO_LOOPS's pass
+    // end.
+    PassStep program[kPassSteps + 1];
     int32_t n = 0;
+    // Whether the pass's end goes through NextPassAtOnce (else a step has
+    // taken it, or it is DO_REPEAT's, which runs the same body again).
+    bool generalEnd = control.code != DO_REPEAT;
     for (int32_t i = 0; i < count; ++n) {
         if (n == kPassSteps) return 0;
         PassStep& p = program[n];
         p.step = i == 0 ? form.passesFirst : steps[i].step;
         p.index = i;
+        p.interpreter = &interpreter;
+        p.frame = &frame;
+        p.control = &control;
         if (p.step == mivStep::kOperation) {
             p.runner[0] = kOperationRunners[steps[i].shape];
             p.first[0] = frame.first + i;
             p.held[0] = frame.held + i;
-            p.direct[0] = WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p.worked[0])
-                              ? &p.worked[0]
-                              : nullptr;
+            WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p);
             i += mivOperationShape::Span(steps[i].shape);
         } else if (p.step == mivStep::kIfThen) {
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
             if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
             p.decided = &decided;
+            p.run = kPassIfRunners[decided.kinds[1] * 3u + decided.kinds[0]];
             for (int k = 0; k < 2; ++k) {
                 p.names[k] = nullptr;
                 if (decided.kinds[k] != mivDecidedIf::kName) continue;
@@ -3880,68 +4117,45 @@ constexpr int32_t kPassSteps = 16;
                     p.runner[b] = kOperationRunners[branch->steps[0].shape];
                     p.first[b] = branch->first;
                     p.held[b] = branch->held.get();
-                    p.direct[b] =
-                        WorkOutPassOperation(branch->steps[0].shape, p.first[b], p.held[b], interpreter, p.worked[b])
-                            ? &p.worked[b]
-                            : nullptr;
+                    WorkOutPassOperation(branch->steps[0].shape, p.first[b], p.held[b], interpreter, p.worked[b]);
+                    p.direct[b] = &p.worked[b];
                 }
             }
             i += 2;
+        } else if (p.step == mivStep::kPop) {
+            p.run = &RunPassPop;
+            if (++i == count && (control.code == DO_FOR || control.code == DO_WITH)) {
+                // The pass's end with the POP (else the frame pops).
+                p.run = control.code == DO_WITH ? &RunPassPopLast
+                        : control.step >= 0     ? &RunPassForNext<true>
+                                                : &RunPassForNext<false>;
+                generalEnd = false;
+            }
         } else {
+            assert(p.step == mivStep::kNothing);
+            p.run = &RunPassNothing;
             ++i;
         }
     }
-    const bool repeated = (&frame)[-1].control->code == mivIntrinsic::DO_REPEAT;
+    if (generalEnd && control.code == DO_LOOPS && !form.operation) {
+        // (As NextPassAtOnce takes it: its other checks hold throughout.)
+        PassStep& p = program[n++];
+        p.step = mivStep::kNothing;
+        p.index = count;
+        p.control = &control;
+        p.run = &RunPassLoopsNext;
+        generalEnd = false;
+    }
     const PassStep* const end = program + n;
     for (;;) {
         const PassStep* p = program;
         do {
-            if (p->step == mivStep::kOperation) {
-                if ((p->direct[0] == nullptr || !RunPassOperation(p->worked[0], objects)) &&
-                    p->runner[0](p->first[0], interpreter, p->held[0]) == 0)
+            if (!p->run(*p, objects)) [[unlikely]] {
+                if (p->step != mivStep::kOperation || p->runner[0](p->first[0], interpreter, p->held[0]) == 0)
                     return p->index;
-            } else if (p->step == mivStep::kIfThen) {
-                // As RunDecidedIfThen answers it, the branch as the step
-                // runs it.
-                const mivDecidedIf& decided = *p->decided;
-                int32_t x;
-                int32_t y;
-                if (!PassOperand(decided, 1, p->names[1], objects, x) || !PassOperand(decided, 0, p->names[0], objects, y))
-                    return p->index;
-                if (const uint32_t chosen = (decided.choices >> (2 * ((x > y) - (x < y) + 1))) & 3; chosen != 0) {
-                    mivSequence* const branch = decided.branches[chosen];
-                    if (p->runner[chosen] != nullptr) {
-                        // (A branch of one operation has elements.)
-                        if ((p->direct[chosen] == nullptr || !RunPassOperation(*p->direct[chosen], objects)) &&
-                            p->runner[chosen](p->first[chosen], interpreter, p->held[chosen]) == 0)
-                            return p->index;
-                    } else if (branch == nullptr ||
-                               (branch->GetCount() != 0 && !ShuffleAtOnce(*branch, interpreter, objects))) {
-                        return p->index;
-                    }
-                }
-            } else if (p->step == mivStep::kPop) {
-                // (The stack has no cursor: TopRun gives what InPlaceRun
-                // gives.)
-                mivObject* const top = objects.TopRun(1);
-                if (top == nullptr) return p->index;
-                if (top->HasPayload()) [[unlikely]] {
-                    // A sequence another reference keeps (see
-                    // DropKeptSequence: nothing runs).
-                    if (!DropKeptSequence(objects, top)) return p->index;
-                    continue;
-                }
-                if (p + 1 == end) {
-                    // The pass's end with the POP (else the frame pops).
-                    if (!NextPassOverTop(frame, top, true, objects)) return p->index;
-                    break;
-                }
-                objects.PopInPlace(1);
-            } else {
-                assert(p->step == mivStep::kNothing);
             }
         } while (++p != end);
-        if (p == end && !repeated) {
+        if (generalEnd) {
             // The next pass from its first element, or the frame going on
             // past a step the pass's end has done (or at the body's end,
             // where the general step must run).
@@ -4727,7 +4941,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
 // need): each gives fewer instructions on every shape measured.
 #if defined(__GNUC__) && !defined(__clang__)
 #define XMIV_DISPATCH_LOOP \
-    __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge,no-move-loop-invariants")))
+    __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge,no-move-loop-invariants,no-crossjumping")))
 #else
 #define XMIV_DISPATCH_LOOP
 #endif
@@ -4812,6 +5026,39 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         &&step_kPasses,
     };
     static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
+    // The end of a step that ran at once: the next element's step straight
+    // from the step's own case where the form holds (each case its own
+    // indirect jump, which the branch predictor learns for that step: the
+    // step after a given one is mostly the same), else the loop's own look
+    // at the frame, as `continue` gets there.
+#define XMIV_NEXT_STEP                                                              \
+    {                                                                               \
+        if (++index < frame->fast) [[likely]] {                                     \
+            element = frame->first + index;                                         \
+            goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];       \
+        }                                                                           \
+        --index;                                                                    \
+        continue;                                                                   \
+    }
+    // A body frame just entered (a body or branch called) or gone back to
+    // (the body below a called one that left): its element's step straight
+    // from here where no debugger is attached and its form holds, as the
+    // loop's look at the top frame below would find them; else that look.
+    // (Not for a loop's body, whose end reads the body the look binds.)
+#define XMIV_RUN_TOP_FRAME                                                          \
+    {                                                                               \
+        frame = &frames.back();                                                     \
+        if (mivDebugSlot == nullptr && frame->first != nullptr &&                   \
+            frame->report < mivBodyFrame::kObject &&                                \
+            frame->together == frame->sequence->GetChangeCount()) {                 \
+            index = frame->index;                                                   \
+            if (index < frame->fast) [[likely]] {                                   \
+                element = frame->first + index;                                     \
+                goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];   \
+            }                                                                       \
+        }                                                                           \
+        goto next_frame;                                                            \
+    }
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -4873,7 +5120,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 // No valid form, the elements not side by side, or beyond
                 // the steps: the general way.
                 element = index < frame->sideBySide ? frame->first + index
-                          : index < frame->count    ? sequence.At(index)
+                          : index < frame->count    ? frame->sequence->At(index)
                                                     : nullptr;
                 if (element == nullptr) {
                     // The body's end. A loop's body runs its next pass at
@@ -4895,7 +5142,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         switch (LeaveSucceededFrame(interpreter, frames, base)) {
                         case FrameLeft::kRunEnded: return mivRC::SUCCESS;
                         case FrameLeft::kControlStep: last = mivRC::SUCCESS; goto control_step;
-                        case FrameLeft::kNextElement: goto next_frame;
+                        case FrameLeft::kNextElement: XMIV_RUN_TOP_FRAME;
                         }
                     }
                     frame->index = index;
@@ -4905,20 +5152,20 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
             dispatch:
                 switch (step) {
                 case mivStep::kNothing:
-                step_kNothing: continue;
+                step_kNothing: XMIV_NEXT_STEP;
                 case mivStep::kPushPlain:
                 step_kPushPlain:
-                    if (objects.TryPushPlainCopy<true>(*element) != nullptr) continue;
+                    if (objects.TryPushPlainCopy<true>(*element) != nullptr) XMIV_NEXT_STEP;
                     break;
                 case mivStep::kPushObject:
                 step_kPushObject:
-                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
+                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) XMIV_NEXT_STEP;
                     break;
                 case mivStep::kPushOperator:
                 step_kPushOperator:
                     if (PushInPlace(*element, element->GetType(), mivAction::POPSTK,
                                     interpreter.GetOperatorStack()))
-                        continue;
+                        XMIV_NEXT_STEP;
                     break;
                 case mivStep::kAssign: {
                 step_kAssign:
@@ -4933,16 +5180,16 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // The value's bytes are still in its slot.
                             entry->object.TakeDroppedBytes(*value);
                             ++index;  // the command has run
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                         // A name found nowhere (a local's first assignment).
                         if (entry == nullptr &&
                             AddAssignedName(interpreter, element->GetString(), objects, value, room)) {
                             ++index;
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                     }
-                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
+                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) XMIV_NEXT_STEP;
                     break;
                 }
                 case mivStep::kName: {
@@ -4961,7 +5208,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             mivSequence& list = *form->first->GetSequence();
                             const IfThenOutcome at = RunKnownCalledIfThen(*form, list, interpreter);
                             switch (at.kind) {
-                            case IfThenAtOnce::kDone: continue;
+                            case IfThenAtOnce::kDone: XMIV_NEXT_STEP;
                             case IfThenAtOnce::kBranch: {
                                 // (It fits: the levels were checked.)
                                 bool shuffled = false;
@@ -4969,9 +5216,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                                 mivBodyFrame::kCalledBranch, &shuffled)) {
                                     if (shuffled) {
                                         frame = &frames.back();  // (room for a frame was made)
-                                        continue;
+                                        XMIV_NEXT_STEP;
                                     }
-                                    goto next_frame;
+                                    XMIV_RUN_TOP_FRAME;
                                 }
                             }
                                 frame = &frames.back();
@@ -4991,18 +5238,18 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (DecidedAnswer(*form, form->guardTruths, interpreter, objects, truth) ||
                                 AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
                                                   truth, form->held.get())) {
-                                if (truth) continue;
+                                if (truth) XMIV_NEXT_STEP;
                                 // (It fits: the levels were checked.)
                                 EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kEntry, &source);
                                 frames.back().index = mivOperationShape::Span(first.shape) + 1;
-                                goto next_frame;
+                                XMIV_RUN_TOP_FRAME;
                             }
                         } else if (form != nullptr && form->switchKey >= 0 && levelRoom(6)) {
                             // A body that is one SWITCH, likewise (see
                             // RunSwitchBodyAtOnce).
                             const IfThenOutcome at = RunSwitchBodyAtOnce(*form, interpreter);
                             switch (at.kind) {
-                            case IfThenAtOnce::kDone: continue;
+                            case IfThenAtOnce::kDone: XMIV_NEXT_STEP;
                             case IfThenAtOnce::kBranch: {
                                 bool shuffled = false;
                                 if (EnterBranch(interpreter, frames, *at.branch, *form->first->GetSequence(),
@@ -5010,9 +5257,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                                 mivBodyFrame::kCalledSwitchBranch, &shuffled)) {
                                     if (shuffled) {
                                         frame = &frames.back();  // (room for a frame was made)
-                                        continue;
+                                        XMIV_NEXT_STEP;
                                     }
-                                    goto next_frame;
+                                    XMIV_RUN_TOP_FRAME;
                                 }
                             }
                                 frame = &frames.back();
@@ -5026,7 +5273,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 // (Its push gives the name stamp; refused, it
                                 // has changed nothing.)
                                 switch (EnterXmivCall(interpreter, frames, *body, *form, source)) {
-                                case CallEntry::kDone: continue;  // (the whole call done, no frame)
+                                case CallEntry::kDone: XMIV_NEXT_STEP;  // (the whole call done, no frame)
                                 case CallEntry::kEntered: goto next_frame;
                                 case CallEntry::kRefused: break;
                                 }
@@ -5100,24 +5347,24 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             frame = &frames.back();  // (room for frames was made)
                             if (loop == LoopsAtOnce::kEnded) continue;
                         }
-                        if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
+                        if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) XMIV_RUN_TOP_FRAME;
                         break;
                     }
                     // The name's run enters a level (refused at the bound).
-                    if (levelRoom(1) && PushEntryInPlace(source, interpreter)) continue;
+                    if (levelRoom(1) && PushEntryInPlace(source, interpreter)) XMIV_NEXT_STEP;
                     break;
                 }
                 case mivStep::kCall:
                 step_kCall:
                     frame->index = index;
                     if (EnterBody(interpreter, frames, *element->GetSequence(), mivBodyFrame::kCaller))
-                        goto next_frame;
+                        XMIV_RUN_TOP_FRAME;
                     break;
                 case mivStep::kStartOp:
                 step_kStartOp:
                     // START_OP: a MARK pushed in its level.
                     if (levelRoom(1) && objects.TryPushPlain<true>(mivType::MARK, 0))
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kEndOp:
                 step_kEndOp:
@@ -5125,13 +5372,13 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // objects lie, as the command does it in its level (the
                     // operator's own level checked too).
                     if (levelRoom(2) && mivEndOperationInPlace<true>(interpreter.GetOperatorStack(), objects))
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kSwap:
                 step_kSwap:
                     // SWAP in its level, where the objects lie.
                     if (levelRoom(1) && interpreter.GetCurrentStack().TrySwapInPlace<true>())
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kPop:
                 step_kPop:
@@ -5155,12 +5402,12 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 }
                                 if (plain) {
                                     current.PopInPlace(1);
-                                    continue;
+                                    XMIV_NEXT_STEP;
                                 }
                                 DropText(objects);
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
-                            if (&current == &objects && DropKeptSequence(objects, top)) continue;
+                            if (&current == &objects && DropKeptSequence(objects, top)) XMIV_NEXT_STEP;
                         }
                     }
                     goto command;
@@ -5173,7 +5420,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
                         ++index;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5188,7 +5435,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         objects.TryPushPlainUnder<true>(static_cast<uint32_t>(element[1].GetInt()) - 1, mivType::MARK,
                                                          0)) {
                         index += 3;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5210,7 +5457,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 objects.PopInPlace(1);
                                 mivObject::MakePlainAt(pair, type, raw);  // over an INT or DEC: nothing owned
                                 index += 5;
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
@@ -5256,11 +5503,22 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
-                    // dropped where it lies when it owns nothing.
+                    // dropped where it lies when it owns nothing; a run of
+                    // such pairs (a result left in place of the arguments
+                    // under it) at once.
                     assert(index + 1 < frame->fast);
-                    if (levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain<true>()) {
-                        ++index;
-                        continue;
+                    if (levelRoom(1)) {
+                        mivObjectStack& current = interpreter.GetCurrentStack();
+                        if (const int32_t pairs = frame->steps[index].shape;
+                            pairs > 1 && index + 2 * pairs <= frame->fast &&
+                            current.TryDropUnderTopPlain<true>(static_cast<uint32_t>(pairs))) {
+                            index += 2 * pairs - 1;
+                            XMIV_NEXT_STEP;
+                        }
+                        if (current.TryDropSecondPlain<true>()) {
+                            ++index;
+                            XMIV_NEXT_STEP;
+                        }
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5273,7 +5531,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(2) && interpreter.GetOperatorStack().InPlaceReady<true>() &&
                         mivFoldInPlace<true>(objects, element->GetUInt())) {
                         ++index;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5292,7 +5550,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command
-                            continue;
+                            XMIV_NEXT_STEP;
                         case IfThenAtOnce::kBranch:
                             // A branch that is one operation, at once where it
                             // can be (see RunBranchAtOnce; the levels of the
@@ -5300,7 +5558,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (RunBranchAtOnce(*at.branch, interpreter) ||
                                 ShuffleAtOnce(*at.branch, interpreter, objects)) {
                                 ++index;  // past the command
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                             frame->index = index + 1;
                             // The branch as the command would run it: its
@@ -5348,7 +5606,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         if (const int32_t done =
                                 kOperationRunners[steps[index].shape](element, interpreter, frame->held + index)) {
                             index += done - 1;
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                     }
                     // (START_OP then SWAP still go together.)
@@ -5363,7 +5621,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1)) {
                         const mivObject* top = interpreter.GetCurrentStack().InPlaceRun<true>(1);
                         if (top != nullptr && !top->HasPayload() && objects.TryPushPlainCopy<true>(*top) != nullptr)
-                            continue;
+                            XMIV_NEXT_STEP;
                     }
                     goto command;
                 case mivStep::kCopyAny:
@@ -5376,14 +5634,14 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (n > 0 && n < objects.GetCount()) {
                                 const mivObject* run = objects.TopRun(static_cast<uint32_t>(n) + 1);
                                 *top = run != nullptr ? run[0] : *objects.At(n);  // the INT owns nothing
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
                     goto command;
                 case mivStep::kRoll:
                 step_kRoll:
-                    if (levelRoom(1) && RollInPlace(interpreter, objects)) continue;
+                    if (levelRoom(1) && RollInPlace(interpreter, objects)) XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kGoEnd:
                 step_kGoEnd:
@@ -5395,7 +5653,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             flag != nullptr && flag->GetType() == mivType::INT) {
                             const int32_t value = flag->GetInt();
                             objects.PopInPlace(1);
-                            if (value == 0) continue;
+                            if (value == 0) XMIV_NEXT_STEP;
                             frame->index = index;
                             result = mivRC::SUCCESS;
                             goto body_done;
@@ -5415,7 +5673,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             const mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
                             if (run != nullptr && !run[0].HasPayload() && objects.TryPushPlainCopy<true>(run[0]) != nullptr) {
                                 ++index;
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
@@ -5430,7 +5688,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         RollByShape(objects, element, frame->steps[index].shape)) {
                         index += 2;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5763,6 +6021,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         goto element_result;
     next_frame:;
     }
+#undef XMIV_RUN_TOP_FRAME
+#undef XMIV_NEXT_STEP
 }
 
 }  // namespace

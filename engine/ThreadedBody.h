@@ -249,7 +249,8 @@ struct mivThreadedStep {
     mivStep step = mivStep::kGeneral;
     mivStep own = mivStep::kGeneral;  // the element's own step
     uint8_t shape = 0;                // kOperation: its mivOperationShape; kIfThen:
-                                      // its mivThreadedBody::decided (1: the first; 0: none)
+                                      // its mivThreadedBody::decided (1: the first; 0: none);
+                                      // kSwapPop: the pairs of its run from it (1: itself)
 };
 
 class mivThreadedBody {
