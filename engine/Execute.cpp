@@ -4580,7 +4580,7 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
     if (pair == nullptr) return false;
     // The data value on top: a SEQ of one DICT that EXEC pushes.
     const mivObject& data = pair[1];
-    if (data.GetType() != mivType::SEQ) return false;
+    if (data.GetType() != mivType::SEQ || data.GetSequence() == nullptr) return false;
     mivSequence& holder = *data.GetSequence();
     if (holder.GetCount() != 1) return false;
     const mivObject& dictObject = *holder.At(0);
@@ -4591,6 +4591,7 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
     const bool stores = step.GetType() == mivType::PROC;
     const mivObject* label = nullptr;
     if (stores) {
+        if (step.GetSequence() == nullptr) return false;
         const mivSequence& block = *step.GetSequence();
         if (block.GetCount() != 2) return false;
         label = block.At(0);
@@ -4657,7 +4658,7 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
 // The dictionary of a data value (a SEQ of one DICT that EXEC pushes);
 // null for any other object.
 [[gnu::always_inline]] inline mivDictionary* DataDictionary(const mivObject& data) {
-    if (data.GetType() != mivType::SEQ) return nullptr;
+    if (data.GetType() != mivType::SEQ || data.GetSequence() == nullptr) return nullptr;
     mivSequence& holder = *data.GetSequence();
     if (holder.GetCount() != 1) return nullptr;
     const mivObject& dictObject = *holder.At(0);
@@ -4676,15 +4677,19 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
 // is no such field, a data value's dictionary named as the path's mark or
 // holding a field named like "@:~Enter" or its check (looked up with it on
 // top), "@:~Enter" or its check no longer the library's, the nesting bounds
-// near, and anything DoDataAtOnce refuses.
+// near, a dispatcher that does not serve the library's commands, and
+// anything DoDataAtOnce refuses.
 [[gnu::noinline]] bool DoDataNAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
                                      const mivThreadedBody& form) {
-    if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>())
+    // (The removal of the path's dictionaries runs a command of the
+    // dispatcher's: CUSTOM 140.)
+    if (mivDebugSlot != nullptr || !interpreter.ServesLibraryCommands() || &interpreter.GetCurrentStack() != &objects ||
+        !objects.InPlaceReady<true>())
         return false;
     mivObject* run = objects.InPlaceRun<true>(3);
     if (run == nullptr) return false;
     mivDictionary* dictionary = DataDictionary(run[2]);
-    if (dictionary == nullptr || run[1].GetType() != mivType::SEQ) return false;
+    if (dictionary == nullptr || run[1].GetType() != mivType::SEQ || run[1].GetSequence() == nullptr) return false;
     const mivObject* const e = form.first;
     // (The names "@:~Enter" and its check as the routine spells them.)
     static const mivNameKey enterKey(u"@:~Enter");
@@ -4708,6 +4713,7 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
     const bool stores = step.GetType() == mivType::PROC;
     const mivObject* label = nullptr;
     if (stores) {
+        if (step.GetSequence() == nullptr) return false;
         const mivSequence& block = *step.GetSequence();
         if (block.GetCount() != 2) return false;
         label = block.At(0);
