@@ -50,6 +50,9 @@ while_names while_names.miv      20000  40000  pass     N             N
 repeat_mid  repeat_mid.miv       20000  40000  pass     N             3*N-2
 with_strings with_strings.miv    200    400    pass     N*100         N*292
 for_if      for_if.miv           20000  40000  pass     N             N
+with_text_cmp with_text_cmp.miv  200    400    pass     N*100         N
+with_two    with_two.miv         200    400    pass     N*100         N*5150
+with_reals  with_reals.miv       200    400    pass     N*100         N*2525
 fib_if      fib_if.miv           14     16     call     fibcalls      fib
 fib_goend   fib_goend.miv        14     16     call     fibcalls      fib
 fib_switch  fib_switch.miv       14     16     call     fibcalls      fib
