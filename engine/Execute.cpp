@@ -757,14 +757,24 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
 }
 
 // Whether each of the `count` steps of `form` is one that RunPassesAtOnce
-// runs (an operation, IF_THEN over a list of one pair, POP, nothing).
-bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
+// runs (an operation, IF_THEN over a list of one pair, POP, nothing, and
+// in a body without IF_THEN a CUSTOM by a number of one of the
+// dispatcher's commands that change no name).
+bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int32_t count) {
+    bool custom = false;
+    bool ifThen = false;
     for (int32_t i = 0; i < count;) {
         const mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
         switch (step.step) {
         case mivStep::kOperation: i += mivOperationShape::Span(step.shape); break;
         case mivStep::kIfThen:
-            if (step.shape == 0) return false;
+            if (step.shape == 0 || custom) return false;
+            ifThen = true;
+            i += 2;
+            break;
+        case mivStep::kCustomBy:
+            if (ifThen || !mivInterpreter::CustomLeavesNamesAlone(sequence.At(i)->GetUInt())) return false;
+            custom = true;
             i += 2;
             break;
         case mivStep::kPop:
@@ -913,7 +923,7 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     form.leadingIf = count >= 2 && form.steps[0].step == mivStep::kIfName;
-    form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(form, count);
+    form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(sequence, form, count);
     FindShuffle(sequence, form, count);
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
@@ -3579,8 +3589,20 @@ struct PassStep {
     // the object of its entry (kept under the stamp of the run).
     const mivDecidedIf* decided;
     const mivObject* names[2];
+    uint32_t code;  // kCustomBy: the command's code
 };
 constexpr int32_t kPassSteps = 16;
+
+// What RunPassesAtOnce came to where a CUSTOM of the passes has run and
+// the passes stop after it (`at` kCustomRan; else `at` as RunPassesAtOnce
+// answers and `result` SUCCESS): the dispatcher's `result`, the frame's
+// index at the CUSTOM, the name stamp moved on where the run may have
+// changed names.
+struct PassesEnd {
+    int32_t at;
+    mivResult result;
+};
+constexpr int32_t kCustomRan = -1;
 
 // An operand of a worked-out list (as DecidedInt reads it), its name's
 // entry found for the run of passes (`name`).
@@ -3618,8 +3640,13 @@ constexpr int32_t kPassSteps = 16;
 // other objects, changes a sequence (the worked-out lists and the branches'
 // forms stay valid), a dictionary (the entries stay where they are), a
 // stack's cursor (in-place work stays allowed), the current stack, the
-// name stamp or the nesting bounds, or attaches a debugger.
-[[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter) {
+// name stamp or the nesting bounds, or attaches a debugger. A CUSTOM (a
+// body with one has no IF_THEN: see PassStepsOnly) runs the dispatcher as
+// the step does; where it fails, or anything of that may have changed
+// (names, the body, the frames, the stack's cursor, a debugger), the
+// passes stop after it: `ran` then holds its result and kCustomRan is
+// returned.
+[[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran) {
     mivSequence& sequence = *frame.sequence;
     mivObjectStack& objects = interpreter.GetObjectStack();
     const int32_t room = interpreter.DepthRoom();
@@ -3675,6 +3702,9 @@ constexpr int32_t kPassSteps = 16;
                 }
             }
             i += 2;
+        } else if (p.step == mivStep::kCustomBy) {
+            p.code = frame.first[i].GetUInt();
+            i += 2;
         } else {
             ++i;
         }
@@ -3714,6 +3744,16 @@ constexpr int32_t kPassSteps = 16;
                 mivObject* const top = objects.TopRun(1);
                 if (top == nullptr) return p->index;
                 if (top->HasPayload()) [[unlikely]] {
+                    if (IsText(top->GetType())) {
+                        // A text released where it lies (as the step
+                        // drops it), or replaced by the next element.
+                        if (p + 1 != end) {
+                            DropText(objects);
+                            continue;
+                        }
+                        if (!NextPassOverTop(frame, top, false, objects)) return p->index;
+                        break;
+                    }
                     // A sequence another reference keeps (see
                     // DropKeptSequence: nothing runs).
                     if (!DropKeptSequence(objects, top)) return p->index;
@@ -3725,6 +3765,22 @@ constexpr int32_t kPassSteps = 16;
                     break;
                 }
                 objects.PopInPlace(1);
+            } else if (p->step == mivStep::kCustomBy) {
+                // As the execution loop's step: the dispatcher run with the
+                // number as the code in the command's level.
+                frame.index = p->index + 1;  // at CUSTOM (a failure is its own)
+                interpreter.EnterCheckedLevel();
+                const NamesWatch watch{interpreter};
+                {
+                    LevelHold hold{interpreter};
+                    ran = interpreter.ExecuteCustom(p->code);
+                }
+                const bool kept = ran == mivRC::SUCCESS && watch.LeftAlone(interpreter);
+                if (!kept || &interpreter.BodyFrames().back() != &frame ||
+                    frame.sequence->GetChangeCount() != frame.together || !objects.InPlaceReady<true>()) [[unlikely]] {
+                    if (!kept) NamesMayHaveChanged(interpreter);
+                    return kCustomRan;
+                }
             } else {
                 assert(p->step == mivStep::kNothing);
             }
@@ -3743,9 +3799,11 @@ constexpr int32_t kPassSteps = 16;
 // step): 0, with nothing run, unless it is a loop's body every element of
 // which runs through its step. (Out of the execution loop, so that its
 // registers serve the other steps.)
-[[gnu::noinline]] int32_t PassesAtFirstStep(mivBodyFrame& frame, mivInterpreter& interpreter) {
-    if (frame.report != mivBodyFrame::kObject || frame.fast != frame.count) return 0;
-    return RunPassesAtOnce(frame, interpreter);
+[[gnu::noinline]] PassesEnd PassesAtFirstStep(mivBodyFrame& frame, mivInterpreter& interpreter) {
+    PassesEnd end{0, mivRC::SUCCESS};
+    if (frame.report == mivBodyFrame::kObject && frame.fast == frame.count)
+        end.at = RunPassesAtOnce(frame, interpreter, end.result);
+    return end;
 }
 
 // What RunHeldPasses came to.
@@ -4815,8 +4873,19 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // frame going on where a step does not run so; else the
                     // step it stands for.
                     assert(index == 0);
-                    if (const int32_t at = PassesAtFirstStep(*frame, interpreter); at > 0) {
-                        index = at - 1;
+                    if (const PassesEnd end = PassesAtFirstStep(*frame, interpreter); end.at != 0) {
+                        if (end.at > 0) {
+                            index = end.at - 1;
+                            continue;
+                        }
+                        // A CUSTOM of the passes has run and they stop: on
+                        // as after the CUSTOM's step (the frame at it).
+                        result = end.result;
+                        if (result != mivRC::SUCCESS) goto element_result;
+                        frame = &frames.back();
+                        index = frame->index;
+                        if (mivDebugSlot != nullptr) frame->fast = 0;
+                        if (frame->sequence->GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
                         continue;
                     }
                     goto *kStepCases[static_cast<uint8_t>(frame->form->passesFirst)];
