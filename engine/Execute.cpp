@@ -1313,9 +1313,9 @@ struct NamesWatch {
 // with `above` objects (the MARK, the count, and the first operand when
 // this is the second) above the stack as it was before the operation;
 // `first` is the first operand's value (null while the first operand is
-// looked at). Only INT and DEC data; null where the elements must run as
-// they stand (COPY_ANY working on another stack, other data there, or the
-// object outside the storage block of the top object).
+// looked at). Only INT, DEC and STR data; null where the elements must
+// run as they stand (COPY_ANY working on another stack, other data there,
+// or the object outside the storage block of the top object).
 [[gnu::always_inline]] inline const mivObject* CopiedOperand(const mivObject* e, int32_t above,
                                                          const mivObject* first, mivInterpreter& interpreter,
                                                          mivObjectStack& objects) {
@@ -1329,8 +1329,18 @@ struct NamesWatch {
     else
         return nullptr;  // the count itself or the MARK
     if (copied == nullptr) return nullptr;
-    const uint8_t type = copied->GetType();
-    return type == mivType::INT || type == mivType::DEC ? copied : nullptr;
+    return IsOperandData(copied->GetType()) ? copied : nullptr;
+}
+
+// The truth of a comparison of two operands (a on top) of which at least
+// one is a text (STR, the other INT, DEC or STR data), as the general fold
+// answers it (mivCompareObjects); false for any other operator or
+// operands (numbers go through mivFoldValues).
+[[gnu::always_inline]] inline bool CompareWithText(uint32_t op, const mivObject& a, const mivObject& b,
+                                                   bool& truth) {
+    return mivIsComparison(op) && (a.GetType() == mivType::STR || b.GetType() == mivType::STR) &&
+           IsOperandData(a.GetType()) && IsOperandData(b.GetType()) &&
+           mivCompareObjects(op, a, b, truth) == mivRC::SUCCESS;
 }
 
 // `s := ( s + t )` where nothing but the entry of s holds its text: t's
@@ -1467,6 +1477,12 @@ template <uint8_t shape>
         if (!OperationOperands<shape>(e, interpreter, objects, a, b, held)) return Computed::kNo;
     }
     if (mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) return Computed::kValue;
+    // A comparison with a text: its INT truth, as the fold leaves it.
+    if (bool truth; CompareWithText(e[op].GetUInt(), *a, *b, truth)) {
+        type = mivType::INT;
+        raw = truth ? 0xFFFFFFFFu : 0u;
+        return Computed::kValue;
+    }
     // A copied operand is a number; a name's text may grow in place.
     if constexpr (assigned && (shape & kSecondCopied) == 0)
         return AppendInPlace(a, b, e[op].GetUInt(), e[end + 1], target, interpreter) ? Computed::kDone
@@ -1759,7 +1775,8 @@ template <uint8_t shape>
     const mivObject* a;
     const mivObject* b;
     return OperationOperands<shape>(e, interpreter, objects, a, b, held) &&
-           mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth);
+           (mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth) ||
+            CompareWithText(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth));
 }
 // AnswerOperationGeneral, with its commonest case done first: a comparison
 // of INT operands (numbers, copies, or names kept under the current stamp).
@@ -1794,7 +1811,8 @@ template <uint8_t shape>
         const mivObject* top = objects.InPlaceRun<true>(1);
         if (top == nullptr) return false;
         const mivObject* operand = OperandValue(e[3], interpreter, held + 3);
-        return operand != nullptr && mivFoldTruth(e[4].GetUInt(), *operand, *top, truth);
+        return operand != nullptr && (mivFoldTruth(e[4].GetUInt(), *operand, *top, truth) ||
+                                      CompareWithText(e[4].GetUInt(), *operand, *top, truth));
     }
     default: return false;
     }
