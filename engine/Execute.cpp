@@ -924,6 +924,7 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     form.leadingIf = count >= 2 && form.steps[0].step == mivStep::kIfName;
     form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(sequence, form, count);
+    form.passesStopped = 0;
     FindShuffle(sequence, form, count);
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
@@ -3819,8 +3820,21 @@ constexpr int32_t kCustomRan = -1;
 // registers serve the other steps.)
 [[gnu::noinline]] PassesEnd PassesAtFirstStep(mivBodyFrame& frame, mivInterpreter& interpreter) {
     PassesEnd end{0, mivRC::SUCCESS};
-    if (frame.report == mivBodyFrame::kObject && frame.fast == frame.count)
-        end.at = RunPassesAtOnce(frame, interpreter, end.result);
+    if (frame.report != mivBodyFrame::kObject || frame.fast != frame.count) return end;
+    // A counted loop's count tells whether a pass was done.
+    const mivControl& command = *(&frame)[-1].control;
+    const int64_t counter = command.counter;
+    end.at = RunPassesAtOnce(frame, interpreter, end.result);
+    if (end.at == kCustomRan) return end;  // (the frames may have moved)
+    mivThreadedBody& form = *frame.form;
+    using namespace mivIntrinsic;
+    if (end.at >= frame.count || command.counter != counter ||
+        (command.code != DO_WITH && command.code != DO_FOR && command.code != DO_LOOPS)) {
+        form.passesStopped = 0;
+    } else if (++form.passesStopped == mivThreadedBody::kPassesStopLimit) {
+        form.passes = false;
+        form.steps[0].step = form.passesFirst;
+    }
     return end;
 }
 

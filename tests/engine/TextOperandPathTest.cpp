@@ -54,7 +54,9 @@ void RunCases(const std::vector<TextCase>& cases) {
                     in.probe += "|";
                 }
             });
-            if (c.probe != nullptr && bound == 0) EXPECT_EQ(out.probe, c.probe) << name;
+            if (c.probe != nullptr && bound == 0) {
+                EXPECT_EQ(out.probe, c.probe) << name;
+            }
         }
     }
 }
@@ -76,6 +78,11 @@ TEST(MivTextOperandPaths, ComparisonsInConditionsAgree) {
     cases.push_back({"key made a number between runs", u"\"1\" , \"2\" , 2 , \"b\" , 2.5", bodies[0].c_str(),
                      u"key := 2;", nullptr});
     cases.push_back({"key made a sequence between runs", kTexts, bodies[0].c_str(), u"key := [ \"cd\" ];", nullptr});
+    // (The passes over the body stop at the condition in every walk over
+    // texts and go off after a few: the walk over numbers after them runs
+    // through the steps.)
+    cases.push_back({"numbers walked after texts", kTexts, bodies[2].c_str(), u"s := [ 3 , 1 , 2 ]; key := 2;",
+                     "3 \"\" |6 \"\" |7 \"\" |8 \"\" |"});
     cases.push_back({"lists and bodies among the texts", u"\"cd\" , [ \"cd\" ] , { `pop } , \"cd\"", bodies[2].c_str(),
                      u"", nullptr});
     RunCases(cases);

@@ -113,7 +113,9 @@ void RunCases(const std::vector<PassCase>& cases) {
                     if (const mivDictEntry* e = in.FindNameEntry(plat::String(u"x"))) in.probe += Short(e->object) + " ";
                 }
             });
-            if (c.probe != nullptr && bound == 0) EXPECT_EQ(out.probe, c.probe) << name;
+            if (c.probe != nullptr && bound == 0) {
+                EXPECT_EQ(out.probe, c.probe) << name;
+            }
         }
     }
 }
