@@ -3426,6 +3426,63 @@ template <bool formHolds>
     return truth != (c.code == DO_UNTIL) ? 0 : -1;
 }
 
+// NextPassOverTop for DO_WITH (`c`): its next element, owning nothing or
+// a text, written where the popped top (`top`: owning nothing where
+// `plain`, else a text) lies. False, with nothing changed, at the walk's
+// end and for an element that owns anything else.
+[[gnu::always_inline]] inline bool WithNextOverTop(mivControl& c, mivObject* top, bool plain,
+                                                   mivObjectStack& objects) {
+    if (c.counter + 1 >= c.end) return false;
+    const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
+    if (element == nullptr) return false;
+    // (Each object's payload looked at once.)
+    const bool text = element->HasPayload();
+    if (text && !IsText(element->GetType())) return false;
+    // The text dropped first, as the POP drops it (nothing runs).
+    if (!plain) top->ClearText();
+    // The bytes, and for a text a new reference to it (as operator=
+    // copies into an object that owns nothing).
+    std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
+    if (text) new (&top->GetString()) plat::String(element->GetString());
+    objects.NoteTopReplaced();
+    ++c.counter;
+    return true;
+}
+
+// The elements a DO_WITH walks, as a run of passes over its body finds
+// them once (the sequence in one block: its elements lie side by side),
+// valid while the sequence keeps its change count (`elements` null: not
+// found so).
+struct WithWalk {
+    const mivSequence* sequence = nullptr;
+    uint64_t changes = 0;
+    const mivObject* elements = nullptr;
+};
+inline WithWalk FindWithWalk(const mivControl& c) {
+    WithWalk walk;
+    const mivSequence* sequence = c.code == mivIntrinsic::DO_WITH ? c.other.GetSequence() : nullptr;
+    if (sequence != nullptr && sequence->GetBlockCount() == 1 && c.end <= sequence->GetCount()) {
+        walk.sequence = sequence;
+        walk.changes = sequence->GetChangeCount();
+        walk.elements = sequence->At(0);
+    }
+    return walk;
+}
+
+// WithNextOverTop over a top that owns nothing, the next element read from
+// the walk as found (`walk`, its elements found) while the sequence holds.
+[[gnu::always_inline]] inline bool WithNextFromWalk(mivControl& c, const WithWalk& walk, mivObject* top,
+                                                    mivObjectStack& objects) {
+    const int64_t next = c.counter + 1;
+    if (next >= c.end || walk.sequence->GetChangeCount() != walk.changes) return false;
+    const mivObject* element = walk.elements + next;
+    if (element->HasPayload()) [[unlikely]] return WithNextOverTop(c, top, true, objects);
+    std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
+    objects.NoteTopReplaced();
+    c.counter = next;
+    return true;
+}
+
 // The POP that ends the body of DO_FOR or DO_WITH and the command's next
 // step, at once: `top`, the object the POP drops (the top of the object
 // stack, owning nothing or a text), becomes what the step pushes where it
@@ -3450,23 +3507,7 @@ template <bool formHolds>
         c.counter = next;
         return true;
     }
-    if (c.code == DO_WITH) {
-        if (c.counter + 1 >= c.end) return false;
-        const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr) return false;
-        // (Each object's payload looked at once.)
-        const bool text = element->HasPayload();
-        if (text && !IsText(element->GetType())) return false;
-        // The text dropped first, as the POP drops it (nothing runs).
-        if (!plain) top->ClearText();
-        // The bytes, and for a text a new reference to it (as operator=
-        // copies into an object that owns nothing).
-        std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
-        if (text) new (&top->GetString()) plat::String(element->GetString());
-        objects.NoteTopReplaced();
-        ++c.counter;
-        return true;
-    }
+    if (c.code == DO_WITH) return WithNextOverTop(c, top, plain, objects);
     return false;
 }
 
@@ -3729,6 +3770,8 @@ constexpr int32_t kCustomRan = -1;
         }
     }
     const bool repeated = (&frame)[-1].control->code == mivIntrinsic::DO_REPEAT;
+    mivControl& command = *(&frame)[-1].control;
+    const WithWalk walk = FindWithWalk(command);
     const PassStep* const end = program + n;
     for (;;) {
         const PassStep* p = program;
@@ -3780,7 +3823,9 @@ constexpr int32_t kCustomRan = -1;
                 }
                 if (p + 1 == end) {
                     // The pass's end with the POP (else the frame pops).
-                    if (!NextPassOverTop(frame, top, true, objects)) return p->index;
+                    if (walk.elements != nullptr ? !WithNextFromWalk(command, walk, top, objects)
+                                                 : !NextPassOverTop(frame, top, true, objects))
+                        return p->index;
                     break;
                 }
                 objects.PopInPlace(1);

@@ -33,8 +33,9 @@ constexpr uint32_t kAbs = 30;      // the dispatcher's absolute value
 constexpr uint32_t kAttach = 9961;
 
 // What the override does at the n-th run of the command (before it runs the
-// dispatcher's own command, unless it fails).
-enum class Act { kNothing, kRedefine, kAttach, kFail, kEditBody, kShortenList, kRunScript, kDictCurrent };
+// dispatcher's own command, unless it fails). The cases take a run of the
+// second walk or later: the first runs the body before its form is made.
+enum class Act { kNothing, kRedefine, kAttach, kFail, kEditBody, kShortenList, kTextInList, kRunScript, kDictCurrent };
 
 // The loop's body: the first body among the elements of `walk`.
 mivSequence* LoopBody(HookedInterpreter& h) {
@@ -66,6 +67,10 @@ void AddOverride(HookedInterpreter& in, uint32_t code, Act act, int at) {
                         }
                 break;
             case Act::kShortenList: DropLast(TopBody(h, u"s")); break;
+            case Act::kTextInList:
+                if (mivSequence* list = TopBody(h, u"s"); list != nullptr && list->GetCount() > 0)
+                    *list->EditAt(list->GetCount() - 1) = Str(u"t");
+                break;
             case Act::kRunScript: {
                 const mivResult r = Cmd(u"side").Execute(h);
                 if (r != mivRC::SUCCESS) return r;
@@ -121,18 +126,20 @@ void RunCases(const std::vector<PassCase>& cases) {
 }
 
 constexpr const char16_t* kTexts = u"\"ab\" , \"cde\" , \"f\" , \"ghij\" , \"k\" , \"lm\" , \"nop\"";
+// (The absolute value takes the number's place.)
+constexpr const char16_t* kAbsBody = u"`custom 30 , `x `:= `( `copy_any 3 `+ `x `) , `pop";
 constexpr const char16_t* kMeasure = u"`custom 116 , `x `:= `( `copy_any 3 `+ `x `) , `pop , `pop";
 
 TEST(MivWithPassCustom, OverridesThatChangeWhatThePassesKeepAgree) {
     RunCases({
         {"lengths summed", kTexts, kMeasure, kLength, Act::kNothing, 0, "16 32 48 64 "},
-        {"x redefined by the command", kTexts, kMeasure, kLength, Act::kRedefine, 3},
-        {"a debugger attached by the command", kTexts, kMeasure, kLength, Act::kAttach, 3},
+        {"x redefined by the command", kTexts, kMeasure, kLength, Act::kRedefine, 10},
+        {"a debugger attached by the command", kTexts, kMeasure, kLength, Act::kAttach, 10},
         {"the command failing", kTexts, kMeasure, kLength, Act::kFail, 10},
-        {"the loop's body changed by the command", kTexts, kMeasure, kLength, Act::kEditBody, 3},
-        {"the walked list shortened by the command", kTexts, kMeasure, kLength, Act::kShortenList, 2},
-        {"a script run by the command", kTexts, kMeasure, kLength, Act::kRunScript, 4},
-        {"the dictionary stack current meanwhile", kTexts, kMeasure, kLength, Act::kDictCurrent, 5},
+        {"the loop's body changed by the command", kTexts, kMeasure, kLength, Act::kEditBody, 10},
+        {"the walked list shortened by the command", kTexts, kMeasure, kLength, Act::kShortenList, 9},
+        {"a script run by the command", kTexts, kMeasure, kLength, Act::kRunScript, 11},
+        {"the dictionary stack current meanwhile", kTexts, kMeasure, kLength, Act::kDictCurrent, 12},
     });
 }
 
@@ -140,14 +147,15 @@ TEST(MivWithPassCustom, ElementsAndBodiesOfOtherKindsAgree) {
     RunCases({
         {"a number among the texts (the length fails)", u"\"ab\" , \"cd\" , 7 , \"e\"", kMeasure, kLength,
          Act::kNothing, 0},
-        {"absolute values of numbers", u"-3 , 4 , -5 , 6", u"`custom 30 , `x `:= `( `copy_any 3 `+ `x `) , `pop , `pop",
-         kAbs, Act::kNothing, 0},
-        {"absolute values, x redefined", u"-3 , 4 , -5 , 6",
-         u"`custom 30 , `x `:= `( `copy_any 3 `+ `x `) , `pop , `pop", kAbs, Act::kRedefine, 2},
+        {"absolute values of numbers", u"-3 , 4 , -5 , 6", kAbsBody, kAbs, Act::kNothing, 0, "18 36 54 72 "},
+        {"absolute values, the walked list shortened", u"-3 , 4 , -5 , 6 , -7", kAbsBody, kAbs, Act::kShortenList, 7},
+        {"absolute values, a text made the last element", u"-3 , 4 , -5 , 6 , -7", kAbsBody, kAbs, Act::kTextInList,
+         7},
+        {"absolute values, x redefined", u"-3 , 4 , -5 , 6", kAbsBody, kAbs, Act::kRedefine, 6},
         {"the text dropped first, the length last", kTexts,
          u"`custom 116 , `swap , `pop , `x `:= `( `copy_any 3 `+ `x `) , `pop", kLength, Act::kNothing, 0},
         {"two commands in a pass", kTexts,
-         u"`custom 116 , `custom 30 , `x `:= `( `copy_any 3 `+ `x `) , `pop , `pop", kLength, Act::kRedefine, 6},
+         u"`custom 116 , `custom 30 , `x `:= `( `copy_any 3 `+ `x `) , `pop , `pop", kLength, Act::kRedefine, 10},
         {"a text left on the stack each pass", kTexts, u"`custom 116 , `x `:= `( `copy_any 3 `+ `x `) , `pop",
          kLength, Act::kNothing, 0},
     });
