@@ -1478,16 +1478,16 @@ template <uint8_t shape>
         if (!OperationOperands<shape>(e, interpreter, objects, a, b, held)) return Computed::kNo;
     }
     if (mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) return Computed::kValue;
+    // A copied operand is a number or a text; a name's text may grow in
+    // place.
+    if constexpr (assigned && (shape & kSecondCopied) == 0)
+        if (AppendInPlace(a, b, e[op].GetUInt(), e[end + 1], target, interpreter)) return Computed::kDone;
     // A comparison with a text: its INT truth, as the fold leaves it.
     if (bool truth; CompareWithText(e[op].GetUInt(), *a, *b, truth)) {
         type = mivType::INT;
         raw = truth ? 0xFFFFFFFFu : 0u;
         return Computed::kValue;
     }
-    // A copied operand is a number; a name's text may grow in place.
-    if constexpr (assigned && (shape & kSecondCopied) == 0)
-        return AppendInPlace(a, b, e[op].GetUInt(), e[end + 1], target, interpreter) ? Computed::kDone
-                                                                                      : Computed::kNo;
     return Computed::kNo;
 }
 
