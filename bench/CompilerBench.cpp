@@ -63,6 +63,13 @@ public:
         if (code == mivCreate::MEM_TAKEOVER) return;
         tokens.push_back(std::move(t));
     }
+    void PutTokens(const mivHookToken* run, size_t count) override {
+        // As the hooks one by one: a string to PutTextToken, the rest here.
+        for (size_t i = 0; i < count; ++i) {
+            if (run[i].code == mivCreate::STR) PutTextToken(run[i].code, run[i].Text());
+            else PutToken(run[i].code, run[i].value);
+        }
+    }
     std::vector<Token> tokens;
 };
 

@@ -50,6 +50,10 @@ while_names while_names.miv      20000  40000  pass     N             N
 repeat_mid  repeat_mid.miv       20000  40000  pass     N             3*N-2
 with_strings with_strings.miv    200    400    pass     N*100         N*292
 for_if      for_if.miv           20000  40000  pass     N             N
+for_down    for_down.miv         20000  40000  pass     N             2*N+N*(N+1)/2
+loops_if    loops_if.miv         20000  40000  pass     N             3*N-10
+repeat_else repeat_else.miv      20000  40000  pass     N             N*(N+1)/2+N
+loops_nested loops_nested.miv    4000   8000   pass     N*5           10*N
 with_text_cmp with_text_cmp.miv  200    400    pass     N*100         N
 with_two    with_two.miv         200    400    pass     N*100         N*5150
 with_reals  with_reals.miv       200    400    pass     N*100         N*2525
@@ -63,6 +67,9 @@ proc_loop   proc_loop.miv        2000   4000   call     N             N*3
 binom       binom.miv            40     50     call     N*(N-1)*(N-2)/3-1  N*(N-1)*(N-2)/6
 tak         tak.miv              16     20     call     takcalls      tak
 fib_ifelse  fib_ifelse.miv       14     16     call     fibcalls      fib
+rec_ack     rec_ack.miv          100    150    call     ackcalls      2*N+3
+rec_local   rec_local.miv        14     16     call     fibcalls      fib
+rec_hanoi   rec_hanoi.miv        12     14     call     hanoicalls    hanoi
 string_append string_append.miv  20000  40000  append   N             N*20
 dict_names  dict_names.miv       10000  20000  round    N             N*2
 dict_text   dict_text.miv        5000   10000  entry    N             N*(N+1)/2
@@ -81,6 +88,9 @@ x_while_if  x_while_if.xmiv       1000   2000   pass     N             N
 x_data1     x_data1.xmiv          1000   2000   pass     N             N
 x_data3     x_data3.xmiv          1000   2000   pass     N             N
 x_data_str  x_data_str.xmiv       1000   2000   pass     N             N
+x_call_locals x_call_locals.xmiv 200    400    pass     N             N
+x_call_exprs x_call_exprs.xmiv   200    400    pass     N             N
+x_data_fn   x_data_fn.xmiv        1000   2000   pass     N             N
 empty_noloader empty.miv         -      -      run      whole         -
 empty_loader empty.miv           -      -      run      whole         -
 "
@@ -96,12 +106,23 @@ tak() {
     awk -v n="$1" -v what="${2:-value}" 'function t(x, y, z) { calls++; if (y < x) return t(t(x - 1, y, z), t(y - 1, z, x), t(z - 1, x, y)); return z }
         BEGIN { v = t(n, 8, 4); print (what == "calls" ? calls : v) }'
 }
+# Calls of Ackermann's function for ack (2, n): 2n^2 + 7n + 5.
+ackcalls() { echo $((2 * $1 * $1 + 7 * $1 + 5)); }
+# The sum of the target pegs of the moves of the towers of Hanoi for n
+# discs from peg 1 to peg 3 (2^(n+1) - 1 calls).
+hanoi() {
+    awk -v n="$1" 'function h(n, a, b) { if (n == 0) return 0; return h(n - 1, a, 6 - a - b) + b + h(n - 1, 6 - a - b, b) }
+        BEGIN { print h(n, 1, 3) }'
+}
 value() {  # expression, N
     case $1 in
     fib) fib "$2" ;;
     fibcalls) fibcalls "$2" ;;
     tak) tak "$2" ;;
     takcalls) tak "$2" calls ;;
+    ackcalls) ackcalls "$2" ;;
+    hanoi) hanoi "$2" ;;
+    hanoicalls) echo $(( (1 << ($2 + 1)) - 1 )) ;;
     *) echo $(( ${1//N/$2} )) ;;
     esac
 }

@@ -38,16 +38,26 @@
 #                if, loops
 #   xmiv-nested  XMIV: "if" nested 100 levels deep, again and again
 #   xmiv-list    XMIV: one assignment of one long sequence literal
+#   miv-text     MIV text: comment blocks, indented lines, strings with
+#                escapes, long names
+#   xmiv-text    XMIV: indented lines, comments, strings with escapes, if
+#                blocks spread over lines
 #   xmiv-deep    XMIV: one "if" nesting as deep as the size allows (refused
 #                past 200 levels: the time to find that out); sizes are
 #                capped at 25 MB (a million levels)
+#   xmiv-calls   XMIV: functions of three parameters with a local, and calls
+#                of them with arguments in variables and literals
+#   xmiv-while   XMIV: "do while" loops whose body holds an "if" with a
+#                second condition and an "else", counters counted up
+#   xmiv-data    XMIV: data objects, their fields read, counted up and
+#                appended to, sequences of fields
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "${1:-$root/build}" && pwd)
 base=${2:-}
 [ -n "$base" ] && base=$(cd "$base" && pwd)
-makeups=${MAKEUPS:-"miv-assign miv-proc xmiv-mixed xmiv-nested xmiv-list xmiv-deep"}
+makeups=${MAKEUPS:-"miv-assign miv-proc miv-text xmiv-mixed xmiv-nested xmiv-list xmiv-deep xmiv-text xmiv-calls xmiv-while xmiv-data"}
 sizes=${SIZES:-"1 10 100"}
 base_sizes=${BASE_SIZES:-$sizes}
 tools=${TOOLS:-"translate binary run"}
@@ -87,6 +97,34 @@ generate() {
                 if (lua) out(sprintf("p%d = function() a = (a + %d); return \"str %d\", 2.5 end; q%d = {%d, 2, \"x\", 3.5, {4, 5}}\n", k, i, i, k, i))
                 else out(sprintf("p%d := { `a `:= `( `a `+ %d `) , \"str %d\" , 2.5 } ; q%d := [ %d , 2 , \"x\" , 3.5 , [ 4 , 5 ] ] ;\n", k, i, i, k, i))
             }
+        } else if (m == "miv-text") {
+            for (i = 0; size < n; ++i) {
+                k = i % 500
+                if (lua) {
+                    out(sprintf("-- entry %d of the table, kept as text\n", i))
+                    out(sprintf("    message_%d = \"line %d: a \\\"quoted\\\" word, tabs\\tand more\"\n", k, i))
+                    out(sprintf("        counter_value_%d = (%d.25 + 1)\n", k, i))
+                } else {
+                    out(sprintf("[* entry %d of the table, kept as text *]\n", i))
+                    out(sprintf("    message_%d := \"line %d: a \\\"quoted\\\" word, tabs\\tand more\" ;\n", k, i))
+                    out(sprintf("        counter_value_%d := ( %d.25 + 1 ) ;\n", k, i))
+                }
+            }
+        } else if (m == "xmiv-text") {
+            if (!lua) out("[*::10XMIV-SOURCE-V1::*]\n")
+            out(lua ? "grand_sum = 0\n" : "grand_sum := 0 ;\n")
+            for (i = 0; size < n; ++i) {
+                k = i % 200
+                if (lua) {
+                    out(sprintf("-- step %d: the counters of section %d\n", i, k))
+                    out(sprintf("    counter_%d = %d\n", k, i))
+                    out(sprintf("    if counter_%d >= 10 then\n        label_%d = \"counter %d, \\\"high\\\"\"\n        grand_sum = grand_sum + counter_%d\n    end\n", k, k, i, k))
+                } else {
+                    out(sprintf("    [* step %d: the counters of section %d *]\n", i, k))
+                    out(sprintf("    counter_%d := %d ;\n", k, i))
+                    out(sprintf("    if (counter_%d >= 10) then {\n        label_%d := \"counter %d, \\\"high\\\"\" ;\n        grand_sum += counter_%d ;\n    } endif ;\n", k, k, i, k))
+                }
+            }
         } else if (m == "xmiv-mixed") {
             if (!lua) out("[*::10XMIV-SOURCE-V1::*]\n")
             out(lua ? "t = 0\n" : "t := 0 ;\n")
@@ -123,6 +161,42 @@ generate() {
                 else out(sprintf(" , %d\n", i))
             }
             out(lua ? " }\n" : " ] ;\n")
+        } else if (m == "xmiv-calls") {
+            if (!lua) out("[*::10XMIV-SOURCE-V1::*]\n")
+            out(lua ? "u = 1\n" : "u := 1 ;\n")
+            for (i = 0; size < n; ++i) {
+                k = i % 100
+                if (lua) {
+                    out(sprintf("function h%d(a, b, c) local t = a + b; return t - c end\n", k))
+                    out(sprintf("r%d = h%d(u, %d, 1); u = h%d(r%d, 2, u)\n", k, k, i, k, k))
+                } else {
+                    out(sprintf("h%d := fnt: (a b c) { t := (a + b) ; (t - c) ; } ;\n", k))
+                    out(sprintf("r%d := h%d(u %d 1) ; u := h%d(r%d 2 u) ;\n", k, k, i, k, k))
+                }
+            }
+        } else if (m == "xmiv-while") {
+            if (!lua) out("[*::10XMIV-SOURCE-V1::*]\n")
+            for (i = 0; size < n; ++i) {
+                if (lua) {
+                    out("n = 0; t = 0\n")
+                    out(sprintf("while n < %d do n = n + 1; if t == 0 then t = 1 elseif t == 1 then t = 2 else t = 0 end end\n", i % 3 + 1))
+                } else {
+                    out("n := 0 ; t := 0 ;\n")
+                    out(sprintf("do while (n < %d) { n += 1 ; if (t = 0) then { t := 1 ; } (t = 1) then { t := 2 ; } else { t := 0 ; } endif ; } ;\n", i % 3 + 1))
+                }
+            }
+        } else if (m == "xmiv-data") {
+            if (!lua) out("[*::10XMIV-SOURCE-V1::*]\n")
+            for (i = 0; size < n; ++i) {
+                k = i % 100
+                if (lua) {
+                    out(sprintf("p%d = { t = \"x%d\", n = %d }; p%d.n = p%d.n + 1; p%d.t = p%d.t .. \"y\"\n", k, i, i, k, k, k, k))
+                    out(sprintf("w%d = { p%d.n, \"s\", 2.5, p%d.t }\n", k, k, k))
+                } else {
+                    out(sprintf("p%d := data: { t := \"x%d\" ; n := %d ; } ; p%d.n++ ; p%d.t += \"y\" ;\n", k, i, i, k, k))
+                    out(sprintf("w%d := [ p%d.n , \"s\" , 2.5 , p%d.t ] ;\n", k, k, k))
+                }
+            }
         } else if (m == "xmiv-deep") {
             if (!lua) out("[*::10XMIV-SOURCE-V1::*]\n")
             out(lua ? "x = 1\n" : "x := 1 ;\n")

@@ -165,7 +165,17 @@ void aBinaryWriter::PutTextToken(uint32_t code, std::u16string_view text) {
     PutToken(code, mivValue(static_cast<const void*>(text.data())));
 }
 
-void aBinaryWriter::PutToken(uint32_t code, mivValue value) {
+void aBinaryWriter::PutToken(uint32_t code, mivValue value) { PutItem(code, value); }
+
+void aBinaryWriter::PutTokens(const mivHookToken* tokens, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const mivHookToken& token = tokens[i];
+        if (token.code == mivCreate::STR) PutStringItem(token.Text());
+        else PutItem(token.code, token.value);
+    }
+}
+
+[[gnu::always_inline]] inline void aBinaryWriter::PutItem(uint32_t code, mivValue value) {
     // Room for the code byte and the longest value (a DEC's 8 bytes).
     uint8_t* p = Room(9);
     const uint32_t at = m_code.GetLength();

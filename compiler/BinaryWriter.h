@@ -35,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/HookToken.h"
 #include "engine/Object.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/Object.h"
@@ -63,6 +64,11 @@ public:
     // (a zero unit after it): a STR item keeps every character, zeros
     // included (the item stores its length); any other text goes to PutToken.
     void PutTextToken(uint32_t code, std::u16string_view text);
+    // Appends the items of a run of tokens, each as PutTextToken (a string
+    // with its length) or PutToken would, without a call per token. A
+    // writer that takes tokens its own way (overrides PutToken) overrides
+    // this too.
+    virtual void PutTokens(const mivHookToken* tokens, size_t count);
     // Writes the name table and code records and closes the module.
     void EndModule();
 
@@ -93,6 +99,8 @@ public:
     uint16_t reserved = 0;
 
 private:
+    // PutToken's work.
+    void PutItem(uint32_t code, mivValue value);
     // The index of a name in this module's name table (added when new).
     uint32_t NameIndex(std::u16string_view name);
     // Where the next `count` bytes of code go (the buffer grown when

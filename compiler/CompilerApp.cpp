@@ -185,6 +185,8 @@ mivResult aCompilerApp::RunArgSets(const plat::String& commandLine) {
     for (;;) {
         const int a = options.ProcessArgSet(text);
         if (a == 0) r = ConvertArgSet();
+        // A set that logged nothing after its header still gets it.
+        if (log.heldEntries != 0) log.Flush();
         if (a == 1) break;
         if (r != 0 || !options.NextArgSet(text)) break;
     }
@@ -349,7 +351,9 @@ void aCompilerApp::WriteLogRecord(int kind, const std::vector<plat::String>& tex
                              u"ARG FILE=\"%s\"\r\nCMD_LINE_ARGS=\r\n[\r\n%s\r\n]",
                              t0, t1);
             log.AddPending(plat::String(u'=', 54));
-            break;
+            log.AddEntry(text, false, true, false);
+            log.heldEntries = log.pending.size();
+            return;
         case kArgFileSave: text = u"ARG FILE SAVE: ARGS_PATH=" + t0; break;
         case 10: text = plat::String::Format(u"------ (%i) Compiling to binary MIV ------", n0); break;
         case 11: text = plat::String::Format(u"------ (%i) Compiling to packed file ------", n0); break;

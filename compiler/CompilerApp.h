@@ -21,6 +21,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "applib/ShellCore.h"
@@ -165,9 +169,20 @@ public:
     // one of them or the compilation log (through any name).
     std::vector<plat::String> setFilesRead;
     bool IsReadBySetOrLog(const plat::String& path);
+    // True when path names a file of setFilesRead (through any name) or an
+    // inclusion file that the set's conversions have read so far: the log
+    // is never appended to one of them.
+    bool IsReadBySetSoFar(const qelFilePath& path);
+    // Starts the index below for a set.
+    void StartSetFilesRead();
     // Adds the full paths of the inclusion table's files, found as the
     // conversion found them (the current folder, then the inclusion folders).
     void NoteInclusionsRead(std::vector<plat::String>& read);
+    // IsReadBySetSoFar's index: the full paths of setFilesRead, and the
+    // identities on disk of those files and of the inclusion files read
+    // (noted by the translators as they find them, aInclusionNotes).
+    std::unordered_set<std::u16string> setReadPaths;
+    std::set<std::pair<uint64_t, uint64_t>> setReadIdentities;
     // An error was reported or logged: the exit status is 1.
     bool errorsSeen = false;
     // Standard output failed once: nothing more is written there.

@@ -1,6 +1,8 @@
 #include "compiler/CompilerLog.h"
 
+#include <cstddef>
 #include <ctime>
+#include <utility>
 
 #include "compiler/CompilerApp.h"
 #include "foundation/BufferedFile.h"
@@ -136,6 +138,7 @@ qelFilePath aCompilerLog::ChooseLogPath() {
 int aCompilerLog::Flush() {
     if (disabled) {
         pending.clear();
+        heldEntries = 0;
         return 0;
     }
     aCompilerOptions& o = app_.options;
@@ -159,6 +162,7 @@ int aCompilerLog::Flush() {
             app_.ReportAppError(0x10000 - 13);
             if (disabled) {
                 pending.clear();
+                heldEntries = 0;
                 return 0;
             }
         }
@@ -168,13 +172,46 @@ int aCompilerLog::Flush() {
         // run goes on without a log, reported once.
         disabled = true;
         pending.clear();
+        heldEntries = 0;
         plat::ShowMessageBox(u"The compilation log cannot be written: no log file could be "
                              u"created. The program continues without a log.",
                              plat::GetApplicationName(),
                              plat::MB_ICONWARNING | plat::MB_TASKMODAL | plat::MB_TOPMOST);
         return 0;
     }
-    const std::string bytes = EncodeFlush(JoinPending());
+    if (!refusingReadFile_ && app_.IsReadBySetSoFar(logPath)) {
+        // A file the set has read (an inclusion found since the set was
+        // accepted, a source through a name found now): never appended to.
+        // The Desktop log takes over until the next accepted set, as for a
+        // log that cannot be created.
+        refusingReadFile_ = true;
+        const plat::String failing = logPath.Text();
+        o.autoLog = false;
+        o.logFilePath = qelFilePath();
+        logPath = GetDesktopLogPath();
+        o.logFilePath = logPath;
+        if (logPath.IsEmpty()) disabled = true;
+        app_.appErrorList.clear();
+        app_.appErrorList.push_back(failing);
+        app_.ReportAppError(0x10000 - 13);
+        refusingReadFile_ = false;
+        if (disabled) {
+            pending.clear();
+            heldEntries = 0;
+            return 0;
+        }
+    }
+    // The held header is encoded as the flush of its own that it was.
+    std::string bytes;
+    if (heldEntries > 0 && heldEntries < pending.size()) {
+        std::vector<plat::String> rest(pending.begin() + static_cast<std::ptrdiff_t>(heldEntries),
+                                       pending.end());
+        pending.resize(heldEntries);
+        bytes = EncodeFlush(JoinPending());
+        pending = std::move(rest);
+    }
+    heldEntries = 0;
+    bytes += EncodeFlush(JoinPending());
     bool written = false;
     qelGuardedEntry([&] {
         AppendToFile(logPath, bytes, false);

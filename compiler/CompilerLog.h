@@ -18,6 +18,7 @@
 // without a log file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,8 +63,14 @@ public:
     std::vector<plat::String> pending;      // entries not yet written
     std::vector<plat::String> errorLogs;    // log files that got an error entry
     bool disabled = false;                  // no log could be had: logging ended
+    // A set's header is held until its first timed entry: its sources and
+    // their inclusions are read by then, and a log that is one of them is
+    // refused before anything is appended. The number of pending entries
+    // up to the held header (0: none held); they are encoded on their own.
+    size_t heldEntries = 0;
 
 private:
+    bool refusingReadFile_ = false;
     // Appends the bytes to the file at path (creating it first when
     // missing). Throws qelFatalError on failure.
     static void AppendToFile(const qelFilePath& path, const std::string& bytes, bool create);

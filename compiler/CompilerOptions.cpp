@@ -71,72 +71,77 @@ plat::String aCompilerOptions::UnquoteValue(const plat::String& value, bool trim
     return result;
 }
 
-int aCompilerOptions::ProcessArgSet(const plat::String& text) {
-    // The current folder; none when it cannot be read (it was removed), and
-    // the log then goes to its default place, never to the root folder.
-    logBasePath = qelFilePath().GetFullPath();
-    if (!logBasePath.IsEmpty()) logBasePath += u"/";
+int aCompilerOptions::ProcessArgSet(const plat::String& firstText) {
+    // An argument file that names the next one is followed in this loop, not
+    // by a call per file: a chain of any length takes no more stack.
+    plat::String text = firstText;
+    for (;;) {
+        // The current folder; none when it cannot be read (it was removed), and
+        // the log then goes to its default place, never to the root folder.
+        logBasePath = qelFilePath().GetFullPath();
+        if (!logBasePath.IsEmpty()) logBasePath += u"/";
 
-    qelNamedArgParser commandParser;
-    qelArgEntry* command = ParseText(commandParser, kCommandLineSyntax, text);
-    if (command != nullptr) {
-        const std::vector<plat::String> paths = ValuesOf(command[0]);
-        if (paths.empty()) {
-            argsPath = qelFilePath();
-            return RunEditor() ? 0 : 2;
+        qelNamedArgParser commandParser;
+        qelArgEntry* command = ParseText(commandParser, kCommandLineSyntax, text);
+        if (command != nullptr) {
+            const std::vector<plat::String> paths = ValuesOf(command[0]);
+            if (paths.empty()) {
+                argsPath = qelFilePath();
+                return RunEditor() ? 0 : 2;
+            }
+            argsPath = UnquoteValue(paths[0], true);
+            editorFlag = KeywordOf(command[1]).GetLength() > 0 && KeywordOf(command[1])[0] == u'E';
+            if (!argsPath.Exists(1)) {
+                app_.appErrorList.clear();
+                app_.appErrorList.push_back(argsPath.Text());
+                app_.ReportAppError(0x10000 - 10);
+                return 1;
+            }
+            // Further files go in front of what is queued, in their order.
+            for (size_t i = paths.size(); i-- > 1;) {
+                const plat::String path = UnquoteValue(paths[i], true);
+                queue.push_front((editorFlag ? plat::String(u"E") : plat::String(u" ")) + path);
+            }
+            plat::String fileText;
+            // A file that cannot be read was reported; processing stops (the
+            // previous set's text is not run again in its place), and the run
+            // does not end as one without errors.
+            if (!editor.ReadFile(fileText, argsPath.Text())) {
+                app_.errorsSeen = true;
+                return 1;
+            }
+            argumentText = fileText;
+            if (editorFlag) {
+                editor.SetText(argumentText);
+                return RunEditor() ? 0 : 2;
+            }
+            if (!seen.insert(std::u16string(argsPath.Text().View())).second) return 0;
+            text = argumentText;
+            continue;
         }
-        argsPath = UnquoteValue(paths[0], true);
-        editorFlag = KeywordOf(command[1]).GetLength() > 0 && KeywordOf(command[1])[0] == u'E';
-        if (!argsPath.Exists(1)) {
-            app_.appErrorList.clear();
+
+        plat::String errorText =
+            commandParser.GetUsage() + u"\r\n" + ErrorLines(commandParser.errorList);
+        qelNamedArgParser setParser;
+        qelArgEntry* set = ParseText(setParser, kArgSetSyntax, text);
+        if (set != nullptr) return AcceptArgSet(set, text);
+
+        // Only a log named by an earlier set needs the Desktop log here.
+        if (!autoLog) logFilePath = app_.log.GetDesktopLogPath();
+        errorText += u"\r\n";
+        errorText += setParser.GetAllUsage();
+        errorText += ErrorLines(setParser.errorList);
+        app_.appErrorList.clear();
+        if (!editorFlag && !argsPath.IsEmpty()) {
             app_.appErrorList.push_back(argsPath.Text());
-            app_.ReportAppError(0x10000 - 10);
-            return 1;
+            app_.appErrorList.push_back(errorText);
+            app_.ReportAppError(0x10000 - 11);
+        } else {
+            app_.appErrorList.push_back(errorText);
+            app_.ReportAppError(0x10000 - 12);
         }
-        // Further files go in front of what is queued, in their order.
-        for (size_t i = paths.size(); i-- > 1;) {
-            const plat::String path = UnquoteValue(paths[i], true);
-            queue.push_front((editorFlag ? plat::String(u"E") : plat::String(u" ")) + path);
-        }
-        plat::String fileText;
-        // A file that cannot be read was reported; processing stops (the
-        // previous set's text is not run again in its place), and the run
-        // does not end as one without errors.
-        if (!editor.ReadFile(fileText, argsPath.Text())) {
-            app_.errorsSeen = true;
-            return 1;
-        }
-        argumentText = fileText;
-        if (editorFlag) {
-            editor.SetText(argumentText);
-            return RunEditor() ? 0 : 2;
-        }
-        for (const auto& s : seen)
-            if (s == argsPath.Text()) return 0;
-        seen.push_back(argsPath.Text());
-        return ProcessArgSet(argumentText);
+        return 1;
     }
-
-    plat::String errorText = commandParser.GetUsage() + u"\r\n" + ErrorLines(commandParser.errorList);
-    qelNamedArgParser setParser;
-    qelArgEntry* set = ParseText(setParser, kArgSetSyntax, text);
-    if (set != nullptr) return AcceptArgSet(set, text);
-
-    // Only a log named by an earlier set needs the Desktop log here.
-    if (!autoLog) logFilePath = app_.log.GetDesktopLogPath();
-    errorText += u"\r\n";
-    errorText += setParser.GetAllUsage();
-    errorText += ErrorLines(setParser.errorList);
-    app_.appErrorList.clear();
-    if (!editorFlag && !argsPath.IsEmpty()) {
-        app_.appErrorList.push_back(argsPath.Text());
-        app_.appErrorList.push_back(errorText);
-        app_.ReportAppError(0x10000 - 11);
-    } else {
-        app_.appErrorList.push_back(errorText);
-        app_.ReportAppError(0x10000 - 12);
-    }
-    return 1;
 }
 
 int aCompilerOptions::AcceptArgSet(qelArgEntry* result, const plat::String& text) {
@@ -207,6 +212,9 @@ int aCompilerOptions::AcceptArgSet(qelArgEntry* result, const plat::String& text
         app_.ReportAppError(0x10000 - 13);
     }
 
+    // From here the log is checked against this set's files, not the last's.
+    app_.setFilesRead = FilesReadBySet();
+    app_.StartSetFilesRead();
     app_.WriteLogRecord(aLogRecord::kHeader, {argsPath.Text(), argumentText});
     return 0;
 }

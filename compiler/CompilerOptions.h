@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "compiler/ArgEdit.h"
@@ -60,7 +62,7 @@ public:
     plat::String argumentText;
     aArgEdit editor;
     std::deque<plat::String> queue;       // "E" or " " + path
-    std::vector<plat::String> seen;       // files processed without the editor
+    std::unordered_set<std::u16string> seen;  // files processed without the editor
     qelFilePath argsPath;
     qelFilePath logBasePath;
     int32_t mode = kNone;

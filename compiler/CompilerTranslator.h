@@ -7,8 +7,29 @@
 // which forwards it to the sink. With no sink the tokens are dropped.
 #pragma once
 
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
 #include "compiler/BinaryWriter.h"
 #include "engine/Translator.h"
+
+// The inclusion files a translator reads, for the checks of the files a set
+// reads: each "::include" name, the first time the translator meets it, adds
+// to read (when not null) the identity on disk (device, inode) of the file
+// that it finds from the folders (the current folder first, as the
+// translator finds it), before the file is read; nothing when none is found.
+class aInclusionNotes {
+public:
+    void Note(qelStringList& folders, const char16_t* name, int32_t nameLength);
+
+    std::set<std::pair<uint64_t, uint64_t>>* read = nullptr;  // not owned
+
+private:
+    std::unordered_set<std::u16string> names_;
+};
 
 // The writer the conversion driver uses; it adds nothing to the base.
 class aCompilerBinaryWriter : public aBinaryWriter {
@@ -40,6 +61,13 @@ public:
     void StringTokenHook(uint32_t code, std::u16string_view text) override;
     // Token texts are not needed: the writer takes the pairs.
     void TextHook(const plat::String& tokenText) override;
+    // A run of tokens goes to the writer in one call.
+    void TokenRunHook(const mivHookToken* tokens, size_t count) override;
+
+    // Notes the file found before it is read (aInclusionNotes).
+    [[nodiscard]] mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
+                                          int32_t nameLength) override;
 
     aBinaryWriter* tokenSink = nullptr;
+    aInclusionNotes inclusionNotes;
 };

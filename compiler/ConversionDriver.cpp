@@ -137,6 +137,7 @@ mivResult aCompilerApp::ConvertArgSet() {
     const qelFilePath argsFile =
         options.argsPath.IsEmpty() ? qelFilePath() : options.argsPath.GetFullPath();
     setFilesRead = options.FilesReadBySet();
+    StartSetFilesRead();
 
     WriteLogRecord(aLogRecord::kBanner);
     if (options.badSyntaxOption)
@@ -233,6 +234,11 @@ mivResult aCompilerApp::ConvertArgSet() {
         aNotingSourceFile output(inclusionsRead);
         if (combine) output.flags |= mivSourceFile::kNoPack;
         result = ConvertSource(mode, output, input);
+        // The inclusions that packing expanded count as read by the set.
+        for (const plat::String& file : inclusionsRead) {
+            plat::FileInfo info;
+            if (plat::GetFileInfo(file, &info)) setReadIdentities.insert({info.device, info.inode});
+        }
         if (mode != aCompilerOptions::kSyntax) {
             if (result != 0) break;
             // Nor may an output replace a file that the conversion included
@@ -292,10 +298,27 @@ void aCompilerApp::NoteInclusionsRead(std::vector<plat::String>& read) {
     }
 }
 
+void aCompilerApp::StartSetFilesRead() {
+    setReadPaths.clear();
+    setReadIdentities.clear();
+    auto add = [this](const plat::String& path) {
+        const aFileKey key{qelFilePath(path)};
+        setReadPaths.emplace(key.Full().View());
+        if (key.Exists()) setReadIdentities.insert(key.Identity());
+    };
+    for (const plat::String& read : setFilesRead) add(read);
+}
+
+bool aCompilerApp::IsReadBySetSoFar(const qelFilePath& path) {
+    if (path.IsEmpty()) return false;
+    const aFileKey key(path);
+    return setReadPaths.count(std::u16string(key.Full().View())) != 0 ||
+           (key.Exists() && setReadIdentities.count(key.Identity()) != 0);
+}
+
 bool aCompilerApp::IsReadBySetOrLog(const plat::String& path) {
     const qelFilePath file(path);
-    for (const plat::String& read : setFilesRead)
-        if (SameFile(file, qelFilePath(read))) return true;
+    if (IsReadBySetSoFar(file)) return true;
     if (log.disabled) return false;
     const qelFilePath current = log.GetLogPath(options.logBasePath);
     return (!current.IsEmpty() && SameFile(file, current)) ||
@@ -507,6 +530,7 @@ void aCompilerApp::MoveBuffer(mivSourceFile& target, mivSourceFile& from) {
 mivResult aCompilerApp::CompileToBinary(mivSourceFile& output, mivSourceFile& source) {
     aCompilerTranslator translator;
     aCompilerBinaryWriter writer;
+    translator.inclusionNotes.read = &setReadIdentities;
     translator.inclusionDirectories.CopyAll(incDirs);
     translator.predefinedNames = u" " + options.ppDefs;
     translator.ForwardTo(&writer);
@@ -555,6 +579,7 @@ mivResult aCompilerApp::DecodeToText(mivSourceFile& output, mivSourceFile& sourc
 mivResult aCompilerApp::PreprocessSource(mivSourceFile& output, mivSourceFile& source,
                                          bool withDefinitions) {
     aCompilerTranslator translator;
+    translator.inclusionNotes.read = &setReadIdentities;
     translator.inclusionDirectories.CopyAll(incDirs);
     qelFieldString names;
     names = u" " + options.ppDefs;

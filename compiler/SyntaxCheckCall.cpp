@@ -17,20 +17,26 @@
 mivResult aRunSyntaxCheck(aSyntaxCheckRequest& request) {
     aCompilerApp& app = request.app;
     aSyntaxChecker checker;
+    checker.inclusionNotes.read = &app.setReadIdentities;
     const plat::String sourcePath = request.sourcePath.Text();
     checker.sourcePath = &sourcePath;
     checker.viewer.filterPath = request.warningFilterPath.Text();
     // A filter file is rewritten after the listing: never one the set reads
-    // (a source, its argument or inclusion-directories file) nor the log.
-    if (!checker.viewer.filterPath.IsEmpty() && app.IsReadBySetOrLog(checker.viewer.filterPath)) {
+    // (a source, its argument or inclusion-directories file, a file a source
+    // includes) nor the log. Asked before the check and again once the
+    // source's inclusions are read.
+    checker.viewer.refuseFilter = [&app](const plat::String& path) {
+        if (!app.IsReadBySetOrLog(path)) return false;
         const plat::String message = plat::String::Format(
             u"The syntax warning filter file (SYNTAX F: %s) is a file the set reads or the "
             u"compilation log; it is not used and is left unchanged.",
-            checker.viewer.filterPath);
+            path);
         app.log.AddEntry(message, true, false, true);
         app.Echo(message + u"\r\n");
-        checker.viewer.filterPath.Empty();
-    }
+        return true;
+    };
+    plat::String& filterPath = checker.viewer.filterPath;
+    if (!filterPath.IsEmpty() && checker.viewer.refuseFilter(filterPath)) filterPath.Empty();
     checker.viewer.reportMissingFilter = [&app](const plat::String& path) {
         app.WriteLogRecord(aLogRecord::kBadWarningFilter, {path});
     };

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "compiler/CompilerTranslator.h"
 #include "compiler/ErrorDetails.h"
 #include "engine/ParseList.h"
 
@@ -168,6 +169,12 @@ mivResult aSyntaxChecker::Preprocess(qelByteBuffer& output, mivDefinitions& defs
     const mivResult result = mivTranslator::Preprocess(output, defs, table, text);
     inclusionTable.Assign(table);
     return result;
+}
+
+mivResult aSyntaxChecker::LoadInclusion(qelByteBuffer& output, const char16_t* name,
+                                        int32_t nameLength) {
+    inclusionNotes.Note(inclusionDirectories, name, nameLength);
+    return mivTranslator::LoadInclusion(output, name, nameLength);
 }
 
 mivResult aSyntaxChecker::CompileText(mivParseList* list, const char16_t* text,
@@ -404,6 +411,10 @@ int32_t aSyntaxChecker::CheckDoStatement(qelNode* doToken, qelNode*& reached) {
 // ------------------------------------------------------------ show results
 
 void aSyntaxChecker::ShowResults(const char16_t* text) {
+    // The filter is refused once the check knows every file it read.
+    if (!viewer.filterPath.IsEmpty() && viewer.refuseFilter &&
+        viewer.refuseFilter(viewer.filterPath))
+        viewer.filterPath.Empty();
     qelByteBuffer normalized;
     AppendNormalizedText(normalized, text != nullptr ? text : u"");
     qelByteBuffer wrapped;

@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
+#include "compiler/CompilerTranslator.h"
 #include "compiler/SyntaxEntry.h"
 #include "engine/Translator.h"
 #include "foundation/StringList.h"
@@ -44,6 +46,9 @@ struct aSyntaxViewerSettings {
     // record 64) and when it cannot be used (unreadable or unrecognised).
     std::function<void(const plat::String& path)> reportMissingFilter;
     std::function<void(const plat::String& message)> reportFilterProblem;
+    // Asked once the check has read the source's inclusions, before the
+    // filter file is used: true refuses it (the hook has reported why).
+    std::function<bool(const plat::String& path)> refuseFilter;
     // Null: the viewer model runs headless (lines, files, filtering,
     // counts and the filter file, nothing shown).
     aSyntaxViewerPresenter* presenter = nullptr;
@@ -68,6 +73,9 @@ public:
     mivResult CompileText(mivParseList* list, const char16_t* text,
                           mivDefinitions& definitions) override;
     mivResult CheckHook(qelNodeList& tree) override { return CheckStatements(tree); }
+    // Notes the file found before it is read (aInclusionNotes).
+    [[nodiscard]] mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
+                                          int32_t nameLength) override;
 
     // ---- the checks ----
     mivResult CheckStatements(qelNodeList& tree);
@@ -87,6 +95,7 @@ public:
     // when not set.
     const plat::String* sourcePath = nullptr;
     mivInclusionTable inclusionTable;
+    aInclusionNotes inclusionNotes;
     int32_t errorCount = 0;
     int32_t warningCount = 0;
     uint8_t hasError = 0;

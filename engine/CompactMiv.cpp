@@ -90,7 +90,7 @@ public:
     bool AddNodes(const qelNode* first);
     // Every bracket closed; tokens end with ";".
     bool Complete() const noexcept {
-        return open_.empty() && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
+        return openCount_ == 0 && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
     }
 
 private:
@@ -121,27 +121,32 @@ private:
     }
     // A token whose text is the name (looked up, or added; found: the
     // index FindName gave, -2 when not looked up yet).
-    void AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length, int64_t found = -2);
+    void AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length, int64_t found = -2) {
+        if (found >= 0) [[likely]] {
+            Add(code, static_cast<uint32_t>(found), offset, length);
+            return;
+        }
+        AddNewName(code, name, offset, length, found);
+    }
+    // AddName of a name not found yet.
+    [[gnu::noinline]] void AddNewName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length,
+                                      int64_t found);
     // A token with a text of its own.
-    void AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length);
-    uint32_t StoreText(std::u16string_view text);
+    [[gnu::always_inline]] inline void AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length);
+    [[gnu::always_inline]] inline uint32_t StoreText(std::u16string_view text);
     // The index of a name met before (a valid name in both modes, neither
     // "true" nor "false"), or -1.
     int64_t FindName(std::u16string_view name, uint32_t hash) const noexcept;
-    static uint32_t HashOf(std::u16string_view name) noexcept {
-        uint32_t h = 2166136261u;
-        for (char16_t c : name) h = (h ^ c) * 16777619u;
-        return h ^ (h >> 15);
-    }
+    static uint32_t HashOf(std::u16string_view name) noexcept { return mivNameHash(name); }
     void GrowNameIndex();
 
     // The checks of the list and the translator for each kind of token.
-    bool Open(uint8_t code, uint32_t offset, uint32_t length = 1);
-    bool Close(uint8_t code, uint32_t offset, uint32_t length = 1);
-    bool Semicolon(uint32_t offset, uint32_t length = 1);
-    bool Comma(uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Open(uint8_t code, uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Close(uint8_t code, uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Semicolon(uint32_t offset, uint32_t length = 1);
+    [[gnu::always_inline]] inline bool Comma(uint32_t offset, uint32_t length = 1);
     // An assignment: the name before it becomes a string and moves behind it.
-    bool Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length);
+    [[gnu::always_inline]] inline bool Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length);
     bool Label(const char16_t* text, uint32_t offset, uint32_t length);
     // A typed token at offset: its length, or 0 when it is left to the node
     // tokenizer.
@@ -155,7 +160,10 @@ private:
     mivCompileContext& context_;
     mivCompactMiv& out_;
     Token* last_ = nullptr;
-    std::vector<uint32_t> open_;
+    // The open brackets' records, innermost last (at most kMaxDepth: a
+    // deeper one is refused, so the stack never grows).
+    uint32_t open_[kMaxDepth];
+    uint32_t openCount_ = 0;
     uint32_t blockDepth_ = 0;
     // Open addressing: name index + 1, 0 for an empty slot.
     std::vector<uint32_t> nameSlots_;
@@ -167,7 +175,19 @@ private:
     // A name of a parse node: nodes of one name mostly share one string,
     // whose characters find its index here once a name of the table holds
     // that string (so it lives as long as the form).
-    void AddNodeName(uint8_t code, const mivParseNode& node, uint32_t offset, uint32_t length);
+    void AddNodeName(uint8_t code, const mivParseNode& node, uint32_t offset, uint32_t length) {
+        // Most nodes share their name's string with one met just before.
+        const char16_t* chars = node.TextChars();
+        const RecentName& recent = recentNames_[(reinterpret_cast<uintptr_t>(chars) >> 4) % kRecentNames];
+        if (node.ownsText != 0 && recent.chars == chars) [[likely]] {
+            Add(code, recent.index, offset, length);
+            return;
+        }
+        AddNodeNameFound(code, node, offset, length);
+    }
+    // AddNodeName for a name whose string is not among the recent ones.
+    [[gnu::noinline]] void AddNodeNameFound(uint8_t code, const mivParseNode& node, uint32_t offset,
+                                            uint32_t length);
     struct RecentName {
         const char16_t* chars = nullptr;
         uint32_t index = 0;
@@ -176,7 +196,7 @@ private:
     RecentName recentNames_[kRecentNames];
 };
 
-uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
+inline uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
     const size_t need = text.size() + 3;
     if (static_cast<size_t>(textEnd_ - textNext_) < need) {
         const size_t size = need > kTextBlock ? need : kTextBlock;
@@ -194,7 +214,7 @@ uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
     return static_cast<uint32_t>(out_.texts_.size() - 1);
 }
 
-void mivCompactBuilder::AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length) {
+inline void mivCompactBuilder::AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length) {
     const uint32_t index = StoreText(text);
     Add(code, index, offset, length)->flags |= mivCompactMiv::kOwnText;
 }
@@ -220,12 +240,8 @@ void mivCompactBuilder::GrowNameIndex() {
     nameSlots_.swap(slots);
 }
 
-void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length,
-                                int64_t found) {
-    if (found >= 0) {
-        Add(code, static_cast<uint32_t>(found), offset, length);
-        return;
-    }
+void mivCompactBuilder::AddNewName(uint8_t code, std::u16string_view name, uint32_t offset, uint32_t length,
+                                   int64_t found) {
     // "true" and "false" are left out of the table: as names they are
     // integers, which a name found in the table must never be.
     if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true"sv || name == u"false"sv) {
@@ -248,40 +264,41 @@ void mivCompactBuilder::AddName(uint8_t code, std::u16string_view name, uint32_t
     Add(code, static_cast<uint32_t>(index), offset, length);
 }
 
-bool mivCompactBuilder::Open(uint8_t code, uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Open(uint8_t code, uint32_t offset, uint32_t length) {
     // Deeper than the translator takes: its error.
-    if (open_.size() >= kMaxDepth) return false;
+    if (openCount_ >= kMaxDepth) return false;
     const uint32_t index = out_.count_;
     Add(code, index, offset, length)->flags |= mivCompactMiv::kOpen;
-    open_.push_back(index);
+    open_[openCount_++] = index;
     if (code != mivTok::PAREN) ++blockDepth_;
     return true;
 }
 
-bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
-    if (open_.empty()) return false;
-    Token& opener = out_.At(open_.back());
+inline bool mivCompactBuilder::Close(uint8_t code, uint32_t offset, uint32_t length) {
+    if (openCount_ == 0) return false;
+    const uint32_t openIndex = open_[openCount_ - 1];
+    Token& opener = out_.At(openIndex);
     // Blocks of different kinds that cross.
     if (opener.code != code) return false;
     // A "," right before a block's closer.
     if (code != mivTok::PAREN && last_ != nullptr && last_->code == mivTok::COMMA) return false;
     const uint32_t index = out_.count_;
-    Add(code, open_.back(), offset, length);
+    Add(code, openIndex, offset, length);
     opener.value = index;
-    open_.pop_back();
+    --openCount_;
     if (code != mivTok::PAREN) --blockDepth_;
     return true;
 }
 
-bool mivCompactBuilder::Semicolon(uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Semicolon(uint32_t offset, uint32_t length) {
     // A ";" inside a block: an error of the list, or a block the
     // translator's statement preparation rewrites.
-    if (!open_.empty()) return false;
+    if (openCount_ != 0) return false;
     Add(mivTok::SEMICOLON, 0, offset, length);
     return true;
 }
 
-bool mivCompactBuilder::Comma(uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Comma(uint32_t offset, uint32_t length) {
     // Outside any block, right after a block's opener, after another ",".
     if (blockDepth_ == 0 || last_ == nullptr || IsBlockOpener(last_) || last_->code == mivTok::COMMA)
         return false;
@@ -289,7 +306,7 @@ bool mivCompactBuilder::Comma(uint32_t offset, uint32_t length) {
     return true;
 }
 
-bool mivCompactBuilder::Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
+inline bool mivCompactBuilder::Assign(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
     if (last_ == nullptr || (last_->code != mivTok::NAME && last_->code != mivTok::CMD_LABEL)) return false;
     // The value and then the name reach the stack before the assignment:
     // the name, now a string, goes behind it (the statement runs backwards).
@@ -415,7 +432,7 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
         switch (c) {
             case 0:
                 // Every bracket closed; a text that has tokens ends with ";".
-                return open_.empty() && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
+                return openCount_ == 0 && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
             case u'*':
             case u'/':
             case u'^':
@@ -557,11 +574,26 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
                 break;
         }
 
-        // The generic token.
-        const uint32_t length = mivTokenLength(text + i);
+        // The generic token. A run of digits is an integer at once; names
+        // are measured and hashed in one pass.
+        const char16_t first = c;
+        const bool numeric = (first >= u'0' && first <= u'9') || first == u'-' || first == u'+' || first == u'.';
+        uint32_t hash = 0;
+        uint32_t length;
+        if (numeric) {
+            uint32_t integer = 0;
+            length = mivDigitToken(text + i, integer);
+            if (length != 0) {
+                Add(mivTok::INTEGER, integer, i, length);
+                i += length;
+                continue;
+            }
+            length = mivTokenLength(text + i);
+        } else {
+            length = mivTokenLengthAndHash(text + i, hash);
+        }
         const std::u16string_view token(text + i, length);
-        const char16_t first = token[0];
-        if ((first >= u'0' && first <= u'9') || first == u'-' || first == u'+' || first == u'.') {
+        if (numeric) {
             uint32_t integer = 0;
             if (mivParseIntegerLiteral(token, true, integer)) {
                 Add(mivTok::INTEGER, integer, i, length);
@@ -587,7 +619,7 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
             continue;
         }
         // Scripts use few names many times: a name met before is valid.
-        const int64_t found = FindName(token, HashOf(token));
+        const int64_t found = FindName(token, numeric ? HashOf(token) : hash);
         if (found < 0 && !mivIsValidTokenName(token, 2)) return false;
         AddName(mivTok::NAME, token, i, length, found);
         i += length;
@@ -625,14 +657,12 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
         }
         case mivTok::SEMICOLON: return kind == K::kStatement && Semicolon(offset, length);
         case mivTok::COMMA: return kind == K::kComma && Comma(offset, length);
-        default:
-            break;
-    }
-    if (kind != plainKind) return false;
-    switch (code) {
+        // The other codes make a record only in a node of their plain kind.
         case mivTok::ASSIGN:
+            if (kind != plainKind) return false;
             return Assign(mivTok::ASSIGN, static_cast<uint32_t>(value), offset, length);
         case mivTok::BRACKET_LABEL:
+            if (kind != plainKind) return false;
             if (value == 1 || value == 2) return Assign(mivTok::BRACKET_LABEL, static_cast<uint32_t>(value), offset, length);
             Add(mivTok::BRACKET_LABEL, static_cast<uint32_t>(value), offset, length);
             return true;
@@ -644,15 +674,18 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
         case mivTok::OPR_NAME:
         case mivTok::CMD_LABEL:
         case mivTok::OPR_LABEL:
+            if (kind != plainKind) return false;
             AddNodeName(static_cast<uint8_t>(code), node, offset, length);
             return true;
         case mivTok::T_STR:
         case mivTok::T_PAUSE:
         case mivTok::STRING:
+            if (kind != plainKind) return false;
             AddText(static_cast<uint8_t>(code), node.TextView(), offset, length);
             return true;
         case mivTok::T_DEC:
         case mivTok::NUMBER:
+            if (kind != plainKind) return false;
             out_.numbers_.push_back(node.Number());
             Add(static_cast<uint8_t>(code), static_cast<uint32_t>(out_.numbers_.size() - 1), offset, length);
             return true;
@@ -667,6 +700,7 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
         case mivTok::MARK:
         case mivTok::MEM:
         case mivTok::NUL:
+            if (kind != plainKind) return false;
             Add(static_cast<uint8_t>(code), static_cast<uint32_t>(value), offset, length);
             return true;
         default:
@@ -675,13 +709,10 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
     }
 }
 
-void mivCompactBuilder::AddNodeName(uint8_t code, const mivParseNode& node, uint32_t offset, uint32_t length) {
+void mivCompactBuilder::AddNodeNameFound(uint8_t code, const mivParseNode& node, uint32_t offset,
+                                         uint32_t length) {
     const char16_t* chars = node.TextChars();
     RecentName& recent = recentNames_[(reinterpret_cast<uintptr_t>(chars) >> 4) % kRecentNames];
-    if (node.ownsText != 0 && recent.chars == chars) {
-        Add(code, recent.index, offset, length);
-        return;
-    }
     const std::u16string_view name = node.TextView();
     if (name.size() > kLongestName || out_.names_.size() >= kMostNames || name == u"true"sv || name == u"false"sv) {
         AddText(code, name, offset, length);
@@ -782,7 +813,12 @@ static inline void SetPlace(mivCompileContext& context, uint32_t offset, uint32_
                                  interpreter->GetSourceIndex());
 }
 
-mivResult mivCompactMiv::EmitAt(mivCompileContext& context, const Token& token, uint32_t code, uint32_t value) {
+[[gnu::always_inline]] inline mivResult mivCompactMiv::EmitAt(mivCompileContext& context, const Token& token, uint32_t code,
+                                                             uint32_t value) {
+    if (hookRun_ != nullptr) {
+        hookRun_->Put(code, mivValue(value));
+        return mivRC::SUCCESS;
+    }
     SetPlace(context, token.offset, LengthOf(token));
     return context.Emit(code, mivValue(value));
 }
@@ -875,6 +911,24 @@ mivResult mivCompactMiv::EmitName(mivCompileContext& context, uint32_t code, con
         default: break;  // T_PAUSE
     }
     if (result == mivRC::SUCCESS) {
+        if (mivHookRun* run = hookRun_) {
+            // Hooks only: the object joins the run (what Emit would hand
+            // the hooks; no place to set without an interpreter).
+            if (token.code == mivTok::T_PAUSE) {
+                run->Flush();
+                mivShowDebugPause(context.interpreter, CharsOf(token));
+            } else if (code == mivCreate::STR) {
+                const std::u16string_view chars = ViewOf(token);
+                run->Put(code, mivValue(static_cast<const void*>(chars.data())), static_cast<uint32_t>(chars.size()));
+            } else if (code == mivCreate::DEC) {
+                run->Put(code, mivValue(static_cast<const void*>(&numbers_[v])));
+            } else if (text) {
+                run->Put(code, mivValue(static_cast<const void*>(CharsOf(token))));
+            } else if (code != 0) {
+                run->Put(code, mivValue(plain));
+            }
+            return 0;
+        }
         SetPlace(context, token.offset, LengthOf(token));
         if (token.code == mivTok::T_PAUSE) {
             mivShowDebugPause(context.interpreter, CharsOf(token));
@@ -988,6 +1042,19 @@ int32_t mivCompactMiv::Translate(mivCompileContext& context, uint32_t i, int32_t
 }
 
 mivResult mivCompactMiv::Run(mivCompileContext& context) {
+    if (context.hooks == 0 || context.interpreter != nullptr) return RunStatements(context);
+    // Hooks only: the objects go to them in runs (one call per run, not
+    // three per object); each run is handed on before anything else could
+    // see the hooks' order.
+    mivHookRun run(context);
+    hookRun_ = &run;
+    const mivResult result = RunStatements(context);
+    hookRun_ = nullptr;
+    run.Flush();
+    return result;
+}
+
+mivResult mivCompactMiv::RunStatements(mivCompileContext& context) {
     context.errorOffset = 0;
     context.errorLength = 0;
     context.errorFlag = 1;

@@ -31,6 +31,7 @@
 #include "platform/String.h"
 
 class mivCompileContext;
+class mivHookRun;
 class mivCompactBuilder;
 class mivParseList;
 class qelNode;
@@ -141,6 +142,12 @@ private:
     void NoteError(mivCompileContext& context, const Token& token) const;
     // Emits a text object other than a string (CMD, OPR and their labels).
     mivResult EmitName(mivCompileContext& context, uint32_t code, const Token& token);
+    // The statements from the first, as Run.
+    mivResult RunStatements(mivCompileContext& context);
+    // While Run emits to hooks only (no interpreter): the run the objects
+    // join instead of going through Emit one by one. The names', texts' and
+    // numbers' characters they point at last as long as the form.
+    mivHookRun* hookRun_ = nullptr;
 
     std::vector<Token*> tokenBlocks_;  // null once released
     struct Slab {

@@ -121,7 +121,10 @@ void mivCompileContext::IndexLines(const char16_t* text, size_t length, bool mar
     // between line feeds is passed over four units at a time.
     const char16_t* const end = text + length;
     for (const char16_t* p = mivFindUnit(text, end, u'\n'); p != end; p = mivFindUnit(p, end, u'\n')) {
-        if (markerLines) {
+        // Both marker lines begin "\nCMD:": other lines are told by their
+        // first unit.
+        static_assert(mivXmivMarkerLine[1] == u'C' && mivMivMarkerLine[1] == u'C');
+        if (markerLines && end - p > 1 && p[1] == u'C') {
             bool marker = false;
             for (std::u16string_view m : {std::u16string_view(mivXmivMarkerLine, mivXmivMarkerLineLength),
                                           std::u16string_view(mivMivMarkerLine, mivMivMarkerLineLength)}) {

@@ -14,12 +14,14 @@
 // The preprocessor's members are implemented in engine/Preprocessor.cpp.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Definitions.h"
+#include "engine/HookToken.h"
 #include "engine/Object.h"
 #include "engine/ResultCodes.h"
 #include "engine/SourceFile.h"
@@ -75,6 +77,11 @@ public:
     // The hooks' part of emitting a string token (TextHook, then
     // StringTokenHook), when hooks are on; text as for StringTokenHook.
     void EmitTextToHooks(uint32_t code, std::u16string_view text);
+    // A run of emitted objects, in their order, when hooks are on and no
+    // interpreter takes them (the compact form's walk gathers them, see
+    // mivHookRun). Base: each one as Emit hands it to the hooks (TextHook,
+    // then TokenHook), a string as EmitTextToHooks does.
+    virtual void TokenRunHook(const mivHookToken* tokens, size_t count);
     // Slot 5: fills output with the text of the named inclusion (nameLength
     // characters of name). Base: an empty text (one zero unit), result 0.
     [[nodiscard]] virtual mivResult LoadInclusion(qelByteBuffer& output, const char16_t* name,
@@ -338,4 +345,31 @@ protected:
     const char16_t* readText_ = nullptr;
     uint32_t readReportAt_ = UINT32_MAX;
     virtual void TextRead(mivParseList* list, uint32_t offset);
+};
+
+// Gathers emitted objects for TokenRunHook: they are handed on whenever the
+// run is full and at Flush. What a gathered value points at must last until
+// then. (Not for MEM_TAKEOVER: Emit lets its buffer go after the hooks.)
+class mivHookRun {
+public:
+    explicit mivHookRun(mivCompileContext& context) noexcept : context_(context) {}
+    mivHookRun(const mivHookRun&) = delete;
+    mivHookRun& operator=(const mivHookRun&) = delete;
+    void Put(uint32_t code, mivValue value, uint32_t length = 0) {
+        assert(code != mivCreate::MEM_TAKEOVER);
+        tokens_[count_] = mivHookToken{code, length, value};
+        if (++count_ == kTokens) [[unlikely]] Flush();
+    }
+    void Flush() {
+        if (count_ == 0) return;
+        const size_t count = count_;
+        count_ = 0;
+        context_.TokenRunHook(tokens_, count);
+    }
+
+private:
+    static constexpr size_t kTokens = 256;
+    mivCompileContext& context_;
+    size_t count_ = 0;
+    mivHookToken tokens_[kTokens];
 };

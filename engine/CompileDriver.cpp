@@ -48,6 +48,20 @@ void mivCompileContext::EmitTextToHooks(uint32_t code, std::u16string_view text)
     StringTokenHook(code, text);
 }
 
+void mivCompileContext::TokenRunHook(const mivHookToken* tokens, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const mivHookToken& token = tokens[i];
+        if (token.code == mivCreate::STR) {
+            EmitTextToHooks(token.code, token.Text());
+            continue;
+        }
+        if (hooks == 0) continue;
+        if (interpreter != nullptr) TextHook(FormatToken(token.code, token.value));
+        else TextHook(EmptyTokenText());
+        TokenHook(token.code, token.value);
+    }
+}
+
 [[nodiscard]] mivResult mivEmitText(mivCompileContext& context, uint32_t code, const plat::String& text) {
     context.EmitTextToHooks(code, text.View());
     if (context.execute != 0 && context.interpreter != nullptr)

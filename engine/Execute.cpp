@@ -2,6 +2,7 @@
 // execution, the nine actions, procedure bodies, the operator evaluation and
 // the failure report that travels upward once per level.
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -870,6 +871,16 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
                  next == mivStep::kEndOp)
             step.step = mivStep::kFold;
     }
+    // Runs of SWAP POP pairs: each pair's step knows how many pairs follow
+    // from it (its shape; at most 63).
+    for (int32_t i = count - 2; i >= 0; --i) {
+        mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        if (step.step != mivStep::kSwapPop) continue;
+        const int32_t after = i + 3 < count && form.steps[static_cast<size_t>(i) + 2].step == mivStep::kSwapPop
+                                  ? form.steps[static_cast<size_t>(i) + 2].shape
+                                  : 0;
+        step.shape = static_cast<uint8_t>(std::min(after + 1, 63));
+    }
     FuseSteps(sequence, form.steps.get(), count);
     // START_OP, then a ROLL over numbers that moves the MARK under the
     // objects below it.
@@ -896,6 +907,7 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
             form.steps[static_cast<size_t>(i)].shape = static_cast<uint8_t>(++lists);
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
     form.returnAtOnce.reset();  // (worked out again for these elements)
+    form.calledOperations.reset();
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -2665,6 +2677,209 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     return true;
 }
 
+// A call of a function whose body is a few operations over numbers, its
+// parameters and its locals, each but the last assigned to a local or a
+// parameter, the last giving the result (or a name of one of them pushed)
+// (`fnt: (a b c) { t := (a + b) ; (t - c) ; }`), done with no dictionary
+// and no frame: the operands are the arguments where they lie and the
+// values assigned before, kept aside, so the call's dictionary, which
+// nothing but these operations would see, is never made. A local's first
+// assignment adds an entry to the call's dictionary only where the
+// dictionary stack has the name nowhere (else the assignment stores into
+// the entry found): each local is looked up once under a name stamp and
+// the answer kept with the body's form (the stamp holds while every name
+// stands for what it stood for). The whole body is worked out before
+// anything is changed: any operand of another kind (a global, "@:~f", an
+// argument that is no number pushed as data), a fold that the general
+// operator must do, a step of another kind, a local found somewhere or the
+// nesting bounds near take the call's usual way with nothing changed. The
+// function and its arguments are let go as the call's entries would be,
+// and the result takes their place. The caller has checked the function,
+// the arguments' count, the levels of the routine, the empty debug slot
+// and the current stack.
+// Works out mivThreadedBody::calledOperations for the body whose form is
+// `owner`, called with the entries "@:~f" (`function`) and `names`.
+[[gnu::noinline]] void WorkOutCalledOperations(mivThreadedBody& owner, const plat::String& function,
+                                               mivSequence& names) {
+    using namespace mivOperationShape;
+    using Worked = mivThreadedBody::CalledOperations;
+    if (owner.calledOperations == nullptr) owner.calledOperations = std::make_unique<Worked>();
+    Worked& worked = *owner.calledOperations;
+    worked.changes = owner.changes;
+    worked.usable = false;
+    worked.operations = 0;
+    worked.locals = 0;
+    worked.nowhereStamp = 0;
+    worked.names.clear();
+    const int32_t n = names.GetCount();
+    if (n > Worked::kMostParameters) return;
+    for (int32_t i = 0; i < n; ++i)
+        if (names.At(i)->GetType() != mivType::STR) return;
+    worked.names.push_back(function);
+    for (int32_t i = 0; i < n; ++i) worked.names.push_back(names.At(i)->GetString());
+    // The slot of the entry a name stands for in the call's dictionary (the
+    // newest parameter of the name, as the dictionary's look-up finds it,
+    // or a local assigned before), -1 for none.
+    const auto slotOf = [&](const plat::String& name) -> int32_t {
+        for (int32_t i = n - 1; i >= 0; --i)
+            if (SameText(names.At(i)->GetString(), name)) return i;
+        for (int32_t i = 0; i < worked.locals; ++i)
+            if (SameText(*worked.localNames[i], name)) return n + i;
+        return -1;
+    };
+    // An operand: a number of the body, or a parameter or a local assigned
+    // before (never "@:~f", a global or the routine's names).
+    const auto operandOf = [&](const mivObject& element, Worked::Step& step, int k) {
+        const uint8_t type = element.GetType();
+        step.numbers[k] = type == mivType::INT || type == mivType::DEC ? &element : nullptr;
+        step.places[k] = -1;
+        if (step.numbers[k] != nullptr) return true;
+        if (type != mivType::CMD) return false;
+        step.places[k] = static_cast<int8_t>(slotOf(element.GetString()));
+        return step.places[k] >= 0;
+    };
+    const mivObject* const e = owner.first;
+    const int32_t count = owner.count;
+    bool ended = false;  // (the result given: no step may follow)
+    for (int32_t at = 0; at < count;) {
+        if (ended || worked.operations == Worked::kMostSteps) return;
+        mivStep kind = owner.steps[at].step;
+        if (kind == mivStep::kPasses) kind = owner.passesFirst;
+        const mivObject* x = e + at;
+        Worked::Step& step = worked.operation[worked.operations++];
+        if (kind == mivStep::kName) {
+            // A name pushed: the result, where it is a parameter or a local.
+            if (!operandOf(x[0], step, 0) || step.places[0] < 0) return;
+            step.op = 0;
+            step.target = -1;
+            ended = true;
+            ++at;
+            continue;
+        }
+        if (kind != mivStep::kOperation) return;
+        const uint8_t shape = owner.steps[at].shape;
+        if ((shape & ~(kAssigned | kOperatorLast)) != 0) return;
+        const bool operatorLast = (shape & kOperatorLast) != 0;
+        if (!operandOf(x[1], step, 0) || !operandOf(operatorLast ? x[2] : x[3], step, 1)) return;
+        step.op = (operatorLast ? x[3] : x[2]).GetUInt();
+        if (step.op == 0) return;
+        step.target = -1;
+        if ((shape & kAssigned) != 0) {
+            const plat::String& target = x[5].GetString();
+            int32_t slot = slotOf(target);
+            if (slot < 0) {
+                // A local's first assignment.
+                if (worked.locals == Worked::kMostLocals || SameText(target, function)) return;
+                slot = n + worked.locals;
+                worked.localNames[worked.locals++] = &target;
+            }
+            step.target = static_cast<int8_t>(slot);
+        } else {
+            ended = true;
+        }
+        at += Span(shape);
+    }
+    worked.usable = ended;
+}
+
+// A call of a function whose body is a few operations over numbers, its
+// parameters and its locals, each but the last assigned to a local or a
+// parameter, the last giving the result (or a name of one of them pushed)
+// (`fnt: (a b c) { t := (a + b) ; (t - c) ; }`), done with no dictionary
+// and no frame: the operands are the arguments where they lie and the
+// values assigned before, kept aside, so the call's dictionary, which
+// nothing but these operations would see, is never made. A local's first
+// assignment adds an entry to the call's dictionary only where the
+// dictionary stack has the name nowhere (else the assignment stores into
+// the entry found): the locals are looked up under a name stamp and the
+// answer kept with the body's shape (the stamp holds while every name
+// stands for what it stood for). The whole body is worked out before
+// anything is changed: any operand of another kind (a global, "@:~f", an
+// argument that is no number pushed as data), a fold that the general
+// operator must do, a step of another kind, a local found somewhere or the
+// nesting bounds near take the call's usual way with nothing changed. The
+// function and its arguments are let go as the call's entries would be,
+// and the result takes their place. The body's shape is worked out once
+// per form and parameter names (WorkOutCalledOperations). The caller has
+// checked the function, the arguments' count, the levels of the routine,
+// the empty debug slot and the current stack.
+[[gnu::noinline]] bool CallOperationsOfArguments(mivInterpreter& interpreter, mivObjectStack& objects,
+                                                 mivThreadedBody& bodyForm, mivSequence& names,
+                                                 const plat::String& function) {
+    using Worked = mivThreadedBody::CalledOperations;
+    const int32_t n = names.GetCount();
+    if (n > Worked::kMostParameters || !objects.InPlaceReady<true>()) return false;
+    Worked* worked = bodyForm.calledOperations.get();
+    bool same = worked != nullptr && worked->changes == bodyForm.changes &&
+                worked->names.size() == static_cast<size_t>(n) + 1 && worked->names[0].c_str() == function.c_str();
+    for (int32_t i = 0; same && i < n; ++i) {
+        const mivObject& name = *names.At(i);
+        same = name.GetType() == mivType::STR &&
+               name.GetString().c_str() == worked->names[static_cast<size_t>(i) + 1].c_str();
+    }
+    if (!same) {
+        WorkOutCalledOperations(bodyForm, function, names);
+        worked = bodyForm.calledOperations.get();
+    }
+    if (!worked->usable) return false;
+    // The function on top, the first parameter's argument next to it.
+    mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n) + 1);
+    if (run == nullptr) return false;
+    constexpr int32_t kSlots = Worked::kMostParameters + Worked::kMostLocals;
+    // Per parameter, then per local: the value it holds (null: an argument
+    // that is no number pushed as data, which no operand may read).
+    const mivObject* values[kSlots];
+    alignas(mivObject) unsigned char storage[(kSlots + 1) * sizeof(mivObject)];
+    mivObject* const kept = reinterpret_cast<mivObject*>(storage);
+    for (int32_t i = 0; i < n; ++i) {
+        const mivObject& argument = run[n - 1 - i];
+        const uint8_t type = argument.GetType();
+        values[i] = (type == mivType::INT || type == mivType::DEC) && argument.QueryAction() == mivAction::POBSTK
+                        ? &argument
+                        : nullptr;
+    }
+    const mivObject* result = nullptr;
+    for (int32_t k = 0; k < worked->operations; ++k) {
+        const Worked::Step& step = worked->operation[k];
+        const mivObject* b = step.numbers[0] != nullptr ? step.numbers[0] : values[step.places[0]];
+        if (b == nullptr) return false;
+        if (step.op == 0) {
+            result = b;
+            break;
+        }
+        const mivObject* a = step.numbers[1] != nullptr ? step.numbers[1] : values[step.places[1]];
+        if (a == nullptr) return false;
+        uint8_t type;
+        uint64_t raw;
+        if (!mivFoldValues(step.op, *a, *b, type, raw)) return false;
+        if (step.target < 0) {
+            result = mivObject::MakePlainAt(kept + kSlots, type, raw);
+            break;
+        }
+        values[step.target] = mivObject::MakePlainAt(kept + step.target, type, raw);
+    }
+    // The locals' first assignments add entries to the call's dictionary
+    // only where the names are found nowhere.
+    const uint64_t stamp = interpreter.NameStamp();
+    if (worked->locals > 0 && worked->nowhereStamp != stamp) {
+        for (int32_t i = 0; i < worked->locals; ++i)
+            if (interpreter.FindNameEntry(*worked->localNames[i]) != nullptr) return false;
+        worked->nowhereStamp = stamp;
+    }
+    // (The general run's do loop nests two levels in C++ around the body.)
+    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    mivObject value;
+    std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
+    // Let go as the call's entries are: the last parameter's argument
+    // (the lowest) first, the function (on top) last.
+    for (int32_t i = 0; i <= n; ++i) run[i].Clear();
+    objects.PopInPlace(static_cast<uint32_t>(n) + 1);
+    if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    return true;
+}
+
 // The levels a call answered by its body's first `if` (ReturnAtOnce) may
 // stand for beyond the call routine's own: the do loop and the body, the
 // name of `if`, its body and command, the condition and its operation, the
@@ -2897,6 +3112,14 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
                                                           names);
         if (returned == ReturnAtOnceOutcome::kReturned) return CallEntry::kDone;
         if (returned == ReturnAtOnceOutcome::kIfPassed) bodyStart = 2;
+    } else if (bodyForm != nullptr && !atOnce && bodyForm->count <= 8 * 7 &&
+        (bodyForm->steps[0].step == mivStep::kOperation ||
+         (bodyForm->steps[0].step == mivStep::kPasses && bodyForm->passesFirst == mivStep::kOperation)) &&
+        CallOperationsOfArguments(interpreter, objects, *bodySequence->ThreadedForm(), names,
+                                  e[kFunctionName].GetString())) {
+        // A body of a few operations over its parameters and locals: the
+        // call at once as well, with no dictionary, where it can be.
+        return CallEntry::kDone;
     }
     // A dictionary an earlier call of the same function left (see
     // FinishXmivCall) serves as the new one where nothing else holds it and
@@ -3449,6 +3672,12 @@ template <bool formHolds>
     return true;
 }
 
+// WithNextOverTop out of its caller's code (which then saves no registers
+// for a text's new reference).
+[[gnu::noinline]] bool WithNextOverTopOutOfLine(mivControl& c, mivObject* top, bool plain, mivObjectStack& objects) {
+    return WithNextOverTop(c, top, plain, objects);
+}
+
 // The elements a DO_WITH walks, as a run of passes over its body finds
 // them once (the sequence in one block: its elements lie side by side),
 // valid while the sequence keeps its change count (`elements` null: not
@@ -3469,6 +3698,27 @@ inline WithWalk FindWithWalk(const mivControl& c) {
     return walk;
 }
 
+// WithNextOverTop over a top that is a text, the next element read from
+// the walk as found (`walk`) while the sequence holds: a text takes the
+// top's place with one assignment of the string (the new reference taken,
+// the old one released) and the other bytes copied.
+[[gnu::noinline]] bool WithNextOverText(mivControl& c, const WithWalk& walk, mivObject* top,
+                                        mivObjectStack& objects) {
+    const int64_t next = c.counter + 1;
+    if (walk.elements == nullptr || next >= c.end || walk.sequence->GetChangeCount() != walk.changes)
+        return WithNextOverTop(c, top, false, objects);
+    const mivObject* element = walk.elements + next;
+    if (element->GetType() != mivType::STR) return WithNextOverTop(c, top, false, objects);
+    top->GetString() = element->GetString();
+    // (The value word is the string; the type, action, attached procedures
+    // and position follow it.)
+    std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
+                reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t), sizeof(mivObject) - sizeof(uint64_t));
+    objects.NoteTopReplaced();
+    c.counter = next;
+    return true;
+}
+
 // WithNextOverTop over a top that owns nothing, the next element read from
 // the walk as found (`walk`, its elements found) while the sequence holds.
 [[gnu::always_inline]] inline bool WithNextFromWalk(mivControl& c, const WithWalk& walk, mivObject* top,
@@ -3476,7 +3726,7 @@ inline WithWalk FindWithWalk(const mivControl& c) {
     const int64_t next = c.counter + 1;
     if (next >= c.end || walk.sequence->GetChangeCount() != walk.changes) return false;
     const mivObject* element = walk.elements + next;
-    if (element->HasPayload()) [[unlikely]] return WithNextOverTop(c, top, true, objects);
+    if (element->HasPayload()) [[unlikely]] return WithNextOverTopOutOfLine(c, top, true, objects);
     std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
     objects.NoteTopReplaced();
     c.counter = next;
@@ -3545,6 +3795,13 @@ struct PassOperation {
     bool targetPlain;   // the target is an operand's entry (its INT owns nothing)
     uint32_t op;
     mivObject* target;  // the assigned name's entry's object (null: pushed)
+    // A number operand's INT (the element cannot change during the run).
+    int32_t value[2];
+    // The operation as it runs for these operand kinds, target and
+    // operator (RunPassOperationAs), chosen once it is worked out; false,
+    // with nothing changed, where its runner must run it (NoPassOperation
+    // where it is not worked out).
+    bool (*run)(const PassOperation&, mivObjectStack&);
 };
 
 // Works out `out` for an operation of the shape over the elements from e
@@ -3553,8 +3810,8 @@ struct PassOperation {
 // entries: nothing changes a dictionary between). False where the runner
 // must run it (another shape, an operand that is no number, copy or name
 // of an entry, a name not bound, a copy of the MARK or the count).
-bool WorkOutPassOperation(uint8_t shape, const mivObject* e, mivHeldName* held, mivInterpreter& interpreter,
-                          PassOperation& out) {
+bool WorkOutPassOperationAs(uint8_t shape, const mivObject* e, mivHeldName* held, mivInterpreter& interpreter,
+                            PassOperation& out) {
     using namespace mivOperationShape;
     if ((shape & kTopFolded) != 0) return false;
     const int32_t copied[2] = {shape & kFirstCopied, (shape & kSecondCopied) / 2};
@@ -3608,48 +3865,157 @@ bool WorkOutPassOperation(uint8_t shape, const mivObject* e, mivHeldName* held, 
     return true;
 }
 
-// The operation worked out in `o` for a pass, as RunOperation's commonest
-// case does it; false, with nothing changed, where its runner must run it
-// (an operand no INT, an operator FoldInts does not fold, a target that
-// owns a payload, the stack's storage block filled).
-[[gnu::always_inline]] inline bool RunPassOperation(const PassOperation& o, mivObjectStack& objects) {
-    const mivObject* b = o.source[0] != nullptr ? o.source[0] : objects.TopRun(o.depth[0]);
-    if (b == nullptr || (b->GetTypeAction() & o.mask[0]) != o.tag[0]) return false;
-    const mivObject* a = b;
-    if (!o.same) {
-        a = o.source[1] != nullptr ? o.source[1] : objects.TopRun(o.depth[1]);
-        if (a == nullptr || (a->GetTypeAction() & o.mask[1]) != o.tag[1]) return false;
+// How a worked-out operation reads an operand: a number element's INT
+// (`value`), an entry's INT data (`source`), the INT of a stack object
+// (`depth`), or the first operand again (`same`, the second only); and
+// where its result goes: pushed, or into an entry that is an operand's
+// (owning nothing once its INT is read) or another's.
+enum PassOperandKind : uint8_t { kPassNumber, kPassEntry, kPassStack, kPassSame };
+enum PassTargetKind : uint8_t { kPassPushed, kPassOperandEntry, kPassOtherEntry };
+
+template <uint8_t kind>
+[[gnu::always_inline]] inline bool PassOperandInt(const PassOperation& o, int k, const mivObjectStack& objects,
+                                                  int32_t& value) {
+    if constexpr (kind == kPassNumber) {
+        value = o.value[k];
+        return true;
+    } else if constexpr (kind == kPassEntry) {
+        const mivObject* data = o.source[k];
+        if (data->GetTypeAction() != kIntPushedTag) return false;
+        value = data->GetInt();
+        return true;
+    } else {
+        static_assert(kind == kPassStack);
+        const mivObject* data = objects.TopRun(o.depth[k]);
+        if (data == nullptr || data->GetType() != mivType::INT) return false;
+        value = data->GetInt();
+        return true;
     }
+}
+
+// The operation worked out in `o` for a pass, as RunOperation's commonest
+// case does it, for operands of the kinds `first` and `second`, a result
+// going to `target` and (`add`) an addition or any operator; false, with
+// nothing changed, where its runner must run it (an operand no INT, an
+// operator FoldInts does not fold, a target that owns a payload, the
+// stack's storage block filled).
+template <uint8_t first, uint8_t second, uint8_t target, bool add>
+bool RunPassOperationAs(const PassOperation& o, mivObjectStack& objects) {
+    int32_t y;  // b's (pushed first)
+    if (!PassOperandInt<first>(o, 0, objects, y)) return false;
+    int32_t x = y;  // a's (the top)
+    if constexpr (second != kPassSame)
+        if (!PassOperandInt<second>(o, 1, objects, x)) return false;
     uint32_t raw;
-    if (o.target != nullptr) {
-        if ((!o.targetPlain && o.target->HasPayload()) || !FoldInts<true>(o.op, a->GetInt(), b->GetInt(), raw))
+    if constexpr (target == kPassPushed) {
+        if constexpr (add)
+            raw = static_cast<uint32_t>(mivWrapAdd(x, y));
+        else if (!FoldInts(o.op, x, y, raw))
+            return false;
+        return objects.TryPushPlain<true>(mivType::INT, raw);
+    } else {
+        if constexpr (target == kPassOtherEntry)
+            if (o.target->HasPayload()) return false;
+        if constexpr (add)
+            raw = static_cast<uint32_t>(mivWrapAdd(x, y));
+        else if (!FoldInts<true>(o.op, x, y, raw))
             return false;
         mivObject::MakePlainAt(o.target, mivType::INT, raw);
         return true;
     }
-    return FoldInts(o.op, a->GetInt(), b->GetInt(), raw) && objects.TryPushPlain<true>(mivType::INT, raw);
+}
+
+bool NoPassOperation(const PassOperation&, mivObjectStack&) { return false; }
+
+// An operation as worked out for a run of passes (`o`, not NoPassOperation)
+// whose own run has failed, over INT or DEC operands (decimals, a
+// division), as the operation's runner does it where it finds such
+// operands (mivFoldValues); false, with nothing changed, where the runner
+// must run it (other operands, an operator mivFoldValues does not fold, a
+// target that owns a payload, the stack's storage block filled).
+bool RunPassNumbers(const PassOperation& o, mivObjectStack& objects) {
+    if (o.run == &NoPassOperation) return false;
+    // An operand's type INT or DEC, and an entry's action (tag's high byte)
+    // that of data pushed.
+    const auto number = [&o](const mivObject* x, int k) {
+        if (x == nullptr) return false;
+        const uint16_t typeAction = x->GetTypeAction() & o.mask[k];
+        const uint8_t type = static_cast<uint8_t>(typeAction);
+        return (type == mivType::INT || type == mivType::DEC) && (typeAction >> 8) == (o.tag[k] >> 8);
+    };
+    const mivObject* b = o.source[0] != nullptr ? o.source[0] : objects.TopRun(o.depth[0]);
+    if (!number(b, 0)) return false;
+    const mivObject* a = b;
+    if (!o.same) {
+        a = o.source[1] != nullptr ? o.source[1] : objects.TopRun(o.depth[1]);
+        if (!number(a, 1)) return false;
+    }
+    uint8_t type;
+    uint64_t raw;
+    if (!mivFoldValues(o.op, *a, *b, type, raw)) return false;
+    if (o.target != nullptr) {
+        if (!o.targetPlain && o.target->HasPayload()) return false;
+        mivObject::MakePlainAt(o.target, type, raw);
+        return true;
+    }
+    return objects.TryPushPlain<true>(type, raw);
+}
+
+// RunPassOperationAs for each first operand kind (but kPassSame), second
+// operand kind, target kind and addition or not, by
+// ((first * 4 + second) * 3 + target) * 2 + add.
+template <size_t... i>
+constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), sizeof...(i)> MakePassOperationRunners(
+    std::index_sequence<i...>) {
+    return {&RunPassOperationAs<i / 24, i / 6 % 4, i / 2 % 3, i % 2 != 0>...};
+}
+constexpr auto kPassOperationRunners = MakePassOperationRunners(std::make_index_sequence<72>{});
+
+// WorkOutPassOperationAs with the runner for what it came to (`out.run`:
+// NoPassOperation where it is false).
+bool WorkOutPassOperation(uint8_t shape, const mivObject* e, mivHeldName* held, mivInterpreter& interpreter,
+                          PassOperation& out) {
+    out.run = &NoPassOperation;
+    if (!WorkOutPassOperationAs(shape, e, held, interpreter, out)) return false;
+    uint8_t kinds[2];
+    for (int k = 0; k < 2; ++k) {
+        kinds[k] = out.source[k] == nullptr ? kPassStack : out.mask[k] == 0xFFFF ? kPassEntry : kPassNumber;
+        if (kinds[k] == kPassNumber) out.value[k] = out.source[k]->GetInt();
+    }
+    if (out.same) kinds[1] = kPassSame;
+    const uint8_t target = out.target == nullptr ? kPassPushed : out.targetPlain ? kPassOperandEntry : kPassOtherEntry;
+    out.run = kPassOperationRunners[((kinds[0] * 4u + kinds[1]) * 3u + target) * 2u + (out.op == mivOp::ADD)];
+    return true;
 }
 
 // One step of a pass as RunPassesAtOnce runs it, with what it reads worked
-// out for the run of passes.
-struct PassStep {
+// out for the run of passes. The base's `run` runs the step as a whole
+// (for a kOperation, the operation as worked out: RunPassOperationAs);
+// false, with nothing changed, where the step must go the general way (a
+// kOperation: its runner; any other: the frame, from the step's element).
+struct PassStep : PassOperation {
     mivStep step;
-    int32_t index;  // its element
+    int32_t index;  // its element (the body's count: the pass's end)
     // kOperation: the runner, its first element and kept names; kIfThen:
     // for each branch (1, 2) that is one operation with a valid form, the
     // same (else runner null).
     OperationRunner runner[3];
     const mivObject* first[3];
     mivHeldName* held[3];
-    // For each runner, the operation as worked out (in `worked`), else
-    // null: it runs through the runner (as where the worked-out one fails).
+    // For each branch's runner, the operation as worked out (in `worked`;
+    // where it is not, its `run` fails and the runner runs it).
     const PassOperation* direct[3];
     PassOperation worked[3];
     // kIfThen: the worked-out list, and for each operand that is a name
     // the object of its entry (kept under the stamp of the run).
     const mivDecidedIf* decided;
     const mivObject* names[2];
-    uint32_t code;  // kCustomBy: the command's code
+    mivInterpreter* interpreter;
+    mivBodyFrame* frame;
+    mivControl* control;  // the loop command's (the frame under the body's)
+    uint32_t code;        // kCustomBy: the command's code
+    mivResult* ran;       // kCustomBy: where its result goes when the passes stop after it
+    WithWalk walk;        // DO_WITH's last POP: the walked elements
 };
 constexpr int32_t kPassSteps = 16;
 
@@ -3664,16 +4030,17 @@ struct PassesEnd {
 };
 constexpr int32_t kCustomRan = -1;
 
-// An operand of a worked-out list (as DecidedInt reads it), its name's
-// entry found for the run of passes (`name`).
+// An operand of a worked-out list (as DecidedInt reads it) of the kind
+// `kind`, its name's entry found for the run of passes (`name`).
+template <uint8_t kind>
 [[gnu::always_inline]] inline bool PassOperand(const mivDecidedIf& decided, int k, const mivObject* name,
                                                const mivObjectStack& objects, int32_t& value) {
-    if (decided.kinds[k] == mivDecidedIf::kNumber) {
+    if constexpr (kind == mivDecidedIf::kNumber) {
         value = decided.values[k];
         return true;
     }
     const mivObject* data = name;
-    if (decided.kinds[k] == mivDecidedIf::kName) {
+    if constexpr (kind == mivDecidedIf::kName) {
         if (data->GetTypeAction() != kIntPushedTag) return false;
     } else {
         data = objects.TopRun(static_cast<uint32_t>(decided.values[k]));
@@ -3683,6 +4050,178 @@ constexpr int32_t kCustomRan = -1;
     return true;
 }
 
+// A kIfThen step (`o`, a PassStep) as RunDecidedIfThen answers it, for
+// operands of the kinds `second` (the top one) and `first`, and the branch
+// chosen as the step runs it.
+template <uint8_t second, uint8_t first>
+bool RunPassIfAs(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    const mivDecidedIf& decided = *p.decided;
+    int32_t x;
+    int32_t y;
+    if (!PassOperand<second>(decided, 1, p.names[1], objects, x) ||
+        !PassOperand<first>(decided, 0, p.names[0], objects, y))
+        return false;
+    const uint32_t chosen = (decided.choices >> (2 * ((x > y) - (x < y) + 1))) & 3;
+    if (chosen == 0) return true;
+    if (p.runner[chosen] != nullptr) {
+        // (A branch of one operation has elements.)
+        const PassOperation& operation = *p.direct[chosen];
+        return operation.run(operation, objects) ||
+               p.runner[chosen](p.first[chosen], *p.interpreter, p.held[chosen]) != 0;
+    }
+    mivSequence* const branch = decided.branches[chosen];
+    return branch != nullptr && (branch->GetCount() == 0 || ShuffleAtOnce(*branch, *p.interpreter, objects));
+}
+
+// RunPassIfAs for each kind of the top operand and of the other, by
+// second * 3 + first.
+template <size_t... i>
+constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), sizeof...(i)> MakePassIfRunners(
+    std::index_sequence<i...>) {
+    return {&RunPassIfAs<i / 3, i % 3>...};
+}
+constexpr auto kPassIfRunners = MakePassIfRunners(std::make_index_sequence<9>{});
+
+// A POP that is not the last step of a DO_FOR's or DO_WITH's pass. (The
+// stack has no cursor: TopRun gives what InPlaceRun gives.)
+bool RunPassPop(const PassOperation&, mivObjectStack& objects) {
+    mivObject* const top = objects.TopRun(1);
+    if (top == nullptr) return false;
+    if (top->HasPayload()) [[unlikely]] {
+        // A text released where it lies (as the step drops it), or a
+        // sequence another reference keeps (see DropKeptSequence: nothing
+        // runs).
+        if (IsText(top->GetType())) {
+            DropText(objects);
+            return true;
+        }
+        return DropKeptSequence(objects, top);
+    }
+    objects.PopInPlace(1);
+    return true;
+}
+
+// The pass's end once a last POP has dropped a sequence another reference
+// keeps (DropKeptSequence): as the frame takes it (NextPassAtOnce). True:
+// the next pass from its first step; false, with the step's index made the
+// element at which the frame goes on (the POP has run).
+[[gnu::noinline]] bool PassEndAfterDrop(const PassStep& p, mivObjectStack& objects) {
+    mivBodyFrame& frame = *p.frame;
+    mivInterpreter& interpreter = *p.interpreter;
+    const int32_t start = NextPassAtOnce<true>(frame, *frame.sequence, interpreter, objects, interpreter.DepthRoom());
+    if (start == 0) return true;
+    const_cast<PassStep&>(p).index = start < 0 ? frame.count : start;
+    return false;
+}
+
+// A last POP of an object that owns a payload (`top`): a text replaced by
+// the next element (WithNextOverText), or a sequence another reference
+// keeps dropped, then the pass's end (PassEndAfterDrop); false, with
+// nothing changed, for anything else (the frame pops). (Out of the step's
+// function, which then saves no registers.)
+[[gnu::noinline]] bool PassLastPopOfPayload(const PassStep& p, mivObjectStack& objects, mivObject* top) {
+    if (IsText(top->GetType())) return WithNextOverText(*p.control, p.walk, top, objects);
+    return DropKeptSequence(objects, top) && PassEndAfterDrop(p, objects);
+}
+
+// The last POP of a DO_WITH's pass with the pass's end (WithNextOverTop,
+// the next element read from the walk as found where it can be: p.walk).
+bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    mivObject* const top = objects.TopRun(1);
+    if (top == nullptr) return false;
+    if (top->HasPayload()) [[unlikely]]
+        return PassLastPopOfPayload(p, objects, top);
+    if (p.walk.elements != nullptr) [[likely]]
+        return WithNextFromWalk(*p.control, p.walk, top, objects);
+    return WithNextOverTopOutOfLine(*p.control, top, true, objects);
+}
+
+// A CUSTOM by a number (kCustomBy) as the execution loop's step runs it:
+// the dispatcher run with the number as the code in the command's level.
+// Where it fails, or anything it did may have changed what the passes
+// keep (names, the body, the frames, the stack's cursor, a debugger), the
+// passes stop after it: its result in p.ran, the step's index kCustomRan.
+bool RunPassCustom(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    mivInterpreter& interpreter = *p.interpreter;
+    mivBodyFrame& frame = *p.frame;
+    frame.index = p.index + 1;  // at CUSTOM (a failure is its own)
+    interpreter.EnterCheckedLevel();
+    const NamesWatch watch{interpreter};
+    mivResult ran;
+    {
+        LevelHold hold{interpreter};
+        ran = interpreter.ExecuteCustom(p.code);
+    }
+    const bool kept = ran == mivRC::SUCCESS && watch.LeftAlone(interpreter);
+    if (kept && &interpreter.BodyFrames().back() == &frame && frame.sequence->GetChangeCount() == frame.together &&
+        objects.InPlaceReady<true>()) [[likely]]
+        return true;
+    if (!kept) NamesMayHaveChanged(interpreter);
+    *p.ran = ran;
+    const_cast<PassStep&>(p).index = kCustomRan;
+    return false;
+}
+
+// RunPassForNext where the top owns a payload: a sequence another
+// reference keeps dropped (DropKeptSequence), then the next counter
+// pushed, as NextCountedPass pushes it; false, with nothing changed, for
+// anything else (the frame pops), or with the step's index made the body's
+// end where the push must go the general way (the POP has run).
+[[gnu::noinline]] bool PassForNextOverPayload(const PassStep& p, mivObjectStack& objects, mivObject* top,
+                                              int64_t next) {
+    if (!DropKeptSequence(objects, top)) return false;
+    if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)))) {
+        const_cast<PassStep&>(p).index = p.frame->count;
+        return false;
+    }
+    p.control->counter = next;
+    return true;
+}
+
+// RunPassForNext at the loop's end: the POP done (a top that owns nothing
+// dropped where it lies) and the step's index made the body's end, where
+// the command's step ends the loop; false all the same.
+[[gnu::noinline]] bool PassForEnd(const PassStep& p, mivObjectStack& objects, const mivObject* top) {
+    if (!top->HasPayload()) {
+        objects.PopInPlace(1);
+        const_cast<PassStep&>(p).index = p.frame->count;
+    }
+    return false;
+}
+
+// The last POP of a DO_FOR's pass whose step is at least 0 (`up`) or below
+// with the pass's end: NextPassOverTop's DO_FOR case, the command and the
+// step's sign known. False at the loop's end (PassForEnd).
+template <bool up>
+bool RunPassForNext(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    mivObject* const top = objects.TopRun(1);
+    if (top == nullptr) return false;
+    mivControl& c = *p.control;
+    assert((c.step >= 0) == up);
+    const int64_t next = c.counter + c.step;
+    if (up ? next > c.end : next < c.end) return PassForEnd(p, objects, top);
+    if (top->HasPayload()) [[unlikely]]
+        return PassForNextOverPayload(p, objects, top, next);
+    mivObject::MakePlainAt(top, mivType::INT, static_cast<uint32_t>(static_cast<int32_t>(next)));
+    objects.NoteTopReplaced();
+    c.counter = next;
+    return true;
+}
+
+// DO_LOOPS's pass end (NextPassAtOnce's case), as a step after the last.
+bool RunPassLoopsNext(const PassOperation& o, mivObjectStack&) {
+    mivControl& c = *static_cast<const PassStep&>(o).control;
+    if (c.counter + 1 >= c.end || mivDebugSlot != nullptr) return false;
+    ++c.counter;
+    return true;
+}
+
+bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
+
 // The passes of a loop's body (`frame`, the top frame, run as the object
 // of the control command in the frame under it) whose form has only steps
 // a pass can run at once (mivThreadedBody::passes), from its first element
@@ -3691,22 +4230,24 @@ constexpr int32_t kCustomRan = -1;
 // through its runner, IF_THEN over its worked-out list
 // with an empty branch or one run at once, POP of an object that owns
 // nothing), each pass's end as the frame takes it (NextPassAtOnce,
-// NextPassOverTop), with no dispatch between the steps. Returns the index
-// of the element at which the frame goes on (the body's count: its end):
-// the first whose step does not run so, nothing of which has run; what ran
-// before it is what the frame's steps would have done. Every element of
-// the body runs through its step, as for NextPassAtOnce<true>.
+// NextPassOverTop, or as worked out for DO_FOR's last POP and DO_LOOPS),
+// with no dispatch between the steps but each step's `run`. Returns the
+// index of the element at which the frame goes on (the body's count: its
+// end): the first whose step does not run so, nothing of which has run;
+// what ran before it is what the frame's steps would have done. Every
+// element of the body runs through its step, as for NextPassAtOnce<true>.
 // What is worked out once here holds throughout: nothing run here runs
 // other objects, changes a sequence (the worked-out lists and the branches'
 // forms stay valid), a dictionary (the entries stay where they are), a
 // stack's cursor (in-place work stays allowed), the current stack, the
-// name stamp or the nesting bounds, or attaches a debugger. A CUSTOM (a
-// body with one has no IF_THEN: see PassStepsOnly) runs the dispatcher as
-// the step does; where it fails, or anything of that may have changed
-// (names, the body, the frames, the stack's cursor, a debugger), the
-// passes stop after it: `ran` then holds its result and kCustomRan is
-// returned.
+// name stamp, the nesting bounds or the loop command's step and end, or
+// attaches a debugger. A CUSTOM (a body with one has no IF_THEN: see
+// PassStepsOnly) runs the dispatcher as the step does; where it fails, or
+// anything of that may have changed (names, the body, the frames, the
+// stack's cursor, a debugger), the passes stop after it: `ran` then holds
+// its result and kCustomRan is returned.
 [[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran) {
+    using namespace mivIntrinsic;
     mivSequence& sequence = *frame.sequence;
     mivObjectStack& objects = interpreter.GetObjectStack();
     const int32_t room = interpreter.DepthRoom();
@@ -3718,28 +4259,35 @@ constexpr int32_t kCustomRan = -1;
     const mivThreadedBody& form = *frame.form;
     assert(form.passes && count == frame.fast && count <= frame.sideBySide);
     const uint64_t stamp = interpreter.NameStamp();
+    mivControl& control = *(&frame)[-1].control;
     // The steps of a pass (the first as it stands for itself: see
     // mivStep::kPasses), each list as worked out for the list as it stands
-    // and its names' entries as kept under the stamp.
-    PassStep program[kPassSteps];
+    // and its names' entries as kept under the stamp; then DO_LOOPS's pass
+    // end.
+    PassStep program[kPassSteps + 1];
     int32_t n = 0;
+    // Whether the pass's end goes through NextPassAtOnce (else a step has
+    // taken it, or it is DO_REPEAT's, which runs the same body again).
+    bool generalEnd = control.code != DO_REPEAT;
     for (int32_t i = 0; i < count; ++n) {
         if (n == kPassSteps) return 0;
         PassStep& p = program[n];
         p.step = i == 0 ? form.passesFirst : steps[i].step;
         p.index = i;
+        p.interpreter = &interpreter;
+        p.frame = &frame;
+        p.control = &control;
         if (p.step == mivStep::kOperation) {
             p.runner[0] = kOperationRunners[steps[i].shape];
             p.first[0] = frame.first + i;
             p.held[0] = frame.held + i;
-            p.direct[0] = WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p.worked[0])
-                              ? &p.worked[0]
-                              : nullptr;
+            WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p);
             i += mivOperationShape::Span(steps[i].shape);
         } else if (p.step == mivStep::kIfThen) {
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
             if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
             p.decided = &decided;
+            p.run = kPassIfRunners[decided.kinds[1] * 3u + decided.kinds[0]];
             for (int k = 0; k < 2; ++k) {
                 p.names[k] = nullptr;
                 if (decided.kinds[k] != mivDecidedIf::kName) continue;
@@ -3755,101 +4303,56 @@ constexpr int32_t kCustomRan = -1;
                     p.runner[b] = kOperationRunners[branch->steps[0].shape];
                     p.first[b] = branch->first;
                     p.held[b] = branch->held.get();
-                    p.direct[b] =
-                        WorkOutPassOperation(branch->steps[0].shape, p.first[b], p.held[b], interpreter, p.worked[b])
-                            ? &p.worked[b]
-                            : nullptr;
+                    WorkOutPassOperation(branch->steps[0].shape, p.first[b], p.held[b], interpreter, p.worked[b]);
+                    p.direct[b] = &p.worked[b];
                 }
             }
             i += 2;
         } else if (p.step == mivStep::kCustomBy) {
             p.code = frame.first[i].GetUInt();
+            p.ran = &ran;
+            p.run = &RunPassCustom;
             i += 2;
+        } else if (p.step == mivStep::kPop) {
+            p.run = &RunPassPop;
+            if (++i == count && (control.code == DO_FOR || control.code == DO_WITH)) {
+                // The pass's end with the POP (else the frame pops).
+                p.run = control.code == DO_WITH ? &RunPassPopLast
+                        : control.step >= 0     ? &RunPassForNext<true>
+                                                : &RunPassForNext<false>;
+                if (control.code == DO_WITH) p.walk = FindWithWalk(control);
+                generalEnd = false;
+            }
         } else {
+            assert(p.step == mivStep::kNothing);
+            p.run = &RunPassNothing;
             ++i;
         }
     }
-    const bool repeated = (&frame)[-1].control->code == mivIntrinsic::DO_REPEAT;
-    mivControl& command = *(&frame)[-1].control;
-    const WithWalk walk = FindWithWalk(command);
+    if (generalEnd && control.code == DO_LOOPS && !form.operation) {
+        // (As NextPassAtOnce takes it: its other checks hold throughout.)
+        PassStep& p = program[n++];
+        p.step = mivStep::kNothing;
+        p.index = count;
+        p.control = &control;
+        p.run = &RunPassLoopsNext;
+        generalEnd = false;
+    }
     const PassStep* const end = program + n;
     for (;;) {
         const PassStep* p = program;
         do {
-            if (p->step == mivStep::kOperation) {
-                if ((p->direct[0] == nullptr || !RunPassOperation(p->worked[0], objects)) &&
-                    p->runner[0](p->first[0], interpreter, p->held[0]) == 0)
+            if (!p->run(*p, objects)) [[unlikely]] {
+                if (p->step == mivStep::kOperation && RunPassNumbers(*p, objects)) {
+                    // Decimals (or a division): the operation runs so from
+                    // here on in this run of passes (INT too).
+                    const_cast<PassStep*>(p)->run = &RunPassNumbers;
+                } else if (p->step != mivStep::kOperation || p->runner[0](p->first[0], interpreter, p->held[0]) == 0) {
                     return p->index;
-            } else if (p->step == mivStep::kIfThen) {
-                // As RunDecidedIfThen answers it, the branch as the step
-                // runs it.
-                const mivDecidedIf& decided = *p->decided;
-                int32_t x;
-                int32_t y;
-                if (!PassOperand(decided, 1, p->names[1], objects, x) || !PassOperand(decided, 0, p->names[0], objects, y))
-                    return p->index;
-                if (const uint32_t chosen = (decided.choices >> (2 * ((x > y) - (x < y) + 1))) & 3; chosen != 0) {
-                    mivSequence* const branch = decided.branches[chosen];
-                    if (p->runner[chosen] != nullptr) {
-                        // (A branch of one operation has elements.)
-                        if ((p->direct[chosen] == nullptr || !RunPassOperation(*p->direct[chosen], objects)) &&
-                            p->runner[chosen](p->first[chosen], interpreter, p->held[chosen]) == 0)
-                            return p->index;
-                    } else if (branch == nullptr ||
-                               (branch->GetCount() != 0 && !ShuffleAtOnce(*branch, interpreter, objects))) {
-                        return p->index;
-                    }
                 }
-            } else if (p->step == mivStep::kPop) {
-                // (The stack has no cursor: TopRun gives what InPlaceRun
-                // gives.)
-                mivObject* const top = objects.TopRun(1);
-                if (top == nullptr) return p->index;
-                if (top->HasPayload()) [[unlikely]] {
-                    if (IsText(top->GetType())) {
-                        // A text released where it lies (as the step
-                        // drops it), or replaced by the next element.
-                        if (p + 1 != end) {
-                            DropText(objects);
-                            continue;
-                        }
-                        if (!NextPassOverTop(frame, top, false, objects)) return p->index;
-                        break;
-                    }
-                    // A sequence another reference keeps (see
-                    // DropKeptSequence: nothing runs).
-                    if (!DropKeptSequence(objects, top)) return p->index;
-                    continue;
-                }
-                if (p + 1 == end) {
-                    // The pass's end with the POP (else the frame pops).
-                    if (walk.elements != nullptr ? !WithNextFromWalk(command, walk, top, objects)
-                                                 : !NextPassOverTop(frame, top, true, objects))
-                        return p->index;
-                    break;
-                }
-                objects.PopInPlace(1);
-            } else if (p->step == mivStep::kCustomBy) {
-                // As the execution loop's step: the dispatcher run with the
-                // number as the code in the command's level.
-                frame.index = p->index + 1;  // at CUSTOM (a failure is its own)
-                interpreter.EnterCheckedLevel();
-                const NamesWatch watch{interpreter};
-                {
-                    LevelHold hold{interpreter};
-                    ran = interpreter.ExecuteCustom(p->code);
-                }
-                const bool kept = ran == mivRC::SUCCESS && watch.LeftAlone(interpreter);
-                if (!kept || &interpreter.BodyFrames().back() != &frame ||
-                    frame.sequence->GetChangeCount() != frame.together || !objects.InPlaceReady<true>()) [[unlikely]] {
-                    if (!kept) NamesMayHaveChanged(interpreter);
-                    return kCustomRan;
-                }
-            } else {
-                assert(p->step == mivStep::kNothing);
             }
         } while (++p != end);
-        if (p == end && !repeated) {
+        if (generalEnd) {
             // The next pass from its first element, or the frame going on
             // past a step the pass's end has done (or at the body's end,
             // where the general step must run).
@@ -4259,6 +4762,215 @@ constexpr int32_t kEnterDataRoom = 16;
     return true;
 }
 
+// The levels "@:DoData" run through its name may stand for: its name and
+// body, "@:~Enter" with its check, EXEC and the step it runs (a name and
+// its body, or a block that pushes a name and assigns), with room to spare.
+constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
+
+// The run-time library's "@:DoData" run through its name (its levels seen
+// free) where it reads or stores a field of a data value: [.. `x a] leaves
+// the INT or DEC data of a's field x, [.. value { "x" := } a] stores the
+// value into a's field x, as "@:~Enter", EXEC and "@:~Leave" would with a's
+// dictionary on top of the dictionary stack, with no dictionary pushed:
+// the field is a's own entry of the name (found first on top). `form`: the
+// routine's valid form. False, with nothing changed, where the body must
+// run: no data value, another step, a field a's dictionary does not hold or
+// whose value is no number, "@:~Enter", its check or "@:~Leave" no longer
+// the library's routines (or the last a field of a), the nesting bounds
+// near.
+[[gnu::noinline]] bool DoDataAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                    const mivThreadedBody& form) {
+    if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>())
+        return false;
+    mivObject* pair = objects.InPlaceRun<true>(2);
+    if (pair == nullptr) return false;
+    // The data value on top: a SEQ of one DICT that EXEC pushes.
+    const mivObject& data = pair[1];
+    if (data.GetType() != mivType::SEQ) return false;
+    mivSequence& holder = *data.GetSequence();
+    if (holder.GetCount() != 1) return false;
+    const mivObject& dictObject = *holder.At(0);
+    if (dictObject.GetType() != mivType::DICT || dictObject.QueryAction() != mivAction::PDKSTK) return false;
+    mivDictionary& dictionary = *dictObject.GetDictionary();
+    // The step: a name that EXEC runs, or a block of a name and ASN_DICT_ITEM.
+    const mivObject& step = pair[0];
+    const bool stores = step.GetType() == mivType::PROC;
+    const mivObject* label = nullptr;
+    if (stores) {
+        const mivSequence& block = *step.GetSequence();
+        if (block.GetCount() != 2) return false;
+        label = block.At(0);
+        const mivObject& command = *block.At(1);
+        if (label->GetType() != mivType::STR || DecodeStep(*label).step != mivStep::kPushObject ||
+            DecodeStep(command).step != mivStep::kCommand || command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM)
+            return false;
+    } else {
+        if (step.GetType() != mivType::CMD || step.QueryAction() != mivAction::EXDICT) return false;
+        label = &step;
+    }
+    mivDictEntry* field = dictionary.Find(label->GetString().View());
+    if (field == nullptr) return false;
+    const mivObject& fieldValue = field->object;
+    if (!stores && ((fieldValue.GetType() != mivType::INT && fieldValue.GetType() != mivType::DEC) ||
+                    fieldValue.QueryAction() != mivAction::POBSTK))
+        return false;
+    // "@:~Enter" and its check, and "@:~Leave" (looked up with a's
+    // dictionary on top: a has no field of its name), the library's.
+    const mivObject* const e = form.first;
+    const mivThreadedBody* enter = HeldRoutine(e[0], interpreter, form.held.get(), mivRoutine::kEnterData, 0);
+    if (enter == nullptr) return false;
+    // (The check's name is kept in the place of EXEC, which no name uses.)
+    const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
+    if (check.GetType() != mivType::CMD ||
+        HeldRoutine(check, interpreter, form.held.get() + 1, mivRoutine::kIsData, 0) == nullptr)
+        return false;
+    static const mivNameKey leaveKey(u"@:~Leave");  // (as the routine spells it)
+    if (dictionary.Find(leaveKey) != nullptr ||
+        HeldRoutine(e[2], interpreter, form.held.get() + 2, mivRoutine::kLeave, 0) == nullptr)
+        return false;
+    // (The body's steps nest in C++ as EXEC runs them.)
+    if (!interpreter.ChargeNativeLevels(4)) return false;
+    interpreter.ReleaseNativeLevels(4);
+    if (stores) {
+        mivObject* run = objects.InPlaceRun<true>(3);
+        if (run == nullptr) return false;
+        // The value's bytes move into the field; the block and the data
+        // value are let go (the dictionary, where a held it last, with them).
+        mivObject block;
+        mivObject value;
+        block.TakeDroppedBytes(run[1]);
+        value.TakeDroppedBytes(run[2]);
+        objects.PopInPlace(3);
+        field->object.TakeDroppedBytes(run[0]);
+        return true;
+    }
+    mivObject result;
+    std::memcpy(static_cast<void*>(&result), static_cast<const void*>(&fieldValue), sizeof(mivObject));
+    pair[1].Clear();
+    pair[0].Clear();
+    objects.PopInPlace(2);
+    if (objects.TryPushPlainCopy<true>(result) == nullptr && objects.Push(result) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    return true;
+}
+
+// The levels "@:DoDataN" run through its name may stand for: its name and
+// body, NEW_DICT, "@:~Enter" with its check, DO_WITH with its body, EXEC and
+// the names and bodies it runs, the removal of the dictionaries, with room
+// to spare.
+constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
+
+// The dictionary of a data value (a SEQ of one DICT that EXEC pushes);
+// null for any other object.
+[[gnu::always_inline]] inline mivDictionary* DataDictionary(const mivObject& data) {
+    if (data.GetType() != mivType::SEQ) return nullptr;
+    mivSequence& holder = *data.GetSequence();
+    if (holder.GetCount() != 1) return nullptr;
+    const mivObject& dictObject = *holder.At(0);
+    if (dictObject.GetType() != mivType::DICT || dictObject.QueryAction() != mivAction::PDKSTK) return nullptr;
+    return dictObject.GetDictionary();
+}
+
+// The run-time library's "@:DoDataN" run through its name (its levels seen
+// free) over a path of names (a.b.c...) whose every step is a field of the
+// data value before it that holds a data value, ending in a read of a field
+// that holds a number or a store into a field the last data value holds:
+// [.. step [ `b ... ] a] as DoDataAtOnce does it for the last data value,
+// with no dictionary pushed (the path's mark dictionary, each data value's
+// dictionary, their removal). `form`: the routine's valid form. False,
+// with nothing changed, where the body must run: a step of the path that
+// is no such field, a data value's dictionary named as the path's mark or
+// holding a field named like "@:~Enter" or its check (looked up with it on
+// top), "@:~Enter" or its check no longer the library's, the nesting bounds
+// near, and anything DoDataAtOnce refuses.
+[[gnu::noinline]] bool DoDataNAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                     const mivThreadedBody& form) {
+    if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>())
+        return false;
+    mivObject* run = objects.InPlaceRun<true>(3);
+    if (run == nullptr) return false;
+    mivDictionary* dictionary = DataDictionary(run[2]);
+    if (dictionary == nullptr || run[1].GetType() != mivType::SEQ) return false;
+    const mivObject* const e = form.first;
+    // (The names "@:~Enter" and its check as the routine spells them.)
+    static const mivNameKey enterKey(u"@:~Enter");
+    static const mivNameKey checkKey(u"@:~IsData");
+    const auto plain = [&](mivDictionary& d) {
+        return d.name.IsEmpty() && d.Find(enterKey) == nullptr && d.Find(checkKey) == nullptr;
+    };
+    if (!plain(*dictionary)) return false;
+    mivSequence& path = *run[1].GetSequence();
+    const int32_t steps = path.GetCount();
+    for (int32_t i = 0; i < steps; ++i) {
+        const mivObject& name = *path.At(i);
+        if (name.GetType() != mivType::CMD || name.QueryAction() != mivAction::EXDICT) return false;
+        const mivDictEntry* entry = dictionary->Find(name.GetString().View());
+        if (entry == nullptr || entry->object.QueryAction() != mivAction::POBSTK) return false;
+        dictionary = DataDictionary(entry->object);
+        if (dictionary == nullptr || !plain(*dictionary)) return false;
+    }
+    // The step.
+    const mivObject& step = run[0];
+    const bool stores = step.GetType() == mivType::PROC;
+    const mivObject* label = nullptr;
+    if (stores) {
+        const mivSequence& block = *step.GetSequence();
+        if (block.GetCount() != 2) return false;
+        label = block.At(0);
+        const mivObject& command = *block.At(1);
+        if (label->GetType() != mivType::STR || DecodeStep(*label).step != mivStep::kPushObject ||
+            DecodeStep(command).step != mivStep::kCommand || command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM)
+            return false;
+    } else {
+        if (step.GetType() != mivType::CMD || step.QueryAction() != mivAction::EXDICT) return false;
+        label = &step;
+    }
+    mivDictEntry* field = dictionary->Find(label->GetString().View());
+    if (field == nullptr) return false;
+    const mivObject& fieldValue = field->object;
+    if (!stores && ((fieldValue.GetType() != mivType::INT && fieldValue.GetType() != mivType::DEC) ||
+                    fieldValue.QueryAction() != mivAction::POBSTK))
+        return false;
+    // "@:~Enter" (also in the body of the path's steps) and its check, the
+    // library's.
+    const mivThreadedBody* enter = HeldRoutine(e[3], interpreter, form.held.get() + 3, mivRoutine::kEnterData, 0);
+    if (enter == nullptr) return false;
+    // (The check's name is kept in the place of the first element, a
+    // number, which no name uses.)
+    const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
+    if (check.GetType() != mivType::CMD ||
+        HeldRoutine(check, interpreter, form.held.get(), mivRoutine::kIsData, 0) == nullptr)
+        return false;
+    // (DO_WITH, its body and the steps nest in C++.)
+    if (!interpreter.ChargeNativeLevels(8)) return false;
+    interpreter.ReleaseNativeLevels(8);
+    if (stores) {
+        mivObject* all = objects.InPlaceRun<true>(4);
+        if (all == nullptr) return false;
+        // The value's bytes move into the field; the block, the path and the
+        // data value are let go (the dictionaries, where they held them
+        // last, with them).
+        mivObject block;
+        mivObject names;
+        mivObject value;
+        block.TakeDroppedBytes(all[1]);
+        names.TakeDroppedBytes(all[2]);
+        value.TakeDroppedBytes(all[3]);
+        objects.PopInPlace(4);
+        field->object.TakeDroppedBytes(all[0]);
+        return true;
+    }
+    mivObject result;
+    std::memcpy(static_cast<void*>(&result), static_cast<const void*>(&fieldValue), sizeof(mivObject));
+    run[2].Clear();
+    run[1].Clear();
+    run[0].Clear();
+    objects.PopInPlace(3);
+    if (objects.TryPushPlainCopy<true>(result) == nullptr && objects.Push(result) != mivRC::SUCCESS)
+        throw std::bad_alloc();
+    return true;
+}
+
 // A body that is one kFoldPair step over all its elements (mivRoutine::
 // kFoldPair: the run-time library's "@:Add" and its kin) run through its
 // name, its levels (the
@@ -4435,7 +5147,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
 // need): each gives fewer instructions on every shape measured.
 #if defined(__GNUC__) && !defined(__clang__)
 #define XMIV_DISPATCH_LOOP \
-    __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge,no-move-loop-invariants")))
+    __attribute__((optimize("no-gcse,ira-region=one,no-tree-tail-merge,no-move-loop-invariants,no-crossjumping")))
 #else
 #define XMIV_DISPATCH_LOOP
 #endif
@@ -4520,6 +5232,39 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         &&step_kPasses,
     };
     static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
+    // The end of a step that ran at once: the next element's step straight
+    // from the step's own case where the form holds (each case its own
+    // indirect jump, which the branch predictor learns for that step: the
+    // step after a given one is mostly the same), else the loop's own look
+    // at the frame, as `continue` gets there.
+#define XMIV_NEXT_STEP                                                              \
+    {                                                                               \
+        if (++index < frame->fast) [[likely]] {                                     \
+            element = frame->first + index;                                         \
+            goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];       \
+        }                                                                           \
+        --index;                                                                    \
+        continue;                                                                   \
+    }
+    // A body frame just entered (a body or branch called) or gone back to
+    // (the body below a called one that left): its element's step straight
+    // from here where no debugger is attached and its form holds, as the
+    // loop's look at the top frame below would find them; else that look.
+    // (Not for a loop's body, whose end reads the body the look binds.)
+#define XMIV_RUN_TOP_FRAME                                                          \
+    {                                                                               \
+        frame = &frames.back();                                                     \
+        if (mivDebugSlot == nullptr && frame->first != nullptr &&                   \
+            frame->report < mivBodyFrame::kObject &&                                \
+            frame->together == frame->sequence->GetChangeCount()) {                 \
+            index = frame->index;                                                   \
+            if (index < frame->fast) [[likely]] {                                   \
+                element = frame->first + index;                                     \
+                goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];   \
+            }                                                                       \
+        }                                                                           \
+        goto next_frame;                                                            \
+    }
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -4581,7 +5326,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 // No valid form, the elements not side by side, or beyond
                 // the steps: the general way.
                 element = index < frame->sideBySide ? frame->first + index
-                          : index < frame->count    ? sequence.At(index)
+                          : index < frame->count    ? frame->sequence->At(index)
                                                     : nullptr;
                 if (element == nullptr) {
                     // The body's end. A loop's body runs its next pass at
@@ -4603,7 +5348,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         switch (LeaveSucceededFrame(interpreter, frames, base)) {
                         case FrameLeft::kRunEnded: return mivRC::SUCCESS;
                         case FrameLeft::kControlStep: last = mivRC::SUCCESS; goto control_step;
-                        case FrameLeft::kNextElement: goto next_frame;
+                        case FrameLeft::kNextElement: XMIV_RUN_TOP_FRAME;
                         }
                     }
                     frame->index = index;
@@ -4613,20 +5358,20 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
             dispatch:
                 switch (step) {
                 case mivStep::kNothing:
-                step_kNothing: continue;
+                step_kNothing: XMIV_NEXT_STEP;
                 case mivStep::kPushPlain:
                 step_kPushPlain:
-                    if (objects.TryPushPlainCopy<true>(*element) != nullptr) continue;
+                    if (objects.TryPushPlainCopy<true>(*element) != nullptr) XMIV_NEXT_STEP;
                     break;
                 case mivStep::kPushObject:
                 step_kPushObject:
-                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
+                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) XMIV_NEXT_STEP;
                     break;
                 case mivStep::kPushOperator:
                 step_kPushOperator:
                     if (PushInPlace(*element, element->GetType(), mivAction::POPSTK,
                                     interpreter.GetOperatorStack()))
-                        continue;
+                        XMIV_NEXT_STEP;
                     break;
                 case mivStep::kAssign: {
                 step_kAssign:
@@ -4641,16 +5386,16 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // The value's bytes are still in its slot.
                             entry->object.TakeDroppedBytes(*value);
                             ++index;  // the command has run
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                         // A name found nowhere (a local's first assignment).
                         if (entry == nullptr &&
                             AddAssignedName(interpreter, element->GetString(), objects, value, room)) {
                             ++index;
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                     }
-                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) continue;
+                    if (PushInPlace(*element, element->GetType(), mivAction::POBSTK, objects)) XMIV_NEXT_STEP;
                     break;
                 }
                 case mivStep::kName: {
@@ -4669,7 +5414,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             mivSequence& list = *form->first->GetSequence();
                             const IfThenOutcome at = RunKnownCalledIfThen(*form, list, interpreter);
                             switch (at.kind) {
-                            case IfThenAtOnce::kDone: continue;
+                            case IfThenAtOnce::kDone: XMIV_NEXT_STEP;
                             case IfThenAtOnce::kBranch: {
                                 // (It fits: the levels were checked.)
                                 bool shuffled = false;
@@ -4677,9 +5422,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                                 mivBodyFrame::kCalledBranch, &shuffled)) {
                                     if (shuffled) {
                                         frame = &frames.back();  // (room for a frame was made)
-                                        continue;
+                                        XMIV_NEXT_STEP;
                                     }
-                                    goto next_frame;
+                                    XMIV_RUN_TOP_FRAME;
                                 }
                             }
                                 frame = &frames.back();
@@ -4699,18 +5444,18 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (DecidedAnswer(*form, form->guardTruths, interpreter, objects, truth) ||
                                 AnswerOperationOf(static_cast<int8_t>(first.shape), form->first, interpreter, objects,
                                                   truth, form->held.get())) {
-                                if (truth) continue;
+                                if (truth) XMIV_NEXT_STEP;
                                 // (It fits: the levels were checked.)
                                 EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kEntry, &source);
                                 frames.back().index = mivOperationShape::Span(first.shape) + 1;
-                                goto next_frame;
+                                XMIV_RUN_TOP_FRAME;
                             }
                         } else if (form != nullptr && form->switchKey >= 0 && levelRoom(6)) {
                             // A body that is one SWITCH, likewise (see
                             // RunSwitchBodyAtOnce).
                             const IfThenOutcome at = RunSwitchBodyAtOnce(*form, interpreter);
                             switch (at.kind) {
-                            case IfThenAtOnce::kDone: continue;
+                            case IfThenAtOnce::kDone: XMIV_NEXT_STEP;
                             case IfThenAtOnce::kBranch: {
                                 bool shuffled = false;
                                 if (EnterBranch(interpreter, frames, *at.branch, *form->first->GetSequence(),
@@ -4718,9 +5463,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                                 mivBodyFrame::kCalledSwitchBranch, &shuffled)) {
                                     if (shuffled) {
                                         frame = &frames.back();  // (room for a frame was made)
-                                        continue;
+                                        XMIV_NEXT_STEP;
                                     }
-                                    goto next_frame;
+                                    XMIV_RUN_TOP_FRAME;
                                 }
                             }
                                 frame = &frames.back();
@@ -4734,7 +5479,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 // (Its push gives the name stamp; refused, it
                                 // has changed nothing.)
                                 switch (EnterXmivCall(interpreter, frames, *body, *form, source)) {
-                                case CallEntry::kDone: continue;  // (the whole call done, no frame)
+                                case CallEntry::kDone: XMIV_NEXT_STEP;  // (the whole call done, no frame)
                                 case CallEntry::kEntered: goto next_frame;
                                 case CallEntry::kRefused: break;
                                 }
@@ -4752,6 +5497,12 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             } else if (form->routine == mivRoutine::kEnterData && levelRoom(kEnterDataRoom) &&
                                        EnterDataAtOnce(interpreter, objects, *form)) {
                                 NamesMayHaveChanged(interpreter);  // (a dictionary pushed)
+                                continue;
+                            } else if (form->routine == mivRoutine::kDoData && levelRoom(kDoDataRoom) &&
+                                       DoDataAtOnce(interpreter, objects, *form)) {
+                                continue;
+                            } else if (form->routine == mivRoutine::kDoDataN && levelRoom(kDoDataNRoom) &&
+                                       DoDataNAtOnce(interpreter, objects, *form)) {
                                 continue;
                             } else if (form->routine == mivRoutine::kLeave && levelRoom(3) &&
                                        LeaveAtOnce(interpreter, objects)) {
@@ -4802,24 +5553,24 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             frame = &frames.back();  // (room for frames was made)
                             if (loop == LoopsAtOnce::kEnded) continue;
                         }
-                        if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) goto next_frame;
+                        if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) XMIV_RUN_TOP_FRAME;
                         break;
                     }
                     // The name's run enters a level (refused at the bound).
-                    if (levelRoom(1) && PushEntryInPlace(source, interpreter)) continue;
+                    if (levelRoom(1) && PushEntryInPlace(source, interpreter)) XMIV_NEXT_STEP;
                     break;
                 }
                 case mivStep::kCall:
                 step_kCall:
                     frame->index = index;
                     if (EnterBody(interpreter, frames, *element->GetSequence(), mivBodyFrame::kCaller))
-                        goto next_frame;
+                        XMIV_RUN_TOP_FRAME;
                     break;
                 case mivStep::kStartOp:
                 step_kStartOp:
                     // START_OP: a MARK pushed in its level.
                     if (levelRoom(1) && objects.TryPushPlain<true>(mivType::MARK, 0))
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kEndOp:
                 step_kEndOp:
@@ -4827,13 +5578,13 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // objects lie, as the command does it in its level (the
                     // operator's own level checked too).
                     if (levelRoom(2) && mivEndOperationInPlace<true>(interpreter.GetOperatorStack(), objects))
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kSwap:
                 step_kSwap:
                     // SWAP in its level, where the objects lie.
                     if (levelRoom(1) && interpreter.GetCurrentStack().TrySwapInPlace<true>())
-                        continue;
+                        XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kPop:
                 step_kPop:
@@ -4857,12 +5608,12 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 }
                                 if (plain) {
                                     current.PopInPlace(1);
-                                    continue;
+                                    XMIV_NEXT_STEP;
                                 }
                                 DropText(objects);
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
-                            if (&current == &objects && DropKeptSequence(objects, top)) continue;
+                            if (&current == &objects && DropKeptSequence(objects, top)) XMIV_NEXT_STEP;
                         }
                     }
                     goto command;
@@ -4875,7 +5626,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         objects.TryPushPlainUnderTop<true>(mivType::MARK, 0)) {
                         ++index;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -4890,7 +5641,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         objects.TryPushPlainUnder<true>(static_cast<uint32_t>(element[1].GetInt()) - 1, mivType::MARK,
                                                          0)) {
                         index += 3;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -4912,7 +5663,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 objects.PopInPlace(1);
                                 mivObject::MakePlainAt(pair, type, raw);  // over an INT or DEC: nothing owned
                                 index += 5;
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
@@ -4969,11 +5720,22 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 case mivStep::kSwapPop:
                 step_kSwapPop:
                     // SWAP and POP in their levels: the object under the top
-                    // dropped where it lies when it owns nothing.
+                    // dropped where it lies when it owns nothing; a run of
+                    // such pairs (a result left in place of the arguments
+                    // under it) at once.
                     assert(index + 1 < frame->fast);
-                    if (levelRoom(1) && interpreter.GetCurrentStack().TryDropSecondPlain<true>()) {
-                        ++index;
-                        continue;
+                    if (levelRoom(1)) {
+                        mivObjectStack& current = interpreter.GetCurrentStack();
+                        if (const int32_t pairs = frame->steps[index].shape;
+                            pairs > 1 && index + 2 * pairs <= frame->fast &&
+                            current.TryDropUnderTopPlain<true>(static_cast<uint32_t>(pairs))) {
+                            index += 2 * pairs - 1;
+                            XMIV_NEXT_STEP;
+                        }
+                        if (current.TryDropSecondPlain<true>()) {
+                            ++index;
+                            XMIV_NEXT_STEP;
+                        }
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -4986,7 +5748,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(2) && interpreter.GetOperatorStack().InPlaceReady<true>() &&
                         mivFoldInPlace<true>(objects, element->GetUInt())) {
                         ++index;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5005,7 +5767,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         switch (at.kind) {
                         case IfThenAtOnce::kDone:
                             ++index;  // past the command
-                            continue;
+                            XMIV_NEXT_STEP;
                         case IfThenAtOnce::kBranch:
                             // A branch that is one operation, at once where it
                             // can be (see RunBranchAtOnce; the levels of the
@@ -5013,7 +5775,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (RunBranchAtOnce(*at.branch, interpreter) ||
                                 ShuffleAtOnce(*at.branch, interpreter, objects)) {
                                 ++index;  // past the command
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                             frame->index = index + 1;
                             // The branch as the command would run it: its
@@ -5061,7 +5823,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         if (const int32_t done =
                                 kOperationRunners[steps[index].shape](element, interpreter, frame->held + index)) {
                             index += done - 1;
-                            continue;
+                            XMIV_NEXT_STEP;
                         }
                     }
                     // (START_OP then SWAP still go together.)
@@ -5076,7 +5838,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1)) {
                         const mivObject* top = interpreter.GetCurrentStack().InPlaceRun<true>(1);
                         if (top != nullptr && !top->HasPayload() && objects.TryPushPlainCopy<true>(*top) != nullptr)
-                            continue;
+                            XMIV_NEXT_STEP;
                     }
                     goto command;
                 case mivStep::kCopyAny:
@@ -5089,14 +5851,14 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             if (n > 0 && n < objects.GetCount()) {
                                 const mivObject* run = objects.TopRun(static_cast<uint32_t>(n) + 1);
                                 *top = run != nullptr ? run[0] : *objects.At(n);  // the INT owns nothing
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
                     goto command;
                 case mivStep::kRoll:
                 step_kRoll:
-                    if (levelRoom(1) && RollInPlace(interpreter, objects)) continue;
+                    if (levelRoom(1) && RollInPlace(interpreter, objects)) XMIV_NEXT_STEP;
                     goto command;
                 case mivStep::kGoEnd:
                 step_kGoEnd:
@@ -5108,7 +5870,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             flag != nullptr && flag->GetType() == mivType::INT) {
                             const int32_t value = flag->GetInt();
                             objects.PopInPlace(1);
-                            if (value == 0) continue;
+                            if (value == 0) XMIV_NEXT_STEP;
                             frame->index = index;
                             result = mivRC::SUCCESS;
                             goto body_done;
@@ -5128,7 +5890,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             const mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
                             if (run != nullptr && !run[0].HasPayload() && objects.TryPushPlainCopy<true>(run[0]) != nullptr) {
                                 ++index;
-                                continue;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }
@@ -5143,7 +5905,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects &&
                         RollByShape(objects, element, frame->steps[index].shape)) {
                         index += 2;
-                        continue;
+                        XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -5476,6 +6238,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         goto element_result;
     next_frame:;
     }
+#undef XMIV_RUN_TOP_FRAME
+#undef XMIV_NEXT_STEP
 }
 
 }  // namespace

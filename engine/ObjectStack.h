@@ -215,6 +215,20 @@ public:
         PopInPlace(1);
         return true;
     }
+    // SWAP then POP n times over (1 <= n <= 63) where the objects lie: the
+    // top object takes the place of the n objects below it when none of
+    // them owns anything and in-place work is allowed; false, with nothing
+    // changed, otherwise.
+    template <bool slotSeenEmpty = false>
+    [[gnu::always_inline]] bool TryDropUnderTopPlain(uint32_t n) noexcept {
+        mivObject* run = InPlaceRun<slotSeenEmpty>(n + 1);
+        if (run == nullptr) return false;
+        for (uint32_t i = 0; i < n; ++i)
+            if (run[i].HasPayload()) return false;
+        std::memcpy(static_cast<void*>(&run[0]), static_cast<void*>(&run[n]), sizeof(mivObject));
+        PopInPlace(n);
+        return true;
+    }
     // Drops a top object that owns nothing (nothing to release) when
     // in-place work is allowed; false, with nothing changed, otherwise.
     template <bool slotSeenEmpty = false>

@@ -664,14 +664,67 @@ bool TwoOperandFoldInPlace(mivObjectStack& stack, uint32_t op, mivResult& result
     return true;
 }
 
+// A fold of three or more INT or DEC operands (the `above` objects over the
+// topmost MARK 0) by ADD, SUB, MULT, or DIV with no divisor 0, done where
+// the objects lie: each partial result is written over the operand it was
+// folded with (A = A op B from the top down, as the general fold goes),
+// and the last takes the MARK's place. The general fold gives the same
+// fresh objects (mivFoldValues) and none of these steps can fail. Only
+// while no debugger is attached (it sees the general fold's pops and
+// pushes) and the stack allows in-place work; false, with nothing
+// changed, otherwise.
+inline bool FoldsManyInPlace(uint32_t op) noexcept {
+    return op == mivOp::ADD || op == mivOp::SUB || op == mivOp::MULT || op == mivOp::DIV;
+}
+
+bool ManyOperandFoldInPlace(mivObjectStack& stack, uint32_t op, int32_t above) noexcept {
+    if (!FoldsManyInPlace(op) || above < 3 || above > 64) return false;
+    mivObject* run = stack.InPlaceRun(static_cast<uint32_t>(above) + 1);
+    if (run == nullptr) return false;
+    for (int32_t i = 1; i <= above; ++i) {
+        const uint8_t type = run[i].GetType();
+        if (type == mivType::INT) {
+            if (op == mivOp::DIV && i < above && run[i].GetInt() == 0) return false;
+        } else if (type == mivType::DEC) {
+            if (op == mivOp::DIV && i < above && !(run[i].GetDec() != 0.0)) return false;
+        } else {
+            return false;
+        }
+    }
+    for (int32_t i = above - 1; i >= 1; --i) {
+        uint8_t type = mivType::INT;
+        uint64_t raw = 0;
+        // (Cannot fail: the operands and divisors were checked above.)
+        static_cast<void>(mivFoldValues(op, run[i + 1], run[i], type, raw));
+        mivObject::MakePlainAt(&run[i], type, raw);  // (the operand owned nothing)
+    }
+    // The MARK owns nothing; the result's bytes move into its slot.
+    std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(&run[1]), sizeof(mivObject));
+    stack.PopInPlace(static_cast<uint32_t>(above));
+    return true;
+}
+
 }  // namespace
+
+bool mivFoldManyInPlace(mivObjectStack& stack, uint32_t op) noexcept {
+    if (!FoldsManyInPlace(op)) return false;
+    // (The three top objects numbers before the MARK is looked for: any
+    // other fold is turned away at once.)
+    const mivObject* top = stack.InPlaceRun(3);
+    if (top == nullptr) return false;
+    for (int32_t i = 0; i < 3; ++i)
+        if (top[i].GetType() != mivType::INT && top[i].GetType() != mivType::DEC) return false;
+    return ManyOperandFoldInPlace(stack, op, stack.FindMark(0));
+}
 
 [[nodiscard]] mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op) {
     if (mivFoldInPlace(stack, op)) return mivRC::SUCCESS;
     if (AppendFoldInPlace(stack, op)) return mivRC::SUCCESS;
     mivResult inPlace = mivRC::SUCCESS;
     if (TwoOperandFoldInPlace(stack, op, inPlace)) return inPlace;
-    if (stack.FindMark(0) < 2) return mivRC::FEW_STACK_ARGS;
+    const int32_t above = stack.FindMark(0);
+    if (above < 2) return mivRC::FEW_STACK_ARGS;
+    if (ManyOperandFoldInPlace(stack, op, above)) return mivRC::SUCCESS;
     mivObject a;
     mivResult result = stack.Pop(a);
     if (result != mivRC::SUCCESS) return result;

@@ -87,6 +87,13 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
 // released and the MARK and the remaining operands left on the stack.
 [[nodiscard]] mivResult mivFoldOperator(mivObjectStack& stack, uint32_t op);
 
+// An evaluation of three to 64 INT or DEC operands above the topmost MARK 0
+// by ADD, SUB, MULT, or DIV with no divisor 0, done where the objects lie:
+// the same result as the general fold leaves (mivFoldValues from the top
+// down). Only while no debugger is attached and the stack allows in-place
+// work; false, with nothing changed, otherwise (two operands included).
+bool mivFoldManyInPlace(mivObjectStack& stack, uint32_t op) noexcept;
+
 // The commonest evaluation, done where the objects lie: exactly two INT or
 // DEC operands above a MARK 0 (a on top, b below it) and an arithmetic
 // operator or comparison whose result cannot fail (ADD, SUB, MULT, DIV by a
@@ -121,6 +128,13 @@ inline bool mivIsComparison(uint32_t op) noexcept { return op >= 6 && op <= 11; 
     if (ta == mivType::INT && tb == mivType::INT) {
         const int32_t x = a.GetInt();
         const int32_t y = b.GetInt();
+        // Addition first (the commonest fold: a sum of results, a counter),
+        // ahead of the switch's jump.
+        if (op == mivOp::ADD) [[likely]] {
+            resultType = mivType::INT;
+            resultRaw = static_cast<uint32_t>(mivWrapAdd(x, y));
+            return true;
+        }
         int32_t r;
         bool truth;
         switch (op) {
@@ -206,17 +220,22 @@ template <bool slotSeenEmpty = false>
 }
 
 // END_OP over an intrinsic operator whose fold is done where the objects
-// lie (mivFoldInPlace): the operator's own execution would fold and report
-// nothing, and the fold cannot fail, so whether the operator leaves its
-// stack first or last is not seen. False, with nothing changed, where
-// END_OP must take its general way. The caller checks the nesting level
-// the operator's execution would enter.
+// lie (mivFoldInPlace, mivFoldManyInPlace): the operator's own execution
+// would fold and report nothing, and the fold cannot fail, so whether the
+// operator leaves its stack first or last is not seen. False, with nothing
+// changed, where END_OP must take its general way. The caller checks the
+// nesting level the operator's execution would enter.
 template <bool slotSeenEmpty = false>
 [[gnu::always_inline]] inline bool mivEndOperationInPlace(mivObjectStack& operators, mivObjectStack& objects) noexcept {
     const mivObject* top = operators.InPlaceRun<slotSeenEmpty>(1);
-    if (top == nullptr || top->GetType() != mivType::OPRI || top->QueryAction() != mivAction::EXINTR ||
-        !mivFoldInPlace<slotSeenEmpty>(objects, top->GetUInt()))
+    if (top == nullptr || top->GetType() != mivType::OPRI || top->QueryAction() != mivAction::EXINTR)
         return false;
+    if (!mivFoldInPlace<slotSeenEmpty>(objects, top->GetUInt())) {
+        // More than two operands (no MARK under the two top objects).
+        const mivObject* run = objects.InPlaceRun<slotSeenEmpty>(3);
+        if (run == nullptr || run[0].GetType() == mivType::MARK || !mivFoldManyInPlace(objects, top->GetUInt()))
+            return false;
+    }
     operators.PopInPlace(1);
     return true;
 }

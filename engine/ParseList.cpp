@@ -80,9 +80,11 @@ public:
     static constexpr size_t kSlot = (kSize + kAlign - 1) & ~(kAlign - 1);
     static_assert(kSlot >= sizeof(void*) && kAlign <= 64);
 
-    void* Take() {
+    // Take and Give inline with their rare paths out of line, so that they
+    // save no registers.
+    [[gnu::always_inline]] void* Take() {
         Chunk* chunk = current_;
-        if (chunk == nullptr) chunk = current_ = NewChunk();
+        if (chunk == nullptr) [[unlikely]] chunk = current_ = NewChunk();
         void* slot = chunk->free;
         if (slot != nullptr) {
             chunk->free = *static_cast<void**>(slot);
@@ -92,13 +94,10 @@ public:
         }
         ++chunk->live;
         // A full chunk leaves the pool's sight until a slot of it goes.
-        if (chunk->free == nullptr && chunk->next == End(chunk)) [[unlikely]] {
-            chunk->listed = false;
-            current_ = PopPartial();
-        }
+        if (chunk->free == nullptr && chunk->next == End(chunk)) [[unlikely]] Filled(chunk);
         return slot;
     }
-    void Give(void* slot) noexcept {
+    [[gnu::always_inline]] void Give(void* slot) noexcept {
         Chunk* chunk = ChunkOf(slot);
         *static_cast<void**>(slot) = chunk->free;
         chunk->free = slot;
@@ -139,9 +138,14 @@ private:
         chunk->next = reinterpret_cast<char*>(chunk) + kFirstSlot;
     }
 
+    // current_ is full: it leaves the pool's sight until a slot of it goes.
+    [[gnu::noinline]] void Filled(Chunk* chunk) noexcept {
+        chunk->listed = false;
+        current_ = PopPartial();
+    }
     // A chunk that was full has room again, or one that is not current_
     // has no slot in use.
-    void Settle(Chunk* chunk) noexcept {
+    [[gnu::noinline]] void Settle(Chunk* chunk) noexcept {
         if (chunk == current_) return;
         if (chunk->live == 0) {
             if (chunk->partial) RemovePartial(chunk);
@@ -150,7 +154,7 @@ private:
             PushPartial(chunk);
         }
     }
-    Chunk* NewChunk() {
+    [[gnu::noinline]] Chunk* NewChunk() {
         if (kept_.capacity() < kKeptChunks) kept_.reserve(kKeptChunks);
         Chunk* chunk;
         if (!kept_.empty()) {
@@ -735,7 +739,14 @@ void mivParseList::DeleteNodes() noexcept {
         // The last node's next link is the old tail sentinel, which MakeEmpty
         // left with a null next link: Next() ends the walk there.
         qelNode* next = node->Next();
-        mivParseNode::Delete(node);
+        // mivParseNode::Delete with the pool's release inline (no call per
+        // node).
+        auto* dead = static_cast<mivParseNode*>(node);
+        dead->~mivParseNode();
+        if (MIV_NODE_POOL)
+            Pool().Give(dead);
+        else
+            ::operator delete(dead);
         node = next;
     }
 }

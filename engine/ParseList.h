@@ -190,6 +190,12 @@ public:
 
     // Stores the string of a string code; the value points at its text.
     void SetText(const plat::String& value);
+    // SetText for a node that holds no text yet (the tokenizer's new
+    // nodes): the characters shared without a call of its own.
+    void SetFirstText(const plat::String& value) noexcept {
+        qelNode::SetValue(reinterpret_cast<intptr_t>(plat::String::Detach(plat::String(value))));
+        ownsText = kOwnsString;
+    }
     // Stores the double of a number code; the value points at it.
     void SetNumber(double value);
     // The string of a string code (SetText); empty when the node holds none.

@@ -43,8 +43,9 @@ constexpr auto kAsciiOutput = [] {
 }();
 // Copies from the start of `from` (at most `count` units) eight units a
 // step while all eight are copied as kAsciiOutput says (blanks become TABs,
-// a ":" not followed by another stays); returns the units copied. The rest
-// is the unit-by-unit loop's.
+// a ":" not followed by another stays), and of the last eight those before
+// the first that is not; returns the units copied. The rest is the
+// unit-by-unit loop's.
 inline uint32_t CopyAsciiRun(char16_t* to, const char16_t* from, uint32_t count) noexcept {
     uint32_t k = 0;
 #if defined(__SSE2__)
@@ -59,11 +60,17 @@ inline uint32_t CopyAsciiRun(char16_t* to, const char16_t* from, uint32_t count)
         const __m128i stops = _mm_cmpeq_epi16(units, zero) | _mm_cmpeq_epi16(units, unit(u'"')) |
                               _mm_cmpeq_epi16(units, unit(u'\'')) | pairs |
                               _mm_cmpeq_epi16(units, unit(u'\n')) | _mm_cmpeq_epi16(units, unit(u'\r'));
-        if (_mm_movemask_epi8(_mm_andnot_si128(stops, ascii)) != 0xFFFF) break;
+        const int copied = _mm_movemask_epi8(_mm_andnot_si128(stops, ascii));
         const __m128i blanks = _mm_cmpeq_epi16(units, unit(u' ')) | _mm_cmpeq_epi16(units, unit(u'\v')) |
                                _mm_cmpeq_epi16(units, unit(u'\f'));
         const __m128i output = _mm_andnot_si128(blanks, units) | _mm_and_si128(blanks, unit(u'\t'));
+        // All eight are written (the room reaches past them); those from the
+        // first that stops on count only once the loop below writes them.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), output);
+        if (copied != 0xFFFF) {
+            k += static_cast<uint32_t>(__builtin_ctz(~static_cast<unsigned>(copied))) >> 1;
+            break;
+        }
         k += 8;
     }
 #else
@@ -72,6 +79,34 @@ inline uint32_t CopyAsciiRun(char16_t* to, const char16_t* from, uint32_t count)
     static_cast<void>(count);
 #endif
     return k;
+}
+
+// qelUtilities::ScanQuoted(text + i, nullptr) for the quote at text[i] of a
+// text of n units: the quoted string's length, quotes included (-3 when it
+// is not closed). The units between those that matter are passed over eight
+// at a time; a string that reaches n (or a zero) unclosed is scanned again
+// the general way, which decides it.
+int QuotedLength(const char16_t* text, uint32_t i, uint32_t n) noexcept {
+    const char16_t* const start = text + i;
+    const char16_t* const end = text + n;
+    const char16_t* p = start + 1;
+    if (*start == u'"') {
+        for (;;) {
+            p = mivFindUnit(p, end, u'"', u'\\', u'\0');
+            if (p == end || *p == 0 || (*p == u'\\' && end - p < 2)) break;
+            if (*p == u'"') return static_cast<int>(p + 1 - start);
+            p += 2;
+        }
+    } else {
+        for (;;) {
+            p = mivFindUnit(p, end, u'\'', u'\0');
+            if (p == end || *p == 0 || end - p < 2) break;
+            // "'" followed by U+00AF is a quote inside the string.
+            if (p[1] != 0x00AF) return static_cast<int>(p + 1 - start);
+            p += 2;
+        }
+    }
+    return qelUtilities::ScanQuoted(start, nullptr);
 }
 
 inline bool IsLineBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
@@ -213,7 +248,7 @@ int64_t CheckQuotesAndBlocks(const mivStarBlockIndex& blocks, const char16_t* te
         if (i == n) break;
         const char16_t c = text[i];
         if (c == u'"' || c == u'\'') {
-            const int k = qelUtilities::ScanQuoted(text + i, nullptr);
+            const int k = QuotedLength(text, static_cast<uint32_t>(i), static_cast<uint32_t>(n));
             if (k <= 0) return -static_cast<int64_t>(i);
             i += static_cast<uint64_t>(k);
         } else if (c == u'[') {
@@ -724,7 +759,7 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
             // 4. Inactive text: TABs; strings are passed over whole so that
             // nothing inside them is taken for a directive.
             if (c == u'"' || c == u'\'') {
-                const int k = qelUtilities::ScanQuoted(w + i, nullptr);
+                const int k = QuotedLength(w, i, n);
                 if (k <= 0) {
                     SetErrorPosition(delta + i, 1);
                     return finish(mivRC::BAD_STRING);
@@ -744,7 +779,7 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
             ++i;
             lineStart = true;
         } else if (c == u'"' || c == u'\'') {
-            const int k = qelUtilities::ScanQuoted(w + i, nullptr);
+            const int k = QuotedLength(w, i, n);
             if (k <= 0) {
                 SetErrorPosition(delta + i, 1);
                 return finish(mivRC::BAD_STRING);

@@ -249,7 +249,8 @@ struct mivThreadedStep {
     mivStep step = mivStep::kGeneral;
     mivStep own = mivStep::kGeneral;  // the element's own step
     uint8_t shape = 0;                // kOperation: its mivOperationShape; kIfThen:
-                                      // its mivThreadedBody::decided (1: the first; 0: none)
+                                      // its mivThreadedBody::decided (1: the first; 0: none);
+                                      // kSwapPop: the pairs of its run from it (1: itself)
 };
 
 class mivThreadedBody {
@@ -370,6 +371,35 @@ public:
         std::vector<plat::String> names;
     };
     std::unique_ptr<ReturnAtOnce> returnAtOnce;
+    // A body of a few operations over numbers, its parameters and its
+    // locals (see CallOperationsOfArguments in engine/Execute.cpp), as
+    // worked out for the call's entries' names `names` ("@:~f", then the
+    // parameters) while the form holds: per operation its operands (a slot,
+    // parameters first and then locals, or a number of the body) and where
+    // its value goes (a slot, or the result), and the name stamp under which
+    // its locals were last found nowhere on the dictionary stack (0: none).
+    // Made at the first call that looks; emptied whenever the form is made
+    // again.
+    struct CalledOperations {
+        static constexpr int32_t kMostSteps = 8;
+        static constexpr int32_t kMostLocals = 8;
+        static constexpr int32_t kMostParameters = 8;
+        struct Step {
+            const mivObject* numbers[2];  // per operand (B pushed first, then A): its number, else null
+            int8_t places[2];             // per operand: its slot where no number
+            int8_t target;                // the slot assigned, -1: the result
+            uint32_t op;                  // the operator (an operation), 0: a name pushed (places[0])
+        };
+        uint64_t changes = ~uint64_t{0};  // the form's change count when worked out
+        std::vector<plat::String> names;
+        bool usable = false;
+        int32_t operations = 0;
+        int32_t locals = 0;
+        Step operation[kMostSteps] = {};
+        const plat::String* localNames[kMostLocals] = {};
+        uint64_t nowhereStamp = 0;
+    };
+    std::unique_ptr<CalledOperations> calledOperations;
 };
 
 // One frame of the execution loop: a running procedure body, or a running

@@ -41,11 +41,7 @@ constexpr char16_t kOperatorNames[] =
 
 // A hash of few instructions per unit (names are short).
 struct ShortNameHash {
-    size_t operator()(std::u16string_view name) const noexcept {
-        uint32_t h = 2166136261u;
-        for (char16_t c : name) h = (h ^ c) * 16777619u;
-        return h ^ (h >> 15);
-    }
+    size_t operator()(std::u16string_view name) const noexcept { return mivNameHash(name); }
 };
 using OperatorMap = std::unordered_map<std::u16string_view, int32_t, ShortNameHash>;
 
@@ -160,8 +156,11 @@ bool IsHexBytes(std::u16string_view digits) noexcept {
 class NameTable {
 public:
     const plat::String* Find(std::u16string_view name) const {
+        return Find(name, static_cast<uint32_t>(ShortNameHash{}(name)));
+    }
+    // Find with the name's hash (mivNameHash) known.
+    const plat::String* Find(std::u16string_view name, uint32_t hash) const {
         if (slots_.empty()) return nullptr;
-        const auto hash = static_cast<uint32_t>(ShortNameHash{}(name));
         const size_t mask = slots_.size() - 1;
         for (size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
             const uint32_t index = slots_[slot] - 1;
@@ -504,7 +503,7 @@ inline void AppendTextNode(mivCompileContext& context, mivParseList* list, const
     node->SetLength(length);
     node->offset = offset;
     list->SetupNode(node, 0, code);
-    node->SetText(text);
+    node->SetFirstText(text);
     list->Append(node);
     list->SetSearchPosition(node);
 }
@@ -768,6 +767,22 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
             }
             case u'"':
             case u'\'': {
+                if (c == u'"') {
+                    // The commonest string: no backslash before its closing
+                    // quote, a delimiter after it. Its characters stand as
+                    // they are, in one pass (the scan and the conversion
+                    // below find the same).
+                    const char16_t* close = text + i + 1;
+                    for (char16_t u; (u = *close) != u'"' && u != u'\\' && u != 0;) ++close;
+                    if (*close == u'"' && mivIsTokenDelimiter(close[1])) {
+                        const auto quoted = static_cast<uint32_t>(close + 1 - (text + i));
+                        const plat::String value(std::u16string_view(text + i + 1, quoted - 2));
+                        AppendTextNode(*this, list, value, mivTok::STRING, quoted, i);
+                        if (list == literalRunList_ && list != nullptr) list->FoldLiteralRun();
+                        i += quoted;
+                        continue;
+                    }
+                }
                 const int quoted = qelUtilities::ScanQuoted(text + i, kMivTokenDelimiters);
                 plat::String value;
                 if (quoted < 2 ||
@@ -868,15 +883,19 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
                 break;
         }
 
-        // The generic token.
-        const uint32_t length = mivTokenLength(text + i);
-        const std::u16string_view token(text + i, length);
-        // Numbers begin with a digit, a sign or a point: other tokens skip
-        // the number tests.
-        const char16_t first = token[0];
+        // The generic token. Numbers begin with a digit, a sign or a point:
+        // other tokens skip the number tests, and are measured and hashed
+        // (for the name table) in one pass; a run of digits is an integer
+        // at once.
+        const char16_t first = c;
         const bool numeric = IsAsciiDigit(first) || first == u'-' || first == u'+' || first == u'.';
         uint32_t integer = 0;
-        if (numeric && mivParseIntegerLiteral(token, true, integer)) {
+        uint32_t hash = 0;
+        uint32_t length = numeric ? mivDigitToken(text + i, integer) : mivTokenLengthAndHash(text + i, hash);
+        const bool digits = numeric && length != 0;
+        if (numeric && !digits) length = mivTokenLength(text + i);
+        const std::u16string_view token(text + i, length);
+        if (digits || (numeric && mivParseIntegerLiteral(token, true, integer))) {
             if (integerRuns_ && list != nullptr)
                 AppendInteger(list, integer, i, length);
             else
@@ -905,7 +924,7 @@ mivResult mivCompileContext::TokenizeText(mivParseList* list, const char16_t* te
         // string, and a name met before is known to be valid.
         const bool shareable = (flags & kLowerCaseNames) == 0 && token != u"true"sv && token != u"false"sv;
         if (shareable) {
-            if (const plat::String* shared = names.Find(token)) {
+            if (const plat::String* shared = numeric ? names.Find(token) : names.Find(token, hash)) {
                 AppendTextNode(*this, list, *shared, mivTok::NAME, length, i);
                 i += length;
                 skipSeparators();

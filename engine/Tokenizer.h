@@ -67,6 +67,35 @@ inline uint32_t mivTokenLength(const char16_t* text) noexcept {
     return n;
 }
 
+// The hash of a name's units that the tokenizers' name tables use.
+inline uint32_t mivNameHash(std::u16string_view name) noexcept {
+    uint32_t h = 2166136261u;
+    for (char16_t c : name) h = (h ^ c) * 16777619u;
+    return h ^ (h >> 15);
+}
+
+// mivTokenLength and, in the same pass over the units, mivNameHash of the
+// token (hash).
+inline uint32_t mivTokenLengthAndHash(const char16_t* text, uint32_t& hash) noexcept {
+    uint32_t h = 2166136261u;
+    uint32_t n = 0;
+    for (char16_t c; !mivIsTokenDelimiter(c = text[n]); ++n) h = (h ^ c) * 16777619u;
+    hash = h ^ (h >> 15);
+    return n;
+}
+
+// A token that is a run of ASCII digits: its length, and its value (taken
+// modulo 2^32, as mivParseIntegerLiteral reads it) in value; 0 when the
+// token is anything else (or does not begin with a digit).
+inline uint32_t mivDigitToken(const char16_t* text, uint32_t& value) noexcept {
+    uint32_t v = 0;
+    uint32_t n = 0;
+    for (char16_t c; (c = text[n]) >= u'0' && c <= u'9'; ++n) v = v * 10u + static_cast<uint32_t>(c - u'0');
+    if (n == 0 || !mivIsTokenDelimiter(text[n])) return 0;
+    value = v;
+    return n;
+}
+
 // The object creation code of a typed-token prefix ("INT", "DEC", "STR",
 // "CMD", "OPR", "LBC", "LBO", "MRK", "MEM", "NUL", "EXE"; letters compared
 // without regard to case): 1, 2, 3, 6, 9, 32, 34, 13, 14, 15, 16; 0 for any

@@ -236,13 +236,18 @@ bool mivTranslator::WrapMivText(const char16_t* text) {
     std::u16string out;
     out.reserve(most);
     plat::AdviseLargeBlock(out.data(), most * sizeof(char16_t));
-    out.resize(most);
-    char16_t* to = out.data();
-    std::memcpy(to, mivMivMarkerLine, mivMivMarkerLineLength * sizeof(char16_t));
-    size_t n = mivMivMarkerLineLength;
-    n += NormalizeLineEnds(to + n, text, length);
-    std::memcpy(to + n, tail.data(), tail.size() * sizeof(char16_t));
-    out.resize(n + tail.size());
+    // Appended into the room reserved (not filled first and written again):
+    // the runs up to each CR as they are, a line feed for a CR or CR LF (as
+    // NormalizeLineEnds writes them).
+    out.append(mivMivMarkerLine, mivMivMarkerLineLength);
+    for (size_t i = 0; i < length;) {
+        const size_t j = static_cast<size_t>(mivFindUnit(text + i, text + length, u'\r') - text);
+        out.append(text + i, j - i);
+        if (j == length) break;
+        out.push_back(u'\n');
+        i = j + (j + 1 < length && text[j + 1] == u'\n' ? 2 : 1);
+    }
+    out.append(tail);
     if (static_cast<uint64_t>(out.size()) * 2 + 2 > qelByteBuffer::kMaxCapacity) qelFatalError::Raise(qelErrMemoryRefused);
     languageFlags.AppendItem(0);
     lastText_ = std::move(out);

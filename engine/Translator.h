@@ -182,6 +182,12 @@ public:
     // answered directly: the same stop node and success as MatchPattern.
     // Any other pattern goes to MatchPattern.
     qelNode* MatchConditionItems(qelNode* node, mivXT pattern, bool& success);
+    // The patterns of data paths (X::Dot1Pattern to X::Dot6Pattern,
+    // X::GenPathSteps, X::GenPathAfterStep, X::IsName, X::CheckPath),
+    // answered directly: the same stop node, success and count of matches
+    // that left the tree (leftTree) as MatchPattern. Any other pattern goes
+    // to MatchPattern.
+    qelNode* MatchPathPattern(qelNode* node, mivXT pattern, bool& success);
     // The pattern X::CheckIf that pass 27 matches at the keyword of every
     // "if", answered directly: the same stop node, success and count of
     // matches that left the tree (leftTree) as MatchPattern.

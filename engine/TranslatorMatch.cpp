@@ -1303,6 +1303,161 @@ void mivTranslator::LinkMarker(qelNode* node) {
     LinkPartner(node);
 }
 
+// The patterns of data paths that pass 9 tries at every "." and that the
+// generation of a path matches, worked out element by element (any other
+// pattern goes to MatchPattern):
+//   X::Dot1Pattern       P “)” < “$” P < ~“.” O P
+//   X::Dot2Pattern       P < “%” P “)” < “$” P < ~“.” O P
+//   X::Dot3Pattern       P < “%” P < ~“.” O P
+//   X::Dot4Pattern       N V (N“.”NV) N “$” N “(” F
+//   X::Dot5Pattern       N (VN“.”N) N [“++¤”“--¤”]
+//   X::Dot6Pattern       N (VN“.”N) F
+//   X::GenPathSteps      N (VN“.”N)
+//   X::GenPathAfterStep  V N
+//   X::IsName            V
+//   X::CheckPath         P [V“))”“)”] N N (VN“.”N)
+//                        [“{” {VN~{[“++¤”“--¤”]N“))”N“.¤”}P} {“((”N~[“|¤”“~¤”]}]
+// A move off the tree ends the whole match (the stop is the node itself and
+// leftTree counts it); a failing test ends it where it was made; a
+// repetition ends where its body last matched whole.
+qelNode* mivTranslator::MatchPathPattern(qelNode* node, mivXT pattern, bool& success) {
+    using namespace std::string_view_literals;
+    static const MatchWord kDot(u"."sv), kDollar(u"$"sv), kParen(u"("sv), kInc(u"++\u00A4"sv),
+        kDec(u"--\u00A4"sv), kClose(u")"sv), kPercent(u"%"sv), kCall(u"(("sv), kCallEnd(u"))"sv),
+        kBrace(u"{"sv), kDotKeyword(u".\u00A4"sv), kBar(u"|\u00A4"sv), kTilde(u"~\u00A4"sv);
+    switch (pattern) {
+    case mivXT::CheckPath:
+    case mivXT::Dot1Pattern: case mivXT::Dot2Pattern: case mivXT::Dot3Pattern: case mivXT::Dot4Pattern: case mivXT::Dot5Pattern: case mivXT::Dot6Pattern: case mivXT::GenPathSteps:
+    case mivXT::GenPathAfterStep: case mivXT::IsName: break;
+    default: return MatchPattern(node, mivTranslatorText(pattern), success);
+    }
+    success = false;
+    const auto abort = [&] {
+        ++leftTree;
+        return node;
+    };
+    if (node == nullptr) return abort();
+    if (pattern == mivXT::IsName) {
+        success = IsNameNode(node);
+        return node;
+    }
+    if (pattern == mivXT::CheckPath) {
+        qelNode* c = node->Prev();  // P
+        if (c == nullptr) return abort();
+        if (!IsNameNode(c) && !kCallEnd.At(c) && !kClose.At(c)) return c;  // [V“))”“)”]
+        if ((c = c->Next()) == nullptr || (c = c->Next()) == nullptr) return abort();  // N N
+        // (VN“.”N)
+        for (qelNode* n = c;;) {
+            if (!IsNameNode(n)) break;
+            if ((n = n->Next()) == nullptr) return abort();
+            if (!kDot.At(n)) break;
+            if ((n = n->Next()) == nullptr) return abort();
+            c = n;
+        }
+        // The alternatives at c; each that fails leaves the next one at c.
+        if (kBrace.At(c)) {  // “{”
+            success = true;
+            return c;
+        }
+        if (IsNameNode(c)) {  // {VN~{[“++¤”“--¤”]N“))”N“.¤”}P}
+            qelNode* m = c->Next();  // N
+            if (m == nullptr) return abort();
+            // The inner sequence, run where it stands: the match goes on
+            // from where it stopped (the negation moves nothing back).
+            bool inner = false;
+            if (kInc.At(m) || kDec.At(m)) {
+                if ((m = m->Next()) == nullptr) return abort();  // N
+                if (kCallEnd.At(m)) {                             // “))”
+                    if ((m = m->Next()) == nullptr) return abort();  // N
+                    inner = kDotKeyword.At(m);                        // “.¤”
+                }
+            }
+            if (!inner) {
+                if ((m = m->Prev()) == nullptr) return abort();  // P
+                success = true;
+                return m;
+            }
+        }
+        if (kCall.At(c)) {  // {“((”N~[“|¤”“~¤”]}
+            qelNode* n = c->Next();  // N
+            if (n == nullptr) return abort();
+            if (!kBar.At(n) && !kTilde.At(n)) {
+                success = true;
+                return n;
+            }
+        }
+        return c;
+    }
+    if (pattern == mivXT::Dot1Pattern || pattern == mivXT::Dot2Pattern || pattern == mivXT::Dot3Pattern) {
+        // The steps back, each off the tree or not, and the tests between.
+        qelNode* c = node->Prev();  // P
+        if (c == nullptr) return abort();
+        if (pattern != mivXT::Dot1Pattern) {
+            if ((c = PrevItem(c)) == nullptr) return abort();  // <
+            if (!kPercent.At(c)) return c;                      // “%”
+            if ((c = c->Prev()) == nullptr) return abort();    // P
+        }
+        if (pattern != mivXT::Dot3Pattern) {
+            if (!kClose.At(c)) return c;                        // “)”
+            if ((c = PrevItem(c)) == nullptr) return abort();  // <
+            if (!kDollar.At(c)) return c;                       // “$”
+            if ((c = c->Prev()) == nullptr) return abort();    // P
+        }
+        if ((c = PrevItem(c)) == nullptr) return abort();  // <
+        if (kDot.At(c)) return c;                           // ~“.”
+        success = true;
+        return node->Prev();  // O P
+    }
+    if (pattern == mivXT::GenPathAfterStep) {
+        if (!IsNameNode(node)) return node;  // V
+        qelNode* n = node->Next();          // N
+        if (n == nullptr) return abort();
+        success = true;
+        return n;
+    }
+    qelNode* c = node->Next();  // N
+    if (c == nullptr) return abort();
+    if (pattern == mivXT::Dot4Pattern) {
+        if (!IsNameNode(c)) return c;  // V
+        // (N“.”NV)
+        for (qelNode* last = c;;) {
+            qelNode* n = last->Next();
+            if (n == nullptr) return abort();
+            if (!kDot.At(n)) break;
+            if ((n = n->Next()) == nullptr) return abort();
+            if (!IsNameNode(n)) break;
+            last = n;
+            c = n;
+        }
+        if ((c = c->Next()) == nullptr) return abort();  // N
+        if (!kDollar.At(c)) return c;                     // “$”
+        if ((c = c->Next()) == nullptr) return abort();  // N
+        if (!kParen.At(c)) return c;                      // “(”
+        success = true;
+        return c->GetForwardPartner();  // F
+    }
+    // (VN“.”N)
+    for (qelNode* n = c;;) {
+        if (!IsNameNode(n)) break;
+        if ((n = n->Next()) == nullptr) return abort();
+        if (!kDot.At(n)) break;
+        if ((n = n->Next()) == nullptr) return abort();
+        c = n;
+    }
+    if (pattern == mivXT::GenPathSteps) {
+        success = true;
+        return c;
+    }
+    if (pattern == mivXT::Dot6Pattern) {
+        success = true;
+        return c->GetForwardPartner();  // F
+    }
+    // N [“++¤”“--¤”]
+    if ((c = c->Next()) == nullptr) return abort();
+    success = kInc.At(c) || kDec.At(c);
+    return c;
+}
+
 // X::CheckFunction, "N“(”(NV)N“)”N“{”", worked out: the parameter list of a
 // function definition, names in parentheses, then its block.
 qelNode* mivTranslator::MatchFunctionArguments(qelNode* node, bool& success) {

@@ -89,29 +89,44 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
     const char16_t* t = word.c_str();
     const int32_t n = word.GetLength();
 
+    // The pieces in order: a name's characters in the word, a string's
+    // unquoted text (strings), or a splitting group's text (a literal,
+    // whose nodes share the one string NameText keeps for it). A word has
+    // few pieces: they are kept here without a list of their own.
     struct Piece {
         uint16_t code;
-        plat::String text;
+        std::u16string_view name;
+        const char16_t* group;
+        size_t string;
     };
-    std::vector<Piece> pieces;
+    static constexpr size_t kPiecesHere = 16;
+    Piece here[kPiecesHere];
+    size_t count = 0;
+    std::vector<Piece> more;
+    std::vector<plat::String> strings;
+    auto push = [&](const Piece& piece) {
+        if (count < kPiecesHere) here[count] = piece;
+        else more.push_back(piece);
+        ++count;
+    };
     int32_t start = 0;
     bool split = false;
     auto flushName = [&](int32_t end) {
-        if (end > start) pieces.push_back({24, plat::String(t + start, end - start)});
+        if (end > start) push({24, std::u16string_view(t + start, static_cast<size_t>(end - start)), nullptr, 0});
     };
     auto flushNameOrString = [&](int32_t end) {
         if (end <= start) return;
         if (t[start] == u'"') {
             plat::String s(t + start, end - start);
             const char16_t* inner = qelUtilities::Unquote(s.GetBuffer(s.GetLength()), true);
-            plat::String unquoted(inner);
-            pieces.push_back({28, unquoted});
+            strings.emplace_back(inner);
+            push({28, {}, nullptr, strings.size() - 1});
         } else {
-            pieces.push_back({24, plat::String(t + start, end - start)});
+            push({24, std::u16string_view(t + start, static_cast<size_t>(end - start)), nullptr, 0});
         }
     };
-    auto group = [&](std::u16string_view g) {
-        pieces.push_back({24, plat::String(g)});
+    auto group = [&](const char16_t* g) {
+        push({24, {}, g, 0});
         split = true;
     };
 
@@ -130,7 +145,7 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
                 continue;
             }
             flushNameOrString(i);
-            group(std::u16string_view(&t[i], 1));
+            group(c == u'$' ? u"$" : c == u'%' ? u"%" : c == u'.' ? u"." : c == u'|' ? u"|" : u"~");
             ++i;
             start = i;
         } else if ((c == u'+' || c == u'-') && i > 0 && i + 1 < n && t[i + 1] == c && t[i - 1] != c) {
@@ -159,7 +174,17 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
         if (first == nullptr) first = made;
         at = made;
     };
-    for (const Piece& p : pieces) add(p.code, 0, &p.text, 0.0);
+    for (size_t k = 0; k < count; ++k) {
+        const Piece& p = k < kPiecesHere ? here[k] : more[k - kPiecesHere];
+        if (p.group != nullptr) {
+            add(p.code, 0, &NameText(p.group), 0.0);
+        } else if (p.code == 28) {
+            add(p.code, 0, &strings[p.string], 0.0);
+        } else {
+            const plat::String name(p.name);
+            add(p.code, 0, &name, 0.0);
+        }
+    }
     if (n > start) {
         plat::String rest(t + start, n - start);
         const int32_t len = rest.GetLength();
@@ -303,7 +328,7 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
         };
         for (const auto& d : kDots) {
             bool ok = false;
-            qelNode* end = MatchPattern(node, Text(d.pattern), ok);
+            qelNode* end = MatchPathPattern(node, d.pattern, ok);
             if (!ok) continue;
             InsertToken(kPlainKind, 2, 100, Tok(node)->offset, Tok(node)->Length(), end);
             return Rewrite(node, Text(d.rewrite), std::span<const int32_t>(d.values, d.count));
@@ -418,7 +443,15 @@ qelNode* mivTranslator::CheckArguments(qelNode* k, mivResult& result, qelNode*& 
     case 1: run({{X::CheckSizeArgument, MISSING_ARG}, {X::CheckSizeShape, BA_SIZE}}); break;
     case 2: run({{X::CheckData, BS_DATA}}); break;
     case 3: direct(&mivTranslator::MatchFunctionArguments, BS_FNT); break;  // X::CheckFunction
-    case 4: run({{X::CheckPath, BS_SELN}}); break;
+    case 4: {  // X::CheckPath, every data path
+        bool ok = false;
+        qelNode* stop = MatchPathPattern(k, X::CheckPath, ok);
+        if (!ok) {
+            result = BS_SELN;
+            failNode = stop;
+        }
+        break;
+    }
     case 5: run({{X::CheckCall, BS_FNTCALL}}); break;
     case 7: run({{X::CheckElement, BA_SEACCESS}}); break;
     case 8: run({{X::CheckCallElement, BA_SEACCESS}}); break;
@@ -513,9 +546,9 @@ qelNode* mivTranslator::GenerateFunction(qelNode* k) {
 
 qelNode* mivTranslator::GeneratePath(qelNode* k) {
     bool ok = false;
-    qelNode* a = MatchPattern(k, Text(X::GenPathSteps), ok);
+    qelNode* a = MatchPathPattern(k, X::GenPathSteps, ok);
     if (!MatchPattern(a, X::IsBlock)) {
-        a = MatchPattern(a, Text(X::GenPathAfterStep), ok);
+        a = MatchPathPattern(a, X::GenPathAfterStep, ok);
         if (MatchPattern(a, X::GenPathIsCall)) {
             a = Rewrite(a, X::GenPathCall, {}, {u"@:Call"});
         } else if (MatchPattern(a, X::GenPathIsInc)) {
@@ -527,7 +560,9 @@ qelNode* mivTranslator::GeneratePath(qelNode* k) {
         }
         if (a == nullptr) return k;
     }
-    if (k->Next() != nullptr && MatchPattern(k->Next(), X::IsName)) {
+    bool name = false;
+    if (k->Next() != nullptr) MatchPathPattern(k->Next(), X::IsName, name);
+    if (name) {
         for (qelNode* n = k->Next(); n != nullptr && n != a;) {
             n = Rewrite(n, X::GenPathStep);
             if (n == nullptr) return k;

@@ -22,6 +22,9 @@ constexpr std::u16string_view kLeaveShape = u"(1,4,3)(8,1,124)(8,1,110)(1,4,1)(8
 constexpr std::u16string_view kDeepCopyShape = u"(1,4,10277)(8,1,122)";
 constexpr std::u16string_view kEnterDataShape =
     u"(4,4,[(5,3,[(6,2,@:~IsData)(8,1,137)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])])(8,1,126)(1,4,1)(8,1,142)(8,1,111)(8,1,110)(8,1,125)";
+constexpr std::u16string_view kDoDataShape = u"(6,2,@:~Enter)(8,1,125)(6,2,@:~Leave)";
+constexpr std::u16string_view kDoDataNShape =
+    u"(1,4,1)(3,4,@:~path)(8,1,108)(6,2,@:~Enter)(5,4,[(8,1,125)(6,2,@:~Enter)])(8,1,131)(8,1,125)(1,4,3)(8,1,124)(3,4,@:~path)(1,4,140)(8,1,122)(8,1,119)(1,4,1)(8,1,124)";
 constexpr std::u16string_view kIsDataShape =
     u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(1,4,4)(11,5,7)(8,1,105)])(5,3,[(1,4,0)])(5,3,[(8,1,144)(8,1,104)(8,1,111)(1,4,1)(11,5,7)(8,1,105)])(5,3,[(1,4,0)])(5,3,[(1,4,1)(8,1,142)(8,1,121)(8,1,111)(8,1,110)(8,1,104)(8,1,111)(1,4,12)(11,5,6)(8,1,105)])])(8,1,126)";
 
@@ -110,8 +113,14 @@ mivRoutine ReturnCodeRoutine(const mivSequence& body) {
 mivRoutine mivRecognizeRoutine(const mivSequence& body) {
     // Only bodies of the routines' sizes are spelled out.
     const int32_t count = body.GetCount();
-    if (count == 3) return ReturnCodeRoutine(body);
-    if (count != mivCallRoutine::kCount && count != 2 && count != 5 && count != 7) return mivRoutine::kNone;
+    if (count == 3) {
+        const mivRoutine code = ReturnCodeRoutine(body);
+        if (code != mivRoutine::kNone || body.At(0)->GetType() != mivType::CMD) return code;
+        const std::u16string shape = mivRoutineShape(body);
+        return shape == kDoDataShape ? mivRoutine::kDoData : mivRoutine::kNone;
+    }
+    if (count != mivCallRoutine::kCount && count != 2 && count != 5 && count != 7 && count != 15)
+        return mivRoutine::kNone;
     const std::u16string shape = mivRoutineShape(body);
     if (shape.empty()) return mivRoutine::kNone;
     if (shape == kCallShape) return mivRoutine::kCall;
@@ -120,5 +129,6 @@ mivRoutine mivRecognizeRoutine(const mivSequence& body) {
     if (shape == kDeepCopyShape) return mivRoutine::kDeepCopy;
     if (shape == kEnterDataShape) return mivRoutine::kEnterData;
     if (shape == kIsDataShape) return mivRoutine::kIsData;
+    if (shape == kDoDataNShape) return mivRoutine::kDoDataN;
     return mivRoutine::kNone;
 }

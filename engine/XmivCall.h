@@ -39,6 +39,8 @@ enum class mivRoutine : uint8_t {
     kDoNext,        // "@:~DoNext" (command 17 with DONEXT)
     kEnterData,     // "@:~Enter" (a data value's dictionary pushed)
     kIsData,        // "@:~IsData" (the check that "@:~Enter" runs by name)
+    kDoData,        // "@:DoData" (a step run with a data value's fields on top)
+    kDoDataN,       // "@:DoDataN" (a step run at the end of a path of data values)
     // Shapes of any body, set by the execution loop when it makes a form
     // (never by mivRecognizeRoutine):
     kLoneIfThen,    // one IF_THEN command ("@:_If"), its list from the stack

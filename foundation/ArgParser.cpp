@@ -324,12 +324,13 @@ Text Normalise(const Text& text, uint32_t flags, char16_t valueSeparator) {
     Text t(1, u' ');
     t.reserve(text.size() + 1);
     const size_t n = text.size();
+    qelBracketScanner runs(text.c_str(), text.size());
     size_t i = 0;
     while (i < n && IsSpace(text[i])) ++i;
     while (i < n) {
         const char16_t c = text[i];
         if (StartsRun(c)) {
-            const int length = qelUtilities::BracketedLength(text.c_str() + i);
+            const int length = runs.Length(i);
             if (length > 0) {
                 t.append(text, i, static_cast<size_t>(length));
                 i += static_cast<size_t>(length);
@@ -400,14 +401,15 @@ struct Failure {
 // Position of the blank before the next occurrence of ' ' + keyword at or
 // after from; with outsideQuotes quoted strings and bracketed runs are
 // stepped over whole.
-size_t FindKeyword(const Text& t, const Text& needle, size_t from, bool outsideQuotes) {
+size_t FindKeyword(const Text& t, const Text& needle, size_t from, bool outsideQuotes,
+                   qelBracketScanner& runs) {
     if (!outsideQuotes) return t.find(needle, from);
     const size_t n = t.size();
     for (size_t i = from; i < n;) {
         const char16_t c = t[i];
         if (c == u' ' && t.compare(i, needle.size(), needle) == 0) return i;
         if (StartsRun(c)) {
-            const int length = qelUtilities::BracketedLength(t.c_str() + i);
+            const int length = runs.Length(i);
             if (length > 0) {
                 i += static_cast<size_t>(length);
                 continue;
@@ -445,6 +447,8 @@ void LocateKeywords(Text& t, const std::vector<Group>& groups, bool outsideQuote
         const Text* keyword;
     };
     std::vector<Hit> hits;
+    // One scanner for every search: cutting at a keyword changes a blank only.
+    qelBracketScanner runs(t.c_str(), t.size());
     bool positionalExpected = false;
     for (const Group& group : groups) {
         for (size_t a = 0; a < group.alternatives.size(); ++a) {
@@ -457,7 +461,7 @@ void LocateKeywords(Text& t, const std::vector<Group>& groups, bool outsideQuote
             }
             const Text needle = u" " + keyword;
             for (size_t from = 0;;) {
-                const size_t h = FindKeyword(t, needle, from, outsideQuotes);
+                const size_t h = FindKeyword(t, needle, from, outsideQuotes, runs);
                 if (h == Text::npos) break;
                 const size_t after = h + needle.size();
                 const bool counted = !alternative.items.empty() || after >= t.size() ||

@@ -68,11 +68,6 @@ void qelByteBuffer::Reset() noexcept {
     moved = false;
 }
 
-uint32_t qelByteBuffer::SetLength(uint32_t n) noexcept {
-    length_ = std::min(n, capacity_);
-    return length_;
-}
-
 qelByteBuffer& qelByteBuffer::KeepTail(uint32_t n) noexcept {
     if (n < length_) {
         if (n != 0) std::memmove(data_, data_ + (length_ - n), n);

@@ -51,7 +51,11 @@ public:
     char16_t* GetText() const noexcept { return reinterpret_cast<char16_t*>(data_); }
 
     // length = min(n, capacity); the bytes are not changed. Returns the length.
-    uint32_t SetLength(uint32_t n) noexcept;
+    // (Inline: writers set it once per item they append.)
+    uint32_t SetLength(uint32_t n) noexcept {
+        length_ = n < capacity_ ? n : capacity_;
+        return length_;
+    }
     // When n < length, moves the last n bytes to the start; length n.
     qelByteBuffer& KeepTail(uint32_t n) noexcept;
     // Returns the block (the caller frees it with free()) and does Reset.

@@ -124,10 +124,12 @@ public:
     // otherwise, and for n of 0 or above the count.
     [[gnu::always_inline]] uint8_t* LastRun(uint32_t n) const noexcept {
         CheckLastCache();
-        if (n == 0 || n > count_) return nullptr;
-        const uint32_t pos = count_ - n;
-        if (pos < lastStart_) return nullptr;
-        return SlotInLast(pos);
+        // One comparison: the block of the last element starts at or below
+        // the count (SyncLast, StepLastBack), so count_ - lastStart_ (the
+        // elements in that block) does not wrap, and n of 0 wraps n - 1
+        // above it.
+        if (n - 1 >= count_ - lastStart_) return nullptr;
+        return SlotInLast(count_ - n);
     }
     // Slot of the element depth places before the last (0 = the last);
     // depth must be below the count. O(1) without a division inside the
@@ -273,6 +275,7 @@ private:
             const Block& blk = dir_[last_];
             assert(lastStart_ == blk.start && lastEnd_ == blk.start + blk.capacity);
             assert(SlotInLast(blk.start) == blk.data);
+            assert(lastStart_ <= count_);
         }
 #endif
     }

@@ -398,7 +398,9 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
         const uint32_t maxHere = n - p < kMaxMatch ? n - p : kMaxMatch;
         uint32_t bestLen = 0;
         uint32_t bestDistance = 0;
-        if (maxHere >= 3) {
+        // The walk, with the bytes from here compared 8 at a time where 16 of
+        // them are in the input (wide) and one at a time near its end.
+        const auto walk = [&]<bool kWide>() noexcept {
             uint32_t level = 0;
             const uint32_t* chain = chains[0];
             uint32_t q = p;
@@ -413,13 +415,27 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
                 --stepsLeft;
                 q = prev;
                 prev = chain[q % kChainSize];
-                uint32_t limit = p - q < maxHere ? p - q : maxHere;
                 // A candidate can only win with a longer match, which needs
-                // the byte just behind the present best to agree.
-                if (limit <= bestLen || s[q + bestLen] != s[p + bestLen]) {
-                    continue;
+                // the byte just behind the present best to agree. (Wide: the
+                // best is shorter than 16 while the walk goes on, so that
+                // byte of here is in the input; the limit counts only for
+                // the few candidates less than 16 bytes behind here.)
+                uint32_t limit;
+                if constexpr (kWide) {
+                    if (s[q + bestLen] != s[p + bestLen]) [[likely]] {
+                        continue;
+                    }
+                    limit = p - q < kMaxMatch ? p - q : kMaxMatch;
+                    if (limit <= bestLen) {
+                        continue;
+                    }
+                } else {
+                    limit = p - q < maxHere ? p - q : maxHere;
+                    if (limit <= bestLen || s[q + bestLen] != s[p + bestLen]) {
+                        continue;
+                    }
                 }
-                const uint32_t m = CommonLength(s, q, p, limit, maxHere == kMaxMatch);
+                const uint32_t m = CommonLength(s, q, p, limit, kWide);
                 if (m <= bestLen) {
                     continue;
                 }
@@ -458,6 +474,11 @@ int64_t qelPackedText::PackInto(const uint8_t* s, uint32_t n, uint8_t* out, int 
                     }
                 }
             }
+        };
+        if (maxHere == kMaxMatch) {
+            walk.template operator()<true>();
+        } else if (maxHere >= 3) {
+            walk.template operator()<false>();
         }
         if (bestLen < 3) {
             // No three-byte match (a shorter best came from a hash

@@ -8,6 +8,10 @@
 #include "foundation/ByteBuffer.h"
 #include "platform/Chars.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The character readers below take the input at p with `remaining` units
@@ -322,8 +326,21 @@ int64_t qelTextCodec::AnsiToUtf16(char16_t** out, uint32_t outCap, const uint8_t
     char16_t* o = *out;
     const uint8_t* p = *in;
     // Bytes below 0x80 are their own characters (no call per byte for them);
-    // eight bytes without one above are widened at once.
+    // sixteen (or eight) bytes without one above are widened at once.
     uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; inCount - i >= 16; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(bytes) != 0) {
+            for (uint32_t k = 0; k < 16; ++k)
+                o[i + k] = p[i + k] < 0x80 ? char16_t{p[i + k]} : plat::Cp1252ToUnicode(p[i + k]);
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
     for (; inCount - i >= 8; i += 8) {
         uint64_t word;
         std::memcpy(&word, p + i, sizeof word);

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Memory.h"
 #include "platform/String.h"
@@ -138,6 +139,32 @@ public:
     // background palette or realised again in the foreground. Nothing on a
     // display without a palette, as every display of today.
     static void FlushSystemPalette(plat::Window* window, bool background);
+};
+
+// ScanBracketed at many offsets of one text, as a parser that steps over
+// bracketed runs asks it: each scan notes the length of every opening
+// bracket it passes (or that it is never closed), and a later scan steps
+// over a noted run, so a text full of unclosed brackets costs linear time,
+// not one scan to its end per bracket. The text's brackets, quotes and
+// backslashes must stay as they are while the scanner is used.
+class qelBracketScanner {
+public:
+    // The text of length units (a zero unit follows them).
+    qelBracketScanner(const char16_t* text, size_t length) : text_(text), length_(length) {}
+    // qelUtilities::ScanBracketed(text + offset), for offset < length.
+    int Length(size_t offset);
+
+private:
+    int QuotedLength(size_t offset);
+
+    const char16_t* text_;
+    size_t length_;
+    std::vector<int32_t> known_;  // per offset: a noted length, 0 unclosed, -1 not known
+    // For each kind of quote, where one was last found unclosed and where
+    // its string ended (at a zero unit): every quote of the kind between
+    // them is unclosed too.
+    size_t unclosedQuote_[2][2] = {{0, 0}, {0, 0}};
+    std::vector<size_t> open_;    // a scan's opening brackets not yet closed
 };
 
 // The process-wide settings that the library's start-up fills and the

@@ -1,6 +1,7 @@
 // Text scanners and converters of qelUtilities. Every scanner looks at most
 // one unit past a unit it has seen to be non-zero, so none reads beyond the
-// terminating zero; none allocates.
+// terminating zero; none allocates (qelBracketScanner keeps its notes).
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/Utilities.h"
@@ -160,6 +161,76 @@ int qelUtilities::ScanNumber(const char16_t* text, const char16_t* terminators) 
 int qelUtilities::ScanBracketed(const char16_t* text) {
     QuoteMemo memo;
     return Bracketed(text, &memo);
+}
+
+int qelBracketScanner::QuotedLength(size_t offset) {
+    const char16_t quote = text_[offset];
+    const int kind = quote == u'"' ? 0 : 1;
+    if (offset >= unclosedQuote_[kind][0] && offset < unclosedQuote_[kind][1]) return 0;
+    // QuotedLength's scan, to know where an unclosed string ends.
+    size_t i = offset + 1;
+    for (;;) {
+        const char16_t c = text_[i];
+        if (c == 0) break;
+        if (c == u'\\') {
+            if (text_[i + 1] == 0) {
+                ++i;
+                break;
+            }
+            i += 2;
+            continue;
+        }
+        if (c == quote) return static_cast<int>(i + 1 - offset);
+        ++i;
+    }
+    // Up to the zero unit that ended it, every quote of the kind lies inside
+    // it and is unclosed too.
+    unclosedQuote_[kind][0] = offset;
+    unclosedQuote_[kind][1] = i;
+    return 0;
+}
+
+int qelBracketScanner::Length(size_t offset) {
+    const char16_t open = text_[offset];
+    if (open == u'"' || open == u'\'') return QuotedLength(offset);
+    char16_t close;
+    switch (open) {
+        case u'(': close = u')'; break;
+        case u'[': close = u']'; break;
+        case u'{': close = u'}'; break;
+        default: return 0;
+    }
+    if (known_.empty()) known_.assign(length_ + 1, -1);
+    if (known_[offset] >= 0) return known_[offset];
+    // The scan of ScanBracketed, with every opening bracket of the kind that
+    // it passes noted: one met later is at the same place of the same scan.
+    open_.clear();
+    for (size_t i = offset; text_[i] != 0;) {
+        const char16_t c = text_[i];
+        if (c == open) {
+            if (known_[i] > 0 && i != offset) {
+                // A closed run: the scan comes out at its end at this depth.
+                i += static_cast<size_t>(known_[i]);
+                continue;
+            }
+            if (known_[i] == 0) break;  // never closed: nor is any run around it
+            open_.push_back(i);
+            ++i;
+        } else if (c == close) {
+            ++i;
+            const size_t start = open_.back();
+            open_.pop_back();
+            known_[start] = static_cast<int32_t>(i - start);
+            if (open_.empty()) return known_[offset];
+        } else if (c == u'"' || c == u'\'') {
+            const int n = QuotedLength(i);
+            i += n > 0 ? static_cast<size_t>(n) : 1;
+        } else {
+            ++i;
+        }
+    }
+    for (const size_t start : open_) known_[start] = 0;
+    return 0;
 }
 
 namespace {

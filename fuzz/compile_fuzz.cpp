@@ -161,10 +161,35 @@ public:
         return 0;
     }
     void TokenHook(uint32_t code, mivValue value) override {
-        (void)value;
-        if (mivInterpreter* in = GetInterpreter())
+        if (mivInterpreter* in = GetInterpreter()) {
             record += std::to_string(code) + "@" + std::to_string(in->GetTextOffset()) + "+" +
                       std::to_string(in->GetTokenLength()) + " ";
+            return;
+        }
+        // Without an interpreter (as XMIVCompiler compiles) the objects
+        // themselves: the compact form hands them on in runs.
+        record += std::to_string(code) + "=";
+        switch (code) {
+            case mivCreate::DEC: record += std::to_string(*value.As<const double>()); break;
+            case mivCreate::CMD:
+            case mivCreate::OPR:
+            case mivCreate::CMD_LABEL:
+            case mivCreate::OPR_LABEL: record += plat::String(value.As<const char16_t>()).ToUtf8(); break;
+            case mivCreate::MEM_TAKEOVER:
+                // A buffer of its own each time: its bytes, not its address.
+                if (const auto* buffer = value.As<const qelByteBuffer>())
+                    for (uint32_t i = 0; i < buffer->GetLength(); ++i) record += std::to_string(buffer->GetBytes()[i]) + ",";
+                break;
+            default: record += std::to_string(value.raw); break;
+        }
+        record += " ";
+    }
+    void StringTokenHook(uint32_t code, std::u16string_view text) override {
+        if (GetInterpreter() != nullptr) {
+            mivTranslator::StringTokenHook(code, text);
+            return;
+        }
+        record += std::to_string(code) + "=" + std::to_string(text.size()) + ":" + plat::String(text).ToUtf8() + " ";
     }
     void TextHook(const plat::String& text) override { record += text.ToUtf8() + " "; }
     std::string record;
@@ -175,22 +200,24 @@ void FuzzCompactForm(const std::u16string& text) {
         mivDebugSlot = nullptr;
         return new mivAppInterpreter();
     }();
-    std::string records[2];
-    mivCompileContext::ErrorRecord errors[2];
-    mivResult results[2] = {0, 0};
-    for (int compact = 0; compact < 2; ++compact) {
-        FuzzTranslator translator;
-        translator.compactText = compact != 0;
-        translator.SetInterpreter(interpreter);
-        results[compact] = translator.Compile(text.c_str());
-        Check(translator.currentParseList == nullptr);
-        records[compact] = std::move(translator.record);
-        errors[compact] = translator.lastError;
+    for (mivInterpreter* in : {static_cast<mivInterpreter*>(interpreter), static_cast<mivInterpreter*>(nullptr)}) {
+        std::string records[2];
+        mivCompileContext::ErrorRecord errors[2];
+        mivResult results[2] = {0, 0};
+        for (int compact = 0; compact < 2; ++compact) {
+            FuzzTranslator translator;
+            translator.compactText = compact != 0;
+            translator.SetInterpreter(in);
+            results[compact] = translator.Compile(text.c_str());
+            Check(translator.currentParseList == nullptr);
+            records[compact] = std::move(translator.record);
+            errors[compact] = translator.lastError;
+        }
+        Check(results[0] == results[1]);
+        Check(records[0] == records[1]);
+        Check(errors[0].code == errors[1].code && errors[0].offset == errors[1].offset &&
+              errors[0].length == errors[1].length && errors[0].line == errors[1].line);
     }
-    Check(results[0] == results[1]);
-    Check(records[0] == records[1]);
-    Check(errors[0].code == errors[1].code && errors[0].offset == errors[1].offset &&
-          errors[0].length == errors[1].length && errors[0].line == errors[1].line);
 }
 
 }  // namespace

@@ -349,6 +349,24 @@ TEST_F(CompilerProgramTest, ArgumentFiles) {
     EXPECT_TRUE(dir_.Has("w.miv"));
 }
 
+TEST_F(CompilerProgramTest, AChainOfArgumentFilesOfAnyLengthIsFollowed) {
+    // Each file names the next: the chain is followed to its set (it took
+    // a call per file, and a long chain overflowed the stack); one whose end
+    // names its start again ends there.
+    constexpr int kFiles = 50000;
+    auto name = [](int i) { return "chain" + std::to_string(i) + ".xcarg"; };
+    for (int i = 0; i + 1 < kFiles; ++i)
+        dir_.Put(name(i), "ARGS_PATH=" + name(i + 1) + " NO_ED_ARGS");
+    dir_.Put(name(kFiles - 1), "SRC_FILES=c.miv NO_EXIT_MSG");
+    ProgramResult r = Run({"ARGS_PATH=" + name(0), "NO_ED_ARGS"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dir_.Has("c.bmiv"));
+    EXPECT_NE(Log().find("ARG FILE=\"" + name(kFiles - 1) + "\""), std::string::npos);
+    dir_.Put(name(kFiles - 1), "ARGS_PATH=" + name(0) + " NO_ED_ARGS");
+    r = Run({"ARGS_PATH=" + name(0), "NO_ED_ARGS"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(CompilerProgramTest, ArgumentErrors) {
     // A missing argument file.
     ProgramResult r = Run({"ARGS_PATH=none.xcarg", "NO_ED_ARGS"});

@@ -377,6 +377,38 @@ TEST_F(OutputSafetyProgramTest, ALogThatIsAFileTheSetReadsIsRefused) {
     }
 }
 
+TEST_F(OutputSafetyProgramTest, ALogThatIsAnIncludedFileIsRefused) {
+    // A LOG_FILE= naming a file that a source includes (found in the
+    // current folder or an inclusion folder, one level down or two) is known
+    // to be read only once the source is: nothing is appended to it before
+    // (the header waits for the first entry), error 13 names it, the records
+    // go to the Desktop log, and the file stays as it was, in every mode.
+    std::filesystem::create_directories(dir_.Native("lib"));
+    dir_.Put("lib/deep.xmiv", "[*::10XMIV-SOURCE-V1::*]\nz := 3 ;\n");
+    dir_.Put("near.xmiv", "[*::10XMIV-SOURCE-V1::*]\n::include \"deep.xmiv\"\ny := 2 ;\n");
+    dir_.Put("main.xmiv", "[*::10XMIV-SOURCE-V1::*]\n::include \"near.xmiv\"\nx := y ;\n");
+    dir_.Put("dirs.txt", dir_.Native("lib") + "\r\n");
+    const std::string desktopLog = ".home/Desktop/XMIVCompiler.log";
+    for (const char* log : {"near.xmiv", "lib/deep.xmiv"}) {
+        for (const char* mode : {"BINARY", "PACK", "EXPACK", "INSTR", "PPROC", "SYNTAX"}) {
+            SCOPED_TRACE(std::string(log) + " " + mode);
+            ::unlink(dir_.Native(desktopLog).c_str());
+            const std::string before = dir_.Get(log);
+            const ProgramResult r =
+                RunCompiler(dir_.Dir(), {mode, "SRC_FILES=main.xmiv", "INC_DIRS=dirs.txt",
+                                         "OUT_FILE=out/main.x", std::string("LOG_FILE=") + log,
+                                         "NO_EXIT_MSG"});
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(dir_.Get(log), before);
+            const std::string desktop = dir_.Get(desktopLog);
+            // The header comes first.
+            EXPECT_EQ(desktop.rfind(std::string(54, '=') + "\r\n[", 0), 0u) << desktop;
+            EXPECT_NE(desktop.find("Application Error (APP:13)"), std::string::npos) << desktop;
+            EXPECT_EQ(Count(desktop, "*** SUCCESS ***"), 1u) << desktop << r.err;
+        }
+    }
+}
+
 TEST_F(OutputSafetyProgramTest, ALogThatIsNoTextIsRefused) {
     // A LOG_FILE= naming a file that is no text (an earlier compiled
     // script, other binary bytes) is left as it was: error 13 names it and

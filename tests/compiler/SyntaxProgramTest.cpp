@@ -55,13 +55,17 @@ TEST_F(SyntaxProgramTest, ErrorsAndWarningsAreListedFilteredAndFail) {
 TEST_F(SyntaxProgramTest, AFilterFileThatTheSetReadsIsLeftAlone) {
     // The filter file is rewritten after the listing: named as the source
     // checked, another source of the set, the set's argument file or the
-    // compilation log, it would take the filter's lines. It is not used,
-    // the run says so, and the file stays as it was.
+    // compilation log, or a file the source checked includes (known once it
+    // is read), it would take the filter's lines. It is not used, the run
+    // says so, and the file stays as it was.
     dir_.Put("set.xcarg", "SYNTAX F: set.xcarg SRC_FILES=warn.xmiv NO_EXIT_MSG LOG_FILE=run.log\r\n");
     dir_.Put("run.log", "earlier entry\r\n");
+    dir_.Put("including.xmiv",
+             "[*::10XMIV-SOURCE-V1::*]\nx := { a := 1 };\n::include \"good.xmiv\"\n");
     struct Case {
         std::vector<std::string> args;
         const char* file;
+        const char* listed = "warn.xmiv:2: warning XMIV:2005";
     };
     const Case cases[] = {
         {{"SYNTAX", "F: warn.xmiv", "SRC_FILES=warn.xmiv", "LOG_FILE=run.log"}, "warn.xmiv"},
@@ -69,6 +73,8 @@ TEST_F(SyntaxProgramTest, AFilterFileThatTheSetReadsIsLeftAlone) {
          "good.xmiv"},
         {{"SYNTAX", "F: run.log", "SRC_FILES=warn.xmiv", "LOG_FILE=run.log"}, "run.log"},
         {{"ARGS_PATH=set.xcarg", "NO_ED_ARGS"}, "set.xcarg"},
+        {{"SYNTAX", "F: good.xmiv", "SRC_FILES=including.xmiv", "LOG_FILE=run.log"}, "good.xmiv",
+         "including.xmiv:2: warning XMIV:2005"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -80,7 +86,7 @@ TEST_F(SyntaxProgramTest, AFilterFileThatTheSetReadsIsLeftAlone) {
         EXPECT_NE(r.out.find("is a file the set reads or the compilation log; it is not used"),
                   std::string::npos)
             << r.out;
-        EXPECT_NE(r.out.find("warn.xmiv:2: warning XMIV:2005"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.listed), std::string::npos) << r.out;
         const std::string after = dir_.Get(c.file);
         if (std::string(c.file) == "run.log") {
             // The log took this run's entries behind the earlier ones.

@@ -366,6 +366,29 @@ TEST(CompileScan, PreScanAsUnitByUnit) {
     }
 }
 
+// The same with long stretches between the units that matter, so that
+// strings are scanned eight units at a time: escapes, quotes followed by
+// U+00AF and string ends at every place of a stretch, strings left open at
+// the text's end.
+TEST(CompileScan, PreScanOfLongStringsAsUnitByUnit) {
+    std::mt19937 random(21);
+    const std::u16string pieces[] = {u"\"", u"'", u"\\", u"\\\"", u"'\u00AF", u"[*", u"*]", u"\n",
+                                     u"abcdefghijk", u"0123456789abcdefghi", u"x", u"\u00AF", u"yz"};
+    constexpr size_t kPieces = sizeof pieces / sizeof pieces[0];
+    for (int round = 0; round < 20000; ++round) {
+        std::u16string text;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) text += pieces[random() % kPieces];
+        std::u16string expected = text;
+        const int64_t expectedResult = ReferencePreScan(expected);
+        std::u16string actual = text;
+        ASSERT_EQ(mivCompileContext::CheckQuotesAndComments(actual.data()), expectedResult) << round;
+        if (expectedResult >= 0) {
+            ASSERT_EQ(actual, expected) << round;
+        }
+    }
+}
+
 // Text without directives and comment blocks: the preprocessor writes a TAB
 // for every line break and blank and copies the rest, strings whole (random
 // texts with every kind of unit that ends or continues a copied run).

@@ -25,6 +25,7 @@
 #include "engine/Operators.h"
 #include "engine/Sequence.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/LoopBuilders.h"
 #include "tests/engine/PathCompare.h"
 
 namespace {
@@ -387,4 +388,82 @@ TEST(MivInPlacePaths, ElementsGotAndPut) {
     };
     programs.insert(programs.end(), refused.begin(), refused.end());
     for (const Program& p : programs) ExpectSameOnBothPaths(p);
+}
+
+namespace {
+
+// `below` INT objects, `top` above them and then SWAP, POP `pairs` times.
+mivObject PairsOver(int32_t below, mivObject top, int32_t pairs) {
+    using namespace mivIntrinsic;
+    mivObject body = Proc();
+    for (int32_t i = 0; i < below; ++i) {
+        mivObject e = At(Int(i + 1), i);
+        body.GetSequence()->MoveIn(e);
+    }
+    body.GetSequence()->MoveIn(top);
+    for (int32_t i = 0; i < pairs; ++i) {
+        mivObject swap = Exec(SWAP);
+        mivObject pop = Exec(POP);
+        body.GetSequence()->MoveIn(swap);
+        body.GetSequence()->MoveIn(pop);
+    }
+    return body;
+}
+
+}  // namespace
+
+// Runs of SWAP POP pairs (a result left in place of the arguments under
+// it), which the threaded form drops at once: runs of every length to
+// beyond the longest done at once (63), fewer objects than pairs, objects
+// that own something among those dropped or on top, a MARK among them,
+// the operator stack current, a nesting bound inside the run.
+TEST(MivInPlacePaths, RunsOfSwapAndPop) {
+    using namespace mivIntrinsic;
+    std::vector<Program> programs;
+    for (const int32_t pairs : {1, 2, 3, 4, 5, 63, 64, 70})
+        programs.push_back({std::to_string(pairs) + " pairs",
+                            [pairs] { return PairsOver(pairs + 1, At(Int(99), 40), pairs); }});
+    const std::vector<Program> fixed = {
+        {"fewer objects than pairs", [] { return PairsOver(1, Int(9), 3); }},
+        {"no object under the top", [] { return PairsOver(0, Int(9), 2); }},
+        {"a text among them",
+         [] { return Join({Proc(Int(1), Str(u"a"), Int(2)), PairsOver(0, Int(9), 3)}); }},
+        {"a list on top", [] { return PairsOver(3, IntSeq({1, 2}), 3); }},
+        {"a MARK among them", [] { return Join({Proc(Int(1), Mark(2)), PairsOver(0, Int(9), 2)}); }},
+        {"on the operator stack",
+         [] {
+             return Join({Proc(Opri(mivOp::SUB), Opri(mivOp::ADD), Opri(mivOp::MULT),
+                               Int(mivInterpreter::kOperatorStackId), Exec(SET_STACK)),
+                          PairsOver(0, Opri(mivOp::DIV), 2),
+                          Proc(Int(mivInterpreter::kObjectStackId), Exec(SET_STACK))});
+         }},
+        {"a nesting bound met", [] { return PairsOver(4, Int(9), 3); }, Dicts::kOne, 3},
+        {"nested in procedures", [] { return PairsOver(4, Int(9), 3); }, Dicts::kOne, 0, 3},
+    };
+    programs.insert(programs.end(), fixed.begin(), fixed.end());
+    for (const Program& p : programs) ExpectSameOnBothPaths(p);
+}
+
+// The objects a run of SWAP POP pairs drops let go of what they hold (a
+// list shared with a name's entry), on both paths: its count after the
+// runs is that before them.
+TEST(MivInPlacePaths, RunsOfSwapAndPopLetGoOfWhatTheyDrop) {
+    using namespace mivIntrinsic;
+    for (const bool debugger : {false, true}) {
+        uint32_t before = 0;
+        uint32_t after = 0;
+        static_cast<void>(RunOnPath(
+            [&](HookedInterpreter& in, std::vector<mivResult>& codes) {
+                mivObject list = IntSeq({1, 2});
+                mivSequence* shared = list.GetSequence();
+                mivObject holder;
+                holder = list;  // another holder of the list, as a name's entry would be
+                mivObject body = Join({Proc(Int(1)), Proc(std::move(list)), Proc(Int(2)), PairsOver(0, Int(9), 3)});
+                before = shared->GetRefCount();
+                for (int round = 0; round < 3; ++round) codes.push_back(body.Execute(in));
+                after = shared->GetRefCount();
+            },
+            debugger));
+        EXPECT_EQ(before, after) << (debugger ? "with a debugger" : "without");
+    }
 }

@@ -296,3 +296,118 @@ TEST(MivLoopPassesAtOnce, ALoopsBodyRunOtherwiseToo) {
         EXPECT_EQ(out.probe, withIf ? "10,35 20,85 30,135 " : "10,20 20,40 30,60 ") << name;
     }
 }
+
+// Each step of a pass runs through the function chosen for it when the
+// pass is worked out: an operation's by the kinds of its operands (a
+// number, a name, a copy of a stack object, the first operand copied
+// again), where its result goes (pushed, to an operand's name, to another
+// name) and its operator; IF_THEN's by the kinds of its operands; the pass's
+// end by the loop command (DO_FOR's last POP by the step's sign, DO_LOOPS's
+// count). Every such choice against the general path.
+TEST(MivLoopPassesAtOnce, StepsChosenForWhatTheyRead) {
+    const std::vector<std::u16string> firsts = {u"7", u"`x", u"`copy_any 3", u"`copy_any 1"};
+    const std::vector<std::u16string> seconds = {u"5", u"`y", u"`copy_any 4", u"`copy_any 2", u"`copy_any 1"};
+    const std::vector<std::u16string> operators = {u"`+", u"`-", u"`*", u"`<", u"`/"};
+    const std::vector<std::u16string> targets = {u"", u"`x `:= ", u"`w `:= "};
+    const std::u16string names = u"`x `:= 3 , `y `:= -2 , `w `:= 0 ,";
+    for (const auto& first : firsts)
+        for (const auto& second : seconds)
+            for (const auto& op : operators)
+                for (const auto& target : targets) {
+                    const std::u16string operation = target + u"`( " + first + u" " + op + u" " + second + u" `)";
+                    // (A pushed result stays on the stack: the counter is
+                    // popped first.)
+                    const std::u16string loop =
+                        target.empty() ? u"`do_for defr { `y `:= `( `y `+ 3 `) , `pop , " + operation + u" } 1 1 6"
+                                       : u"`do_for defr { " + operation + u" , `y `:= `( `y `+ 3 `) , `pop } 1 1 6";
+                    RunCase({u"the operation " + operation, P(names, loop + u" , `x , `y , `w"), u""});
+                }
+    // Operands and targets that send an operation to its runner in some
+    // passes, each kind of operand and target.
+    RunCases({
+        {u"a name made a decimal midway",
+         P(names, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `= 5 `) } , { `y `:= 0.5 } ] , "
+                  u"`w `:= `( 1 `- `y `) , `x `:= `( `y `* `x `) , `x `:= `( `x `+ 1 `) } 6 , `x , `y , `w"),
+         u""},
+        {u"another name's target a text midway",
+         P(names, u"`do_loops defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `= 5 `) } , { `w `:= \"t\" } ] , "
+                  u"`w `:= `( `x `+ `y `) , `w `:= `( `x `- 1 `) } 6 , `x , `w"),
+         u""},
+        {u"a copied operand made a decimal midway",
+         P(names, u"`do_loops defr { 1 , `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `= 5 `) } , { `pop , 0.5 } ] , "
+                  u"`w `:= `( `copy_any 3 `+ `w `) , `w `:= `( `copy_any 3 `+ `copy_any 1 `) , `pop } 6 , `w"),
+         u""},
+        {u"a result pushed over the stack's block",
+         P(names, u"`do_loops defr { `( `x `+ `y `) , `( `copy_any 3 `+ 1 `) , `( 2 `- `copy_any 1 `) } 60"), u""},
+    });
+    // IF_THEN's operands of each kind, both ways round, with branches of
+    // one operation, of stack work, and the other branch.
+    const std::vector<std::u16string> operands = {u"4", u"`x", u"`copy_any 3"};
+    for (const auto& left : operands)
+        for (const auto& right : operands)
+            for (const std::u16string compare : {u"`<", u"`>=", u"`="}) {
+                const std::u16string condition = u"`( " + left + u" " + compare + u" " + right + u" `)";
+                RunCase({u"the condition " + condition,
+                         P(names, u"`do_for defr { `if_then [ { " + condition + u" } , { `y `:= `( `y `+ `x `) } , "
+                                  u"{ `w `:= `( `w `- 1 `) } ] , `x `:= `( `x `+ 1 `) , `if_then [ { " + condition +
+                                  u" } , { 9 , `pop } ] , `pop } 1 1 8 , `x , `y , `w"),
+                         u""});
+            }
+    // The passes' ends: DO_FOR's last POP up and down (to the 32-bit
+    // edges, past the end, one pass, none), DO_LOOPS's count, DO_REPEAT,
+    // DO_WITH's last POP, a last POP of DO_LOOPS, and each of them with a
+    // name redefined in a pass, an error in a pass and a debugger attached
+    // in a pass.
+    const std::u16string body = u"`x `:= `( `copy_any 3 `+ `x `) , `y `:= `( `y `+ 1 `) , ";
+    const std::u16string redefine = u"`if_then [ { `( `y `= 3 `) } , { `new_dict \"more\" 4 , `new_dict_item \"x\" 100 } ] , ";
+    const std::u16string fail = u"`if_then [ { `( `y `= 3 `) } , { `w `:= `( 1 `/ `zero `) } ] , ";
+    const std::u16string attach = u"`if_then [ { `( `y `= 3 `) } , { `attach } ] , ";
+    for (const std::u16string& extra : {std::u16string(), redefine, fail, attach}) {
+        RunCases({
+            {u"down", P(kXY, u"`do_for defr { " + body + extra + u"`pop } -1 6 1 , `x , `y"), u""},
+            {u"down by 3 past the end", P(kXY, u"`do_for defr { " + body + extra + u"`pop } -3 7 -4 , `x , `y"), u""},
+            {u"down to the 32-bit edge",
+             P(kXY, u"`do_for defr { " + body + extra + u"`pop } -2 -2147483641 -2147483648 , `x , `y"), u""},
+            {u"up to the 32-bit edge",
+             P(kXY, u"`do_for defr { " + body + extra + u"`pop } 3 2147483637 2147483647 , `x , `y"), u""},
+            {u"down, one pass", P(kXY, u"`do_for defr { " + body + extra + u"`pop } -1 4 4 , `x , `y"), u""},
+            {u"down, no pass", P(kXY, u"`do_for defr { " + body + extra + u"`pop } -1 4 5 , `x , `y"), u""},
+            {u"loops", P(names, u"`do_loops defr { 2 , " + body + extra + u"`pop , `w `:= `( `w `+ 1 `) } 6 , `x , `y , `w"),
+             u""},
+            {u"loops ended by a POP", P(kXY, u"`do_loops defr { 2 , " + body + extra + u"`pop } 6 , `x , `y"), u""},
+            {u"loops of no pass", P(kXY, u"`do_loops defr { 2 , " + body + extra + u"`pop } 0 , `x , `y"), u""},
+            {u"repeat",
+             P(kXY, u"`do_repeat defr { 2 , " + body + extra + u"`pop , `if_then [ { `( `y `> 5 `) } , { `break } ] } , "
+                    u"`x , `y"),
+             u""},
+            {u"with", P(kXY, u"`do_with defr { " + body + extra + u"`pop } [ 1 2 3 4 5 6 ] , `x , `y"), u""},
+            {u"with texts", P(kXY, u"`do_with defr { `y `:= `( `y `+ 1 `) , " + extra + u"`pop } [ \"a\" 2 \"c\" 4 \"e\" ] , `y"),
+             u""},
+        });
+    }
+    // A last POP of a list a name keeps (the pass's end after it), of a
+    // list nothing else keeps, and of a text.
+    RunCases({
+        {u"a kept list popped last, counting up",
+         P(u"`s `:= [ 1 2 ] , `x `:= 0 ,", u"`do_for defr { `x `:= `( `x `+ 1 `) , `s , `pop } 1 1 6 , `x"), u""},
+        {u"a kept list popped last, counting down",
+         P(u"`s `:= [ 1 2 ] , `x `:= 0 ,", u"`do_for defr { `x `:= `( `copy_any 3 `- `x `) , `pop , `s } -2 9 1 , `x"),
+         u""},
+        {u"appends popped last",
+         P(u"`s `:= [ ] ,", u"`do_for defr { `start_op , `swap , `s , `end_op `&add , `pop } 1 1 6 , `s"), u""},
+        {u"appends popped last, over a list",
+         P(u"`s `:= [ ] ,", u"`do_with defr { `start_op , `swap , `s , `end_op `&add , `pop } [ 1 2 3 4 ] , `s"), u""},
+        {u"a list of its own popped last",
+         P(kXY, u"`do_for defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 2 `) } , { `pop , [ 1 2 ] } ] , `pop } 1 1 6"),
+         u""},
+    });
+    // The changes between calls with the steps chosen anew.
+    RunCases({
+        {u"x redefined between calls, counting down",
+         u"x := 0; " + P(u"`y `:= 0 ,", u"`do_for defr { " + body + u"`pop } -1 6 1 , `x , `y"), u"x := 0.5;"},
+        {u"p redefined between calls, counting down",
+         P(kXY, u"`do_for defr { " + body + u"`pop } -1 6 1"), P(kXY, u"`do_for defr { " + body + u"`pop } 1 1 6")},
+        {u"the debugger attached between calls, loops",
+         P(kXY, u"`do_loops defr { `x `:= `( `x `+ 2 `) , `y `:= `( `y `- `x `) } 6 , `x , `y"), u"attach;"},
+    });
+}

@@ -156,3 +156,79 @@ TEST(MivOperatorLast, AssignedConditionsAndChangesAgree) {
          nullptr},
     });
 }
+
+namespace {
+
+// START_OP, the operands pushed deepest first, the operator pushed and
+// END_OP: the top operand is the first left operand of the fold.
+mivObject ManyFold(std::initializer_list<mivObject> operands, uint32_t op) {
+    mivObject body = Proc(Cmdi(START_OP));
+    for (const mivObject& operand : operands) {
+        mivObject copy;
+        copy = operand;
+        body.GetSequence()->MoveIn(copy);
+    }
+    Append(*body.GetSequence(), Proc(OpPushed(op), Cmdi(END_OP)));
+    return body;
+}
+
+// The numbers 1 .. n added by one fold.
+mivObject SumOfFirst(int32_t n) {
+    mivObject body = Proc(Cmdi(START_OP));
+    for (int32_t v = 1; v <= n; ++v) {
+        mivObject e = Int(v);
+        body.GetSequence()->MoveIn(e);
+    }
+    Append(*body.GetSequence(), Proc(OpPushed(mivOp::ADD), Cmdi(END_OP)));
+    return body;
+}
+
+}  // namespace
+
+// Folds of three or more operands (done where the objects lie for INT and
+// DEC operands and ADD, SUB, MULT, DIV) against the general fold: wrap-
+// around, decimals, divisors of 0, operands the in-place fold leaves to the
+// general one, nested operations, the bound of 64 operands, names
+// redefined between passes and a debugger attached midway.
+TEST(MivOperatorLast, ManyOperandFoldsAgree) {
+    RunCases({
+        {"three subtracted", [] { return ManyFold({Int(1), Int(2), Int(10)}, mivOp::SUB); }, "7 7 7"},
+        {"four added, wrapping around", [] {
+             return ManyFold({Int(2147483647), Int(1), Int(5), Int(3)}, mivOp::ADD);
+         },
+         "-2147483640 -2147483640 -2147483640"},
+        {"multiplied, wrapping around", [] { return ManyFold({Int(65536), Int(65536), Int(3)}, mivOp::MULT); }, nullptr},
+        {"INT divided into a DEC", [] { return ManyFold({Int(4), Int(2), Int(10)}, mivOp::DIV); }, nullptr},
+        {"a DEC among them", [] { return ManyFold({Dec(0.5), Int(2), Dec(1.25)}, mivOp::SUB); }, nullptr},
+        {"a divisor 0", [] { return ManyFold({Int(0), Int(2), Int(10)}, mivOp::DIV); }, nullptr},
+        {"a DEC divisor -0.0", [] { return ManyFold({Dec(-0.0), Int(2), Int(10)}, mivOp::DIV); }, nullptr},
+        {"a dividend 0", [] { return ManyFold({Int(3), Int(2), Int(0)}, mivOp::DIV); }, nullptr},
+        {"a text among them", [] { return ManyFold({Int(1), Str(u"t"), Int(2)}, mivOp::ADD); }, nullptr},
+        {"a text on top", [] { return ManyFold({Int(1), Int(2), Str(u"t")}, mivOp::ADD); }, nullptr},
+        {"a comparison chain", [] { return ManyFold({Int(3), Int(2), Int(1)}, mivOp::LESS); }, nullptr},
+        {"raised to powers", [] { return ManyFold({Int(2), Int(3), Int(2)}, mivOp::POWER); }, nullptr},
+        {"names", [] { return ManyFold({Cmd(u"a"), Cmd(u"x"), Int(100)}, mivOp::SUB); }, "92 92 92"},
+        {"copies from below", [] {
+             return Join({Proc(Int(10), Int(20)), ManyFold({Int(3), Cmdi(COPY_ANY), Int(5), Cmdi(COPY_ANY), Int(1)},
+                                                           mivOp::SUB),
+                          Proc(Cmdi(SWAP), Cmdi(POP), Cmdi(SWAP), Cmdi(POP))});
+         },
+         nullptr},
+        {"nested", [] {
+             return Join({Proc(Cmdi(START_OP), Int(1)), ManyFold({Int(2), Int(3), Int(4)}, mivOp::MULT),
+                          Proc(Int(100), OpPushed(mivOp::SUB), Cmdi(END_OP))});
+         },
+         nullptr},
+        {"64 operands", [] { return SumOfFirst(64); }, "2080 2080 2080"},
+        {"65 operands", [] { return SumOfFirst(65); }, "2145 2145 2145"},
+        {"x redefined between the passes", [] {
+             return Loops(3, Join({ManyFold({Int(1), Int(2), Cmd(u"x")}, mivOp::SUB), Proc(Str(u"y"), Cmdi(ASN_DICT_ITEM)),
+                                   Hook(kRedefine)}));
+         },
+         ""},
+        {"a debugger attached midway", [] {
+             return Loops(3, Join({ManyFold({Cmd(u"a"), Int(2), Cmd(u"x")}, mivOp::ADD), Hook(kAttach)}));
+         },
+         nullptr},
+    });
+}

@@ -3,7 +3,9 @@
 // returns early with GO_END, one that is one SWITCH, a second argument
 // passed on, two bodies calling each other, the name held in a
 // dictionary below the top one, two and three arguments copied at every
-// call, two IF_THEN bodies with last branches calling each other),
+// call, two IF_THEN bodies with last branches calling each other,
+// Ackermann's function, the towers of Hanoi with three arguments and an
+// operation of three operands, a dictionary of the call's own),
 // compiled from MIV text and run on the
 // execution loop without a debugger and with a silent one
 // (tests/engine/PathCompare.h): the same codes, stacks, dictionaries,
@@ -79,6 +81,27 @@ std::u16string Definitions(const std::string& shape, const std::u16string& hook)
                u"`copy_any 3 , `end_op `&sub , `fb , `pop `swap , `end_op `&add } ] }; "
                u"fb := { `if_then [ { `( `copy_any 3 `> 1 `) } , { `start_op , `swap , `( `copy_any 3 `- 1 `) , `fib , "
                u"`swap , `( `copy_any 3 `- 2 `) , `fib , `pop `swap , `end_op `&add } , { } ] };";
+    if (shape == "ack")
+        // ack (m, n), n on top: two conditions and a last branch whose
+        // inner call's result is the outer call's argument.
+        return u"fib := { `if_then [ { `( `copy_any 4 `= 0 `) } , { `( `copy_any 3 `+ 1 `) , `pop `swap , `pop `swap } , "
+               u"{ `( `copy_any 3 `= 0 `) } , { `( `copy_any 4 `- 1 `) , 1 , `fib , `pop `swap , `pop `swap } , { " +
+               hook +
+               u"`( `copy_any 4 `- 1 `) , `copy_any 3 , `( `copy_any 5 `- 1 `) , `fib , `fib , `pop `swap , "
+               u"`pop `swap } ] };";
+    if (shape == "hanoi")
+        // hanoi (n, from, to), to on top: three arguments, the spare peg
+        // an operation of three operands, three results folded.
+        return u"fib := { `if_then [ { `( `copy_any 5 `= 0 `) } , { `pop , `pop } , { " + hook +
+               u"`start_op , `( `copy_any 6 `- 1 `) , `copy_any 4 , `( 6 `- `copy_any 3 `- `copy_any 5 `) , `fib , "
+               u"`copy_any 3 , `( `copy_any 8 `- 1 `) , `( 6 `- `copy_any 8 `- `copy_any 6 `) , `copy_any 6 , `fib , "
+               u"`end_op `&add , `pop `swap , `pop `swap , `pop `swap } ] };";
+    if (shape == "local")
+        // n moved into a dictionary of the call's own, read by name.
+        return u"fib := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 2 `) } , { `n } , { " +
+               hook +
+               u"`start_op , `( `n `- 1 `) , `fib , `( `n `- 2 `) , `fib , `end_op `&add } ] , `set_stack 3 , `pop , "
+               u"`set_stack 1 };";
     // "dict": fib in "lib", run with "work" (names of its own) on top.
     return u"new_dict \"lib\" 10; fib := " + ifThen + u"; new_dict \"work\" 10; a := 1; b := 2;";
 }
@@ -143,6 +166,10 @@ void RunShape(const Case& c, int32_t maxDepth) {
                 mivObject n = Int(12);
                 if (objects.Push(n) != mivRC::SUCCESS) return;
             }
+            if (c.shape == "ack" && !c.shallow) {
+                mivObject m = Int(2);
+                if (objects.Push(m) != mivRC::SUCCESS) return;
+            }
             mivObject argument;
             argument = c.argument;
             if (objects.Push(argument) != mivRC::SUCCESS) return;
@@ -150,6 +177,11 @@ void RunShape(const Case& c, int32_t maxDepth) {
                 mivObject y = Int(6);
                 mivObject z = Int(3);
                 if (objects.Push(y) != mivRC::SUCCESS || objects.Push(z) != mivRC::SUCCESS) return;
+            }
+            if (c.shape == "hanoi" && !c.shallow) {
+                mivObject from = Int(1);
+                mivObject to = Int(3);
+                if (objects.Push(from) != mivRC::SUCCESS || objects.Push(to) != mivRC::SUCCESS) return;
             }
             codes.push_back(Cmd(u"fib").Execute(in));
         }
@@ -161,7 +193,8 @@ void RunShape(const Case& c, int32_t maxDepth) {
 // Every shape, plain and with its names redefined between calls or a
 // dictionary pushed above them: the fast run's results are fib's.
 TEST(MivRecursionShapes, ResultsAndNamesRedefinedBetweenCalls) {
-    for (const char* shape : {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse"}) {
+    for (const char* shape :
+         {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse", "ack", "hanoi", "local"}) {
         for (const Change change : {Change::kNone, Change::kRedefined, Change::kBranchRedefined,
                                     Change::kDictionaryPushed}) {
             const std::string name = std::string(shape) + (change == Change::kNone         ? ""
@@ -193,7 +226,8 @@ TEST(MivRecursionShapes, ResultsAndNamesRedefinedBetweenCalls) {
 // call), a recursive branch that fails, an argument the condition cannot
 // compare, and nesting bounds met inside the recursion.
 TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
-    for (const char* shape : {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse"}) {
+    for (const char* shape :
+         {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse", "ack", "hanoi", "local"}) {
         const std::string s = shape;
         RunShape({s, u"`attach , ", Int(9), Change::kNone, s + ", the debugger attached inside"}, 0);
         RunShape({s, u"`fail , ", Int(9), Change::kNone, s + ", a failing branch"}, 0);
@@ -206,15 +240,18 @@ TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
     // bottom (an error in the condition or the branch, or a recursion
     // without end, which the nesting bound ends: the bound is set, as the
     // general path nests in C++ and may meet the native bound first).
-    for (const char* shape : {"binom", "tak"}) {
+    for (const char* shape : {"binom", "tak", "ack", "hanoi"}) {
         const std::string s = shape;
         for (const int32_t bound : {6, 12, 40})
             RunShape({s, u"", Int(9), Change::kNone, s + ", too few arguments", true}, bound);
     }
-    // The values themselves: C (12, 9) = 220, tak (9, 6, 3) = 6 and
-    // fib 9 = 34 through fa and fb, four calls each.
+    // The values themselves: C (12, 9) = 220, tak (9, 6, 3) = 6, fib 9 = 34
+    // through fa and fb and through a dictionary of each call's own,
+    // ack (2, 9) = 21 and the target pegs of Hanoi's moves for 9 discs
+    // (1031), four calls each.
     for (const auto& [shape, expected] : std::vector<std::pair<std::string, std::string>>{
-             {"binom", "220 220 220 220"}, {"tak", "6 6 6 6"}, {"ifelse", "34 34 34 34"}}) {
+             {"binom", "220 220 220 220"}, {"tak", "6 6 6 6"}, {"ifelse", "34 34 34 34"},
+             {"ack", "21 21 21 21"}, {"hanoi", "1031 1031 1031 1031"}, {"local", "34 34 34 34"}}) {
         const PathOutcome plain = RunOnPath(
             [shape = shape](HookedInterpreter& in, Codes& codes) {
                 mivCompileContext context;
@@ -225,6 +262,10 @@ TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
                         mivObject n = Int(12);
                         static_cast<void>(in.GetObjectStack().Push(n));
                     }
+                    if (shape == "ack") {
+                        mivObject m = Int(2);
+                        static_cast<void>(in.GetObjectStack().Push(m));
+                    }
                     mivObject argument = Int(9);
                     static_cast<void>(in.GetObjectStack().Push(argument));
                     if (shape == "tak") {
@@ -232,6 +273,12 @@ TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
                         mivObject z = Int(3);
                         static_cast<void>(in.GetObjectStack().Push(y));
                         static_cast<void>(in.GetObjectStack().Push(z));
+                    }
+                    if (shape == "hanoi") {
+                        mivObject from = Int(1);
+                        mivObject to = Int(3);
+                        static_cast<void>(in.GetObjectStack().Push(from));
+                        static_cast<void>(in.GetObjectStack().Push(to));
                     }
                     codes.push_back(Cmd(u"fib").Execute(in));
                 }
@@ -252,7 +299,8 @@ static mivSequence* SequenceIn(const mivObject& object) {
 // the calls end, on both paths and for every shape: the counts after four
 // calls are those before them.
 TEST(MivRecursionShapes, FramesLetGoOfWhatTheyHold) {
-    for (const char* shape : {"if", "goend", "switch", "args", "mutual", "binom", "tak", "ifelse"}) {
+    for (const char* shape :
+         {"if", "goend", "switch", "args", "mutual", "binom", "tak", "ifelse", "ack", "hanoi", "local"}) {
         for (const bool debugger : {false, true}) {
             const std::string name = std::string(shape) + (debugger ? ", with a debugger" : "");
             std::vector<uint32_t> before;
@@ -284,6 +332,10 @@ TEST(MivRecursionShapes, FramesLetGoOfWhatTheyHold) {
                             mivObject n = Int(12);
                             static_cast<void>(in.GetObjectStack().Push(n));
                         }
+                        if (std::string(shape) == "ack") {
+                            mivObject m = Int(2);
+                            static_cast<void>(in.GetObjectStack().Push(m));
+                        }
                         mivObject argument = Int(9);
                         static_cast<void>(in.GetObjectStack().Push(argument));
                         if (std::string(shape) == "tak") {
@@ -291,6 +343,12 @@ TEST(MivRecursionShapes, FramesLetGoOfWhatTheyHold) {
                             mivObject z = Int(3);
                             static_cast<void>(in.GetObjectStack().Push(y));
                             static_cast<void>(in.GetObjectStack().Push(z));
+                        }
+                        if (std::string(shape) == "hanoi") {
+                            mivObject from = Int(1);
+                            mivObject to = Int(3);
+                            static_cast<void>(in.GetObjectStack().Push(from));
+                            static_cast<void>(in.GetObjectStack().Push(to));
                         }
                         codes.push_back(Cmd(u"fib").Execute(in));
                     }

@@ -10,6 +10,8 @@
 #include "engine/ParseList.h"
 #include "engine/Tokenizer.h"
 #include "foundation/ByteBuffer.h"
+#include "foundation/Utilities.h"
+#include "platform/String.h"
 
 namespace {
 
@@ -431,6 +433,86 @@ TEST_F(TokenizerTest, LiteralHelpers) {
     EXPECT_FALSE(mivIsDecimalLiteral(u"e5"));
     EXPECT_EQ(mivTypedTokenPrefix(u"lbo:"), 34u);
     EXPECT_EQ(mivTypedTokenPrefix(u"ab"), 0u);
+}
+
+// The tokenizers read a run of digits and a name's length and hash in one
+// pass; both answer as the general reading (mivTokenLength, then
+// mivParseIntegerLiteral or mivNameHash) for every token, before every kind
+// of delimiter.
+TEST_F(TokenizerTest, OnePassReadingsAnswerAsTheGeneralOnes) {
+    const std::u16string tokens[] = {u"0", u"7", u"007", u"42", u"4294967295", u"4294967296", u"99999999999999",
+                                     u"12a", u"1.5", u"1e3", u"0x1F", u"0X", u"-3", u"+7", u"-", u".5", u"5.",
+                                     u"v12", u"counter_value_7", u"a", u"\u00e9t\u00e9", u"x1y2", u"&add",
+                                     u"1\u0661", u"\u0661", u"9:", u"3`", u"name:="};
+    const char16_t delimiters[] = {0, u'\t', u')', u']', u'}', u',', u';'};
+    for (const std::u16string& token : tokens) {
+        for (char16_t delimiter : delimiters) {
+            std::u16string text = token;
+            text.push_back(delimiter);
+            text += u"99";
+            SCOPED_TRACE(testing::Message() << "token " << std::string(token.begin(), token.end())
+                                            << " delimiter " << static_cast<int>(delimiter));
+            const uint32_t length = mivTokenLength(text.c_str());
+            const std::u16string_view whole(text.c_str(), length);
+            uint32_t hash = 0;
+            EXPECT_EQ(mivTokenLengthAndHash(text.c_str(), hash), length);
+            EXPECT_EQ(hash, mivNameHash(whole));
+            uint32_t general = 0;
+            const bool digitsOnly = length != 0 && whole.find_first_not_of(u"0123456789") == std::u16string_view::npos;
+            const bool integer = mivParseIntegerLiteral(whole, true, general);
+            uint32_t value = 0xDEADBEEF;
+            const uint32_t digits = mivDigitToken(text.c_str(), value);
+            if (digitsOnly) {
+                ASSERT_TRUE(integer);
+                EXPECT_EQ(digits, length);
+                EXPECT_EQ(value, general);
+            } else {
+                EXPECT_EQ(digits, 0u);
+                EXPECT_EQ(value, 0xDEADBEEFu);
+            }
+        }
+    }
+    // Through both tokenizers: the digit runs are the integers the general
+    // reading gives, the other tokens what they were.
+    Tokenized t = Tokenize(u"007\t4294967296\t99999999999999\t12;\tx\t:=\t4294967295;");
+    ASSERT_EQ(t.result, 0u);
+    ASSERT_GE(t.nodes.size(), 4u);
+    uint32_t expected = 0;
+    ASSERT_TRUE(mivParseIntegerLiteral(u"99999999999999", true, expected));
+    EXPECT_EQ(t.nodes[0]->GetType(), mivTok::INTEGER);
+    EXPECT_EQ(t.nodes[0]->GetValue(), 7);
+    EXPECT_EQ(t.nodes[1]->GetValue(), 0);
+    EXPECT_EQ(static_cast<uint32_t>(t.nodes[2]->GetValue()), expected);
+    EXPECT_EQ(t.nodes[2]->Length(), 14u);
+}
+
+// A double-quoted string without a backslash is read in one pass; every
+// string answers as the general scan and conversion say (the string's
+// text and extent, or BAD_STRING), before every delimiter and after it.
+TEST_F(TokenizerTest, StringsAnswerAsTheGeneralScan) {
+    const std::u16string strings[] = {u"\"\"", u"\"a\"", u"\"text 12\"", u"\"a b;c)d\"", u"\"it's\"",
+                                      u"\"a\\\"b\"", u"\"tab\\t\"", u"\"end\\\\\"", u"\"open",
+                                      u"\"a\"x", u"\"a\"\"b\"", u"'single'", u"'a\u00AF'", u"\"\u00E9t\u00E9\"",
+                                      u"\"bad\\q\"", u"\"long string of more than sixteen units\""};
+    const std::u16string afters[] = {u";", u"\t;", u")", u",x;", u"]", u"}", u""};
+    for (const std::u16string& string : strings) {
+        for (const std::u16string& after : afters) {
+            const std::u16string text = string + after;
+            SCOPED_TRACE(testing::Message() << "text " << std::string(text.begin(), text.end()));
+            const int quoted = qelUtilities::ScanQuoted(text.c_str(), kMivTokenDelimiters);
+            plat::String value;
+            const bool good = quoted >= 2 && mivConvertQuotedToken(text.c_str(), static_cast<uint32_t>(quoted), value);
+            Tokenized t = Tokenize(text.c_str());
+            if (!good) {
+                EXPECT_EQ(t.result, mivRC::BAD_STRING);
+                continue;
+            }
+            ASSERT_FALSE(t.nodes.empty());
+            EXPECT_EQ(t.nodes[0]->GetType(), mivTok::STRING);
+            EXPECT_EQ(t.nodes[0]->TextView(), value.View());
+            EXPECT_EQ(t.nodes[0]->Length(), static_cast<uint32_t>(quoted));
+        }
+    }
 }
 
 }  // namespace

@@ -352,3 +352,88 @@ TEST(TranslatorDirectMatch, BracketsQuotedAsTheTemplateQuotesThem) {
 }
 
 }  // namespace
+
+// The patterns of data paths (pass 9 at every ".", the generation of a
+// path), answered directly, against the pattern machine: success, stop node
+// and the count of matches that left the tree; halfway through the passes
+// and on MIV text of path pieces cut anywhere.
+struct PathComparison {
+    int64_t compared = 0;
+    int64_t succeeded = 0;
+    int64_t leftTree = 0;
+    void At(mivTranslator& translator, qelNodeList& tree, const std::string& what) {
+        static constexpr mivXT kPath[] = {mivXT::Dot1Pattern,  mivXT::Dot2Pattern,      mivXT::Dot3Pattern,
+                                          mivXT::Dot4Pattern,  mivXT::Dot5Pattern,      mivXT::Dot6Pattern,
+                                          mivXT::GenPathSteps, mivXT::GenPathAfterStep, mivXT::IsName,
+                                          mivXT::CheckPath,    mivXT::IsBlock};
+        for (mivXT id : kPath) {
+            const std::u16string copy(mivTranslatorText(id));
+            for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+                bool plainOk = false, directOk = false;
+                const uint64_t before = translator.leftTree;
+                qelNode* plainStop = translator.MatchPattern(n, copy.c_str(), plainOk);
+                const uint64_t plainLeft = translator.leftTree - before;
+                qelNode* directStop = translator.MatchPathPattern(n, id, directOk);
+                const uint64_t directLeft = translator.leftTree - before - plainLeft;
+                EXPECT_EQ(directOk, plainOk) << what << " pattern " << static_cast<int32_t>(id);
+                EXPECT_EQ(directStop, plainStop) << what << " pattern " << static_cast<int32_t>(id);
+                EXPECT_EQ(directLeft, plainLeft) << what << " pattern " << static_cast<int32_t>(id);
+                ++compared;
+                succeeded += directOk ? 1 : 0;
+                leftTree += static_cast<int64_t>(plainLeft);
+            }
+        }
+    }
+};
+
+TEST(TranslatorDirectMatch, PathPatternsHalfwayThroughThePasses) {
+    static const char16_t* const kScripts[] = {
+        u"p := data: { q := data: { r := 2 ; } ; } ; p.q.r := 3 ; w := p.q.r ; p.q.r++ ; p.q--;",
+        u"p.n++ ; p.t += \"y\" ; w := [ p.n , \"s\" , 2.5 , p.t ] ; x := p.f(1 2) ; p.q.f() ;",
+        u"y := f(x).a ; z := s%1.b ; v := f(x)$2.c ; p.a.b.c.d := p.e ; p. ; .p ; p.. ; p.1 ;",
+        u"if p.q then { } endif ; do i from p.a to p.b { p.c += i ; } ; p.q := { a ; } ; p.q{ } ;",
+        u"p.f$(1) ; p.q.r$( ) ; p$q ; p.q$ ; x.y.z++ ; x.y.z-- ; x.y.z ++ ; (p.q) ; [ p.q ] ; p.q",
+        u"a := p.~ b ; a := p.|s| ; a := p.s%1 ; a := p.q.~b ; a := p.(~ b) ; a := ~p.q ; a := |p.q| ;",
+        u"a := p.@s ; a := p.q$1 ; a := f(x).~b ; p.q++.r ; p.(q)++ ; a := (p).q ; a := s%1.~b ;",
+    };
+    int64_t succeeded = 0, compared = 0;
+    for (const char16_t* script : kScripts) {
+        HalfwayProbe<PathComparison> probe;
+        probe.execute = 0;
+        probe.options |= mivTranslator::kCallCheckHook;
+        mivParseList tree;
+        const std::u16string text = std::u16string(u"[*::10XMIV-SOURCE-V1::*]\n") + script + u"\n";
+        (void)probe.TranslateText(text.c_str(), tree);
+        succeeded += probe.comparison.succeeded;
+        compared += probe.comparison.compared;
+    }
+    EXPECT_GT(compared, 400);
+    EXPECT_GT(succeeded, 40);
+}
+
+TEST(TranslatorDirectMatch, PathPatternsCutAnywhere) {
+    static const char16_t* const kTexts[] = {
+        u"p\t.\tq\t.\tr\t$\t(\t1\t)\t;",
+        u".\tp\t.\tq\t.\t++\u00A4\t;\t--\u00A4",
+        u"a\t.\tb\t.\t{\tc\t}\t.\t1\t.\t(\t)\t$",
+        u"x\t.\t.\ty\t$\tz\t(\t[\t]\t)",
+        u"f\t$\t(\t1\t)\t.\ta\t;\ts\t%\t[\t1\t]\t.\tb",
+        u"g\t$\t(\t)\t%\t2\t.\tc\t;\tp\t.\tq\t%\t(\tx\t)\t.\tr",
+        u")\t.\t%\t.\t$\t)\t.\t[\t$\t]\t)\t.",
+        u"a\t(\tb\t.\tc\t.\t{\t}\t)\tx\t(\td\te\t++\u00A4\t))\t.\u00A4\tf",
+        u"))\t(\tp\t((\t|\u00A4\t((\t~\u00A4\t((\tq\t)\t)\tr\t--\u00A4\t))\tz",
+        u"x\t(\t((\t~\u00A4\t)\tx\t(\t((\t|\u00A4\t)\tx\t(\t((\ty\t)\t)\t(\t{",
+    };
+    PathComparison comparison;
+    for (const char16_t* text : kTexts) {
+        const std::u16string whole(text);
+        for (size_t cut = 1; cut <= whole.size(); ++cut) {
+            if (cut < whole.size() && whole[cut] != u'\t') continue;
+            Tree tree(whole.substr(0, cut));
+            comparison.At(tree.translator, tree.list, plat::String(whole.substr(0, cut)).ToUtf8());
+        }
+    }
+    EXPECT_GT(comparison.compared, 300);
+    EXPECT_GT(comparison.succeeded, 50);
+    EXPECT_GT(comparison.leftTree, 10);
+}

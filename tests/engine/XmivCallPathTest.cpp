@@ -67,6 +67,8 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
         {u"@:~DoNext", mivRoutine::kDoNext},
         {u"@:~Enter", mivRoutine::kEnterData},
         {u"@:~IsData", mivRoutine::kIsData},
+        {u"@:DoData", mivRoutine::kDoData},
+        {u"@:DoDataN", mivRoutine::kDoDataN},
     };
     for (const auto& r : routines) {
         mivSequence* body = BodyNamed(in, r.name);
@@ -75,7 +77,7 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
             << plat::String(r.name).ToUtf8() << ": " << plat::String(mivRoutineShape(*body)).ToUtf8();
     }
     // Other routines of the library are none of them.
-    for (std::u16string_view other : {u"@:Add", u"@:~Path", u"@:DoData", u"@:_If", u"@:DoDataN", u"@:DataDef",
+    for (std::u16string_view other : {u"@:Add", u"@:~Path", u"@:_If", u"@:DataDef",
                                        u"@:~NeedContainer"}) {
         mivSequence* body = BodyNamed(in, other);
         ASSERT_NE(body, nullptr);

@@ -351,3 +351,110 @@ TEST(MivXmivCallShapes, ReturnAtOnceDebuggerAttachedMidway) {
         },
         true);
 }
+
+// Functions whose body is a few operations over numbers, parameters and
+// locals, the last giving the result, called with no dictionary where the
+// whole body can be worked out at once (and through their frames where it
+// cannot): locals and parameters assigned, a name as the result, locals
+// whose names are globals (made between calls and inside the loop of
+// calls), parameters renamed and bodies changed in place between calls,
+// operations that fail, operands that are globals or no numbers, more
+// locals than are kept aside, nesting bounds and a debugger attached
+// midway.
+TEST(MivXmivCallShapes, BodiesOfOperationsOverLocals) {
+    const std::vector<Case> cases = {
+        {"three parameters and a local",
+         {"X:f := fnt: (a b c) { t := (a + b) ; (t - c) ; } ; s := 0 ; do i from 1 to 6 { s := f(s 2 1) ; } ; s ;"},
+         "6"},
+        {"two locals, one assigned twice, the operator after both operands",
+         {"X:g := fnt: (a b) { u := (a * 2) ; v := (u + b) ; u := (v - u) ; (u * a) ; } ; s := 0 ;"
+          " do i from 1 to 4 { s := (s + g(i 3)) ; } ; s ;",
+          "h := @:FntDef [ \"a\" \"b\" ] { `( `a `b `- `) \"t\" `asn_dict_item `( `t `b `* `) } ;",
+          "X:do i from 1 to 3 { x := h(10 i) ; } ; x ;"},
+         nullptr},
+        {"a parameter assigned, parameters of the same name",
+         {"X:f := fnt: (a b) { a := (a + 1) ; (a * b) ; } ; g := fnt: (a a) { a := (a - 1) ; (a * 3) ; } ;"
+          " s := 0 ; do i from 1 to 4 { s := (s + f(i 2) + g(i 10)) ; } ; s ;"},
+         "136"},
+        {"a name as the result: a local and a parameter",
+         {"X:k := fnt: (a b) { t := (a - b) ; t ; } ; m := fnt: (x) { k((x + 3) (x - (x - 2))) ; } ;"
+          " p := fnt: (a) { a := (a * 2) ; a ; } ; s := 0 ; do i from 1 to 5 { s := m(s) ; s := (s + p(i)) ; } ; s ;"},
+         nullptr},
+        {"a local whose name is a global: the global assigned",
+         {"X:t := 5 ; f := fnt: (a b) { t := (a + b) ; (t * 2) ; } ; do i from 1 to 3 { x := f(i 1) ; } ; x ; t ;"},
+         "8 4"},
+        {"a global of the local's name made between loops of calls",
+         {"X:f := fnt: (a b) { t := (a + b) ; (t * 2) ; } ; do i from 1 to 3 { x := f(i 1) ; } ;",
+          "X:t := 0 ; do i from 1 to 3 { x := f((i + 5) 1) ; } ; x ; t ;"},
+         "18 9"},
+        {"a global of the local's name made inside the loop of calls",
+         {"X:f := fnt: (a b) { t := (a + b) ; (t * 2) ; } ; s := 0 ;"
+          " do i from 1 to 6 { s := (s + f(i 1)) ; if (i = 4) then { t := 0 ; } endif ; } ; s ; t ;"},
+         "54 7"},
+        {"parameters renamed in place between calls",
+         {"X:f := fnt: (a b) { t := (a - b) ; (t * 2) ; } ; do i from 1 to 3 { x := f(i 10) ; } ;",
+          "f ; 1 ; get ; \"b\" ; 1 ; put ; \"a\" ; 2 ; put ; pop ; pop ;",
+          "X:do i from 1 to 3 { y := f(i 10) ; } ; x ; y ;"},
+         "-14 14"},
+        {"a parameter renamed as the local, then made no text",
+         {"X:f := fnt: (a b) { t := (a - b) ; (t * 2) ; } ; do i from 1 to 3 { x := f(i 10) ; } ;",
+          "f ; 1 ; get ; \"t\" ; 2 ; put ; pop ; pop ;", "X:do i from 1 to 3 { z := f(i 10) ; } ; x ;",
+          "f ; 1 ; get ; 5 ; 2 ; put ; pop ; pop ;", "X:w := f(1 2) ;"},
+         nullptr},
+        {"the body changed in place between calls",
+         {"X:f := fnt: (a b c) { t := (a + b) ; (t - c) ; } ; do i from 1 to 3 { x := f(i 2 1) ; } ;",
+          "f ; 2 ; get ; 7 ; 4 ; put ; pop ; pop ;", "X:do i from 1 to 3 { y := f(i 2 1) ; } ; x ; y ;"},
+         nullptr},
+        {"operations that fail or cannot be done at once",
+         {"X:f := fnt: (a b) { t := (a - b) ; (12 / t) ; } ; do i from 1 to 5 { x := f(i 3) ; } ;",
+          "X:g := fnt: (a b) { t := (a + b) ; (t * 2) ; } ; y := g(\"a\" \"b\") ; z := g(1 [ 2 ]) ; v := g(1.5 2) ;",
+          "X:h := fnt: (a b) { t := (a + b) ; (t + \"x\") ; } ; w := h(1 2) ;"},
+         nullptr},
+        {"operands that are globals, and unused arguments that own things",
+         {"X:g := 4 ; f := fnt: (a b) { t := (a + g) ; (t * b) ; } ; l := [ 1 ] ;"
+          " k := fnt: (a b c) { t := (a * 3) ; (t + 1) ; } ;"
+          " do i from 1 to 3 { x := f(i 2) ; g := (g + 1) ; y := k(i \"s\" l) ; } ; x ; y ; l ;"},
+         nullptr},
+        {"more locals than are kept aside, and more parameters",
+         {"X:f := fnt: (a) { b := (a + 1) ; c := (b + 1) ; d := (c + 1) ; e := (d + 1) ; g := (e + 1) ; h := (g + 1) ;"
+          " j := (h + 1) ; k := (j + 1) ; m := (k + 1) ; (m + 1) ; } ;"
+          " p := fnt: (a b c d e g h j k) { t := (a + k) ; (t * 2) ; } ;"
+          " do i from 1 to 3 { x := f(i) ; y := p(i 0 0 0 0 0 0 0 1) ; } ; x ; y ;"},
+         "13 8"},
+        {"steps after the result, and a body that ends with an assignment",
+         {"X:f := fnt: (a) { (a + 1) ; (a * 2) ; } ; g := fnt: (a) { t := (a + 1) ; u := (t * 2) ; } ;"
+          " do i from 1 to 3 { x := f(i) ; y := g(i) ; } ; x ;"},
+         nullptr},
+        {"the function let go by its own call",
+         {"X:x := 0 ; do i from 1 to 3 { x := (x + fnt: (a b) { t := (a * b) ; (t + 1) ; }(i 2)) ; } ; x ;"}, nullptr},
+    };
+    ExpectSame(cases);
+    for (const bool debugger : {false, true}) {
+        for (const Case& c : cases) {
+            const size_t before = mivLiveContainers();
+            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
+            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
+        }
+    }
+    const std::vector<Case> bounded = {
+        {"nested in its own arguments",
+         {"X:f := fnt: (a b) { t := (a + b) ; (t - 1) ; } ;"
+          " x := f(f(f(f(f(f(f(f(f(f(f(f(1 1) 2) 2) 2) 2) 2) 2) 2) 2) 2) 2) 2) ;"},
+         nullptr},
+        {"called in a recursion",
+         {"X:f := fnt: (a b) { t := (a + b) ; (t - 1) ; } ;"
+          " r := fnt: (n) { if (n = 0) then { 0 ; exitdo ; } endif ; f(r((n - 1)) 2) ; } ; x := r(3) ; x := r(30) ;"},
+         nullptr},
+    };
+    for (int32_t depth : {12, 13, 14, 15, 16, 17, 18, 19, 20, 30, 45, 70}) ExpectSameCases(bounded, depth);
+    ExpectSame({{"a debugger attached between calls",
+                 {"X:f := fnt: (a b c) { t := (a + b) ; (t - c) ; } ;"
+                  " main := fnt: () { s := 0 ; do i from 1 to 6 { s := f(s 2 1) ; if (i = 3) then { custom 9105 ; } endif ; } ; s ; } ;"},
+                 nullptr},
+                {"a debugger attached inside a call of a function that calls one",
+                 {"X:k := fnt: (a b) { t := (a - b) ; t ; } ;"
+                  " m := fnt: (x) { if (x = 2) then { custom 9105 ; } endif ; k((x + 3) 2) ; } ;"
+                  " main := fnt: () { s := 0 ; do i from 1 to 4 { s := (s + m(i)) ; s := (s + k(i 1)) ; } ; s ; } ;"},
+                 nullptr}},
+               true);
+}

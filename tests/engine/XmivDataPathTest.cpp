@@ -10,9 +10,12 @@
 // the routines' threaded forms are made and the work is done at once.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/CycleCollector.h"
 #include "tests/engine/LibraryScenarios.h"
 #include "tests/engine/PathCompare.h"
 
@@ -151,4 +154,115 @@ TEST(MivXmivData, DebuggerAttachedMidway) {
         "X:p := data: { x := 0 ; f := fnt: (a) { if (a = 3) then { custom 9105 ; } endif ; (a + x) ; } ; } ;"
         " main := fnt: () { do i from 1 to 5 { p.x := p.f(i) ; } ; p.x ; } ;";
     for (const char* text : {kMain, kInside}) ExpectSameScenarioOnBothPaths(text, DefinedThenCalled({text}));
+}
+
+// A field read or stored through "@:DoData" with no dictionary pushed (the
+// data value's own entry of the name): fields of every kind of value,
+// stores of every kind of value (the data value itself included), names
+// the data value lacks (found below, or added), fields named like the
+// routine's helpers, the routine and its helpers redefined between passes,
+// the nesting bound and a debugger attached inside a function that stores
+// a field.
+TEST(MivXmivData, FieldsReadAndStoredAtOnce) {
+    const std::vector<Case> cases = {
+        {"fields of two data values",
+         {"X:a := data: { x := 1 ; } ; b := data: { y := 0 ; } ; do i from 1 to 6 { b.y := (b.y + a.x) ; } ; b.y ;"},
+         "6"},
+        {"fields of every kind read",
+         {"X:p := data: { d := 1.5 ; t := \"s\" ; l := [ 1 2 ] ; q := data: { y := 1 ; } ; f := fnt: () { 4 ; } ; } ;"
+          " do i from 1 to 3 { a := p.d ; b := p.t ; c := p.l ; e := p.q ; g := p.f ; } ; a ; b ; c ;"},
+         nullptr},
+        {"values of every kind stored",
+         {"X:p := data: { x := 0 ; } ; l := [ 1 ] ;"
+          " do i from 1 to 3 { p.x := 2.5 ; p.x := \"t\" ; p.x := l ; p.x := fnt: (a) { a ; } ; p.x := i ; } ; p.x ;",
+          "X:do i from 1 to 2 { p.x := p ; } ; p.x := 0 ; p.x ;"},
+         nullptr},
+        {"names the data value lacks: a global read and stored, a new field",
+         {"X:p := data: { x := 0 ; } ; y := 100 ; do i from 1 to 3 { v := p.y ; p.y := (v + 1) ; p.w := i ; } ; y ; v ;"
+          " p.w ;"},
+         nullptr},
+        {"a field named like the helper that takes the dictionary off",
+         {"X:p := data: { x := 1 ; } ; do i from 1 to 3 { z := p.x ; p.x := (z + 1) ; } ;",
+          "p get 1 swap pop \"@:~Leave\" { 7 } new_dict_item pop ;",
+          "X:do i from 1 to 2 { z := p.x ; } ; z ;"},
+         nullptr},
+        {"a field named like the helper that pushes",
+         {"X:p := data: { x := 1 ; } ; do i from 1 to 3 { z := p.x ; } ;",
+          "p get 1 swap pop \"@:~Enter\" { `pop } new_dict_item pop ;", "X:do i from 1 to 2 { z := p.x ; } ; z ;"},
+         nullptr},
+        {"the routine redefined between passes",
+         {"X:p := data: { x := 1 ; } ; do i from 1 to 3 { z := p.x ; p.x := (z + 1) ; } ;",
+          "@:DoData := { `pop , `pop , 9 } ;", "X:do i from 1 to 2 { z := p.x ; } ; z ;"},
+         "9"},
+        {"the helper that takes the dictionary off redefined",
+         {"X:p := data: { x := 1 ; } ; do i from 1 to 3 { z := p.x ; p.x := (z + 1) ; } ;",
+          "@:~Leave := { 7 } ;", "X:do i from 1 to 2 { z := p.x ; } ; z ;"},
+         nullptr},
+        {"the check redefined to fail, and to pass anything",
+         {"X:p := data: { x := 1 ; } ; do i from 1 to 3 { p.x := (p.x + 1) ; } ;", "@:~IsData := { 0 } ;",
+          "X:do i from 1 to 2 { z := p.x ; } ;", "@:~IsData := { -1 } ;",
+          "X:n := [ 5 ] ; do i from 1 to 2 { z := n.x ; p.x := 3 ; } ; p.x ;"},
+         nullptr},
+        {"a data value let go by its own path",
+         {"X:s := 0 ; do i from 1 to 4 { d := data: { v := i ; } ; s := (s + d.v) ; d.v := 0 ; d := 0 ; } ; s ;"},
+         "10"},
+        {"paths two and three levels down read and stored",
+         {"X:p := data: { q := data: { y := 1 ; r := data: { z := 2 ; } ; } ; } ; s := 0 ;"
+          " do i from 1 to 5 { s := (s + p.q.r.z + p.q.y) ; p.q.r.z := (p.q.r.z + 1) ; p.q.y := i ; } ; s ; p.q.r.z ;"
+          " p.q.y ;"},
+         "31 7 5"},
+        {"the same field name at every level of a path",
+         {"X:p := data: { y := 7 ; q := data: { y := 1 ; q := data: { y := 2 ; } ; } ; } ; s := 0 ;"
+          " do i from 1 to 4 { s := (s + p.q.y + p.q.q.y + p.y) ; p.q.q.y := i ; } ; s ; p.y ; p.q.y ; p.q.q.y ;"},
+         "40 7 1 4"},
+        {"paths whose steps are no data values, or lack the field",
+         {"X:p := data: { q := data: { y := 1 ; } ; n := 3 ; l := [ 1 ] ; } ; y := 50 ; w := 9 ;"
+          " do i from 1 to 3 { a := p.q.y ; b := p.q.w ; p.q.w := i ; } ; a ; b ; w ;",
+          "X:do i from 1 to 2 { c := p.n.y ; } ;", "X:do i from 1 to 2 { d := p.l.y ; } ;",
+          "X:do i from 1 to 2 { e := p.nothere.y ; } ;"},
+         nullptr},
+        {"fields of every kind at the end of a path",
+         {"X:p := data: { q := data: { d := 1.5 ; t := \"s\" ; r := data: { z := 2 ; } ; f := fnt: () { 4 ; } ; } ; } ;"
+          " do i from 1 to 3 { a := p.q.d ; b := p.q.t ; c := p.q.r ; e := p.q.f ; p.q.t := i ; p.q.r.z := p ; } ; a ; b ;"
+          " p.q.t ;"},
+         nullptr},
+        {"a step of the path replaced midway, a data value let go by its own path",
+         {"X:p := data: { q := data: { y := 1 ; } ; } ; s := 0 ;"
+          " do i from 1 to 6 { s := (s + p.q.y) ; if (i = 3) then { p.q := data: { y := 10 ; } ; } endif ; } ; s ;",
+          "X:s := 0 ; do i from 1 to 4 { d := data: { e := data: { v := i ; } ; } ; s := (s + d.e.v) ; d.e.v := 0 ;"
+          " d := 0 ; } ; s ;"},
+         "33 10"},
+        {"a path through a parameter, inside a function",
+         {"X:p := data: { q := data: { n := 0 ; } ; } ; g := fnt: (d k) { d.q.n := (d.q.n + k) ; d.q.n ; } ;"
+          " do i from 1 to 5 { r := g(p i) ; } ; r ; p.q.n ;"},
+         "15 15"},
+        {"a path stored inside a function",
+         {"X:p := data: { n := 0 ; } ; bump := fnt: (k) { p.n := (p.n + k) ; p.n ; } ;"
+          " do i from 1 to 5 { r := bump(i) ; } ; r ; p.n ;"},
+         "15 15"},
+    };
+    ExpectSame(cases);
+    for (const bool debugger : {false, true}) {
+        for (const Case& c : cases) {
+            const size_t before = mivLiveContainers();
+            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
+            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
+        }
+    }
+    for (int32_t depth = 8; depth <= 40; ++depth)
+        ExpectSame({{"fields read and stored in a recursion",
+                     {"X:p := data: { x := 0 ; } ;"
+                      " f := fnt: (n) { if (n = 0) then { p.x ; exitdo ; } endif ; p.x := (p.x + n) ; f((n - 1)) ; } ;"
+                      " do i from 1 to 2 { r := f(2) ; } ; r := f(9) ;"},
+                     nullptr},
+                    {"paths read and stored in a recursion",
+                     {"X:p := data: { q := data: { x := 0 ; } ; } ;"
+                      " f := fnt: (n) { if (n = 0) then { p.q.x ; exitdo ; } endif ; p.q.x := (p.q.x + n) ; f((n - 1)) ;"
+                      " } ; do i from 1 to 2 { r := f(2) ; } ; r := f(9) ;"},
+                     nullptr}},
+                   depth);
+    const char* const kStored =
+        "X:p := data: { n := 0 ; } ; bump := fnt: (k) { p.n := (p.n + k) ; if (k = 3) then { custom 9105 ; } endif ;"
+        " p.n ; } ; main := fnt: () { do i from 1 to 5 { r := bump(i) ; } ; r ; } ;";
+    ExpectSameScenarioOnBothPaths(kStored, DefinedThenCalled({kStored}));
 }

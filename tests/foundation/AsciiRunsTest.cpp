@@ -12,10 +12,11 @@
 
 namespace {
 
-// Every byte value at every position of texts of 0 to 26 ASCII bytes: the
-// decoding is the table's, unit for unit.
+// Every byte value at every position of texts of 0 to 40 ASCII bytes (two
+// steps of sixteen and of eight, and what is left): the decoding is the
+// table's, unit for unit.
 TEST(AsciiRuns, AnsiDecodingIsByteByByte) {
-    for (uint32_t length = 0; length <= 26; ++length) {
+    for (uint32_t length = 0; length <= 40; ++length) {
         for (uint32_t at = 0; at <= length; ++at) {
             for (int value = 0; value < 256; ++value) {
                 std::vector<uint8_t> bytes(length);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Utilities.h"
@@ -166,6 +168,41 @@ TEST(UtilitiesScan, ManyUnclosedQuotesStayLinear) {
     EXPECT_EQ(qelUtilities::ScanBracketed(text.c_str()), 0);
     text += u"x=1";
     EXPECT_EQ(qelUtilities::FindOutsideQuotes(text.c_str(), u"x="), text.c_str() + text.size() - 3);
+}
+
+TEST(UtilitiesScan, BracketScannerAnswersAsScanBracketedAtEveryOffset) {
+    // Generated texts of brackets, quotes, backslashes and zeros, asked at
+    // every offset in rising order and again in a shuffled order (later
+    // answers come from the notes of earlier scans).
+    const std::u16string units = u"()[]{}\"'\\ a";
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::u16string text;
+        const uint32_t length = next(48);
+        for (uint32_t i = 0; i < length; ++i)
+            text += next(40) == 0 ? u'\0' : units[next(static_cast<uint32_t>(units.size()))];
+        std::vector<size_t> offsets(text.size());
+        for (size_t i = 0; i < offsets.size(); ++i) offsets[i] = i;
+        qelBracketScanner rising(text.c_str(), text.size());
+        for (const size_t at : offsets)
+            ASSERT_EQ(rising.Length(at), qelUtilities::ScanBracketed(text.c_str() + at))
+                << round << " at " << at;
+        for (size_t i = offsets.size(); i > 1; --i) std::swap(offsets[i - 1], offsets[next(i)]);
+        qelBracketScanner shuffled(text.c_str(), text.size());
+        for (const size_t at : offsets)
+            ASSERT_EQ(shuffled.Length(at), qelUtilities::ScanBracketed(text.c_str() + at))
+                << round << " at " << at;
+    }
+    // Long runs: unclosed brackets of every kind, nested closed runs.
+    std::u16string open(100000, u'(');
+    open += std::u16string(50000, u'[') + u"\"(\"" + std::u16string(50000, u']');
+    qelBracketScanner scanner(open.c_str(), open.size());
+    for (size_t at = 0; at < open.size(); at += 997)
+        EXPECT_EQ(scanner.Length(at), qelUtilities::ScanBracketed(open.c_str() + at)) << at;
 }
 
 TEST(UtilitiesScan, FindOutsideQuotes) {
