@@ -35,7 +35,7 @@ constexpr uint32_t kAttach = 9961;
 // What the override does at the n-th run of the command (before it runs the
 // dispatcher's own command, unless it fails). The cases take a run of the
 // second walk or later: the first runs the body before its form is made.
-enum class Act { kNothing, kRedefine, kAttach, kFail, kEditBody, kShortenList, kTextInList, kRunScript, kDictCurrent };
+enum class Act { kNothing, kRedefine, kAttach, kFail, kEditBody, kShortenList, kTextInList, kSortList, kClearList, kRunScript, kDictCurrent };
 
 // The loop's body: the first body among the elements of `walk`.
 mivSequence* LoopBody(HookedInterpreter& h) {
@@ -67,6 +67,14 @@ void AddOverride(HookedInterpreter& in, uint32_t code, Act act, int at) {
                         }
                 break;
             case Act::kShortenList: DropLast(TopBody(h, u"s")); break;
+            case Act::kSortList:
+                // (Sorting gathers the elements into a new block.)
+                if (mivSequence* list = TopBody(h, u"s")) list->Sort();
+                break;
+            case Act::kClearList:
+                // (Its block freed, a new one made.)
+                if (mivSequence* list = TopBody(h, u"s")) list->Reset();
+                break;
             case Act::kTextInList:
                 if (mivSequence* list = TopBody(h, u"s"); list != nullptr && list->GetCount() > 0)
                     *list->EditAt(list->GetCount() - 1) = Str(u"t");
@@ -128,6 +136,9 @@ void RunCases(const std::vector<PassCase>& cases) {
 constexpr const char16_t* kTexts = u"\"ab\" , \"cde\" , \"f\" , \"ghij\" , \"k\" , \"lm\" , \"nop\"";
 // (The absolute value takes the number's place.)
 constexpr const char16_t* kAbsBody = u"`custom 30 , `x `:= `( `copy_any 3 `+ `x `) , `pop";
+// x doubled before each length is added (the order of the elements shows).
+constexpr const char16_t* kMeasureInOrder =
+    u"`custom 116 , `x `:= `( `x `+ `x `) , `x `:= `( `copy_any 3 `+ `x `) , `pop , `pop";
 constexpr const char16_t* kMeasure = u"`custom 116 , `x `:= `( `copy_any 3 `+ `x `) , `pop , `pop";
 
 TEST(MivWithPassCustom, OverridesThatChangeWhatThePassesKeepAgree) {
@@ -139,6 +150,8 @@ TEST(MivWithPassCustom, OverridesThatChangeWhatThePassesKeepAgree) {
         {"the loop's body changed by the command", kTexts, kMeasure, kLength, Act::kEditBody, 10},
         {"the walked list shortened by the command", kTexts, kMeasure, kLength, Act::kShortenList, 9},
         {"a script run by the command", kTexts, kMeasure, kLength, Act::kRunScript, 11},
+        {"the walked list sorted by the command", kTexts, kMeasureInOrder, kLength, Act::kSortList, 9},
+        {"the walked list emptied by the command", kTexts, kMeasure, kLength, Act::kClearList, 9},
         {"the dictionary stack current meanwhile", kTexts, kMeasure, kLength, Act::kDictCurrent, 12},
     });
 }
@@ -152,6 +165,8 @@ TEST(MivWithPassCustom, ElementsAndBodiesOfOtherKindsAgree) {
         {"absolute values, a text made the last element", u"-3 , 4 , -5 , 6 , -7", kAbsBody, kAbs, Act::kTextInList,
          7},
         {"absolute values, x redefined", u"-3 , 4 , -5 , 6", kAbsBody, kAbs, Act::kRedefine, 6},
+        {"absolute values, the walked list sorted", u"-3 , 4 , -5 , 6 , -7", kAbsBody, kAbs, Act::kSortList, 6},
+        {"absolute values, the walked list emptied", u"-3 , 4 , -5 , 6 , -7", kAbsBody, kAbs, Act::kClearList, 7},
         {"the text dropped first, the length last", kTexts,
          u"`custom 116 , `swap , `pop , `x `:= `( `copy_any 3 `+ `x `) , `pop", kLength, Act::kNothing, 0},
         {"two commands in a pass", kTexts,
