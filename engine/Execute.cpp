@@ -3927,14 +3927,13 @@ bool RunPassOperationAs(const PassOperation& o, mivObjectStack& objects) {
 
 bool NoPassOperation(const PassOperation&, mivObjectStack&) { return false; }
 
-// An operation as worked out for a run of passes (`o`, not NoPassOperation)
-// whose own run has failed, over INT or DEC operands (decimals, a
+// An operation worked out for a run of passes (`o`, its run not
+// NoPassOperation) whose own run has failed, over INT or DEC operands (decimals, a
 // division), as the operation's runner does it where it finds such
 // operands (mivFoldValues); false, with nothing changed, where the runner
 // must run it (other operands, an operator mivFoldValues does not fold, a
 // target that owns a payload, the stack's storage block filled).
 bool RunPassNumbers(const PassOperation& o, mivObjectStack& objects) {
-    if (o.run == &NoPassOperation) return false;
     // An operand's type INT or DEC, and an entry's action (tag's high byte)
     // that of data pushed.
     const auto number = [&o](const mivObject* x, int k) {
@@ -4343,11 +4342,12 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
         const PassStep* p = program;
         do {
             if (!p->run(*p, objects)) [[unlikely]] {
-                if (p->step == mivStep::kOperation && RunPassNumbers(*p, objects)) {
+                if (p->step != mivStep::kOperation) return p->index;
+                if (p->run != &NoPassOperation && RunPassNumbers(*p, objects)) {
                     // Decimals (or a division): the operation runs so from
                     // here on in this run of passes (INT too).
                     const_cast<PassStep*>(p)->run = &RunPassNumbers;
-                } else if (p->step != mivStep::kOperation || p->runner[0](p->first[0], interpreter, p->held[0]) == 0) {
+                } else if (p->runner[0](p->first[0], interpreter, p->held[0]) == 0) {
                     return p->index;
                 }
             }
@@ -4373,11 +4373,12 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
     const mivControl& command = *(&frame)[-1].control;
     const int64_t counter = command.counter;
     end.at = RunPassesAtOnce(frame, interpreter, end.result);
-    if (end.at == kCustomRan) return end;  // (the frames may have moved)
+    // (Only a stop at the first step is looked at: nothing of that pass ran
+    // at once.)
+    if (end.at != 0) return end;
     mivThreadedBody& form = *frame.form;
     using namespace mivIntrinsic;
-    if (end.at >= frame.count || command.counter != counter ||
-        (command.code != DO_WITH && command.code != DO_FOR && command.code != DO_LOOPS)) {
+    if (command.counter != counter || (command.code != DO_WITH && command.code != DO_FOR && command.code != DO_LOOPS)) {
         form.passesStopped = 0;
     } else if (++form.passesStopped == mivThreadedBody::kPassesStopLimit) {
         form.passes = false;

@@ -305,9 +305,9 @@ public:
     // RunPassesAtOnce).
     bool passes = false;
     mivStep passesFirst = mivStep::kGeneral;  // the first step kPasses stands for
-    // Runs of passes in a row that stopped within their first pass (a step
-    // that cannot run at once in this loop: a text where a number is
-    // looked for); at kPassesStopLimit `passes` goes off for the form, whose
+    // Runs of passes in a row that stopped at the first step of their first
+    // pass (a step that cannot run at once in this loop: a text where a
+    // number is looked for); at kPassesStopLimit `passes` goes off for the form, whose
     // passes then run through the steps (no run worked out in vain per
     // pass). Made again with the form.
     static constexpr uint8_t kPassesStopLimit = 4;
