@@ -39,6 +39,9 @@ while_names 1000000  N
 repeat_mid  1000000  3*N-2
 with_strings 10000   N*292
 for_if      1000000  N
+with_text_cmp 10000  N
+with_two    10000    N*5150
+with_reals  10000    N*2525
 fib_if      27       fib
 fib_goend   27       fib
 fib_switch  27       fib

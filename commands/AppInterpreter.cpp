@@ -65,21 +65,10 @@ namespace {
 // they run no object, add, remove or store no entry and change neither
 // the dictionary stack nor the current stack, so the names kept by the
 // execution loop stay valid over them (mivInterpreter::LeftNamesAlone).
-// A command is listed only when all of that holds for every argument.
+// A command is listed only when all of that holds for every argument (the
+// list: mivInterpreter::CustomLeavesNamesAlone).
 constexpr bool LeavesNamesAlone(uint32_t code) noexcept {
-    switch (code) {
-    case 30: case 31: case 32: case 36:                          // abs, min, max, modulo
-    case 40: case 41: case 42: case 43: case 44: case 45:        // sin .. atan
-    case 46: case 47: case 48: case 49: case 50: case 51:        // .. log, sqrt
-    case 90: case 91: case 92: case 93: case 94: case 95:        // comparisons
-    case 100: case 101: case 102: case 103: case 104: case 105:  // arithmetic, combine
-    case 110: case 111: case 112: case 113: case 114: case 115:  // texts: substring ..
-    case 116: case 117: case 118: case 119: case 120:            // .. length .. find
-    case 129: case 131: case 132: case 133: case 134:            // conversions, spans
-    case 10279: case 10291:                                      // a text's char, size
-        return true;
-    default: return false;
-    }
+    return mivInterpreter::CustomLeavesNamesAlone(code);
 }
 
 }  // namespace

@@ -758,14 +758,24 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
 }
 
 // Whether each of the `count` steps of `form` is one that RunPassesAtOnce
-// runs (an operation, IF_THEN over a list of one pair, POP, nothing).
-bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
+// runs (an operation, IF_THEN over a list of one pair, POP, nothing, and
+// in a body without IF_THEN a CUSTOM by a number of one of the
+// dispatcher's commands that change no name).
+bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int32_t count) {
+    bool custom = false;
+    bool ifThen = false;
     for (int32_t i = 0; i < count;) {
         const mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
         switch (step.step) {
         case mivStep::kOperation: i += mivOperationShape::Span(step.shape); break;
         case mivStep::kIfThen:
-            if (step.shape == 0) return false;
+            if (step.shape == 0 || custom) return false;
+            ifThen = true;
+            i += 2;
+            break;
+        case mivStep::kCustomBy:
+            if (ifThen || !mivInterpreter::CustomLeavesNamesAlone(sequence.At(i)->GetUInt())) return false;
+            custom = true;
             i += 2;
             break;
         case mivStep::kPop:
@@ -925,7 +935,8 @@ bool PassStepsOnly(const mivThreadedBody& form, int32_t count) {
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     form.leadingIf = count >= 2 && form.steps[0].step == mivStep::kIfName;
-    form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(form, count);
+    form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(sequence, form, count);
+    form.passesStopped = 0;
     FindShuffle(sequence, form, count);
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
@@ -1315,9 +1326,9 @@ struct NamesWatch {
 // with `above` objects (the MARK, the count, and the first operand when
 // this is the second) above the stack as it was before the operation;
 // `first` is the first operand's value (null while the first operand is
-// looked at). Only INT and DEC data; null where the elements must run as
-// they stand (COPY_ANY working on another stack, other data there, or the
-// object outside the storage block of the top object).
+// looked at). Only INT, DEC and STR data; null where the elements must
+// run as they stand (COPY_ANY working on another stack, other data there,
+// or the object outside the storage block of the top object).
 [[gnu::always_inline]] inline const mivObject* CopiedOperand(const mivObject* e, int32_t above,
                                                          const mivObject* first, mivInterpreter& interpreter,
                                                          mivObjectStack& objects) {
@@ -1331,8 +1342,18 @@ struct NamesWatch {
     else
         return nullptr;  // the count itself or the MARK
     if (copied == nullptr) return nullptr;
-    const uint8_t type = copied->GetType();
-    return type == mivType::INT || type == mivType::DEC ? copied : nullptr;
+    return IsOperandData(copied->GetType()) ? copied : nullptr;
+}
+
+// The truth of a comparison of two operands (a on top) of which at least
+// one is a text (STR, the other INT, DEC or STR data), as the general fold
+// answers it (mivCompareObjects); false for any other operator or
+// operands (numbers go through mivFoldValues).
+[[gnu::always_inline]] inline bool CompareWithText(uint32_t op, const mivObject& a, const mivObject& b,
+                                                   bool& truth) {
+    return mivIsComparison(op) && (a.GetType() == mivType::STR || b.GetType() == mivType::STR) &&
+           IsOperandData(a.GetType()) && IsOperandData(b.GetType()) &&
+           mivCompareObjects(op, a, b, truth) == mivRC::SUCCESS;
 }
 
 // `s := ( s + t )` where nothing but the entry of s holds its text: t's
@@ -1469,10 +1490,16 @@ template <uint8_t shape>
         if (!OperationOperands<shape>(e, interpreter, objects, a, b, held)) return Computed::kNo;
     }
     if (mivFoldValues(e[op].GetUInt(), *a, *b, type, raw)) return Computed::kValue;
-    // A copied operand is a number; a name's text may grow in place.
+    // A copied operand is a number or a text; a name's text may grow in
+    // place.
     if constexpr (assigned && (shape & kSecondCopied) == 0)
-        return AppendInPlace(a, b, e[op].GetUInt(), e[end + 1], target, interpreter) ? Computed::kDone
-                                                                                      : Computed::kNo;
+        if (AppendInPlace(a, b, e[op].GetUInt(), e[end + 1], target, interpreter)) return Computed::kDone;
+    // A comparison with a text: its INT truth, as the fold leaves it.
+    if (bool truth; CompareWithText(e[op].GetUInt(), *a, *b, truth)) {
+        type = mivType::INT;
+        raw = truth ? 0xFFFFFFFFu : 0u;
+        return Computed::kValue;
+    }
     return Computed::kNo;
 }
 
@@ -1761,7 +1788,8 @@ template <uint8_t shape>
     const mivObject* a;
     const mivObject* b;
     return OperationOperands<shape>(e, interpreter, objects, a, b, held) &&
-           mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth);
+           (mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth) ||
+            CompareWithText(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth));
 }
 // AnswerOperationGeneral, with its commonest case done first: a comparison
 // of INT operands (numbers, copies, or names kept under the current stamp).
@@ -1796,7 +1824,8 @@ template <uint8_t shape>
         const mivObject* top = objects.InPlaceRun<true>(1);
         if (top == nullptr) return false;
         const mivObject* operand = OperandValue(e[3], interpreter, held + 3);
-        return operand != nullptr && mivFoldTruth(e[4].GetUInt(), *operand, *top, truth);
+        return operand != nullptr && (mivFoldTruth(e[4].GetUInt(), *operand, *top, truth) ||
+                                      CompareWithText(e[4].GetUInt(), *operand, *top, truth));
     }
     default: return false;
     }
@@ -3626,6 +3655,90 @@ template <bool formHolds>
     return truth != (c.code == DO_UNTIL) ? 0 : -1;
 }
 
+// NextPassOverTop for DO_WITH (`c`): its next element, owning nothing or
+// a text, written where the popped top (`top`: owning nothing where
+// `plain`, else a text) lies. False, with nothing changed, at the walk's
+// end and for an element that owns anything else.
+[[gnu::always_inline]] inline bool WithNextOverTop(mivControl& c, mivObject* top, bool plain,
+                                                   mivObjectStack& objects) {
+    if (c.counter + 1 >= c.end) return false;
+    const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
+    if (element == nullptr) return false;
+    // (Each object's payload looked at once.)
+    const bool text = element->HasPayload();
+    if (text && !IsText(element->GetType())) return false;
+    // The text dropped first, as the POP drops it (nothing runs).
+    if (!plain) top->ClearText();
+    // The bytes, and for a text a new reference to it (as operator=
+    // copies into an object that owns nothing).
+    std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
+    if (text) new (&top->GetString()) plat::String(element->GetString());
+    objects.NoteTopReplaced();
+    ++c.counter;
+    return true;
+}
+
+// WithNextOverTop out of its caller's code (which then saves no registers
+// for a text's new reference).
+[[gnu::noinline]] bool WithNextOverTopOutOfLine(mivControl& c, mivObject* top, bool plain, mivObjectStack& objects) {
+    return WithNextOverTop(c, top, plain, objects);
+}
+
+// The elements a DO_WITH walks, as a run of passes over its body finds
+// them once (the sequence in one block: its elements lie side by side),
+// valid while the sequence keeps its change count (`elements` null: not
+// found so).
+struct WithWalk {
+    const mivSequence* sequence = nullptr;
+    uint64_t changes = 0;
+    const mivObject* elements = nullptr;
+};
+inline WithWalk FindWithWalk(const mivControl& c) {
+    WithWalk walk;
+    const mivSequence* sequence = c.code == mivIntrinsic::DO_WITH ? c.other.GetSequence() : nullptr;
+    if (sequence != nullptr && sequence->GetBlockCount() == 1 && c.end <= sequence->GetCount()) {
+        walk.sequence = sequence;
+        walk.changes = sequence->GetChangeCount();
+        walk.elements = sequence->At(0);
+    }
+    return walk;
+}
+
+// WithNextOverTop over a top that is a text, the next element read from
+// the walk as found (`walk`) while the sequence holds: a text takes the
+// top's place with one assignment of the string (the new reference taken,
+// the old one released) and the other bytes copied.
+[[gnu::noinline]] bool WithNextOverText(mivControl& c, const WithWalk& walk, mivObject* top,
+                                        mivObjectStack& objects) {
+    const int64_t next = c.counter + 1;
+    if (walk.elements == nullptr || next >= c.end || walk.sequence->GetChangeCount() != walk.changes)
+        return WithNextOverTop(c, top, false, objects);
+    const mivObject* element = walk.elements + next;
+    if (element->GetType() != mivType::STR) return WithNextOverTop(c, top, false, objects);
+    top->GetString() = element->GetString();
+    // (The value word is the string; the type, action, attached procedures
+    // and position follow it.)
+    std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
+                reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t), sizeof(mivObject) - sizeof(uint64_t));
+    objects.NoteTopReplaced();
+    c.counter = next;
+    return true;
+}
+
+// WithNextOverTop over a top that owns nothing, the next element read from
+// the walk as found (`walk`, its elements found) while the sequence holds.
+[[gnu::always_inline]] inline bool WithNextFromWalk(mivControl& c, const WithWalk& walk, mivObject* top,
+                                                    mivObjectStack& objects) {
+    const int64_t next = c.counter + 1;
+    if (next >= c.end || walk.sequence->GetChangeCount() != walk.changes) return false;
+    const mivObject* element = walk.elements + next;
+    if (element->HasPayload()) [[unlikely]] return WithNextOverTopOutOfLine(c, top, true, objects);
+    std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
+    objects.NoteTopReplaced();
+    c.counter = next;
+    return true;
+}
+
 // The POP that ends the body of DO_FOR or DO_WITH and the command's next
 // step, at once: `top`, the object the POP drops (the top of the object
 // stack, owning nothing or a text), becomes what the step pushes where it
@@ -3650,23 +3763,7 @@ template <bool formHolds>
         c.counter = next;
         return true;
     }
-    if (c.code == DO_WITH) {
-        if (c.counter + 1 >= c.end) return false;
-        const mivObject* element = c.other.GetSequence()->At(static_cast<int32_t>(c.counter + 1));
-        if (element == nullptr) return false;
-        // (Each object's payload looked at once.)
-        const bool text = element->HasPayload();
-        if (text && !IsText(element->GetType())) return false;
-        // The text dropped first, as the POP drops it (nothing runs).
-        if (!plain) top->ClearText();
-        // The bytes, and for a text a new reference to it (as operator=
-        // copies into an object that owns nothing).
-        std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
-        if (text) new (&top->GetString()) plat::String(element->GetString());
-        objects.NoteTopReplaced();
-        ++c.counter;
-        return true;
-    }
+    if (c.code == DO_WITH) return WithNextOverTop(c, top, plain, objects);
     return false;
 }
 
@@ -3836,6 +3933,39 @@ bool RunPassOperationAs(const PassOperation& o, mivObjectStack& objects) {
 
 bool NoPassOperation(const PassOperation&, mivObjectStack&) { return false; }
 
+// An operation worked out for a run of passes (`o`, its run not
+// NoPassOperation) whose own run has failed, over INT or DEC operands (decimals, a
+// division), as the operation's runner does it where it finds such
+// operands (mivFoldValues); false, with nothing changed, where the runner
+// must run it (other operands, an operator mivFoldValues does not fold, a
+// target that owns a payload, the stack's storage block filled).
+bool RunPassNumbers(const PassOperation& o, mivObjectStack& objects) {
+    // An operand's type INT or DEC, and an entry's action (tag's high byte)
+    // that of data pushed.
+    const auto number = [&o](const mivObject* x, int k) {
+        if (x == nullptr) return false;
+        const uint16_t typeAction = x->GetTypeAction() & o.mask[k];
+        const uint8_t type = static_cast<uint8_t>(typeAction);
+        return (type == mivType::INT || type == mivType::DEC) && (typeAction >> 8) == (o.tag[k] >> 8);
+    };
+    const mivObject* b = o.source[0] != nullptr ? o.source[0] : objects.TopRun(o.depth[0]);
+    if (!number(b, 0)) return false;
+    const mivObject* a = b;
+    if (!o.same) {
+        a = o.source[1] != nullptr ? o.source[1] : objects.TopRun(o.depth[1]);
+        if (!number(a, 1)) return false;
+    }
+    uint8_t type;
+    uint64_t raw;
+    if (!mivFoldValues(o.op, *a, *b, type, raw)) return false;
+    if (o.target != nullptr) {
+        if (!o.targetPlain && o.target->HasPayload()) return false;
+        mivObject::MakePlainAt(o.target, type, raw);
+        return true;
+    }
+    return objects.TryPushPlain<true>(type, raw);
+}
+
 // RunPassOperationAs for each first operand kind (but kPassSame), second
 // operand kind, target kind and addition or not, by
 // ((first * 4 + second) * 3 + target) * 2 + add.
@@ -3888,8 +4018,22 @@ struct PassStep : PassOperation {
     mivInterpreter* interpreter;
     mivBodyFrame* frame;
     mivControl* control;  // the loop command's (the frame under the body's)
+    uint32_t code;        // kCustomBy: the command's code
+    mivResult* ran;       // kCustomBy: where its result goes when the passes stop after it
+    WithWalk walk;        // DO_WITH's last POP: the walked elements
 };
 constexpr int32_t kPassSteps = 16;
+
+// What RunPassesAtOnce came to where a CUSTOM of the passes has run and
+// the passes stop after it (`at` kCustomRan; else `at` as RunPassesAtOnce
+// answers and `result` SUCCESS): the dispatcher's `result`, the frame's
+// index at the CUSTOM, the name stamp moved on where the run may have
+// changed names.
+struct PassesEnd {
+    int32_t at;
+    mivResult result;
+};
+constexpr int32_t kCustomRan = -1;
 
 // An operand of a worked-out list (as DecidedInt reads it) of the kind
 // `kind`, its name's entry found for the run of passes (`name`).
@@ -3950,8 +4094,13 @@ bool RunPassPop(const PassOperation&, mivObjectStack& objects) {
     mivObject* const top = objects.TopRun(1);
     if (top == nullptr) return false;
     if (top->HasPayload()) [[unlikely]] {
-        // A sequence another reference keeps (see DropKeptSequence: nothing
+        // A text released where it lies (as the step drops it), or a
+        // sequence another reference keeps (see DropKeptSequence: nothing
         // runs).
+        if (IsText(top->GetType())) {
+            DropText(objects);
+            return true;
+        }
         return DropKeptSequence(objects, top);
     }
     objects.PopInPlace(1);
@@ -3971,22 +4120,54 @@ bool RunPassPop(const PassOperation&, mivObjectStack& objects) {
     return false;
 }
 
-// A last POP of an object that owns a payload (`top`): a sequence another
-// reference keeps dropped, then the pass's end (PassEndAfterDrop); false,
-// with nothing changed, for anything else (the frame pops). (Out of the
-// step's function, which then saves no registers.)
+// A last POP of an object that owns a payload (`top`): a text replaced by
+// the next element (WithNextOverText), or a sequence another reference
+// keeps dropped, then the pass's end (PassEndAfterDrop); false, with
+// nothing changed, for anything else (the frame pops). (Out of the step's
+// function, which then saves no registers.)
 [[gnu::noinline]] bool PassLastPopOfPayload(const PassStep& p, mivObjectStack& objects, mivObject* top) {
+    if (IsText(top->GetType())) return WithNextOverText(*p.control, p.walk, top, objects);
     return DropKeptSequence(objects, top) && PassEndAfterDrop(p, objects);
 }
 
-// The last POP of a DO_WITH's pass with the pass's end (NextPassOverTop).
+// The last POP of a DO_WITH's pass with the pass's end (WithNextOverTop,
+// the next element read from the walk as found where it can be: p.walk).
 bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
     mivObject* const top = objects.TopRun(1);
     if (top == nullptr) return false;
     if (top->HasPayload()) [[unlikely]]
         return PassLastPopOfPayload(p, objects, top);
-    return NextPassOverTop(*p.frame, top, true, objects);
+    if (p.walk.elements != nullptr) [[likely]]
+        return WithNextFromWalk(*p.control, p.walk, top, objects);
+    return WithNextOverTopOutOfLine(*p.control, top, true, objects);
+}
+
+// A CUSTOM by a number (kCustomBy) as the execution loop's step runs it:
+// the dispatcher run with the number as the code in the command's level.
+// Where it fails, or anything it did may have changed what the passes
+// keep (names, the body, the frames, the stack's cursor, a debugger), the
+// passes stop after it: its result in p.ran, the step's index kCustomRan.
+bool RunPassCustom(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    mivInterpreter& interpreter = *p.interpreter;
+    mivBodyFrame& frame = *p.frame;
+    frame.index = p.index + 1;  // at CUSTOM (a failure is its own)
+    interpreter.EnterCheckedLevel();
+    const NamesWatch watch{interpreter};
+    mivResult ran;
+    {
+        LevelHold hold{interpreter};
+        ran = interpreter.ExecuteCustom(p.code);
+    }
+    const bool kept = ran == mivRC::SUCCESS && watch.LeftAlone(interpreter);
+    if (kept && &interpreter.BodyFrames().back() == &frame && frame.sequence->GetChangeCount() == frame.together &&
+        objects.InPlaceReady<true>()) [[likely]]
+        return true;
+    if (!kept) NamesMayHaveChanged(interpreter);
+    *p.ran = ran;
+    const_cast<PassStep&>(p).index = kCustomRan;
+    return false;
 }
 
 // RunPassForNext where the top owns a payload: a sequence another
@@ -4065,8 +4246,12 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
 // forms stay valid), a dictionary (the entries stay where they are), a
 // stack's cursor (in-place work stays allowed), the current stack, the
 // name stamp, the nesting bounds or the loop command's step and end, or
-// attaches a debugger.
-[[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter) {
+// attaches a debugger. A CUSTOM (a body with one has no IF_THEN: see
+// PassStepsOnly) runs the dispatcher as the step does; where it fails, or
+// anything of that may have changed (names, the body, the frames, the
+// stack's cursor, a debugger), the passes stop after it: `ran` then holds
+// its result and kCustomRan is returned.
+[[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran) {
     using namespace mivIntrinsic;
     mivSequence& sequence = *frame.sequence;
     mivObjectStack& objects = interpreter.GetObjectStack();
@@ -4128,6 +4313,11 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
                 }
             }
             i += 2;
+        } else if (p.step == mivStep::kCustomBy) {
+            p.code = frame.first[i].GetUInt();
+            p.ran = &ran;
+            p.run = &RunPassCustom;
+            i += 2;
         } else if (p.step == mivStep::kPop) {
             p.run = &RunPassPop;
             if (++i == count && (control.code == DO_FOR || control.code == DO_WITH)) {
@@ -4135,6 +4325,7 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
                 p.run = control.code == DO_WITH ? &RunPassPopLast
                         : control.step >= 0     ? &RunPassForNext<true>
                                                 : &RunPassForNext<false>;
+                if (control.code == DO_WITH) p.walk = FindWithWalk(control);
                 generalEnd = false;
             }
         } else {
@@ -4157,8 +4348,14 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
         const PassStep* p = program;
         do {
             if (!p->run(*p, objects)) [[unlikely]] {
-                if (p->step != mivStep::kOperation || p->runner[0](p->first[0], interpreter, p->held[0]) == 0)
+                if (p->step != mivStep::kOperation) return p->index;
+                if (p->run != &NoPassOperation && RunPassNumbers(*p, objects)) {
+                    // Decimals (or a division): the operation runs so from
+                    // here on in this run of passes (INT too).
+                    const_cast<PassStep*>(p)->run = &RunPassNumbers;
+                } else if (p->runner[0](p->first[0], interpreter, p->held[0]) == 0) {
                     return p->index;
+                }
             }
         } while (++p != end);
         if (generalEnd) {
@@ -4175,9 +4372,25 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
 // step): 0, with nothing run, unless it is a loop's body every element of
 // which runs through its step. (Out of the execution loop, so that its
 // registers serve the other steps.)
-[[gnu::noinline]] int32_t PassesAtFirstStep(mivBodyFrame& frame, mivInterpreter& interpreter) {
-    if (frame.report != mivBodyFrame::kObject || frame.fast != frame.count) return 0;
-    return RunPassesAtOnce(frame, interpreter);
+[[gnu::noinline]] PassesEnd PassesAtFirstStep(mivBodyFrame& frame, mivInterpreter& interpreter) {
+    PassesEnd end{0, mivRC::SUCCESS};
+    if (frame.report != mivBodyFrame::kObject || frame.fast != frame.count) return end;
+    // A counted loop's count tells whether a pass was done.
+    const mivControl& command = *(&frame)[-1].control;
+    const int64_t counter = command.counter;
+    end.at = RunPassesAtOnce(frame, interpreter, end.result);
+    // (Only a stop at the first step is looked at: nothing of that pass ran
+    // at once.)
+    if (end.at != 0) return end;
+    mivThreadedBody& form = *frame.form;
+    using namespace mivIntrinsic;
+    if (command.counter != counter || (command.code != DO_WITH && command.code != DO_FOR && command.code != DO_LOOPS)) {
+        form.passesStopped = 0;
+    } else if (++form.passesStopped == mivThreadedBody::kPassesStopLimit) {
+        form.passes = false;
+        form.steps[0].step = form.passesFirst;
+    }
+    return end;
 }
 
 // What RunHeldPasses came to.
@@ -5501,8 +5714,19 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // frame going on where a step does not run so; else the
                     // step it stands for.
                     assert(index == 0);
-                    if (const int32_t at = PassesAtFirstStep(*frame, interpreter); at > 0) {
-                        index = at - 1;
+                    if (const PassesEnd end = PassesAtFirstStep(*frame, interpreter); end.at != 0) {
+                        if (end.at > 0) {
+                            index = end.at - 1;
+                            continue;
+                        }
+                        // A CUSTOM of the passes has run and they stop: on
+                        // as after the CUSTOM's step (the frame at it).
+                        result = end.result;
+                        if (result != mivRC::SUCCESS) goto element_result;
+                        frame = &frames.back();
+                        index = frame->index;
+                        if (mivDebugSlot != nullptr) frame->fast = 0;
+                        if (frame->sequence->GetChangeCount() != frame->together) frame->sideBySide = frame->fast = 0;
                         continue;
                     }
                     goto *kStepCases[static_cast<uint8_t>(frame->form->passesFirst)];

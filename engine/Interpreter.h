@@ -344,6 +344,23 @@ public:
     // CUSTOM whose handler ran the dispatcher exactly once, for such a
     // command (LeftNamesAlone; an override that runs other commands or
     // scripts first counts more runs or notes none).
+    // The codes of such commands in the built-in dispatcher's table
+    // (commands/Commands.h): only they note their runs, for every argument.
+    static constexpr bool CustomLeavesNamesAlone(uint32_t code) noexcept {
+        switch (code) {
+        case 30: case 31: case 32: case 36:                          // abs, min, max, modulo
+        case 40: case 41: case 42: case 43: case 44: case 45:        // sin .. atan
+        case 46: case 47: case 48: case 49: case 50: case 51:        // .. log, sqrt
+        case 90: case 91: case 92: case 93: case 94: case 95:        // comparisons
+        case 100: case 101: case 102: case 103: case 104: case 105:  // arithmetic, combine
+        case 110: case 111: case 112: case 113: case 114: case 115:  // texts: substring ..
+        case 116: case 117: case 118: case 119: case 120:            // .. length .. find
+        case 129: case 131: case 132: case 133: case 134:            // conversions, spans
+        case 10279: case 10291:                                      // a text's char, size
+            return true;
+        default: return false;
+        }
+    }
     uint64_t CustomRuns() const noexcept { return customRuns_; }
     uint64_t NoteCustomRun() noexcept { return ++customRuns_; }
     void NoteNamesLeftAlone(uint64_t run) noexcept { namesLeftAloneRun_ = run; }

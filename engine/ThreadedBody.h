@@ -305,6 +305,13 @@ public:
     // RunPassesAtOnce).
     bool passes = false;
     mivStep passesFirst = mivStep::kGeneral;  // the first step kPasses stands for
+    // Runs of passes in a row that stopped at the first step of their first
+    // pass (a step that cannot run at once in this loop: a text where a
+    // number is looked for); at kPassesStopLimit `passes` goes off for the form, whose
+    // passes then run through the steps (no run worked out in vain per
+    // pass). Made again with the form.
+    static constexpr uint8_t kPassesStopLimit = 4;
+    uint8_t passesStopped = 0;
     // A body of stack work alone (pushes of numbers, POP, SWAP, copies of
     // objects below), which a chosen branch runs as at once without a frame
     // where the objects it reaches own nothing: how many of the top objects

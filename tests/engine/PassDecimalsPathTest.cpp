@@ -1,0 +1,89 @@
+// Operations over decimals in a loop's passes run at once (an operation
+// worked out for the run whose INT fold does not apply: DEC operands, a
+// division), against the general run: each case runs without a debugger and
+// with a silent one (tests/engine/PathCompare.h) and must leave the same
+// codes, stacks, dictionaries, failed objects and what a debugger attached
+// midway is told. Walks and counted loops as a script writes them: sums and
+// products of decimals into names, numbers and decimals mixed, divisions
+// (by zero too), results pushed, names made texts or sequences between
+// runs, texts among the walked numbers, a debugger attached midway.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using Codes = std::vector<mivResult>;
+
+constexpr uint32_t kAttach = 9981;
+
+struct DecimalCase {
+    const char* name;
+    const char16_t* loop;   // the loop, run by `run` (s: the list, defr: a body kept as data)
+    const char16_t* later;  // compiled before the third run (may be empty)
+    const char* probe;      // sum and q after each run (null: not stated)
+};
+
+void RunCases(const std::vector<DecimalCase>& cases) {
+    for (const DecimalCase& c : cases) {
+        for (const int32_t bound : {0, 9, 10, 11}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(bound) + ")";
+            const PathOutcome out = CompareOnBothPaths(name, [&c, bound](HookedInterpreter& in, Codes& codes) {
+                DefineMidwayAttach(in, kAttach);
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, u"defr := { `set_cur_act 4 }; sum := 0.5; q := 0; z := 0;"
+                                     u"s := [ 1.5 , 2 , 0.25 , -3 , 4.75 ]; run := { " +
+                                         std::u16string(c.loop) + u" };");
+                if (bound > 0) in.SetMaxDepth(bound);
+                for (int run = 0; run < 4; ++run) {
+                    if (run == 2 && c.later[0] != 0) CompileText(context, c.later);
+                    codes.push_back(Cmd(u"run").Execute(in));
+                    for (const char16_t* v : {u"sum", u"q"})
+                        if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
+                    in.probe += "|";
+                }
+            });
+            if (c.probe != nullptr && bound == 0) {
+                EXPECT_EQ(out.probe, c.probe) << name;
+            }
+        }
+    }
+}
+
+TEST(MivPassDecimalsPaths, WalksAndLoopsOverDecimalsAgree) {
+    RunCases({
+        {"a sum of decimals and numbers", u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s", u"",
+         "d:6 0 |d:11.5 0 |d:17 0 |d:22.5 0 |"},
+        {"a product", u"`do_with defr { `sum `:= `( `copy_any 3 `* `sum `) , `pop } `s", u"", nullptr},
+        {"a difference (the element first)", u"`do_with defr { `sum `:= `( `copy_any 3 `- `sum `) , `pop } `s", u"",
+         nullptr},
+        {"quotients of the counter", u"`do_for { `q `:= `( `copy_any 3 `/ 4 `) , `pop } 1 1 6", u"", nullptr},
+        {"division by zero", u"`do_with defr { `q `:= `( `copy_any 3 `/ `z `) , `pop } `s", u"", nullptr},
+        {"a result pushed, then summed",
+         u"`do_with defr { `( `copy_any 3 `+ `sum `) , `sum `:= `( `copy_any 3 `+ `q `) , `pop , `pop } `s", u"",
+         nullptr},
+        {"sum made a text between runs", u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s",
+         u"sum := \"t\";", nullptr},
+        {"sum made a sequence between runs", u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s",
+         u"sum := [ 1 ];", nullptr},
+        {"a text among the walked numbers", u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s",
+         u"s := [ 1.5 , \"t\" , 2 ];", nullptr},
+        {"numbers first, then decimals", u"`do_loops { `sum `:= `( `sum `+ `q `) , `q `:= `( `q `+ 1 `) } 3",
+         u"q := 0.5;", nullptr},
+        {"a debugger attached in a later pass",
+         u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `sum `> 12 `) } , { `attach } ] , "
+         u"`pop } `s",
+         u"", nullptr},
+    });
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Operations over texts done at once (a comparison with a text answered as
+// the general fold answers it; a copied text as an operand, appended to a
+// name's text in place), against the general run: each case runs without a
+// debugger and with a silent one (tests/engine/PathCompare.h) and must
+// leave the same codes, stacks, dictionaries, failed objects and what a
+// debugger attached midway is told. The cases are walks over texts as a
+// script writes them: conditions of IF_THEN, results pushed or assigned,
+// a copy of the top compared, each comparison, texts against numbers and
+// decimals, names redefined between runs (to a number, to a sequence),
+// the walked list holding other objects, and a debugger attached midway.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using Codes = std::vector<mivResult>;
+
+constexpr uint32_t kAttach = 9971;
+
+struct TextCase {
+    const char* name;
+    const char16_t* list;   // the walked sequence's elements
+    const char16_t* body;   // the walk's body's elements
+    const char16_t* later;  // compiled before the third run (may be empty)
+    const char* probe;      // n and t after each run (null: not stated)
+};
+
+void RunCases(const std::vector<TextCase>& cases) {
+    for (const TextCase& c : cases) {
+        for (const int32_t bound : {0, 9, 10, 11}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(bound) + ")";
+            const PathOutcome out = CompareOnBothPaths(name, [&c, bound](HookedInterpreter& in, Codes& codes) {
+                DefineMidwayAttach(in, kAttach);
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, u"defr := { `set_cur_act 4 }; n := 0; t := \"\"; key := \"cd\"; s := [ " +
+                                         std::u16string(c.list) + u" ]; walk := { `do_with defr { " +
+                                         std::u16string(c.body) + u" } `s };");
+                if (bound > 0) in.SetMaxDepth(bound);
+                for (int run = 0; run < 4; ++run) {
+                    if (run == 2 && c.later[0] != 0) CompileText(context, c.later);
+                    codes.push_back(Cmd(u"walk").Execute(in));
+                    for (const char16_t* v : {u"n", u"t"})
+                        if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
+                    in.probe += "|";
+                }
+            });
+            if (c.probe != nullptr && bound == 0) {
+                EXPECT_EQ(out.probe, c.probe) << name;
+            }
+        }
+    }
+}
+
+constexpr const char16_t* kTexts = u"\"ab\" , \"cd\" , \"b\" , \"cd\" , \"zz\" , \"\"";
+// n counted up where the element compares so with key.
+std::u16string Counted(const char16_t* op) {
+    return u"`if_then [ { `( `copy_any 3 `" + std::u16string(op) +
+           u" `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop";
+}
+
+TEST(MivTextOperandPaths, ComparisonsInConditionsAgree) {
+    std::vector<TextCase> cases;
+    static const std::vector<std::u16string> bodies = {Counted(u"="),  Counted(u"!="), Counted(u"<"),
+                                                        Counted(u">"),  Counted(u"<="), Counted(u">=")};
+    static const char* const names[] = {"equal", "not equal", "less", "greater", "less or equal", "greater or equal"};
+    for (size_t k = 0; k < bodies.size(); ++k)
+        cases.push_back({names[k], kTexts, bodies[k].c_str(), u"", nullptr});
+    cases.push_back({"key made a number between runs", u"\"1\" , \"2\" , 2 , \"b\" , 2.5", bodies[0].c_str(),
+                     u"key := 2;", nullptr});
+    cases.push_back({"key made a sequence between runs", kTexts, bodies[0].c_str(), u"key := [ \"cd\" ];", nullptr});
+    // (The passes over the body stop at the condition in every walk over
+    // texts and go off after a few: the walk over numbers after them runs
+    // through the steps.)
+    cases.push_back({"numbers walked after texts", kTexts, bodies[2].c_str(), u"s := [ 3 , 1 , 2 ]; key := 2;",
+                     "3 \"\" |6 \"\" |7 \"\" |8 \"\" |"});
+    cases.push_back({"lists and bodies among the texts", u"\"cd\" , [ \"cd\" ] , { `pop } , \"cd\"", bodies[2].c_str(),
+                     u"", nullptr});
+    RunCases(cases);
+    RunCases({{"equal texts counted", kTexts, bodies[0].c_str(), u"", "2 \"\" |4 \"\" |6 \"\" |8 \"\" |"}});
+}
+
+TEST(MivTextOperandPaths, ResultsPushedAssignedAndOnACopyAgree) {
+    RunCases({
+        {"results pushed and summed", kTexts,
+         u"`( `copy_any 3 `< \"c\" `) , `n `:= `( `copy_any 3 `+ `n `) , `pop , `pop", u"", nullptr},
+        {"results assigned", kTexts, u"`n `:= `( `copy_any 3 `>= `key `) , `pop", u"key := 3;", nullptr},
+        {"a copy of the top compared with a literal", kTexts,
+         u"`if_then [ { `copy_top , `start_op , `swap , \"cd\" , `end_op `&equal } , { `n `:= `( `n `+ 1 `) } ] , "
+         u"`pop",
+         u"", nullptr},
+        {"texts appended to t in place", kTexts, u"`t `:= `( `copy_any 3 `+ `t `) , `pop", u"t := 5;", nullptr},
+        {"texts appended to t shared by the stack", kTexts, u"`t , `t `:= `( `copy_any 4 `+ `t `) , `pop , `pop",
+         u"", nullptr},
+        {"a debugger attached at the second match", kTexts,
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `n `:= `( `n `+ 1 `) , `attach } ] , `pop", u"", nullptr},
+    });
+}
+
+}  // namespace

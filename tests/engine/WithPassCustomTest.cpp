@@ -1,0 +1,179 @@
+// A loop's pass that runs a CUSTOM of one of the dispatcher's commands that
+// change no name among its operations and POPs (a walk over texts that
+// measures each: `custom 116 , x := ( copy_any 3 + x ) , pop , pop`), run
+// at once without the step dispatch, against the general run: every case
+// runs without a debugger and with a silent one (tests/engine/PathCompare.h)
+// and must leave the same codes, stacks, dictionaries, failed objects and
+// what a debugger attached midway is told. The command is served by an
+// override of the dispatcher that, at one of its runs, does something the
+// passes must notice before they go on: names redefined, a debugger
+// attached, a failure of its own, the body or the walked list changed, a
+// script run in between, the dictionary stack made current; and the
+// command itself fails on an element that is no text.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "engine/Sequence.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using Codes = std::vector<mivResult>;
+
+constexpr uint32_t kLength = 116;  // the dispatcher's text length
+constexpr uint32_t kAbs = 30;      // the dispatcher's absolute value
+constexpr uint32_t kAttach = 9961;
+
+// What the override does at the n-th run of the command (before it runs the
+// dispatcher's own command, unless it fails). The cases take a run of the
+// second walk or later: the first runs the body before its form is made.
+enum class Act { kNothing, kRedefine, kAttach, kFail, kEditBody, kShortenList, kTextInList, kSortList, kClearList, kRunScript, kDictCurrent };
+
+// The loop's body: the first body among the elements of `walk`.
+mivSequence* LoopBody(HookedInterpreter& h) {
+    mivSequence* walk = TopBody(h, u"walk");
+    if (walk == nullptr) return nullptr;
+    for (int32_t k = 0; k < walk->GetCount(); ++k)
+        if (walk->At(k)->GetType() == mivType::PROC || walk->At(k)->GetType() == mivType::SEQ)
+            return walk->At(k)->GetSequence();
+    return nullptr;
+}
+
+void AddOverride(HookedInterpreter& in, uint32_t code, Act act, int at) {
+    auto runs = std::make_shared<int>(0);
+    in.hooks[code] = [code, act, at, runs](HookedInterpreter& h) -> mivResult {
+        if (++*runs == at) {
+            switch (act) {
+            case Act::kNothing: break;
+            case Act::kRedefine: Define(h, u"x", Int(1000)); break;
+            case Act::kAttach: mivDebugSlot = h.midwayDebugger; break;
+            case Act::kFail: return mivRC::BAD_OBJ_VAL;
+            case Act::kEditBody:
+                // The command's own code becomes another one (the text's
+                // length gives way to its size in bytes).
+                if (mivSequence* body = LoopBody(h))
+                    for (int32_t k = 0; k < body->GetCount(); ++k)
+                        if (body->At(k)->GetType() == mivType::INT) {
+                            *body->EditAt(k) = Int(body->At(k)->GetInt() == 116 ? 10291 : 31);
+                            break;
+                        }
+                break;
+            case Act::kShortenList: DropLast(TopBody(h, u"s")); break;
+            case Act::kSortList:
+                // (Sorting gathers the elements into a new block.)
+                if (mivSequence* list = TopBody(h, u"s")) list->Sort();
+                break;
+            case Act::kClearList:
+                // (Its block freed, a new one made.)
+                if (mivSequence* list = TopBody(h, u"s")) list->Reset();
+                break;
+            case Act::kTextInList:
+                if (mivSequence* list = TopBody(h, u"s"); list != nullptr && list->GetCount() > 0)
+                    *list->EditAt(list->GetCount() - 1) = Str(u"t");
+                break;
+            case Act::kRunScript: {
+                const mivResult r = Cmd(u"side").Execute(h);
+                if (r != mivRC::SUCCESS) return r;
+                break;
+            }
+            case Act::kDictCurrent:
+                // The dictionary stack current for the command, then the
+                // object stack again (the command reads the object stack
+                // through its arguments either way).
+                static_cast<void>(h.SetCurrentStack(1));
+                static_cast<void>(h.SetCurrentStack(0));
+                break;
+            }
+        }
+        return h.mivAppInterpreter::ExecuteCustom(code);
+    };
+}
+
+struct PassCase {
+    const char* name;
+    const char16_t* list;  // the walked sequence's elements
+    const char16_t* body;  // the loop's body's elements
+    uint32_t code;         // the command the override serves
+    Act act;
+    int at;  // at this run of the command
+    const char* probe = nullptr;  // x after each run, at no bound (null: not stated)
+};
+
+void RunCases(const std::vector<PassCase>& cases) {
+    for (const PassCase& c : cases) {
+        for (const int32_t bound : {0, 8, 9, 10}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(bound) + ")";
+            const PathOutcome out = CompareOnBothPaths(name, [&c, bound](HookedInterpreter& in, Codes& codes) {
+                DefineMidwayAttach(in, kAttach);
+                AddOverride(in, c.code, c.act, c.at);
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, u"defr := { `set_cur_act 4 }; x := 0; s := [ " + std::u16string(c.list) +
+                                         u" ]; side := { `do_for { `pop } 1 1 3 , `y `:= `x };"
+                                         u"walk := { `do_with defr { " +
+                                         std::u16string(c.body) + u" } `s };");
+                if (bound > 0) in.SetMaxDepth(bound);
+                for (int run = 0; run < 4; ++run) {
+                    codes.push_back(Cmd(u"walk").Execute(in));
+                    if (const mivDictEntry* e = in.FindNameEntry(plat::String(u"x"))) in.probe += Short(e->object) + " ";
+                }
+            });
+            if (c.probe != nullptr && bound == 0) {
+                EXPECT_EQ(out.probe, c.probe) << name;
+            }
+        }
+    }
+}
+
+constexpr const char16_t* kTexts = u"\"ab\" , \"cde\" , \"f\" , \"ghij\" , \"k\" , \"lm\" , \"nop\"";
+// (The absolute value takes the number's place.)
+constexpr const char16_t* kAbsBody = u"`custom 30 , `x `:= `( `copy_any 3 `+ `x `) , `pop";
+// x doubled before each length is added (the order of the elements shows).
+constexpr const char16_t* kMeasureInOrder =
+    u"`custom 116 , `x `:= `( `x `+ `x `) , `x `:= `( `copy_any 3 `+ `x `) , `pop , `pop";
+constexpr const char16_t* kMeasure = u"`custom 116 , `x `:= `( `copy_any 3 `+ `x `) , `pop , `pop";
+
+TEST(MivWithPassCustom, OverridesThatChangeWhatThePassesKeepAgree) {
+    RunCases({
+        {"lengths summed", kTexts, kMeasure, kLength, Act::kNothing, 0, "16 32 48 64 "},
+        {"x redefined by the command", kTexts, kMeasure, kLength, Act::kRedefine, 10},
+        {"a debugger attached by the command", kTexts, kMeasure, kLength, Act::kAttach, 10},
+        {"the command failing", kTexts, kMeasure, kLength, Act::kFail, 10},
+        {"the loop's body changed by the command", kTexts, kMeasure, kLength, Act::kEditBody, 10},
+        {"the walked list shortened by the command", kTexts, kMeasure, kLength, Act::kShortenList, 9},
+        {"a script run by the command", kTexts, kMeasure, kLength, Act::kRunScript, 11},
+        {"the walked list sorted by the command", kTexts, kMeasureInOrder, kLength, Act::kSortList, 9},
+        {"the walked list emptied by the command", kTexts, kMeasure, kLength, Act::kClearList, 9},
+        {"the dictionary stack current meanwhile", kTexts, kMeasure, kLength, Act::kDictCurrent, 12},
+    });
+}
+
+TEST(MivWithPassCustom, ElementsAndBodiesOfOtherKindsAgree) {
+    RunCases({
+        {"a number among the texts (the length fails)", u"\"ab\" , \"cd\" , 7 , \"e\"", kMeasure, kLength,
+         Act::kNothing, 0},
+        {"absolute values of numbers", u"-3 , 4 , -5 , 6", kAbsBody, kAbs, Act::kNothing, 0, "18 36 54 72 "},
+        {"absolute values, the walked list shortened", u"-3 , 4 , -5 , 6 , -7", kAbsBody, kAbs, Act::kShortenList, 7},
+        {"absolute values, a text made the last element", u"-3 , 4 , -5 , 6 , -7", kAbsBody, kAbs, Act::kTextInList,
+         7},
+        {"absolute values, x redefined", u"-3 , 4 , -5 , 6", kAbsBody, kAbs, Act::kRedefine, 6},
+        {"absolute values, the walked list sorted", u"-3 , 4 , -5 , 6 , -7", kAbsBody, kAbs, Act::kSortList, 6},
+        {"absolute values, the walked list emptied", u"-3 , 4 , -5 , 6 , -7", kAbsBody, kAbs, Act::kClearList, 7},
+        {"the text dropped first, the length last", kTexts,
+         u"`custom 116 , `swap , `pop , `x `:= `( `copy_any 3 `+ `x `) , `pop", kLength, Act::kNothing, 0},
+        {"two commands in a pass", kTexts,
+         u"`custom 116 , `custom 30 , `x `:= `( `copy_any 3 `+ `x `) , `pop , `pop", kLength, Act::kRedefine, 10},
+        {"a text left on the stack each pass", kTexts, u"`custom 116 , `x `:= `( `copy_any 3 `+ `x `) , `pop",
+         kLength, Act::kNothing, 0},
+    });
+}
+
+}  // namespace
