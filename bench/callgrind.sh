@@ -54,6 +54,8 @@ for_down    for_down.miv         20000  40000  pass     N             2*N+N*(N+1
 loops_if    loops_if.miv         20000  40000  pass     N             3*N-10
 repeat_else repeat_else.miv      20000  40000  pass     N             N*(N+1)/2+N
 loops_nested loops_nested.miv    4000   8000   pass     N*5           10*N
+for_nested  for_nested.miv       4000   8000   pass     N*5           10*N
+while_nested while_nested.miv    4000   8000   pass     N*5           10*N
 fib_if      fib_if.miv           14     16     call     fibcalls      fib
 fib_goend   fib_goend.miv        14     16     call     fibcalls      fib
 fib_switch  fib_switch.miv       14     16     call     fibcalls      fib
