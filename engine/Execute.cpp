@@ -1204,6 +1204,12 @@ struct NamesWatch {
                stackChanges == interpreter.GetDictStack().GetChangeCount() && mivDebugSlot == nullptr &&
                &interpreter.GetCurrentStack() == &interpreter.GetObjectStack();
     }
+    // LeftAlone for a command that runs no other object (no CUSTOM run).
+    [[nodiscard]] bool LeavesNames(mivInterpreter& interpreter) const noexcept {
+        return runs == interpreter.CustomRuns() && versions == mivDictionaryVersionSource &&
+               stackChanges == interpreter.GetDictStack().GetChangeCount() && mivDebugSlot == nullptr &&
+               &interpreter.GetCurrentStack() == &interpreter.GetObjectStack();
+    }
     uint64_t runs;
     uint64_t versions;
     uint64_t stackChanges;
@@ -4040,6 +4046,9 @@ bool RunPassLoopsNext(const PassOperation& o, mivObjectStack&) {
 
 bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
 
+int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
+                       mivInterpreter& interpreter, int32_t room);
+
 // The passes of a loop's body (`frame`, the top frame, run as the object
 // of the control command in the frame under it) whose form has only steps
 // a pass can run at once (mivThreadedBody::passes), from its first element
@@ -4060,9 +4069,36 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
 // stack's cursor (in-place work stays allowed), the current stack, the
 // name stamp, the nesting bounds or the loop command's step and end, or
 // attaches a debugger.
+// The steps of a pass as RunPassesAtOnce worked them out (kept in the
+// body's form: mivThreadedBody::passProgram), and what they were worked out
+// for: the form (its change count, elements and kept names), the name
+// stamp, the frame, the loop command and its code and step's sign. A
+// program with a kIfThen step is not kept (its lists and branches have
+// change counts of their own).
+struct PassProgram {
+    uint64_t stamp = 0;
+    uint64_t changes = 0;
+    const mivObject* first = nullptr;
+    const mivHeldName* held = nullptr;
+    const mivBodyFrame* frame = nullptr;
+    const mivControl* control = nullptr;
+    uint32_t code = 0;
+    bool up = false;
+    bool generalEnd = false;
+    int32_t n = 0;
+    // Each step's element (the steps that end the pass may change their
+    // own index as they run: it is set back after each run).
+    int32_t index[kPassSteps + 1] = {};
+    PassStep steps[kPassSteps + 1];
+
+    [[nodiscard]] bool Holds(const mivBodyFrame& f, const mivControl& c, uint64_t now) const noexcept {
+        return stamp == now && changes == f.form->changes && first == f.first && held == f.held && frame == &f &&
+               control == &c && code == c.code && up == (c.step >= 0);
+    }
+};
+
 [[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter) {
     using namespace mivIntrinsic;
-    mivSequence& sequence = *frame.sequence;
     mivObjectStack& objects = interpreter.GetObjectStack();
     const int32_t room = interpreter.DepthRoom();
     // The levels of the steps (IF_THEN's four: the command, a condition or
@@ -4074,6 +4110,13 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
     assert(form.passes && count == frame.fast && count <= frame.sideBySide);
     const uint64_t stamp = interpreter.NameStamp();
     mivControl& control = *(&frame)[-1].control;
+    // The program kept from the body's last entry, where it still holds.
+    if (PassProgram* kept = static_cast<PassProgram*>(frame.form->passProgram.get());
+        kept != nullptr && kept->Holds(frame, control, stamp)) {
+        const int32_t at = RunPassProgram(kept->steps, kept->n, kept->generalEnd, frame, interpreter, room);
+        for (int32_t k = 0; k < kept->n; ++k) kept->steps[k].index = kept->index[k];
+        return at;
+    }
     // The steps of a pass (the first as it stands for itself: see
     // mivStep::kPasses), each list as worked out for the list as it stands
     // and its names' entries as kept under the stamp; then DO_LOOPS's pass
@@ -4083,6 +4126,7 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
     // Whether the pass's end goes through NextPassAtOnce (else a step has
     // taken it, or it is DO_REPEAT's, which runs the same body again).
     bool generalEnd = control.code != DO_REPEAT;
+    bool keep = true;  // no kIfThen step
     for (int32_t i = 0; i < count; ++n) {
         if (n == kPassSteps) return 0;
         PassStep& p = program[n];
@@ -4098,6 +4142,7 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
             WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p);
             i += mivOperationShape::Span(steps[i].shape);
         } else if (p.step == mivStep::kIfThen) {
+            keep = false;
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
             if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
             p.decided = &decided;
@@ -4146,6 +4191,36 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
         p.run = &RunPassLoopsNext;
         generalEnd = false;
     }
+    if (keep) {
+        // Kept for the body's next entry (a loop in a loop's pass).
+        std::shared_ptr<void>& slot = frame.form->passProgram;
+        if (slot == nullptr) slot = std::make_shared<PassProgram>();
+        PassProgram& kept = *static_cast<PassProgram*>(slot.get());
+        kept.stamp = stamp;
+        kept.changes = form.changes;
+        kept.first = frame.first;
+        kept.held = frame.held;
+        kept.frame = &frame;
+        kept.control = &control;
+        kept.code = control.code;
+        kept.up = control.step >= 0;
+        kept.generalEnd = generalEnd;
+        kept.n = n;
+        for (int32_t k = 0; k < n; ++k) {
+            kept.steps[k] = program[k];
+            kept.index[k] = program[k].index;
+        }
+    }
+    return RunPassProgram(program, n, generalEnd, frame, interpreter, room);
+}
+
+// The passes of RunPassesAtOnce as its `n` steps in `program` run them
+// (`generalEnd`: the pass's end goes through NextPassAtOnce).
+int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
+                       mivInterpreter& interpreter, int32_t room) {
+    mivSequence& sequence = *frame.sequence;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const int32_t count = frame.count;
     const PassStep* const end = program + n;
     for (;;) {
         const PassStep* p = program;
@@ -5779,6 +5854,16 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             }
                         }
                         if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
+                    } else if (code == mivIntrinsic::SET_CUR_ACT) {
+                        // (It marks the top object of the current stack and
+                        // runs nothing: where that stack is the object
+                        // stack, it changes no name; see NamesWatch.)
+                        const NamesWatch watch{interpreter};
+                        {
+                            LevelHold hold{interpreter};
+                            result = handler(interpreter);
+                        }
+                        if (result != mivRC::SUCCESS || !watch.LeavesNames(interpreter)) NamesMayHaveChanged(interpreter);
                     } else {
                         {
                             LevelHold hold{interpreter};
