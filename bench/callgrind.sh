@@ -57,6 +57,9 @@ loops_nested loops_nested.miv    4000   8000   pass     N*5           10*N
 with_text_cmp with_text_cmp.miv  200    400    pass     N*100         N
 with_two    with_two.miv         200    400    pass     N*100         N*5150
 with_reals  with_reals.miv       200    400    pass     N*100         N*2525
+
+for_nested  for_nested.miv       4000   8000   pass     N*5           10*N
+while_nested while_nested.miv    4000   8000   pass     N*5           10*N
 fib_if      fib_if.miv           14     16     call     fibcalls      fib
 fib_goend   fib_goend.miv        14     16     call     fibcalls      fib
 fib_switch  fib_switch.miv       14     16     call     fibcalls      fib

@@ -1215,6 +1215,12 @@ struct NamesWatch {
                stackChanges == interpreter.GetDictStack().GetChangeCount() && mivDebugSlot == nullptr &&
                &interpreter.GetCurrentStack() == &interpreter.GetObjectStack();
     }
+    // LeftAlone for a command that runs no other object (no CUSTOM run).
+    [[nodiscard]] bool LeavesNames(mivInterpreter& interpreter) const noexcept {
+        return runs == interpreter.CustomRuns() && versions == mivDictionaryVersionSource &&
+               stackChanges == interpreter.GetDictStack().GetChangeCount() && mivDebugSlot == nullptr &&
+               &interpreter.GetCurrentStack() == &interpreter.GetObjectStack();
+    }
     uint64_t runs;
     uint64_t versions;
     uint64_t stackChanges;
@@ -4227,6 +4233,39 @@ bool RunPassLoopsNext(const PassOperation& o, mivObjectStack&) {
 
 bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
 
+int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
+                       mivInterpreter& interpreter, int32_t room);
+
+// The steps of a pass as RunPassesAtOnce worked them out (kept in the
+// body's form: mivThreadedBody::passProgram), and what they were worked out
+// for: the form (its change count, elements and kept names), the name
+// stamp, the frame, the loop command and its code and step's sign. A
+// program with a kIfThen step is not kept (its lists and branches have
+// change counts of their own), nor one with a kCustomBy step.
+struct PassProgram {
+    uint64_t stamp = 0;
+    uint64_t changes = 0;
+    const mivObject* first = nullptr;
+    const mivHeldName* held = nullptr;
+    const mivBodyFrame* frame = nullptr;
+    const mivControl* control = nullptr;
+    uint32_t code = 0;
+    bool up = false;
+    bool generalEnd = false;
+    int32_t n = 0;
+    // Each step's element and run (the steps that end the pass may change
+    // their own index as they run, and an operation its run for decimals:
+    // both are set back after each run).
+    int32_t index[kPassSteps + 1] = {};
+    bool (*run[kPassSteps + 1])(const PassOperation&, mivObjectStack&) = {};
+    PassStep steps[kPassSteps + 1];
+
+    [[nodiscard]] bool Holds(const mivBodyFrame& f, const mivControl& c, uint64_t now) const noexcept {
+        return stamp == now && changes == f.form->changes && first == f.first && held == f.held && frame == &f &&
+               control == &c && code == c.code && up == (c.step >= 0);
+    }
+};
+
 // The passes of a loop's body (`frame`, the top frame, run as the object
 // of the control command in the frame under it) whose form has only steps
 // a pass can run at once (mivThreadedBody::passes), from its first element
@@ -4253,7 +4292,6 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
 // its result and kCustomRan is returned.
 [[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran) {
     using namespace mivIntrinsic;
-    mivSequence& sequence = *frame.sequence;
     mivObjectStack& objects = interpreter.GetObjectStack();
     const int32_t room = interpreter.DepthRoom();
     // The levels of the steps (IF_THEN's four: the command, a condition or
@@ -4265,6 +4303,20 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
     assert(form.passes && count == frame.fast && count <= frame.sideBySide);
     const uint64_t stamp = interpreter.NameStamp();
     mivControl& control = *(&frame)[-1].control;
+    // The program kept from the body's last entry, where it still holds.
+    if (PassProgram* kept = static_cast<PassProgram*>(frame.form->passProgram.get());
+        kept != nullptr && kept->Holds(frame, control, stamp)) {
+        // (DO_WITH's walk is found again: the walked sequence may be
+        // another, or changed, since.)
+        for (int32_t k = 0; k < kept->n; ++k)
+            if (kept->steps[k].run == &RunPassPopLast) kept->steps[k].walk = FindWithWalk(control);
+        const int32_t at = RunPassProgram(kept->steps, kept->n, kept->generalEnd, frame, interpreter, room);
+        for (int32_t k = 0; k < kept->n; ++k) {
+            kept->steps[k].index = kept->index[k];
+            kept->steps[k].run = kept->run[k];
+        }
+        return at;
+    }
     // The steps of a pass (the first as it stands for itself: see
     // mivStep::kPasses), each list as worked out for the list as it stands
     // and its names' entries as kept under the stamp; then DO_LOOPS's pass
@@ -4274,6 +4326,7 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
     // Whether the pass's end goes through NextPassAtOnce (else a step has
     // taken it, or it is DO_REPEAT's, which runs the same body again).
     bool generalEnd = control.code != DO_REPEAT;
+    bool keep = true;  // no kIfThen or kCustomBy step
     for (int32_t i = 0; i < count; ++n) {
         if (n == kPassSteps) return 0;
         PassStep& p = program[n];
@@ -4289,6 +4342,7 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
             WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p);
             i += mivOperationShape::Span(steps[i].shape);
         } else if (p.step == mivStep::kIfThen) {
+            keep = false;
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
             if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
             p.decided = &decided;
@@ -4314,6 +4368,9 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
             }
             i += 2;
         } else if (p.step == mivStep::kCustomBy) {
+            // (Not kept: the dispatcher may run anything, and `ran` is
+            // this call's.)
+            keep = false;
             p.code = frame.first[i].GetUInt();
             p.ran = &ran;
             p.run = &RunPassCustom;
@@ -4343,6 +4400,37 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
         p.run = &RunPassLoopsNext;
         generalEnd = false;
     }
+    if (keep) {
+        // Kept for the body's next entry (a loop in a loop's pass).
+        std::shared_ptr<void>& slot = frame.form->passProgram;
+        if (slot == nullptr) slot = std::make_shared<PassProgram>();
+        PassProgram& kept = *static_cast<PassProgram*>(slot.get());
+        kept.stamp = stamp;
+        kept.changes = form.changes;
+        kept.first = frame.first;
+        kept.held = frame.held;
+        kept.frame = &frame;
+        kept.control = &control;
+        kept.code = control.code;
+        kept.up = control.step >= 0;
+        kept.generalEnd = generalEnd;
+        kept.n = n;
+        for (int32_t k = 0; k < n; ++k) {
+            kept.steps[k] = program[k];
+            kept.index[k] = program[k].index;
+            kept.run[k] = program[k].run;
+        }
+    }
+    return RunPassProgram(program, n, generalEnd, frame, interpreter, room);
+}
+
+// The passes of RunPassesAtOnce as its `n` steps in `program` run them
+// (`generalEnd`: the pass's end goes through NextPassAtOnce).
+int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
+                       mivInterpreter& interpreter, int32_t room) {
+    mivSequence& sequence = *frame.sequence;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const int32_t count = frame.count;
     const PassStep* const end = program + n;
     for (;;) {
         const PassStep* p = program;
@@ -6015,6 +6103,16 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             }
                         }
                         if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
+                    } else if (code == mivIntrinsic::SET_CUR_ACT) {
+                        // (It marks the top object of the current stack and
+                        // runs nothing: where that stack is the object
+                        // stack, it changes no name; see NamesWatch.)
+                        const NamesWatch watch{interpreter};
+                        {
+                            LevelHold hold{interpreter};
+                            result = handler(interpreter);
+                        }
+                        if (result != mivRC::SUCCESS || !watch.LeavesNames(interpreter)) NamesMayHaveChanged(interpreter);
                     } else {
                         {
                             LevelHold hold{interpreter};

@@ -400,6 +400,11 @@ public:
         uint64_t nowhereStamp = 0;
     };
     std::unique_ptr<CalledOperations> calledOperations;
+    // The steps of a loop's pass over this body as worked out at its last
+    // entry (engine/Execute.cpp RunPassesAtOnce), with what they were
+    // worked out for: used again at the next entry under the same name
+    // stamp (a loop entered in every pass of another). Null: none.
+    std::shared_ptr<void> passProgram;
 };
 
 // One frame of the execution loop: a running procedure body, or a running

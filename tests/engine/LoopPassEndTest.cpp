@@ -24,6 +24,7 @@
 #include "engine/Interpreter.h"
 #include "engine/Sequence.h"
 #include "tests/engine/LoopBuilders.h"
+#include "tests/engine/LoopNameHooks.h"
 #include "tests/engine/PathCompare.h"
 
 namespace {
@@ -215,3 +216,57 @@ TEST(MivLoopPassEnd, RollsWorkedOutByTheFormAgree) {
 }
 
 }  // namespace
+
+// A loop entered in every pass of another, whose pass is worked out once
+// and used again at its next entry (RunPassesAtOnce's kept program): its
+// body changed in place, its names redefined, a debugger attached and a
+// failure between two entries, and the loop command, its frame or its
+// step's sign another at the next entry.
+TEST(MivLoopPassEnd, LoopsEnteredAgainAgree) {
+    using Between = std::function<mivObject()>;
+    const auto outer = [](Between between, std::function<mivObject(const mivObject&)> inner) {
+        return [=](const mivObject& loop) {
+            return Join({Proc(Int(0)), Loops(3, Join({inner(loop), between()}))});
+        };
+    };
+    const auto forUp = [](const mivObject& loop) { return For(1, 1, 4, Shared(loop)); };
+    const auto forDown = [](const mivObject& loop) { return For(4, -1, 1, Shared(loop)); };
+    const auto name = [](const char16_t* n) { return [n] { return Proc(Cmd(n)); }; };
+    const auto nothing = [] { return Proc(Int(0), Cmdi(POP)); };
+    // `a := ( a + 1 ) , pop`: a name's entry read and assigned, a number
+    // the edit changes, the counter popped last (a pass run at once).
+    const auto body = [] { return Join({Assigned(Cmd(u"a"), mivOp::ADD, Int(1), u"a"), Proc(Cmdi(POP))}); };
+    // `a := ( a / b ) , pop` with b made 0 after the second entry.
+    const auto divided = [] { return Join({Assigned(Cmd(u"a"), mivOp::DIV, Cmd(u"b"), u"a"), Proc(Cmdi(POP))}); };
+    RunCases({
+        {"entered again unchanged", outer(nothing, forUp), body, nullptr},
+        {"the body changed in place between entries", outer(name(u"edit"), forUp), body, nullptr},
+        {"the names redefined between entries", outer(name(u"redefine"), forUp), body, nullptr},
+        {"the debugger attached between entries", outer(name(u"attach"), forUp), body, nullptr},
+        {"a failure in the body at the third entry",
+         [](const mivObject& loop) {
+             return Join({Proc(Int(0), Int(2), Str(u"b"), Cmdi(NEW_DICT_ITEM)),
+                          Loops(3, Join({For(1, 1, 2, Shared(loop)), Assigned(Cmd(u"b"), mivOp::SUB, Int(1), u"b")}))});
+         },
+         divided, nullptr},
+        // Each entry's last POP ends the loop (its step goes on at the
+        // body's end) until the fourth's finds the stack empty.
+        {"a last POP of an empty stack at the fourth entry",
+         [](const mivObject& loop) {
+             return Join({Proc(Int(0), Int(0), Int(0)), Loops(5, For(1, 1, 1, Shared(loop)))});
+         },
+         [] { return Proc(Cmdi(POP), Cmdi(POP)); }, nullptr},
+        {"a failure between entries", outer([] { return When(2, mivOp::EQUAL, Proc(Cmd(u"fail"))); }, forUp), body,
+         nullptr},
+        {"a step down, then up", outer(nothing, [=](const mivObject& loop) {
+             return Join({forDown(loop), forUp(loop)});
+         }), body, nullptr},
+        {"the same body under two loop commands",
+         outer(nothing, [](const mivObject& loop) { return Join({For(1, 1, 3, Shared(loop)), Loops(2, Shared(loop))}); }),
+         [] { return Join({Assigned(Cmd(u"a"), mivOp::ADD, Int(1), u"a"), Proc(Int(7), Cmdi(POP))}); }, nullptr},
+        {"a name given a new entry in a new dictionary between entries",
+         outer([] { return Proc(Int(4), Str(u"d"), Cmdi(NEW_DICT), Int(100), Str(u"a"), Cmdi(NEW_DICT_ITEM)); },
+               forUp),
+         body, nullptr},
+    });
+}

@@ -411,3 +411,45 @@ TEST(MivLoopPassesAtOnce, StepsChosenForWhatTheyRead) {
          P(kXY, u"`do_loops defr { `x `:= `( `x `+ 2 `) , `y `:= `( `y `- `x `) } 6 , `x , `y"), u"attach;"},
     });
 }
+
+// A loop entered in every pass of another (its pass worked out once and
+// used again at its next entry while nothing it read has changed), with
+// the outer body marking the inner body to be pushed (set_cur_act, which
+// leaves the names as they are): names redefined, a name made a decimal
+// and a failure between entries, a debugger attached in the outer pass.
+TEST(MivLoopPassesAtOnce, LoopsEnteredAgain) {
+    const std::u16string inner = u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `y `:= `( `y `+ `z `) , `pop } 1 1 4";
+    const std::u16string xyz = u"`x `:= 0 , `y `:= 0 , `z `:= 3 , `w `:= 0 ,";
+    RunCases({
+        {u"a counted loop in a counted loop", P(xyz, u"`do_loops defr { " + inner + u" } 5 , `x , `y"), u""},
+        {u"in a do_for", P(xyz, u"`do_for defr { " + inner + u" , `pop } 1 1 5 , `x , `y"), u""},
+        {u"a repeat in a while",
+         P(xyz, u"`do_while defr { `w `:= `( `w `+ 1 `) , `do_repeat defr { `x `:= `( `x `+ 1 `) , "
+                u"`if_then [ { `( `x `>= `( `w `* 3 `) `) } , { `break } ] } } defr { `( `w `< 4 `) } , `x"),
+         u""},
+        {u"a name in a new dictionary between entries",
+         P(xyz, u"`do_loops defr { " + inner + u" , `w `:= `( `w `+ 1 `) , `if_then [ { `( `w `> 2 `) } , "
+                u"{ `new_dict \"more\" 4 , `new_dict_item \"z\" 100 } ] } 5 , `x , `y"),
+         u""},
+        {u"a name made a decimal between entries",
+         P(xyz, u"`do_loops defr { " + inner + u" , `w `:= `( `w `+ 1 `) , `if_then [ { `( `w `> 2 `) } , "
+                u"{ `z `:= 0.5 } ] } 5 , `x , `y"),
+         u""},
+        {u"a division by 0 after an entry",
+         P(xyz, u"`do_loops defr { `do_for defr { `x `:= `( 12 `/ `z `) , `pop } 1 1 3 , `z `:= `( `z `- 1 `) } 5"),
+         u""},
+        {u"the debugger attached between entries",
+         P(xyz, u"`do_loops defr { " + inner + u" , `w `:= `( `w `+ 1 `) , `if_then [ { `( `w `> 2 `) } , "
+                u"{ `attach } ] } 5 , `x , `y"),
+         u""},
+        {u"z redefined between calls", P(xyz, u"`do_loops defr { " + inner + u" } 3"), u"z := 0.25;"},
+        // The walk's sequence found again at each entry: another list of
+        // the same length, then the same list grown.
+        {u"a walk over another list at each entry",
+         P(xyz, u"`s `:= [ 1 2 3 ] , `t `:= [ 10 20 30 ] , `do_loops defr { `do_with defr { `x `:= `( `copy_any 3 "
+                u"`+ `x `) , `pop } `s , `s `:= `t , `t `:= [ 100 200 300 ] } 4 , `x"),
+         u""},
+    });
+    const PathOutcome sum = RunCase({u"values", P(xyz, u"`do_loops defr { " + inner + u" } 5 , `x , `y"), u""});
+    EXPECT_EQ(sum.shortStack.substr(sum.shortStack.size() - 5), "50 60");
+}
