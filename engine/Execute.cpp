@@ -4253,12 +4253,17 @@ struct PassProgram {
     bool up = false;
     bool generalEnd = false;
     int32_t n = 0;
-    // Each step's element and run (the steps that end the pass may change
-    // their own index as they run, and an operation its run for decimals:
-    // both are set back after each run).
-    int32_t index[kPassSteps + 1] = {};
-    bool (*run[kPassSteps + 1])(const PassOperation&, mivObjectStack&) = {};
-    PassStep steps[kPassSteps + 1];
+    // The steps (room for `room`), and each step's element and run as
+    // worked out (the steps that end the pass may change their own index
+    // as they run, and an operation its run for decimals: both are set
+    // back after each run).
+    int32_t room = 0;
+    std::unique_ptr<PassStep[]> steps;
+    struct Start {
+        int32_t index;
+        bool (*run)(const PassOperation&, mivObjectStack&);
+    };
+    std::unique_ptr<Start[]> starts;
 
     [[nodiscard]] bool Holds(const mivBodyFrame& f, const mivControl& c, uint64_t now) const noexcept {
         return stamp == now && changes == f.form->changes && first == f.first && held == f.held && frame == &f &&
@@ -4310,10 +4315,10 @@ struct PassProgram {
         // another, or changed, since.)
         for (int32_t k = 0; k < kept->n; ++k)
             if (kept->steps[k].run == &RunPassPopLast) kept->steps[k].walk = FindWithWalk(control);
-        const int32_t at = RunPassProgram(kept->steps, kept->n, kept->generalEnd, frame, interpreter, room);
+        const int32_t at = RunPassProgram(kept->steps.get(), kept->n, kept->generalEnd, frame, interpreter, room);
         for (int32_t k = 0; k < kept->n; ++k) {
-            kept->steps[k].index = kept->index[k];
-            kept->steps[k].run = kept->run[k];
+            kept->steps[k].index = kept->starts[k].index;
+            kept->steps[k].run = kept->starts[k].run;
         }
         return at;
     }
@@ -4415,10 +4420,15 @@ struct PassProgram {
         kept.up = control.step >= 0;
         kept.generalEnd = generalEnd;
         kept.n = n;
+        if (kept.room < n) {
+            // (Room for what this body needs, not for the most steps.)
+            kept.steps = std::make_unique<PassStep[]>(static_cast<size_t>(n));
+            kept.starts = std::make_unique<PassProgram::Start[]>(static_cast<size_t>(n));
+            kept.room = n;
+        }
         for (int32_t k = 0; k < n; ++k) {
             kept.steps[k] = program[k];
-            kept.index[k] = program[k].index;
-            kept.run[k] = program[k].run;
+            kept.starts[k] = {program[k].index, program[k].run};
         }
     }
     return RunPassProgram(program, n, generalEnd, frame, interpreter, room);
