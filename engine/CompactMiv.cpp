@@ -62,9 +62,14 @@ void mivCompactMiv::SetLongLength(Token& token, uint32_t length) {
     longLengths_[&token] = length;
 }
 
-void mivCompactMiv::ReleaseBlock(size_t block) noexcept {
+void mivCompactMiv::ReleaseBlock(size_t block, bool pagesBack) noexcept {
     Token*& tokens = tokenBlocks_[block];
     if (tokens == nullptr) return;
+    // While the statements run, what comes after them (the written module,
+    // its packing) takes fresh memory: the block's whole pages go back to
+    // the system at once instead of staying resident in the free store (or
+    // in a slab whose other blocks still live).
+    if (pagesBack) plat::ReleasePages(tokens, (size_t{1} << kTokenShift) * sizeof(Token));
     if (block < kSmallBlocks) {
         delete[] tokens;
     } else if (Slab& slab = slabs_[(block - kSmallBlocks) / kSlabBlocks]; --slab.live == 0) {
@@ -90,7 +95,8 @@ public:
     bool AddNodes(const qelNode* first);
     // Every bracket closed; tokens end with ";".
     bool Complete() const noexcept {
-        return openCount_ == 0 && (last_ == nullptr || last_->code == mivTok::SEMICOLON);
+        return openCount_ == 0 && (last_ == nullptr || last_->code == mivTok::SEMICOLON) &&
+               out_.textBlocks_.size() <= mivCompactMiv::kMostTextBlocks;
     }
 
 private:
@@ -102,7 +108,7 @@ private:
     // of their own.
     static constexpr size_t kLongestName = 64;
     static constexpr size_t kMostNames = size_t{1} << 20;
-    static constexpr uint32_t kTextBlock = 32768;
+    static constexpr uint32_t kTextBlock = mivCompactMiv::kTextBlock;
     // The longest string the quick scan takes (the general one counts in int).
     static constexpr size_t kLongestQuoted = 0x7FFFFFF0;
 
@@ -209,9 +215,12 @@ inline uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
     char16_t* chars = textNext_ + 2;
     if (!text.empty()) std::memcpy(chars, text.data(), text.size() * sizeof(char16_t));
     chars[text.size()] = 0;
+    // Beyond kMostTextBlocks blocks the places wrap: the form is refused
+    // then (Complete), so no wrapped place is ever read.
+    const auto place = static_cast<uint32_t>(((out_.textBlocks_.size() - 1) << mivCompactMiv::kTextPlaceBits) |
+                                             static_cast<size_t>(textNext_ - out_.textBlocks_.back().get()));
     textNext_ += need;
-    out_.texts_.push_back(chars);
-    return static_cast<uint32_t>(out_.texts_.size() - 1);
+    return place;
 }
 
 inline void mivCompactBuilder::AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length) {
@@ -757,7 +766,6 @@ std::unique_ptr<mivCompactMiv> mivCompactListBuilder::Finish() {
     if (failed_ || !builder_->Complete()) return nullptr;
     builder_.reset();
     program_->names_.shrink_to_fit();
-    program_->texts_.shrink_to_fit();
     program_->numbers_.shrink_to_fit();
     return std::move(program_);
 }
@@ -767,9 +775,8 @@ std::unique_ptr<mivCompactMiv> mivCompactMiv::Build(mivCompileContext& context, 
     if (text == nullptr || (context.flags & mivCompileContext::kLowerCaseNames) != 0) return nullptr;
     auto program = std::make_unique<mivCompactMiv>();
     mivCompactBuilder builder(context, *program);
-    if (!builder.Tokenize(text)) return nullptr;
+    if (!builder.Tokenize(text) || !builder.Complete()) return nullptr;
     program->names_.shrink_to_fit();
-    program->texts_.shrink_to_fit();
     program->numbers_.shrink_to_fit();
     return program;
 }
@@ -778,14 +785,14 @@ std::unique_ptr<mivCompactMiv> mivCompactMiv::Build(mivCompileContext& context, 
 
 std::u16string_view mivCompactMiv::ViewOf(const Token& token) const noexcept {
     if ((token.flags & kOwnText) == 0) return names_[token.value].text.View();
-    const char16_t* chars = texts_[token.value];
+    const char16_t* chars = TextAt(token.value);
     uint32_t length;
     std::memcpy(&length, chars - 2, sizeof length);
     return std::u16string_view(chars, length);
 }
 
 const char16_t* mivCompactMiv::CharsOf(const Token& token) const noexcept {
-    return (token.flags & kOwnText) == 0 ? names_[token.value].text.c_str() : texts_[token.value];
+    return (token.flags & kOwnText) == 0 ? names_[token.value].text.c_str() : TextAt(token.value);
 }
 
 plat::String mivCompactMiv::TextOf(const Token& token) const {
@@ -1071,7 +1078,7 @@ mivResult mivCompactMiv::RunStatements(mivCompileContext& context) {
         if (result != 0) return static_cast<mivResult>(result);
         // The tokens before this ";" are done: their blocks go (the next
         // statement's walk stops at this one).
-        for (uint32_t block = i >> kTokenShift; block-- > 0 && tokenBlocks_[block];) ReleaseBlock(block);
+        for (uint32_t block = i >> kTokenShift; block-- > 0 && tokenBlocks_[block];) ReleaseBlock(block, true);
     }
     return mivRC::SUCCESS;
 }

@@ -59,7 +59,7 @@ public:
     struct [[gnu::packed]] Token {
         uint32_t offset;
         // By code: the integer, symbol or mark value; the index of a name
-        // (names_) or of a text (texts_, flag kOwnText); the index of a
+        // (names_) or the place of a text (TextPlace, flag kOwnText); the index of a
         // number (numbers_); for a bracket the index of its partner.
         uint32_t value;
         // The length in units; a longer one than the field holds is kept
@@ -70,7 +70,7 @@ public:
     };
     static_assert(sizeof(Token) == 11);
     static constexpr uint8_t kOpen = 1;     // an opening bracket
-    static constexpr uint8_t kOwnText = 2;  // the value indexes texts_
+    static constexpr uint8_t kOwnText = 2;  // the value is a text's place (TextPlace)
     // The token came from a definition's value (a parse node's positionFlag):
     // a failure there is noted with error flag 1.
     static constexpr uint8_t kMovedPosition = 4;
@@ -102,7 +102,8 @@ private:
         return &At(count_++);
     }
     void NewBlock();
-    void ReleaseBlock(size_t block) noexcept;
+    // pagesBack: the block's pages are given back to the system first.
+    void ReleaseBlock(size_t block, bool pagesBack = false) noexcept;
     uint32_t LongLength(const Token& token) const noexcept;
     // Sets a token's length (a long one in longLengths_).
     void SetLength(Token& token, uint32_t length) {
@@ -157,9 +158,19 @@ private:
     std::vector<Slab> slabs_;
     uint32_t count_ = 0;
     std::vector<Name> names_;
-    // Texts: each points at its characters in a text block, after their
-    // length (two units) and before a zero unit.
-    std::vector<const char16_t*> texts_;
+    // Texts: each text is its length (two units), its characters and a zero
+    // unit in a text block. A token's value is the text's place: the block's
+    // index above kTextPlaceBits, the unit its length begins at below (a
+    // text begins within the block's first kTextBlock units: a longer one
+    // gets a block of its own). No table of pointers: at the peak of a long
+    // compilation the texts' places were 8 bytes each, and the table's copy
+    // when shrunk came on top.
+    static constexpr uint32_t kTextPlaceBits = 15;
+    static constexpr uint32_t kTextBlock = uint32_t{1} << kTextPlaceBits;
+    static constexpr size_t kMostTextBlocks = size_t{1} << (32 - kTextPlaceBits);
+    const char16_t* TextAt(uint32_t place) const noexcept {
+        return textBlocks_[place >> kTextPlaceBits].get() + (place & (kTextBlock - 1)) + 2;
+    }
     std::vector<std::unique_ptr<char16_t[]>> textBlocks_;
     std::vector<double> numbers_;
     // The lengths of the tokens longer than a record holds (long strings and

@@ -123,6 +123,28 @@ TEST(CompactLongTokens, LengthsAroundTheRecordsBound) {
     }
 }
 
+// Texts of their own fill blocks of 32,768 units, a longer one gets a block
+// of its own, and a token finds its text by block and place: thousands of
+// different strings over many blocks, long ones in between (as the first,
+// last and only text of a block), each pushed and compared whole on the
+// stack, in MIV text and in XMIV groups.
+TEST(CompactLongTokens, StringsOverManyTextBlocks) {
+    std::u16string strings;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string shown = "s" + std::to_string(i) + "-" + std::string(static_cast<size_t>(i % 23), 'k');
+        strings += u"\"" + std::u16string(shown.begin(), shown.end()) + u"\" ; ";
+        if (i % 1500 == 0 || i == 5999) {
+            const std::string head = "L" + std::to_string(i) + "-";
+            strings += u"\"" + std::u16string(head.begin(), head.end()) +
+                       std::u16string(32768 + static_cast<size_t>(i % 5), u'w') + u"\" ; ";
+        }
+    }
+    for (const bool run : {false, true}) {
+        ExpectSame(strings, run, 1);
+        ExpectSame(u"[*::10XMIV-SOURCE-V1::*]\nx := 1 ; " + strings + u"\n", run, 40);
+    }
+}
+
 TEST(CompactLongTokens, XmivGroupsEmitTheSameObjectsAtTheSamePlaces) {
     const std::u16string marker = u"[*::10XMIV-SOURCE-V1::*]\n";
     const std::vector<std::u16string> bodies = {
