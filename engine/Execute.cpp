@@ -2030,6 +2030,8 @@ struct IfThenOutcome {
         &interpreter.GetCurrentStack() == &objects) {
         mivSequence* branch;
         int32_t chosen = 1;  // the pair's branch, else the last element
+        const uint32_t reach = objects.TopReach();
+        const mivObject* const end = objects.TopEnd();
         for (const mivCalledIf::Condition* condition = known->conditions;; ++condition, chosen += 2) {
             if (chosen > 2 * known->pairs) {
                 if (!known->last) {
@@ -2045,16 +2047,20 @@ struct IfThenOutcome {
                 break;
             }
             if (condition->changes != condition->sequence->GetChangeCount()) goto general;
+            // (The operands as TopRun finds them, from the top block found
+            // once for every condition.)
             int32_t y = condition->valueB;
             if (const uint32_t place = condition->placeB; place != 0) {
-                const mivObject* b = objects.TopRun(place);
-                if (b == nullptr || b->GetType() != mivType::INT) goto general;
+                if (place > reach) goto general;
+                const mivObject* b = end - place;
+                if (b->GetType() != mivType::INT) goto general;
                 y = b->GetInt();
             }
             int32_t x = condition->valueA;
             if (const uint32_t place = condition->placeA; place != 0) {
-                const mivObject* a = objects.TopRun(place);
-                if (a == nullptr || a->GetType() != mivType::INT) goto general;
+                if (place > reach) goto general;
+                const mivObject* a = end - place;
+                if (a->GetType() != mivType::INT) goto general;
                 x = a->GetInt();
             }
             if (((condition->truths >> ((x > y) - (x < y) + 1)) & 1) != 0) {

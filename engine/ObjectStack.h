@@ -315,6 +315,15 @@ public:
     [[gnu::always_inline]] mivObject* TopRun(uint32_t n) const noexcept {
         return reinterpret_cast<mivObject*>(chain_.LastRun(n));
     }
+    // How many objects lie side by side in the block of the top one, up to
+    // it, and the address just past the top one: TopRun(n) is TopEnd() - n
+    // for n from 1 to TopReach() (the objects of the stack are its
+    // elements).
+    [[gnu::always_inline]] uint32_t TopReach() const noexcept { return chain_.LastBlockCount(); }
+    [[gnu::always_inline]] const mivObject* TopEnd() const noexcept {
+        assert(chain_.elementSize == sizeof(mivObject));
+        return reinterpret_cast<const mivObject*>(chain_.LastEnd());
+    }
     // The n top objects taken off the stack as they lie, in a block of
     // exactly n objects (qelUtilities::Alloc; the caller owns the block and
     // the objects) made from the stack's own storage when they are most of

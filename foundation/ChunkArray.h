@@ -131,6 +131,14 @@ public:
         if (n - 1 >= count_ - lastStart_) return nullptr;
         return SlotInLast(count_ - n);
     }
+    // How many elements lie side by side in the block of the last element
+    // up to the last one, and the address just past the last (LastRun(n)
+    // is LastEnd() - n elements for n from 1 to that many).
+    [[gnu::always_inline]] uint32_t LastBlockCount() const noexcept {
+        CheckLastCache();
+        return count_ - lastStart_;
+    }
+    [[gnu::always_inline]] uint8_t* LastEnd() const noexcept { return SlotInLast(count_); }
     // Slot of the element depth places before the last (0 = the last);
     // depth must be below the count. O(1) without a division inside the
     // block of the last element.

@@ -360,3 +360,37 @@ TEST(MivRecursionShapes, FramesLetGoOfWhatTheyHold) {
         }
     }
 }
+
+// A called IF_THEN whose conditions copy objects from the bottom of the
+// stack and from below it (none, one, two and three objects on the
+// stack): those below it are answered the general way (a failing copy), on
+// both paths alike. (Under the address sanitizer the decided answer must
+// not read outside the stack's storage either.)
+TEST(MivRecursionShapes, ConditionsAtTheStacksBottom) {
+    for (const char* condition : {"`( `copy_any 4 `= 7 `)", "`( 7 `= `copy_any 3 `)",
+                                  "`( `copy_any 4 `< `copy_any 4 `)", "`( `copy_any 5 `= 7 `)"}) {
+        for (int32_t objects = 0; objects <= 3; ++objects) {
+            const std::string name = std::string(condition) + ", " + std::to_string(objects) + " objects";
+            CompareOnBothPaths(name, [condition, objects](HookedInterpreter& in, Codes& codes) {
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                const std::string text = condition;
+                CompileText(context, u"f := { `if_then [ { " + std::u16string(text.begin(), text.end()) +
+                                         u" } , { 1 } , { 0 } ] };");
+                mivObjectStack& stack = in.GetObjectStack();
+                for (int call = 0; call < 4; ++call) {
+                    while (stack.GetCount() > 0) {
+                        mivObject dropped;
+                        static_cast<void>(stack.Pop(dropped));
+                    }
+                    for (int32_t i = 0; i < objects; ++i) {
+                        mivObject seven = Int(7 - i);
+                        if (stack.Push(seven) != mivRC::SUCCESS) return;
+                    }
+                    codes.push_back(Cmd(u"f").Execute(in));
+                    in.probe += std::to_string(stack.GetCount()) + " ";
+                }
+            });
+        }
+    }
+}
