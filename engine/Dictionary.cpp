@@ -138,7 +138,8 @@ void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from) {
         const uint32_t b = (entry.mixHash >> 8) & 255u;
         const uint64_t bitA = uint64_t{1} << (a & 63);
         const uint64_t bitB = uint64_t{1} << (b & 63);
-        if ((mivCallEntryNames[a >> 6] & bitA) == 0 || (mivCallEntryNames[b >> 6] & bitB) == 0) {
+        uint64_t* const names = callEntries == 0 ? mivNotedCallNames : mivCallEntryNames;
+        if ((names[a >> 6] & bitA) == 0 || (names[b >> 6] & bitB) == 0) {
             // A dictionary pushed as call dictionaries are (not made by a
             // call) may be one the script's names are defined in: a name
             // joins the mask at its second append to such dictionaries (a
@@ -149,8 +150,8 @@ void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from) {
                 mivNotedEntryNames[a >> 6] |= bitA;
                 mivNotedEntryNames[b >> 6] |= bitB;
             } else {
-                mivCallEntryNames[a >> 6] |= bitA;
-                mivCallEntryNames[b >> 6] |= bitB;
+                names[a >> 6] |= bitA;
+                names[b >> 6] |= bitB;
             }
             ++mivCallDictionaryEdits;
         }

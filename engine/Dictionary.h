@@ -84,6 +84,15 @@ inline uint64_t mivCallEntryNames[4] = {};
 // (mivDictionary::callEntries 0), the same way: the second append of a name
 // puts it among mivCallEntryNames.
 inline uint64_t mivNotedEntryNames[4] = {};
+// The names appended twice or more to such dictionaries: as
+// mivCallEntryNames for the names bound below call dictionaries, apart so
+// that the execution loop's names kept over XMIV calls are not refused.
+inline uint64_t mivNotedCallNames[4] = {};
+[[nodiscard]] inline bool mivMayBeNotedCallName(uint32_t mix) noexcept {
+    const uint32_t a = mix & 255u;
+    const uint32_t b = (mix >> 8) & 255u;
+    return ((mivNotedCallNames[a >> 6] >> (a & 63)) & 1u) != 0 && ((mivNotedCallNames[b >> 6] >> (b & 63)) & 1u) != 0;
+}
 [[nodiscard]] inline bool mivMayBeCallEntryName(uint32_t mix) noexcept {
     const uint32_t a = mix & 255u;
     const uint32_t b = (mix >> 8) & 255u;
