@@ -130,19 +130,29 @@ mivDictEntry* mivDictionary::NewEntrySlot() {
 }
 
 void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from) {
-    if (callOwner != nullptr && callEntries == 0) {
-        // (A dictionary pushed as call dictionaries are, not made by a call.)
-        ++mivCallDictionaryEdits;
-    } else if (callOwner != nullptr) {
+    if (callOwner != nullptr) {
         // A name new among those added to call dictionaries may hide a
-        // name bound below one.
+        // name bound below one (a name among them is never bound below
+        // one: see mivCallEntryNames).
         const uint32_t a = entry.mixHash & 255u;
         const uint32_t b = (entry.mixHash >> 8) & 255u;
         const uint64_t bitA = uint64_t{1} << (a & 63);
         const uint64_t bitB = uint64_t{1} << (b & 63);
-        if ((mivCallEntryNames[a >> 6] & bitA) == 0 || (mivCallEntryNames[b >> 6] & bitB) == 0) {
-            mivCallEntryNames[a >> 6] |= bitA;
-            mivCallEntryNames[b >> 6] |= bitB;
+        uint64_t* const names = callEntries == 0 ? mivNotedCallNames : mivCallEntryNames;
+        if ((names[a >> 6] & bitA) == 0 || (names[b >> 6] & bitB) == 0) {
+            // A dictionary pushed as call dictionaries are (not made by a
+            // call) may be one the script's names are defined in: a name
+            // joins the mask at its second append to such dictionaries (a
+            // local of a recursion, added to each call's fresh one), so
+            // that a name defined once stays one that can be bound below.
+            if (callEntries == 0 && ((mivNotedEntryNames[a >> 6] & bitA) == 0 ||
+                                     (mivNotedEntryNames[b >> 6] & bitB) == 0)) {
+                mivNotedEntryNames[a >> 6] |= bitA;
+                mivNotedEntryNames[b >> 6] |= bitB;
+            } else {
+                names[a >> 6] |= bitA;
+                names[b >> 6] |= bitB;
+            }
             ++mivCallDictionaryEdits;
         }
     }

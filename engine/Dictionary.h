@@ -70,16 +70,29 @@ static_assert(sizeof(mivDictEntry) == 40);
 // The source of dictionary versions (mivDictionary::GetVersion).
 inline uint64_t mivDictionaryVersionSource = 0;
 // Moves on whenever the entries of a call dictionary (mivDictionary::
-// callOwner set) are added, removed, renamed or reordered (an entry added
-// to a dictionary an XMIV call made, callEntries set, only when its name is
-// not yet among mivCallEntryNames): names bound below such dictionaries
-// hold while it stays (mivInterpreter).
+// callOwner set) are added, removed, renamed or reordered (an entry
+// appended only when its name is not yet among mivCallEntryNames): names
+// bound below such dictionaries hold while it stays (mivInterpreter).
 inline uint64_t mivCallDictionaryEdits = 0;
-// The names ever added to dictionaries that XMIV calls made, after their push, as a mask of
+// The names ever appended to call dictionaries (an XMIV call's after it was
+// made, or one pushed as call dictionaries are), as a mask of
 // two bits per name (bits of the name's index hash): a name whose bits are
 // not all set here was never added to one since mivCallDictionaryEdits last
 // moved.
 inline uint64_t mivCallEntryNames[4] = {};
+// The names appended once to dictionaries pushed as call dictionaries are
+// (mivDictionary::callEntries 0), the same way: the second append of a name
+// puts it among mivCallEntryNames.
+inline uint64_t mivNotedEntryNames[4] = {};
+// The names appended twice or more to such dictionaries: as
+// mivCallEntryNames for the names bound below call dictionaries, apart so
+// that the execution loop's names kept over XMIV calls are not refused.
+inline uint64_t mivNotedCallNames[4] = {};
+[[nodiscard]] inline bool mivMayBeNotedCallName(uint32_t mix) noexcept {
+    const uint32_t a = mix & 255u;
+    const uint32_t b = (mix >> 8) & 255u;
+    return ((mivNotedCallNames[a >> 6] >> (a & 63)) & 1u) != 0 && ((mivNotedCallNames[b >> 6] >> (b & 63)) & 1u) != 0;
+}
 [[nodiscard]] inline bool mivMayBeCallEntryName(uint32_t mix) noexcept {
     const uint32_t a = mix & 255u;
     const uint32_t b = (mix >> 8) & 255u;

@@ -338,7 +338,7 @@ mivDictEntry* mivInterpreter::SearchName(const plat::String& name) {
         explainedChanges_ = dictStack_.GetChangeCount();
     }
     bool deepBindable = slot.chars == chars && currentStack_ != &dictStack_ && !MayBeCallName(key.mix) &&
-                        !mivMayBeCallEntryName(key.mix);
+                        !mivMayBeCallEntryName(key.mix) && !mivMayBeNotedCallName(key.mix);
     int32_t others = 0;
     const int32_t count = dictStack_.GetCount();
     for (int32_t level = 0; level < count; ++level) {

@@ -658,7 +658,7 @@ private:
     uint64_t callNames_[4] = {};
     // The dictionaries the dictionary stack held (bottom first) when it
     // became the current stack (SnapDictStack; snapCount_ -1: none noted).
-    static constexpr int32_t kSnapLevels = 8;
+    static constexpr int32_t kSnapLevels = 64;
     int32_t snapCount_ = -1;
     const mivDictionary* snap_[kSnapLevels] = {};
     DeepBinding deepBindings_[kNameCacheSize];

@@ -175,3 +175,55 @@ TEST(MivDictionaryPushPath, DeepCopiesOfPlainAndOwningObjects) {
         {"nothing to copy", {"custom 10277 ;"}, nullptr},
     });
 }
+
+// A recursion whose calls each push a fresh dictionary and add their
+// argument to it (rec_local's shape), reading a name defined below the
+// call dictionaries: bound below them on the fast path across the calls,
+// so the cases shadow it in the local dictionaries of some calls, redefine
+// it between and inside calls and attach a debugger inside the recursion.
+TEST(MivDictionaryPushPath, RecursionWithDictionariesOfItsCalls) {
+    constexpr uint32_t kAttachCode = 9731;
+    const std::string body =
+        "r := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , `s `:= `( `s `+ `g `) , HOOK"
+        " `s `:= `( `s `+ `g `) , `if_then [ { `( `n `> 0 `) } , { `( `n `- 1 `) , `r } ] ,"
+        " `s `:= `( `s `+ `g `) , `set_stack 3 , `pop , `set_stack 1 } ;";
+    auto with = [&body](const std::string& hook) {
+        std::string text = body;
+        text.replace(text.find("HOOK"), 4, hook);
+        return "new_dict \"G\" 8 ; g := 1 ; s := 0 ; " + text;
+    };
+    const std::vector<Case> cases = {
+        {"the name read below every call's dictionary", {with(""), "r 6 ; s ;"}, "21"},
+        {"the name shadowed in the dictionaries of some calls",
+         {with("`if_then [ { `( `n `= 3 `) } , { `g `:- 100 } ] ,"), "r 6 ; r 5 ; s ;"}, nullptr},
+        {"the name shadowed in every other call",
+         {with("`if_then [ { `( `n `% 2 `= 1 `) } , { `g `:- `n } ] ,"), "r 7 ; s ; r 7 ; s ;"}, nullptr},
+        {"a local of another name added in some calls",
+         {with("`if_then [ { `( `n `= 2 `) } , { `h `:- 5 } ] ,"), "r 6 ; r 6 ; s ;"}, nullptr},
+        {"the name redefined below inside the recursion and between calls",
+         {with("`if_then [ { `( `n `= 2 `) } , { `set_stack 3 , `swap_n 1 , `set_stack 1 } ] ,"), "r 3 ; s ;"},
+         nullptr},
+        {"the global redefined between calls",
+         {with(""), "r 4 ; g := 7 ; r 4 ; s ; new_dict_item \"g\" 3 ; r 2 ; s ;"}, nullptr},
+        {"a debugger attached inside the recursion",
+         {with("`if_then [ { `( `n `= 2 `) } , { `attach } ] ,"), "r 5 ; s ; r 5 ; s ;"}, nullptr},
+        {"a debugger attached inside the recursion, the name shadowed after",
+         {with("`if_then [ { `( `n `= 4 `) } , { `attach } ] , `if_then [ { `( `n `= 2 `) } , { `g `:- 9 } ] ,"),
+          "r 6 ; s ;"},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> texts = c.texts;
+        ExpectSameScenarioOnBothPaths(
+            c.name,
+            [texts](HookedInterpreter& in, std::vector<mivResult>& codes) {
+                DefineMidwayAttach(in, kAttachCode);
+                for (const std::string& text : texts) {
+                    mivCompileContext context;
+                    context.SetInterpreter(&in);
+                    codes.push_back(context.CompileGivenText(plat::String::FromUtf8(text)));
+                }
+            },
+            c.stack);
+    }
+}
