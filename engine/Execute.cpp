@@ -4867,6 +4867,35 @@ constexpr int32_t kEnterDataRoom = 16;
     return true;
 }
 
+// The field of `dictionary` (a data value's) that a data path's step
+// names: a name that EXEC runs (a read: the field's value must be an INT or
+// DEC that pushes itself), or a block of the name and ASN_DICT_ITEM (a
+// store). Null where the step is neither or the field is not there.
+mivDictEntry* DataPathField(const mivObject& step, mivDictionary& dictionary) {
+    const bool stores = step.GetType() == mivType::PROC;
+    const mivObject* label = nullptr;
+    if (stores) {
+        if (step.GetSequence() == nullptr) return nullptr;
+        const mivSequence& block = *step.GetSequence();
+        if (block.GetCount() != 2) return nullptr;
+        label = block.At(0);
+        const mivObject& command = *block.At(1);
+        if (label->GetType() != mivType::STR || DecodeStep(*label).step != mivStep::kPushObject ||
+            DecodeStep(command).step != mivStep::kCommand || command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM)
+            return nullptr;
+    } else {
+        if (step.GetType() != mivType::CMD || step.QueryAction() != mivAction::EXDICT) return nullptr;
+        label = &step;
+    }
+    mivDictEntry* field = dictionary.Find(label->GetString().View());
+    if (field == nullptr) return nullptr;
+    const mivObject& value = field->object;
+    if (!stores && ((value.GetType() != mivType::INT && value.GetType() != mivType::DEC) ||
+                    value.QueryAction() != mivAction::POBSTK))
+        return nullptr;
+    return field;
+}
+
 // The levels "@:DoData" run through its name may stand for: its name and
 // body, "@:~Enter" with its check, EXEC and the step it runs (a name and
 // its body, or a block that pushes a name and assigns), with room to spare.
@@ -4897,29 +4926,11 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
     const mivObject& dictObject = *holder.At(0);
     if (dictObject.GetType() != mivType::DICT || dictObject.QueryAction() != mivAction::PDKSTK) return false;
     mivDictionary& dictionary = *dictObject.GetDictionary();
-    // The step: a name that EXEC runs, or a block of a name and ASN_DICT_ITEM.
     const mivObject& step = pair[0];
     const bool stores = step.GetType() == mivType::PROC;
-    const mivObject* label = nullptr;
-    if (stores) {
-        if (step.GetSequence() == nullptr) return false;
-        const mivSequence& block = *step.GetSequence();
-        if (block.GetCount() != 2) return false;
-        label = block.At(0);
-        const mivObject& command = *block.At(1);
-        if (label->GetType() != mivType::STR || DecodeStep(*label).step != mivStep::kPushObject ||
-            DecodeStep(command).step != mivStep::kCommand || command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM)
-            return false;
-    } else {
-        if (step.GetType() != mivType::CMD || step.QueryAction() != mivAction::EXDICT) return false;
-        label = &step;
-    }
-    mivDictEntry* field = dictionary.Find(label->GetString().View());
+    mivDictEntry* field = DataPathField(step, dictionary);
     if (field == nullptr) return false;
     const mivObject& fieldValue = field->object;
-    if (!stores && ((fieldValue.GetType() != mivType::INT && fieldValue.GetType() != mivType::DEC) ||
-                    fieldValue.QueryAction() != mivAction::POBSTK))
-        return false;
     // "@:~Enter" and its check, and "@:~Leave" (looked up with a's
     // dictionary on top: a has no field of its name), the library's.
     const mivObject* const e = form.first;
@@ -5019,29 +5030,11 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
         dictionary = DataDictionary(entry->object);
         if (dictionary == nullptr || !plain(*dictionary)) return false;
     }
-    // The step.
     const mivObject& step = run[0];
     const bool stores = step.GetType() == mivType::PROC;
-    const mivObject* label = nullptr;
-    if (stores) {
-        if (step.GetSequence() == nullptr) return false;
-        const mivSequence& block = *step.GetSequence();
-        if (block.GetCount() != 2) return false;
-        label = block.At(0);
-        const mivObject& command = *block.At(1);
-        if (label->GetType() != mivType::STR || DecodeStep(*label).step != mivStep::kPushObject ||
-            DecodeStep(command).step != mivStep::kCommand || command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM)
-            return false;
-    } else {
-        if (step.GetType() != mivType::CMD || step.QueryAction() != mivAction::EXDICT) return false;
-        label = &step;
-    }
-    mivDictEntry* field = dictionary->Find(label->GetString().View());
+    mivDictEntry* field = DataPathField(step, *dictionary);
     if (field == nullptr) return false;
     const mivObject& fieldValue = field->object;
-    if (!stores && ((fieldValue.GetType() != mivType::INT && fieldValue.GetType() != mivType::DEC) ||
-                    fieldValue.QueryAction() != mivAction::POBSTK))
-        return false;
     // "@:~Enter" (also in the body of the path's steps) and its check, the
     // library's.
     const mivThreadedBody* enter = HeldRoutine(e[3], interpreter, form.held.get() + 3, mivRoutine::kEnterData, 0);
