@@ -124,6 +124,20 @@ qelFilePath aCompilerLog::GetDesktopLogPath() {
     return ChooseLogPath();
 }
 
+qelFilePath aCompilerLog::TakeOverByDesktopLog(const qelFilePath& refused) {
+    const plat::String failing = refused.Text();
+    aCompilerOptions& o = app_.options;
+    o.autoLog = false;
+    o.logFilePath = qelFilePath();
+    qelFilePath path = GetDesktopLogPath();
+    o.logFilePath = path;
+    if (path.IsEmpty()) disabled = true;
+    app_.appErrorList.clear();
+    app_.appErrorList.push_back(failing);
+    app_.ReportAppError(0x10000 - 13);
+    return path;
+}
+
 qelFilePath aCompilerLog::ChooseLogPath() {
     plat::FileDialog dialog;
     dialog.open = true;
@@ -150,16 +164,8 @@ int aCompilerLog::Flush() {
             created = true;
         }, [](qelFatalError&) {});
         if (!created) {
-            const plat::String failing = logPath.Text();
             // The Desktop log takes over until the next accepted set.
-            o.autoLog = false;
-            o.logFilePath = qelFilePath();
-            logPath = GetDesktopLogPath();
-            o.logFilePath = logPath;
-            if (logPath.IsEmpty()) disabled = true;
-            app_.appErrorList.clear();
-            app_.appErrorList.push_back(failing);
-            app_.ReportAppError(0x10000 - 13);
+            logPath = TakeOverByDesktopLog(logPath);
             if (disabled) {
                 pending.clear();
                 heldEntries = 0;
@@ -185,15 +191,7 @@ int aCompilerLog::Flush() {
         // The Desktop log takes over until the next accepted set, as for a
         // log that cannot be created.
         refusingReadFile_ = true;
-        const plat::String failing = logPath.Text();
-        o.autoLog = false;
-        o.logFilePath = qelFilePath();
-        logPath = GetDesktopLogPath();
-        o.logFilePath = logPath;
-        if (logPath.IsEmpty()) disabled = true;
-        app_.appErrorList.clear();
-        app_.appErrorList.push_back(failing);
-        app_.ReportAppError(0x10000 - 13);
+        logPath = TakeOverByDesktopLog(logPath);
         refusingReadFile_ = false;
         if (disabled) {
             pending.clear();

@@ -49,6 +49,9 @@ public:
     // The Desktop log (created when missing), or a path the user picks;
     // empty when there is none.
     qelFilePath GetDesktopLogPath();
+    // Reports the refused log path (error 13) and turns to the Desktop log
+    // until the next accepted set; an empty result disables the log.
+    qelFilePath TakeOverByDesktopLog(const qelFilePath& refused);
     qelFilePath ChooseLogPath();
 
     // The text of the pending entries joined as the file gets them.

@@ -1336,6 +1336,17 @@ qelNode* mivTranslator::MatchPathPattern(qelNode* node, mivXT pattern, bool& suc
         ++leftTree;
         return node;
     };
+    // (VN“.”N) from c: where the repetition last matched whole, or nullptr
+    // when it moves off the tree.
+    const auto NameDotSteps = [&](qelNode* c) -> qelNode* {
+        for (qelNode* n = c;;) {
+            if (!IsNameNode(n)) return c;
+            if ((n = n->Next()) == nullptr) return nullptr;
+            if (!kDot.At(n)) return c;
+            if ((n = n->Next()) == nullptr) return nullptr;
+            c = n;
+        }
+    };
     if (node == nullptr) return abort();
     if (pattern == mivXT::IsName) {
         success = IsNameNode(node);
@@ -1346,14 +1357,7 @@ qelNode* mivTranslator::MatchPathPattern(qelNode* node, mivXT pattern, bool& suc
         if (c == nullptr) return abort();
         if (!IsNameNode(c) && !kCallEnd.At(c) && !kClose.At(c)) return c;  // [V“))”“)”]
         if ((c = c->Next()) == nullptr || (c = c->Next()) == nullptr) return abort();  // N N
-        // (VN“.”N)
-        for (qelNode* n = c;;) {
-            if (!IsNameNode(n)) break;
-            if ((n = n->Next()) == nullptr) return abort();
-            if (!kDot.At(n)) break;
-            if ((n = n->Next()) == nullptr) return abort();
-            c = n;
-        }
+        if ((c = NameDotSteps(c)) == nullptr) return abort();  // (VN“.”N)
         // The alternatives at c; each that fails leaves the next one at c.
         if (kBrace.At(c)) {  // “{”
             success = true;
@@ -1436,14 +1440,7 @@ qelNode* mivTranslator::MatchPathPattern(qelNode* node, mivXT pattern, bool& suc
         success = true;
         return c->GetForwardPartner();  // F
     }
-    // (VN“.”N)
-    for (qelNode* n = c;;) {
-        if (!IsNameNode(n)) break;
-        if ((n = n->Next()) == nullptr) return abort();
-        if (!kDot.At(n)) break;
-        if ((n = n->Next()) == nullptr) return abort();
-        c = n;
-    }
+    if ((c = NameDotSteps(c)) == nullptr) return abort();  // (VN“.”N)
     if (pattern == mivXT::GenPathSteps) {
         success = true;
         return c;

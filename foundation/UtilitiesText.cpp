@@ -52,17 +52,22 @@ int QuotedLength(const char16_t* text, QuoteMemo* memo) {
     return 0;
 }
 
+// The closing bracket of an opening one; 0 for any other character.
+char16_t ClosingBracket(char16_t open) {
+    switch (open) {
+        case u'(': return u')';
+        case u'[': return u']';
+        case u'{': return u'}';
+        default: return 0;
+    }
+}
+
 int Bracketed(const char16_t* text, QuoteMemo* memo) {
     if (text == nullptr) return 0;
     char16_t open = text[0];
     if (open == u'"' || open == u'\'') return QuotedLength(text, memo);
-    char16_t close;
-    switch (open) {
-        case u'(': close = u')'; break;
-        case u'[': close = u']'; break;
-        case u'{': close = u'}'; break;
-        default: return 0;
-    }
+    const char16_t close = ClosingBracket(open);
+    if (close == 0) return 0;
     int depth = 0;
     for (int i = 0; text[i] != 0;) {
         char16_t c = text[i];
@@ -193,13 +198,8 @@ int qelBracketScanner::QuotedLength(size_t offset) {
 int qelBracketScanner::Length(size_t offset) {
     const char16_t open = text_[offset];
     if (open == u'"' || open == u'\'') return QuotedLength(offset);
-    char16_t close;
-    switch (open) {
-        case u'(': close = u')'; break;
-        case u'[': close = u']'; break;
-        case u'{': close = u'}'; break;
-        default: return 0;
-    }
+    const char16_t close = ClosingBracket(open);
+    if (close == 0) return 0;
     if (known_.empty()) known_.assign(length_ + 1, -1);
     if (known_[offset] >= 0) return known_[offset];
     // The scan of ScanBracketed, with every opening bracket of the kind that
