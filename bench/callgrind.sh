@@ -60,6 +60,9 @@ with_reals  with_reals.miv       200    400    pass     N*100         N*2525
 
 for_nested  for_nested.miv       4000   8000   pass     N*5           10*N
 while_nested while_nested.miv    4000   8000   pass     N*5           10*N
+for_while_nested for_while_nested.miv 4000 8000 pass   N*5           10*N
+until_nested until_nested.miv    4000   8000   pass     N*5           10*N
+repeat_nested repeat_nested.miv  4000   8000   pass     N*5           10*N
 fib_if      fib_if.miv           14     16     call     fibcalls      fib
 fib_goend   fib_goend.miv        14     16     call     fibcalls      fib
 fib_switch  fib_switch.miv       14     16     call     fibcalls      fib

@@ -4017,6 +4017,8 @@ struct PassStep : PassOperation {
     // where it is not, its `run` fails and the runner runs it).
     const PassOperation* direct[3];
     PassOperation worked[3];
+    // kIfThen: each such branch's form's change count when worked out.
+    uint64_t branchChanges[3];
     // kIfThen: the worked-out list, and for each operand that is a name
     // the object of its entry (kept under the stamp of the run).
     const mivDecidedIf* decided;
@@ -4239,9 +4241,10 @@ int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivB
 // The steps of a pass as RunPassesAtOnce worked them out (kept in the
 // body's form: mivThreadedBody::passProgram), and what they were worked out
 // for: the form (its change count, elements and kept names), the name
-// stamp, the frame, the loop command and its code and step's sign. A
-// program with a kIfThen step is not kept (its lists and branches have
-// change counts of their own), nor one with a kCustomBy step.
+// stamp, the frame, the loop command and its code and step's sign; a
+// kIfThen step's list and branches have change counts of their own, looked
+// at again at each entry (StepsHold). A program with a kCustomBy step is
+// not kept.
 struct PassProgram {
     uint64_t stamp = 0;
     uint64_t changes = 0;
@@ -4252,6 +4255,7 @@ struct PassProgram {
     uint32_t code = 0;
     bool up = false;
     bool generalEnd = false;
+    bool looked = false;  // a kIfThen step or DO_WITH's last POP (see StepsHold)
     int32_t n = 0;
     // The steps (room for `room`), and each step's element and run as
     // worked out (the steps that end the pass may change their own index
@@ -4268,6 +4272,28 @@ struct PassProgram {
     [[nodiscard]] bool Holds(const mivBodyFrame& f, const mivControl& c, uint64_t now) const noexcept {
         return stamp == now && changes == f.form->changes && first == f.first && held == f.held && frame == &f &&
                control == &c && code == c.code && up == (c.step >= 0);
+    }
+    // Whether each kIfThen step's list is as worked out (DecidedHolds: the
+    // list and its condition unchanged) and each branch run as one
+    // operation has the form it was worked out from, unchanged (its
+    // operation's numbers are taken from it); DO_WITH's walk found again
+    // (the walked sequence may be another, or changed, since).
+    [[nodiscard]] bool StepsHold(const mivControl& c, mivInterpreter& interpreter) {
+        if (!looked) return true;
+        for (int32_t k = 0; k < n; ++k) {
+            PassStep& s = steps[k];
+            if (s.run == &RunPassPopLast) s.walk = FindWithWalk(c);
+            if (s.step != mivStep::kIfThen) continue;
+            if (!DecidedHolds(*s.decided, *first[s.index].GetSequence(), interpreter)) return false;
+            for (int b = 1; b < 3; ++b) {
+                if (s.runner[b] == nullptr) continue;
+                const mivThreadedBody* branch = s.decided->branches[b]->ValidThreadedForm();
+                if (branch == nullptr || branch->changes != s.branchChanges[b] || branch->first != s.first[b] ||
+                    branch->held.get() != s.held[b])
+                    return false;
+            }
+        }
+        return true;
     }
 };
 
@@ -4310,11 +4336,7 @@ struct PassProgram {
     mivControl& control = *(&frame)[-1].control;
     // The program kept from the body's last entry, where it still holds.
     if (PassProgram* kept = static_cast<PassProgram*>(frame.form->passProgram.get());
-        kept != nullptr && kept->Holds(frame, control, stamp)) {
-        // (DO_WITH's walk is found again: the walked sequence may be
-        // another, or changed, since.)
-        for (int32_t k = 0; k < kept->n; ++k)
-            if (kept->steps[k].run == &RunPassPopLast) kept->steps[k].walk = FindWithWalk(control);
+        kept != nullptr && kept->Holds(frame, control, stamp) && kept->StepsHold(control, interpreter)) {
         const int32_t at = RunPassProgram(kept->steps.get(), kept->n, kept->generalEnd, frame, interpreter, room);
         for (int32_t k = 0; k < kept->n; ++k) {
             kept->steps[k].index = kept->starts[k].index;
@@ -4331,7 +4353,7 @@ struct PassProgram {
     // Whether the pass's end goes through NextPassAtOnce (else a step has
     // taken it, or it is DO_REPEAT's, which runs the same body again).
     bool generalEnd = control.code != DO_REPEAT;
-    bool keep = true;  // no kIfThen or kCustomBy step
+    bool keep = true;  // no kCustomBy step
     for (int32_t i = 0; i < count; ++n) {
         if (n == kPassSteps) return 0;
         PassStep& p = program[n];
@@ -4347,7 +4369,6 @@ struct PassProgram {
             WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p);
             i += mivOperationShape::Span(steps[i].shape);
         } else if (p.step == mivStep::kIfThen) {
-            keep = false;
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
             if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
             p.decided = &decided;
@@ -4365,6 +4386,7 @@ struct PassProgram {
                     decided.branches[b] != nullptr ? decided.branches[b]->ValidThreadedForm() : nullptr;
                 if (branch != nullptr && branch->operation) {
                     p.runner[b] = kOperationRunners[branch->steps[0].shape];
+                    p.branchChanges[b] = branch->changes;
                     p.first[b] = branch->first;
                     p.held[b] = branch->held.get();
                     WorkOutPassOperation(branch->steps[0].shape, p.first[b], p.held[b], interpreter, p.worked[b]);
@@ -4419,6 +4441,7 @@ struct PassProgram {
         kept.code = control.code;
         kept.up = control.step >= 0;
         kept.generalEnd = generalEnd;
+        kept.looked = false;
         kept.n = n;
         if (kept.room < n) {
             // (Room for what this body needs, not for the most steps.)
@@ -4429,6 +4452,11 @@ struct PassProgram {
         for (int32_t k = 0; k < n; ++k) {
             kept.steps[k] = program[k];
             kept.starts[k] = {program[k].index, program[k].run};
+            kept.looked |= program[k].step == mivStep::kIfThen || program[k].run == &RunPassPopLast;
+            // (A branch's worked-out operation lies in its own step.)
+            for (int b = 1; b < 3; ++b)
+                if (program[k].step == mivStep::kIfThen && program[k].runner[b] != nullptr)
+                    kept.steps[k].direct[b] = &kept.steps[k].worked[b];
         }
     }
     return RunPassProgram(program, n, generalEnd, frame, interpreter, room);
@@ -4489,6 +4517,32 @@ int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivB
         form.steps[0].step = form.passesFirst;
     }
     return end;
+}
+
+// Whether the loop command `c` ends, with SUCCESS, at the step after its
+// body's pass has ended with SUCCESS (as mivControlStep decides it: DO_FOR's
+// counter past its end, DO_LOOPS's and DO_WITH's count reached, the answer
+// of DO_WHILE's or DO_UNTIL's condition had at once where it only computes,
+// with room for its levels); false where the step may go on, or must be
+// run to tell.
+[[gnu::always_inline]] inline bool LoopEndsAfterPass(const mivControl& c, mivInterpreter& interpreter) {
+    using namespace mivIntrinsic;
+    switch (c.code) {
+    case DO_FOR: {
+        const int64_t next = c.counter + c.step;
+        return c.step >= 0 ? next > c.end : next < c.end;
+    }
+    case DO_LOOPS:
+    case DO_WITH: return c.counter + 1 >= c.end;
+    case DO_WHILE:
+    case DO_UNTIL: {
+        bool truth;
+        return c.phase == mivControlDetail::kBody && interpreter.DepthRoom() >= 3 &&
+               AnswerTruth(c.other, interpreter, interpreter.GetObjectStack(), truth) &&
+               truth == (c.code == DO_UNTIL);
+    }
+    default: return false;
+    }
 }
 
 // What RunHeldPasses came to.
@@ -4589,10 +4643,100 @@ enum class HeldPasses : uint8_t {
 
 // What RunLoopsAtOnce came to.
 enum class LoopsAtOnce : uint8_t {
-    kNo,     // nothing changed: the command runs as it stands
-    kEnded,  // the loop has ended (with `result`), without a frame
-    kRun,    // the command's frame has been entered: `run` runs next
+    kNo,       // nothing changed: the command runs as it stands
+    kEnded,    // the loop has ended (with `result`), without a frame
+    kRun,      // the command's frame has been entered: `run` runs next
+    kEntered,  // the command's frame and its body's have been entered: the body runs
 };
+
+// RunLoopsAtOnce's DO_LOOPS or DO_FOR (`code`) over a body whose passes
+// run at once, its operands checked (`operands` of them in place, the body
+// on top): the command's frame with its state as its first step leaves it
+// (`step`, `counter`, `end`; DO_FOR's counter pushed), the body's object
+// and its hold moved from the stack into the state, then the body's frame
+// as the command's run of it enters it. The caller has checked the levels
+// of the command, the body and its operation, and has seen the debug slot
+// empty. kEntered; kEnded where DO_FOR's counter cannot be pushed (as the
+// first step ends the command).
+LoopsAtOnce EnterPassesLoop(uint32_t code, mivInterpreter& interpreter, mivFrameStack& frames,
+                            mivObjectStack& objects, mivSequence& body, uint32_t operands, int32_t step,
+                            int64_t counter, int64_t end, mivResult& result) {
+    // (Room for both frames, made before anything changes.)
+    if (frames.capacity() - frames.size() < 2) frames.reserve(frames.capacity() * 2 + 16);
+    const bool entered = EnterControl(interpreter, frames);
+    assert(entered);  // (the levels were checked)
+    static_cast<void>(entered);
+    mivControl& c = interpreter.Controls().Back();
+    c.code = code;
+    c.started = true;
+    c.phase = 0;
+    c.step = step;
+    c.counter = counter;
+    c.end = end;
+    // (The state's body is NIL: it takes the bytes and the hold.)
+    std::memcpy(static_cast<void*>(&c.body), static_cast<const void*>(objects.InPlaceRun<true>(1)), sizeof(mivObject));
+    objects.PopInPlace(operands);
+    if (code == mivIntrinsic::DO_FOR) {
+        if (const mivResult pushed = mivPushInt(objects, static_cast<int32_t>(counter)); pushed != mivRC::SUCCESS) {
+            result = pushed;
+            LeaveFrame(interpreter, frames);
+            return LoopsAtOnce::kEnded;
+        }
+    }
+    EnterBody<true>(interpreter, frames, body, mivBodyFrame::kObject, &c.body);
+    return LoopsAtOnce::kEntered;
+}
+
+// DO_WHILE or DO_UNTIL (`code`) over a body whose passes run at once, its
+// body on top of the object stack and its condition under it, where the
+// condition only computes (mivThreadedBody::answer): the command's frame
+// with its state as its steps leave it before the body's first pass (the
+// operands moved from the stack into the state with their holds; DO_WHILE's
+// condition answered at once, as the execution loop answers it), then the
+// body's frame (kEntered); kEnded (SUCCESS) where the first answer ends the
+// loop; kRun (`run`, the condition, next) where it cannot be had at once.
+// kNo, with nothing changed, for anything else. The caller has checked the
+// levels of the command, the body and its operation (the condition's and
+// its operation's), and has seen the debug slot empty.
+LoopsAtOnce EnterWhileLoop(uint32_t code, mivInterpreter& interpreter, mivFrameStack& frames,
+                           mivObjectStack& objects, mivControlRun& run, mivResult& result) {
+    mivObject* pair = objects.InPlaceRun<true>(2);
+    if (pair == nullptr) return LoopsAtOnce::kNo;
+    mivSequence* const body = BodyOf(pair[1]);
+    if (body == nullptr || body->GetCount() == 0 || pair[1].GetType() != mivType::PROC ||
+        pair[0].GetType() != mivType::PROC || AnswerFormOf(pair[0]) == nullptr)
+        return LoopsAtOnce::kNo;
+    const mivThreadedBody* form = body->ValidThreadedForm();
+    if (form == nullptr || form->operation || !form->passes) return LoopsAtOnce::kNo;
+    if (frames.capacity() - frames.size() < 2) frames.reserve(frames.capacity() * 2 + 16);
+    const bool entered = EnterControl(interpreter, frames);
+    assert(entered);  // (the levels were checked)
+    static_cast<void>(entered);
+    mivControl& c = interpreter.Controls().Back();
+    c.code = code;
+    c.started = true;
+    c.phase = mivControlDetail::kBody;
+    // (The state's objects are NIL: they take the bytes and the holds.)
+    std::memcpy(static_cast<void*>(&c.body), static_cast<const void*>(&pair[1]), sizeof(mivObject));
+    std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&pair[0]), sizeof(mivObject));
+    objects.PopInPlace(2);
+    if (code == mivIntrinsic::DO_WHILE) {
+        bool truth;
+        if (!AnswerTruth(c.other, interpreter, objects, truth)) {
+            c.phase = mivControlDetail::kCondition;
+            run.object = &c.other;
+            run.home = nullptr;
+            return LoopsAtOnce::kRun;
+        }
+        if (!truth) {
+            LeaveFrame(interpreter, frames);
+            result = mivRC::SUCCESS;
+            return LoopsAtOnce::kEnded;
+        }
+    }
+    EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kObject, &c.body);
+    return LoopsAtOnce::kEntered;
+}
 
 // DO_LOOPS or DO_FOR (`code`) over a body that is one operation, with the
 // body on top of the object stack and the command's INT operands under it
@@ -4606,7 +4750,10 @@ enum class LoopsAtOnce : uint8_t {
 // operation, and has seen the debug slot empty. kNo, with nothing changed,
 // where anything else is met (no first pass: a count of 0, an empty range;
 // operands of other types; a body without a valid form or of more than one
-// operation).
+// operation). A body whose passes run at once (mivThreadedBody::passes)
+// gets the command's frame and its own at once, the command's state as its
+// first step leaves it (kEntered; a loop entered in every pass of another
+// starts without the command's general start and first step).
 [[gnu::noinline]] LoopsAtOnce RunLoopsAtOnce(uint32_t code, mivInterpreter& interpreter, mivFrameStack& frames,
                                              mivObjectStack& objects, mivControlRun& run, mivResult& result) {
     // DO_LOOPS: the count, the body; DO_FOR: the end, the start, the step,
@@ -4619,7 +4766,7 @@ enum class LoopsAtOnce : uint8_t {
     mivSequence* const body = BodyOf(top);
     if (body == nullptr || body->GetCount() == 0) return LoopsAtOnce::kNo;
     const mivThreadedBody* form = body->ValidThreadedForm();
-    if (form == nullptr || !form->operation) return LoopsAtOnce::kNo;
+    if (form == nullptr || !(form->operation || form->passes)) return LoopsAtOnce::kNo;
     // The command's state after its first step: the pass counter (DO_LOOPS:
     // the passes done; DO_FOR: the counter pushed for the pass), the step
     // and the end.
@@ -4642,6 +4789,7 @@ enum class LoopsAtOnce : uint8_t {
         end = pair[0].GetInt();
         if (ended()) return LoopsAtOnce::kNo;
     }
+    if (!form->operation) return EnterPassesLoop(code, interpreter, frames, objects, *body, operands, step, counter, end, result);
     // (The frame that a fall back to the command's frame needs, made before
     // anything changes, as the command's own start makes it first.)
     ReserveFrame(frames);
@@ -5807,6 +5955,16 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     assert(index == 0);
                     if (const PassesEnd end = PassesAtFirstStep(*frame, interpreter); end.at != 0) {
                         if (end.at > 0) {
+                            if (end.at == frame->count && LoopEndsAfterPass(*frames.end()[-2].control, interpreter)) {
+                                // The last pass: the body's frame and the
+                                // command's left as its end and the
+                                // command's step leave them.
+                                LeaveFrame(interpreter, frames);
+                                LeaveFrame(interpreter, frames);
+                                result = mivRC::SUCCESS;
+                                if (frames.size() == base) return result;
+                                goto element_result;
+                            }
                             index = end.at - 1;
                             continue;
                         }
@@ -6065,16 +6223,23 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         }
                     }
                     if (mivIsControlCommand(code)) {
-                        if ((code == mivIntrinsic::DO_LOOPS || code == mivIntrinsic::DO_FOR) && levelRoom(4)) {
+                        if ((code == mivIntrinsic::DO_LOOPS || code == mivIntrinsic::DO_FOR ||
+                             code == mivIntrinsic::DO_WHILE || code == mivIntrinsic::DO_UNTIL) &&
+                            levelRoom(4)) {
                             // A loop of one operation without a frame where
-                            // it can (see RunLoopsAtOnce): the levels of the
-                            // command, the body and the operation.
-                            switch (RunLoopsAtOnce(code, interpreter, frames, objects, run, result)) {
+                            // it can (see RunLoopsAtOnce), a body whose passes
+                            // run at once entered at once (EnterPassesLoop,
+                            // EnterWhileLoop): the levels of the command, the
+                            // body and the operation.
+                            switch (code == mivIntrinsic::DO_LOOPS || code == mivIntrinsic::DO_FOR
+                                        ? RunLoopsAtOnce(code, interpreter, frames, objects, run, result)
+                                        : EnterWhileLoop(code, interpreter, frames, objects, run, result)) {
                             case LoopsAtOnce::kNo: break;
                             case LoopsAtOnce::kEnded:
                                 if (result == mivRC::SUCCESS) continue;
                                 goto element_result;
                             case LoopsAtOnce::kRun: goto control_run;
+                            case LoopsAtOnce::kEntered: goto next_frame;
                             }
                         }
                         if (!EnterControl(interpreter, frames)) break;
@@ -6088,6 +6253,11 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     }
                     const mivIntrinsicHandler handler = mivIntrinsicHandlerOf(code);
                     if (handler == nullptr || !levelRoom(1)) break;
+                    if (code == mivIntrinsic::BREAK) {
+                        // (Its handler only answers BREAK: no name changes.)
+                        result = mivRC::BREAK;
+                        goto element_result;
+                    }
                     interpreter.EnterCheckedLevel();
                     if (code == mivIntrinsic::CUSTOM) {
                         const NamesWatch watch{interpreter};

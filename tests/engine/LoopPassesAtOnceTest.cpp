@@ -453,3 +453,150 @@ TEST(MivLoopPassesAtOnce, LoopsEnteredAgain) {
     const PathOutcome sum = RunCase({u"values", P(xyz, u"`do_loops defr { " + inner + u" } 5 , `x , `y"), u""});
     EXPECT_EQ(sum.shortStack.substr(sum.shortStack.size() - 5), "50 60");
 }
+
+namespace {
+
+constexpr uint32_t kEditMarked = 9742;  // the number marked 77 under p's body moved up by 100
+constexpr uint32_t kEditAndRun = 9743;  // the same, then the edited body run twice (its form made again)
+
+// The first INT element ending in 77 (77, 177, ...) under `body`, depth
+// first through its bodies and lists (null: none).
+mivSequence* MarkedHome(mivSequence& body, int32_t& at) {
+    for (int32_t i = 0; i < body.GetCount(); ++i) {
+        const mivObject& element = *body.At(i);
+        if (element.GetType() == mivType::INT && element.GetInt() % 100 == 77) {
+            at = i;
+            return &body;
+        }
+        if (element.GetType() == mivType::SEQ || element.GetType() == mivType::PROC)
+            if (mivSequence* found = MarkedHome(*element.GetSequence(), at)) return found;
+    }
+    return nullptr;
+}
+
+// A case run by `custom 9742` in the outer body: its hook edits the marked
+// number where it lies (its sequence's change count moves on) and notes
+// that it left the names alone, so the name stamp stays as it was and the
+// kept pass of the inner loop is looked at only through its change counts
+// (`custom 9743`: the edited body is run twice too, which makes its form
+// again and moves the stamp).
+PathOutcome RunEditCase(const std::u16string& name, const std::u16string& setup, int32_t bound) {
+    return CompareOnBothPaths(Narrowed(name) + " (bound " + std::to_string(bound) + ")",
+                              [&](HookedInterpreter& in, std::vector<mivResult>& codes) {
+                                  DefineMidwayAttach(in, kAttach);
+                                  const auto edit = [](HookedInterpreter& h, bool run) {
+                                      int32_t at = 0;
+                                      mivSequence* home = MarkedHome(*TopBody(h, u"p"), at);
+                                      if (home == nullptr) return mivResult{mivRC::SUCCESS};
+                                      *home->EditAt(at) = Int(home->At(at)->GetInt() + 100);
+                                      h.probe += 'e';
+                                      mivResult result = mivRC::SUCCESS;
+                                      for (int k = 0; run && k < 2 && result == mivRC::SUCCESS; ++k)
+                                          result = mivRunSequence(*home, h);
+                                      h.NoteNamesLeftAlone(h.NoteCustomRun());
+                                      return result;
+                                  };
+                                  in.hooks[kEditMarked] = [edit](HookedInterpreter& h) { return edit(h, false); };
+                                  in.hooks[kEditAndRun] = [edit](HookedInterpreter& h) { return edit(h, true); };
+                                  mivCompileContext context;
+                                  context.SetInterpreter(&in);
+                                  CompileText(context, u"defr := { `set_cur_act 4 }; zero := 0; " + setup);
+                                  if (bound > 0) in.SetMaxDepth(bound);
+                                  for (int run = 0; run < 4; ++run) codes.push_back(Cmd(u"p").Execute(in));
+                              });
+}
+
+}  // namespace
+
+// Loops entered in every pass of another, their frames entered at once
+// (DO_FOR, DO_LOOPS, DO_WHILE, DO_UNTIL) and left at once after their last
+// pass (those and DO_WITH), and passes with an IF_THEN kept from entry to
+// entry (a DO_REPEAT ended by a BREAK among them): each loop command inside
+// another, with no pass or one, a condition answered at once or not,
+// names redefined and a failure between and inside entries, the debugger
+// attached in an outer pass, and the inner body, its IF_THEN's condition
+// and branches edited between outer passes (the name stamp kept).
+TEST(MivLoopPassesAtOnce, LoopsEnteredAtOnce) {
+    const std::u16string xyz = u"`x `:= 0 , `y `:= 0 , `z `:= 3 , `w `:= 0 , `j `:= 0 ,";
+    // The inner loops, each over `body` (`j` counts its passes, `w` is the
+    // outer pass).
+    const auto inners = [](const std::u16string& body) {
+        const std::u16string counted = u"`j `:= `( `j `+ 1 `) , " + body;
+        // (DO_FOR's counter and DO_WITH's element read in the pass.)
+        const std::u16string reading = body + u" , `j `:= `( `copy_any 3 `+ `j `)";
+        return std::vector<std::pair<std::u16string, std::u16string>>{
+            {u"do_for", u"`do_for defr { " + reading + u" , `pop } 1 1 4"},
+            {u"do_for down", u"`do_for defr { " + reading + u" , `pop } -2 7 1"},
+            {u"do_for of one pass", u"`do_for defr { " + reading + u" , `pop } 1 5 5"},
+            {u"do_for of none", u"`do_for defr { " + reading + u" , `pop } 1 6 5"},
+            {u"do_loops", u"`do_loops defr { " + body + u" } 4"},
+            {u"do_loops of none", u"`do_loops defr { " + body + u" } 0"},
+            {u"do_while", u"`j `:= 0 , `do_while defr { " + counted + u" } defr { `( `j `< 4 `) }"},
+            {u"do_while of none", u"`j `:= 9 , `do_while defr { " + counted + u" } defr { `( `j `< 4 `) }"},
+            {u"do_while over the outer pass", u"`j `:= 0 , `do_while defr { " + counted + u" } defr { `( `j `< `w `) }"},
+            {u"do_while, a text compared",
+             u"`j `:= 0 , `do_while defr { " + counted + u" , `s `:= `( `s `+ \"a\" `) } defr { `( `s `< \"aaaa\" `) } , "
+             u"`s `:= \"\""},
+            {u"do_until", u"`j `:= 0 , `do_until defr { " + counted + u" } defr { `( `j `>= 4 `) }"},
+            {u"do_until of one pass", u"`j `:= 9 , `do_until defr { " + counted + u" } defr { `( `j `>= 4 `) }"},
+            {u"do_repeat", u"`j `:= 0 , `do_repeat defr { " + counted +
+                               u" , `if_then [ { `( `j `>= 4 `) } , { `break } ] }"},
+            {u"do_with", u"`do_with defr { " + reading + u" , `pop } [ 1 2 3 ]"},
+        };
+    };
+    const std::u16string step = u"`x `:= `( `x `+ `z `) , `if_then [ { `( `x `> 20 `) } , { `y `:= `( `y `+ 1 `) } ] ";
+    for (const auto& [kind, inner] : inners(step)) {
+        const std::u16string outer = u"`w `:= `( `w `+ 1 `) , ";
+        RunCases({
+            {kind + u" in do_loops",
+             P(xyz + u" `s `:= \"\" ,", u"`do_loops defr { " + outer + inner + u" } 5 , `x , `y , `j , `w"), u""},
+            {kind + u" in do_for",
+             P(xyz + u" `s `:= \"\" ,", u"`do_for defr { " + outer + inner + u" , `pop } 1 1 5 , `x , `y , `j"), u""},
+            {kind + u", a name in a new dictionary between entries",
+             P(xyz + u" `s `:= \"\" ,", u"`do_loops defr { " + outer + inner + u" , `if_then [ { `( `w `= 2 `) } , "
+                                        u"{ `new_dict \"more\" 4 , `new_dict_item \"z\" 100 } ] } 5 , `x , `y"),
+             u""},
+            {kind + u", a name made a decimal between entries",
+             P(xyz + u" `s `:= \"\" ,",
+               u"`do_loops defr { " + outer + inner + u" , `if_then [ { `( `w `= 3 `) } , { `z `:= 0.5 } ] } 5 , `x , `y"),
+             u""},
+            {kind + u", the debugger attached between entries",
+             P(xyz + u" `s `:= \"\" ,",
+               u"`do_loops defr { " + outer + inner + u" , `if_then [ { `( `w `= 2 `) } , { `attach } ] } 5 , `x , `y"),
+             u""},
+            {kind + u", z redefined between calls",
+             u"z := 3; " + P(u"`x `:= 0 , `y `:= 0 , `w `:= 0 , `j `:= 0 , `s `:= \"\" ,",
+                             u"`do_loops defr { " + outer + inner + u" } 3 , `x"),
+             u"z := 0.25;"},
+        });
+    }
+    // A failure inside an entry after the first.
+    for (const auto& [kind, inner] : inners(u"`x `:= `( 12 `/ `z `) , `z `:= `( `z `- 1 `)")) {
+        RunCases({{kind + u", a division by 0 inside an entry",
+                   P(xyz + u" `s `:= \"\" ,", u"`do_loops defr { `w `:= `( `w `+ 1 `) , `z `:= 2 , " + inner + u" } 3"),
+                   u""}});
+    }
+    // The inner loop's body, its IF_THEN's condition and each branch edited
+    // between outer passes without the name stamp moving.
+    const std::vector<std::pair<std::u16string, std::u16string>> marked = {
+        {u"the body's operation", u"`x `:= `( `x `+ 77 `) , `if_then [ { `( `x `> 200 `) } , { `y `:= `( `y `+ 1 `) } ]"},
+        {u"the condition", u"`x `:= `( `x `+ 3 `) , `if_then [ { `( `x `> 77 `) } , { `y `:= `( `y `+ 1 `) } ]"},
+        {u"the branch", u"`x `:= `( `x `+ 3 `) , `if_then [ { `( `x `> 20 `) } , { `y `:= `( `y `+ 77 `) } ]"},
+        {u"the other branch",
+         u"`x `:= `( `x `+ 3 `) , `if_then [ { `( `x `> 20 `) } , { `y `:= `( `y `+ 1 `) } , { `y `:= `( `y `- 77 `) } ]"},
+    };
+    // (The branches also run after the edit: their forms are made again
+    // before the next entry.)
+    for (const auto& [what, body] : marked)
+        for (const auto& [kind, inner] : inners(body))
+            for (const int32_t bound : {0, 5, 6, 7}) {
+                const std::u16string hook = what.find(u"branch") != std::u16string::npos ? u"9743" : u"9742";
+                const PathOutcome edited = RunEditCase(
+                    what + u" edited between entries, " + kind,
+                    P(xyz + u" `s `:= \"\" ,",
+                      u"`do_loops defr { `w `:= `( `w `+ 1 `) , " + inner + u" , `custom " + hook + u" } 4 , `x , `y"),
+                    bound);
+                // (The marked number was found and edited.)
+                EXPECT_NE(edited.probe.find('e'), std::string::npos) << Narrowed(what + u", " + kind);
+            }
+}
