@@ -57,6 +57,8 @@ loops_nested loops_nested.miv    4000   8000   pass     N*5           10*N
 with_text_cmp with_text_cmp.miv  200    400    pass     N*100         N
 with_two    with_two.miv         200    400    pass     N*100         N*5150
 with_reals  with_reals.miv       200    400    pass     N*100         N*2525
+with_text_order with_text_order.miv 200 400  pass     N*100         N*55045
+with_real_cmp with_real_cmp.miv  200    400    pass     N*100         N*2575
 
 for_nested  for_nested.miv       4000   8000   pass     N*5           10*N
 while_nested while_nested.miv    4000   8000   pass     N*5           10*N

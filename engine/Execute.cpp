@@ -2397,6 +2397,7 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     // Each order's choice: the branch where the comparison holds, else the
     // other branch if any.
     const uint8_t truths = known ? IntOrderTruths(op) : 0;
+    decided.op = op;
     if (truths != 0)
         for (int order = 0; order < 3; ++order)
             decided.choices |= static_cast<uint8_t>((((truths >> order) & 1) != 0 ? 1 : count == 3 ? 2 : 0)
@@ -3972,6 +3973,50 @@ bool RunPassNumbers(const PassOperation& o, mivObjectStack& objects) {
     return objects.TryPushPlain<true>(type, raw);
 }
 
+// RunPassNumbers for the operator `op` (ADD, SUB or MULT) where both
+// operands are DEC, as mivFoldValues folds them; anything else as
+// RunPassNumbers. (RunPassProgram runs it once RunPassNumbers has run the
+// operation.)
+// (`stacked`: bit k set where operand k is read from the object stack,
+// else from its source; not for an operation whose operands are the same.)
+template <uint32_t op, uint32_t stacked>
+bool RunPassDecimals(const PassOperation& o, mivObjectStack& objects) {
+    // An operand's type DEC, and an entry's action that of data pushed.
+    const auto decimal = [&o](const mivObject* x, int k) {
+        return x != nullptr && (x->GetTypeAction() & o.mask[k]) == ((o.tag[k] & 0xFF00) | mivType::DEC);
+    };
+    const mivObject* b = (stacked & 1) != 0 ? objects.TopRun(o.depth[0]) : o.source[0];
+    const mivObject* a = (stacked & 2) != 0 ? objects.TopRun(o.depth[1]) : o.source[1];
+    if (!decimal(b, 0) || !decimal(a, 1) || (o.target != nullptr && !o.targetPlain && o.target->HasPayload()))
+        [[unlikely]]
+        return RunPassNumbers(o, objects);
+    const double x = a->GetDec();
+    const double y = b->GetDec();
+    const double d = op == mivOp::ADD ? x + y : op == mivOp::SUB ? x - y : x * y;
+    const uint64_t raw = mivValue::FromDouble(d).raw;
+    if (o.target != nullptr) {
+        mivObject::MakePlainAt(o.target, mivType::DEC, raw);
+        return true;
+    }
+    return objects.TryPushPlain<true>(mivType::DEC, raw);
+}
+
+// What an operation runs as in a run of passes once RunPassNumbers has run
+// it (RunPassDecimals for its operator where there is one).
+template <uint32_t op>
+constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), 4> kPassDecimals = {
+    &RunPassDecimals<op, 0>, &RunPassDecimals<op, 1>, &RunPassDecimals<op, 2>, &RunPassDecimals<op, 3>};
+[[gnu::noinline]] bool (*PassNumbersRun(const PassOperation& o))(const PassOperation&, mivObjectStack&) {
+    if (o.same) return &RunPassNumbers;
+    const uint32_t stacked = (o.source[0] == nullptr ? 1u : 0u) | (o.source[1] == nullptr ? 2u : 0u);
+    switch (o.op) {
+    case mivOp::ADD: return kPassDecimals<mivOp::ADD>[stacked];
+    case mivOp::SUB: return kPassDecimals<mivOp::SUB>[stacked];
+    case mivOp::MULT: return kPassDecimals<mivOp::MULT>[stacked];
+    default: return &RunPassNumbers;
+    }
+}
+
 // RunPassOperationAs for each first operand kind (but kPassSame), second
 // operand kind, target kind and addition or not, by
 // ((first * 4 + second) * 3 + target) * 2 + add.
@@ -4026,7 +4071,7 @@ struct PassStep : PassOperation {
     mivInterpreter* interpreter;
     mivBodyFrame* frame;
     mivControl* control;  // the loop command's (the frame under the body's)
-    uint32_t code;        // kCustomBy: the command's code
+    uint32_t code;        // kCustomBy: the command's code; kIfThen over texts: see RunPassIfOverValues
     mivResult* ran;       // kCustomBy: where its result goes when the passes stop after it
     WithWalk walk;        // DO_WITH's last POP: the walked elements
 };
@@ -4063,6 +4108,139 @@ template <uint8_t kind>
     return true;
 }
 
+// The branch `chosen` of a kIfThen step (see mivDecidedIf::choices) run as
+// the step runs it; false, with nothing changed, where the frame must.
+[[gnu::always_inline]] inline bool RunPassBranch(const PassStep& p, uint32_t chosen, mivObjectStack& objects) {
+    if (chosen == 0) return true;
+    if (p.runner[chosen] != nullptr) {
+        // (A branch of one operation has elements.)
+        const PassOperation& operation = *p.direct[chosen];
+        return operation.run(operation, objects) ||
+               p.runner[chosen](p.first[chosen], *p.interpreter, p.held[chosen]) != 0;
+    }
+    mivSequence* const branch = p.decided->branches[chosen];
+    return branch != nullptr && (branch->GetCount() == 0 || ShuffleAtOnce(*branch, *p.interpreter, objects));
+}
+
+// Two texts (STR) equal unit for unit, as the fold's equality finds them.
+[[gnu::always_inline]] inline bool SameText(const mivObject& a, const mivObject& b) noexcept {
+    const plat::String& x = a.GetString();
+    const plat::String& y = b.GetString();
+    if (x.c_str() == y.c_str()) return true;
+    const int length = x.GetLength();
+    return length == y.GetLength() &&
+           std::memcmp(x.c_str(), y.c_str(), static_cast<size_t>(length) * sizeof(char16_t)) == 0;
+}
+
+// The truth of a comparison (`op`, a on top) as the condition answers it
+// (AnswerOperation: the fold's truth, or a comparison with a text); false
+// where it does not answer so.
+[[gnu::always_inline]] inline bool PassTruth(uint32_t op, const mivObject& a, const mivObject& b, bool& truth) {
+    if (a.GetType() == mivType::STR && b.GetType() == mivType::STR && (op == mivOp::EQUAL || op == mivOp::N_EQUAL)) {
+        truth = SameText(a, b) == (op == mivOp::EQUAL);
+        return true;
+    }
+    return mivFoldTruth(op, a, b, truth) || CompareWithText(op, a, b, truth);
+}
+
+// The branch a kIfThen step's worked-out list chooses for the truth of its
+// comparison: that of an order where the comparison holds, or of one where
+// it does not (each comparison has both).
+[[gnu::always_inline]] inline uint32_t ChoiceOfTruth(const mivDecidedIf& decided, bool truth) {
+    const uint8_t truths = IntOrderTruths(decided.op);
+    int order = 0;
+    while (((truths >> order) & 1) != (truth ? 1 : 0)) ++order;
+    return (decided.choices >> (2 * order)) & 3;
+}
+
+// The object an operand of a worked-out list stands for, where it is no
+// number element (a name's object that pushes data, data on the stack);
+// null where the condition must run as it stands.
+[[gnu::always_inline]] inline const mivObject* PassOperandObject(const PassStep& p, int k,
+                                                                 const mivObjectStack& objects) {
+    const mivDecidedIf& decided = *p.decided;
+    const mivObject* data;
+    if (decided.kinds[k] == mivDecidedIf::kName) {
+        data = p.names[k];
+        if (data->QueryAction() != mivAction::POBSTK) return nullptr;
+    } else {
+        data = objects.TopRun(static_cast<uint32_t>(decided.values[k]));
+        if (data == nullptr) return nullptr;
+    }
+    return IsOperandData(data->GetType()) ? data : nullptr;
+}
+
+// RunPassIfOverValues where an operand is a number element.
+[[gnu::noinline]] bool RunPassIfOverNumber(const PassStep& p, mivObjectStack& objects) {
+    const mivDecidedIf& decided = *p.decided;
+    mivObject numbers[2];  // (INT numbers own nothing)
+    const mivObject* operands[2];
+    for (int k = 0; k < 2; ++k) {
+        if (decided.kinds[k] == mivDecidedIf::kNumber) {
+            mivObject::MakePlainAt(&numbers[k], mivType::INT, static_cast<uint32_t>(decided.values[k]));
+            operands[k] = &numbers[k];
+        } else if ((operands[k] = PassOperandObject(p, k, objects)) == nullptr) {
+            return false;
+        }
+    }
+    bool truth;
+    if (!PassTruth(decided.op, *operands[1], *operands[0], truth)) return false;
+    return RunPassBranch(p, ChoiceOfTruth(decided, truth), objects);
+}
+
+bool RunPassIfOverObjects(const PassOperation& o, mivObjectStack& objects);
+bool RunPassIfOverTexts(const PassOperation& o, mivObjectStack& objects);
+
+// A kIfThen step whose operands are not both INT (texts, decimals) as the
+// condition answers it (PassTruth), its branch then run as RunPassIfAs
+// runs it; false, with nothing changed, where the condition must run as it
+// stands (an operand that is no number or text, a name's object that
+// pushes no data). Where it has answered so, the step's next runs in this
+// run of passes answer so first (RunPassIfOverObjects, or where it has
+// compared two texts for equality RunPassIfOverTexts; the branches of both
+// truths in p.code).
+[[gnu::noinline]] bool RunPassIfOverValues(const PassStep& p, mivObjectStack& objects) {
+    const mivDecidedIf& decided = *p.decided;
+    if (decided.kinds[0] == mivDecidedIf::kNumber || decided.kinds[1] == mivDecidedIf::kNumber)
+        return RunPassIfOverNumber(p, objects);
+    const mivObject* b = PassOperandObject(p, 0, objects);
+    const mivObject* a = PassOperandObject(p, 1, objects);
+    bool truth;
+    if (a == nullptr || b == nullptr || !PassTruth(decided.op, *a, *b, truth)) return false;
+    PassStep& step = const_cast<PassStep&>(p);
+    step.code = ChoiceOfTruth(decided, true) | ChoiceOfTruth(decided, false) << 2;
+    step.run = a->GetType() == mivType::STR && b->GetType() == mivType::STR &&
+                       (decided.op == mivOp::EQUAL || decided.op == mivOp::N_EQUAL)
+                   ? &RunPassIfOverTexts
+                   : &RunPassIfOverObjects;
+    return RunPassBranch(p, ChoiceOfTruth(decided, truth), objects);
+}
+
+// A kIfThen step once RunPassIfOverValues has answered it (its list's
+// operands no number elements): answered as it answers it (PassTruth),
+// the branch of the truth taken from p.code.
+bool RunPassIfOverObjects(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    const mivObject* b = PassOperandObject(p, 0, objects);
+    const mivObject* a = PassOperandObject(p, 1, objects);
+    bool truth;
+    if (a == nullptr || b == nullptr || !PassTruth(p.decided->op, *a, *b, truth)) [[unlikely]]
+        return false;
+    return RunPassBranch(p, (p.code >> (truth ? 0 : 2)) & 3, objects);
+}
+
+// RunPassIfOverObjects for a comparison of two texts for equality: two
+// texts compared at once; anything else as RunPassIfOverObjects answers it.
+bool RunPassIfOverTexts(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    const mivObject* b = PassOperandObject(p, 0, objects);
+    const mivObject* a = PassOperandObject(p, 1, objects);
+    if (a == nullptr || b == nullptr || a->GetType() != mivType::STR || b->GetType() != mivType::STR) [[unlikely]]
+        return RunPassIfOverObjects(o, objects);
+    const bool truth = SameText(*a, *b) == (p.decided->op == mivOp::EQUAL);
+    return RunPassBranch(p, (p.code >> (truth ? 0 : 2)) & 3, objects);
+}
+
 // A kIfThen step (`o`, a PassStep) as RunDecidedIfThen answers it, for
 // operands of the kinds `second` (the top one) and `first`, and the branch
 // chosen as the step runs it.
@@ -4073,18 +4251,10 @@ bool RunPassIfAs(const PassOperation& o, mivObjectStack& objects) {
     int32_t x;
     int32_t y;
     if (!PassOperand<second>(decided, 1, p.names[1], objects, x) ||
-        !PassOperand<first>(decided, 0, p.names[0], objects, y))
-        return false;
+        !PassOperand<first>(decided, 0, p.names[0], objects, y)) [[unlikely]]
+        return RunPassIfOverValues(p, objects);
     const uint32_t chosen = (decided.choices >> (2 * ((x > y) - (x < y) + 1))) & 3;
-    if (chosen == 0) return true;
-    if (p.runner[chosen] != nullptr) {
-        // (A branch of one operation has elements.)
-        const PassOperation& operation = *p.direct[chosen];
-        return operation.run(operation, objects) ||
-               p.runner[chosen](p.first[chosen], *p.interpreter, p.held[chosen]) != 0;
-    }
-    mivSequence* const branch = decided.branches[chosen];
-    return branch != nullptr && (branch->GetCount() == 0 || ShuffleAtOnce(*branch, *p.interpreter, objects));
+    return RunPassBranch(p, chosen, objects);
 }
 
 // RunPassIfAs for each kind of the top operand and of the other, by
@@ -4133,8 +4303,14 @@ bool RunPassPop(const PassOperation&, mivObjectStack& objects) {
 // keeps dropped, then the pass's end (PassEndAfterDrop); false, with
 // nothing changed, for anything else (the frame pops). (Out of the step's
 // function, which then saves no registers.)
+bool RunPassPopLastText(const PassOperation& o, mivObjectStack& objects);
 [[gnu::noinline]] bool PassLastPopOfPayload(const PassStep& p, mivObjectStack& objects, mivObject* top) {
-    if (IsText(top->GetType())) return WithNextOverText(*p.control, p.walk, top, objects);
+    if (IsText(top->GetType())) {
+        if (!WithNextOverText(*p.control, p.walk, top, objects)) return false;
+        // A walk of texts: the next passes' POP takes the next text first.
+        if (p.walk.elements != nullptr) const_cast<PassStep&>(p).run = &RunPassPopLastText;
+        return true;
+    }
     return DropKeptSequence(objects, top) && PassEndAfterDrop(p, objects);
 }
 
@@ -4149,6 +4325,32 @@ bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
     if (p.walk.elements != nullptr) [[likely]]
         return WithNextFromWalk(*p.control, p.walk, top, objects);
     return WithNextOverTopOutOfLine(*p.control, top, true, objects);
+}
+
+// RunPassPopLast where the last POP has met a text (its walk found): a
+// text (STR) on top replaced by the next element where that is a text too,
+// as WithNextOverText replaces it, ahead of the other checks; anything
+// else as RunPassPopLast.
+bool RunPassPopLastText(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    mivObject* const top = objects.TopRun(1);
+    mivControl& c = *p.control;
+    const int64_t next = c.counter + 1;
+    if (top != nullptr && top->GetType() == mivType::STR && next < c.end &&
+        p.walk.sequence->GetChangeCount() == p.walk.changes) [[likely]] {
+        const mivObject* element = p.walk.elements + next;
+        if (element->GetType() == mivType::STR) [[likely]] {
+            top->GetString().ShareOf(element->GetString());
+            // (As WithNextOverText: the bytes after the string.)
+            std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
+                        reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t),
+                        sizeof(mivObject) - sizeof(uint64_t));
+            objects.NoteTopReplaced();
+            c.counter = next;
+            return true;
+        }
+    }
+    return RunPassPopLast(o, objects);
 }
 
 // A CUSTOM by a number (kCustomBy) as the execution loop's step runs it:
@@ -4478,7 +4680,7 @@ int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivB
                 if (p->run != &NoPassOperation && RunPassNumbers(*p, objects)) {
                     // Decimals (or a division): the operation runs so from
                     // here on in this run of passes (INT too).
-                    const_cast<PassStep*>(p)->run = &RunPassNumbers;
+                    const_cast<PassStep*>(p)->run = PassNumbersRun(*p);
                 } else if (p->runner[0](p->first[0], interpreter, p->held[0]) == 0) {
                     return p->index;
                 }

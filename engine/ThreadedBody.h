@@ -201,6 +201,8 @@ struct mivDecidedIf {
     // the other one, 0 none; 0 for all: the list is answered the general
     // way.
     uint8_t choices = 0;
+    // The comparison's operator (where choices are not 0).
+    uint32_t op = 0;
     // What the answer needs besides the object stack's in-place work: the
     // current stack the object stack (a kStack operand), the operator
     // stack's in-place work.

@@ -30,6 +30,21 @@ public:
     String& operator=(const char16_t* text);
     String& operator=(std::u16string_view text);
     String& operator=(char16_t ch);
+    // The copy assignment done inline, where a step's every instruction
+    // counts; only the release of the last reference to the old
+    // characters is out of line.
+    void ShareOf(const String& other) noexcept {
+        char16_t* const chars = other.chars_;
+        if (chars == chars_) return;
+        Rep* const rep = other.Header();
+        if (rep->refs != kForever) ++rep->refs;
+        Rep* const old = Header();
+        if (old->refs == 1)
+            Release(chars_);
+        else if (old->refs != kForever)
+            --old->refs;
+        chars_ = chars;
+    }
 
     // UTF-8 at the system boundary (file names, terminals, catalogue files).
     // A byte that is not valid UTF-8 becomes U+DC80..U+DCFF and maps back.
@@ -125,6 +140,9 @@ private:
         uint32_t reserved;
     };
     static_assert(sizeof(Rep) % alignof(char16_t) == 0);
+    // The count of characters never freed (the shared empty string; as
+    // String.cpp counts it).
+    static constexpr uint32_t kForever = 0xFFFFFFFFu;
 
     Rep* Header() const noexcept {
         return reinterpret_cast<Rep*>(reinterpret_cast<char*>(chars_) - sizeof(Rep));

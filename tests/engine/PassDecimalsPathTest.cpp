@@ -79,6 +79,30 @@ TEST(MivPassDecimalsPaths, WalksAndLoopsOverDecimalsAgree) {
          u"s := [ 1.5 , \"t\" , 2 ];", nullptr},
         {"numbers first, then decimals", u"`do_loops { `sum `:= `( `sum `+ `q `) , `q `:= `( `q `+ 1 `) } 3",
          u"q := 0.5;", nullptr},
+        // (Walks of decimals alone: after the first pass each operation
+        // runs as its operator's decimal fold.)
+        {"a sum of decimals alone", u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s",
+         u"s := [ 0.5 , 1.25 , -2.75 , 8.0 ];", "d:6 0 |d:11.5 0 |d:18.5 0 |d:25.5 0 |"},
+        {"a difference of decimals alone, into another name",
+         u"`do_with defr { `q `:= `( `sum `- `copy_any 3 `) , `pop } `s", u"s := [ 0.5 , 1.25 , -2.75 ];",
+         nullptr},
+        {"a product of decimals alone, pushed then dropped",
+         u"`do_with defr { `( `copy_any 3 `* `copy_any 3 `) , `sum `:= `( `copy_any 3 `+ `sum `) , `pop , `pop } `s",
+         u"s := [ 0.5 , 1.25 , -2.75 ];", nullptr},
+        {"decimals, then a number, then a text",
+         u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s", u"s := [ 0.5 , 1.25 , 2 , 0.75 , \"t\" ];",
+         nullptr},
+        {"the sum made a text by the walk",
+         u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `sum `> 3 `) } , { `sum `:= \"t\" } ] , "
+         u"`pop } `s",
+         u"s := [ 0.5 , 1.25 , 2.5 , 0.75 ];", nullptr},
+        {"decimals compared with a name's decimal",
+         u"`do_with defr { `if_then [ { `( `copy_any 3 `> `sum `) } , { `q `:= `( `q `+ 1 `) } ] , `pop } `s",
+         u"s := [ 0.5 , 1.25 , 2 , -0.75 ]; sum := 0.75;", nullptr},
+        {"decimals compared with a number, both branches",
+         u"`do_with defr { `if_then [ { `( `copy_any 3 `<= 1 `) } , { `q `:= `( `q `+ 1 `) } , "
+         u"{ `sum `:= `( `copy_any 3 `* `sum `) } ] , `pop } `s",
+         u"", nullptr},
         {"a debugger attached in a later pass",
          u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `sum `> 12 `) } , { `attach } ] , "
          u"`pop } `s",

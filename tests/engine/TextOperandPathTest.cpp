@@ -78,15 +78,47 @@ TEST(MivTextOperandPaths, ComparisonsInConditionsAgree) {
     cases.push_back({"key made a number between runs", u"\"1\" , \"2\" , 2 , \"b\" , 2.5", bodies[0].c_str(),
                      u"key := 2;", nullptr});
     cases.push_back({"key made a sequence between runs", kTexts, bodies[0].c_str(), u"key := [ \"cd\" ];", nullptr});
-    // (The passes over the body stop at the condition in every walk over
-    // texts and go off after a few: the walk over numbers after them runs
-    // through the steps.)
+    // (The passes answer the condition over texts too; the walk over
+    // numbers after them answers it over INT.)
     cases.push_back({"numbers walked after texts", kTexts, bodies[2].c_str(), u"s := [ 3 , 1 , 2 ]; key := 2;",
                      "3 \"\" |6 \"\" |7 \"\" |8 \"\" |"});
     cases.push_back({"lists and bodies among the texts", u"\"cd\" , [ \"cd\" ] , { `pop } , \"cd\"", bodies[2].c_str(),
                      u"", nullptr});
     RunCases(cases);
     RunCases({{"equal texts counted", kTexts, bodies[0].c_str(), u"", "2 \"\" |4 \"\" |6 \"\" |8 \"\" |"}});
+}
+
+// Conditions over texts and decimals answered in a walk's passes (the
+// worked-out list's operands not INT), and the walk's last POP over texts:
+// a number element against texts, both branches, decimals, names made
+// other things between runs, texts the body makes in the element's place
+// (kept by a name, or held by the stack alone), texts and other objects
+// mixed in the walked list.
+TEST(MivTextOperandPaths, ConditionsAndLastPopsOverTextsInPassesAgree) {
+    const char16_t* const bothBranches =
+        u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } , { `n `:= `( `n `+ 10 `) } ] , `pop";
+    const char16_t* const mixed = u"\"cd\" , 2 , \"2\" , 2.0 , \"ab\" , \"cd\"";
+    RunCases({
+        {"texts against a number element", mixed,
+         u"`if_then [ { `( `copy_any 3 `= 2 `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"", nullptr},
+        {"a number element, not equal", mixed, u"`if_then [ { `( `copy_any 3 `!= 2 `) } , { `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"", nullptr},
+        {"both branches over texts", kTexts, bothBranches, u"", nullptr},
+        {"both branches, key made a decimal", mixed, bothBranches, u"key := 2.5;", nullptr},
+        {"both branches, key made a body", kTexts, bothBranches, u"key := { `pop };", nullptr},
+        {"decimals against a name's decimal", u"0.5 , 2.5 , -1.25 , 2 , 7.0", bothBranches, u"key := 2.0;", nullptr},
+        {"texts and names' texts equal by their units", u"\"cd\" , \"c\" , \"cde\" , \"dc\" , \"cd\"",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"key := \"dc\";",
+         "2 \"\" |4 \"\" |5 \"\" |6 \"\" |"},
+        {"a text kept by a name in the element's place", kTexts,
+         u"`t `:= `( `copy_any 3 `+ \"x\" `) , `pop , `t , `n `:= `( `n `+ 1 `) , `pop", u"", nullptr},
+        {"a text held by the stack alone in the element's place", kTexts,
+         u"`pop , `( `t `+ \"y\" `) , `pop", u"t := \"u\";", nullptr},
+        {"texts, names, lists and numbers walked", u"\"cd\" , `key , [ \"cd\" ] , 3 , \"cd\" , \"ab\"",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"", nullptr},
+        {"the walked list made numbers, then texts again", kTexts, bothBranches,
+         u"s := [ 1 , 2 ]; key := 2; walk; s := [ \"a\" , \"cd\" ]; key := \"b\";", nullptr},
+    });
 }
 
 TEST(MivTextOperandPaths, ResultsPushedAssignedAndOnACopyAgree) {
