@@ -297,6 +297,13 @@ struct MatchWord {
     bool At(const qelNode* n) const { return MatchResolved(n, literal, text); }
 };
 
+// The literals of one such check, resolved together the first time it
+// runs: a static of its own for each would test its guard at every call.
+template <typename... Texts>
+std::array<MatchWord, sizeof...(Texts)> MatchWords(Texts... texts) {
+    return {MatchWord(texts)...};
+}
+
 // V: a plain word that is a name.
 bool IsNameNode(const qelNode* n) {
     return n->GetType() == 24 &&
@@ -311,7 +318,8 @@ enum class MatchStep { kOk, kFail, kAbort };
 // `heads`, or whose first item is followed by “.¤”; n moves to its “))”.
 MatchStep SkipCallForm(qelNode*& n, std::initializer_list<const MatchWord*> heads) {
     using namespace std::string_view_literals;
-    static const MatchWord kCall(u"(("sv), kDot(u".\u00A4"sv);
+    static const auto kWords = MatchWords(u"(("sv, u".\u00A4"sv);
+    const MatchWord &kCall = kWords[0], &kDot = kWords[1];
     if (!kCall.At(n)) return MatchStep::kFail;
     qelNode* m = n->Next();
     if (m == nullptr) return MatchStep::kAbort;
@@ -935,9 +943,10 @@ qelNode* mivTranslator::MatchPattern(qelNode* node, const char16_t* pattern, boo
 // where it was made, unless an alternative or the repetition takes over.
 qelNode* mivTranslator::MatchIfArguments(qelNode* node, bool& success) {
     using namespace std::string_view_literals;
-    static const MatchWord kNot(u"not"sv), kEndif(u"endif\u00A4"sv), kThen(u"then"sv), kParen(u"("sv),
-        kBrace(u"{"sv), kDollar(u"$\u00A4"sv), kPercent(u"%\u00A4"sv),
-        kElse(u"else"sv);
+    static const auto kWords = MatchWords(u"not"sv, u"endif\u00A4"sv, u"then"sv, u"("sv, u"{"sv,
+        u"$\u00A4"sv, u"%\u00A4"sv, u"else"sv);
+    const MatchWord &kNot = kWords[0], &kEndif = kWords[1], &kThen = kWords[2], &kParen = kWords[3],
+        &kBrace = kWords[4], &kDollar = kWords[5], &kPercent = kWords[6], &kElse = kWords[7];
     success = false;
     const auto abort = [&] {
         ++leftTree;
@@ -1322,9 +1331,12 @@ void mivTranslator::LinkMarker(qelNode* node) {
 // repetition ends where its body last matched whole.
 qelNode* mivTranslator::MatchPathPattern(qelNode* node, mivXT pattern, bool& success) {
     using namespace std::string_view_literals;
-    static const MatchWord kDot(u"."sv), kDollar(u"$"sv), kParen(u"("sv), kInc(u"++\u00A4"sv),
-        kDec(u"--\u00A4"sv), kClose(u")"sv), kPercent(u"%"sv), kCall(u"(("sv), kCallEnd(u"))"sv),
-        kBrace(u"{"sv), kDotKeyword(u".\u00A4"sv), kBar(u"|\u00A4"sv), kTilde(u"~\u00A4"sv);
+    static const auto kWords = MatchWords(u"."sv, u"$"sv, u"("sv, u"++\u00A4"sv, u"--\u00A4"sv,
+        u")"sv, u"%"sv, u"(("sv, u"))"sv, u"{"sv, u".\u00A4"sv, u"|\u00A4"sv, u"~\u00A4"sv);
+    const MatchWord &kDot = kWords[0], &kDollar = kWords[1], &kParen = kWords[2], &kInc = kWords[3],
+        &kDec = kWords[4], &kClose = kWords[5], &kPercent = kWords[6], &kCall = kWords[7],
+        &kCallEnd = kWords[8], &kBrace = kWords[9], &kDotKeyword = kWords[10], &kBar = kWords[11],
+        &kTilde = kWords[12];
     switch (pattern) {
     case mivXT::CheckPath:
     case mivXT::Dot1Pattern: case mivXT::Dot2Pattern: case mivXT::Dot3Pattern: case mivXT::Dot4Pattern: case mivXT::Dot5Pattern: case mivXT::Dot6Pattern: case mivXT::GenPathSteps:
@@ -1459,7 +1471,8 @@ qelNode* mivTranslator::MatchPathPattern(qelNode* node, mivXT pattern, bool& suc
 // function definition, names in parentheses, then its block.
 qelNode* mivTranslator::MatchFunctionArguments(qelNode* node, bool& success) {
     using namespace std::string_view_literals;
-    static const MatchWord kOpen(u"("sv), kClose(u")"sv), kBrace(u"{"sv);
+    static const auto kWords = MatchWords(u"("sv, u")"sv, u"{"sv);
+    const MatchWord &kOpen = kWords[0], &kClose = kWords[1], &kBrace = kWords[2];
     success = false;
     const auto abort = [&] {
         ++leftTree;
@@ -1496,8 +1509,11 @@ qelNode* mivTranslator::MatchFunctionArguments(qelNode* node, bool& success) {
 // the last “{”, where it stops.
 qelNode* mivTranslator::MatchDoShape(qelNode* node, bool& success) {
     using namespace std::string_view_literals;
-    static const MatchWord kRepeat(u"repeat"sv), kBrace(u"{"sv), kWith(u"with"sv), kWhile(u"while"sv),
-        kFrom(u"from"sv), kTo(u"to"sv), kStep(u"step"sv), kOf(u"of"sv), kNot(u"not"sv);
+    static const auto kWords = MatchWords(u"repeat"sv, u"{"sv, u"with"sv, u"while"sv, u"from"sv,
+        u"to"sv, u"step"sv, u"of"sv, u"not"sv);
+    const MatchWord &kRepeat = kWords[0], &kBrace = kWords[1], &kWith = kWords[2],
+        &kWhile = kWords[3], &kFrom = kWords[4], &kTo = kWords[5], &kStep = kWords[6],
+        &kOf = kWords[7], &kNot = kWords[8];
     success = false;
     const auto abort = [&] {
         ++leftTree;
@@ -1558,11 +1574,14 @@ qelNode* mivTranslator::MatchDoShape(qelNode* node, bool& success) {
 // that fails leaves the position where it began.
 qelNode* mivTranslator::MatchDoArguments(qelNode* node, bool& success) {
     using namespace std::string_view_literals;
-    static const MatchWord kRepeat(u"repeat"sv), kFrom(u"from"sv), kTo(u"to"sv), kStep(u"step"sv),
-        kWith(u"with"sv), kOf(u"of"sv), kWhile(u"while"sv), kNot(u"not"sv), kParen(u"("sv), kBrace(u"{"sv),
-        kBracket(u"["sv), kCall(u"(("sv), kCallEnd(u"))"sv), kBar(u"|\u00A4"sv), kDollar(u"$\u00A4"sv),
-        kPercent(u"%\u00A4"sv), kTilde(u"~\u00A4"sv), kIf(u"if\u00A4"sv),
-        kWhen(u"when\u00A4"sv);
+    static const auto kWords = MatchWords(u"repeat"sv, u"from"sv, u"to"sv, u"step"sv, u"with"sv,
+        u"of"sv, u"while"sv, u"not"sv, u"("sv, u"{"sv, u"["sv, u"(("sv, u"))"sv, u"|\u00A4"sv,
+        u"$\u00A4"sv, u"%\u00A4"sv, u"~\u00A4"sv, u"if\u00A4"sv, u"when\u00A4"sv);
+    const MatchWord &kRepeat = kWords[0], &kFrom = kWords[1], &kTo = kWords[2], &kStep = kWords[3],
+        &kWith = kWords[4], &kOf = kWords[5], &kWhile = kWords[6], &kNot = kWords[7],
+        &kParen = kWords[8], &kBrace = kWords[9], &kBracket = kWords[10], &kCall = kWords[11],
+        &kCallEnd = kWords[12], &kBar = kWords[13], &kDollar = kWords[14], &kPercent = kWords[15],
+        &kTilde = kWords[16], &kIf = kWords[17], &kWhen = kWords[18];
     success = false;
     const auto abort = [&] {
         ++leftTree;

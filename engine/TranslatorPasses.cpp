@@ -93,9 +93,12 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
     // unquoted text (strings), or a splitting group's text (a literal,
     // whose nodes share the one string NameText keeps for it). A word has
     // few pieces: they are kept here without a list of their own.
+    // (Plain members: the array below is left as it is until a piece is
+    // put in, not cleared at every word.)
     struct Piece {
         uint16_t code;
-        std::u16string_view name;
+        const char16_t* name;
+        size_t nameLength;
         const char16_t* group;
         size_t string;
     };
@@ -112,7 +115,7 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
     int32_t start = 0;
     bool split = false;
     auto flushName = [&](int32_t end) {
-        if (end > start) push({24, std::u16string_view(t + start, static_cast<size_t>(end - start)), nullptr, 0});
+        if (end > start) push({24, t + start, static_cast<size_t>(end - start), nullptr, 0});
     };
     auto flushNameOrString = [&](int32_t end) {
         if (end <= start) return;
@@ -120,13 +123,13 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
             plat::String s(t + start, end - start);
             const char16_t* inner = qelUtilities::Unquote(s.GetBuffer(s.GetLength()), true);
             strings.emplace_back(inner);
-            push({28, {}, nullptr, strings.size() - 1});
+            push({28, nullptr, 0, nullptr, strings.size() - 1});
         } else {
-            push({24, std::u16string_view(t + start, static_cast<size_t>(end - start)), nullptr, 0});
+            push({24, t + start, static_cast<size_t>(end - start), nullptr, 0});
         }
     };
     auto group = [&](const char16_t* g) {
-        push({24, {}, g, 0});
+        push({24, nullptr, 0, g, 0});
         split = true;
     };
 
@@ -181,7 +184,7 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
         } else if (p.code == 28) {
             add(p.code, 0, &strings[p.string], 0.0);
         } else {
-            const plat::String name(p.name);
+            const plat::String name(std::u16string_view(p.name, p.nameLength));
             add(p.code, 0, &name, 0.0);
         }
     }
@@ -1629,7 +1632,8 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
     for (int32_t pass = 1; pass <= 29 && result == 0; ++pass) {
         if (pass == 27 && (options & kSkipArgumentChecks) != 0) continue;
         if (pass == 3 && xmiv) {
-            // The walk of pass 1 looked at every node pass 2 left as it was.
+            // The walk of pass 1 looked at every name and keyword node that
+            // pass 2 left (it makes none).
             if (firstWalkServes) {
                 wordPasses = firstWalk_.words;
                 if (firstWalk_.keywords) keywordsMade_ = true;
@@ -1651,6 +1655,9 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
                 firstWalkServes = true;
             } else {
                 result = RunPass(tree, pass, failNode);
+                // Pass 2 puts in "{", ";" and "}" only: the names and keyword
+                // nodes the walk of pass 1 found are still the tree's.
+                if (pass == 2) firstWalkServes = firstWalk_.valid;
             }
             if (groups_ != nullptr) TallyPass(pass, nodes);
             if (result == 0) FreeRemoved();

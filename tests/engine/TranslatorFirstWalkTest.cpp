@@ -1,5 +1,6 @@
-// The walk of pass 1 answers for pass 2 and for the look for the words of
-// passes 3 to 26 where pass 2 would rewrite nothing: every script gives the
+// The walk of pass 1 answers for pass 2 where it would rewrite nothing, and
+// for the look for the words of passes 3 to 26 (whether pass 2 rewrites or
+// not: it makes no name and no keyword node): every script gives the
 // result, error place and whole tree (markers and keywords of a failed
 // translation included) that the three walks give on their own. The pieces
 // of a split name are what pass 2 and the words are found in as often as
