@@ -6253,11 +6253,6 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     }
                     const mivIntrinsicHandler handler = mivIntrinsicHandlerOf(code);
                     if (handler == nullptr || !levelRoom(1)) break;
-                    if (code == mivIntrinsic::BREAK) {
-                        // (Its handler only answers BREAK: no name changes.)
-                        result = mivRC::BREAK;
-                        goto element_result;
-                    }
                     interpreter.EnterCheckedLevel();
                     if (code == mivIntrinsic::CUSTOM) {
                         const NamesWatch watch{interpreter};
@@ -6291,7 +6286,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             LevelHold hold{interpreter};
                             result = handler(interpreter);
                         }
-                        NamesMayHaveChanged(interpreter);
+                        // (BREAK's handler only answers BREAK: no name changes.)
+                        if (code != mivIntrinsic::BREAK) NamesMayHaveChanged(interpreter);
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
                     frame = &frames.back();
