@@ -4851,6 +4851,23 @@ enum class LoopsAtOnce : uint8_t {
     kEntered,  // the command's frame and its body's have been entered: the body runs
 };
 
+// The frame of a loop command (`code`) entered for a state made here, as
+// the command's first step leaves it (begun, at its first phase), whose
+// body takes the bytes at `body` (with their hold). The caller has
+// checked the levels and made room for the frame.
+mivControl& EnterBegunLoop(mivInterpreter& interpreter, mivFrameStack& frames, uint32_t code, const void* body) {
+    const bool entered = EnterControl(interpreter, frames);
+    assert(entered);
+    static_cast<void>(entered);
+    mivControl& c = interpreter.Controls().Back();
+    c.code = code;
+    c.started = true;
+    c.phase = 0;
+    // (The state's body is NIL: it owned nothing.)
+    std::memcpy(static_cast<void*>(&c.body), body, sizeof(mivObject));
+    return c;
+}
+
 // RunLoopsAtOnce's DO_LOOPS or DO_FOR (`code`) over a body whose passes
 // run at once, its operands checked (`operands` of them in place, the body
 // on top): the command's frame with its state as its first step leaves it
@@ -4865,18 +4882,10 @@ LoopsAtOnce EnterPassesLoop(uint32_t code, mivInterpreter& interpreter, mivFrame
                             int64_t counter, int64_t end, mivResult& result) {
     // (Room for both frames, made before anything changes.)
     if (frames.capacity() - frames.size() < 2) frames.reserve(frames.capacity() * 2 + 16);
-    const bool entered = EnterControl(interpreter, frames);
-    assert(entered);  // (the levels were checked)
-    static_cast<void>(entered);
-    mivControl& c = interpreter.Controls().Back();
-    c.code = code;
-    c.started = true;
-    c.phase = 0;
+    mivControl& c = EnterBegunLoop(interpreter, frames, code, objects.InPlaceRun<true>(1));
     c.step = step;
     c.counter = counter;
     c.end = end;
-    // (The state's body is NIL: it takes the bytes and the hold.)
-    std::memcpy(static_cast<void*>(&c.body), static_cast<const void*>(objects.InPlaceRun<true>(1)), sizeof(mivObject));
     objects.PopInPlace(operands);
     if (code == mivIntrinsic::DO_FOR) {
         if (const mivResult pushed = mivPushInt(objects, static_cast<int32_t>(counter)); pushed != mivRC::SUCCESS) {
@@ -4911,15 +4920,9 @@ LoopsAtOnce EnterWhileLoop(uint32_t code, mivInterpreter& interpreter, mivFrameS
     const mivThreadedBody* form = body->ValidThreadedForm();
     if (form == nullptr || form->operation || !form->passes) return LoopsAtOnce::kNo;
     if (frames.capacity() - frames.size() < 2) frames.reserve(frames.capacity() * 2 + 16);
-    const bool entered = EnterControl(interpreter, frames);
-    assert(entered);  // (the levels were checked)
-    static_cast<void>(entered);
-    mivControl& c = interpreter.Controls().Back();
-    c.code = code;
-    c.started = true;
+    mivControl& c = EnterBegunLoop(interpreter, frames, code, &pair[1]);
     c.phase = mivControlDetail::kBody;
-    // (The state's objects are NIL: they take the bytes and the holds.)
-    std::memcpy(static_cast<void*>(&c.body), static_cast<const void*>(&pair[1]), sizeof(mivObject));
+    // (The state's other object is NIL too: it takes the bytes and the hold.)
     std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&pair[0]), sizeof(mivObject));
     objects.PopInPlace(2);
     if (code == mivIntrinsic::DO_WHILE) {
@@ -5032,17 +5035,10 @@ LoopsAtOnce EnterWhileLoop(uint32_t code, mivInterpreter& interpreter, mivFrameS
     }
     // A pass that cannot run at once (nothing of it has run; DO_FOR's
     // counter is pushed): the rest as the command's frame runs it.
-    const bool entered = EnterControl(interpreter, frames);
-    assert(entered);  // (the levels were checked)
-    static_cast<void>(entered);
-    mivControl& c = interpreter.Controls().Back();
-    c.code = code;
-    c.started = true;
-    c.phase = 0;
+    mivControl& c = EnterBegunLoop(interpreter, frames, code, held.bytes);
     c.step = step;
     c.counter = counter;
     c.end = end;
-    std::memcpy(static_cast<void*>(&c.body), held.bytes, sizeof held.bytes);  // (its NIL owned nothing)
     held.sequence = nullptr;
     run.object = &c.body;
     run.home = nullptr;
@@ -6455,11 +6451,6 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     }
                     const mivIntrinsicHandler handler = mivIntrinsicHandlerOf(code);
                     if (handler == nullptr || !levelRoom(1)) break;
-                    if (code == mivIntrinsic::BREAK) {
-                        // (Its handler only answers BREAK: no name changes.)
-                        result = mivRC::BREAK;
-                        goto element_result;
-                    }
                     interpreter.EnterCheckedLevel();
                     if (code == mivIntrinsic::CUSTOM) {
                         const NamesWatch watch{interpreter};
@@ -6493,7 +6484,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             LevelHold hold{interpreter};
                             result = handler(interpreter);
                         }
-                        NamesMayHaveChanged(interpreter);
+                        // (BREAK's handler only answers BREAK: no name changes.)
+                        if (code != mivIntrinsic::BREAK) NamesMayHaveChanged(interpreter);
                     }
                     if (result != mivRC::SUCCESS) goto element_result;
                     frame = &frames.back();
