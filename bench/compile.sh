@@ -51,13 +51,15 @@
 #                second condition and an "else", counters counted up
 #   xmiv-data    XMIV: data objects, their fields read, counted up and
 #                appended to, sequences of fields
+#   xmiv-dense   XMIV written with as few blanks as it takes (none inside
+#                sequences and blocks, short names): the most tokens per byte
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "${1:-$root/build}" && pwd)
 base=${2:-}
 [ -n "$base" ] && base=$(cd "$base" && pwd)
-makeups=${MAKEUPS:-"miv-assign miv-proc miv-text xmiv-mixed xmiv-nested xmiv-list xmiv-deep xmiv-text xmiv-calls xmiv-while xmiv-data"}
+makeups=${MAKEUPS:-"miv-assign miv-proc miv-text xmiv-mixed xmiv-nested xmiv-list xmiv-deep xmiv-text xmiv-calls xmiv-while xmiv-data xmiv-dense"}
 sizes=${SIZES:-"1 10 100"}
 base_sizes=${BASE_SIZES:-$sizes}
 tools=${TOOLS:-"translate binary run"}
@@ -195,6 +197,19 @@ generate() {
                 } else {
                     out(sprintf("p%d := data: { t := \"x%d\" ; n := %d ; } ; p%d.n++ ; p%d.t += \"y\" ;\n", k, i, i, k, k))
                     out(sprintf("w%d := [ p%d.n , \"s\" , 2.5 , p%d.t ] ;\n", k, k, k))
+                }
+            }
+        } else if (m == "xmiv-dense") {
+            if (!lua) out("[*::10XMIV-SOURCE-V1::*]\n")
+            out(lua ? "u = 1\n" : "u := 1;\n")
+            for (i = 0; size < n; ++i) {
+                k = i % 100
+                if (lua) {
+                    out(sprintf("v%d = (u + %d); w%d = {v%d,1,\"a\",2.5}; if u > 3 then u = u + 1 end\n", k, i, k, k))
+                    out(sprintf("function f%d(a, b) return (a + b) end; r = f%d(u, 2); p%d = {t = \"x\", n = %d}; p%d.n = p%d.n + 1\n", k, k, k, i, k, k))
+                } else {
+                    out(sprintf("v%d := (u + %d);w%d := [v%d,1,\"a\",2.5];if (u > 3) then {u := u + 1;} endif;\n", k, i, k, k))
+                    out(sprintf("f%d := fnt:(a b){(a + b);};r := f%d(u 2);p%d := data:{t := \"x\";n := %d;};p%d.n++;\n", k, k, k, i, k))
                 }
             }
         } else if (m == "xmiv-deep") {

@@ -45,6 +45,17 @@ void mivCompactMiv::NewBlock() {
     ++slabs_[slab].live;
 }
 
+void mivCompactMiv::StartBlock(uint32_t offset) {
+    if ((count_ & kTokenMask) == 0) {
+        const size_t block = count_ >> kTokenShift;
+        if (block == tokenBlocks_.size()) NewBlock();
+        appendAt_ = tokenBlocks_[block];
+    }
+    appendEnd_ = appendAt_ + (size_t{1} << kBaseShift);
+    baseOffsets_.push_back(offset);
+    lastBlockOffset_ = offset;
+}
+
 uint32_t mivCompactMiv::LongLength(const Token& token) const noexcept {
     const auto found = longLengths_.find(&token);
     return found != longLengths_.end() ? found->second : token.length;
@@ -60,6 +71,24 @@ void mivCompactMiv::SetLongLength(Token& token, uint32_t length) {
     token.length = static_cast<uint8_t>(kLengthMark);
     token.flags |= kLongLength;
     longLengths_[&token] = length;
+}
+
+void mivCompactMiv::SetFarOffset(Token& token, int64_t delta, uint32_t offset) {
+    if ((token.flags & kFarOffset) != 0) {
+        farOffsets_.erase(&token);
+        token.flags &= static_cast<uint8_t>(~kFarOffset);
+    }
+    if (delta >= INT16_MIN && delta <= INT16_MAX) {
+        token.offset = static_cast<int16_t>(delta);
+        return;
+    }
+    token.offset = 0;
+    token.flags |= kFarOffset;
+    farOffsets_[&token] = offset;
+}
+
+uint32_t mivCompactMiv::FarOffset(const Token& token) const noexcept {
+    return farOffsets_.find(&token)->second;
 }
 
 void mivCompactMiv::ReleaseBlock(size_t block, bool pagesBack) noexcept {
@@ -113,11 +142,9 @@ private:
     static constexpr size_t kLongestQuoted = 0x7FFFFFF0;
 
     Token* Add(uint8_t code, uint32_t value, uint32_t offset, uint32_t length) {
-        Token* token = out_.Append();
-        token->offset = offset;
+        Token* token = out_.Append(offset, nodeFlags_);
         token->value = value;
         token->code = static_cast<uint8_t>(code);
-        token->flags = nodeFlags_;
         if (length < mivCompactMiv::kLengthMark) [[likely]]
             token->length = static_cast<uint8_t>(length);
         else
@@ -322,15 +349,22 @@ inline bool mivCompactBuilder::Assign(uint8_t code, uint32_t value, uint32_t off
     Token name = *last_;
     name.code = mivTok::STRING;
     const uint32_t nameLength = out_.LengthOf(*last_);
+    // last_ is the latest token, in the last block.
+    const uint32_t nameOffset = out_.LastOffsetOf(*last_);
     Token* assignment = last_;
-    assignment->offset = offset;
     assignment->value = value;
     assignment->code = code;
     out_.SetLength(*assignment, length);
-    assignment->flags = static_cast<uint8_t>(nodeFlags_ | (assignment->flags & mivCompactMiv::kLongLength));
-    Token* moved = Add(0, 0, 0, 0);
+    assignment->flags = static_cast<uint8_t>(nodeFlags_ | (assignment->flags & (mivCompactMiv::kLongLength |
+                                                                                  mivCompactMiv::kFarOffset)));
+    out_.SetLastOffset(*assignment, offset);
+    Token* moved = Add(0, 0, nameOffset, 0);
+    const uint8_t movedFlags = moved->flags;
+    const int16_t movedOffset = moved->offset;
     *moved = name;
-    moved->flags &= static_cast<uint8_t>(~mivCompactMiv::kLongLength);
+    moved->flags = static_cast<uint8_t>((name.flags & ~(mivCompactMiv::kLongLength | mivCompactMiv::kFarOffset)) |
+                                        (movedFlags & mivCompactMiv::kFarOffset));
+    moved->offset = movedOffset;
     out_.SetLength(*moved, nameLength);
     return true;
 }
@@ -805,9 +839,10 @@ int32_t mivCompactMiv::OperatorOf(const Token& token) const {
     return mivCompileContext::OperatorCode(ViewOf(token));
 }
 
-void mivCompactMiv::NoteError(mivCompileContext& context, const Token& token) const {
+void mivCompactMiv::NoteError(mivCompileContext& context, uint32_t i) const {
     if (context.errorLength != 0) return;
-    context.errorOffset = token.offset;
+    const Token& token = tokenBlocks_[i >> kTokenShift][i & kTokenMask];
+    context.errorOffset = OffsetOf(i);
     context.errorLength = LengthOf(token);
     context.errorFlag = (token.flags & kMovedPosition) != 0 ? 1 : 0;
 }
@@ -820,13 +855,13 @@ static inline void SetPlace(mivCompileContext& context, uint32_t offset, uint32_
                                  interpreter->GetSourceIndex());
 }
 
-[[gnu::always_inline]] inline mivResult mivCompactMiv::EmitAt(mivCompileContext& context, const Token& token, uint32_t code,
+[[gnu::always_inline]] inline mivResult mivCompactMiv::EmitAt(mivCompileContext& context, uint32_t i, uint32_t code,
                                                              uint32_t value) {
     if (hookRun_ != nullptr) {
         hookRun_->Put(code, mivValue(value));
         return mivRC::SUCCESS;
     }
-    SetPlace(context, token.offset, LengthOf(token));
+    SetPlace(context, OffsetOf(i), LengthOf(At(i)));
     return context.Emit(code, mivValue(value));
 }
 
@@ -936,7 +971,7 @@ mivResult mivCompactMiv::EmitName(mivCompileContext& context, uint32_t code, con
             }
             return 0;
         }
-        SetPlace(context, token.offset, LengthOf(token));
+        SetPlace(context, OffsetOf(i), LengthOf(token));
         if (token.code == mivTok::T_PAUSE) {
             mivShowDebugPause(context.interpreter, CharsOf(token));
         } else if (code == mivCreate::STR) {
@@ -956,7 +991,7 @@ mivResult mivCompactMiv::EmitName(mivCompileContext& context, uint32_t code, con
             result = context.Emit(code, mivValue(plain));
         }
     }
-    if (result != mivRC::SUCCESS && result != mivRC::END) NoteError(context, token);
+    if (result != mivRC::SUCCESS && result != mivRC::END) NoteError(context, i);
     return static_cast<int32_t>(result);
 }
 
@@ -990,7 +1025,7 @@ int32_t mivCompactMiv::TranslateOpenBracket(mivCompileContext& context, uint32_t
     const Token& opener = At(i);
     const bool square = opener.code == mivTok::SQUARE;
     int32_t result = static_cast<int32_t>(
-        EmitAt(context, opener, mivCreate::CMDI, square ? mivIntrinsic::START_SEQ : mivIntrinsic::START_PROC));
+        EmitAt(context, i, mivCreate::CMDI, square ? mivIntrinsic::START_SEQ : mivIntrinsic::START_PROC));
     if (result == 0) {
         // Each "," of this block ends an element: it translates the element
         // before it. Nested blocks are jumped over.
@@ -1007,7 +1042,7 @@ int32_t mivCompactMiv::TranslateOpenBracket(mivCompileContext& context, uint32_t
         // The last element.
         if (result == 0) result = TranslateCloseBracket(context, closer, 2);
     }
-    if (result != 0) NoteError(context, opener);
+    if (result != 0) NoteError(context, i);
     return result;
 }
 
@@ -1019,12 +1054,12 @@ int32_t mivCompactMiv::TranslateCloseBracket(mivCompileContext& context, uint32_
         if (result == 0) {
             const bool square = closer.code == mivTok::SQUARE;
             result = static_cast<int32_t>(
-                EmitAt(context, closer, mivCreate::CMDI, square ? mivIntrinsic::END_SEQ : mivIntrinsic::END_PROC));
+                EmitAt(context, i, mivCreate::CMDI, square ? mivIntrinsic::END_SEQ : mivIntrinsic::END_PROC));
         }
     } else {
         result = WalkBackwards(context, static_cast<int64_t>(i) - 1, false);
     }
-    if (result != 0) NoteError(context, closer);
+    if (result != 0) NoteError(context, i);
     return result;
 }
 
@@ -1033,9 +1068,9 @@ int32_t mivCompactMiv::Translate(mivCompileContext& context, uint32_t i, int32_t
     switch (token.code) {
         case mivTok::PAREN: {
             // Read right to left, "(" closes the group.
-            const mivResult result = EmitAt(context, token, mivCreate::CMDI,
+            const mivResult result = EmitAt(context, i, mivCreate::CMDI,
                                             (token.flags & kOpen) != 0 ? mivIntrinsic::END_OP : mivIntrinsic::START_OP);
-            if (result != 0) NoteError(context, token);
+            if (result != 0) NoteError(context, i);
             return static_cast<int32_t>(result);
         }
         case mivTok::SQUARE:

@@ -1,4 +1,4 @@
-// The compact form of a MIV text: its tokens in an array of 11-byte
+// The compact form of a MIV text: its tokens in an array of 9-byte
 // records instead of a parse list of 48-byte nodes, names kept once, the
 // characters of string literals in blocks of text.
 //
@@ -57,7 +57,10 @@ public:
     // Packed (no padding byte): the records of a long text are most of
     // what its compilation holds at its peak.
     struct [[gnu::packed]] Token {
-        uint32_t offset;
+        // The offset in the text, from that of the first token of its run
+        // of 2^kBaseShift (baseOffsets_); one further off is kept in
+        // farOffsets_ (flag kFarOffset).
+        int16_t offset;
         // By code: the integer, symbol or mark value; the index of a name
         // (names_) or the place of a text (TextPlace, flag kOwnText); the index of a
         // number (numbers_); for a bracket the index of its partner.
@@ -68,18 +71,26 @@ public:
         uint8_t code;  // the token code (mivTok)
         uint8_t flags;
     };
-    static_assert(sizeof(Token) == 11);
+    static_assert(sizeof(Token) == 9);
     static constexpr uint8_t kOpen = 1;     // an opening bracket
     static constexpr uint8_t kOwnText = 2;  // the value is a text's place (TextPlace)
     // The token came from a definition's value (a parse node's positionFlag):
     // a failure there is noted with error flag 1.
     static constexpr uint8_t kMovedPosition = 4;
     static constexpr uint8_t kLongLength = 8;
+    static constexpr uint8_t kFarOffset = 16;
     static constexpr uint32_t kLengthMark = 0xFF;
 
     // The length of a token in units.
     uint32_t LengthOf(const Token& token) const noexcept {
         return (token.flags & kLongLength) == 0 ? token.length : LongLength(token);
+    }
+    // The offset of token i in the text.
+    uint32_t OffsetOf(uint32_t i) const noexcept {
+        const Token& token = tokenBlocks_[i >> kTokenShift][i & kTokenMask];
+        if ((token.flags & kFarOffset) == 0) [[likely]]
+            return baseOffsets_[i >> kBaseShift] + static_cast<uint32_t>(static_cast<int32_t>(token.offset));
+        return FarOffset(token);
     }
 
 private:
@@ -97,11 +108,37 @@ private:
     static constexpr size_t kSlabBlocks = 128;
 
     Token& At(uint32_t i) noexcept { return tokenBlocks_[i >> kTokenShift][i & kTokenMask]; }
-    Token* Append() {
-        if ((count_ & kTokenMask) == 0 && (count_ >> kTokenShift) == tokenBlocks_.size()) NewBlock();
-        return &At(count_++);
+    // A new token at offset with flags (its other fields are left to the
+    // caller).
+    Token* Append(uint32_t offset, uint8_t flags) {
+        if (appendAt_ == appendEnd_) [[unlikely]] StartBlock(offset);
+        Token* token = appendAt_++;
+        ++count_;
+        const uint32_t delta = offset - lastBlockOffset_;
+        token->offset = static_cast<int16_t>(delta);
+        token->flags = flags;
+        if (delta + 0x8000u > 0xFFFFu) [[unlikely]] SetFarOffset(*token, int64_t{offset} - lastBlockOffset_, offset);
+        return token;
     }
+    // The offset of a token of the last run, and a new one for it.
+    uint32_t LastOffsetOf(const Token& token) const noexcept {
+        if ((token.flags & kFarOffset) == 0) [[likely]]
+            return lastBlockOffset_ + static_cast<uint32_t>(static_cast<int32_t>(token.offset));
+        return FarOffset(token);
+    }
+    void SetLastOffset(Token& token, uint32_t offset) {
+        const uint32_t delta = offset - lastBlockOffset_;
+        if (delta + 0x8000u <= 0xFFFFu && (token.flags & kFarOffset) == 0) [[likely]] {
+            token.offset = static_cast<int16_t>(delta);
+            return;
+        }
+        SetFarOffset(token, int64_t{offset} - lastBlockOffset_, offset);
+    }
+    void SetFarOffset(Token& token, int64_t delta, uint32_t offset);
+    uint32_t FarOffset(const Token& token) const noexcept;
     void NewBlock();
+    // The next run of 2^kBaseShift tokens begins with one at offset.
+    void StartBlock(uint32_t offset);
     // pagesBack: the block's pages are given back to the system first.
     void ReleaseBlock(size_t block, bool pagesBack = false) noexcept;
     uint32_t LongLength(const Token& token) const noexcept;
@@ -139,8 +176,8 @@ private:
     // until the start, an error, a ";" (inStatement) or a "," or block
     // opener (otherwise).
     int32_t WalkBackwards(mivCompileContext& context, int64_t from, bool inStatement);
-    mivResult EmitAt(mivCompileContext& context, const Token& token, uint32_t code, uint32_t value);
-    void NoteError(mivCompileContext& context, const Token& token) const;
+    mivResult EmitAt(mivCompileContext& context, uint32_t i, uint32_t code, uint32_t value);
+    void NoteError(mivCompileContext& context, uint32_t i) const;
     // Emits a text object other than a string (CMD, OPR and their labels).
     mivResult EmitName(mivCompileContext& context, uint32_t code, const Token& token);
     // The statements from the first, as Run.
@@ -151,6 +188,14 @@ private:
     mivHookRun* hookRun_ = nullptr;
 
     std::vector<Token*> tokenBlocks_;  // null once released
+    // The offset of the first token of each run of 2^kBaseShift tokens
+    // (a 16-bit offset from it holds most tokens of a long line or string).
+    static constexpr uint32_t kBaseShift = 8;
+    std::vector<uint32_t> baseOffsets_;
+    uint32_t lastBlockOffset_ = 0;  // that of the last run
+    // Where the next token goes, and the end of its run.
+    Token* appendAt_ = nullptr;
+    Token* appendEnd_ = nullptr;
     struct Slab {
         void* memory;
         uint32_t live;  // blocks not released yet
@@ -176,6 +221,9 @@ private:
     // The lengths of the tokens longer than a record holds (long strings and
     // names), by the token's record (records never move).
     std::unordered_map<const Token*, uint32_t> longLengths_;
+    // The offsets of the tokens too far from their block's first token
+    // (moved far by the translator, or after a long string), by record.
+    std::unordered_map<const Token*, uint32_t> farOffsets_;
 };
 
 // The compact form of translated parse lists, made list after list (the

@@ -145,6 +145,33 @@ TEST(CompactLongTokens, StringsOverManyTextBlocks) {
     }
 }
 
+// A record holds its offset from the first token of its run of 256 in 16
+// bits; tokens further off (after a long string or blank run, or before the
+// run's first token) keep theirs aside. Assignments around a run's bound
+// (and a block's, every 4,096 tokens) move a name into the next run; errors
+// are reported at far tokens. Each object keeps its place, in MIV text and
+// in XMIV groups.
+TEST(CompactLongTokens, OffsetsFarFromTheirRunsFirstToken) {
+    const std::u16string gap(40000, u' ');
+    const std::u16string longText(33000, u'g');
+    std::vector<std::u16string> texts;
+    for (size_t lead = 4092; lead <= 4097; ++lead) {
+        // lead tokens ("1 ;" is two, "2" before the next statement's name
+        // one), then the far ones.
+        std::u16string head;
+        for (size_t i = 0; i < lead / 2; ++i) head += u"1 ; ";
+        if (lead % 2 != 0) head += u"2 ";
+        texts.push_back(head + u"abc := 5 ;" + gap + u"abc := \"" + longText + u"\" ; x := 2 ; abc ;");
+        texts.push_back(head + u"s := \"" + longText + u"\" ; t := 1 ;" + gap + u"u := [ 1 ," + gap + u"2 ] ;");
+        texts.push_back(head + gap + u"q := 1 ;" + gap + u"nope_name ;");
+        texts.push_back(head + u"s := \"" + longText + u"\" ;" + gap + u"[ 1 , ( 2" + gap + u"] ;");
+    }
+    for (const std::u16string& text : texts) {
+        for (const bool run : {false, true}) ExpectSame(text, run, 1);
+        ExpectSame(u"[*::10XMIV-SOURCE-V1::*]\nx := 1 ; " + text + u"\n", false, 40);
+    }
+}
+
 TEST(CompactLongTokens, XmivGroupsEmitTheSameObjectsAtTheSamePlaces) {
     const std::u16string marker = u"[*::10XMIV-SOURCE-V1::*]\n";
     const std::vector<std::u16string> bodies = {
