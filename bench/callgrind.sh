@@ -99,6 +99,10 @@ x_data_str  x_data_str.xmiv       1000   2000   pass     N             N
 x_call_locals x_call_locals.xmiv 200    400    pass     N             N
 x_call_exprs x_call_exprs.xmiv   200    400    pass     N             N
 x_data_fn   x_data_fn.xmiv        1000   2000   pass     N             N
+x_data_dec  x_data_dec.xmiv       1000   2000   pass     N             N
+x_data_two  x_data_two.xmiv       1000   2000   pass     N             N
+x_data_arg  x_data_arg.xmiv       200    400    pass     N             N
+x_data_deep x_data_deep.xmiv      1000   2000   pass     N             N
 empty_noloader empty.miv         -      -      run      whole         -
 empty_loader empty.miv           -      -      run      whole         -
 "

@@ -937,6 +937,7 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
     form.leadingIf = count >= 2 && form.steps[0].step == mivStep::kIfName;
     form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(sequence, form, count);
     form.passesStopped = 0;
+    form.dataVersion = 0;
     FindShuffle(sequence, form, count);
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
@@ -5233,7 +5234,7 @@ mivDictEntry* DataPathField(const mivObject& step, mivDictionary& dictionary) {
         if (step.GetType() != mivType::CMD || step.QueryAction() != mivAction::EXDICT) return nullptr;
         label = &step;
     }
-    mivDictEntry* field = dictionary.Find(label->GetString().View());
+    mivDictEntry* field = dictionary.Find(mivNameKey(label->GetString().View()));
     if (field == nullptr) return nullptr;
     const mivObject& value = field->object;
     if (!stores && ((value.GetType() != mivType::INT && value.GetType() != mivType::DEC) ||
@@ -5242,10 +5243,150 @@ mivDictEntry* DataPathField(const mivObject& step, mivDictionary& dictionary) {
     return field;
 }
 
+// A data path's last step that gives a field the result of an operator
+// over its value (`a.x += e` and its kin, `a.x++`, `a.x--`): a block of
+// the run-time library's "@:Dupl" (where the translator copies the value
+// first), the field's name, a fold routine ("@:Add" and its kin) and the
+// field's name assigned, with the value e below the block; or a block of
+// the field's name kept as data and "@:Inc" or "@:Dec". The routines are
+// found through the block's form (its kept names) with the dictionary
+// stack as it is: the caller checks that no data value's dictionary on the
+// path holds a field of their names (`names`). False where the block is
+// anything else, its form is not made yet or a routine is not the
+// library's.
+struct FieldUpdate {
+    mivThreadedBody* form = nullptr;      // the block's form
+    const mivObject* label = nullptr;     // the field's name
+    uint32_t op = 0;                      // the operator, the field's value its left operand
+    bool byOne = false;                   // "@:Inc" or "@:Dec": the right operand 1, no value below
+    const plat::String* names[2] = {};    // the routines' names (null: none)
+};
+
+[[gnu::noinline]] bool DecodeFieldUpdate(const mivObject& step, mivInterpreter& interpreter, FieldUpdate& out) {
+    mivSequence* block = step.GetSequence();
+    if (block == nullptr) return false;
+    const int32_t count = block->GetCount();
+    if (count != 2 && count != 4 && count != 5) return false;
+    mivThreadedBody* form = ThreadedFormOf(*block);
+    if (form == nullptr || form->count != count) return false;
+    out.form = form;
+    const mivObject* const e = block->At(0);
+    mivHeldName* const held = form->held.get();
+    const auto isName = [](const mivObject& o) {
+        return o.GetType() == mivType::CMD && o.QueryAction() == mivAction::EXDICT;
+    };
+    if (count == 2) {
+        // The field's name kept as data (pushed), then the routine.
+        if (e[0].GetType() != mivType::CMD || e[0].QueryAction() != mivAction::POBSTK || !isName(e[1]))
+            return false;
+        const mivThreadedBody* routine = HeldRoutine(e[1], interpreter, held + 1, mivRoutine::kIncrement, 0);
+        if (routine == nullptr) {
+            routine = HeldRoutine(e[1], interpreter, held + 1, mivRoutine::kDecrement, 0);
+            if (routine == nullptr) return false;
+            out.op = mivOp::SUB;
+        } else {
+            out.op = mivOp::ADD;
+        }
+        out.byOne = true;
+        out.label = &e[0];
+        out.names[0] = &e[1].GetString();
+        out.names[1] = nullptr;
+        return true;
+    }
+    // ["@:Dupl"] name fold "name" ASN_DICT_ITEM
+    const int32_t first = count - 4;
+    if (first == 1) {
+        // (The deep copy runs a command of the dispatcher's.)
+        if (!isName(e[0]) || !interpreter.ServesLibraryCommands() ||
+            HeldRoutine(e[0], interpreter, held, mivRoutine::kDeepCopy, 0) == nullptr)
+            return false;
+    }
+    const mivObject& name = e[first];
+    const mivObject& fold = e[first + 1];
+    const mivObject& label = e[first + 2];
+    const mivObject& command = e[first + 3];
+    if (!isName(name) || !isName(fold) || label.GetType() != mivType::STR ||
+        label.QueryAction() != mivAction::POBSTK || command.GetType() != mivType::CMDI ||
+        command.QueryAction() != mivAction::EXINTR || command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM ||
+        name.GetString().View() != label.GetString().View())
+        return false;
+    const mivThreadedBody* routine =
+        HeldRoutine(fold, interpreter, held + first + 1, mivRoutine::kFoldPair, kFoldPairElements);
+    if (routine == nullptr) return false;
+    out.op = routine->first[4].GetUInt();
+    out.byOne = false;
+    out.label = &label;
+    out.names[0] = &fold.GetString();
+    out.names[1] = first == 1 ? &e[0].GetString() : nullptr;
+    return true;
+}
+
+// Whether a data value's dictionary holds a field named like one of an
+// update's routines (which the step's run would find there first).
+[[gnu::always_inline]] inline bool HoldsRoutineName(mivDictionary& dictionary, const FieldUpdate& update) {
+    for (const plat::String* name : update.names)
+        if (name != nullptr && dictionary.Find(mivNameKey(name->View())) != nullptr) return true;
+    return false;
+}
+
+// The field (an entry of the data value's dictionary that the update
+// names) where its value is a number or (for an addition of a value) a
+// text that pushes itself; else null.
+[[gnu::always_inline]] inline mivDictEntry* UpdatedValue(const FieldUpdate& update, mivDictEntry* field) {
+    if (field == nullptr) return nullptr;
+    const mivObject& value = field->object;
+    const uint8_t type = value.GetType();
+    const bool number = type == mivType::INT || type == mivType::DEC;
+    if ((!number && (type != mivType::STR || update.byOne || update.op != mivOp::ADD)) ||
+        value.QueryAction() != mivAction::POBSTK)
+        return nullptr;
+    return field;
+}
+
+// The update done on the field (its entry in a data value's dictionary
+// that the caller checked): `run` holds the value (unless the update is by
+// one) and the `above` objects of the path over it, which are let go as the
+// step's run lets them go, the field's value replaced by the result as the
+// assignment leaves it. False, with nothing changed, where the operator is
+// not done in place (a value of another kind, a division by 0, a text
+// shared with another holder).
+[[gnu::noinline]] bool UpdateFieldAtOnce(mivObjectStack& objects, mivDictEntry& field, const FieldUpdate& update,
+                                         int32_t above, mivInterpreter& interpreter) {
+    const int32_t count = above + (update.byOne ? 0 : 1);
+    mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(count));
+    if (run == nullptr) return false;
+    uint8_t type = mivType::INT;
+    uint64_t raw = 0;
+    bool folded;
+    if (update.byOne) {
+        mivObject one;
+        mivObject::MakePlainAt(&one, mivType::INT, 1u);
+        folded = mivFoldValues(update.op, field.object, one, type, raw);
+        if (!folded) return false;
+    } else {
+        folded = mivFoldValues(update.op, field.object, run[0], type, raw);
+        if (!folded && (!IsOperandData(run[0].GetType()) ||
+                        !AppendInPlace(&field.object, &run[0], update.op, *update.label, &field, interpreter)))
+            return false;
+    }
+    // The objects are let go after the field is written (the data value may
+    // hold the dictionary last).
+    mivObject gone[4];
+    assert(count <= 4);
+    for (int32_t i = 0; i < count; ++i) gone[i].TakeDroppedBytes(run[i]);
+    objects.PopInPlace(static_cast<uint32_t>(count));
+    if (folded) StorePlain(field.object, type, raw);
+    return true;
+}
+
 // The levels "@:DoData" run through its name may stand for: its name and
 // body, "@:~Enter" with its check, EXEC and the step it runs (a name and
 // its body, or a block that pushes a name and assigns), with room to spare.
 constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
+
+// The C++ levels an update of a field nests in as EXEC runs its block (the
+// block, the routine and the name it runs, with room to spare).
+constexpr int32_t kUpdateNativeLevels = 8;
 
 // The run-time library's "@:DoData" run through its name (its levels seen
 // free) where it reads or stores a field of a data value: [.. `x a] leaves
@@ -5258,6 +5399,12 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
 // whose value is no number, "@:~Enter", its check or "@:~Leave" no longer
 // the library's routines (or the last a field of a), the nesting bounds
 // near.
+[[gnu::always_inline]] inline bool DataHelpersAreTheLibrarys(const mivThreadedBody& form, mivInterpreter& interpreter,
+                                                             mivDictionary* dictionary);
+[[gnu::noinline]] bool UpdateDataFieldAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                             const mivThreadedBody& form, mivDictionary& dictionary,
+                                             const mivObject& step);
+
 [[gnu::noinline]] bool DoDataAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
                                     const mivThreadedBody& form) {
     if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>())
@@ -5275,22 +5422,9 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
     const mivObject& step = pair[0];
     const bool stores = step.GetType() == mivType::PROC;
     mivDictEntry* field = DataPathField(step, dictionary);
-    if (field == nullptr) return false;
+    if (field == nullptr) return stores && UpdateDataFieldAtOnce(interpreter, objects, form, dictionary, step);
     const mivObject& fieldValue = field->object;
-    // "@:~Enter" and its check, and "@:~Leave" (looked up with a's
-    // dictionary on top: a has no field of its name), the library's.
-    const mivObject* const e = form.first;
-    const mivThreadedBody* enter = HeldRoutine(e[0], interpreter, form.held.get(), mivRoutine::kEnterData, 0);
-    if (enter == nullptr) return false;
-    // (The check's name is kept in the place of EXEC, which no name uses.)
-    const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
-    if (check.GetType() != mivType::CMD ||
-        HeldRoutine(check, interpreter, form.held.get() + 1, mivRoutine::kIsData, 0) == nullptr)
-        return false;
-    static const mivNameKey leaveKey(u"@:~Leave");  // (as the routine spells it)
-    if (dictionary.Find(leaveKey) != nullptr ||
-        HeldRoutine(e[2], interpreter, form.held.get() + 2, mivRoutine::kLeave, 0) == nullptr)
-        return false;
+    if (!DataHelpersAreTheLibrarys(form, interpreter, &dictionary)) return false;
     // (The body's steps nest in C++ as EXEC runs them.)
     if (!interpreter.ChargeNativeLevels(4)) return false;
     interpreter.ReleaseNativeLevels(4);
@@ -5315,6 +5449,57 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
     if (objects.TryPushPlainCopy<true>(result) == nullptr && objects.Push(result) != mivRC::SUCCESS)
         throw std::bad_alloc();
     return true;
+}
+
+// "@:~Enter" and its check, and "@:~Leave" (looked up with a's dictionary
+// on top: a has no field of its name, where `dictionary` is given), the
+// library's: the helpers "@:DoData" (its valid form `form`) runs.
+[[gnu::always_inline]] inline bool DataHelpersAreTheLibrarys(const mivThreadedBody& form, mivInterpreter& interpreter,
+                                                             mivDictionary* dictionary) {
+    const mivObject* const e = form.first;
+    const mivThreadedBody* enter = HeldRoutine(e[0], interpreter, form.held.get(), mivRoutine::kEnterData, 0);
+    if (enter == nullptr) return false;
+    // (The check's name is kept in the place of EXEC, which no name uses.)
+    const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
+    if (check.GetType() != mivType::CMD ||
+        HeldRoutine(check, interpreter, form.held.get() + 1, mivRoutine::kIsData, 0) == nullptr)
+        return false;
+    static const mivNameKey leaveKey(u"@:~Leave");  // (as the routine spells it)
+    return (dictionary == nullptr || dictionary->Find(leaveKey) == nullptr) &&
+           HeldRoutine(e[2], interpreter, form.held.get() + 2, mivRoutine::kLeave, 0) != nullptr;
+}
+
+// DoDataAtOnce for a step that updates a field of a's dictionary
+// (DecodeFieldUpdate): the field given the result as the block's run
+// gives it, the value (where there is one), the block and a let go.
+// False, with nothing changed, as DoDataAtOnce refuses, and where a's
+// dictionary holds a field named like a routine of the block.
+[[gnu::noinline]] bool UpdateDataFieldAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                             const mivThreadedBody& form, mivDictionary& dictionary,
+                                             const mivObject& step) {
+    FieldUpdate update;
+    if (!DecodeFieldUpdate(step, interpreter, update)) return false;
+    // (The field's entry and the names the dictionary lacks, found at an
+    // earlier update over the dictionary as it stands.)
+    mivThreadedBody& blockForm = *update.form;
+    const uint64_t version = dictionary.GetVersion();
+    mivDictEntry* field;
+    if (blockForm.dataVersion == version) {
+        field = UpdatedValue(update, blockForm.dataField);
+    } else {
+        static const mivNameKey leaveKey(u"@:~Leave");
+        if (HoldsRoutineName(dictionary, update) || dictionary.Find(leaveKey) != nullptr) return false;
+        field = UpdatedValue(update, dictionary.Find(mivNameKey(update.label->GetString().View())));
+        if (field != nullptr) {
+            blockForm.dataVersion = version;
+            blockForm.dataField = field;
+        }
+    }
+    if (field == nullptr || !DataHelpersAreTheLibrarys(form, interpreter, nullptr)) return false;
+    // (The block's routine and the name it runs nest in C++ as EXEC runs them.)
+    if (!interpreter.ChargeNativeLevels(kUpdateNativeLevels)) return false;
+    interpreter.ReleaseNativeLevels(kUpdateNativeLevels);
+    return UpdateFieldAtOnce(objects, *field, update, 2, interpreter);
 }
 
 // The levels "@:DoDataN" run through its name may stand for: its name and
@@ -5347,8 +5532,17 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
 // top), "@:~Enter" or its check no longer the library's, the nesting bounds
 // near, a dispatcher that does not serve the library's commands, and
 // anything DoDataAtOnce refuses.
-[[gnu::noinline]] bool DoDataNAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
-                                     const mivThreadedBody& form) {
+// (Made for a step that reads or stores, and for one that updates: kUpdate.)
+template <bool kUpdate>
+[[gnu::noinline]] bool DoDataNAtOnceAs(mivInterpreter& interpreter, mivObjectStack& objects,
+                                       const mivThreadedBody& form);
+[[gnu::always_inline]] inline bool DoDataNAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
+                                                 const mivThreadedBody& form) {
+    return DoDataNAtOnceAs<false>(interpreter, objects, form);
+}
+template <bool kUpdate>
+[[gnu::noinline]] bool DoDataNAtOnceAs(mivInterpreter& interpreter, mivObjectStack& objects,
+                                       const mivThreadedBody& form) {
     // (The removal of the path's dictionaries runs a command of the
     // dispatcher's: CUSTOM 140.)
     if (mivDebugSlot != nullptr || !interpreter.ServesLibraryCommands() || &interpreter.GetCurrentStack() != &objects ||
@@ -5359,11 +5553,22 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
     mivDictionary* dictionary = DataDictionary(run[2]);
     if (dictionary == nullptr || run[1].GetType() != mivType::SEQ || run[1].GetSequence() == nullptr) return false;
     const mivObject* const e = form.first;
+    const mivObject& step = run[0];
+    const bool stores = step.GetType() == mivType::PROC;
+    FieldUpdate update;
+    if constexpr (kUpdate) {
+        if (!DecodeFieldUpdate(step, interpreter, update)) return false;
+    } else if (stores && step.GetSequence() != nullptr &&
+               (step.GetSequence()->GetCount() != 2 || step.GetSequence()->At(1)->GetType() != mivType::CMDI)) {
+        // A block that is no plain store of a name may update the field.
+        return DoDataNAtOnceAs<true>(interpreter, objects, form);
+    }
     // (The names "@:~Enter" and its check as the routine spells them.)
     static const mivNameKey enterKey(u"@:~Enter");
     static const mivNameKey checkKey(u"@:~IsData");
     const auto plain = [&](mivDictionary& d) {
-        return d.name.IsEmpty() && d.Find(enterKey) == nullptr && d.Find(checkKey) == nullptr;
+        return d.name.IsEmpty() && d.Find(enterKey) == nullptr && d.Find(checkKey) == nullptr &&
+               (!kUpdate || !HoldsRoutineName(d, update));
     };
     if (!plain(*dictionary)) return false;
     mivSequence& path = *run[1].GetSequence();
@@ -5371,14 +5576,13 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
     for (int32_t i = 0; i < steps; ++i) {
         const mivObject& name = *path.At(i);
         if (name.GetType() != mivType::CMD || name.QueryAction() != mivAction::EXDICT) return false;
-        const mivDictEntry* entry = dictionary->Find(name.GetString().View());
+        const mivDictEntry* entry = dictionary->Find(mivNameKey(name.GetString().View()));
         if (entry == nullptr || entry->object.QueryAction() != mivAction::POBSTK) return false;
         dictionary = DataDictionary(entry->object);
         if (dictionary == nullptr || !plain(*dictionary)) return false;
     }
-    const mivObject& step = run[0];
-    const bool stores = step.GetType() == mivType::PROC;
-    mivDictEntry* field = DataPathField(step, *dictionary);
+    mivDictEntry* field = kUpdate ? UpdatedValue(update, dictionary->Find(mivNameKey(update.label->GetString().View())))
+                                  : DataPathField(step, *dictionary);
     if (field == nullptr) return false;
     const mivObject& fieldValue = field->object;
     // "@:~Enter" (also in the body of the path's steps) and its check, the
@@ -5392,8 +5596,10 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
         HeldRoutine(check, interpreter, form.held.get(), mivRoutine::kIsData, 0) == nullptr)
         return false;
     // (DO_WITH, its body and the steps nest in C++.)
-    if (!interpreter.ChargeNativeLevels(8)) return false;
-    interpreter.ReleaseNativeLevels(8);
+    constexpr int32_t nested = kUpdate ? 4 + kUpdateNativeLevels : 8;
+    if (!interpreter.ChargeNativeLevels(nested)) return false;
+    interpreter.ReleaseNativeLevels(nested);
+    if (kUpdate) return UpdateFieldAtOnce(objects, *field, update, 3, interpreter);
     if (stores) {
         mivObject* all = objects.InPlaceRun<true>(4);
         if (all == nullptr) return false;

@@ -328,6 +328,13 @@ public:
     int8_t shuffleMoved = 0;
     int8_t shuffleFrom[kShuffleHeight] = {};
     mivRoutine routine = mivRoutine::kNone;  // a run-time library routine the loop knows
+    // A block that updates a data value's field (engine/Execute.cpp
+    // DecodeFieldUpdate): the version of the data value's dictionary it was
+    // last done over (0: none), whose entries were then found to hold no
+    // name of the routines the block and the path run, and the field's
+    // entry found then (valid while the dictionary keeps that version).
+    uint64_t dataVersion = 0;
+    mivDictEntry* dataField = nullptr;
     std::unique_ptr<mivThreadedStep[]> steps;
     // Per element (as many as the steps' room): the entry the element's
     // name stood for, kept by the steps that look names up. Emptied

@@ -25,6 +25,10 @@ constexpr std::u16string_view kEnterDataShape =
 constexpr std::u16string_view kDoDataShape = u"(6,2,@:~Enter)(8,1,125)(6,2,@:~Leave)";
 constexpr std::u16string_view kDoDataNShape =
     u"(1,4,1)(3,4,@:~path)(8,1,108)(6,2,@:~Enter)(5,4,[(8,1,125)(6,2,@:~Enter)])(8,1,131)(8,1,125)(1,4,3)(8,1,124)(3,4,@:~path)(1,4,140)(8,1,122)(8,1,119)(1,4,1)(8,1,124)";
+constexpr std::u16string_view kIncrementShape =
+    u"(8,1,113)(8,1,125)(8,1,104)(8,1,111)(1,4,1)(8,1,111)(11,5,1)(8,1,105)(8,1,111)(1,4,130)(8,1,122)(8,1,106)";
+constexpr std::u16string_view kDecrementShape =
+    u"(8,1,113)(8,1,125)(8,1,104)(8,1,111)(1,4,1)(8,1,111)(11,5,2)(8,1,105)(8,1,111)(1,4,130)(8,1,122)(8,1,106)";
 constexpr std::u16string_view kIsDataShape =
     u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(1,4,4)(11,5,7)(8,1,105)])(5,3,[(1,4,0)])(5,3,[(8,1,144)(8,1,104)(8,1,111)(1,4,1)(11,5,7)(8,1,105)])(5,3,[(1,4,0)])(5,3,[(1,4,1)(8,1,142)(8,1,121)(8,1,111)(8,1,110)(8,1,104)(8,1,111)(1,4,12)(11,5,6)(8,1,105)])])(8,1,126)";
 
@@ -119,7 +123,8 @@ mivRoutine mivRecognizeRoutine(const mivSequence& body) {
         const std::u16string shape = mivRoutineShape(body);
         return shape == kDoDataShape ? mivRoutine::kDoData : mivRoutine::kNone;
     }
-    if (count != mivCallRoutine::kCount && count != 2 && count != 5 && count != 7 && count != 15)
+    if (count != mivCallRoutine::kCount && count != 2 && count != 5 && count != 7 && count != 12 &&
+        count != 15)
         return mivRoutine::kNone;
     const std::u16string shape = mivRoutineShape(body);
     if (shape.empty()) return mivRoutine::kNone;
@@ -130,5 +135,7 @@ mivRoutine mivRecognizeRoutine(const mivSequence& body) {
     if (shape == kEnterDataShape) return mivRoutine::kEnterData;
     if (shape == kIsDataShape) return mivRoutine::kIsData;
     if (shape == kDoDataNShape) return mivRoutine::kDoDataN;
+    if (shape == kIncrementShape) return mivRoutine::kIncrement;
+    if (shape == kDecrementShape) return mivRoutine::kDecrement;
     return mivRoutine::kNone;
 }

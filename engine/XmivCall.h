@@ -41,6 +41,8 @@ enum class mivRoutine : uint8_t {
     kIsData,        // "@:~IsData" (the check that "@:~Enter" runs by name)
     kDoData,        // "@:DoData" (a step run with a data value's fields on top)
     kDoDataN,       // "@:DoDataN" (a step run at the end of a path of data values)
+    kIncrement,     // "@:Inc" (the variable a name on top names takes its value plus 1)
+    kDecrement,     // "@:Dec" (its value minus 1)
     // Shapes of any body, set by the execution loop when it makes a form
     // (never by mivRecognizeRoutine):
     kLoneIfThen,    // one IF_THEN command ("@:_If"), its list from the stack

@@ -69,6 +69,8 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
         {u"@:~IsData", mivRoutine::kIsData},
         {u"@:DoData", mivRoutine::kDoData},
         {u"@:DoDataN", mivRoutine::kDoDataN},
+        {u"@:Inc", mivRoutine::kIncrement},
+        {u"@:Dec", mivRoutine::kDecrement},
     };
     for (const auto& r : routines) {
         mivSequence* body = BodyNamed(in, r.name);

@@ -27,6 +27,19 @@ using Case = TextCase;
 
 void ExpectSame(const std::vector<Case>& cases, int32_t maxDepth = 0) { ExpectSameCases(cases, maxDepth); }
 
+// ExpectSame, and each case's run on either path lets go of every container
+// it made.
+void ExpectSameLeavingNoContainers(const std::vector<Case>& cases) {
+    ExpectSame(cases);
+    for (const bool debugger : {false, true}) {
+        for (const Case& c : cases) {
+            const size_t before = mivLiveContainers();
+            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
+            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
+        }
+    }
+}
+
 constexpr const char* kData =
     "X:p := data: { x := 0 ; t := \"a\" ; q := data: { y := 1 ; r := data: { z := 2 ; } ; } ; } ; y := 100 ;";
 
@@ -241,14 +254,7 @@ TEST(MivXmivData, FieldsReadAndStoredAtOnce) {
           " do i from 1 to 5 { r := bump(i) ; } ; r ; p.n ;"},
          "15 15"},
     };
-    ExpectSame(cases);
-    for (const bool debugger : {false, true}) {
-        for (const Case& c : cases) {
-            const size_t before = mivLiveContainers();
-            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
-            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
-        }
-    }
+    ExpectSameLeavingNoContainers(cases);
     for (int32_t depth = 8; depth <= 40; ++depth)
         ExpectSame({{"fields read and stored in a recursion",
                      {"X:p := data: { x := 0 ; } ;"
@@ -265,4 +271,118 @@ TEST(MivXmivData, FieldsReadAndStoredAtOnce) {
         "X:p := data: { n := 0 ; } ; bump := fnt: (k) { p.n := (p.n + k) ; if (k = 3) then { custom 9105 ; } endif ;"
         " p.n ; } ; main := fnt: () { do i from 1 to 5 { r := bump(i) ; } ; r ; } ;";
     ExpectSameScenarioOnBothPaths(kStored, DefinedThenCalled({kStored}));
+}
+
+// A field given the result of an operator over its value through a data
+// path (`p.n++`, `p.n--`, `p.n += e` and its kin, `p.t += "x"`) with no
+// dictionary pushed: numbers, texts (appended where nothing else holds
+// them), values of other kinds and fields the data value lacks (the
+// general way), fields named like the routines the step runs, the routines
+// redefined between passes, failures, paths of every depth, two data
+// values, a field of a data value passed to a function, the nesting bound
+// and a debugger attached midway.
+TEST(MivXmivData, FieldsUpdatedAtOnce) {
+    const std::vector<Case> cases = {
+        {"counted up and down",
+         {"X:p := data: { n := 0 ; m := 10 ; d := 0.5 ; } ; do i from 1 to 6 { p.n++ ; p.m-- ; p.d++ ; p.d-- ; p.d++ ; } ;"
+          " p.n ; p.m ; p.d ;"},
+         "6 4 d:6.5"},
+        {"every operator of a compound assignment",
+         {"X:p := data: { n := 1 ; d := 64.0 ; k := 0 ; } ;"
+          " do i from 1 to 5 { p.n += i ; p.n -= 1 ; p.n *= 2 ; p.d /= 2 ; p.k -= i ; } ; p.n ; p.d ; p.k ;"},
+         nullptr},
+        {"numbers at the ends of their range",
+         {"X:p := data: { n := 2147483646 ; m := -2147483647 ; } ; do i from 1 to 3 { p.n++ ; p.m-- ; p.n += 2147483647 ; } ;"
+          " p.n ; p.m ;"},
+         nullptr},
+        {"texts appended",
+         {"X:p := data: { t := \"\" ; u := \"a\" ; } ;"
+          " do i from 1 to 5 { p.t += \"x\" ; p.u += i ; p.u += 0.5 ; } ; p.t ; p.u ; |p.t| ;"},
+         nullptr},
+        {"a text shared with another holder",
+         {"X:p := data: { t := \"a\" ; } ; l := [ ] ;"
+          " do i from 1 to 5 { s := p.t ; p.t += \"b\" ; l += s ; } ; s ; p.t ; l ;"},
+         nullptr},
+        {"a text appended to itself",
+         {"X:p := data: { t := \"ab\" ; } ; do i from 1 to 4 { p.t += p.t ; } ; p.t ;"},
+         "\"abababababababababababababababab\""},
+        {"two data values",
+         {"X:a := data: { x := 1 ; t := \"\" ; } ; b := data: { y := 0 ; } ;"
+          " do i from 1 to 6 { b.y += a.x ; a.x++ ; a.t += b.y ; } ; a.x ; b.y ; a.t ;"},
+         nullptr},
+        {"paths two and three levels down",
+         {"X:p := data: { q := data: { n := 0 ; t := \"\" ; r := data: { z := 5 ; } ; } ; } ;"
+          " do i from 1 to 5 { p.q.n++ ; p.q.r.z -= 1 ; p.q.t += \"z\" ; p.q.r.z *= 2 ; p.q.n += i ; } ;"
+          " p.q.n ; p.q.r.z ; p.q.t ;"},
+         nullptr},
+        {"a field passed to a function and updated through a parameter",
+         {"X:p := data: { n := 0 ; q := data: { m := 1 ; } ; } ; sq := fnt: (k) { (k * k) ; } ;"
+          " up := fnt: (d k) { d.n += k ; d.q.m++ ; d.n ; } ; r := 0 ;"
+          " do i from 1 to 5 { r := (r + sq(p.n)) ; r := (r + up(p i)) ; } ; r ; p.n ; p.q.m ;"},
+         nullptr},
+        {"updates inside a function",
+         {"X:p := data: { n := 0 ; t := \"\" ; } ; bump := fnt: (k) { p.n += k ; p.n++ ; p.t += \"+\" ; p.n ; } ;"
+          " do i from 1 to 5 { r := bump(i) ; } ; r ; p.n ; p.t ;"},
+         "20 20 \"+++++\""},
+        {"values of other kinds: the general way",
+         {"X:p := data: { l := [ 1 ] ; n := 1 ; t := \"a\" ; f := 2 ; } ;"
+          " do i from 1 to 4 { p.l += i ; p.n += \"s\" ; p.t++ ; p.f += [ 1 ] ; } ; p.l ; p.n ; p.t ; p.f ;"},
+         nullptr},
+        {"a field changed to a text and back midway",
+         {"X:p := data: { n := 0 ; } ; do i from 1 to 8 { p.n += 1 ; if (i = 3) then { p.n := \"t\" ; } endif ;"
+          " if (i = 5) then { p.n := 2 ; } endif ; } ; p.n ;"},
+         nullptr},
+        {"names the data value lacks: a global updated, the data value replaced",
+         {"X:p := data: { n := 0 ; } ; w := 100 ; t := \"g\" ;"
+          " do i from 1 to 6 { p.w++ ; p.t += \"h\" ; p.n += 2 ; if (i = 3) then { p := data: { w := 7 ; n := 1 ; } ; }"
+          " endif ; } ; w ; t ; p.w ; p.n ;"},
+         nullptr},
+        {"fields named like the routines the step runs",
+         {"X:p := data: { n := 1 ; t := \"\" ; } ; do i from 1 to 3 { p.n++ ; p.n += 2 ; p.t += \"a\" ; } ;",
+          "p get 1 swap pop \"@:Inc\" { `pop } new_dict_item pop ;",
+          "p get 1 swap pop \"@:Add\" { `pop , `pop , 40 } new_dict_item pop ;",
+          "X:do i from 1 to 3 { p.n++ ; p.n += 2 ; p.t -= 1 ; } ; p.n ;",
+          "p get 1 swap pop \"@:Dupl\" { `pop , \"d\" } new_dict_item pop ;",
+          "X:do i from 1 to 3 { p.t += \"a\" ; } ; p.t ;"},
+         nullptr},
+        {"fields named like the routines down a path",
+         {"X:p := data: { q := data: { n := 1 ; } ; } ; do i from 1 to 3 { p.q.n++ ; p.q.n += 2 ; } ;",
+          "p get 1 swap pop \"@:Dec\" { `pop } new_dict_item pop ;",
+          "p get 1 swap pop \"@:Sub\" { `pop , `pop , 40 } new_dict_item pop ;",
+          "X:do i from 1 to 3 { p.q.n-- ; p.q.n -= 2 ; } ; p.q.n ;"},
+         nullptr},
+        {"the routines redefined between passes",
+         {"X:p := data: { n := 1 ; t := \"\" ; q := data: { m := 0 ; } ; } ;"
+          " do i from 1 to 3 { p.n++ ; p.n *= 2 ; p.t += \"a\" ; p.q.m-- ; } ;",
+          "@:Inc := { `pop , 5 } ; @:Mult := { `pop } ; @:Dupl := { `pop , \"d\" } ; @:Dec := { `custom 130 , `pop } ;",
+          "X:do i from 1 to 3 { p.n++ ; p.n *= 2 ; p.t += \"a\" ; p.q.m-- ; } ; p.n ; p.t ; p.q.m ;"},
+         nullptr},
+        {"the fold routine's operator changed",
+         {"X:p := data: { n := 1 ; } ; do i from 1 to 3 { p.n += 2 ; } ;",
+          "@:Add := { `start_op , `roll 1 3 , `end_op `&mult } ;", "X:do i from 1 to 3 { p.n += 2 ; } ; p.n ;"},
+         "56"},
+        {"failures: a division by 0, a text made smaller, a field the data value lacks",
+         {"X:p := data: { n := 1 ; t := \"a\" ; } ; do i from 1 to 4 { p.n /= (i - 3) ; } ;",
+          "X:do i from 1 to 3 { p.t -= 1 ; } ;", "X:do i from 1 to 3 { p.nothere++ ; } ;",
+          "X:do i from 1 to 3 { p.nothere += 1 ; } ; p.n ;"},
+         nullptr},
+    };
+    ExpectSameLeavingNoContainers(cases);
+    for (int32_t depth = 8; depth <= 44; ++depth)
+        ExpectSame({{"fields updated in a recursion",
+                     {"X:p := data: { x := 0 ; t := \"\" ; } ;"
+                      " f := fnt: (n) { if (n = 0) then { p.x ; exitdo ; } endif ; p.x += n ; p.x++ ; p.t += \"a\" ;"
+                      " f((n - 1)) ; } ; do i from 1 to 2 { r := f(2) ; } ; r := f(9) ;"},
+                     nullptr},
+                    {"paths updated in a recursion",
+                     {"X:p := data: { q := data: { x := 0 ; } ; } ;"
+                      " f := fnt: (n) { if (n = 0) then { p.q.x ; exitdo ; } endif ; p.q.x -= n ; p.q.x-- ; f((n - 1)) ;"
+                      " } ; do i from 1 to 2 { r := f(2) ; } ; r := f(9) ;"},
+                     nullptr}},
+                   depth);
+    const char* const kUpdated =
+        "X:p := data: { n := 0 ; t := \"\" ; q := data: { m := 0 ; } ; } ;"
+        " bump := fnt: (k) { p.n += k ; p.t += \"x\" ; if (k = 3) then { custom 9105 ; } endif ; p.q.m++ ; p.n++ ;"
+        " p.n ; } ; main := fnt: () { do i from 1 to 6 { r := bump(i) ; } ; r ; } ;";
+    ExpectSameScenarioOnBothPaths(kUpdated, DefinedThenCalled({kUpdated}));
 }
