@@ -262,6 +262,39 @@ void mivInterpreter::DropTopDictionary() {
     BeginCallDictChange();
     PopCallDictionary(taken);
     EndCallDictChange();
+    // A dictionary pushed the noted way that nothing else holds is kept
+    // empty for a later NEW_DICT.
+    // (Only an object as NEW_DICT makes it: TakeSpareDictionary hands it
+    // on as it stands.)
+    if (spareCount_ < kSpareDictionaries && taken.GetType() == mivType::DICT &&
+        taken.QueryAction() == mivAction::PDKSTK && taken.GetAttachedProcs() == 0 &&
+        taken.GetDictionary()->callOwner == &kNotedDictionaryOwner &&
+        taken.GetDictionary()->EmptyForReuse())
+        spareDictionaries_[spareCount_++].TakeFrom(taken);
+}
+
+bool mivInterpreter::TakeSpareDictionary(mivObject& made, int32_t capacity, const plat::String& name) {
+    if (spareCount_ == 0 || mivDebugSlot != nullptr) return false;
+    mivObject& kept = spareDictionaries_[spareCount_ - 1];
+    // The block capacity the dictionary's constructor would give.
+    const auto wanted = static_cast<uint32_t>(capacity);
+    const uint32_t blocks = wanted == 0 ? 10 : std::min(wanted, mivDictionary::kMaxBlockCapacity);
+    mivDictionary& spare = *kept.GetDictionary();
+    if (spare.GetBlockCapacity() != blocks) return false;
+    made.TakeFrom(kept);
+    --spareCount_;
+    made.ResetPosition();
+    spare.TakeIntoUse(name);
+    return true;
+}
+
+mivResult mivInterpreter::PushNewDictionary(int32_t capacity, const plat::String& name) {
+    mivObject dict;
+    if (!TakeSpareDictionary(dict, capacity, name)) {
+        dict.Set(mivCreate::DICT, mivValue(static_cast<uint32_t>(capacity)));
+        dict.GetDictionary()->name = name;
+    }
+    return PushNotedDictionary(dict);
 }
 
 mivDictEntry* mivInterpreter::FindNameEntryNext(const plat::String& name) {
