@@ -239,6 +239,10 @@ namespace {
 // The owner mark of the dictionaries PushNotedDictionary pushes (no
 // function's: such a dictionary is never kept for a call).
 const char kNotedDictionaryOwner = 0;
+// The same for those NEW_DICT makes, whose storage DropTopDictionary keeps
+// for the next (a data value's dictionary pushed as a copy is not made
+// again by NEW_DICT).
+const char kNewDictOwner = 0;
 // The most entries whose names a push notes.
 constexpr int32_t kMaxNotedEntries = 16;
 }  // namespace
@@ -262,13 +266,13 @@ void mivInterpreter::DropTopDictionary() {
     BeginCallDictChange();
     PopCallDictionary(taken);
     EndCallDictChange();
-    // A dictionary pushed the noted way that nothing else holds is kept
-    // empty for a later NEW_DICT.
+    // A dictionary NEW_DICT made and pushed the noted way that nothing
+    // else holds is kept empty for a later NEW_DICT.
     // (Only an object as NEW_DICT makes it: TakeSpareDictionary hands it
     // on as it stands.)
     if (spareCount_ < kSpareDictionaries && taken.GetType() == mivType::DICT &&
         taken.QueryAction() == mivAction::PDKSTK && taken.GetAttachedProcs() == 0 &&
-        taken.GetDictionary()->callOwner == &kNotedDictionaryOwner &&
+        taken.GetDictionary()->callOwner == &kNewDictOwner &&
         taken.GetDictionary()->EmptyForReuse())
         spareDictionaries_[spareCount_++].TakeFrom(taken);
 }
@@ -294,7 +298,10 @@ mivResult mivInterpreter::PushNewDictionary(int32_t capacity, const plat::String
         dict.Set(mivCreate::DICT, mivValue(static_cast<uint32_t>(capacity)));
         dict.GetDictionary()->name = name;
     }
-    return PushNotedDictionary(dict);
+    mivDictionary* made = dict.GetDictionary();
+    const mivResult result = PushNotedDictionary(dict);
+    if (made->callOwner == &kNotedDictionaryOwner) made->callOwner = &kNewDictOwner;
+    return result;
 }
 
 mivDictEntry* mivInterpreter::FindNameEntryNext(const plat::String& name) {
