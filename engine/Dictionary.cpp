@@ -169,6 +169,27 @@ void mivDictionary::DropCallEntries(int32_t n) {
     version_ = ++mivDictionaryVersionSource;
 }
 
+bool mivDictionary::EmptyForReuse() {
+    if (refCount_ != 1 || flags != 0 || GetCount() > kIndexThreshold) return false;
+    // (Nothing else holds it, so releasing its entries' objects cannot reach
+    // it again.)
+    DropCallEntries(0);
+    SetCursor(-1);
+    name = plat::String();
+    callOwner = nullptr;
+    callShape = 0;
+    callEntries = 0;
+    pushStampBefore = pushStampAfter = pushStampVersion = 0;
+    liveStamp = liveVersion = 0;
+    localBefore = localShape = localAfter = 0;
+    localEntry = nullptr;
+    slots_.clear();
+    older_.clear();
+    indexed_ = used_ = 0;
+    Forget();
+    return true;
+}
+
 mivObject* mivDictionary::AppendEntryLike(const mivDictEntry& like) {
     const uint64_t from = GetShape();
     mivDictEntry* entry = NewEntrySlot();

@@ -235,6 +235,18 @@ public:
     // bound below call dictionaries stay bound (entries gone from a
     // dictionary off the stack hide nothing). Its version moves on.
     void DropCallEntries(int32_t n);
+    // For a dictionary that has left the dictionary stack and that nothing
+    // else holds (reference count 1, no link made): its entries destroyed
+    // and every note of its past uses cleared, so that its storage serves
+    // the next dictionary made as a fresh, empty one of the same block
+    // capacity (its version moves on: no name bound to it stays bound).
+    // False, with nothing changed, where it is not such a dictionary.
+    bool EmptyForReuse();
+    // The spare dictionary taken into use: named as NEW_DICT names it.
+    void TakeIntoUse(const plat::String& newName) {
+        name = newName;
+        Forget();
+    }
 
     // --- chunked-array element operations ---
     void DestroyElement(void* element) override;

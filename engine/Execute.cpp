@@ -787,6 +787,24 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
     return true;
 }
 
+// Whether the elements from `i` are INT 3, SET_STACK, POP, INT 1,
+// SET_STACK: the dictionary on top taken off, the object stack current
+// again (kDropDict).
+bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* steps, int32_t i) {
+    const auto command = [&sequence, steps](int32_t at, uint32_t code) {
+        const mivObject& element = *sequence.At(at);
+        return steps[at].own == (code == mivIntrinsic::POP ? mivStep::kPop : mivStep::kCommand) &&
+               element.GetType() == mivType::CMDI && element.GetUInt() == code;
+    };
+    const auto number = [&sequence, steps](int32_t at, int32_t value) {
+        const mivObject& element = *sequence.At(at);
+        return steps[at].own == mivStep::kPushPlain && element.GetType() == mivType::INT && element.GetInt() == value;
+    };
+    return number(i, mivInterpreter::kDictStackId) && command(i + 1, mivIntrinsic::SET_STACK) &&
+           command(i + 2, mivIntrinsic::POP) && number(i + 3, mivInterpreter::kObjectStackId) &&
+           command(i + 4, mivIntrinsic::SET_STACK);
+}
+
 // ThreadedFormOf for a sequence without a valid form.
 [[gnu::noinline]] mivThreadedBody* MakeThreadedForm(mivSequence& sequence) {
     std::unique_ptr<mivThreadedBody>& slot = sequence.ThreadedForm();
@@ -863,6 +881,16 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
             step.step = mivStep::kCopyFrom;
         else if (number && next == mivStep::kCommand && sequence.At(i + 1)->GetUInt() == mivIntrinsic::CUSTOM)
             step.step = mivStep::kCustomBy;
+        else if (number && i + 4 < count && IsDropOfTopDictionary(sequence, form.steps.get(), i))
+            step.step = mivStep::kDropDict;
+        else if (number && sequence.At(i)->GetInt() >= 0 && next == mivStep::kPushObject && i + 2 < count &&
+                 sequence.At(i + 1)->GetType() == mivType::STR &&
+                 form.steps[static_cast<size_t>(i) + 2].own == mivStep::kCommand &&
+                 sequence.At(i + 2)->GetUInt() == mivIntrinsic::NEW_DICT)
+            step.step = mivStep::kNewDict;
+        else if (step.own == mivStep::kPushObject && sequence.At(i)->GetType() == mivType::STR &&
+                 next == mivStep::kCommand && sequence.At(i + 1)->GetUInt() == mivIntrinsic::NEW_DICT_ITEM)
+            step.step = mivStep::kAddEntry;
         else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
             step.step = mivStep::kMarkUnder;
         else if (step.own == mivStep::kSwap && next == mivStep::kPop)
@@ -5885,6 +5913,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         &&step_kFoldPair,
         &&step_kIfName,
         &&step_kCustomBy,
+        &&step_kDropDict,
+        &&step_kNewDict,
+        &&step_kAddEntry,
         &&step_kPasses,
     };
     static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
@@ -6348,6 +6379,63 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
+                case mivStep::kDropDict:
+                step_kDropDict:
+                    // The five elements in their levels (one at a time):
+                    // what POP on the dictionary stack does there (see
+                    // Intrinsic_POP), without the stacks switched, which
+                    // nothing between the switches sees.
+                    assert(index + 4 < frame->fast);
+                    if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects && objects.InPlaceReady<true>()) {
+                        mivDictStack& dictionaries = interpreter.GetDictStack();
+                        if (dictionaries.GetCount() > 0 && dictionaries.InPlaceReady()) {
+                            interpreter.DropTopDictionary();
+                            NamesMayHaveChanged(interpreter);
+                            index += 4;
+                            XMIV_NEXT_STEP;
+                        }
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                case mivStep::kNewDict:
+                step_kNewDict:
+                    // The number, the name and NEW_DICT in the command's
+                    // level: the dictionary made as the command makes it
+                    // once it has popped them (a failure is the command's).
+                    assert(index + 2 < frame->fast);
+                    if (levelRoom(1) && objects.InPlaceReady<true>()) {
+                        index += 2;
+                        result = interpreter.PushNewDictionary(element[0].GetInt(), element[1].GetString());
+                        NamesMayHaveChanged(interpreter);
+                        if (result != mivRC::SUCCESS) {
+                            frame->index = index;
+                            goto element_result;
+                        }
+                        XMIV_NEXT_STEP;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                case mivStep::kAddEntry: {
+                step_kAddEntry:
+                    // The name and NEW_DICT_ITEM in its level with an
+                    // object on top: the object moved into a new entry of
+                    // the top dictionary from where it lies, as the command
+                    // adds it once it has popped the name and the object.
+                    assert(index + 1 < frame->fast);
+                    mivObject* value = objects.InPlaceRun<true>(1);
+                    const mivObject* top = interpreter.GetDictStack().Top();
+                    if (value != nullptr && top != nullptr && top->GetType() == mivType::DICT && levelRoom(1)) {
+                        objects.PopInPlace(1);
+                        mivObject moved;
+                        moved.TakeDroppedBytes(*value);
+                        top->GetDictionary()->AddMovedShared(element->GetString(), moved);
+                        NamesMayHaveChanged(interpreter);
+                        ++index;
+                        XMIV_NEXT_STEP;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                }
                 case mivStep::kPasses:
                 step_kPasses:
                     // The first step of a body whose steps a pass runs at

@@ -239,6 +239,10 @@ namespace {
 // The owner mark of the dictionaries PushNotedDictionary pushes (no
 // function's: such a dictionary is never kept for a call).
 const char kNotedDictionaryOwner = 0;
+// The same for those NEW_DICT makes, whose storage DropTopDictionary keeps
+// for the next (a data value's dictionary pushed as a copy is not made
+// again by NEW_DICT).
+const char kNewDictOwner = 0;
 // The most entries whose names a push notes.
 constexpr int32_t kMaxNotedEntries = 16;
 }  // namespace
@@ -262,6 +266,42 @@ void mivInterpreter::DropTopDictionary() {
     BeginCallDictChange();
     PopCallDictionary(taken);
     EndCallDictChange();
+    // A dictionary NEW_DICT made and pushed the noted way that nothing
+    // else holds is kept empty for a later NEW_DICT.
+    // (Only an object as NEW_DICT makes it: TakeSpareDictionary hands it
+    // on as it stands.)
+    if (spareCount_ < kSpareDictionaries && taken.GetType() == mivType::DICT &&
+        taken.QueryAction() == mivAction::PDKSTK && taken.GetAttachedProcs() == 0 &&
+        taken.GetDictionary()->callOwner == &kNewDictOwner &&
+        taken.GetDictionary()->EmptyForReuse())
+        spareDictionaries_[spareCount_++].TakeFrom(taken);
+}
+
+bool mivInterpreter::TakeSpareDictionary(mivObject& made, int32_t capacity, const plat::String& name) {
+    if (spareCount_ == 0 || mivDebugSlot != nullptr) return false;
+    mivObject& kept = spareDictionaries_[spareCount_ - 1];
+    // The block capacity the dictionary's constructor would give.
+    const auto wanted = static_cast<uint32_t>(capacity);
+    const uint32_t blocks = wanted == 0 ? 10 : std::min(wanted, mivDictionary::kMaxBlockCapacity);
+    mivDictionary& spare = *kept.GetDictionary();
+    if (spare.GetBlockCapacity() != blocks) return false;
+    made.TakeFrom(kept);
+    --spareCount_;
+    made.ResetPosition();
+    spare.TakeIntoUse(name);
+    return true;
+}
+
+mivResult mivInterpreter::PushNewDictionary(int32_t capacity, const plat::String& name) {
+    mivObject dict;
+    if (!TakeSpareDictionary(dict, capacity, name)) {
+        dict.Set(mivCreate::DICT, mivValue(static_cast<uint32_t>(capacity)));
+        dict.GetDictionary()->name = name;
+    }
+    mivDictionary* made = dict.GetDictionary();
+    const mivResult result = PushNotedDictionary(dict);
+    if (made->callOwner == &kNotedDictionaryOwner) made->callOwner = &kNewDictOwner;
+    return result;
 }
 
 mivDictEntry* mivInterpreter::FindNameEntryNext(const plat::String& name) {

@@ -336,6 +336,18 @@ public:
     // plainly (noting its names would cost more than a search saves).
     [[nodiscard]] mivResult PushNotedDictionary(mivObject& dictionary);
     void DropTopDictionary();
+    // NEW_DICT's dictionary made in the storage of the last one
+    // DropTopDictionary took off that nothing else held (and kept, up to
+    // kSpareDictionaries) (its entries gone,
+    // see mivDictionary::EmptyForReuse), where that one's block capacity is
+    // the one asked for (`capacity` as NEW_DICT pops it) and no debugger is
+    // attached: a recursion that makes a dictionary per call allocates
+    // none. False, with `made` untouched, where there is none to take.
+    bool TakeSpareDictionary(mivObject& made, int32_t capacity, const plat::String& name);
+    // NEW_DICT's work once it has popped its operands (capacity not below
+    // 0): the dictionary made (TakeSpareDictionary, else a new one) and
+    // pushed (PushNotedDictionary).
+    [[nodiscard]] mivResult PushNewDictionary(int32_t capacity, const plat::String& name);
 
     // Custom commands that change no name (the dispatcher's commands over
     // numbers and texts, commands/AppInterpreter.cpp): the dispatcher
@@ -693,6 +705,11 @@ private:
     };
     static constexpr uint64_t kCallPushMemos = 64;
     CallPushMemo callPushMemo_[kCallPushMemos];
+    // The dictionaries DropTopDictionary kept for TakeSpareDictionary, the
+    // newest last (a recursion's calls drop as many as they nest in turn).
+    static constexpr int32_t kSpareDictionaries = 16;
+    mivObject spareDictionaries_[kSpareDictionaries];
+    int32_t spareCount_ = 0;
 };
 
 // The push and pop of a call dictionary (see the declarations), inline in

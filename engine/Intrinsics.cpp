@@ -134,10 +134,7 @@ constexpr int32_t kHandOverRun = 4096;
     int32_t capacity = 0;
     result = mivPopCount(stack, capacity);
     if (result != mivRC::SUCCESS) return result;
-    mivObject dict;
-    dict.Set(mivCreate::DICT, mivValue(static_cast<uint32_t>(capacity)));
-    dict.GetDictionary()->name = name.GetString();
-    return in.PushNotedDictionary(dict);
+    return in.PushNewDictionary(capacity, name.GetString());
 }
 
 // --- 109 NEG, 137 NOT ---

@@ -113,6 +113,17 @@ enum class mivStep : uint8_t {
     // An INT pushed, then CUSTOM: the dispatcher run with the number as
     // the command's code, the number never pushed and popped.
     kCustomBy,
+    // INT 3, SET_STACK, POP, INT 1, SET_STACK with the object stack
+    // current: the dictionary on top of the dictionary stack taken off at
+    // once, the numbers never pushed and the stacks never switched.
+    kDropDict,
+    // INT (not below 0), STR, NEW_DICT: the dictionary made and pushed at
+    // once, the number and the name never pushed.
+    kNewDict,
+    // STR, NEW_DICT_ITEM with an object on top and a dictionary on top of
+    // the dictionary stack: the object moved into a new entry of the name
+    // at once, the name never pushed.
+    kAddEntry,
     // The first step of a body whose steps a loop's pass runs at once
     // (mivThreadedBody::passes): in a loop's body, the passes run from
     // here without the step dispatch (engine/Execute.cpp

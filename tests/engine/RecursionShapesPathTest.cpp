@@ -102,6 +102,18 @@ std::u16string Definitions(const std::string& shape, const std::u16string& hook)
                hook +
                u"`start_op , `( `n `- 1 `) , `fib , `( `n `- 2 `) , `fib , `end_op `&add } ] , `set_stack 3 , `pop , "
                u"`set_stack 1 };";
+    if (shape == "local2")
+        // Two locals, n and m = n - 1, in the call's own dictionary.
+        return u"fib := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , `m `:- `( `n `- 1 `) , `if_then [ "
+               u"{ `( `n `< 2 `) } , { `n } , { " + hook +
+               u"`start_op , `m , `fib , `( `m `- 1 `) , `fib , `end_op `&add } ] , `set_stack 3 , `pop , "
+               u"`set_stack 1 };";
+    if (shape == "localswitch")
+        // The call's own dictionary and a SWITCH over its local.
+        return u"defr := { `set_cur_act 4 }; fib := { `new_dict \"\" 3 , `n `:- `copy_top , `pop , "
+               u"`switch `n defr `&equal [ 0 , { 0 } , 1 , { 1 } , { " + hook +
+               u"`start_op , `( `n `- 1 `) , `fib , `( `n `- 2 `) , `fib , `end_op `&add } ] , `set_stack 3 , "
+               u"`pop , `set_stack 1 };";
     // "dict": fib in "lib", run with "work" (names of its own) on top.
     return u"new_dict \"lib\" 10; fib := " + ifThen + u"; new_dict \"work\" 10; a := 1; b := 2;";
 }
@@ -194,7 +206,8 @@ void RunShape(const Case& c, int32_t maxDepth) {
 // dictionary pushed above them: the fast run's results are fib's.
 TEST(MivRecursionShapes, ResultsAndNamesRedefinedBetweenCalls) {
     for (const char* shape :
-         {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse", "ack", "hanoi", "local"}) {
+         {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse", "ack", "hanoi", "local",
+          "local2", "localswitch"}) {
         for (const Change change : {Change::kNone, Change::kRedefined, Change::kBranchRedefined,
                                     Change::kDictionaryPushed}) {
             const std::string name = std::string(shape) + (change == Change::kNone         ? ""
@@ -227,7 +240,8 @@ TEST(MivRecursionShapes, ResultsAndNamesRedefinedBetweenCalls) {
 // compare, and nesting bounds met inside the recursion.
 TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
     for (const char* shape :
-         {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse", "ack", "hanoi", "local"}) {
+         {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse", "ack", "hanoi", "local",
+          "local2", "localswitch"}) {
         const std::string s = shape;
         RunShape({s, u"`attach , ", Int(9), Change::kNone, s + ", the debugger attached inside"}, 0);
         RunShape({s, u"`fail , ", Int(9), Change::kNone, s + ", a failing branch"}, 0);
@@ -251,7 +265,8 @@ TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
     // (1031), four calls each.
     for (const auto& [shape, expected] : std::vector<std::pair<std::string, std::string>>{
              {"binom", "220 220 220 220"}, {"tak", "6 6 6 6"}, {"ifelse", "34 34 34 34"},
-             {"ack", "21 21 21 21"}, {"hanoi", "1031 1031 1031 1031"}, {"local", "34 34 34 34"}}) {
+             {"ack", "21 21 21 21"}, {"hanoi", "1031 1031 1031 1031"}, {"local", "34 34 34 34"},
+             {"local2", "34 34 34 34"}, {"localswitch", "34 34 34 34"}}) {
         const PathOutcome plain = RunOnPath(
             [shape = shape](HookedInterpreter& in, Codes& codes) {
                 mivCompileContext context;
@@ -300,7 +315,8 @@ static mivSequence* SequenceIn(const mivObject& object) {
 // calls are those before them.
 TEST(MivRecursionShapes, FramesLetGoOfWhatTheyHold) {
     for (const char* shape :
-         {"if", "goend", "switch", "args", "mutual", "binom", "tak", "ifelse", "ack", "hanoi", "local"}) {
+         {"if", "goend", "switch", "args", "mutual", "binom", "tak", "ifelse", "ack", "hanoi", "local",
+          "local2", "localswitch"}) {
         for (const bool debugger : {false, true}) {
             const std::string name = std::string(shape) + (debugger ? ", with a debugger" : "");
             std::vector<uint32_t> before;
@@ -393,4 +409,71 @@ TEST(MivRecursionShapes, ConditionsAtTheStacksBottom) {
             });
         }
     }
+}
+
+// Dictionaries made and taken off again at every call (the storage of one
+// that nothing else holds serves the next NEW_DICT; INT 3, SET_STACK, POP,
+// INT 1, SET_STACK done at once): each new one is empty and named as made,
+// one still held elsewhere keeps its entries, the names below are found
+// again, on both paths, with the names redefined between runs and the
+// debugger attached midway. Each case runs `f` four times.
+TEST(MivRecursionShapes, DictionariesMadePerCall) {
+    struct DictCase {
+        const char* name;
+        std::u16string setup;
+        std::u16string change;  // compiled before the third run ("" for none)
+    };
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    const std::vector<DictCase> cases = {
+        // x of the new dictionary gone with it: the x below is found.
+        {"a name of the dictionary before", u"x := 1; f := { `new_dict \"\" 2 , `x `:- 5 , `x , " + drop +
+                                                u" , `new_dict \"\" 2 , `x , " + drop + u" };",
+         u""},
+        // The dictionary left on the stack: its name and entries as made.
+        {"the last dictionary kept", u"f := { `new_dict \"a\" 2 , `y `:- 5 , " + drop +
+                                         u" , `new_dict \"b\" 2 , `z `:- 6 , `z };",
+         u""},
+        // Another capacity, and a dictionary copied to the object stack
+        // before its pop (held there: kept whole).
+        {"held elsewhere", u"f := { `new_dict \"c\" 2 , `y `:- 7 , `set_stack 3 , `copy_top , `pop , `set_stack 1 , "
+                            u"`new_dict \"d\" 5 , `y `:- 8 , `y , " + drop + u" };",
+         u""},
+        // f redefined to read a name its dictionary no longer has.
+        {"redefined between runs", u"x := 1; f := { `new_dict \"\" 2 , `x `:- 5 , `x , " + drop + u" };",
+         u"f := { `new_dict \"\" 2 , `y `:- 5 , `x , " + drop + u" , `x };"},
+        // The debugger attached between a dictionary's push and its pop.
+        {"debugger attached midway", u"x := 1; f := { `new_dict \"\" 2 , `x `:- 5 , `attach , `x , " + drop +
+                                         u" , `x };",
+         u""},
+        // A pop with nothing but the base left, then one with none at all
+        // (the stack empty: POP fails on the dictionary stack).
+        {"down to the bottom", u"f := { " + drop + u" , " + drop + u" };", u""},
+        // A new entry with no object to take (it fails), and with no
+        // dictionary left to add to (so does this).
+        {"an entry without an object", u"f := { 1 , `new_dict \"\" 2 , `n `:- `pop };", u""},
+        {"an entry without a dictionary", u"f := { " + drop + u" , " + drop + u" , `y `:- 5 };", u""},
+        // Capacity 0 (the default block), then another name and capacity
+        // for the dictionary made in the storage of the one before.
+        {"capacities", u"f := { `new_dict \"p\" 0 , `y `:- 1 , " + drop + u" , `new_dict \"q\" 0 , `z `:- 2 , " +
+                           drop + u" , `new_dict \"r\" 3 , `y `:- 3 , `y , `z };",
+         u""},
+        // The drop with the operator stack current (run as it stands).
+        {"another stack current", u"f := { `new_dict \"\" 2 , `set_stack 2 , 3 , `set_stack , `pop , 1 , "
+                                      u"`set_stack };",
+         u""},
+    };
+    for (const DictCase& c : cases)
+        CompareCompiledRuns(c.name, kAttach, c.setup, u"f", 4, 2, c.change);
+    // The values themselves on the fast path: x of the dictionary below
+    // after each call's own is gone.
+    const PathOutcome plain = RunOnPath(
+        [&](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            CompileText(context, cases[0].setup);
+            for (int run = 0; run < 4; ++run) codes.push_back(Cmd(u"f").Execute(in));
+        },
+        false);
+    EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS));
+    EXPECT_EQ(plain.shortStack, "5 1 5 1 5 1 5 1");
 }
