@@ -85,6 +85,7 @@ dict_text   dict_text.miv        5000   10000  entry    N             N*(N+1)/2
 seq_sum     seq_sum.miv          20000  40000  element  N             N*(N+1)/2
 seq_gather  seq_gather.miv       20000  40000  element  N             N
 seq_append  seq_append.miv       20000  40000  element  N             N
+seq_texts   seq_texts.miv        20000  40000  element  N             N
 x_fib       x_fib.xmiv           10     12     call     fibcalls      fib
 x_call_loop x_call_loop.xmiv     200    400    pass     N             N
 x_call_if_loop x_call_if_loop.xmiv 200  400    pass     N             N

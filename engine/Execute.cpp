@@ -1689,19 +1689,29 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
 // name or data, and for a top that is a MARK 0 (END_OP folds that another
 // way).
 // `entry`: the entry the name stands for (null for none).
+// The append of AppendTopToNamed once its operator and name are known:
+// `data` (a name's entry's object) a sequence pushed as data, and `top`
+// no MARK 0. False, with nothing changed, otherwise.
+[[gnu::always_inline]] inline bool AppendTopToData(const mivObject& data, mivObjectStack& objects, mivObject& top) {
+    constexpr uint16_t kSeqPushed = mivType::SEQ | mivAction::POBSTK << 8;  // as GetTypeAction
+    mivSequence* const sequence = data.GetSequence();
+    if (data.GetTypeAction() != kSeqPushed || sequence == nullptr ||
+        (top.GetType() == mivType::MARK && top.GetUInt() == 0))
+        return false;
+    sequence->AddRef();     // the reference the name's push makes
+    sequence->MoveIn(top);  // (top left NIL, owning nothing)
+    // The top's slot takes the pushed copy: the entry's bytes, the
+    // sequence shared (as the copy of the push makes it).
+    std::memcpy(static_cast<void*>(&top), static_cast<const void*>(&data), sizeof(mivObject));
+    objects.NoteTopReplaced();
+    return true;
+}
+
 [[gnu::noinline]] int32_t AppendTopToNamed(const mivObject* e, const mivDictEntry* entry, mivObjectStack& objects,
                                            mivObject& top) {
     if (entry == nullptr || e[3].GetUInt() != mivOp::ADD || e[2].GetType() != mivType::CMD ||
-        (top.GetType() == mivType::MARK && top.GetUInt() == 0))
+        !AppendTopToData(entry->object, objects, top))
         return 0;
-    const mivObject& data = entry->object;
-    if (data.GetType() != mivType::SEQ || data.QueryAction() != mivAction::POBSTK || data.GetSequence() == nullptr)
-        return 0;
-    mivObject pushed;
-    pushed = data;  // as the name's push makes it (the sequence shared)
-    pushed.GetSequence()->MoveIn(top);
-    top.TakeFrom(pushed);  // (the moved top owns nothing)
-    objects.NoteTopReplaced();
     return mivOperationShape::Span(mivOperationShape::kTopFolded);
 }
 
@@ -3581,7 +3591,12 @@ void FindElements(mivBodyFrame& frame) {
         top->GetSequence()->GetRefCount() < 2)
         return false;
     objects.PopInPlace(1);
-    top->Clear();  // (the bytes are still in the slot)
+    // As Clear releases a sequence others keep (the bytes are still in the
+    // slot): one count down, which destroys nothing.
+    mivSequence* const sequence = top->GetSequence();
+    top->SetType(mivType::NIL);
+    top->ResetPosition();
+    sequence->Release();
     return true;
 }
 
@@ -4046,6 +4061,37 @@ constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), 4> kPassDe
     }
 }
 
+// `start_op , swap , NAME , end_op &add` (kTopFolded) in a pass, as
+// AppendTopToNamed does it, the name's entry found once for the run of
+// passes (`target`; whether it holds a sequence is seen at each run: a
+// step of the pass may assign it). False, with nothing changed, where the
+// runner must run it.
+bool RunPassAppend(const PassOperation& o, mivObjectStack& objects) {
+    mivObject* const top = objects.TopRun(1);
+    return top != nullptr && AppendTopToData(*o.target, objects, *top);
+}
+
+// WorkOutPassOperation for a kTopFolded operation over a name (a CMD):
+// RunPassAppend where it is an append to a name bound to an entry holding
+// a sequence (else NoPassOperation: the runner runs it, numbers among
+// them).
+bool WorkOutPassAppend(const mivObject* e, mivHeldName* held, mivInterpreter& interpreter, PassOperation& out) {
+    if (e[3].GetUInt() != mivOp::ADD) return false;
+    mivDictEntry* const named = HeldEntry(e[2].GetString(), interpreter, held + 2);
+    // (A name holding anything but a sequence as the run starts is left to
+    // the runner: numbers fold there.)
+    if (named == nullptr || named->object.GetType() != mivType::SEQ) return false;
+    out.target = &named->object;
+    out.run = &RunPassAppend;
+    // Where the append does not run, RunPassNumbers finds no number (its
+    // first operand a NIL) and the runner runs it.
+    static const mivObject kNoNumber;
+    out.source[0] = &kNoNumber;
+    out.mask[0] = 0x00FF;
+    out.tag[0] = mivType::INT;
+    return true;
+}
+
 // RunPassOperationAs for each first operand kind (but kPassSame), second
 // operand kind, target kind and addition or not, by
 // ((first * 4 + second) * 3 + target) * 2 + add.
@@ -4061,6 +4107,8 @@ constexpr auto kPassOperationRunners = MakePassOperationRunners(std::make_index_
 bool WorkOutPassOperation(uint8_t shape, const mivObject* e, mivHeldName* held, mivInterpreter& interpreter,
                           PassOperation& out) {
     out.run = &NoPassOperation;
+    if (shape == mivOperationShape::kTopFolded)
+        return e[2].GetType() == mivType::CMD && WorkOutPassAppend(e, held, interpreter, out);
     if (!WorkOutPassOperationAs(shape, e, held, interpreter, out)) return false;
     uint8_t kinds[2];
     for (int k = 0; k < 2; ++k) {

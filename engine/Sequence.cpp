@@ -18,15 +18,21 @@ mivSequence::~mivSequence() {
     // The elements are released from the last to the first; each Clear
     // detaches its bytes first, so a release that reaches back here cannot
     // see a half-destroyed element.
+    // Block by block from the last: the elements of a block lie side by
+    // side, and those that own nothing need no release (passed over where
+    // they lie). A release may reach back here, so the block is found
+    // again after each.
     int32_t i = GetCount() - 1;
-    // The elements at the end that own nothing need no release: passed over
-    // where they lie side by side.
-    if (const auto* run = reinterpret_cast<const mivObject*>(chain_.LastRun(static_cast<uint32_t>(i + 1)))) {
-        const mivObject* past = run + i + 1;  // past the last that owns something
-        while (past != run && !past[-1].HasPayload()) --past;
-        i = static_cast<int32_t>(past - run) - 1;
+    while (i >= 0) {
+        uint32_t first;
+        auto* block = reinterpret_cast<mivObject*>(chain_.BlockHolding(static_cast<uint32_t>(i), first));
+        mivObject* past = block + (static_cast<uint32_t>(i) - first) + 1;  // past the last that owns something
+        while (past != block && !past[-1].HasPayload()) --past;
+        i = static_cast<int32_t>(first) + static_cast<int32_t>(past - block) - 1;
+        if (past == block) continue;
+        past[-1].Clear();
+        --i;
     }
-    for (; i >= 0; --i) static_cast<mivObject*>(GetAt(i))->Clear();
     // The scratch object's last deep copy belongs to an element.
     scratch_.SetType(mivType::NIL);
 }
@@ -35,6 +41,16 @@ void* mivSequence::NewSlot() {
     // The element is made in full right away, so the slot needs no
     // zero-fill: the block of the last element takes it when it has room.
     if (uint8_t* slot = chain_.TryAppendSlot()) return slot;
+    // A sequence grown by appends past its first block takes blocks of at
+    // least kGrownBlockCapacity from then on (its blocks behind the first
+    // share one capacity, so an index still finds its block at once):
+    // fewer blocks to make, chain and free per element.
+    if (chain_.HasBlocks() && chain_.UsedBlockCount() == chain_.BlockCount() &&
+        chain_.blockCapacity < kGrownBlockCapacity && chain_.Count() < qelChunkChain::kMaxCount) {
+        chain_.AddBlock(chain_.BlockCount() == 1 ? kGrownBlockCapacity
+                                                 : chain_.BlockCapacity(chain_.BlockCount() - 1));
+        if (uint8_t* slot = chain_.TryAppendSlot()) return slot;
+    }
     return AppendNew();
 }
 

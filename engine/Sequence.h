@@ -33,6 +33,9 @@ public:
     // Largest block capacity taken from a request; larger requests (a
     // script's capacity argument) only size blocks, so they are cut here.
     static constexpr uint32_t kMaxBlockCapacity = 65536;
+    // Elements per block behind the first of a sequence grown by appends
+    // (see NewSlot), where its own block capacity is smaller.
+    static constexpr uint32_t kGrownBlockCapacity = 64;
 
     // Empty, reference count 1; capacity elements per block (0 = 10).
     explicit mivSequence(uint32_t capacity = 0);

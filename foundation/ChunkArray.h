@@ -59,6 +59,16 @@ public:
         return blk.data + static_cast<size_t>(pos - blk.start) * elementSize;
     }
 
+    // The data of the block holding position pos (below the count), and
+    // the block's first position in `first`.
+    uint8_t* BlockHolding(uint32_t pos, uint32_t& first) const noexcept {
+        const Block& head = dir_[0];
+        uint32_t b = 0;
+        if (pos >= head.capacity) b = uniform_ != 0 ? 1 + (pos - head.capacity) / uniform_ : SearchBlock(pos);
+        first = dir_[b].start;
+        return dir_[b].data;
+    }
+
     // A new slot at the end (not cleared); takes a spare block or makes one.
     uint8_t* AppendSlot();
 

@@ -38,19 +38,24 @@ struct NamedCase {
     std::u16string again;  // defined before the fourth run (none when empty)
 };
 
+// `redefine` gives "s" a number, `renew` a new sequence (newer entries).
+void DefineRedefinitions(HookedInterpreter& in) {
+    in.hooks[kRedefine] = [](HookedInterpreter& h) {
+        Define(h, u"s", Int(h.GetObjectStack().GetCount() + 2));
+        return mivRC::SUCCESS;
+    };
+    in.hooks[kRenew] = [](HookedInterpreter& h) {
+        Define(h, u"s", Make(mivCreate::SEQ, mivValue(0u)));
+        return mivRC::SUCCESS;
+    };
+    Define(in, u"redefine", Exe(kRedefine));
+    Define(in, u"renew", Exe(kRenew));
+}
+
 PathOutcome RunNamed(const NamedCase& c) {
     return CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
         DefineMidwayAttach(in, kAttach);
-        in.hooks[kRedefine] = [](HookedInterpreter& h) {
-            Define(h, u"s", Int(h.GetObjectStack().GetCount() + 2));
-            return mivRC::SUCCESS;
-        };
-        in.hooks[kRenew] = [](HookedInterpreter& h) {
-            Define(h, u"s", Make(mivCreate::SEQ, mivValue(0u)));
-            return mivRC::SUCCESS;
-        };
-        Define(in, u"redefine", Exe(kRedefine));
-        Define(in, u"renew", Exe(kRenew));
+        DefineRedefinitions(in);
         Define(in, u"q", AsData(Proc(Int(1), Int(2))));
         mivCompileContext context;
         context.SetInterpreter(&in);
@@ -102,6 +107,50 @@ TEST(MivNamedTopFold, AppendsLeaveTheElements) {
         CompileText(context, u"s;");
     });
     EXPECT_EQ(out.shortStack, "[0 1 2 3 4 1 2 3 4 1 2 3 4]");
+}
+
+// Appends of many elements (the sequence grows over many blocks) of every
+// kind (numbers, texts made from the counter, lists), run at once by the
+// loop's passes (the append worked out for the run) and element by
+// element, with the sequence also held by another name, and the name
+// defined again inside the loop and between runs: the same results and
+// elements.
+TEST(MivNamedTopFold, LongAppendsOfEveryKindAgree) {
+    struct LongCase {
+        const char* name;
+        std::u16string names;
+        std::u16string body;
+        std::u16string again;
+        const char* probe;  // what `probe` leaves, compiled after the runs
+    };
+    const std::u16string kAppend = u"`start_op , `swap , `s , `end_op `&add , `pop";
+    const std::u16string kText = u"`start_op , `swap , \"k\" , `swap , `end_op `&add , " + kAppend;
+    const LongCase cases[] = {
+        {"numbers", u"s := [ ];", kAppend, u"", "s;"},
+        {"texts made from the counter", u"s := [ ];", kText, u"", "s;"},
+        {"lists", u"s := [ ];", u"`start_op , `swap , `[ `] , `swap , `end_op `&add , " + kAppend, u"", "s;"},
+        {"shared with another name", u"s := [ 1 ]; t := s;", kAppend, u"", "t;"},
+        {"given a new sequence between runs", u"s := [ ];", kAppend, u"s := [ 7 ];", "s;"},
+        {"given a number inside the loop", u"s := [ ];", kAppend + u" , `redefine", u"", "s;"},
+        {"given a new sequence inside the loop", u"s := [ ];", kAppend + u" , `renew", u"", "s;"},
+    };
+    for (const LongCase& c : cases) {
+        const PathOutcome out = CompareOnBothPaths(c.name, [&c](HookedInterpreter& in, Codes& codes) {
+            DefineRedefinitions(in);
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            CompileText(context, u"defr := { `set_cur_act 4 };" + c.names + u"run := { `do_for defr { " + c.body +
+                                     u" } 1 1 200 };");
+            for (int run = 0; run < 3; ++run) {
+                if (run == 2 && !c.again.empty()) CompileText(context, c.again);
+                codes.push_back(Cmd(u"run").Execute(in));
+            }
+            std::u16string probe;
+            for (const char* p = c.probe; *p != 0; ++p) probe += static_cast<char16_t>(*p);
+            CompileText(context, probe);
+        });
+        EXPECT_FALSE(out.shortStack.empty()) << c.name;
+    }
 }
 
 // POP of a sequence or body that another reference keeps (released where

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "engine/Dictionary.h"
 #include "engine/Object.h"
@@ -98,6 +99,78 @@ TEST(MivSequence, LastReleaseDestroysElementsNestedHeldElsewhereSurvive) {
     EXPECT_EQ(inner.GetSequence()->GetRefCount(), 1u);
     EXPECT_EQ(IntAt(inner, 0), 5);
     EXPECT_EQ(text.GetString().RefCount(), 1u);
+}
+
+// Appends past the first block: the blocks behind it take at least
+// kGrownBlockCapacity elements (one capacity for all of them, so an index
+// finds its block at once) where the sequence's own capacity is smaller,
+// and the sequence's capacity where it is not; spare blocks left by a
+// shortening are taken again first. Every element stays where it was
+// appended and is read back by index.
+TEST(MivSequence, AppendsPastTheFirstBlockTakeGrownBlocks) {
+    struct Case {
+        uint32_t capacity;
+        uint32_t behind;  // the capacity of every block behind the first
+    };
+    const Case cases[] = {{0, mivSequence::kGrownBlockCapacity},
+                          {3, mivSequence::kGrownBlockCapacity},
+                          {mivSequence::kGrownBlockCapacity, mivSequence::kGrownBlockCapacity},
+                          {100, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        mivObject seq;
+        seq.Set(mivCreate::SEQ, mivValue(c.capacity));
+        mivSequence* s = seq.GetSequence();
+        std::vector<const mivObject*> places;
+        for (int32_t i = 0; i < 1000; ++i) {
+            mivObject e = Int(i);
+            places.push_back(s->MoveIn(e));
+        }
+        ASSERT_EQ(s->GetCount(), 1000);
+        const uint32_t first = s->GetBlockCapacityAt(0);
+        EXPECT_EQ(first, c.capacity == 0 ? 10u : c.capacity);
+        for (uint32_t b = 1; b < s->GetBlockCount(); ++b) EXPECT_EQ(s->GetBlockCapacityAt(b), c.behind);
+        for (int32_t i = 0; i < 1000; ++i) {
+            ASSERT_EQ(s->At(i), places[static_cast<size_t>(i)]) << i;  // growth never moved an element
+            ASSERT_EQ(s->At(i)->GetInt(), i);
+        }
+        // Shortened and grown again: the spare blocks serve first.
+        const uint32_t blocks = s->GetBlockCount();
+        s->SetCount(15);
+        for (int32_t i = 15; i < 1000; ++i) {
+            mivObject e = Int(-i);
+            s->MoveIn(e);
+        }
+        EXPECT_EQ(s->GetBlockCount(), blocks);
+        for (int32_t i = 0; i < 1000; ++i) ASSERT_EQ(s->At(i)->GetInt(), i < 15 ? i : -i);
+    }
+}
+
+// The last release of a sequence of many blocks releases what each
+// element holds (texts, sequences, dictionaries held elsewhere too), in
+// every block, and nothing of what it does not hold; elements that own
+// nothing lie between them.
+TEST(MivSequence, LastReleaseOfManyBlocksReleasesEveryHeldElement) {
+    mivObject inner = IntSeq({5});
+    mivObject text = Str(u"shared");
+    mivObject outer;
+    outer.Set(mivCreate::SEQ, mivValue(0u));
+    for (int32_t i = 0; i < 700; ++i) {
+        mivObject plain = Int(i);
+        if (i % 7 == 0) outer.GetSequence()->AppendShared(inner);
+        else if (i % 7 == 3) outer.GetSequence()->AppendShared(text);
+        else outer.GetSequence()->MoveIn(plain);
+    }
+    EXPECT_EQ(inner.GetSequence()->GetRefCount(), 101u);
+    EXPECT_EQ(text.GetString().RefCount(), 101u);
+    mivObject again;
+    again = outer;
+    outer.Clear();  // another holder is left: nothing released
+    EXPECT_EQ(inner.GetSequence()->GetRefCount(), 101u);
+    again.Clear();  // the last holder
+    EXPECT_EQ(inner.GetSequence()->GetRefCount(), 1u);
+    EXPECT_EQ(text.GetString().RefCount(), 1u);
+    EXPECT_EQ(IntAt(inner, 0), 5);
 }
 
 TEST(MivSequence, CompareIsEqualityOfObjects) {
