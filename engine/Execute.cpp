@@ -502,6 +502,20 @@ void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     using namespace mivOperationShape;
     for (int32_t i = 0; i + 5 <= count; ++i) {
         if (steps[i].own != mivStep::kStartOp) continue;
+        // START_OP, SWAP, a text, (SWAP,) ADD pushed, END_OP: the top
+        // joined with the text.
+        if (steps[i + 1].own == mivStep::kSwap && steps[i + 2].own == mivStep::kPushObject &&
+            sequence.At(i + 2)->GetType() == mivType::STR) {
+            const bool swapped = steps[i + 3].own == mivStep::kSwap;
+            const int32_t op = i + 3 + (swapped ? 1 : 0);
+            if (op + 1 < count && sequence.At(op)->GetType() == mivType::OPRI &&
+                sequence.At(op)->QueryAction() == mivAction::POPSTK && sequence.At(op)->GetUInt() == mivOp::ADD &&
+                steps[op + 1].own == mivStep::kEndOp) {
+                steps[i].step = mivStep::kOperation;
+                steps[i].shape = swapped ? kTopThenText : kTextThenTop;
+            }
+            continue;
+        }
         // START_OP, SWAP, number or name, operator, END_OP: the top object
         // folded (a name's entry that holds no number goes the general
         // way, which also appends to a sequence: AppendTopToNamed).
@@ -942,7 +956,7 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     form.answer = form.operation &&
                           (form.steps[0].shape & (mivOperationShape::kAssigned | mivOperationShape::kOperatorLast)) ==
                               0 &&
-                          form.steps[0].shape != mivOperationShape::kTopFolded
+                          (form.steps[0].shape & mivOperationShape::kTopFolded) == 0
                       ? static_cast<int8_t>(form.steps[0].shape)
                       : int8_t{-1};
     if (count == 6 && count == sequence.GetCount() && form.steps[0].own == mivStep::kCopyTop &&
@@ -1758,14 +1772,50 @@ int32_t RunTopFolded(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     return RunTopFoldedGeneral(e, interpreter, held);
 }
 
+// START_OP, SWAP, a text pushed, SWAP, ADD pushed, END_OP (kTopThenText,
+// `start_op , swap , "k" , swap , end_op &add`) or START_OP, SWAP, a text
+// pushed, ADD pushed, END_OP (kTextThenTop) at once: the object on top (INT,
+// DEC or STR) becomes the join where it lies, made by the addition the
+// fold runs (mivObject::Add: the same text and a fresh STR object), as the
+// elements leave it. The elements done; 0, with nothing changed, for any
+// other top and where they must run one by one (the same checks as
+// RunTopFoldedGeneral).
+template <uint8_t shape>
+[[gnu::noinline]] int32_t RunTextJoin(const mivObject* e, mivInterpreter& interpreter, mivHeldName*) {
+    constexpr int32_t span = mivOperationShape::Span(shape);
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if (e[span - 2].GetUInt() != mivOp::ADD || e[2].GetType() != mivType::STR ||
+        &interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+        return 0;
+    mivObject* top = objects.InPlaceRun<true>(1);
+    if (top == nullptr) return 0;
+    const uint8_t type = top->GetType();
+    if (type != mivType::INT && type != mivType::DEC && type != mivType::STR) return 0;
+    // (Add joins these with a text and answers SUCCESS.)
+    if constexpr (shape == mivOperationShape::kTopThenText) {
+        // The text is only read (the top's own text may grow in place, as
+        // in the fold).
+        static_cast<void>(top->Add(*top, const_cast<mivObject&>(e[2])));
+    } else {
+        // The pushed copy (it shares the element's text, so the join never
+        // takes that text over).
+        mivObject joined;
+        joined = e[2];
+        static_cast<void>(joined.Add(joined, *top));
+        *top = std::move(joined);
+    }
+    objects.NoteTopReplaced();
+    return span;
+}
+
 // RunOperation for each shape.
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldName*);
-// (No step has the shapes between kTopFolded and kOperatorLast.)
+// (No step has the other shapes between kTopFolded and kOperatorLast.)
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>,  RunOperation<1>,  RunOperation<2>,  RunOperation<3>,
     RunOperation<4>,  RunOperation<5>,  RunOperation<6>,  RunOperation<7>,
-    RunTopFolded,     nullptr,          nullptr,          nullptr,
-    nullptr,          nullptr,          nullptr,          nullptr,
+    RunTopFolded,     nullptr,          RunTextJoin<mivOperationShape::kTopThenText>,          nullptr,
+    RunTextJoin<mivOperationShape::kTextThenTop>,          nullptr,          nullptr,          nullptr,
     RunOperation<16>, RunOperation<17>, RunOperation<18>, RunOperation<19>,
     RunOperation<20>, RunOperation<21>, RunOperation<22>, RunOperation<23>,
 };
@@ -6629,7 +6679,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                         }
                     }
                     // (START_OP then SWAP still go together.)
-                    if (frame->steps[index].shape == mivOperationShape::kTopFolded) goto step_kMarkUnder;
+                    if ((frame->steps[index].shape & mivOperationShape::kTopFolded) != 0) goto step_kMarkUnder;
                     step = frame->steps[index].own;
                     goto dispatch;
                 }

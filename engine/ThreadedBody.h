@@ -140,8 +140,15 @@ inline constexpr uint8_t kFirstCopied = 1;   // the operand pushed first
 inline constexpr uint8_t kSecondCopied = 2;  // the operand pushed second
 inline constexpr uint8_t kAssigned = 4;
 // START_OP, SWAP, operand, operator, END_OP: the first operand is the
-// object that was on top (alone: no other bit goes with it).
+// object that was on top (alone: no other bit goes with it, but in the
+// two joins with a text below).
 inline constexpr uint8_t kTopFolded = 8;
+// START_OP, SWAP, a text pushed, SWAP, ADD pushed, END_OP: the object that
+// was on top joined with the text (the top the first operand).
+inline constexpr uint8_t kTopThenText = kTopFolded | 2;
+// START_OP, SWAP, a text pushed, ADD pushed, END_OP: the text joined with
+// the object that was on top (the text the first operand).
+inline constexpr uint8_t kTextThenTop = kTopFolded | 4;
 // START_OP, operand, operand, operator, END_OP: the operator pushed after
 // both operands (goes with the bits above but kTopFolded). The operator
 // goes onto the operator stack, the operands onto the object stack, so the
@@ -153,6 +160,7 @@ inline constexpr uint8_t kShapes = kOperatorLast + 8;
 inline constexpr uint8_t kCopiedTop = 9;
 // The elements of an operation of the shape.
 constexpr int32_t Span(uint8_t shape) noexcept {
+    if (shape == kTextThenTop) return 5;
     return 5 + (shape & kFirstCopied) + (shape & kSecondCopied) / 2 + (shape & kAssigned) / 2;
 }
 }  // namespace mivOperationShape

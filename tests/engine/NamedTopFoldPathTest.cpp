@@ -153,6 +153,65 @@ TEST(MivNamedTopFold, LongAppendsOfEveryKindAgree) {
     }
 }
 
+// The top joined with a text at once (`start_op , swap , "k" , swap ,
+// end_op &add`: the top the first operand; `start_op , swap , "k" ,
+// end_op &add`: the text first) against the general run: numbers (negative
+// ones, the ends of the range), decimals (whose text the join writes),
+// texts (one the stack alone holds, which grows in place, and one a name
+// shares), an empty text, lists and a MARK on top (the elements one by
+// one), another operator, the top given by a name defined again inside the
+// loop and between runs, and a debugger attached inside the loop.
+TEST(MivTextJoin, JoinsWithTheTopAgree) {
+    const std::u16string kAfter = u"`start_op , `swap , \"k\" , `swap , `end_op `&add";
+    const std::u16string kBefore = u"`start_op , `swap , \"k\" , `end_op `&add";
+    struct JoinCase {
+        const char* name;
+        std::u16string names;
+        std::u16string top;  // what puts the top (after the counter is popped)
+        std::u16string again;
+    };
+    const JoinCase tops[] = {
+        {"the counter", u"", u"", u""},
+        {"negative numbers", u"", u"`start_op , `swap , -7 , `end_op `&mult", u""},
+        {"the ends of the range", u"", u"`pop , 2147483647 , `start_op , `swap , `s , `end_op `&add", u"s := 0;"},
+        {"decimals", u"", u"`start_op , `swap , 0.1 , `end_op `&mult", u""},
+        {"large decimals", u"", u"`start_op , `swap , 1.5e300 , `end_op `&mult", u""},
+        {"a text the stack alone holds", u"", u"`pop , `start_op , `swap , \"a\" , `swap , `end_op `&add", u""},
+        {"a text a name shares", u"t := \"xy\";", u"`pop , `t", u"t := \"zw\";"},
+        {"an empty text", u"t := \"\";", u"`pop , `t", u""},
+        {"a list", u"", u"`pop , `[ 1 , 2 `]", u""},
+        {"a MARK", u"", u"`pop , `start_op", u""},
+        {"a name given a number inside the loop", u"s := 5;", u"`pop , `s , `redefine", u""},
+        {"a name given a list between runs", u"t := 3;", u"`pop , `t", u"t := [ 4 ];"},
+    };
+    for (const JoinCase& t : tops) {
+        for (const std::u16string& join : {kAfter, kBefore}) {
+            const std::u16string top = t.top.empty() ? u"" : t.top + u" , ";
+            RunNamed({t.name, t.names, top + join + u" , `pop", t.again});
+            // A debugger attached midway.
+            RunNamed({t.name, t.names, top + join + u" , `pop",
+                      u"run := { `do_for defr { " + top + join + u" , `attach , `pop } 1 1 6 };"});
+        }
+    }
+    // Another operator: the elements one by one.
+    RunNamed({"a subtraction", u"", u"`start_op , `swap , \"k\" , `swap , `end_op `&sub , `pop", u""});
+    RunNamed({"a comparison", u"", u"`start_op , `swap , \"k\" , `end_op `&less , `pop", u""});
+}
+
+// The joins put their operands in the fold's order: the top first in the
+// first, the text first in the second.
+TEST(MivTextJoin, JoinsLeaveTheTexts) {
+    const PathOutcome out = CompareOnBothPaths("joins in order", [](HookedInterpreter& in, Codes& codes) {
+        mivCompileContext context;
+        context.SetInterpreter(&in);
+        CompileText(context, u"defr := { `set_cur_act 4 };"
+                             u"run := { `do_for defr { `start_op , `swap , \"k\" , `swap , `end_op `&add , "
+                             u"`start_op , `swap , \"j\" , `end_op `&add } -1 1 1 };");
+        codes.push_back(Cmd(u"run").Execute(in));
+    });
+    EXPECT_EQ(out.shortStack, "\"j1k\"");
+}
+
 // POP of a sequence or body that another reference keeps (released where
 // it lies) and of one that is the last reference (the general way).
 TEST(MivNamedTopFold, PopsOfKeptSequencesAgree) {
