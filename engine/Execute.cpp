@@ -4316,16 +4316,16 @@ template <uint8_t kind>
 }
 
 bool RunPassIfOverObjects(const PassOperation& o, mivObjectStack& objects);
-bool RunPassIfOverTexts(const PassOperation& o, mivObjectStack& objects);
+bool (*PassIfOverPairRun(uint8_t type, uint32_t op))(const PassOperation&, mivObjectStack&);
 
 // A kIfThen step whose operands are not both INT (texts, decimals) as the
 // condition answers it (PassTruth), its branch then run as RunPassIfAs
 // runs it; false, with nothing changed, where the condition must run as it
 // stands (an operand that is no number or text, a name's object that
 // pushes no data). Where it has answered so, the step's next runs in this
-// run of passes answer so first (RunPassIfOverObjects, or where it has
-// compared two texts for equality RunPassIfOverTexts; the branches of both
-// truths in p.code).
+// run of passes answer so first (RunPassIfOverPair where it has compared
+// two texts or two decimals, else RunPassIfOverObjects; the branches of
+// both truths in p.code).
 [[gnu::noinline]] bool RunPassIfOverValues(const PassStep& p, mivObjectStack& objects) {
     const mivDecidedIf& decided = *p.decided;
     if (decided.kinds[0] == mivDecidedIf::kNumber || decided.kinds[1] == mivDecidedIf::kNumber)
@@ -4336,10 +4336,8 @@ bool RunPassIfOverTexts(const PassOperation& o, mivObjectStack& objects);
     if (a == nullptr || b == nullptr || !PassTruth(decided.op, *a, *b, truth)) return false;
     PassStep& step = const_cast<PassStep&>(p);
     step.code = ChoiceOfTruth(decided, true) | ChoiceOfTruth(decided, false) << 2;
-    step.run = a->GetType() == mivType::STR && b->GetType() == mivType::STR &&
-                       (decided.op == mivOp::EQUAL || decided.op == mivOp::N_EQUAL)
-                   ? &RunPassIfOverTexts
-                   : &RunPassIfOverObjects;
+    step.run = a->GetType() == b->GetType() ? PassIfOverPairRun(a->GetType(), decided.op)
+                                            : &RunPassIfOverObjects;
     return RunPassBranch(p, ChoiceOfTruth(decided, truth), objects);
 }
 
@@ -4356,16 +4354,65 @@ bool RunPassIfOverObjects(const PassOperation& o, mivObjectStack& objects) {
     return RunPassBranch(p, (p.code >> (truth ? 0 : 2)) & 3, objects);
 }
 
-// RunPassIfOverObjects for a comparison of two texts for equality: two
-// texts compared at once; anything else as RunPassIfOverObjects answers it.
-bool RunPassIfOverTexts(const PassOperation& o, mivObjectStack& objects) {
+// The truth of the comparison `op` of two texts (STR, a on top) as the
+// general comparison answers it: equality unit for unit, an order by the
+// first unit that differs (a text before the longer ones it begins).
+template <uint32_t op>
+[[gnu::always_inline]] inline bool TextTruth(const mivObject& a, const mivObject& b) noexcept {
+    if constexpr (op == mivOp::EQUAL) return SameText(a, b);
+    if constexpr (op == mivOp::N_EQUAL) return !SameText(a, b);
+    const int order = a.GetString().View().compare(b.GetString().View());
+    if constexpr (op == mivOp::LESS) return order < 0;
+    if constexpr (op == mivOp::GREAT) return order > 0;
+    if constexpr (op == mivOp::LESS_EQ) return order <= 0;
+    return order >= 0;
+}
+
+// The truth of the comparison `op` of two decimals (a on top) as the fold
+// answers it (mivFoldValues: "less or equal" is "less" or "equal").
+template <uint32_t op>
+[[gnu::always_inline]] inline bool DecimalTruth(double x, double y) noexcept {
+    if constexpr (op == mivOp::EQUAL) return x == y;
+    if constexpr (op == mivOp::N_EQUAL) return !(x == y);
+    if constexpr (op == mivOp::LESS) return x < y;
+    if constexpr (op == mivOp::GREAT) return y < x;
+    if constexpr (op == mivOp::LESS_EQ) return x < y || x == y;
+    return y < x || x == y;
+}
+
+// RunPassIfOverObjects for the comparison `op` of two operands of the type
+// `type` (STR or DEC): compared at once (TextTruth, DecimalTruth); operands
+// of any other types as RunPassIfOverObjects answers them.
+template <uint8_t type, uint32_t op>
+bool RunPassIfOverPair(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
     const mivObject* b = PassOperandObject(p, 0, objects);
     const mivObject* a = PassOperandObject(p, 1, objects);
-    if (a == nullptr || b == nullptr || a->GetType() != mivType::STR || b->GetType() != mivType::STR) [[unlikely]]
+    if (a == nullptr || b == nullptr || a->GetType() != type || b->GetType() != type) [[unlikely]]
         return RunPassIfOverObjects(o, objects);
-    const bool truth = SameText(*a, *b) == (p.decided->op == mivOp::EQUAL);
+    bool truth;
+    if constexpr (type == mivType::STR)
+        truth = TextTruth<op>(*a, *b);
+    else
+        truth = DecimalTruth<op>(a->GetDec(), b->GetDec());
     return RunPassBranch(p, (p.code >> (truth ? 0 : 2)) & 3, objects);
+}
+
+// RunPassIfOverPair for each comparison, by its operator less EQUAL.
+template <uint8_t type>
+constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), 6> kPassIfOverPair = {
+    &RunPassIfOverPair<type, mivOp::EQUAL>,   &RunPassIfOverPair<type, mivOp::N_EQUAL>,
+    &RunPassIfOverPair<type, mivOp::LESS>,    &RunPassIfOverPair<type, mivOp::GREAT>,
+    &RunPassIfOverPair<type, mivOp::LESS_EQ>, &RunPassIfOverPair<type, mivOp::GREAT_EQ>};
+
+// What a kIfThen step answered over two operands of the type `type` runs
+// as in its later passes: RunPassIfOverPair for texts and decimals
+// compared, else RunPassIfOverObjects.
+bool (*PassIfOverPairRun(uint8_t type, uint32_t op))(const PassOperation&, mivObjectStack&) {
+    if (!mivIsComparison(op)) return &RunPassIfOverObjects;
+    if (type == mivType::STR) return kPassIfOverPair<mivType::STR>[op - mivOp::EQUAL];
+    if (type == mivType::DEC) return kPassIfOverPair<mivType::DEC>[op - mivOp::EQUAL];
+    return &RunPassIfOverObjects;
 }
 
 // A kIfThen step (`o`, a PassStep) as RunDecidedIfThen answers it, for

@@ -30,6 +30,7 @@ struct DecimalCase {
     const char16_t* loop;   // the loop, run by `run` (s: the list, defr: a body kept as data)
     const char16_t* later;  // compiled before the third run (may be empty)
     const char* probe;      // sum and q after each run (null: not stated)
+    const char16_t* setup = u"";  // compiled before the first run, after the names' setup
 };
 
 void RunCases(const std::vector<DecimalCase>& cases) {
@@ -43,6 +44,7 @@ void RunCases(const std::vector<DecimalCase>& cases) {
                 CompileText(context, u"defr := { `set_cur_act 4 }; sum := 0.5; q := 0; z := 0;"
                                      u"s := [ 1.5 , 2 , 0.25 , -3 , 4.75 ]; run := { " +
                                          std::u16string(c.loop) + u" };");
+                if (c.setup[0] != 0) CompileText(context, c.setup);
                 if (bound > 0) in.SetMaxDepth(bound);
                 for (int run = 0; run < 4; ++run) {
                     if (run == 2 && c.later[0] != 0) CompileText(context, c.later);
@@ -108,6 +110,40 @@ TEST(MivPassDecimalsPaths, WalksAndLoopsOverDecimalsAgree) {
          u"`pop } `s",
          u"", nullptr},
     });
+}
+
+// Decimals compared with a name's decimal in a walk's passes, by each
+// operator, both branches: after the first pass the condition runs as its
+// operator's decimal comparison. Elements equal to, less and greater than
+// the name's, zero against negative zero (either way round), the name or
+// an element made a number or a text (the general comparison again).
+TEST(MivPassDecimalsPaths, DecimalComparisonsByOperatorAgree) {
+    static std::vector<std::u16string> loops;
+    for (const ComparisonWritten& c : kComparisonsWritten)
+        loops.push_back(u"`do_with defr { " + CountedBothWays(c.op, u"sum", u"q") + u" } `s");
+    const char16_t* const decimals =
+        u"s := [ 0.75 , 0.5 , 1.0 , 0.75 , -2.5 , 1.0e10 , -1.0e-10 ]; sum := 0.75;";
+    const char16_t* const zeros =
+        u"s := [ ( 0.0 * -1.0 ) , 0.0 , 0.5 , -0.5 , ( 0.0 * -1.0 ) ]; sum := 0.0;";
+    std::vector<DecimalCase> cases;
+    for (size_t k = 0; k < loops.size(); ++k) {
+        const char* const name = kComparisonsWritten[k].name;
+        const char16_t* const loop = loops[k].c_str();
+        cases.push_back({CaseName(name, "equal, less and greater"), loop, u"", nullptr, decimals});
+        cases.push_back({CaseName(name, "zeros against zero"), loop, u"", nullptr, zeros});
+        cases.push_back({CaseName(name, "zeros against negative zero"), loop,
+                         u"sum := ( 0.0 * -1.0 );", nullptr, zeros});
+        cases.push_back(
+            {CaseName(name, "the name made a number"), loop, u"sum := 1;", nullptr, decimals});
+        cases.push_back(
+            {CaseName(name, "the name made a text"), loop, u"sum := \"t\";", nullptr, decimals});
+        cases.push_back({CaseName(name, "a number and a text among the decimals"), loop,
+                         u"s := [ 0.5 , 1 , 0.75 , \"t\" , 2.0 ];", nullptr, decimals});
+    }
+    // (q: 1 for each element less than 0.75, 10 for each other one.)
+    cases.push_back({"less, counted", loops[2].c_str(), u"",
+                     "d:0.75 43 |d:0.75 86 |d:0.75 129 |d:0.75 172 |", decimals});
+    RunCases(cases);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,33 @@
 #include "tests/engine/EngineTestSupport.h"
 
 namespace enginetest {
+
+// The six comparisons as a script writes them, with the names cases give them.
+struct ComparisonWritten {
+    const char16_t* op;
+    const char* name;
+};
+inline constexpr ComparisonWritten kComparisonsWritten[] = {
+    {u"=", "equal"},   {u"!=", "not equal"},     {u"<", "less"},
+    {u">", "greater"}, {u"<=", "less or equal"}, {u">=", "greater or equal"}};
+
+// An IF_THEN over the element a walk's body copies (`copy_any 3`) compared
+// by `op` with the name `with`: the name `counter` counted up by 1 where it
+// holds, by 10 where not; the element then dropped.
+inline std::u16string CountedBothWays(const char16_t* op, const char16_t* with,
+                                      const char16_t* counter) {
+    const std::u16string c(counter);
+    return u"`if_then [ { `( `copy_any 3 `" + std::u16string(op) + u" `" + with + u" `) } , { `" +
+           c + u" `:= `( `" + c + u" `+ 1 `) } , { `" + c + u" `:= `( `" + c +
+           u" `+ 10 `) } ] , `pop";
+}
+
+// A case's name made of `what` and `detail`, kept for the test's run.
+inline const char* CaseName(const char* what, const char* detail) {
+    static std::vector<std::unique_ptr<std::string>> kept;
+    return kept.emplace_back(std::make_unique<std::string>(std::string(what) + ", " + detail))
+        ->c_str();
+}
 
 // Compiles MIV text with the debug slot empty on both paths (the compiler
 // notes source indices only for a debugger: the definitions are then the

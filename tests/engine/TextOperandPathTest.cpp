@@ -121,6 +121,38 @@ TEST(MivTextOperandPaths, ConditionsAndLastPopsOverTextsInPassesAgree) {
     });
 }
 
+// Texts ordered against a name's text in a walk's passes, by each operator,
+// both branches: after the first pass the condition runs as its operator's
+// text comparison (by units: case counts, a text before the longer texts
+// it begins). Texts equal, less and greater, empty, differing only in
+// length or case; the key made empty, another case, a number between
+// runs; numbers among the texts (the general comparison for them).
+TEST(MivTextOperandPaths, TextOrdersByOperatorAgree) {
+    static std::vector<std::u16string> bodies;
+    for (const ComparisonWritten& c : kComparisonsWritten)
+        bodies.push_back(CountedBothWays(c.op, u"key", u"n"));
+    const char16_t* const texts =
+        u"\"cd\" , \"ab\" , \"zz\" , \"\" , \"c\" , \"cde\" , \"CD\" , \"cD\" , \"d\" , \"cd\"";
+    std::vector<TextCase> cases;
+    for (size_t k = 0; k < bodies.size(); ++k) {
+        const char* const name = kComparisonsWritten[k].name;
+        const char16_t* const body = bodies[k].c_str();
+        cases.push_back(
+            {CaseName(name, "equal, less, greater, length, case"), texts, body, u"", nullptr});
+        cases.push_back({CaseName(name, "key made empty"), texts, body, u"key := \"\";", nullptr});
+        cases.push_back(
+            {CaseName(name, "key made upper case"), texts, body, u"key := \"CD\";", nullptr});
+        cases.push_back({CaseName(name, "key made a number"), texts, body, u"key := 2;", nullptr});
+        cases.push_back({CaseName(name, "numbers among the texts"),
+                         u"\"cd\" , 2 , \"ab\" , 2.5 , \"\" , \"2\"", body, u"key := \"2\";",
+                         nullptr});
+    }
+    // (n: 1 for each text before "cd", 10 for each other one.)
+    cases.push_back({"less, counted", texts, bodies[2].c_str(), u"",
+                     "55 \"\" |110 \"\" |165 \"\" |220 \"\" |"});
+    RunCases(cases);
+}
+
 TEST(MivTextOperandPaths, ResultsPushedAssignedAndOnACopyAgree) {
     RunCases({
         {"results pushed and summed", kTexts,
