@@ -462,6 +462,11 @@ TEST(MivRecursionShapes, DictionariesMadePerCall) {
         {"names in another order", u"f := { `new_dict \"\" 2 , `a `:- 1 , `b `:- 2 , `a , `b , " + drop +
                                        u" , `new_dict \"\" 2 , `b `:- 3 , `a `:- 4 , `a , `b , " + drop + u" };",
          u""},
+        // One look-up (g's a) in dictionaries of other layouts.
+        {"one look-up, other places", u"g := { `a }; f := { `new_dict \"\" 2 , `a `:- 1 , `b `:- 2 , `g , " + drop +
+                                          u" , `new_dict \"\" 2 , `b `:- 3 , `a `:- 4 , `g , " + drop +
+                                          u" , `new_dict \"\" 2 , `a `:- 5 , `a `:- 6 , `g , " + drop + u" };",
+         u""},
         {"a name added twice", u"f := { `new_dict \"\" 2 , `a `:- 1 , `a `:- 2 , `a , " + drop +
                                    u" , `new_dict \"\" 2 , `a `:- 3 , `a , " + drop + u" };",
          u""},
