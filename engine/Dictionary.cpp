@@ -156,7 +156,9 @@ void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from) {
             ++mivCallDictionaryEdits;
         }
     }
-    if (from != 0) SetShape(mivShapeAfter(from, entry.name));
+    // (A dictionary built up entry by entry past a call's few locals, as a
+    // table is, stops having a shape: a step per entry is not worth it.)
+    if (from != 0) SetShape(callEntries > 0 || GetCount() <= kMaxShapedLocals ? mivShapeAfter(from, entry.name) : 0);
 }
 
 void mivDictionary::DropCallEntries(int32_t n) {

@@ -268,6 +268,8 @@ public:
 private:
     // Dictionaries this small are searched directly (a few hash compares).
     static constexpr int32_t kIndexThreshold = 8;
+    // The most entries a dictionary not made by a call keeps a shape for.
+    static constexpr int32_t kMaxShapedLocals = 16;
 
     mivDictEntry* NewEntrySlot();
     // Brings the index up to date with the entries (builds it or adds the

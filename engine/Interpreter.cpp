@@ -299,6 +299,11 @@ mivResult mivInterpreter::PushNewDictionary(int32_t capacity, const plat::String
         dict.GetDictionary()->name = name;
     }
     mivDictionary* made = dict.GetDictionary();
+    // Every dictionary NEW_DICT makes starts empty, so all share one shape:
+    // a name added in one call of a recursion is found at its place in the
+    // next call's dictionary (ShapeBoundEntry) without a search.
+    static const uint64_t emptyShape = mivNewDictShape();
+    if (made->GetCount() == 0) made->SetShape(emptyShape);
     const mivResult result = PushNotedDictionary(dict);
     if (made->callOwner == &kNotedDictionaryOwner) made->callOwner = &kNewDictOwner;
     return result;

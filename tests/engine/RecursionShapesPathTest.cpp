@@ -457,6 +457,22 @@ TEST(MivRecursionShapes, DictionariesMadePerCall) {
         {"capacities", u"f := { `new_dict \"p\" 0 , `y `:- 1 , " + drop + u" , `new_dict \"q\" 0 , `z `:- 2 , " +
                            drop + u" , `new_dict \"r\" 3 , `y `:- 3 , `y , `z };",
          u""},
+        // Each new dictionary starts with the same shape: names added in
+        // another order, or one name twice, are found at their own places.
+        {"names in another order", u"f := { `new_dict \"\" 2 , `a `:- 1 , `b `:- 2 , `a , `b , " + drop +
+                                       u" , `new_dict \"\" 2 , `b `:- 3 , `a `:- 4 , `a , `b , " + drop + u" };",
+         u""},
+        // One look-up (g's a) in dictionaries of other layouts.
+        {"one look-up, other places", u"g := { `a }; f := { `new_dict \"\" 2 , `a `:- 1 , `b `:- 2 , `g , " + drop +
+                                          u" , `new_dict \"\" 2 , `b `:- 3 , `a `:- 4 , `g , " + drop +
+                                          u" , `new_dict \"\" 2 , `a `:- 5 , `a `:- 6 , `g , " + drop + u" };",
+         u""},
+        {"a name added twice", u"f := { `new_dict \"\" 2 , `a `:- 1 , `a `:- 2 , `a , " + drop +
+                                   u" , `new_dict \"\" 2 , `a `:- 3 , `a , " + drop + u" };",
+         u""},
+        // f redefined so that its name lies at another place.
+        {"a place moved between runs", u"f := { `new_dict \"\" 2 , `x `:- 5 , `x , " + drop + u" };",
+         u"f := { `new_dict \"\" 2 , `y `:- 6 , `x `:- 7 , `x , `y , " + drop + u" };"},
         // The drop with the operator stack current (run as it stands).
         {"another stack current", u"f := { `new_dict \"\" 2 , `set_stack 2 , 3 , `set_stack , `pop , 1 , "
                                       u"`set_stack };",
