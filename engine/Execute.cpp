@@ -6571,9 +6571,15 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     const mivObject* top = interpreter.GetDictStack().Top();
                     if (value != nullptr && top != nullptr && top->GetType() == mivType::DICT && levelRoom(1)) {
                         objects.PopInPlace(1);
-                        mivObject moved;
-                        moved.TakeDroppedBytes(*value);
-                        top->GetDictionary()->AddMovedShared(element->GetString(), moved);
+                        {
+                            // Its own block: the indirect jump of the next
+                            // step must not leave the scope of an object
+                            // with a destructor (clang refuses it, and the
+                            // destructor would not run).
+                            mivObject moved;
+                            moved.TakeDroppedBytes(*value);
+                            top->GetDictionary()->AddMovedShared(element->GetString(), moved);
+                        }
                         NamesMayHaveChanged(interpreter);
                         ++index;
                         XMIV_NEXT_STEP;
