@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/AppInterpreter.h"
+#include "engine/CycleCollector.h"
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
 #include "engine/Translator.h"
@@ -174,6 +175,17 @@ inline void ExpectSameCases(const std::vector<TextCase>& cases, int32_t maxDepth
         const std::string name = std::string(c.name) + (maxDepth > 0 ? " (bound " + std::to_string(maxDepth) + ")" : "");
         ExpectSameScenarioOnBothPaths(name, calledMain ? DefinedThenCalled(c.texts) : Texts(c.texts, maxDepth),
                                       c.stack);
+    }
+}
+
+// Each case's run on either path lets go of every container it made.
+inline void ExpectNoContainersLeft(const std::vector<TextCase>& cases) {
+    for (const bool debugger : {false, true}) {
+        for (const TextCase& c : cases) {
+            const size_t before = mivLiveContainers();
+            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
+            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
+        }
     }
 }
 

@@ -239,13 +239,7 @@ TEST(MivXmivCallShapes, BodiesOfOneOperation) {
          nullptr},
     };
     ExpectSame(overArguments);
-    for (const bool debugger : {false, true}) {
-        for (const Case& c : overArguments) {
-            const size_t before = mivLiveContainers();
-            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
-            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
-        }
-    }
+    ExpectNoContainersLeft(overArguments);
     ExpectSame({{"a debugger attached between calls",
                  {"X:f := fnt: (a) { (a * 3) ; } ;"
                   " main := fnt: () { s := 0 ; do i from 1 to 6 { s := (s + f(i)) ; if (i = 3) then { custom 9105 ; } endif ; } ; s ; } ;"},
@@ -429,13 +423,7 @@ TEST(MivXmivCallShapes, BodiesOfOperationsOverLocals) {
          {"X:x := 0 ; do i from 1 to 3 { x := (x + fnt: (a b) { t := (a * b) ; (t + 1) ; }(i 2)) ; } ; x ;"}, nullptr},
     };
     ExpectSame(cases);
-    for (const bool debugger : {false, true}) {
-        for (const Case& c : cases) {
-            const size_t before = mivLiveContainers();
-            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
-            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
-        }
-    }
+    ExpectNoContainersLeft(cases);
     const std::vector<Case> bounded = {
         {"nested in its own arguments",
          {"X:f := fnt: (a b) { t := (a + b) ; (t - 1) ; } ;"

@@ -31,13 +31,7 @@ void ExpectSame(const std::vector<Case>& cases, int32_t maxDepth = 0) { ExpectSa
 // it made.
 void ExpectSameLeavingNoContainers(const std::vector<Case>& cases) {
     ExpectSame(cases);
-    for (const bool debugger : {false, true}) {
-        for (const Case& c : cases) {
-            const size_t before = mivLiveContainers();
-            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
-            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
-        }
-    }
+    ExpectNoContainersLeft(cases);
 }
 
 constexpr const char* kData =

@@ -252,11 +252,5 @@ TEST(MivXmivIf, DecidedListsLetGo) {
          "11"},
     };
     ExpectSame(cases);
-    for (const bool debugger : {false, true}) {
-        for (const Case& c : cases) {
-            const size_t before = mivLiveContainers();
-            static_cast<void>(RunOnPath(Texts(c.texts), debugger));
-            EXPECT_EQ(mivLiveContainers(), before) << c.name << (debugger ? " (debugger)" : "");
-        }
-    }
+    ExpectNoContainersLeft(cases);
 }
