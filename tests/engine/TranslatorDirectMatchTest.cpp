@@ -89,6 +89,20 @@ struct Tree {
     }
 };
 
+// Each text of `texts` cut after every token (and whole), each cut's tree
+// given to `comparison`.
+template <class Texts, class Compare>
+void CompareAtEveryCut(const Texts& texts, Compare& comparison) {
+    for (const char16_t* text : texts) {
+        const std::u16string whole(text);
+        for (size_t cut = 1; cut <= whole.size(); ++cut) {
+            if (cut < whole.size() && whole[cut] != u'\t') continue;
+            Tree tree(whole.substr(0, cut));
+            comparison.At(tree.translator, tree.list, plat::String(whole.substr(0, cut)).ToUtf8());
+        }
+    }
+}
+
 TEST(TranslatorDirectMatch, ConditionListsAsGeneratedAndCutAnywhere) {
     // Condition lists as pass 28 meets them: the items between "[" and "]",
     // blocks, "not", numbers, strings and names, nested lists; every prefix
@@ -104,14 +118,7 @@ TEST(TranslatorDirectMatch, ConditionListsAsGeneratedAndCutAnywhere) {
         u"[\t1\t2\t3\t\"a\"\t{\t}\t(\tx\t)\t]\t;",
     };
     Comparison comparison;
-    for (const char16_t* text : kTexts) {
-        const std::u16string whole(text);
-        for (size_t cut = 1; cut <= whole.size(); ++cut) {
-            if (cut < whole.size() && whole[cut] != u'\t') continue;
-            Tree tree(whole.substr(0, cut));
-            comparison.At(tree.translator, tree.list, plat::String(whole.substr(0, cut)).ToUtf8());
-        }
-    }
+    CompareAtEveryCut(kTexts, comparison);
     EXPECT_GT(comparison.compared, 300);
     EXPECT_GT(comparison.succeeded, 50);
 }
@@ -425,14 +432,7 @@ TEST(TranslatorDirectMatch, PathPatternsCutAnywhere) {
         u"x\t(\t((\t~\u00A4\t)\tx\t(\t((\t|\u00A4\t)\tx\t(\t((\ty\t)\t)\t(\t{",
     };
     PathComparison comparison;
-    for (const char16_t* text : kTexts) {
-        const std::u16string whole(text);
-        for (size_t cut = 1; cut <= whole.size(); ++cut) {
-            if (cut < whole.size() && whole[cut] != u'\t') continue;
-            Tree tree(whole.substr(0, cut));
-            comparison.At(tree.translator, tree.list, plat::String(whole.substr(0, cut)).ToUtf8());
-        }
-    }
+    CompareAtEveryCut(kTexts, comparison);
     EXPECT_GT(comparison.compared, 300);
     EXPECT_GT(comparison.succeeded, 50);
     EXPECT_GT(comparison.leftTree, 10);
