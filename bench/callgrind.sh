@@ -65,6 +65,10 @@ while_nested while_nested.miv    4000   8000   pass     N*5           10*N
 for_while_nested for_while_nested.miv 4000 8000 pass   N*5           10*N
 until_nested until_nested.miv    4000   8000   pass     N*5           10*N
 repeat_nested repeat_nested.miv  4000   8000   pass     N*5           10*N
+nested_long nested_long.miv      200    400    pass     N*101         5050*N
+nested_triple nested_triple.miv  1000   2000   pass     N*16          30*N
+nested_names nested_names.miv    4000   8000   pass     N*5           10*N
+repeat_over_loops repeat_over_loops.miv 4000 8000 pass  N*5           4*N
 fib_if      fib_if.miv           14     16     call     fibcalls      fib
 fib_goend   fib_goend.miv        14     16     call     fibcalls      fib
 fib_switch  fib_switch.miv       14     16     call     fibcalls      fib

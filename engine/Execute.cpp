@@ -771,15 +771,64 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
         form.decidedTruths = truths;
 }
 
+// The elements from `i` of `e` (steps `steps`, `count` in all) that are a
+// loop written in a body: DO_LOOPS's count or DO_FOR's end, start and step
+// (each an INT or a name), or DO_WHILE's or DO_UNTIL's condition (a PROC
+// pushed as data), then the loop's body (a PROC pushed as data) and the
+// command: how many (0: no such loop). (The elements' own steps: a body's
+// first step may stand for its passes.)
+int32_t InnerLoopSpan(const mivObject* e, const mivThreadedStep* steps, int32_t i, int32_t count) {
+    using namespace mivIntrinsic;
+    const auto proc = [&](int32_t at) {
+        return steps[at].own == mivStep::kPushObject && e[at].GetType() == mivType::PROC &&
+               e[at].QueryAction() == mivAction::POBSTK;
+    };
+    const auto number = [&](int32_t at) {
+        return (steps[at].own == mivStep::kPushPlain && e[at].GetType() == mivType::INT) ||
+               (steps[at].own == mivStep::kName && e[at].GetType() == mivType::CMD);
+    };
+    const auto command = [&](int32_t at, uint32_t code) {
+        return steps[at].own == mivStep::kCommand && e[at].GetType() == mivType::CMDI && e[at].GetUInt() == code;
+    };
+    if (i + 2 < count && proc(i + 1)) {
+        if (number(i) && command(i + 2, DO_LOOPS)) return 3;
+        if (proc(i) && (command(i + 2, DO_WHILE) || command(i + 2, DO_UNTIL))) return 3;
+    }
+    if (i + 4 < count && number(i) && number(i + 1) && number(i + 2) && proc(i + 3) && command(i + 4, DO_FOR))
+        return 5;
+    return 0;
+}
+
+// Whether the elements from `i` are an INT pushed and assigned to a name
+// (`j := 0`: the INT, the name's label and ASN_DICT_ITEM).
+bool IsNumberAssigned(const mivObject* e, const mivThreadedStep* steps, int32_t i, int32_t count) {
+    return i + 2 < count && steps[i].own == mivStep::kPushPlain && e[i].GetType() == mivType::INT &&
+           steps[i + 1].step == mivStep::kAssign;
+}
+
 // Whether each of the `count` steps of `form` is one that RunPassesAtOnce
-// runs (an operation, IF_THEN over a list of one pair, POP, nothing, and
-// in a body without IF_THEN a CUSTOM by a number of one of the
-// dispatcher's commands that change no name).
-bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int32_t count) {
+// runs (an operation, IF_THEN over a list of one pair, POP, nothing, a
+// number assigned to a name, a loop written in the body (`innerLoops` set
+// where there is one), and in a body without IF_THEN or such a loop a
+// CUSTOM by a number of one of the dispatcher's commands that change no
+// name).
+bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int32_t count, bool& innerLoops) {
     bool custom = false;
     bool ifThen = false;
+    innerLoops = false;
+    const mivObject* const e = sequence.At(0);
     for (int32_t i = 0; i < count;) {
         const mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        if (const int32_t span = InnerLoopSpan(e, form.steps.get(), i, count); span > 0) {
+            if (custom) return false;
+            innerLoops = true;
+            i += span;
+            continue;
+        }
+        if (IsNumberAssigned(e, form.steps.get(), i, count)) {
+            i += 3;
+            continue;
+        }
         switch (step.step) {
         case mivStep::kOperation: i += mivOperationShape::Span(step.shape); break;
         case mivStep::kIfThen:
@@ -788,7 +837,8 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
             i += 2;
             break;
         case mivStep::kCustomBy:
-            if (ifThen || !mivInterpreter::CustomLeavesNamesAlone(sequence.At(i)->GetUInt())) return false;
+            if (ifThen || innerLoops || !mivInterpreter::CustomLeavesNamesAlone(sequence.At(i)->GetUInt()))
+                return false;
             custom = true;
             i += 2;
             break;
@@ -977,7 +1027,9 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     form.leadingIf = count >= 2 && form.steps[0].step == mivStep::kIfName;
-    form.passes = count > 0 && count == sequence.GetCount() && !form.operation && PassStepsOnly(sequence, form, count);
+    form.passes = count > 0 && count == sequence.GetCount() && !form.operation &&
+                  PassStepsOnly(sequence, form, count, form.innerLoops);
+    form.innerLoops = form.innerLoops && form.passes;
     form.passesStopped = 0;
     form.dataVersion = 0;
     FindShuffle(sequence, form, count);
@@ -4171,6 +4223,37 @@ bool WorkOutPassOperation(uint8_t shape, const mivObject* e, mivHeldName* held, 
     return true;
 }
 
+// A loop written in a body whose passes run at once (InnerLoopSpan), as a
+// step of those passes runs it (RunPassInnerLoop): the command's state and
+// its body's frame made here, not on the frame stack, for the inner body's
+// passes to run at once over them (RunPassesAtOnce); they go onto the
+// frame stack only where those passes stop before the loop's end
+// (EnterInnerLoopFrames). The state's objects are the body and the
+// condition as their pushes would leave them, without their holds (the
+// elements of the outer body hold them): NIL again before it goes.
+struct InnerLoop {
+    mivBodyFrame frames[2];  // the command's frame, the body's
+    mivControl control;
+    uint32_t code = 0;
+    int32_t command = 0;  // the command's element in the outer body
+    // The operands (DO_LOOPS's count; DO_FOR's end, start and step): a
+    // number element, or the object of a name's entry (`named`).
+    const mivObject* operands[3] = {};
+    bool named[3] = {};
+    mivSequence* body = nullptr;
+    // The body's form as last seen fit (its change count then).
+    const mivThreadedBody* form = nullptr;
+    uint64_t formChanges = 0;
+    InnerLoop() = default;
+    InnerLoop(const InnerLoop&) = delete;
+    InnerLoop& operator=(const InnerLoop&) = delete;
+    ~InnerLoop() {
+        const mivObject nil;
+        std::memcpy(static_cast<void*>(&control.body), static_cast<const void*>(&nil), sizeof nil);
+        std::memcpy(static_cast<void*>(&control.other), static_cast<const void*>(&nil), sizeof nil);
+    }
+};
+
 // One step of a pass as RunPassesAtOnce runs it, with what it reads worked
 // out for the run of passes. The base's `run` runs the step as a whole
 // (for a kOperation, the operation as worked out: RunPassOperationAs);
@@ -4201,6 +4284,7 @@ struct PassStep : PassOperation {
     uint32_t code;        // kCustomBy: the command's code; kIfThen over texts: see RunPassIfOverValues
     mivResult* ran;       // kCustomBy: where its result goes when the passes stop after it
     WithWalk walk;        // DO_WITH's last POP: the walked elements
+    InnerLoop* inner;     // a loop written in the body: its state and frames
 };
 constexpr int32_t kPassSteps = 16;
 
@@ -4214,6 +4298,10 @@ struct PassesEnd {
     mivResult result;
 };
 constexpr int32_t kCustomRan = -1;
+// `at` where a loop written in the body has stopped before its end: its
+// frames are on the frame stack (the body's frame at its command), the top
+// frame runs next.
+constexpr int32_t kFramesEntered = -2;
 
 // An operand of a worked-out list (as DecidedInt reads it) of the kind
 // `kind`, its name's entry found for the run of passes (`name`).
@@ -4613,6 +4701,17 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
 
 int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
                        mivInterpreter& interpreter, int32_t room);
+bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects);
+
+// A number assigned to a name in a pass (`j := 0`: `source[0]` the INT
+// element, `target` the name's entry's object) as the push and the
+// assignment's step leave it: the element's bytes in the entry. False, with
+// nothing changed, where the entry owns a payload (the step runs).
+bool RunPassNumberAssigned(const PassOperation& o, mivObjectStack&) {
+    if (o.target->HasPayload()) return false;
+    std::memcpy(static_cast<void*>(o.target), static_cast<const void*>(o.source[0]), sizeof(mivObject));
+    return true;
+}
 
 // The steps of a pass as RunPassesAtOnce worked them out (kept in the
 // body's form: mivThreadedBody::passProgram), and what they were worked out
@@ -4644,6 +4743,10 @@ struct PassProgram {
         bool (*run)(const PassOperation&, mivObjectStack&);
     };
     std::unique_ptr<Start[]> starts;
+    // The state and frames of each loop written in the body, k-th by its
+    // place (kept with the program: the inner body's own kept program
+    // names its frames).
+    std::vector<std::unique_ptr<InnerLoop>> inners;
 
     [[nodiscard]] bool Holds(const mivBodyFrame& f, const mivControl& c, uint64_t now) const noexcept {
         return stamp == now && changes == f.form->changes && first == f.first && held == f.held && frame == &f &&
@@ -4672,6 +4775,65 @@ struct PassProgram {
         return true;
     }
 };
+
+// The k-th loop written in the body of `form` as its kept program holds it
+// (made where there is none yet).
+InnerLoop& KeptInnerLoop(mivThreadedBody& form, size_t k) {
+    std::shared_ptr<void>& slot = form.passProgram;
+    if (slot == nullptr) slot = std::make_shared<PassProgram>();
+    std::vector<std::unique_ptr<InnerLoop>>& inners = static_cast<PassProgram*>(slot.get())->inners;
+    if (inners.size() <= k) inners.push_back(std::make_unique<InnerLoop>());
+    return *inners[k];
+}
+
+// An object as its push leaves it on the stack (an element of a body that
+// pushes itself as data), without the hold the push takes.
+void PlaceUnheld(mivObject& to, const mivObject& element) {
+    std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&element), sizeof(mivObject));
+    if (!KeepsActionOnPush(element.GetType())) to.AdvanceAction(mivAction::POBSTK);
+}
+
+// `v` worked out for the loop written in the body of `frame` at its
+// elements from `i` (`span` of them: InnerLoopSpan) for a run of passes
+// under the current name stamp: the command, its operands (a name's entry
+// found as the name's step finds it), the body and the condition as their
+// pushes leave them. False where the loop must run as its elements stand
+// (a name bound to nothing, no body).
+bool WorkOutInnerLoop(const mivBodyFrame& frame, int32_t i, int32_t span, mivInterpreter& interpreter,
+                      InnerLoop& v) {
+    using namespace mivIntrinsic;
+    const mivObject* const e = frame.first + i;
+    mivControl& c = v.control;
+    const mivObject nil;
+    std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&nil), sizeof nil);
+    v.code = e[span - 1].GetUInt();
+    v.command = i + span - 1;
+    v.form = nullptr;  // (the body's form looked at again)
+    v.body = e[span - 2].GetSequence();
+    if (v.body == nullptr) return false;
+    PlaceUnheld(c.body, e[span - 2]);
+    if (v.code == DO_WHILE || v.code == DO_UNTIL) {
+        PlaceUnheld(c.other, e[0]);
+    } else {
+        for (int32_t k = 0; k < span - 2; ++k) {
+            v.named[k] = e[k].GetType() == mivType::CMD;
+            v.operands[k] = e + k;
+            if (!v.named[k]) continue;
+            mivDictEntry* const entry = HeldEntry(e[k].GetString(), interpreter, frame.held + i + k);
+            if (entry == nullptr) return false;
+            v.operands[k] = &entry->object;
+        }
+    }
+    c.code = v.code;
+    c.started = true;
+    mivBodyFrame& command = v.frames[0];
+    command.kind = mivBodyFrame::kControl;
+    command.levels = 1;
+    command.control = &c;
+    command.sequence = nullptr;
+    command.form = nullptr;
+    return true;
+}
 
 // The passes of a loop's body (`frame`, the top frame, run as the object
 // of the control command in the frame under it) whose form has only steps
@@ -4730,6 +4892,7 @@ struct PassProgram {
     // taken it, or it is DO_REPEAT's, which runs the same body again).
     bool generalEnd = control.code != DO_REPEAT;
     bool keep = true;  // no kCustomBy step
+    size_t inners = 0;  // the loops written in the body so far
     for (int32_t i = 0; i < count; ++n) {
         if (n == kPassSteps) return 0;
         PassStep& p = program[n];
@@ -4738,7 +4901,21 @@ struct PassProgram {
         p.interpreter = &interpreter;
         p.frame = &frame;
         p.control = &control;
-        if (p.step == mivStep::kOperation) {
+        if (IsNumberAssigned(frame.first, steps, i, count)) {
+            p.step = mivStep::kAssign;
+            p.source[0] = frame.first + i;
+            mivDictEntry* const entry = HeldEntry(frame.first[i + 1].GetString(), interpreter, frame.held + i + 1);
+            p.target = entry != nullptr ? &entry->object : nullptr;
+            p.run = entry != nullptr ? &RunPassNumberAssigned : &NoPassOperation;
+            i += 3;
+        } else if (const int32_t span = form.innerLoops ? InnerLoopSpan(frame.first, steps, i, count) : 0; span > 0) {
+            // (A body with such a loop has no kCustomBy step: its program
+            // is kept, and the loop's state with it.)
+            p.step = mivStep::kCommand;
+            p.inner = &KeptInnerLoop(*frame.form, inners++);
+            p.run = WorkOutInnerLoop(frame, i, span, interpreter, *p.inner) ? &RunPassInnerLoop : &NoPassOperation;
+            i += span;
+        } else if (p.step == mivStep::kOperation) {
             p.runner[0] = kOperationRunners[steps[i].shape];
             p.first[0] = frame.first + i;
             p.held[0] = frame.held + i;
@@ -5040,6 +5217,186 @@ mivControl& EnterBegunLoop(mivInterpreter& interpreter, mivFrameStack& frames, u
     // (The state's body is NIL: it owned nothing.)
     std::memcpy(static_cast<void*>(&c.body), body, sizeof(mivObject));
     return c;
+}
+
+// The passes of the body whose form is `outer` no longer run at once (a
+// loop written in it runs as its elements stand at every pass).
+[[gnu::noinline]] void StopOuterPasses(mivThreadedBody& outer) {
+    outer.passes = false;
+    outer.steps[0].step = outer.passesFirst;
+}
+
+// Whether the body of the loop `v` (a step of the passes of the body of
+// `outer`) has a valid form whose passes run at once with no loop written
+// in them and no CUSTOM, or is one operation run by DO_LOOPS (as
+// RunLoopsAtOnce runs it): its frame in `v` made for it as EnterBody makes
+// it.
+// Where the form is valid and does not, the outer body's passes no longer
+// run at once (the loop runs as its elements stand at every pass).
+[[gnu::noinline]] bool InnerBodyFits(InnerLoop& v, mivThreadedBody& outer) {
+    v.form = nullptr;
+    mivThreadedBody* const form = v.body->ValidThreadedForm();
+    if (form == nullptr) return false;
+    bool fits = (form->passes && !form->operation && !form->innerLoops && form->passesFirst != mivStep::kCustomBy &&
+                 form->count == v.body->GetCount()) ||
+                (form->operation && v.code == mivIntrinsic::DO_LOOPS);
+    for (int32_t k = 1; fits && k < form->count; ++k) fits = form->steps[k].step != mivStep::kCustomBy;
+    if (!fits) {
+        StopOuterPasses(outer);
+        return false;
+    }
+    mivBodyFrame& f = v.frames[1];
+    f.kind = mivBodyFrame::kBody;
+    f.report = mivBodyFrame::kObject;
+    f.levels = 1;
+    f.sequence = v.body;
+    f.form = form;
+    f.steps = form->steps.get();
+    f.held = form->held.get();
+    f.stepCount = form->count;
+    f.count = form->count;
+    f.first = form->first;
+    f.together = form->changes;
+    f.sideBySide = form->count;
+    f.fast = form->count;
+    f.home = nullptr;
+    f.homeIndex = 0;
+    std::memcpy(f.object, static_cast<const void*>(&v.control.body), sizeof f.object);
+    v.form = form;
+    v.formChanges = form->changes;
+    return true;
+}
+
+// Operand k of the loop `v` as an INT (a number element, or a name's entry
+// that pushes INT data); false for anything else.
+[[gnu::always_inline]] inline bool InnerOperand(const InnerLoop& v, int k, int32_t& value) {
+    const mivObject& o = *v.operands[k];
+    if (v.named[k] ? o.GetTypeAction() != kIntPushedTag : o.GetType() != mivType::INT) return false;
+    value = o.GetInt();
+    return true;
+}
+
+// The loop `v` left to the frames where its passes have stopped before its
+// end at the body's element `at` (the state in `v` as the command's steps
+// would have it): the outer body's frame (the top frame) at the command,
+// the command's frame with the state (the body and the condition held as
+// their pushes hold them) and the body's frame at `at`, as EnterPassesLoop
+// and EnterWhileLoop enter them.
+[[gnu::noinline]] void EnterInnerLoopFrames(const PassStep& p, InnerLoop& v, int32_t at) {
+    mivInterpreter& interpreter = *p.interpreter;
+    mivFrameStack& frames = interpreter.BodyFrames();
+    assert(&frames.back() == p.frame);
+    interpreter.LeaveFrameLevels(2);
+    p.frame->index = v.command;
+    if (frames.capacity() - frames.size() < 2) frames.reserve(frames.capacity() * 2 + 16);
+    mivControl& c = EnterBegunLoop(interpreter, frames, v.code, &v.control.body);
+    v.body->AddRef();
+    c.phase = v.control.phase;
+    c.step = v.control.step;
+    c.counter = v.control.counter;
+    c.end = v.control.end;
+    if (v.code == mivIntrinsic::DO_WHILE || v.code == mivIntrinsic::DO_UNTIL) {
+        v.control.other.GetSequence()->AddRef();
+        std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&v.control.other), sizeof(mivObject));
+    }
+    EnterBody<true>(interpreter, frames, *v.body, mivBodyFrame::kObject, &c.body);
+    frames.back().index = at;
+}
+
+// The passes of the DO_LOOPS `v` over a body of one operation, its state
+// begun (the levels of its frames entered), as RunLoopsAtOnce runs them; a
+// pass that cannot run so runs in the frames (EnterInnerLoopFrames: the
+// body's frame at its first element, as the command's run of the body
+// enters it), the step's index then kFramesEntered.
+[[gnu::noinline]] bool RunInnerOperationPasses(const PassStep& p, InnerLoop& v) {
+    const mivThreadedBody& form = *v.form;
+    const OperationRunner runner = kOperationRunners[form.steps[0].shape];
+    mivHeldName* const held = form.held.get();
+    mivInterpreter& interpreter = *p.interpreter;
+    mivControl& c = v.control;
+    for (; c.counter < c.end; ++c.counter) {
+        if (runner(form.first, interpreter, held) == 0) {
+            EnterInnerLoopFrames(p, v, 0);
+            const_cast<PassStep&>(p).index = kFramesEntered;
+            return false;
+        }
+    }
+    interpreter.LeaveFrameLevels(2);
+    return true;
+}
+
+// A loop written in a body whose passes run at once (`o`, a PassStep of
+// those passes, InnerLoopSpan), run as the elements' steps and the
+// command's would run it, without the pushes of its operands and its body
+// and without frames on the frame stack: the command's state as its first
+// steps leave it (EnterPassesLoop, EnterWhileLoop) and its body's passes
+// run at once over the frames of the step (RunPassesAtOnce), the loop left
+// at once at its end (LoopEndsAfterPass). False, with nothing changed,
+// where the elements must run as they stand (no first pass, operands of
+// other kinds, a body whose passes do not run at once, a condition that
+// does not only compute, the levels); false with the step's index
+// kFramesEntered where the body's passes have stopped before the loop's
+// end (EnterInnerLoopFrames).
+bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
+    using namespace mivIntrinsic;
+    const PassStep& p = static_cast<const PassStep&>(o);
+    InnerLoop& v = *p.inner;
+    mivInterpreter& interpreter = *p.interpreter;
+    const mivThreadedBody* const form = v.body->ValidThreadedForm();
+    if ((form == nullptr || form != v.form || form->changes != v.formChanges || !(form->passes || form->operation)) &&
+        !InnerBodyFits(v, *p.frame->form))
+        return false;
+    // The levels of the command, the body, and the body's steps.
+    if (interpreter.DepthRoom() < 6) return false;
+    mivControl& c = v.control;
+    c.phase = 0;
+    c.step = 0;
+    if (v.code == DO_LOOPS) {
+        int32_t count;
+        if (!InnerOperand(v, 0, count) || count < 1) return false;
+        c.counter = 0;
+        c.end = count;
+    } else if (v.code == DO_FOR) {
+        int32_t end;
+        int32_t start;
+        int32_t step;
+        if (!InnerOperand(v, 0, end) || !InnerOperand(v, 1, start) || !InnerOperand(v, 2, step) ||
+            (step >= 0 ? start > end : start < end))
+            return false;
+        if (!objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(start))) return false;
+        c.step = step;
+        c.counter = start;
+        c.end = end;
+    } else {
+        if (AnswerFormOf(c.other) == nullptr) {
+            // A condition that does more than compute: the loop runs as its
+            // elements stand at every pass (see InnerBodyFits).
+            if (mivSequence* condition = c.other.GetSequence();
+                condition != nullptr && condition->ValidThreadedForm() != nullptr)
+                StopOuterPasses(*p.frame->form);
+            return false;
+        }
+        c.phase = mivControlDetail::kBody;
+        if (v.code == DO_WHILE) {
+            bool truth;
+            if (!AnswerTruth(c.other, interpreter, objects, truth)) return false;
+            if (!truth) return true;
+        }
+    }
+    interpreter.EnterCheckedFrameLevels(2);
+    if (v.form->operation) return RunInnerOperationPasses(p, v);
+    mivBodyFrame& frame = v.frames[1];
+    frame.index = 0;
+    mivResult ran = mivRC::SUCCESS;
+    const int32_t at = RunPassesAtOnce(frame, interpreter, ran);
+    assert(at >= 0);
+    if (at == frame.count && LoopEndsAfterPass(c, interpreter)) {
+        interpreter.LeaveFrameLevels(2);
+        return true;
+    }
+    EnterInnerLoopFrames(p, v, at);
+    const_cast<PassStep&>(p).index = kFramesEntered;
+    return false;
 }
 
 // RunLoopsAtOnce's DO_LOOPS or DO_FOR (`code`) over a body whose passes
@@ -6597,6 +6954,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     // step it stands for.
                     assert(index == 0);
                     if (const PassesEnd end = PassesAtFirstStep(*frame, interpreter); end.at != 0) {
+                        // (A loop written in the body has its frames now.)
+                        if (end.at == kFramesEntered) goto next_frame;
                         if (end.at > 0) {
                             if (end.at == frame->count && LoopEndsAfterPass(*frames.end()[-2].control, interpreter)) {
                                 // The last pass: the body's frame and the

@@ -325,6 +325,10 @@ public:
     // without the execution loop's dispatch (engine/Execute.cpp
     // RunPassesAtOnce).
     bool passes = false;
+    // Among those steps, a loop written in the body (its operands, its body
+    // and the command: see InnerLoopSpan in engine/Execute.cpp), which a
+    // pass runs as one step where it can.
+    bool innerLoops = false;
     mivStep passesFirst = mivStep::kGeneral;  // the first step kPasses stands for
     // Runs of passes in a row that stopped at the first step of their first
     // pass (a step that cannot run at once in this loop: a text where a

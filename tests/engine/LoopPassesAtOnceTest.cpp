@@ -600,3 +600,105 @@ TEST(MivLoopPassesAtOnce, LoopsEnteredAtOnce) {
                 EXPECT_NE(edited.probe.find('e'), std::string::npos) << Narrowed(what + u", " + kind);
             }
 }
+
+// A loop written in a loop's body, run as one step of the outer body's
+// passes (its operands and body never pushed, its frames made only where
+// its passes stop before its end): every loop command outside, DO_LOOPS,
+// DO_FOR, DO_WHILE and DO_UNTIL inside with numbers and names as operands,
+// counts of one, few and many passes and of none, bodies with IF_THEN and
+// a BREAK, failures inside, the names it reads changed between outer
+// passes, a debugger attached inside and between calls, three loops deep.
+TEST(MivLoopPassesAtOnce, InnerLoopsRunAsStepsOfPasses) {
+    const std::u16string names = u"`x `:= 0 , `y `:= 0 , `j `:= 0 , `w `:= 0 , `k `:= 3 , `s `:= 1 ,";
+    const std::u16string body = u"`x `:= `( `x `+ `s `)";
+    const std::vector<std::pair<std::u16string, std::u16string>> inners = {
+        {u"do_loops of three", u"`do_loops defr { " + body + u" } 3"},
+        {u"do_loops of one", u"`do_loops defr { " + body + u" } 1"},
+        {u"do_loops of a hundred", u"`do_loops defr { " + body + u" } 100"},
+        {u"do_loops of none", u"`do_loops defr { " + body + u" } 0"},
+        {u"do_loops by a name", u"`do_loops defr { " + body + u" } `k"},
+        {u"do_for", u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `pop } 1 1 4"},
+        {u"do_for down by names", u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `pop } `k -1 `w"},
+        {u"do_for of none", u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `pop } 5 1 4"},
+        {u"do_for, the counter over a text",
+         u"`do_for defr { `x `:= `( `x `+ 1 `) , `if_then [ { `( `x `> 7 `) } , { `pop , \"t\" } ] , `pop } 1 1 3"},
+        {u"do_while", u"`j `:= 0 , `do_while defr { `j `:= `( `j `+ 1 `) , " + body + u" } defr { `( `j `< 4 `) }"},
+        {u"do_while of none", u"`j `:= 9 , `do_while defr { `j `:= `( `j `+ 1 `) } defr { `( `j `< 4 `) }"},
+        {u"do_until", u"`j `:= 0 , `do_until defr { `j `:= `( `j `+ 1 `) , " + body + u" } defr { `( `j `>= `k `) }"},
+        {u"do_while over a condition that does more",
+         u"`j `:= 0 , `do_while defr { `j `:= `( `j `+ 1 `) } defr { `y `:= `( `y `+ 1 `) , `( `j `< 3 `) }"},
+        {u"an if_then inside",
+         u"`do_loops defr { " + body + u" , `if_then [ { `( `x `> 10 `) } , { `y `:= `( `y `+ 1 `) } ] } 4"},
+        {u"a break inside",
+         u"`do_loops defr { " + body + u" , `if_then [ { `( `x `> 10 `) } , { `break } ] , `y `:= `( `y `+ 1 `) } 5"},
+        {u"a branch of two statements inside",
+         u"`do_for defr { `if_then [ { `( `copy_any 3 `= 2 `) } , { `y `:= 1 , `y `:= `( `y `+ 2 `) } ] , `pop } 1 1 3"},
+        {u"a division by 0 inside",
+         u"`do_loops defr { " + body + u" , `y `:= `( 12 `/ `( 5 `- `x `) `) } 3"},
+        {u"a custom inside (an absolute value)", u"`do_loops defr { " + body + u" , `y , `custom 30 , `pop } 2"},
+        {u"a loop inside", u"`do_loops defr { `do_loops defr { " + body + u" } 2 } 2"},
+        {u"j made a text after the loop",
+         u"`j `:= 0 , `do_until defr { `j `:= `( `j `+ 1 `) } defr { `( `j `>= 2 `) } , "
+         u"`if_then [ { `( `x `= 0 `) } , { `j `:= \"t\" } ]"},
+        {u"one operation dividing by s", u"`do_loops defr { `y `:= `( 12 `/ `s `) } 3"},
+    };
+    const std::vector<std::pair<std::u16string, std::u16string>> outers = {
+        {u"in do_loops", u"`do_loops defr { `w `:= `( `w `+ 1 `) , @ } 5"},
+        {u"in do_for", u"`do_for defr { @ , `pop } 1 1 5"},
+        {u"in do_for, the counter read", u"`do_for defr { `w `:= `( `copy_any 3 `+ 0 `) , @ , `pop } 4 -1 1"},
+        {u"in do_while", u"`do_while defr { `w `:= `( `w `+ 1 `) , @ } defr { `( `w `< 4 `) }"},
+        {u"in do_until", u"`do_until defr { `w `:= `( `w `+ 1 `) , @ } defr { `( `w `>= 4 `) }"},
+        {u"in do_repeat",
+         u"`do_repeat defr { `w `:= `( `w `+ 1 `) , @ , `if_then [ { `( `w `>= 4 `) } , { `break } ] }"},
+        {u"in do_with", u"`do_with defr { `pop , @ } [ 1 2 3 ]"},
+        {u"in do_loops in do_loops", u"`do_loops defr { `do_loops defr { `w `:= `( `w `+ 1 `) , @ } 3 } 2"},
+    };
+    const auto placed = [](const std::u16string& outer, const std::u16string& inner) {
+        std::u16string text = outer;
+        text.replace(text.find(u'@'), 1, inner);
+        return text;
+    };
+    for (const auto& [outerKind, outer] : outers) {
+        std::vector<Case> cases;
+        for (const auto& [innerKind, inner] : inners)
+            cases.push_back({innerKind + u" " + outerKind, P(names, placed(outer, inner) + u" , `x , `y , `j , `w"), u""});
+        // The names the inner loop reads changed between outer passes: its
+        // count and its step's name given new entries or made a decimal or a
+        // text, the body's name redefined, a debugger attached.
+        const std::vector<std::pair<std::u16string, std::u16string>> changes = {
+            {u"k in a new dictionary", u"`new_dict \"more\" 4 , `new_dict_item \"k\" 5"},
+            {u"k a decimal", u"`k `:= 2.5"},
+            {u"k a text", u"`k `:= \"t\""},
+            {u"s a decimal", u"`s `:= 0.5"},
+            {u"s zero", u"`s `:= 0"},
+            {u"the debugger attached", u"`attach"},
+        };
+        for (const auto& [what, change] : changes)
+            for (const auto& [innerKind, inner] :
+                 std::vector<std::pair<std::u16string, std::u16string>>{inners[4], inners[6], inners[11], inners.back()}) {
+                // (A DO_UNTIL comparing j with a text would not end.)
+                if (what == u"k a text" && inner == inners[11].second) continue;
+                cases.push_back({innerKind + u" " + outerKind + u", " + what + u" midway",
+                                 P(names, placed(outer, inner + u" , `if_then [ { `( `x `> 6 `) } , { " + change +
+                                                            u" } ]") +
+                                              u" , `x , `y , `w"),
+                                 u""});
+            }
+        // Between calls.
+        cases.push_back({u"k redefined between calls " + outerKind,
+                         u"k := 3; " + P(u"`x `:= 0 , `y `:= 0 , `j `:= 0 , `w `:= 0 , `s `:= 1 ,",
+                                         placed(outer, inners[4].second) + u" , `x"),
+                         u"k := 0.5;"});
+        cases.push_back({u"the debugger attached between calls " + outerKind,
+                         P(names, placed(outer, inners[9].second) + u" , `x"), u"attach;"});
+        RunCases(cases);
+    }
+    // The values themselves.
+    const PathOutcome sum = RunCase(
+        {u"values", P(names, u"`do_loops defr { `w `:= `( `w `+ 1 `) , `do_for defr { `x `:= `( `copy_any 3 `+ `x `) , "
+                             u"`pop } 1 1 `w , `j `:= 0 , `do_while defr { `j `:= `( `j `+ 1 `) , `y `:= `( `y `+ `j `) } "
+                             u"defr { `( `j `< `k `) } } 4 , `x , `y"),
+         u""});
+    EXPECT_EQ(sum.codes, Codes(6, mivRC::SUCCESS));
+    EXPECT_EQ(sum.shortStack.substr(sum.shortStack.size() - 5), "20 24");
+}
