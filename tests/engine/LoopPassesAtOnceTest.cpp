@@ -663,11 +663,12 @@ TEST(MivLoopPassesAtOnce, InnerLoopsRunAsStepsOfPasses) {
         for (const auto& [innerKind, inner] : inners)
             cases.push_back({innerKind + u" " + outerKind, P(names, placed(outer, inner) + u" , `x , `y , `j , `w"), u""});
         // The names the inner loop reads changed between outer passes: its
-        // count and its step's name given new entries or made a decimal or a
-        // text, the body's name redefined, a debugger attached.
+        // count's given a new entry or made a decimal or a text, the one its
+        // body adds made a decimal or 0, a debugger attached.
         const std::vector<std::pair<std::u16string, std::u16string>> changes = {
             {u"k in a new dictionary", u"`new_dict \"more\" 4 , `new_dict_item \"k\" 5"},
-            {u"k a decimal", u"`k `:= 2.5"},
+            // (A decimal whose low 32 bits, read as an INT, are 3.)
+            {u"k a decimal", u"`k `:= 4.0000000000000027"},
             {u"k a text", u"`k `:= \"t\""},
             {u"s a decimal", u"`s `:= 0.5"},
             {u"s zero", u"`s `:= 0"},
