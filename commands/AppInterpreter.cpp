@@ -1,6 +1,7 @@
 #include "commands/AppInterpreter.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
@@ -94,6 +95,53 @@ mivResult mivAppInterpreter::ExecuteCustom(uint32_t code) {
         // Custom-command library commands: bit 31 set.
         if ((code & 0x80000000u) != 0) return mivInvokeLibraryCommand(*this, code, libraries_);
         return mivRC::UNDEFINED_CUST;
+    }
+}
+
+namespace {
+
+// A command that changes no name as the dispatcher runs it, its run noted
+// the same way, without the dispatcher.
+template <mivResult (*command)(mivAppInterpreter&)>
+mivResult RunLeavingNamesAlone(mivInterpreter& interpreter) {
+    mivAppInterpreter& app = static_cast<mivAppInterpreter&>(interpreter);
+    const uint64_t run = app.NoteCustomRun();
+    const mivResult result = command(app);
+    app.NoteNamesLeftAlone(run);
+    return result;
+}
+
+// Whether `interpreter`'s ExecuteCustom is mivAppInterpreter's own (the
+// function its virtual call reaches; without that compiler's means, only
+// for an object of exactly this class).
+bool DispatchesAsBuilt(mivAppInterpreter& interpreter) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    using Entry = mivResult (*)(mivInterpreter*, uint32_t);
+    mivInterpreter* const self = &interpreter;
+    return (Entry)(self->*(&mivInterpreter::ExecuteCustom)) == (Entry)(&mivAppInterpreter::ExecuteCustom);
+#pragma GCC diagnostic pop
+#else
+    return typeid(interpreter) == typeid(mivAppInterpreter);
+#endif
+}
+
+}  // namespace
+
+mivInterpreter::CustomCommand mivAppInterpreter::DirectCustom(uint32_t code) {
+    return DispatchesAsBuilt(*this) ? DispatcherCommand(code) : nullptr;
+}
+
+mivInterpreter::CustomCommand mivAppInterpreter::DispatcherCommand(uint32_t code) noexcept {
+    switch (code) {
+#define MIV_DIRECT_COMMAND(value, function)                                       \
+    case value:                                                                   \
+        if constexpr (LeavesNamesAlone(value)) return &RunLeavingNamesAlone<&function>; \
+        return nullptr;
+        MIV_BUILTIN_COMMANDS(MIV_DIRECT_COMMAND)
+#undef MIV_DIRECT_COMMAND
+    default: return nullptr;
     }
 }
 

@@ -48,6 +48,13 @@ public:
     // The dispatcher: built-in commands and inline commands by code, codes
     // with bit 31 set to the library invoker, UNDEFINED_CUST for the rest.
     [[nodiscard]] mivResult ExecuteCustom(uint32_t code) override;
+    // The dispatcher's command for `code` where it changes no name and
+    // ExecuteCustom is this class's own (no subclass overrides it).
+    [[nodiscard]] CustomCommand DirectCustom(uint32_t code) override;
+    // The dispatcher's command for `code` where it changes no name, as
+    // DirectCustom gives it, whether or not ExecuteCustom is overridden: for
+    // a subclass whose override passes `code` to the dispatcher as it is.
+    [[nodiscard]] static CustomCommand DispatcherCommand(uint32_t code) noexcept;
     // Accepts the two marker commands (result SUCCESS, true); any other
     // name keeps NO_DICT_ITEM (false).
     bool UnknownCommand(const mivObject& object, mivResult& result) override;

@@ -4283,6 +4283,7 @@ struct PassStep : PassOperation {
     mivControl* control;  // the loop command's (the frame under the body's)
     uint32_t code;        // kCustomBy: the command's code; kIfThen over texts: see RunPassIfOverValues
     mivResult* ran;       // kCustomBy: where its result goes when the passes stop after it
+    mivInterpreter::CustomCommand command;  // kCustomBy: the command run without the dispatcher (or null)
     WithWalk walk;        // DO_WITH's last POP: the walked elements
     InnerLoop* inner;     // a loop written in the body: its state and frames
 };
@@ -4642,6 +4643,31 @@ bool RunPassCustom(const PassOperation& o, mivObjectStack& objects) {
     return false;
 }
 
+// The passes stopped after a kCustomBy step's command (RunPassCommand) has
+// failed (`ran`) or left the stack not ready for in-place work: as after
+// RunPassCustom.
+[[gnu::noinline]] bool PassCommandStopped(const PassStep& p, mivResult ran) {
+    p.frame->index = p.index + 1;  // at CUSTOM (a failure is its own)
+    if (ran != mivRC::SUCCESS) NamesMayHaveChanged(*p.interpreter);
+    *p.ran = ran;
+    const_cast<PassStep&>(p).index = kCustomRan;
+    return false;
+}
+
+// A kCustomBy step whose command the interpreter gives as a function
+// (mivInterpreter::DirectCustom: one of the dispatcher's commands that
+// change no name, the dispatcher not overridden): run as RunPassCustom runs
+// it, without the dispatcher or RunPassCustom's checks (such a command pops
+// and pushes numbers and texts only: it runs no object and changes no name,
+// body, frame, current stack or debugger).
+bool RunPassCommand(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    const mivResult ran = p.command(*p.interpreter);
+    if (ran == mivRC::SUCCESS && objects.InPlaceReady<true>()) [[likely]]
+        return true;
+    return PassCommandStopped(p, ran);
+}
+
 // RunPassForNext where the top owns a payload: a sequence another
 // reference keeps dropped (DropKeptSequence), then the next counter
 // pushed, as NextCountedPass pushes it; false, with nothing changed, for
@@ -4953,7 +4979,8 @@ bool WorkOutInnerLoop(const mivBodyFrame& frame, int32_t i, int32_t span, mivInt
             keep = false;
             p.code = frame.first[i].GetUInt();
             p.ran = &ran;
-            p.run = &RunPassCustom;
+            p.command = interpreter.DirectCustom(p.code);
+            p.run = p.command != nullptr ? &RunPassCommand : &RunPassCustom;
             i += 2;
         } else if (p.step == mivStep::kPop) {
             p.run = &RunPassPop;

@@ -37,6 +37,8 @@ void mivInterpreter::ReportSource(const plat::String* sourceText) {
 
 mivResult mivInterpreter::ExecuteCustom(uint32_t) { return mivRC::UNDEFINED_CUST; }
 
+mivInterpreter::CustomCommand mivInterpreter::DirectCustom(uint32_t) { return nullptr; }
+
 bool mivInterpreter::UnknownCommand(const mivObject& object, mivResult&) {
     plat::String name;
     if (object.IsText()) name = object.GetString();

@@ -100,6 +100,13 @@ public:
     virtual void ReportSource(const plat::String* sourceText);
     // Runs the command with this code; the base answers UNDEFINED_CUST.
     [[nodiscard]] virtual mivResult ExecuteCustom(uint32_t code);
+    // A command that changes no name (CustomLeavesNamesAlone) as
+    // ExecuteCustom runs it for `code`, as a function a caller may run in
+    // its place, with the same effects (its run noted as the dispatcher
+    // notes it); null where ExecuteCustom must run (the base, any other
+    // code, a dispatcher overridden).
+    using CustomCommand = mivResult (*)(mivInterpreter&);
+    [[nodiscard]] virtual CustomCommand DirectCustom(uint32_t code);
     // Called when a CMD, OPR or STR name is in no dictionary (result holds
     // NO_DICT_ITEM and may be replaced). The base raises qelFatalError code
     // 18 with the name as its text. The return value is informative only.

@@ -268,6 +268,11 @@ public:
         if (it != hooks.end()) return it->second(*this);
         return mivAppInterpreter::ExecuteCustom(code);
     }
+    // A code with no hook goes to the dispatcher as it is: its command may
+    // run without it where the dispatcher's would.
+    CustomCommand DirectCustom(uint32_t code) override {
+        return hooks.count(code) != 0 ? nullptr : DispatcherCommand(code);
+    }
     std::map<uint32_t, Hook> hooks;
     // Filled by a scenario with whatever else it wants compared.
     std::string probe;

@@ -176,4 +176,76 @@ TEST(MivWithPassCustom, ElementsAndBodiesOfOtherKindsAgree) {
     });
 }
 
+// A command with no override (no hook for its code) runs without the
+// dispatcher in passes (mivInterpreter::DirectCustom); `change` is compiled
+// before run `changeAt`: names redefined, the walked list replaced, a
+// debugger attached midway.
+struct DirectCase {
+    const char* name;
+    const char16_t* list;  // the walked sequence's elements
+    const char16_t* body;  // the loop's body's elements
+    const char16_t* change = u"";
+    int changeAt = 0;
+};
+
+constexpr const char16_t* kManyTexts = u"do_for { `start_op , `swap , \"k\" , `swap , `end_op `&add } 1 1 300";
+
+TEST(MivWithPassCustom, CommandsRunWithoutTheDispatcherAgree) {
+    const std::vector<DirectCase> cases = {
+        {"lengths summed", kTexts, kMeasure},
+        {"lengths summed in order", kTexts, kMeasureInOrder},
+        {"x made a text between runs", kTexts, kMeasure, u"x := \"t\";", 2},
+        {"x made a large number between runs", kTexts, kMeasure, u"x := 2147483600;", 2},
+        {"the walked list replaced between runs", kTexts, kMeasure, u"s := [ \"q\" , \"rs\" , \"tuv\" ];", 2},
+        {"a number among the texts from the second run", kTexts, kMeasure, u"s := [ \"q\" , 5 , \"rs\" ];", 1},
+        {"a debugger attached midway", kTexts, kMeasure, u"attach;", 2},
+        {"a number among the texts (the length fails)", u"\"ab\" , \"cd\" , 7 , \"e\"", kMeasure},
+        {"absolute values of numbers", u"-3 , 4 , -5 , 6", kAbsBody},
+        {"absolute values, a text among the numbers", u"-3 , 4 , \"x\" , 6", kAbsBody},
+        {"absolute values, decimals among the numbers", u"-3 , -4.5 , 5 , 6.25", kAbsBody},
+        {"two commands in a pass", kTexts,
+         u"`custom 116 , `custom 30 , `x `:= `( `copy_any 3 `+ `x `) , `pop , `pop"},
+        {"the text dropped first, the length last", kTexts,
+         u"`custom 116 , `swap , `pop , `x `:= `( `copy_any 3 `+ `x `) , `pop"},
+        {"a text and its length left on the stack each pass", kManyTexts, u"`custom 116"},
+        {"lengths of many texts, the list replaced midway", kManyTexts, kMeasure,
+         u"s := [ \"a\" , 1 , \"b\" ];", 3},
+        {"upper case texts", kTexts, u"`custom 119 , `pop"},
+        {"a command that fails on every text", kTexts, u"`custom 30 , `pop"},
+    };
+    for (const DirectCase& c : cases) {
+        for (const int32_t bound : {0, 8, 9, 10}) {
+            CompareCompiledRuns(c.name, kAttach,
+                                u"defr := { `set_cur_act 4 }; x := 0; s := [ " + std::u16string(c.list) +
+                                    u" ]; walk := { `do_with defr { " + std::u16string(c.body) + u" } `s };",
+                                u"walk", 4, c.changeAt, c.change, bound);
+        }
+    }
+}
+
+// The dispatcher's commands that change no name are given as functions
+// only by an interpreter whose dispatcher is not overridden (or that says
+// which codes its override passes on as they are).
+TEST(MivWithPassCustom, CommandsAreGivenOnlyWhereTheDispatcherIsOwn) {
+    struct Plain : mivAppInterpreter {};
+    struct Overriding : mivAppInterpreter {
+        mivResult ExecuteCustom(uint32_t code) override { return mivAppInterpreter::ExecuteCustom(code); }
+    };
+    mivAppInterpreter app;
+    Plain plain;
+    Overriding overriding;
+    HookedInterpreter hooked;
+    hooked.hooks[kAbs] = [](HookedInterpreter&) { return mivRC::SUCCESS; };
+    for (const uint32_t code : {kLength, kAbs, 100u, 119u, 10291u}) {
+        EXPECT_NE(app.DirectCustom(code), nullptr) << code;
+        EXPECT_NE(plain.DirectCustom(code), nullptr) << code;
+        EXPECT_EQ(overriding.DirectCustom(code), nullptr) << code;
+        EXPECT_EQ(hooked.DirectCustom(code) == nullptr, code == kAbs) << code;
+    }
+    // Commands that may change names, run objects or are no command.
+    for (const uint32_t code : {1u, 162u, 165u, 10274u, 99999u}) EXPECT_EQ(app.DirectCustom(code), nullptr) << code;
+    mivInterpreter base;
+    EXPECT_EQ(base.DirectCustom(kLength), nullptr);
+}
+
 }  // namespace
