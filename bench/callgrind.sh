@@ -82,6 +82,7 @@ fib_ifelse  fib_ifelse.miv       14     16     call     fibcalls      fib
 rec_ack     rec_ack.miv          100    150    call     ackcalls      2*N+3
 rec_local   rec_local.miv        14     16     call     fibcalls      fib
 rec_local2  rec_local2.miv       14     16     call     fibcalls      fib
+rec_local_glob rec_local_glob.miv 14   16     call     fibcalls      fib
 rec_hanoi   rec_hanoi.miv        12     14     call     hanoicalls    hanoi
 string_append string_append.miv  20000  40000  append   N             N*20
 dict_names  dict_names.miv       10000  20000  round    N             N*2

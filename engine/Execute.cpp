@@ -6205,6 +6205,59 @@ template <bool kUpdate>
     return true;
 }
 
+// The name stamp once kNewDict has pushed NEW_DICT's dictionary from the
+// stamp `before`: an empty dictionary on top hides no name, so the state
+// gets a stamp of its own (the names kept over calls stay kept, see
+// mivInterpreter::KeptOverCalls), which the dictionary's drop gives back
+// (kDropDict, StampBeforeTopPush) while nothing else has moved it.
+[[gnu::noinline]] void NewDictPushed(mivInterpreter& interpreter, uint64_t before) {
+    const mivObject* top = interpreter.GetDictStack().Top();
+    mivDictionary* pushed = top != nullptr && top->GetType() == mivType::DICT ? top->GetDictionary() : nullptr;
+    if (pushed == nullptr || pushed->GetCount() != 0 || pushed->callOwner == nullptr ||
+        &interpreter.GetCurrentStack() != &interpreter.GetObjectStack()) {
+        NamesMayHaveChanged(interpreter);
+        return;
+    }
+    pushed->pushStampBefore = before;
+    pushed->liveStamp = interpreter.NewNameStamp();
+    pushed->liveVersion = pushed->GetVersion();
+    interpreter.SetNameStamp(pushed->liveStamp);
+}
+
+// The name stamp once kAddEntry has appended an entry to the dictionary on
+// top, `live` whether the stamp before was the one the dictionary's push
+// and the entries added since left, `edits` mivCallDictionaryEdits before:
+// where the name was already among those added to call dictionaries (the
+// edits stay; no name kept over calls is one of those), the state with the
+// entry gets a stamp of its own, which the dictionary's drop may give back.
+[[gnu::noinline]] void EntryAddedOnTop(mivInterpreter& interpreter, mivDictionary& dictionary, bool live,
+                                       uint64_t edits) {
+    if (live && edits == mivCallDictionaryEdits && dictionary.callOwner != nullptr) {
+        dictionary.liveStamp = interpreter.NewNameStamp();
+        dictionary.liveVersion = dictionary.GetVersion();
+        interpreter.SetNameStamp(dictionary.liveStamp);
+        return;
+    }
+    // A name kept as found elsewhere (or nowhere) may now have this entry.
+    NamesMayHaveChanged(interpreter);
+}
+
+// Whether the dictionary on top (`top`) is as its push by the execution
+// loop left it, with the entries added since, under the current stamp.
+[[gnu::always_inline]] inline bool LiveOnTop(const mivInterpreter& interpreter, const mivDictionary& top) noexcept {
+    return top.liveStamp == interpreter.NameStamp() && top.liveStamp != 0 && top.liveVersion == top.GetVersion();
+}
+
+// The stamp to give back once the dictionary on top is dropped: the one
+// from before its push where it is live (LiveOnTop), else 0 (the stamp
+// moves on).
+[[gnu::always_inline]] inline uint64_t StampBeforeTopPush(const mivInterpreter& interpreter,
+                                                          const mivObject& top) noexcept {
+    if (top.GetType() != mivType::DICT) return 0;
+    const mivDictionary& dictionary = *top.GetDictionary();
+    return LiveOnTop(interpreter, dictionary) ? dictionary.pushStampBefore : 0;
+}
+
 // ASN_DICT_ITEM over a name that the dictionary stack has nowhere (the
 // first assignment of a function's local), with the value (`value`, the top
 // of `objects`) and the name as its push would give them: the top
@@ -6918,8 +6971,12 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects && objects.InPlaceReady<true>()) {
                         mivDictStack& dictionaries = interpreter.GetDictStack();
                         if (dictionaries.GetCount() > 0 && dictionaries.InPlaceReady()) {
+                            const uint64_t back = StampBeforeTopPush(interpreter, *dictionaries.Top());
                             interpreter.DropTopDictionary();
-                            NamesMayHaveChanged(interpreter);
+                            if (back != 0)
+                                interpreter.SetNameStamp(back);
+                            else
+                                NamesMayHaveChanged(interpreter);
                             index += 4;
                             XMIV_NEXT_STEP;
                         }
@@ -6934,12 +6991,14 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     assert(index + 2 < frame->fast);
                     if (levelRoom(1) && objects.InPlaceReady<true>()) {
                         index += 2;
+                        const uint64_t before = interpreter.NameStamp();
                         result = interpreter.PushNewDictionary(element[0].GetInt(), element[1].GetString());
-                        NamesMayHaveChanged(interpreter);
                         if (result != mivRC::SUCCESS) {
+                            NamesMayHaveChanged(interpreter);
                             frame->index = index;
                             goto element_result;
                         }
+                        NewDictPushed(interpreter, before);
                         XMIV_NEXT_STEP;
                     }
                     step = frame->steps[index].own;
@@ -6962,9 +7021,12 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             // destructor would not run).
                             mivObject moved;
                             moved.TakeDroppedBytes(*value);
-                            top->GetDictionary()->AddMovedShared(element->GetString(), moved);
+                            mivDictionary& dictionary = *top->GetDictionary();
+                            const bool live = LiveOnTop(interpreter, dictionary);
+                            const uint64_t edits = mivCallDictionaryEdits;
+                            dictionary.AddMovedShared(element->GetString(), moved);
+                            EntryAddedOnTop(interpreter, dictionary, live, edits);
                         }
-                        NamesMayHaveChanged(interpreter);
                         ++index;
                         XMIV_NEXT_STEP;
                     }

@@ -298,15 +298,17 @@ public:
     uint64_t OverCallsStamp() const noexcept { return movedNameStamp_ | kOverCallsBit; }
     // Whether an entry kept under the stamp `held` (this interpreter's)
     // still is what the name stands for because only the pushes and pops
-    // of XMIV call dictionaries have moved the stamp since: the stamps given
+    // of XMIV call dictionaries and of NEW_DICT's dictionaries, and the
+    // entries added to them, have moved the stamp since: the stamps given
     // since the last MoveNameStamp are never below the stamp that move gave,
     // and those given before it never come back. `name`: the kept name,
     // none of whose entries may be in a call dictionary (neither among the
-    // names of the call dictionaries made nor added to one since).
+    // names of the call dictionaries made nor added to one, nor to a
+    // NEW_DICT dictionary, since).
     bool KeptOverCalls(uint64_t held, const plat::String& name) {
         if (held < movedNameStamp_ || held > lastNameStamp_ || currentStack_ == &dictStack_) return false;
         const uint32_t mix = NameKeyOf(name).mix;
-        return !MayBeCallName(mix) && !mivMayBeCallEntryName(mix);
+        return !MayBeCallName(mix) && !mivMayBeCallEntryName(mix) && !mivMayBeNotedCallName(mix);
     }
 
     // Whether ExecuteCustom serves the codes the run-time library's call

@@ -714,6 +714,10 @@ bool mivFoldManyInPlace(mivObjectStack& stack, uint32_t op) noexcept {
     if (top == nullptr) return false;
     for (int32_t i = 0; i < 3; ++i)
         if (top[i].GetType() != mivType::INT && top[i].GetType() != mivType::DEC) return false;
+    // (Three operands, the commonest, without the walk for the MARK.)
+    if (const mivObject* four = stack.InPlaceRun(4);
+        four != nullptr && four[0].GetType() == mivType::MARK && four[0].GetUInt() == 0)
+        return ManyOperandFoldInPlace(stack, op, 3);
     return ManyOperandFoldInPlace(stack, op, stack.FindMark(0));
 }
 

@@ -493,3 +493,97 @@ TEST(MivRecursionShapes, DictionariesMadePerCall) {
     EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS));
     EXPECT_EQ(plain.shortStack, "5 1 5 1 5 1 5 1");
 }
+
+// The name stamp a NEW_DICT dictionary's push gives and its drop gives
+// back: names kept before the push (or over it, as a global read in and
+// out of the dictionary's life) stay kept after the drop only while
+// nothing but such pushes, drops and the entries added to the dictionary
+// on top has changed a name. Each case runs four times (a local's third
+// append and on leaves the stamp where the entry's own stamp is given),
+// on both paths, with a change between runs where given and the debugger
+// attached midway where `attach` runs.
+TEST(MivRecursionShapes, NewDictStampsGivenBack) {
+    struct StampCase {
+        const char* name;
+        std::u16string setup;
+        std::u16string change;  // compiled before the third run ("" for none)
+    };
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    const std::vector<StampCase> cases = {
+        // One element (g's x) reads the global, then the local that hides
+        // it, then the global again.
+        {"one look-up in and out", u"x := 1; g := { `x }; f := { `g , `new_dict \"\" 2 , `x `:- 5 , `g , " + drop +
+                                       u" , `g };",
+         u""},
+        {"read before and after", u"x := 1; f := { `x , `new_dict \"\" 2 , `x `:- 5 , `x , " + drop + u" , `x };",
+         u""},
+        // Several pushes and drops in one run, and one inside another.
+        {"pushes in a row", u"x := 1; g := { `new_dict \"\" 2 , `x `:- 5 , `x , " + drop +
+                                u" }; f := { `x , `g , `x , `g , `x , `g , `x };",
+         u""},
+        {"one inside another", u"x := 1; y := 0; g := { `new_dict \"\" 2 , `y `:- 2 , `y , `x , " + drop +
+                                   u" }; f := { `new_dict \"\" 2 , `x `:- 5 , `g , `x , `y , " + drop +
+                                   u" , `x , `y };",
+         u""},
+        // The top two dictionaries swapped while the new one is on top:
+        // the drop takes the other.
+        {"dictionaries swapped", u"x := 1; f := { `new_dict \"\" 2 , `x `:- 5 , `set_stack 3 , `swap , `set_stack 1 , "
+                                     u"`x , " + drop + u" , `x };",
+         u""},
+        // x (one more each run) added to the dictionary below while the
+        // new one is on top (the two swapped and back): g's x, kept before
+        // the push, is the newest entry after the drop.
+        {"a name added below", u"x := 1; g := { `x }; f := { `g , `new_dict \"\" 2 , `y `:- 5 , `set_stack 3 , `swap , "
+                                   u"`set_stack 1 , `x `:- `( `x `+ 1 `) , `set_stack 3 , `swap , `set_stack 1 , " + drop +
+                                   u" , `g };",
+         u""},
+        // Another reference to the dictionary on the stack: the first
+        // drop leaves it on top.
+        {"kept by another reference", u"x := 1; f := { `new_dict \"\" 2 , `x `:- 5 , `set_stack 3 , `copy_top , "
+                                          u"`set_stack 1 , `x , " + drop + u" , `x , " + drop + u" , `x };",
+         u""},
+        // A name assigned (not added) while the dictionary is on top, and
+        // one defined in it by assignment.
+        {"assigned inside", u"x := 1; f := { `new_dict \"\" 2 , `y `:- 5 , `x := `( `x `+ 1 `) , `z := 3 , `z , " +
+                                drop + u" , `x };",
+         u""},
+        // A dictionary made by NEW_DICT through a name (its own command),
+        // dropped by the step.
+        {"made the general way", u"x := 1; c := 2; f := { `x , `new_dict \"\" `c , `x `:- 5 , `x , " + drop +
+                                     u" , `x };",
+         u""},
+        // Failures while the dictionary is on top: it stays on the stack.
+        {"a failure inside", u"x := 1; f := { `x , `new_dict \"\" 2 , `x `:- 5 , `( `x `/ 0 `) , " + drop + u" };",
+         u""},
+        {"a text inside", u"x := 1; f := { `new_dict \"\" 2 , `x `:- \"a\" , `( `x `- 1 `) , " + drop + u" , `x };",
+         u""},
+        {"debugger attached inside", u"x := 1; f := { `x , `new_dict \"\" 2 , `x `:- 5 , `x , `attach , `x , " +
+                                         drop + u" , `x };",
+         u""},
+        // Redefined between runs: the local gone, or the global it hid.
+        {"the local gone", u"x := 1; f := { `x , `new_dict \"\" 2 , `x `:- 5 , `x , " + drop + u" , `x };",
+         u"f := { `x , `new_dict \"\" 2 , `y `:- 5 , `x , " + drop + u" , `x };"},
+        {"the global redefined", u"x := 1; g := { `x }; f := { `g , `new_dict \"\" 2 , `x `:- 5 , `g , " + drop +
+                                     u" , `g };",
+         u"x := 2; g := { `x , `x };"},
+        // Deeper than the dictionaries kept for reuse: a local per level,
+        // the global read at the bottom and on the way back.
+        {"deep", u"x := 1; r := { `new_dict \"\" 2 , `k `:- `copy_top , `pop , `if_then [ { `( `k `> 0 `) } , "
+                     u"{ `( `k `- 1 `) , `r , `pop , `( `x `+ `k `) } , { `x } ] , " + drop +
+                     u" }; f := { 40 , `r , `x };",
+         u""},
+    };
+    for (const StampCase& c : cases)
+        CompareCompiledRuns(c.name, kAttach, c.setup, u"f", 4, 2, c.change);
+    // The values on the fast path: the global, the local, the global.
+    const PathOutcome plain = RunOnPath(
+        [&](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            CompileText(context, cases[0].setup);
+            for (int run = 0; run < 4; ++run) codes.push_back(Cmd(u"f").Execute(in));
+        },
+        false);
+    EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS));
+    EXPECT_EQ(plain.shortStack, "1 5 1 1 5 1 1 5 1 1 5 1");
+}
