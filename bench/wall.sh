@@ -39,29 +39,65 @@ while_names 1000000  N
 repeat_mid  1000000  3*N-2
 with_strings 10000   N*292
 for_if      1000000  N
+for_down    1000000  2*N+N*(N+1)/2
+loops_if    1000000  3*N-10
+repeat_else 1000000  N*(N+1)/2+N
+loops_nested 200000  10*N
 with_text_cmp 10000  N
 with_two    10000    N*5150
 with_reals  10000    N*2525
+with_text_order 10000 N*55045
+with_real_cmp 10000  N*2575
+for_nested  200000   10*N
+while_nested 200000  10*N
+for_while_nested 200000 10*N
+until_nested 200000  10*N
+repeat_nested 200000 10*N
 fib_if      27       fib
 fib_goend   27       fib
 fib_switch  27       fib
+fib_args    27       fib
+fib_mutual  27       fib
+fib_dict    27       fib
+fib_ifelse  27       fib
+proc_loop   500000   N*3
+binom       100      N*(N-1)*(N-2)/6
+tak         40       tak
+rec_ack     500      2*N+3
+rec_local   24       fib
+rec_local2  24       fib
+rec_hanoi   17       hanoi
 string_append 100000 N*20
 dict_names  1000000  N*2
 dict_text   20000    N*(N+1)/2
 seq_sum     1000000  N*(N+1)/2
 seq_gather  1000000  N
 seq_append  200000   N
+seq_texts   100000   N
 x_fib       22       fib
 x_call_loop 200000   N
 x_call_if_loop 200000 N
 x_if_loop   100000   N
 x_data      20000    N
+x_call_args 100000   N
+x_call_nested 300    N*N
+x_if_elseif 100000   N
+x_while_if  100000   N
+x_data1     20000    N
+x_data3     20000    N
+x_data_str  20000    N
+x_call_locals 100000 N
+x_call_exprs 100000  N
+x_data_fn   20000    N
+x_data_dec  20000    N
+x_data_two  20000    N
+x_data_arg  20000    N
+x_data_deep 20000    N
 empty_noloader -     -
 empty_loader -       -
 "
 
-wrap32() { local v=$(($1 & 0xFFFFFFFF)); ((v >= 0x80000000)) && v=$((v - 0x100000000)); echo $v; }
-fib() { local n=$1 a=0 b=1 i t; for ((i = 0; i < n; i++)); do t=$((a + b)); a=$b; b=$t; done; echo $a; }
+. "$here/shape-values.sh"
 
 command_for() {  # build, name, file
     case $2 in
@@ -84,7 +120,7 @@ while read -r name size expect; do
     *)
         src=$(ls "$here/shapes/$name".*)
         file=$tmp/$name.${src##*.}
-        if [ "$expect" = fib ]; then e=$(fib "$size"); else e=$(( ${expect//N/$size} )); fi
+        e=$(value "$expect" "$size")
         sed -e "s/@N@/$size/g" -e "s/@E@/$(wrap32 "$e")/g" "$src" > "$file" ;;
     esac
     for b in "$before" "$after"; do
