@@ -1000,6 +1000,8 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     form.decided = lists > 0 ? std::make_unique<mivDecidedIf[]>(static_cast<size_t>(lists)) : nullptr;
     form.returnAtOnce.reset();  // (worked out again for these elements)
     form.calledOperations.reset();
+    form.dataPaths.reset();
+    form.fieldUpdate = -1;
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
@@ -1031,7 +1033,6 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
                   PassStepsOnly(sequence, form, count, form.innerLoops);
     form.innerLoops = form.innerLoops && form.passes;
     form.passesStopped = 0;
-    form.dataVersion = 0;
     FindShuffle(sequence, form, count);
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
@@ -5771,33 +5772,26 @@ constexpr int32_t kEnterDataRoom = 16;
     return true;
 }
 
-// The field of `dictionary` (a data value's) that a data path's step
-// names: a name that EXEC runs (a read: the field's value must be an INT or
-// DEC that pushes itself), or a block of the name and ASN_DICT_ITEM (a
-// store). Null where the step is neither or the field is not there.
-mivDictEntry* DataPathField(const mivObject& step, mivDictionary& dictionary) {
-    const bool stores = step.GetType() == mivType::PROC;
-    const mivObject* label = nullptr;
-    if (stores) {
-        if (step.GetSequence() == nullptr) return nullptr;
-        const mivSequence& block = *step.GetSequence();
-        if (block.GetCount() != 2) return nullptr;
-        label = block.At(0);
-        const mivObject& command = *block.At(1);
-        if (label->GetType() != mivType::STR || DecodeStep(*label).step != mivStep::kPushObject ||
-            DecodeStep(command).step != mivStep::kCommand || command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM)
-            return nullptr;
-    } else {
-        if (step.GetType() != mivType::CMD || step.QueryAction() != mivAction::EXDICT) return nullptr;
-        label = &step;
+// The field's name of a data path's step that reads or stores: a name
+// that EXEC runs (a read) or a block of the name pushed and ASN_DICT_ITEM
+// (a store: `stores` set), as a body's steps decode them. Null for any
+// other step.
+[[gnu::always_inline]] inline const plat::String* DataStepLabel(const mivObject& step, bool& stores) {
+    if (step.GetType() == mivType::CMD && step.QueryAction() == mivAction::EXDICT) {
+        stores = false;
+        return &step.GetString();
     }
-    mivDictEntry* field = dictionary.Find(mivNameKey(label->GetString().View()));
-    if (field == nullptr) return nullptr;
-    const mivObject& value = field->object;
-    if (!stores && ((value.GetType() != mivType::INT && value.GetType() != mivType::DEC) ||
-                    value.QueryAction() != mivAction::POBSTK))
+    if (step.GetType() != mivType::PROC || step.GetSequence() == nullptr) return nullptr;
+    const mivSequence& block = *step.GetSequence();
+    if (block.GetCount() != 2) return nullptr;
+    const mivObject& label = *block.At(0);
+    const mivObject& command = *block.At(1);
+    if (label.GetType() != mivType::STR || label.QueryAction() != mivAction::POBSTK ||
+        command.GetType() != mivType::CMDI || command.QueryAction() != mivAction::EXINTR ||
+        command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM)
         return nullptr;
-    return field;
+    stores = true;
+    return &label.GetString();
 }
 
 // A data path's last step that gives a field the result of an operator
@@ -5819,6 +5813,26 @@ struct FieldUpdate {
     const plat::String* names[2] = {};    // the routines' names (null: none)
 };
 
+// Whether a block's elements `e` (`count` of them) have the shape of an
+// update's block (see FieldUpdate), its routines aside.
+bool IsFieldUpdateShape(const mivObject* e, int32_t count) {
+    const auto isName = [](const mivObject& o) {
+        return o.GetType() == mivType::CMD && o.QueryAction() == mivAction::EXDICT;
+    };
+    // The field's name kept as data (pushed), then the routine.
+    if (count == 2) return e[0].GetType() == mivType::CMD && e[0].QueryAction() == mivAction::POBSTK && isName(e[1]);
+    // ["@:Dupl"] name fold "name" ASN_DICT_ITEM
+    const int32_t first = count - 4;
+    if (first == 1 && !isName(e[0])) return false;
+    const mivObject& name = e[first];
+    const mivObject& label = e[first + 2];
+    const mivObject& command = e[first + 3];
+    return isName(name) && isName(e[first + 1]) && label.GetType() == mivType::STR &&
+           label.QueryAction() == mivAction::POBSTK && command.GetType() == mivType::CMDI &&
+           command.QueryAction() == mivAction::EXINTR && command.GetUInt() == mivIntrinsic::ASN_DICT_ITEM &&
+           name.GetString().View() == label.GetString().View();
+}
+
 [[gnu::noinline]] bool DecodeFieldUpdate(const mivObject& step, mivInterpreter& interpreter, FieldUpdate& out) {
     mivSequence* block = step.GetSequence();
     if (block == nullptr) return false;
@@ -5828,14 +5842,11 @@ struct FieldUpdate {
     if (form == nullptr || form->count != count) return false;
     out.form = form;
     const mivObject* const e = block->At(0);
+    // (The shape is the elements': the same while the form holds.)
+    if (form->fieldUpdate < 0) form->fieldUpdate = IsFieldUpdateShape(e, count) ? 1 : 0;
+    if (form->fieldUpdate == 0) return false;
     mivHeldName* const held = form->held.get();
-    const auto isName = [](const mivObject& o) {
-        return o.GetType() == mivType::CMD && o.QueryAction() == mivAction::EXDICT;
-    };
     if (count == 2) {
-        // The field's name kept as data (pushed), then the routine.
-        if (e[0].GetType() != mivType::CMD || e[0].QueryAction() != mivAction::POBSTK || !isName(e[1]))
-            return false;
         const mivThreadedBody* routine = HeldRoutine(e[1], interpreter, held + 1, mivRoutine::kIncrement, 0);
         if (routine == nullptr) {
             routine = HeldRoutine(e[1], interpreter, held + 1, mivRoutine::kDecrement, 0);
@@ -5850,29 +5861,18 @@ struct FieldUpdate {
         out.names[1] = nullptr;
         return true;
     }
-    // ["@:Dupl"] name fold "name" ASN_DICT_ITEM
     const int32_t first = count - 4;
-    if (first == 1) {
-        // (The deep copy runs a command of the dispatcher's.)
-        if (!isName(e[0]) || !interpreter.ServesLibraryCommands() ||
-            HeldRoutine(e[0], interpreter, held, mivRoutine::kDeepCopy, 0) == nullptr)
-            return false;
-    }
-    const mivObject& name = e[first];
-    const mivObject& fold = e[first + 1];
-    const mivObject& label = e[first + 2];
-    const mivObject& command = e[first + 3];
-    if (!isName(name) || !isName(fold) || label.GetType() != mivType::STR ||
-        label.QueryAction() != mivAction::POBSTK || command.GetType() != mivType::CMDI ||
-        command.QueryAction() != mivAction::EXINTR || command.GetUInt() != mivIntrinsic::ASN_DICT_ITEM ||
-        name.GetString().View() != label.GetString().View())
+    // (The deep copy runs a command of the dispatcher's.)
+    if (first == 1 && (!interpreter.ServesLibraryCommands() ||
+                       HeldRoutine(e[0], interpreter, held, mivRoutine::kDeepCopy, 0) == nullptr))
         return false;
+    const mivObject& fold = e[first + 1];
     const mivThreadedBody* routine =
         HeldRoutine(fold, interpreter, held + first + 1, mivRoutine::kFoldPair, kFoldPairElements);
     if (routine == nullptr) return false;
     out.op = routine->first[4].GetUInt();
     out.byOne = false;
-    out.label = &label;
+    out.label = &e[first + 2];
     out.names[0] = &fold.GetString();
     out.names[1] = first == 1 ? &e[0].GetString() : nullptr;
     return true;
@@ -5884,6 +5884,103 @@ struct FieldUpdate {
     for (const plat::String* name : update.names)
         if (name != nullptr && dictionary.Find(mivNameKey(name->View())) != nullptr) return true;
     return false;
+}
+
+// The dictionary of a data value (a SEQ of one DICT that EXEC pushes);
+// null for any other object.
+[[gnu::always_inline]] inline mivDictionary* DataDictionary(const mivObject& data) {
+    if (data.GetType() != mivType::SEQ || data.GetSequence() == nullptr) return nullptr;
+    mivSequence& holder = *data.GetSequence();
+    if (holder.GetCount() != 1) return nullptr;
+    const mivObject& dictObject = *holder.At(0);
+    if (dictObject.GetType() != mivType::DICT || dictObject.QueryAction() != mivAction::PDKSTK) return nullptr;
+    return dictObject.GetDictionary();
+}
+
+// A data path as a data path routine looks for its field: the data value's
+// dictionary, the path's names after it (a SEQ of names; null: none), the
+// field's name, and the texts of the routines an update's block runs (null:
+// none), which the dictionaries must not hold as fields.
+struct DataPathKey {
+    mivDictionary* root;
+    const mivSequence* path;
+    const plat::String* label;
+    const plat::String* routines[2];
+};
+
+// The memo of `form` (a data path routine's) that a path of this field's
+// name and path sequence is noted in.
+[[gnu::always_inline]] inline mivDataPathMemo& DataPathMemoOf(mivThreadedBody& form, const DataPathKey& key) {
+    if (form.dataPaths == nullptr) [[unlikely]]
+        form.dataPaths = std::make_unique<mivDataPathMemo[]>(static_cast<size_t>(mivDataPathMemo::kSlots));
+    const uintptr_t mix = reinterpret_cast<uintptr_t>(key.label->c_str()) ^ reinterpret_cast<uintptr_t>(key.path);
+    return form.dataPaths[((mix >> 4) ^ (mix >> 10)) & (mivDataPathMemo::kSlots - 1)];
+}
+
+// The field the memo noted for the path, where every dictionary along it
+// keeps the version noted (and, with kUnnamed, an empty name) and every
+// step still holds a data value that pushes itself; else null.
+template <bool kUnnamed>
+[[gnu::always_inline]] inline mivDictEntry* RecalledField(const mivDataPathMemo& memo, const DataPathKey& key) {
+    const int32_t steps = key.path != nullptr ? key.path->GetCount() : 0;
+    const auto text = [](const plat::String* s) { return s != nullptr ? s->c_str() : nullptr; };
+    if (memo.steps != steps || memo.versions[0] != key.root->GetVersion() ||
+        memo.names[steps].c_str() != key.label->c_str() || memo.routines[0] != text(key.routines[0]) ||
+        memo.routines[1] != text(key.routines[1]) || (kUnnamed && !key.root->name.IsEmpty()))
+        return nullptr;
+    for (int32_t i = 0; i < steps; ++i) {
+        const mivObject& name = *key.path->At(i);
+        if (name.GetType() != mivType::CMD || name.QueryAction() != mivAction::EXDICT ||
+            name.GetString().c_str() != memo.names[i].c_str())
+            return nullptr;
+        // (The entry is the one found in a dictionary of the version seen.)
+        const mivObject& value = memo.entries[i]->object;
+        if (value.QueryAction() != mivAction::POBSTK) return nullptr;
+        const mivDictionary* next = DataDictionary(value);
+        if (next == nullptr || next->GetVersion() != memo.versions[i + 1] || (kUnnamed && !next->name.IsEmpty()))
+            return nullptr;
+    }
+    return memo.entries[steps];
+}
+
+// The field the path leads to, found name by name where the memo does not
+// hold it (and noted there when found): each step a field of the data
+// value before it holding a data value that pushes itself, the field an
+// entry of the last data value's dictionary; every dictionary along it
+// `plain` (the routine's checks of their entries and names). Null where
+// the path is no such path.
+template <typename Plain>
+[[gnu::noinline]] mivDictEntry* FindDataPath(mivDataPathMemo& memo, const DataPathKey& key, Plain plain) {
+    memo.steps = -1;
+    const int32_t steps = key.path != nullptr ? key.path->GetCount() : 0;
+    const bool noted = steps <= mivDataPathMemo::kMostSteps;
+    mivDictionary* dictionary = key.root;
+    if (!plain(*dictionary)) return nullptr;
+    for (int32_t i = 0; i < steps; ++i) {
+        const mivObject& name = *key.path->At(i);
+        if (name.GetType() != mivType::CMD || name.QueryAction() != mivAction::EXDICT) return nullptr;
+        mivDictEntry* entry = dictionary->Find(mivNameKey(name.GetString().View()));
+        if (entry == nullptr || entry->object.QueryAction() != mivAction::POBSTK) return nullptr;
+        if (noted) {
+            // (The version after the look-up, which may have made the index.)
+            memo.versions[i] = dictionary->GetVersion();
+            memo.entries[i] = entry;
+            memo.names[i].ShareOf(name.GetString());
+        }
+        dictionary = DataDictionary(entry->object);
+        if (dictionary == nullptr || !plain(*dictionary)) return nullptr;
+    }
+    mivDictEntry* field = dictionary->Find(mivNameKey(key.label->View()));
+    if (field == nullptr || !noted) return field;
+    memo.versions[steps] = dictionary->GetVersion();
+    memo.entries[steps] = field;
+    memo.names[steps].ShareOf(*key.label);
+    for (int32_t i = 0; i < 2; ++i) {
+        memo.routineNames[i] = key.routines[i] != nullptr ? *key.routines[i] : plat::String();
+        memo.routines[i] = key.routines[i] != nullptr ? memo.routineNames[i].c_str() : nullptr;
+    }
+    memo.steps = steps;
+    return field;
 }
 
 // The field (an entry of the data value's dictionary that the update
@@ -5945,6 +6042,36 @@ constexpr int32_t kDoDataRoom = 2 + kEnterDataRoom + 6;
 // block, the routine and the name it runs, with room to spare).
 constexpr int32_t kUpdateNativeLevels = 8;
 
+// "@:~Enter" and its check, and "@:~Leave", the library's: the helpers
+// "@:DoData" (its valid form `form`) runs.
+[[gnu::always_inline]] inline bool DataHelpersAreTheLibrarys(const mivThreadedBody& form, mivInterpreter& interpreter) {
+    const mivObject* const e = form.first;
+    const mivThreadedBody* enter = HeldRoutine(e[0], interpreter, form.held.get(), mivRoutine::kEnterData, 0);
+    if (enter == nullptr) return false;
+    // (The check's name is kept in the place of EXEC, which no name uses.)
+    const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
+    return check.GetType() == mivType::CMD &&
+           HeldRoutine(check, interpreter, form.held.get() + 1, mivRoutine::kIsData, 0) != nullptr &&
+           HeldRoutine(e[2], interpreter, form.held.get() + 2, mivRoutine::kLeave, 0) != nullptr;
+}
+
+// The field of a's dictionary that "@:DoData" (its form `form`) reads,
+// stores or updates (`update`: null, or the update's routines), through
+// the form's memo: a's own entry of the name, where a's dictionary holds
+// no field named "@:~Leave" (looked up with it on top) or like the
+// update's routines. Null for none.
+[[gnu::always_inline]] inline mivDictEntry* DataValueField(mivThreadedBody& form, mivDictionary& dictionary,
+                                                           const plat::String& label, const FieldUpdate* update) {
+    const DataPathKey key{&dictionary, nullptr, &label,
+                          {update != nullptr ? update->names[0] : nullptr, update != nullptr ? update->names[1] : nullptr}};
+    mivDataPathMemo& memo = DataPathMemoOf(form, key);
+    if (mivDictEntry* field = RecalledField<false>(memo, key)) return field;
+    return FindDataPath(memo, key, [update](mivDictionary& d) {
+        static const mivNameKey leaveKey(u"@:~Leave");  // (as the routine spells it)
+        return d.Find(leaveKey) == nullptr && (update == nullptr || !HoldsRoutineName(d, *update));
+    });
+}
+
 // The run-time library's "@:DoData" run through its name (its levels seen
 // free) where it reads or stores a field of a data value: [.. `x a] leaves
 // the INT or DEC data of a's field x, [.. value { "x" := } a] stores the
@@ -5956,32 +6083,30 @@ constexpr int32_t kUpdateNativeLevels = 8;
 // whose value is no number, "@:~Enter", its check or "@:~Leave" no longer
 // the library's routines (or the last a field of a), the nesting bounds
 // near.
-[[gnu::always_inline]] inline bool DataHelpersAreTheLibrarys(const mivThreadedBody& form, mivInterpreter& interpreter,
-                                                             mivDictionary* dictionary);
 [[gnu::noinline]] bool UpdateDataFieldAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
-                                             const mivThreadedBody& form, mivDictionary& dictionary,
+                                             mivThreadedBody& form, mivDictionary& dictionary,
                                              const mivObject& step);
 
-[[gnu::noinline]] bool DoDataAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
-                                    const mivThreadedBody& form) {
+[[gnu::noinline]] bool DoDataAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, mivThreadedBody& form) {
     if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects || !objects.InPlaceReady<true>())
         return false;
     mivObject* pair = objects.InPlaceRun<true>(2);
     if (pair == nullptr) return false;
-    // The data value on top: a SEQ of one DICT that EXEC pushes.
-    const mivObject& data = pair[1];
-    if (data.GetType() != mivType::SEQ || data.GetSequence() == nullptr) return false;
-    mivSequence& holder = *data.GetSequence();
-    if (holder.GetCount() != 1) return false;
-    const mivObject& dictObject = *holder.At(0);
-    if (dictObject.GetType() != mivType::DICT || dictObject.QueryAction() != mivAction::PDKSTK) return false;
-    mivDictionary& dictionary = *dictObject.GetDictionary();
+    // The data value on top.
+    mivDictionary* dictionary = DataDictionary(pair[1]);
+    if (dictionary == nullptr) return false;
     const mivObject& step = pair[0];
-    const bool stores = step.GetType() == mivType::PROC;
-    mivDictEntry* field = DataPathField(step, dictionary);
-    if (field == nullptr) return stores && UpdateDataFieldAtOnce(interpreter, objects, form, dictionary, step);
+    bool stores = false;
+    const plat::String* label = DataStepLabel(step, stores);
+    if (label == nullptr)
+        return step.GetType() == mivType::PROC && UpdateDataFieldAtOnce(interpreter, objects, form, *dictionary, step);
+    mivDictEntry* field = DataValueField(form, *dictionary, *label, nullptr);
+    if (field == nullptr) return false;
     const mivObject& fieldValue = field->object;
-    if (!DataHelpersAreTheLibrarys(form, interpreter, &dictionary)) return false;
+    if (!stores && ((fieldValue.GetType() != mivType::INT && fieldValue.GetType() != mivType::DEC) ||
+                    fieldValue.QueryAction() != mivAction::POBSTK))
+        return false;
+    if (!DataHelpersAreTheLibrarys(form, interpreter)) return false;
     // (The body's steps nest in C++ as EXEC runs them.)
     if (!interpreter.ChargeNativeLevels(4)) return false;
     interpreter.ReleaseNativeLevels(4);
@@ -6008,51 +6133,18 @@ constexpr int32_t kUpdateNativeLevels = 8;
     return true;
 }
 
-// "@:~Enter" and its check, and "@:~Leave" (looked up with a's dictionary
-// on top: a has no field of its name, where `dictionary` is given), the
-// library's: the helpers "@:DoData" (its valid form `form`) runs.
-[[gnu::always_inline]] inline bool DataHelpersAreTheLibrarys(const mivThreadedBody& form, mivInterpreter& interpreter,
-                                                             mivDictionary* dictionary) {
-    const mivObject* const e = form.first;
-    const mivThreadedBody* enter = HeldRoutine(e[0], interpreter, form.held.get(), mivRoutine::kEnterData, 0);
-    if (enter == nullptr) return false;
-    // (The check's name is kept in the place of EXEC, which no name uses.)
-    const mivObject& check = *enter->first[0].GetSequence()->At(0)->GetSequence()->At(0);
-    if (check.GetType() != mivType::CMD ||
-        HeldRoutine(check, interpreter, form.held.get() + 1, mivRoutine::kIsData, 0) == nullptr)
-        return false;
-    static const mivNameKey leaveKey(u"@:~Leave");  // (as the routine spells it)
-    return (dictionary == nullptr || dictionary->Find(leaveKey) == nullptr) &&
-           HeldRoutine(e[2], interpreter, form.held.get() + 2, mivRoutine::kLeave, 0) != nullptr;
-}
-
 // DoDataAtOnce for a step that updates a field of a's dictionary
 // (DecodeFieldUpdate): the field given the result as the block's run
 // gives it, the value (where there is one), the block and a let go.
 // False, with nothing changed, as DoDataAtOnce refuses, and where a's
 // dictionary holds a field named like a routine of the block.
 [[gnu::noinline]] bool UpdateDataFieldAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
-                                             const mivThreadedBody& form, mivDictionary& dictionary,
+                                             mivThreadedBody& form, mivDictionary& dictionary,
                                              const mivObject& step) {
     FieldUpdate update;
     if (!DecodeFieldUpdate(step, interpreter, update)) return false;
-    // (The field's entry and the names the dictionary lacks, found at an
-    // earlier update over the dictionary as it stands.)
-    mivThreadedBody& blockForm = *update.form;
-    const uint64_t version = dictionary.GetVersion();
-    mivDictEntry* field;
-    if (blockForm.dataVersion == version) {
-        field = UpdatedValue(update, blockForm.dataField);
-    } else {
-        static const mivNameKey leaveKey(u"@:~Leave");
-        if (HoldsRoutineName(dictionary, update) || dictionary.Find(leaveKey) != nullptr) return false;
-        field = UpdatedValue(update, dictionary.Find(mivNameKey(update.label->GetString().View())));
-        if (field != nullptr) {
-            blockForm.dataVersion = version;
-            blockForm.dataField = field;
-        }
-    }
-    if (field == nullptr || !DataHelpersAreTheLibrarys(form, interpreter, nullptr)) return false;
+    mivDictEntry* field = UpdatedValue(update, DataValueField(form, dictionary, update.label->GetString(), &update));
+    if (field == nullptr || !DataHelpersAreTheLibrarys(form, interpreter)) return false;
     // (The block's routine and the name it runs nest in C++ as EXEC runs them.)
     if (!interpreter.ChargeNativeLevels(kUpdateNativeLevels)) return false;
     interpreter.ReleaseNativeLevels(kUpdateNativeLevels);
@@ -6064,17 +6156,6 @@ constexpr int32_t kUpdateNativeLevels = 8;
 // the names and bodies it runs, the removal of the dictionaries, with room
 // to spare.
 constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
-
-// The dictionary of a data value (a SEQ of one DICT that EXEC pushes);
-// null for any other object.
-[[gnu::always_inline]] inline mivDictionary* DataDictionary(const mivObject& data) {
-    if (data.GetType() != mivType::SEQ || data.GetSequence() == nullptr) return nullptr;
-    mivSequence& holder = *data.GetSequence();
-    if (holder.GetCount() != 1) return nullptr;
-    const mivObject& dictObject = *holder.At(0);
-    if (dictObject.GetType() != mivType::DICT || dictObject.QueryAction() != mivAction::PDKSTK) return nullptr;
-    return dictObject.GetDictionary();
-}
 
 // The run-time library's "@:DoDataN" run through its name (its levels seen
 // free) over a path of names (a.b.c...) whose every step is a field of the
@@ -6088,18 +6169,17 @@ constexpr int32_t kDoDataNRoom = 2 + 4 + kEnterDataRoom + 10;
 // holding a field named like "@:~Enter" or its check (looked up with it on
 // top), "@:~Enter" or its check no longer the library's, the nesting bounds
 // near, a dispatcher that does not serve the library's commands, and
-// anything DoDataAtOnce refuses.
+// anything DoDataAtOnce refuses. The path is found through the form's
+// memo (see mivDataPathMemo).
 // (Made for a step that reads or stores, and for one that updates: kUpdate.)
 template <bool kUpdate>
-[[gnu::noinline]] bool DoDataNAtOnceAs(mivInterpreter& interpreter, mivObjectStack& objects,
-                                       const mivThreadedBody& form);
+[[gnu::noinline]] bool DoDataNAtOnceAs(mivInterpreter& interpreter, mivObjectStack& objects, mivThreadedBody& form);
 [[gnu::always_inline]] inline bool DoDataNAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
-                                                 const mivThreadedBody& form) {
+                                                 mivThreadedBody& form) {
     return DoDataNAtOnceAs<false>(interpreter, objects, form);
 }
 template <bool kUpdate>
-[[gnu::noinline]] bool DoDataNAtOnceAs(mivInterpreter& interpreter, mivObjectStack& objects,
-                                       const mivThreadedBody& form) {
+[[gnu::noinline]] bool DoDataNAtOnceAs(mivInterpreter& interpreter, mivObjectStack& objects, mivThreadedBody& form) {
     // (The removal of the path's dictionaries runs a command of the
     // dispatcher's: CUSTOM 140.)
     if (mivDebugSlot != nullptr || !interpreter.ServesLibraryCommands() || &interpreter.GetCurrentStack() != &objects ||
@@ -6111,36 +6191,39 @@ template <bool kUpdate>
     if (dictionary == nullptr || run[1].GetType() != mivType::SEQ || run[1].GetSequence() == nullptr) return false;
     const mivObject* const e = form.first;
     const mivObject& step = run[0];
-    const bool stores = step.GetType() == mivType::PROC;
+    bool stores = false;
     FieldUpdate update;
+    const plat::String* label;
     if constexpr (kUpdate) {
         if (!DecodeFieldUpdate(step, interpreter, update)) return false;
-    } else if (stores && step.GetSequence() != nullptr &&
-               (step.GetSequence()->GetCount() != 2 || step.GetSequence()->At(1)->GetType() != mivType::CMDI)) {
+        label = &update.label->GetString();
+    } else {
+        label = DataStepLabel(step, stores);
         // A block that is no plain store of a name may update the field.
-        return DoDataNAtOnceAs<true>(interpreter, objects, form);
+        if (label == nullptr)
+            return step.GetType() == mivType::PROC && step.GetSequence() != nullptr &&
+                   DoDataNAtOnceAs<true>(interpreter, objects, form);
     }
-    // (The names "@:~Enter" and its check as the routine spells them.)
-    static const mivNameKey enterKey(u"@:~Enter");
-    static const mivNameKey checkKey(u"@:~IsData");
-    const auto plain = [&](mivDictionary& d) {
-        return d.name.IsEmpty() && d.Find(enterKey) == nullptr && d.Find(checkKey) == nullptr &&
-               (!kUpdate || !HoldsRoutineName(d, update));
-    };
-    if (!plain(*dictionary)) return false;
-    mivSequence& path = *run[1].GetSequence();
-    const int32_t steps = path.GetCount();
-    for (int32_t i = 0; i < steps; ++i) {
-        const mivObject& name = *path.At(i);
-        if (name.GetType() != mivType::CMD || name.QueryAction() != mivAction::EXDICT) return false;
-        const mivDictEntry* entry = dictionary->Find(mivNameKey(name.GetString().View()));
-        if (entry == nullptr || entry->object.QueryAction() != mivAction::POBSTK) return false;
-        dictionary = DataDictionary(entry->object);
-        if (dictionary == nullptr || !plain(*dictionary)) return false;
+    const DataPathKey key{dictionary, run[1].GetSequence(), label,
+                          {kUpdate ? update.names[0] : nullptr, kUpdate ? update.names[1] : nullptr}};
+    mivDataPathMemo& memo = DataPathMemoOf(form, key);
+    mivDictEntry* field = RecalledField<true>(memo, key);
+    if (field == nullptr) {
+        field = FindDataPath(memo, key, [&update](mivDictionary& d) {
+            // (The names "@:~Enter" and its check as the routine spells them.)
+            static const mivNameKey enterKey(u"@:~Enter");
+            static const mivNameKey checkKey(u"@:~IsData");
+            return d.name.IsEmpty() && d.Find(enterKey) == nullptr && d.Find(checkKey) == nullptr &&
+                   (!kUpdate || !HoldsRoutineName(d, update));
+        });
+        if (field == nullptr) return false;
     }
-    mivDictEntry* field = kUpdate ? UpdatedValue(update, dictionary->Find(mivNameKey(update.label->GetString().View())))
-                                  : DataPathField(step, *dictionary);
-    if (field == nullptr) return false;
+    if constexpr (kUpdate) {
+        if (UpdatedValue(update, field) == nullptr) return false;
+    } else if (!stores && ((field->object.GetType() != mivType::INT && field->object.GetType() != mivType::DEC) ||
+                           field->object.QueryAction() != mivAction::POBSTK)) {
+        return false;
+    }
     const mivObject& fieldValue = field->object;
     // "@:~Enter" (also in the body of the path's steps) and its check, the
     // library's.

@@ -266,6 +266,30 @@ struct mivCalledIf {
     mivSequence* lastBranch = nullptr;  // the last element's body (null: not a body)
 };
 
+// A data path (a.b...f) as a data path routine (engine/Execute.cpp
+// DoDataAtOnce, DoDataNAtOnce) last found it: per dictionary along it (the
+// data value's, then each step's) its version then, and the entries found
+// in them (each step's, the field's last). While every dictionary reached
+// has the version noted, the same names lead to the same entries, and the
+// checks the routine made of the dictionaries' entries (no field named
+// like a helper or a routine the step runs) hold; the versions are unique
+// over every dictionary and change of the process, so a dictionary made
+// later never matches. The names are held (their texts stay as they are
+// while shared), so a name of the same storage is the same text. What the
+// entries hold is checked at every use.
+struct mivDataPathMemo {
+    static constexpr int32_t kMostSteps = 6;  // the path's names after the data value's
+    static constexpr int32_t kSlots = 8;      // memos per routine
+    int32_t steps = -1;                       // the path's names (-1: none noted)
+    uint64_t versions[kMostSteps + 1] = {};
+    mivDictEntry* entries[kMostSteps + 1] = {};
+    plat::String names[kMostSteps + 1];       // the steps' names, then the field's
+    // The names of the routines an update's block runs (null: none), held
+    // in `routineNames`.
+    const char16_t* routines[2] = {};
+    plat::String routineNames[2];
+};
+
 struct mivThreadedStep {
     mivStep step = mivStep::kGeneral;
     mivStep own = mivStep::kGeneral;  // the element's own step
@@ -351,13 +375,14 @@ public:
     int8_t shuffleMoved = 0;
     int8_t shuffleFrom[kShuffleHeight] = {};
     mivRoutine routine = mivRoutine::kNone;  // a run-time library routine the loop knows
-    // A block that updates a data value's field (engine/Execute.cpp
-    // DecodeFieldUpdate): the version of the data value's dictionary it was
-    // last done over (0: none), whose entries were then found to hold no
-    // name of the routines the block and the path run, and the field's
-    // entry found then (valid while the dictionary keeps that version).
-    uint64_t dataVersion = 0;
-    mivDictEntry* dataField = nullptr;
+    // The run-time library's data path routines ("@:DoData", "@:DoDataN"):
+    // the paths last found through them (see mivDataPathMemo), made at the
+    // first path that looks; emptied whenever the form is made again.
+    std::unique_ptr<mivDataPathMemo[]> dataPaths;
+    // A block whose elements have the shape of a data field's update
+    // (engine/Execute.cpp DecodeFieldUpdate): 1, else 0; -1: not looked at
+    // since the form was made.
+    int8_t fieldUpdate = -1;
     std::unique_ptr<mivThreadedStep[]> steps;
     // Per element (as many as the steps' room): the entry the element's
     // name stood for, kept by the steps that look names up. Emptied

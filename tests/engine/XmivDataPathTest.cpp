@@ -380,3 +380,87 @@ TEST(MivXmivData, FieldsUpdatedAtOnce) {
         " p.n ; } ; main := fnt: () { do i from 1 to 6 { r := bump(i) ; } ; r ; } ;";
     ExpectSameScenarioOnBothPaths(kUpdated, DefinedThenCalled({kUpdated}));
 }
+
+// A path's dictionaries and entries found once and kept by the routine
+// (checked by the dictionaries' versions at every pass): paths of one to
+// five names read, stored and updated; one place in the script reaching
+// two data values in turn (a function's parameter); fields added with the
+// name of a step, of the field or of a helper between passes; a step or a
+// field given a value of another kind; the same names at every level;
+// failures where a field is gone; a path longer than the routine keeps.
+TEST(MivXmivData, PathsFoundOnceAndCheckedAtEveryPass) {
+    constexpr const char* kDeep =
+        "X:p := data: { a := data: { b := data: { c := data: { d := data: { n := 1 ; t := \"\" ; } ; } ; } ; } ; } ;";
+    const std::vector<Case> cases = {
+        {"one to five names read, stored and updated",
+         {kDeep, "X:s := 0 ; do i from 1 to 6 { s := (s + p.a.b.c.d.n) ; p.a.b.c.d.n := (p.a.b.c.d.n + i) ;"
+                 " p.a.b.c.d.n++ ; p.a.b.c.d.t += \"x\" ; p.a.b.c.d.n -= 1 ; } ; s ; p.a.b.c.d.n ; p.a.b.c.d.t ;",
+          "X:q := p.a.b ; r := 0 ; do i from 1 to 4 { r := (r + q.c.d.n + p.a.b.c.d.n) ; q.c.d.n += i ; } ; r ;"},
+         nullptr},
+        {"one place reaching two data values in turn",
+         {"X:u := data: { q := data: { n := 1 ; } ; } ; v := data: { q := data: { n := 100 ; } ; } ;"
+          " g := fnt: (d k) { d.q.n += k ; d.q.n := (d.q.n * 2) ; d.q.n ; } ; s := 0 ;"
+          " do i from 1 to 6 { s := (s + g(u i) + g(v i)) ; } ; s ; u.q.n ; v.q.n ;",
+          "X:w := data: { n := 0 ; } ; x := data: { n := 5 ; } ; do i from 1 to 6 { z := w ; if (i > 3) then { z := x ; }"
+          " endif ; z.n++ ; z.n := (z.n + z.n) ; } ; w.n ; x.n ;"},
+         nullptr},
+        {"a field of a step's name added between passes",
+         {"X:p := data: { q := data: { n := 1 ; } ; } ; r := data: { n := 50 ; } ; s := 0 ;"
+          " do i from 1 to 3 { s := (s + p.q.n) ; p.q.n++ ; } ;",
+          "p get 1 swap pop \"q\" r new_dict_item pop ;",
+          "X:do i from 1 to 3 { s := (s + p.q.n) ; p.q.n++ ; p.q.n := (p.q.n + 1) ; } ; s ; r.n ;"},
+         nullptr},
+        {"a field of the field's name added between passes, at every level",
+         {"X:p := data: { n := 1 ; q := data: { n := 2 ; } ; } ; s := 0 ;"
+          " do i from 1 to 3 { s := (s + p.n + p.q.n) ; p.n++ ; p.q.n++ ; } ;",
+          "p get 1 swap pop \"n\" 40 new_dict_item pop ;",
+          "X:do i from 1 to 3 { s := (s + p.n + p.q.n) ; p.n++ ; p.q.n += 1 ; } ;",
+          "p.q get 1 swap pop \"n\" 70 new_dict_item pop ;",
+          "X:do i from 1 to 3 { s := (s + p.n + p.q.n) ; p.n := (p.n + 1) ; p.q.n := (p.q.n + 2) ; } ; s ; p.n ; p.q.n ;"},
+         nullptr},
+        {"fields named like the helpers and routines added down a path between passes",
+         {"X:p := data: { q := data: { n := 1 ; } ; } ; do i from 1 to 3 { p.q.n++ ; p.q.n += 2 ; x := p.q.n ; } ;",
+          "p.q get 1 swap pop \"@:~Enter\" { `pop } new_dict_item pop ;",
+          "X:do i from 1 to 2 { p.q.n++ ; x := p.q.n ; } ; x ;",
+          "X:p := data: { q := data: { n := 1 ; } ; } ; do i from 1 to 3 { p.q.n++ ; x := p.q.n ; } ;",
+          "p.q get 1 swap pop \"@:Inc\" { `pop } new_dict_item pop ;",
+          "X:do i from 1 to 2 { p.q.n++ ; p.q.n += 1 ; } ; p.q.n ;",
+          "p get 1 swap pop \"@:~IsData\" { 0 } new_dict_item pop ;", "X:do i from 1 to 2 { p.q.n += 1 ; } ;",
+          "X:r := data: { n := 1 ; } ; do i from 1 to 3 { r.n++ ; x := r.n ; } ;",
+          "r get 1 swap pop \"@:~Leave\" { 7 } new_dict_item pop ;", "X:do i from 1 to 2 { r.n++ ; x := r.n ; } ; x ;"},
+         nullptr},
+        {"a step and a field given values of other kinds midway",
+         {"X:p := data: { q := data: { n := 1 ; t := 2 ; } ; } ; s := 0 ;"
+          " do i from 1 to 6 { s := (s + p.q.t) ; p.q.n++ ; if (i = 2) then { p.q.t := 2.5 ; } endif ;"
+          " if (i = 4) then { p.q.n := \"k\" ; } endif ; } ; s ; p.q.n ;",
+          "X:do i from 1 to 4 { s := p.q.t ; if (i = 2) then { p.q := [ data: { t := 1 ; } ] ; } endif ; } ; s ;"},
+         nullptr},
+        {"the same names at every level, a data value holding itself",
+         {"X:p := data: { p := data: { p := data: { p := 3 ; } ; } ; } ; s := 0 ;"
+          " do i from 1 to 4 { s := (s + p.p.p.p) ; p.p.p.p++ ; } ; s ;",
+          "X:c := data: { n := 1 ; } ; c.me := c ; do i from 1 to 4 { c.me.me.n++ ; c.me.n += c.n ; } ; c.n ;"
+          " c.me := 0 ;"},
+         nullptr},
+        {"a field gone from a path midway: the failure",
+         {"X:p := data: { q := data: { n := 1 ; } ; } ; s := 0 ;"
+          " do i from 1 to 5 { s := (s + p.q.n) ; if (i = 3) then { p.q := data: { m := 0 ; } ; } endif ; } ;"},
+         nullptr},
+        {"a field gone from a path midway: an update's failure",
+         {"X:p := data: { q := data: { n := 1 ; } ; } ;"
+          " do i from 1 to 5 { p.q.n++ ; if (i = 3) then { p.q := data: { m := 0 ; } ; } endif ; } ;"},
+         nullptr},
+        {"a path longer than the routine keeps",
+         {"X:p := data: { a := data: { b := data: { c := data: { d := data: { e := data: { f := data: { g := data: {"
+          " n := 1 ; } ; } ; } ; } ; } ; } ; } ; } ; s := 0 ;"
+          " do i from 1 to 4 { s := (s + p.a.b.c.d.e.f.g.n) ; p.a.b.c.d.e.f.g.n++ ; } ; s ;"},
+         "10"},
+    };
+    ExpectSameLeavingNoContainers(cases);
+    // A debugger attached midway between passes of a deep path, and the
+    // paths found again once it has gone.
+    const char* const kAttached =
+        "X:p := data: { a := data: { b := data: { n := 0 ; t := \"\" ; } ; } ; } ;"
+        " main := fnt: () { do i from 1 to 6 { p.a.b.n += i ; p.a.b.t += \"y\" ; x := p.a.b.n ;"
+        " if (i = 3) then { custom 9105 ; } endif ; p.a.b.n := (x + 1) ; } ; p.a.b.n ; } ;";
+    ExpectSameScenarioOnBothPaths(kAttached, DefinedThenCalled({kAttached}));
+}
