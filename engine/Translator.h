@@ -335,6 +335,15 @@ private:
     static constexpr size_t kNameTextsKept = 256;
     std::unordered_map<std::u16string_view, plat::String> nameTexts_;
     plat::String spareName_;
+    // The string of a name piece of a word that pass 1 splits (a name
+    // between groups, or the rest after the last one): the pieces repeat
+    // from one statement to the next ("p5" "." "n"), so the strings of the
+    // recent short ones are kept by their text's hash and shared by the
+    // nodes (a string made per piece was most of a split's cost).
+    const plat::String& PieceText(std::u16string_view text);
+    static constexpr size_t kPieceTexts = 64;
+    static constexpr size_t kLongestPieceKept = 32;
+    plat::String pieceTexts_[kPieceTexts];
     // Strings of nameTexts_ that NameText gave, by the address of the text
     // asked for (the templates put in a few names again and again, from the
     // same texts): found again by comparing their characters with the text,

@@ -10,9 +10,6 @@
 #include "foundation/Utilities.h"
 #include "platform/Chars.h"
 
-mivParseNode* mivMakeTranslatorNode(int32_t kind, intptr_t value, uint16_t code,
-                                    const plat::String* text, double number);
-
 namespace {
 
 constexpr char16_t kOpenQuote = u'\u201C';
@@ -1012,27 +1009,42 @@ qelNode* mivTranslator::MatchIfArguments(qelNode* node, bool& success) {
 // the parse-node kinds of the node factory.
 // The string of a string code and the double of a number code are stored
 // in the node.
-mivParseNode* mivMakeTranslatorNode(int32_t kind, intptr_t value, uint16_t code,
-                                    const plat::String* text, double number) {
+// Inline where nodes are made (a node of a pass cost about 200 instructions
+// through the calls): a new node holds no text, so its string is shared
+// directly, without the copy SetText makes for a node that may hold one.
+namespace {
+[[gnu::always_inline]] inline mivParseNode* MakeTranslatorNode(int32_t kind, intptr_t value, uint16_t code,
+                                                               const plat::String* text, double number) {
     if (kind < mivParseNode::kTyped || kind > mivParseNode::kComma) kind = mivParseNode::kPlain;
     mivParseNode* node = new mivParseNode(static_cast<mivParseNode::Kind>(kind));
     node->SetType(code);
-    if (mivParseNode::OwnsString(code)) node->SetText(text != nullptr ? *text : plat::String());
-    else if (mivParseNode::OwnsDouble(code)) node->SetNumber(number);
-    else node->SetValue(value);
+    if (mivParseNode::OwnsString(code)) {
+        if (text != nullptr) node->SetFirstText(*text);
+        else node->SetFirstText(plat::String());
+    } else if (mivParseNode::OwnsDouble(code)) {
+        node->SetNumber(number);
+    } else {
+        node->SetValue(value);
+    }
     return node;
 }
+
+// Whether a code is that of a bracket or a grouping marker (IsOpener and
+// IsCloser need it and a value of 1 or 2).
+constexpr bool IsMarkerCode(uint16_t code) noexcept { return code == 100 || static_cast<uint16_t>(code - 35) <= 2; }
+}  // namespace
 
 qelNode* mivTranslator::InsertToken(int32_t kind, intptr_t value, uint16_t code, uint32_t offset,
                                     uint32_t length, qelNode* reference, const plat::String* text,
                                     double number) {
-    mivParseNode* node = mivMakeTranslatorNode(kind, value, code, text, number);
+    mivParseNode* node = MakeTranslatorNode(kind, value, code, text, number);
     node->offset = offset;
     node->SetLength(length);
     if (reference != nullptr) {
         if (LinkAfter(reference, node, nodeCount_) == nullptr) return nullptr;
         if (kind == kPlainKind && currentTree_ != nullptr) currentTree_->SetSearchPosition(node);
-        NoteNewMarker(node);
+        // (Only a marker is noted: names, numbers and keywords need no call.)
+        if (nesting_ && IsMarkerCode(code)) NoteNewMarker(node);
     } else if (IsOpener(node) || IsCloser(node)) {
         LoseNesting();  // linked by the caller, out of sight
     }
@@ -1148,7 +1160,7 @@ namespace {
                                                      const plat::String* text = nullptr) {
     mivParseNode* node;
     if (text == nullptr && !mivParseNode::OwnsString(code) && !mivParseNode::OwnsDouble(code)) {
-        // What mivMakeTranslatorNode does for a node that holds neither a
+        // What MakeTranslatorNode does for a node that holds neither a
         // string nor a number (brackets, markers, keywords, separators):
         // the kind and code are the caller's constants.
         if (kind < mivParseNode::kTyped || kind > mivParseNode::kComma) kind = mivParseNode::kPlain;
@@ -1156,7 +1168,7 @@ namespace {
         node->SetType(code);
         node->SetValue(value);
     } else {
-        node = mivMakeTranslatorNode(kind, value, code, text, 0.0);
+        node = MakeTranslatorNode(kind, value, code, text, 0.0);
     }
     node->offset = Tok(at)->offset;
     node->CopyLengthToNew(*Tok(at));

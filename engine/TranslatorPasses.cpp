@@ -184,12 +184,11 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
         } else if (p.code == 28) {
             add(p.code, 0, &strings[p.string], 0.0);
         } else {
-            const plat::String name(std::u16string_view(p.name, p.nameLength));
-            add(p.code, 0, &name, 0.0);
+            add(p.code, 0, &PieceText(std::u16string_view(p.name, p.nameLength)), 0.0);
         }
     }
     if (n > start) {
-        plat::String rest(t + start, n - start);
+        const plat::String& rest = PieceText(std::u16string_view(t + start, static_cast<size_t>(n - start)));
         const int32_t len = rest.GetLength();
         if (qelUtilities::ScanInteger(rest.c_str(), nullptr) == len) {
             // Decimal value modulo 2^32.
@@ -212,6 +211,19 @@ qelNode* mivTranslator::SplitWord(qelNodeList& tree, qelNode* node) {
     }
     RemoveNode(node);
     return first;
+}
+
+const plat::String& mivTranslator::PieceText(std::u16string_view text) {
+    if (text.size() > kLongestPieceKept) {
+        spareName_ = plat::String(text);
+        return spareName_;
+    }
+    uint32_t h = 2166136261u;
+    for (const char16_t c : text) h = (h ^ c) * 16777619u;
+    plat::String& slot = pieceTexts_[(h * 0x9E3779B1u) >> 26];
+    static_assert(kPieceTexts == 64);
+    if (slot.View() != text) slot = plat::String(text);
+    return slot;
 }
 
 // ------------------------------------------------------------------ pass 2

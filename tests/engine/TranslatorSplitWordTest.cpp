@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/DebugSlot.h"
 #include "engine/ParseList.h"
@@ -50,6 +51,43 @@ TEST(TranslatorSplitWord, PiecesOfPathAndAccessWords) {
         EXPECT_EQ(translator.ErrorStart(), c.errorStart) << shown;
         EXPECT_EQ(mivTranslator::DumpTree(tree).ToUtf8(), c.tree) << shown;
     }
+}
+
+// The strings of a word's name pieces are kept by the translator and shared
+// from one word to the next: a text of many words, whose pieces repeat,
+// collide in the kept slots and are longer than kept ones, makes the same
+// tree in one translator as its statements each in a translator of its own
+// (where nothing was kept before).
+TEST(TranslatorSplitWord, KeptPiecesAsFreshOnes) {
+    mivScopedDebugSlot noDebugger(nullptr);
+    const std::u16string longName(40, u'g');
+    std::vector<std::u16string> statements;
+    for (int i = 0; i < 300; ++i) {
+        const auto n = [](int v) { return std::u16string(plat::String::Format(u"%d", v).View()); };
+        statements.push_back(u"x" + n(i % 7) + u" := p" + n(i % 150) + u".f" + n(i % 37) + u" ;");
+        statements.push_back(u"q" + n(i % 90) + u".n" + n(i % 53) + u"++ ;");
+        statements.push_back(u"w := v" + n(i % 40) + u"." + longName + n(i % 3) + u".k" + n(i) + u" ;");
+        statements.push_back(u"u := a.b" + n(i % 5) + u".c" + n(i % 13) + u".d" + n(i % 64) + u" ;");
+    }
+    const auto translate = [](const std::u16string& script) {
+        mivTranslator translator;
+        mivParseList tree;
+        const std::u16string text = std::u16string(u"[*::10XMIV-SOURCE-V1::*]\n") + script + u"\n";
+        EXPECT_EQ(translator.TranslateText(text.c_str(), tree), 0) << plat::String(script.c_str()).ToUtf8();
+        std::string dump = mivTranslator::DumpTree(tree).ToUtf8();
+        // Without the language markers: statements' trees are put together.
+        const std::string head = "CMD:@@XMIV-V1@@ ; ", tail = " CMD:@@MIV-V1@@ ;";
+        EXPECT_EQ(dump.substr(0, head.size()), head);
+        EXPECT_EQ(dump.substr(dump.size() - tail.size()), tail);
+        return dump.substr(head.size(), dump.size() - head.size() - tail.size());
+    };
+    std::u16string whole;
+    std::string separate;
+    for (const std::u16string& statement : statements) {
+        whole += statement + u"\n";
+        separate += (separate.empty() ? "" : " ") + translate(statement);
+    }
+    EXPECT_EQ(translate(whole), separate);
 }
 
 }  // namespace
