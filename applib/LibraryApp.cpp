@@ -37,6 +37,23 @@ bool aLibraryApp::InitInstance() {
 
 mivLibraryApi* aLibraryApp::SetAppXMIV(int32_t version, mivHostCallbackFn callback,
                                        xmivSettings* settings) {
+    // A call from the host's callback runs a start-up run inside the one
+    // that called back; a host that does so at every call would nest them
+    // without end (each level's script list longer than the last). Past the
+    // bound the call is refused before it changes anything, and reported
+    // as a failed start-up run is.
+    if (startupDepth_ >= kMaxStartupNesting) {
+        ProcessMIVError(mivInterpreter::kTooDeep);
+        if (settings != nullptr) settings->result = static_cast<int32_t>(mivInterpreter::kTooDeep);
+        return nullptr;
+    }
+    struct Level {
+        int32_t& depth;
+        explicit Level(int32_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    } level(startupDepth_);
     if ((flags & kStarted) != 0) Release();
     if (IsDebugOn()) SetDebug(false);
     if (settings != nullptr) {

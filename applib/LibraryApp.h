@@ -42,6 +42,9 @@ public:
     // Application error 23: a call from a thread that did not load the
     // library.
     static constexpr mivResult kWrongThread = 0x0000FFE9;  // error 23
+    // How deep xmivSetAppXMIV may nest inside itself (a host that calls it
+    // from its callback while scripts run): as deep as command 162 may.
+    static constexpr int32_t kMaxStartupNesting = 64;
     static plat::String WrongThreadText();
     bool OwnErrorText(int number, plat::String& text) override;
 
@@ -67,4 +70,5 @@ public:
 
 private:
     plat::String basePredefined_;  // the translator's predefined symbols at load
+    int32_t startupDepth_ = 0;     // xmivSetAppXMIV calls running, one inside another
 };

@@ -77,8 +77,11 @@ void CopyOut(mivMemParam* self, mivMemParam** holder) {
             } else if (target->buffer->GetRefCount() < 2) {
                 target->buffer->SetLength(0);
             } else {
+                // The new buffer first: when it cannot be had, the holder
+                // keeps the buffer it shares, reference and all.
+                qelTextBuffer* fresh = new qelTextBuffer(source->GetCapacity());
                 target->buffer->Release();
-                target->buffer = new qelTextBuffer(source->GetCapacity());
+                target->buffer = fresh;
             }
         }
         M(*holder)->buffer->AppendBuffer(*source);

@@ -366,6 +366,10 @@ char16_t* StrGetBuffer(mivStringParam* self, int32_t minLength) {
         const int32_t want = std::clamp(minLength, 0, kMaxLength);
         char16_t* buffer = text.GetBuffer(want);
         S(self)->bufferUnits = std::max(want, text.GetLength());
+        // The unit after the room handed out ends the text: a host that
+        // fills the room and uses the parameter before releasing it leaves
+        // no text that runs on past the block (the block always has it).
+        buffer[S(self)->bufferUnits] = 0;
         return buffer;
     });
 }

@@ -125,6 +125,26 @@ TEST_F(HostFailures, CodeWithoutAFamilyTextShowsItsNumber) {
     EXPECT_TRUE(Contains(Log(), Utf16("Application Error (1005): 7")));
 }
 
+TEST_F(HostFailures, StartupRunsNestedByTheCallbackEndAtTheirBound) {
+    // The callback calls xmivSetAppXMIV again, whose script calls back
+    // again. A host that does so at every call once nested start-up runs
+    // until the native stack ran out, each level's script list one longer
+    // (minutes of work, a hang to the host); now the 65th call is refused
+    // and every level fails with the general error. A host that nests a
+    // few levels still runs.
+    Put("work/back.miv", "custom 165;\n");
+    const ProcessResult endless = Probe({"nested"});
+    EXPECT_EQ(endless.status, 0) << endless.err;  // 142: the probe's alarm ended a hang
+    EXPECT_TRUE(Contains(endless.out, "nested: api null, result 0x00030008")) << endless.out;
+    EXPECT_TRUE(Contains(endless.out, "nested: 64 callback(s), 64 deep")) << endless.out;
+    EXPECT_TRUE(Contains(Log(), Utf16("GENERAL_ERR")));
+
+    const ProcessResult few = Probe({"nested", "3"});
+    EXPECT_EQ(few.status, 0) << few.err;
+    EXPECT_TRUE(Contains(few.out, "nested: api yes, result 0x00000000")) << few.out;
+    EXPECT_TRUE(Contains(few.out, "3 deep")) << few.out;
+}
+
 TEST_F(HostFailures, OtherThreadIsRefusedAndLogged) {
     const ProcessResult r = Probe({"thread"});
     EXPECT_EQ(r.status, 0) << r.err;

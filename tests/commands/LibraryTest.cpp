@@ -1,6 +1,7 @@
 // Custom-command libraries: loading and freeing (commands 163, 164), the
 // invoker, the library API object and the parameter objects.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "commands/CommandTestSupport.h"
@@ -11,6 +12,7 @@
 #include "commands/LibraryInvoker.h"
 #include "commands/Params.h"
 #include "engine/Dictionary.h"
+#include "foundation/Memory.h"
 #include "foundation/TextBuffer.h"
 #include "include/xmiv/mivlib.h"
 
@@ -553,6 +555,37 @@ TEST_F(ParamTest, StringEdits) {
     EXPECT_LE(s->GetLength(text), 2);
 }
 
+TEST_F(ParamTest, AFilledBufferNotYetReleasedEndsAtItsRoom) {
+    // A host fills the whole room of GetBuffer and, before releasing it,
+    // hands the parameter to operations that read it as a text ending in
+    // a zero. The block behind the room holds what an earlier longer text
+    // left there (here 1,000 units of "y", as left behind by a deletion):
+    // the text once ran on through it, and past the block's end where
+    // nothing ended it. It now ends where the room does.
+    SetText(std::u16string(1000, u'y'));
+    const mivStringParamOps* s = text->ops;
+    ASSERT_EQ(s->Delete(text, 0, -1), mivRC::SUCCESS);
+    ASSERT_EQ(s->GetLength(text), 0);
+    char16_t* buffer = s->GetBuffer(text, 5);
+    for (int i = 0; i < 5; ++i) buffer[i] = static_cast<char16_t>(u'a' + i);
+
+    // Every reader of the text as a zero-ended one: a push, an append to a
+    // MEM buffer, a new path of a MEM buffer.
+    ASSERT_EQ(ops->PushText(api, text, MIVLIB_STR), mivRC::SUCCESS);
+    EXPECT_LE(PopStr().size(), 5u);
+    ops->NewMemParam(api, &mem);
+    EXPECT_EQ(mem->ops->AppendString(mem, text), 1);
+    EXPECT_LE(mem->ops->GetLength(mem), 10);
+    mivStringParam* old = nullptr;
+    ASSERT_EQ(mem->ops->InputPathParam(mem, &old, text), mivRC::SUCCESS);
+    ASSERT_EQ(mem->ops->InputPath(mem, &old, nullptr), mivRC::SUCCESS);
+    EXPECT_LE(std::u16string_view(old->ops->GetText(old)).size(), 5u);
+    ops->DeleteString(api, &old);
+
+    s->ReleaseBuffer(text, 5);
+    EXPECT_EQ(Text(), u"abcde");
+}
+
 TEST_F(ParamTest, SequencePositionsAndPlaces) {
     ops->NewSeqParam(api, &seq);
     const mivSeqParamOps* q = seq->ops;
@@ -684,6 +717,32 @@ TEST_F(ParamTest, MemBuffers) {
     EXPECT_EQ(m->InputPath(mem, &path, nullptr), mivRC::SUCCESS);
     EXPECT_EQ(std::u16string(path->ops->GetText(path)), u"/tmp/in.txt");
     ops->DeleteString(api, &path);
+}
+
+TEST_F(ParamTest, ACopyWithoutMemoryLeavesTheHolderItsSharedBuffer) {
+    // The holder shares its buffer with another parameter. A copy into it
+    // whose new buffer cannot be had (the user cancels the memory alert)
+    // once gave the shared buffer's reference up first: the holder kept a
+    // buffer it no longer held, freed under it when the other let go.
+    ops->NewMemParam(api, &mem);
+    mem->ops->SetBytes(mem, "abc", 3);
+    mivMemParam* holder = nullptr;
+    mem->ops->ShareOut(mem, &holder);
+    mivMemParam* source = nullptr;
+    ops->NewMemParam(api, &source);
+    source->ops->SetBytes(source, "xyz", 3);
+
+    messageBoxes.AddAnswer(plat::IDCANCEL);  // the memory alert
+    messageBoxes.AddAnswer(plat::IDOK);      // the report of the refusal
+    qelMemory::InjectFailures(1);
+    source->ops->CopyOut(source, &holder);
+    EXPECT_EQ(qelMemory::PendingFailures(), 0);
+
+    ops->DeleteMem(api, &mem);
+    ASSERT_EQ(holder->ops->GetLength(holder), 3);
+    EXPECT_EQ(std::memcmp(holder->ops->GetData(holder), "abc", 3), 0);
+    ops->DeleteMem(api, &holder);
+    ops->DeleteMem(api, &source);
 }
 
 // --- RunMem and RunFile (slots 4 and 5) from a C library ---

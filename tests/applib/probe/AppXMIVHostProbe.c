@@ -19,9 +19,22 @@ static xmivProcessMIVErrorFn processError;
 static xmivSetDebugFn setDebug;
 static xmivShowAboutFn showAbout;
 
+static xmivSettings Settings(uint32_t flags, const char16_t* const* scripts);
+
+/* The "nested" scenario: the callback calls xmivSetAppXMIV again, with a
+ * script that calls back again. */
+static int nesting, nestDepth, nestDeepest, nestCalls, nestBound = -1;
+
 static int32_t Callback(void* argument) {
     (void)argument;
-    return 0;
+    if (!nesting || nestDepth == nestBound) return 0;
+    static const char16_t* const back[] = {u"back.miv", NULL};
+    ++nestCalls;
+    if (++nestDepth > nestDeepest) nestDeepest = nestDepth;
+    xmivSettings s = Settings(XMIV_NO_LOADER | XMIV_SILENT, back);
+    setApp(1, Callback, &s);
+    --nestDepth;
+    return s.result;
 }
 
 /* The ASCII text of an environment variable as UTF-16 (NULL when unset);
@@ -202,6 +215,17 @@ int main(int argc, char** argv) {
         pthread_join(thread, NULL);
         printf("main: %d failure(s); other: result 0x%08X, %s\n", failures, otherResult,
                otherRounds > 0 ? "called" : "never called");
+    } else if (strcmp(scenario, "nested") == 0) {
+        /* Start-up runs nested in one another by the callback, as deep as
+         * argv[3] says or without end on the host's side; a hang ends with
+         * SIGALRM. */
+        static const char16_t* const back[] = {u"back.miv", NULL};
+        if (argc > 3) nestBound = atoi(argv[3]);
+        alarm(120);
+        nesting = 1;
+        xmivSettings s = Settings(XMIV_NO_LOADER | XMIV_SILENT, back);
+        Start(&s, "nested");
+        printf("nested: %d callback(s), %d deep\n", nestCalls, nestDeepest);
     } else if (strcmp(scenario, "moved") == 0 && argc > 3) {
         /* The host changes its current folder (argv[3]) after loading the
          * library by a relative name, then shows the about box. */
