@@ -4591,6 +4591,13 @@ bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
     return WithNextOverTopOutOfLine(*p.control, top, true, objects);
 }
 
+// The last reference to a text's characters that a pass's step has
+// replaced, released (out of the step, which then saves no registers).
+[[gnu::noinline]] bool DropReplacedText(char16_t* chars) {
+    plat::String::Drop(chars);
+    return true;
+}
+
 // RunPassPopLast where the last POP has met a text (its walk found): a
 // text (STR) on top replaced by the next element where that is a text too,
 // as WithNextOverText replaces it, ahead of the other checks; anything
@@ -4604,13 +4611,15 @@ bool RunPassPopLastText(const PassOperation& o, mivObjectStack& objects) {
         p.walk.sequence->GetChangeCount() == p.walk.changes) [[likely]] {
         const mivObject* element = p.walk.elements + next;
         if (element->GetType() == mivType::STR) [[likely]] {
-            top->GetString().ShareOf(element->GetString());
+            char16_t* const last = top->GetString().ShareOfLeavingLast(element->GetString());
             // (As WithNextOverText: the bytes after the string.)
             std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
                         reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t),
                         sizeof(mivObject) - sizeof(uint64_t));
             objects.NoteTopReplaced();
             c.counter = next;
+            if (last != nullptr) [[unlikely]]
+                return DropReplacedText(last);
             return true;
         }
     }

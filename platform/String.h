@@ -45,6 +45,23 @@ public:
             --old->refs;
         chars_ = chars;
     }
+    // ShareOf that leaves the release of the old characters' last reference
+    // to its caller (Drop, once it is done with the string): answers those
+    // characters, or null where no release is due.
+    [[nodiscard]] char16_t* ShareOfLeavingLast(const String& other) noexcept {
+        char16_t* const chars = other.chars_;
+        if (chars == chars_) return nullptr;
+        Rep* const rep = other.Header();
+        if (rep->refs != kForever) ++rep->refs;
+        Rep* const old = Header();
+        char16_t* last = nullptr;
+        if (old->refs == 1)
+            last = chars_;
+        else if (old->refs != kForever)
+            --old->refs;
+        chars_ = chars;
+        return last;
+    }
 
     // UTF-8 at the system boundary (file names, terminals, catalogue files).
     // A byte that is not valid UTF-8 becomes U+DC80..U+DCFF and maps back.
