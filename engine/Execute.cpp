@@ -6320,11 +6320,13 @@ template <bool kUpdate>
 // top, `live` whether the stamp before was the one the dictionary's push
 // and the entries added since left, `edits` mivCallDictionaryEdits before:
 // where the name was already among those added to call dictionaries (the
-// edits stay; no name kept over calls is one of those), the state with the
-// entry gets a stamp of its own, which the dictionary's drop may give back.
+// edits stay) and among the locals noted so (no name kept over calls is one
+// of those: mivInterpreter::NoteStampedLocal), the state with the entry
+// gets a stamp of its own, which the dictionary's drop may give back.
 [[gnu::noinline]] void EntryAddedOnTop(mivInterpreter& interpreter, mivDictionary& dictionary, bool live,
-                                       uint64_t edits) {
-    if (live && edits == mivCallDictionaryEdits && dictionary.callOwner != nullptr) {
+                                       uint64_t edits, const mivDictEntry& added) {
+    if (live && edits == mivCallDictionaryEdits && dictionary.callOwner != nullptr &&
+        interpreter.NoteStampedLocal(added.mixHash)) {
         dictionary.liveStamp = interpreter.NewNameStamp();
         dictionary.liveVersion = dictionary.GetVersion();
         interpreter.SetNameStamp(dictionary.liveStamp);
@@ -7116,8 +7118,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             mivDictionary& dictionary = *top->GetDictionary();
                             const bool live = LiveOnTop(interpreter, dictionary);
                             const uint64_t edits = mivCallDictionaryEdits;
-                            dictionary.AddMovedShared(element->GetString(), moved);
-                            EntryAddedOnTop(interpreter, dictionary, live, edits);
+                            const mivDictEntry* added = dictionary.AddMovedShared(element->GetString(), moved);
+                            EntryAddedOnTop(interpreter, dictionary, live, edits, *added);
                         }
                         ++index;
                         XMIV_NEXT_STEP;

@@ -303,12 +303,24 @@ public:
     // since the last MoveNameStamp are never below the stamp that move gave,
     // and those given before it never come back. `name`: the kept name,
     // none of whose entries may be in a call dictionary (neither among the
-    // names of the call dictionaries made nor added to one, nor to a
-    // NEW_DICT dictionary, since).
+    // names of the call dictionaries made nor added to one since, nor a
+    // name NoteStampedLocal noted).
     bool KeptOverCalls(uint64_t held, const plat::String& name) {
         if (held < movedNameStamp_ || held > lastNameStamp_ || currentStack_ == &dictStack_) return false;
         const uint32_t mix = NameKeyOf(name).mix;
-        return !MayBeCallName(mix) && !mivMayBeCallEntryName(mix) && !mivMayBeNotedCallName(mix);
+        return !MayBeCallName(mix) && !mivMayBeCallEntryName(mix) && !MayBeStampedLocal(mix);
+    }
+    // Notes a name added to a NEW_DICT dictionary on top under a stamp of
+    // its own (the execution loop's kAddEntry): false where it is new among
+    // those (the caller moves the stamp on, so that no name kept over
+    // calls is one of them).
+    bool NoteStampedLocal(uint32_t mix) noexcept {
+        if (MayBeStampedLocal(mix)) return true;
+        const uint32_t a = mix & 255u;
+        const uint32_t b = (mix >> 8) & 255u;
+        stampedLocals_[a >> 6] |= uint64_t{1} << (a & 63);
+        stampedLocals_[b >> 6] |= uint64_t{1} << (b & 63);
+        return false;
     }
 
     // Whether ExecuteCustom serves the codes the run-time library's call
@@ -581,6 +593,12 @@ private:
     void SnapDictStack() noexcept;
     void LeaveDictStack() noexcept;
     // Whether a name's hash may be one of callNames_.
+    bool MayBeStampedLocal(uint32_t mix) const noexcept {
+        const uint32_t a = mix & 255u;
+        const uint32_t b = (mix >> 8) & 255u;
+        return ((stampedLocals_[a >> 6] >> (a & 63)) & 1u) != 0 &&
+               ((stampedLocals_[b >> 6] >> (b & 63)) & 1u) != 0;
+    }
     bool MayBeCallName(uint32_t mix) const noexcept {
         const uint32_t a = mix & 255u;
         const uint32_t b = (mix >> 8) & 255u;
@@ -677,6 +695,8 @@ private:
     uint64_t bindingEpoch_ = 1;
     uint64_t explainedChanges_ = 0;
     uint64_t callNames_[4] = {};
+    // The names NoteStampedLocal noted, two bits each (as callNames_).
+    uint64_t stampedLocals_[4] = {};
     // The dictionaries the dictionary stack held (bottom first) when it
     // became the current stack (SnapDictStack; snapCount_ -1: none noted).
     static constexpr int32_t kSnapLevels = 64;

@@ -411,6 +411,32 @@ TEST(MivRecursionShapes, ConditionsAtTheStacksBottom) {
     }
 }
 
+// A script case of the dictionary tables: setup compiled, then f run four
+// times with `change` compiled before the third ("" for none).
+struct ScriptCase {
+    const char* name;
+    std::u16string setup;
+    std::u16string change;
+};
+
+// Each case on both paths (the midway debugger's `attach` defined), then
+// the first case's four runs of f on the fast path alone (no debugger):
+// each succeeds, leaving `stack` (the short form of the object stack).
+void CheckScriptCases(const std::vector<ScriptCase>& cases, const std::string& stack) {
+    for (const ScriptCase& c : cases)
+        CompareCompiledRuns(c.name, kAttach, c.setup, u"f", 4, 2, c.change);
+    const PathOutcome plain = RunOnPath(
+        [&](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            CompileText(context, cases[0].setup);
+            for (int run = 0; run < 4; ++run) codes.push_back(Cmd(u"f").Execute(in));
+        },
+        false);
+    EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS));
+    EXPECT_EQ(plain.shortStack, stack);
+}
+
 // Dictionaries made and taken off again at every call (the storage of one
 // that nothing else holds serves the next NEW_DICT; INT 3, SET_STACK, POP,
 // INT 1, SET_STACK done at once): each new one is empty and named as made,
@@ -418,13 +444,8 @@ TEST(MivRecursionShapes, ConditionsAtTheStacksBottom) {
 // again, on both paths, with the names redefined between runs and the
 // debugger attached midway. Each case runs `f` four times.
 TEST(MivRecursionShapes, DictionariesMadePerCall) {
-    struct DictCase {
-        const char* name;
-        std::u16string setup;
-        std::u16string change;  // compiled before the third run ("" for none)
-    };
     const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
-    const std::vector<DictCase> cases = {
+    const std::vector<ScriptCase> cases = {
         // x of the new dictionary gone with it: the x below is found.
         {"a name of the dictionary before", u"x := 1; f := { `new_dict \"\" 2 , `x `:- 5 , `x , " + drop +
                                                 u" , `new_dict \"\" 2 , `x , " + drop + u" };",
@@ -478,20 +499,9 @@ TEST(MivRecursionShapes, DictionariesMadePerCall) {
                                       u"`set_stack };",
          u""},
     };
-    for (const DictCase& c : cases)
-        CompareCompiledRuns(c.name, kAttach, c.setup, u"f", 4, 2, c.change);
     // The values themselves on the fast path: x of the dictionary below
     // after each call's own is gone.
-    const PathOutcome plain = RunOnPath(
-        [&](HookedInterpreter& in, Codes& codes) {
-            mivCompileContext context;
-            context.SetInterpreter(&in);
-            CompileText(context, cases[0].setup);
-            for (int run = 0; run < 4; ++run) codes.push_back(Cmd(u"f").Execute(in));
-        },
-        false);
-    EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS));
-    EXPECT_EQ(plain.shortStack, "5 1 5 1 5 1 5 1");
+    CheckScriptCases(cases, "5 1 5 1 5 1 5 1");
 }
 
 // The name stamp a NEW_DICT dictionary's push gives and its drop gives
@@ -503,13 +513,8 @@ TEST(MivRecursionShapes, DictionariesMadePerCall) {
 // on both paths, with a change between runs where given and the debugger
 // attached midway where `attach` runs.
 TEST(MivRecursionShapes, NewDictStampsGivenBack) {
-    struct StampCase {
-        const char* name;
-        std::u16string setup;
-        std::u16string change;  // compiled before the third run ("" for none)
-    };
     const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
-    const std::vector<StampCase> cases = {
+    const std::vector<ScriptCase> cases = {
         // One element (g's x) reads the global, then the local that hides
         // it, then the global again.
         {"one look-up in and out", u"x := 1; g := { `x }; f := { `g , `new_dict \"\" 2 , `x `:- 5 , `g , " + drop +
@@ -573,17 +578,6 @@ TEST(MivRecursionShapes, NewDictStampsGivenBack) {
                      u" }; f := { 40 , `r , `x };",
          u""},
     };
-    for (const StampCase& c : cases)
-        CompareCompiledRuns(c.name, kAttach, c.setup, u"f", 4, 2, c.change);
     // The values on the fast path: the global, the local, the global.
-    const PathOutcome plain = RunOnPath(
-        [&](HookedInterpreter& in, Codes& codes) {
-            mivCompileContext context;
-            context.SetInterpreter(&in);
-            CompileText(context, cases[0].setup);
-            for (int run = 0; run < 4; ++run) codes.push_back(Cmd(u"f").Execute(in));
-        },
-        false);
-    EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS));
-    EXPECT_EQ(plain.shortStack, "1 5 1 1 5 1 1 5 1 1 5 1");
+    CheckScriptCases(cases, "1 5 1 1 5 1 1 5 1 1 5 1");
 }
