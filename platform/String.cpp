@@ -205,7 +205,10 @@ void String::MakeUnique(uint32_t capacity) {
         }
     }
     char16_t* fresh = Allocate(capacity);
-    std::memcpy(fresh, chars_, (rep->length + 1) * sizeof(char16_t));
+    // The end written anew, not copied: a buffer handed out by GetBuffer
+    // may have had it overwritten before its release.
+    std::memcpy(fresh, chars_, rep->length * sizeof(char16_t));
+    fresh[rep->length] = 0;
     reinterpret_cast<Rep*>(reinterpret_cast<char*>(fresh) - sizeof(Rep))->length = rep->length;
     Release(chars_);
     chars_ = fresh;

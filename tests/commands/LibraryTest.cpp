@@ -584,6 +584,16 @@ TEST_F(ParamTest, AFilledBufferNotYetReleasedEndsAtItsRoom) {
 
     s->ReleaseBuffer(text, 5);
     EXPECT_EQ(Text(), u"abcde");
+
+    // A buffer open beyond the text's end, filled over the text's end, and
+    // an edit before the release: the edit's new block once copied the
+    // filled unit as the text's end, and a text ran on past that block.
+    SetText(u"ab");
+    buffer = s->GetBuffer(text, 4);
+    for (int i = 0; i < 4; ++i) buffer[i] = static_cast<char16_t>(u'w' + i);
+    ASSERT_EQ(s->Delete(text, 0, 1), mivRC::SUCCESS);
+    ASSERT_EQ(ops->PushText(api, text, MIVLIB_STR), mivRC::SUCCESS);
+    EXPECT_EQ(PopStr(), u"x");
 }
 
 TEST_F(ParamTest, SequencePositionsAndPlaces) {
