@@ -49,6 +49,10 @@ with_reals  10000    N*2525
 with_text_order 10000 N*55045
 with_real_cmp 10000  N*2575
 for_nested  200000   10*N
+nested_long 10000    5050*N
+nested_triple 50000  30*N
+nested_names 200000  10*N
+repeat_over_loops 200000 4*N
 while_nested 200000  10*N
 for_while_nested 200000 10*N
 until_nested 200000  10*N
@@ -65,6 +69,7 @@ binom       100      N*(N-1)*(N-2)/6
 tak         40       tak
 rec_ack     500      2*N+3
 rec_local   24       fib
+rec_local_glob 24    fib
 rec_local2  24       fib
 rec_hanoi   17       hanoi
 string_append 100000 N*20
