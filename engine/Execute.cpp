@@ -4835,6 +4835,9 @@ bool WorkOutInnerLoop(const mivBodyFrame& frame, int32_t i, int32_t span, mivInt
     return true;
 }
 
+int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran, int32_t room,
+                      mivControl& control, uint64_t stamp);
+
 // The passes of a loop's body (`frame`, the top frame, run as the object
 // of the control command in the frame under it) whose form has only steps
 // a pass can run at once (mivThreadedBody::passes), from its first element
@@ -4866,10 +4869,7 @@ bool WorkOutInnerLoop(const mivBodyFrame& frame, int32_t i, int32_t span, mivInt
     // The levels of the steps (IF_THEN's four: the command, a condition or
     // a branch and its operation's two; an operation's two; a POP's one).
     if (room < 4 || !objects.InPlaceReady<true>() || &interpreter.GetCurrentStack() != &objects) return 0;
-    const mivThreadedStep* const steps = frame.steps;
-    const int32_t count = frame.count;
-    const mivThreadedBody& form = *frame.form;
-    assert(form.passes && count == frame.fast && count <= frame.sideBySide);
+    assert(frame.form->passes && frame.count == frame.fast && frame.count <= frame.sideBySide);
     const uint64_t stamp = interpreter.NameStamp();
     mivControl& control = *(&frame)[-1].control;
     // The program kept from the body's last entry, where it still holds.
@@ -4882,6 +4882,19 @@ bool WorkOutInnerLoop(const mivBodyFrame& frame, int32_t i, int32_t span, mivInt
         }
         return at;
     }
+    return WorkOutPasses(frame, interpreter, ran, room, control, stamp);
+}
+
+// RunPassesAtOnce where no kept program holds (`room`, `control` and
+// `stamp` as it found them): the steps worked out, kept where they can be,
+// and run. (Apart from it, whose registers and room on the native stack
+// the kept program's runs do not need.)
+[[gnu::noinline]] int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran,
+                                        const int32_t room, mivControl& control, const uint64_t stamp) {
+    using namespace mivIntrinsic;
+    const mivThreadedStep* const steps = frame.steps;
+    const int32_t count = frame.count;
+    const mivThreadedBody& form = *frame.form;
     // The steps of a pass (the first as it stands for itself: see
     // mivStep::kPasses), each list as worked out for the list as it stands
     // and its names' entries as kept under the stamp; then DO_LOOPS's pass
