@@ -5434,7 +5434,7 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
     mivResult ran = mivRC::SUCCESS;
     const int32_t at = RunPassesAtOnce(frame, interpreter, ran);
     assert(at >= 0 || at == kBreakChosen);
-    if (at == kBreakChosen || (at == frame.count && LoopEndsAfterPass(c, interpreter))) {
+    if ((at == frame.count && LoopEndsAfterPass(c, interpreter)) || at == kBreakChosen) {
         interpreter.LeaveFrameLevels(2);
         return true;
     }
