@@ -773,9 +773,9 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
 
 // The elements from `i` of `e` (steps `steps`, `count` in all) that are a
 // loop written in a body: DO_LOOPS's count or DO_FOR's end, start and step
-// (each an INT or a name), or DO_WHILE's or DO_UNTIL's condition (a PROC
-// pushed as data), then the loop's body (a PROC pushed as data) and the
-// command: how many (0: no such loop). (The elements' own steps: a body's
+// (each an INT or a name), DO_WHILE's or DO_UNTIL's condition (a PROC
+// pushed as data), or nothing (DO_REPEAT), then the loop's body (a PROC
+// pushed as data) and the command: how many (0: no such loop). (The elements' own steps: a body's
 // first step may stand for its passes.)
 int32_t InnerLoopSpan(const mivObject* e, const mivThreadedStep* steps, int32_t i, int32_t count) {
     using namespace mivIntrinsic;
@@ -796,6 +796,7 @@ int32_t InnerLoopSpan(const mivObject* e, const mivThreadedStep* steps, int32_t 
     }
     if (i + 4 < count && number(i) && number(i + 1) && number(i + 2) && proc(i + 3) && command(i + 4, DO_FOR))
         return 5;
+    if (i + 1 < count && proc(i) && command(i + 1, DO_REPEAT)) return 2;
     return 0;
 }
 
@@ -4325,8 +4326,30 @@ template <uint8_t kind>
     return true;
 }
 
+// `at` where a BREAK chosen in a pass of the body of a loop written in a
+// body (RunPassInnerLoop) has ended that loop with SUCCESS.
+constexpr int32_t kBreakChosen = -3;
+
+// A branch of a kIfThen step that is a lone BREAK chosen in a pass of the
+// body of a loop written in a body (its frame is not on the frame stack):
+// the step's index set to kBreakChosen (nothing else changes: the truth
+// is had without a push, and BREAK ends the loop with SUCCESS as its
+// result goes up through the IF_THEN and the body). False for any other
+// branch.
+[[gnu::noinline]] bool BreakChosen(const PassStep& p, mivSequence& branch) {
+    if (branch.GetCount() != 1 || p.frame == &p.interpreter->BodyFrames().back()) return false;
+    const mivThreadedBody* const form = branch.ValidThreadedForm();
+    const mivObject& e = *branch.At(0);
+    if (form == nullptr || form->count != 1 || form->steps[0].own != mivStep::kCommand ||
+        e.GetType() != mivType::CMDI || e.GetUInt() != mivIntrinsic::BREAK)
+        return false;
+    const_cast<PassStep&>(p).index = kBreakChosen;
+    return true;
+}
+
 // The branch `chosen` of a kIfThen step (see mivDecidedIf::choices) run as
-// the step runs it; false, with nothing changed, where the frame must.
+// the step runs it; false, with nothing changed, where the frame must (or
+// where a BREAK chosen has ended the loop: BreakChosen).
 [[gnu::always_inline]] inline bool RunPassBranch(const PassStep& p, uint32_t chosen, mivObjectStack& objects) {
     if (chosen == 0) return true;
     if (p.runner[chosen] != nullptr) {
@@ -4336,7 +4359,10 @@ template <uint8_t kind>
                p.runner[chosen](p.first[chosen], *p.interpreter, p.held[chosen]) != 0;
     }
     mivSequence* const branch = p.decided->branches[chosen];
-    return branch != nullptr && (branch->GetCount() == 0 || ShuffleAtOnce(*branch, *p.interpreter, objects));
+    if (branch == nullptr) return false;
+    if (branch->GetCount() == 0 || ShuffleAtOnce(*branch, *p.interpreter, objects)) return true;
+    BreakChosen(p, *branch);
+    return false;
 }
 
 // Two texts (STR) equal unit for unit, as the fold's equality finds them.
@@ -4871,6 +4897,9 @@ bool WorkOutInnerLoop(const mivBodyFrame& frame, int32_t i, int32_t span, mivInt
     return true;
 }
 
+int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran, int32_t room,
+                      mivControl& control, uint64_t stamp);
+
 // The passes of a loop's body (`frame`, the top frame, run as the object
 // of the control command in the frame under it) whose form has only steps
 // a pass can run at once (mivThreadedBody::passes), from its first element
@@ -4902,10 +4931,7 @@ bool WorkOutInnerLoop(const mivBodyFrame& frame, int32_t i, int32_t span, mivInt
     // The levels of the steps (IF_THEN's four: the command, a condition or
     // a branch and its operation's two; an operation's two; a POP's one).
     if (room < 4 || !objects.InPlaceReady<true>() || &interpreter.GetCurrentStack() != &objects) return 0;
-    const mivThreadedStep* const steps = frame.steps;
-    const int32_t count = frame.count;
-    const mivThreadedBody& form = *frame.form;
-    assert(form.passes && count == frame.fast && count <= frame.sideBySide);
+    assert(frame.form->passes && frame.count == frame.fast && frame.count <= frame.sideBySide);
     const uint64_t stamp = interpreter.NameStamp();
     mivControl& control = *(&frame)[-1].control;
     // The program kept from the body's last entry, where it still holds.
@@ -4918,6 +4944,19 @@ bool WorkOutInnerLoop(const mivBodyFrame& frame, int32_t i, int32_t span, mivInt
         }
         return at;
     }
+    return WorkOutPasses(frame, interpreter, ran, room, control, stamp);
+}
+
+// RunPassesAtOnce where no kept program holds (`room`, `control` and
+// `stamp` as it found them): the steps worked out, kept where they can be,
+// and run. (Apart from it, whose registers and room on the native stack
+// the kept program's runs do not need.)
+[[gnu::noinline]] int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran,
+                                        const int32_t room, mivControl& control, const uint64_t stamp) {
+    using namespace mivIntrinsic;
+    const mivThreadedStep* const steps = frame.steps;
+    const int32_t count = frame.count;
+    const mivThreadedBody& form = *frame.form;
     // The steps of a pass (the first as it stands for itself: see
     // mivStep::kPasses), each list as worked out for the list as it stands
     // and its names' entries as kept under the stamp; then DO_LOOPS's pass
@@ -5393,6 +5432,11 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
         if (!InnerOperand(v, 0, count) || count < 1) return false;
         c.counter = 0;
         c.end = count;
+    } else if (v.code == DO_REPEAT) {
+        // (No state but the body: its passes run until they stop, at a
+        // BREAK's branch among them.)
+        c.counter = 0;
+        c.end = 0;
     } else if (v.code == DO_FOR) {
         int32_t end;
         int32_t start;
@@ -5426,8 +5470,8 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
     frame.index = 0;
     mivResult ran = mivRC::SUCCESS;
     const int32_t at = RunPassesAtOnce(frame, interpreter, ran);
-    assert(at >= 0);
-    if (at == frame.count && LoopEndsAfterPass(c, interpreter)) {
+    assert(at >= 0 || at == kBreakChosen);
+    if ((at == frame.count && LoopEndsAfterPass(c, interpreter)) || at == kBreakChosen) {
         interpreter.LeaveFrameLevels(2);
         return true;
     }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/CompileContext.h"
@@ -604,13 +605,19 @@ TEST(MivLoopPassesAtOnce, LoopsEnteredAtOnce) {
 // A loop written in a loop's body, run as one step of the outer body's
 // passes (its operands and body never pushed, its frames made only where
 // its passes stop before its end): every loop command outside, DO_LOOPS,
-// DO_FOR, DO_WHILE and DO_UNTIL inside with numbers and names as operands,
-// counts of one, few and many passes and of none, bodies with IF_THEN and
-// a BREAK, failures inside, the names it reads changed between outer
+// DO_FOR, DO_WHILE, DO_UNTIL and DO_REPEAT inside with numbers and names as
+// operands, counts of one, few and many passes and of none, bodies with
+// IF_THEN and a BREAK (DO_REPEAT's end), failures inside, the names it reads changed between outer
 // passes, a debugger attached inside and between calls, three loops deep.
 TEST(MivLoopPassesAtOnce, InnerLoopsRunAsStepsOfPasses) {
     const std::u16string names = u"`x `:= 0 , `y `:= 0 , `j `:= 0 , `w `:= 0 , `k `:= 3 , `s `:= 1 ,";
     const std::u16string body = u"`x `:= `( `x `+ `s `)";
+    // A DO_REPEAT of `pass` counting its passes in j, left by a BREAK once
+    // `ends` holds.
+    const auto repeat = [](const std::u16string& pass, const std::u16string& ends) {
+        return u"`j `:= 0 , `do_repeat defr { `j `:= `( `j `+ 1 `) , " + pass + u" , `if_then [ { `( " + ends +
+               u" `) } , { `break } ] }";
+    };
     const std::vector<std::pair<std::u16string, std::u16string>> inners = {
         {u"do_loops of three", u"`do_loops defr { " + body + u" } 3"},
         {u"do_loops of one", u"`do_loops defr { " + body + u" } 1"},
@@ -625,6 +632,23 @@ TEST(MivLoopPassesAtOnce, InnerLoopsRunAsStepsOfPasses) {
         {u"do_while", u"`j `:= 0 , `do_while defr { `j `:= `( `j `+ 1 `) , " + body + u" } defr { `( `j `< 4 `) }"},
         {u"do_while of none", u"`j `:= 9 , `do_while defr { `j `:= `( `j `+ 1 `) } defr { `( `j `< 4 `) }"},
         {u"do_until", u"`j `:= 0 , `do_until defr { `j `:= `( `j `+ 1 `) , " + body + u" } defr { `( `j `>= `k `) }"},
+        // (DO_REPEAT's rows after the rows the changes below pick by place.)
+        {u"do_repeat of three", repeat(body, u"`j `>= 3")},
+        {u"do_repeat of one", repeat(body, u"`j `>= 1")},
+        {u"do_repeat of a hundred", repeat(body, u"`j `>= 100")},
+        {u"do_repeat of none", u"`do_repeat defr { `if_then [ { `( `j `>= 0 `) } , { `break } ] , " + body + u" }"},
+        {u"do_repeat by a name", repeat(body, u"`j `>= `k")},
+        {u"do_repeat, the break the other branch",
+         u"`j `:= 0 , `do_repeat defr { `j `:= `( `j `+ 1 `) , " + body +
+             u" , `if_then [ { `( `j `< 3 `) } , { `y `:= `( `y `+ 1 `) } , { `break } ] }"},
+        {u"do_repeat, a break after a statement",
+         u"`j `:= 0 , `do_repeat defr { `j `:= `( `j `+ 1 `) , `if_then [ { `( `j `>= 3 `) } , { `y `:= 5 , `break } ] , " +
+             body + u" }"},
+        // (x is 9 in the second outer pass.)
+        {u"do_repeat, a division by 0 inside", repeat(body + u" , `y `:= `( 12 `/ `( 9 `- `x `) `)", u"`j `>= 5")},
+        {u"do_repeat adding a decimal", repeat(u"`y `:= `( `y `+ 0.5 `)", u"`j `>= 2")},
+        {u"do_repeat, s made a text inside",
+         repeat(body + u" , `if_then [ { `( `x `> 7 `) } , { `s `:= \"t\" } ]", u"`j `>= 3")},
         {u"do_while over a condition that does more",
          u"`j `:= 0 , `do_while defr { `j `:= `( `j `+ 1 `) } defr { `y `:= `( `y `+ 1 `) , `( `j `< 3 `) }"},
         {u"an if_then inside",
@@ -676,22 +700,28 @@ TEST(MivLoopPassesAtOnce, InnerLoopsRunAsStepsOfPasses) {
         };
         for (const auto& [what, change] : changes)
             for (const auto& [innerKind, inner] :
-                 std::vector<std::pair<std::u16string, std::u16string>>{inners[4], inners[6], inners[11], inners.back()}) {
-                // (A DO_UNTIL comparing j with a text would not end.)
-                if (what == u"k a text" && inner == inners[11].second) continue;
+                 std::vector<std::pair<std::u16string, std::u16string>>{inners[4], inners[6], inners[11], inners[16],
+                                                                        inners.back()}) {
+                // (A DO_UNTIL or DO_REPEAT comparing j with a text would not
+                // end.)
+                if (what == u"k a text" && (inner == inners[11].second || inner == inners[16].second)) continue;
                 cases.push_back({innerKind + u" " + outerKind + u", " + what + u" midway",
                                  P(names, placed(outer, inner + u" , `if_then [ { `( `x `> 6 `) } , { " + change +
                                                             u" } ]") +
                                               u" , `x , `y , `w"),
                                  u""});
             }
-        // Between calls.
-        cases.push_back({u"k redefined between calls " + outerKind,
-                         u"k := 3; " + P(u"`x `:= 0 , `y `:= 0 , `j `:= 0 , `w `:= 0 , `s `:= 1 ,",
-                                         placed(outer, inners[4].second) + u" , `x"),
-                         u"k := 0.5;"});
-        cases.push_back({u"the debugger attached between calls " + outerKind,
-                         P(names, placed(outer, inners[9].second) + u" , `x"), u"attach;"});
+        // Between calls (a loop counted by k, and one the debugger's attach
+        // finds run; then the same of DO_REPEAT).
+        const std::vector<std::tuple<std::u16string, size_t, size_t>> calls = {{u"", 4, 9}, {u", do_repeat", 16, 12}};
+        for (const auto& [which, byName, attached] : calls) {
+            cases.push_back({u"k redefined between calls" + which + u" " + outerKind,
+                             u"k := 3; " + P(u"`x `:= 0 , `y `:= 0 , `j `:= 0 , `w `:= 0 , `s `:= 1 ,",
+                                             placed(outer, inners[byName].second) + u" , `x"),
+                             u"k := 0.5;"});
+            cases.push_back({u"the debugger attached between calls" + which + u" " + outerKind,
+                             P(names, placed(outer, inners[attached].second) + u" , `x"), u"attach;"});
+        }
         RunCases(cases);
     }
     // The values themselves.
