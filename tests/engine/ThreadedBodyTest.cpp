@@ -19,10 +19,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 #include <utility>
 #include <functional>
 #include <memory>
 #include <string>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -1946,40 +1949,53 @@ TEST(MivThreadedBody, AFailureAtTheBottomOfADeepRecursion) {
 
 // A runaway recursion ends with an error, not with a crash, whichever way
 // the body calls itself: run in a child process, which must end normally.
-TEST(MivThreadedBodyDeathTest, ARunawayRecursionEndsWithAnError) {
-    using namespace mivIntrinsic;
-    const struct {
-        const char* name;
-        std::function<void(mivInterpreter&)> define;  // defines "loop"
-    } forms[] = {
-        {"by name", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(1), Cmd(u"loop"))); }},
-        {"by a linked name", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(1), Cmd(u"loop"))); static_cast<void>(EntryOf(in, u"loop")->Link(in)); }},
-        {"through two names", [](mivInterpreter& in) { Define(in, u"loop", Proc(Cmd(u"other"))); Define(in, u"other", Proc(Int(2), Cmd(u"loop"))); }},
-        {"by EXEC", [](mivInterpreter& in) { Define(in, u"loop", Proc(Fetch(u"loop"), Cmdi(EXEC))); }},
-        {"in IF_THEN", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Proc(Int(1)), Proc(Cmd(u"loop"))), Cmdi(IF_THEN))); }},
-        {"in a loop body", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(2), AsData(Proc(Cmd(u"loop"))), Cmdi(DO_LOOPS))); }},
-        {"in DO_WITH", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Int(1)), AsData(Proc(Cmdi(POP), Cmd(u"loop"))), Cmdi(DO_WITH))); }},
-        {"in command 20", [](mivInterpreter& in) { Define(in, u"loop", Proc(AsData(Proc(Cmd(u"loop"))), Exe(20))); }},
-        {"in command 71", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Int(1)), AsData(Proc(Cmdi(POP), Cmd(u"loop"))), Exe(71))); }},
-        {"in a nested body", [](mivInterpreter& in) { Define(in, u"loop", Proc(Proc(Proc(Cmd(u"loop"))))); }},
-    };
-    for (const auto& form : forms) {
-        for (bool debugger : {false, true}) {
-            EXPECT_EXIT(
-                {
-                    SilentDebugger silent;
-                    mivScopedDebugSlot slot(debugger ? &silent : nullptr);
-                    mivAppInterpreter in;
-                    form.define(in);
-                    mivObject program = Proc(Cmd(u"loop"));
-                    const mivResult code = program.Execute(in);
-                    std::_Exit(code != mivRC::SUCCESS && in.IsErrorReported() ? 0 : 1);
-                },
-                ::testing::ExitedWithCode(0), "")
-                << form.name << (debugger ? " (general path)" : " (fast path)");
-        }
-    }
+// One case per form and path, so that the test program's parts share these
+// long runs (each recurses down to the native stack's bound).
+namespace {
+
+struct RunawayForm {
+    const char* name;
+    void (*define)(mivInterpreter&);  // defines "loop"
+};
+
+const RunawayForm kRunawayForms[] = {
+    {"by name", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(1), Cmd(u"loop"))); }},
+    {"by a linked name", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(1), Cmd(u"loop"))); static_cast<void>(EntryOf(in, u"loop")->Link(in)); }},
+    {"through two names", [](mivInterpreter& in) { Define(in, u"loop", Proc(Cmd(u"other"))); Define(in, u"other", Proc(Int(2), Cmd(u"loop"))); }},
+    {"by EXEC", [](mivInterpreter& in) { Define(in, u"loop", Proc(Fetch(u"loop"), Cmdi(mivIntrinsic::EXEC))); }},
+    {"in IF_THEN", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Proc(Int(1)), Proc(Cmd(u"loop"))), Cmdi(mivIntrinsic::IF_THEN))); }},
+    {"in a loop body", [](mivInterpreter& in) { Define(in, u"loop", Proc(Int(2), AsData(Proc(Cmd(u"loop"))), Cmdi(mivIntrinsic::DO_LOOPS))); }},
+    {"in DO_WITH", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Int(1)), AsData(Proc(Cmdi(mivIntrinsic::POP), Cmd(u"loop"))), Cmdi(mivIntrinsic::DO_WITH))); }},
+    {"in command 20", [](mivInterpreter& in) { Define(in, u"loop", Proc(AsData(Proc(Cmd(u"loop"))), Exe(20))); }},
+    {"in command 71", [](mivInterpreter& in) { Define(in, u"loop", Proc(Seq(Int(1)), AsData(Proc(Cmdi(mivIntrinsic::POP), Cmd(u"loop"))), Exe(71))); }},
+    {"in a nested body", [](mivInterpreter& in) { Define(in, u"loop", Proc(Proc(Proc(Cmd(u"loop"))))); }},
+};
+
+// The parameter: the form's index, and whether a debugger is attached (the
+// general path).
+}  // namespace
+
+class MivRunawayRecursionDeathTest : public ::testing::TestWithParam<std::tuple<size_t, bool>> {};
+
+TEST_P(MivRunawayRecursionDeathTest, EndsWithAnError) {
+    const RunawayForm& form = kRunawayForms[std::get<0>(GetParam())];
+    const bool debugger = std::get<1>(GetParam());
+    EXPECT_EXIT(
+        {
+            SilentDebugger silent;
+            mivScopedDebugSlot slot(debugger ? &silent : nullptr);
+            mivAppInterpreter in;
+            form.define(in);
+            mivObject program = Proc(Cmd(u"loop"));
+            const mivResult code = program.Execute(in);
+            std::_Exit(code != mivRC::SUCCESS && in.IsErrorReported() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << form.name << (debugger ? " (general path)" : " (fast path)");
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, MivRunawayRecursionDeathTest,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kRunawayForms)), ::testing::Bool()));
 
 // The same through the script runner: it reports the error and exits with
 // status 1 instead of dying of a signal.
