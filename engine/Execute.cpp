@@ -5961,13 +5961,36 @@ struct DataPathKey {
     const plat::String* routines[2];
 };
 
+// The slot of `memos` for a path that its first choice `home` is not for:
+// the path's own slot elsewhere, else a free one, else the slots in turn.
+// Paths whose first choices meet (which hangs on where their texts lie in
+// memory) thus keep a slot each instead of taking the one slot in turn.
+[[gnu::noinline]] mivDataPathMemo& OtherDataPathMemo(mivDataPathMemo* memos, const DataPathKey& key, int32_t home) {
+    const char16_t* const label = key.label->c_str();
+    mivDataPathMemo* free = nullptr;
+    for (int32_t i = 0; i < mivDataPathMemo::kSlots; ++i) {
+        mivDataPathMemo& memo = memos[(home + i) & (mivDataPathMemo::kSlots - 1)];
+        if (memo.label == label && memo.path == key.path) return memo;
+        if (free == nullptr && memo.label == nullptr) free = &memo;
+    }
+    if (free == nullptr) free = &memos[memos[0].turn++ & (mivDataPathMemo::kSlots - 1)];
+    free->label = label;
+    free->path = key.path;
+    free->steps = -1;
+    return *free;
+}
+
 // The memo of `form` (a data path routine's) that a path of this field's
 // name and path sequence is noted in.
 [[gnu::always_inline]] inline mivDataPathMemo& DataPathMemoOf(mivThreadedBody& form, const DataPathKey& key) {
     if (form.dataPaths == nullptr) [[unlikely]]
         form.dataPaths = std::make_unique<mivDataPathMemo[]>(static_cast<size_t>(mivDataPathMemo::kSlots));
     const uintptr_t mix = reinterpret_cast<uintptr_t>(key.label->c_str()) ^ reinterpret_cast<uintptr_t>(key.path);
-    return form.dataPaths[((mix >> 4) ^ (mix >> 10)) & (mivDataPathMemo::kSlots - 1)];
+    const int32_t home = static_cast<int32_t>(((mix >> 4) ^ (mix >> 10)) & (mivDataPathMemo::kSlots - 1));
+    mivDataPathMemo& memo = form.dataPaths[home];
+    if (memo.label == key.label->c_str() && memo.path == key.path) [[likely]]
+        return memo;
+    return OtherDataPathMemo(form.dataPaths.get(), key, home);
 }
 
 // The field the memo noted for the path, where every dictionary along it

@@ -279,7 +279,13 @@ struct mivCalledIf {
 // entries hold is checked at every use.
 struct mivDataPathMemo {
     static constexpr int32_t kMostSteps = 6;  // the path's names after the data value's
-    static constexpr int32_t kSlots = 8;      // memos per routine
+    static constexpr int32_t kSlots = 16;     // memos per routine
+    // The path the slot is for (its field name's text and its SEQ of
+    // names, as the routine is given them): only which slot a path takes
+    // hangs on them, what the slot holds is checked as noted below.
+    const char16_t* label = nullptr;
+    const void* path = nullptr;
+    uint32_t turn = 0;                        // (the first slot's) the next slot given to a new path
     int32_t steps = -1;                       // the path's names (-1: none noted)
     uint64_t versions[kMostSteps + 1] = {};
     mivDictEntry* entries[kMostSteps + 1] = {};

@@ -387,8 +387,20 @@ TEST(MivXmivData, FieldsUpdatedAtOnce) {
 // two data values in turn (a function's parameter); fields added with the
 // name of a step, of the field or of a helper between passes; a step or a
 // field given a value of another kind; the same names at every level;
-// failures where a field is gone; a path longer than the routine keeps.
+// failures where a field is gone; a path longer than the routine keeps;
+// more paths in one pass than the routine keeps.
 TEST(MivXmivData, PathsFoundOnceAndCheckedAtEveryPass) {
+    // `count` fields of p and of p.q, each read and updated at every pass.
+    const auto ManyPaths = [](int count) {
+        std::string fields, body;
+        for (int i = 0; i < count; ++i) {
+            const std::string f = "f" + std::to_string(i);
+            fields += f + " := " + std::to_string(i) + " ; ";
+            body += "p." + f + "++ ; s := (s + p." + f + " + p.q." + f + ") ; ";
+        }
+        return std::vector<std::string>{"X:p := data: { " + fields + "q := data: { " + fields + "} ; } ; s := 0 ;"
+                                        " do i from 1 to 5 { " + body + "} ; s ; p.f0 ; p.q.f1 ;"};
+    };
     constexpr const char* kDeep =
         "X:p := data: { a := data: { b := data: { c := data: { d := data: { n := 1 ; t := \"\" ; } ; } ; } ; } ; } ;";
     const std::vector<Case> cases = {
@@ -397,6 +409,7 @@ TEST(MivXmivData, PathsFoundOnceAndCheckedAtEveryPass) {
                  " p.a.b.c.d.n++ ; p.a.b.c.d.t += \"x\" ; p.a.b.c.d.n -= 1 ; } ; s ; p.a.b.c.d.n ; p.a.b.c.d.t ;",
           "X:q := p.a.b ; r := 0 ; do i from 1 to 4 { r := (r + q.c.d.n + p.a.b.c.d.n) ; q.c.d.n += i ; } ; r ;"},
          nullptr},
+        {"more paths in one pass than the routine keeps", ManyPaths(20), nullptr},
         {"one place reaching two data values in turn",
          {"X:u := data: { q := data: { n := 1 ; } ; } ; v := data: { q := data: { n := 100 ; } ; } ;"
           " g := fnt: (d k) { d.q.n += k ; d.q.n := (d.q.n * 2) ; d.q.n ; } ; s := 0 ;"
