@@ -34,16 +34,7 @@ public:
     // counts; only the release of the last reference to the old
     // characters is out of line.
     void ShareOf(const String& other) noexcept {
-        char16_t* const chars = other.chars_;
-        if (chars == chars_) return;
-        Rep* const rep = other.Header();
-        if (rep->refs != kForever) ++rep->refs;
-        Rep* const old = Header();
-        if (old->refs == 1)
-            Release(chars_);
-        else if (old->refs != kForever)
-            --old->refs;
-        chars_ = chars;
+        if (char16_t* const last = ShareOfLeavingLast(other)) Release(last);
     }
     // ShareOf that leaves the release of the old characters' last reference
     // to its caller (Drop, once it is done with the string): answers those
