@@ -4432,14 +4432,14 @@ constexpr int32_t kBreakChosen = -3;
 }
 
 bool RunPassIfOverObjects(const PassOperation& o, mivObjectStack& objects);
-bool (*PassIfOverPairRun(uint8_t type, uint32_t op))(const PassOperation&, mivObjectStack&);
+bool (*PassIfOverPairRun(uint8_t type, const mivDecidedIf& decided))(const PassOperation&, mivObjectStack&);
 
 // A kIfThen step whose operands are not both INT (texts, decimals) as the
 // condition answers it (PassTruth), its branch then run as RunPassIfAs
 // runs it; false, with nothing changed, where the condition must run as it
 // stands (an operand that is no number or text, a name's object that
 // pushes no data). Where it has answered so, the step's next runs in this
-// run of passes answer so first (RunPassIfOverPair where it has compared
+// run of passes answer so first (RunPassIfOverPairAs where it has compared
 // two texts or two decimals, else RunPassIfOverObjects; the branches of
 // both truths in p.code).
 [[gnu::noinline]] bool RunPassIfOverValues(const PassStep& p, mivObjectStack& objects) {
@@ -4452,7 +4452,7 @@ bool (*PassIfOverPairRun(uint8_t type, uint32_t op))(const PassOperation&, mivOb
     if (a == nullptr || b == nullptr || !PassTruth(decided.op, *a, *b, truth)) return false;
     PassStep& step = const_cast<PassStep&>(p);
     step.code = ChoiceOfTruth(decided, true) | ChoiceOfTruth(decided, false) << 2;
-    step.run = a->GetType() == b->GetType() ? PassIfOverPairRun(a->GetType(), decided.op)
+    step.run = a->GetType() == b->GetType() ? PassIfOverPairRun(a->GetType(), decided)
                                             : &RunPassIfOverObjects;
     return RunPassBranch(p, ChoiceOfTruth(decided, truth), objects);
 }
@@ -4496,15 +4496,32 @@ template <uint32_t op>
     return y < x || x == y;
 }
 
+// An operand of RunPassIfOverPairAs of the type `type` (STR or DEC, both
+// data), as PassOperandObject gives it where it is of that type: the
+// object of a name's entry (`named`) that pushes data, or data on the
+// stack; null for anything else.
+template <uint8_t type, bool named>
+[[gnu::always_inline]] inline const mivObject* PairOperand(const PassStep& p, int k, const mivObjectStack& objects) {
+    if constexpr (named) {
+        const mivObject* const data = p.names[k];
+        return data->GetTypeAction() == (type | mivAction::POBSTK << 8) ? data : nullptr;
+    } else {
+        const mivObject* const data = objects.TopRun(static_cast<uint32_t>(p.decided->values[k]));
+        return data != nullptr && data->GetType() == type ? data : nullptr;
+    }
+}
+
 // RunPassIfOverObjects for the comparison `op` of two operands of the type
 // `type` (STR or DEC): compared at once (TextTruth, DecimalTruth); operands
-// of any other types as RunPassIfOverObjects answers them.
-template <uint8_t type, uint32_t op>
-bool RunPassIfOverPair(const PassOperation& o, mivObjectStack& objects) {
+// of any other types as RunPassIfOverObjects answers them. (`named`: bit k
+// set where operand k is a name, else it lies on the stack: each read as
+// its kind reads it, without looking at its kind.)
+template <uint8_t type, uint32_t op, uint8_t named>
+bool RunPassIfOverPairAs(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
-    const mivObject* b = PassOperandObject(p, 0, objects);
-    const mivObject* a = PassOperandObject(p, 1, objects);
-    if (a == nullptr || b == nullptr || a->GetType() != type || b->GetType() != type) [[unlikely]]
+    const mivObject* const b = PairOperand<type, (named & 1) != 0>(p, 0, objects);
+    const mivObject* const a = PairOperand<type, (named & 2) != 0>(p, 1, objects);
+    if (a == nullptr || b == nullptr) [[unlikely]]
         return RunPassIfOverObjects(o, objects);
     bool truth;
     if constexpr (type == mivType::STR)
@@ -4514,20 +4531,28 @@ bool RunPassIfOverPair(const PassOperation& o, mivObjectStack& objects) {
     return RunPassBranch(p, (p.code >> (truth ? 0 : 2)) & 3, objects);
 }
 
-// RunPassIfOverPair for each comparison, by its operator less EQUAL.
+// RunPassIfOverPairAs for each comparison and the kinds of its operands,
+// by (its operator less EQUAL) * 4 + named.
+template <uint8_t type, size_t... i>
+constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), sizeof...(i)> MakePassIfOverPairs(
+    std::index_sequence<i...>) {
+    return {&RunPassIfOverPairAs<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4), static_cast<uint8_t>(i % 4)>...};
+}
 template <uint8_t type>
-constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), 6> kPassIfOverPair = {
-    &RunPassIfOverPair<type, mivOp::EQUAL>,   &RunPassIfOverPair<type, mivOp::N_EQUAL>,
-    &RunPassIfOverPair<type, mivOp::LESS>,    &RunPassIfOverPair<type, mivOp::GREAT>,
-    &RunPassIfOverPair<type, mivOp::LESS_EQ>, &RunPassIfOverPair<type, mivOp::GREAT_EQ>};
+constexpr auto kPassIfOverPair = MakePassIfOverPairs<type>(std::make_index_sequence<24>{});
 
 // What a kIfThen step answered over two operands of the type `type` runs
-// as in its later passes: RunPassIfOverPair for texts and decimals
-// compared, else RunPassIfOverObjects.
-bool (*PassIfOverPairRun(uint8_t type, uint32_t op))(const PassOperation&, mivObjectStack&) {
+// as in its later passes: RunPassIfOverPairAs for texts and decimals
+// compared (its operands names or on the stack: `decided`), else
+// RunPassIfOverObjects.
+bool (*PassIfOverPairRun(uint8_t type, const mivDecidedIf& decided))(const PassOperation&, mivObjectStack&) {
+    const uint32_t op = decided.op;
     if (!mivIsComparison(op)) return &RunPassIfOverObjects;
-    if (type == mivType::STR) return kPassIfOverPair<mivType::STR>[op - mivOp::EQUAL];
-    if (type == mivType::DEC) return kPassIfOverPair<mivType::DEC>[op - mivOp::EQUAL];
+    const uint32_t named = (decided.kinds[0] == mivDecidedIf::kName ? 1u : 0u) |
+                           (decided.kinds[1] == mivDecidedIf::kName ? 2u : 0u);
+    const uint32_t at = (op - mivOp::EQUAL) * 4 + named;
+    if (type == mivType::STR) return kPassIfOverPair<mivType::STR>[at];
+    if (type == mivType::DEC) return kPassIfOverPair<mivType::DEC>[at];
     return &RunPassIfOverObjects;
 }
 
@@ -4606,8 +4631,9 @@ bool RunPassPopLastText(const PassOperation& o, mivObjectStack& objects);
 
 // The last POP of a DO_WITH's pass with the pass's end (WithNextOverTop,
 // the next element read from the walk as found where it can be: p.walk).
-bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
-    const PassStep& p = static_cast<const PassStep&>(o);
+// (RunPassPopLast's body, which a walk's pass loop runs in place:
+// RunWalkPassProgram.)
+[[gnu::always_inline]] inline bool PopLastWithNext(const PassStep& p, mivObjectStack& objects) {
     mivObject* const top = objects.TopRun(1);
     if (top == nullptr) return false;
     if (top->HasPayload()) [[unlikely]]
@@ -4615,6 +4641,9 @@ bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
     if (p.walk.elements != nullptr) [[likely]]
         return WithNextFromWalk(*p.control, p.walk, top, objects);
     return WithNextOverTopOutOfLine(*p.control, top, true, objects);
+}
+bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
+    return PopLastWithNext(static_cast<const PassStep&>(o), objects);
 }
 
 // The last reference to a text's characters that a pass's step has
@@ -4627,9 +4656,9 @@ bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
 // RunPassPopLast where the last POP has met a text (its walk found): a
 // text (STR) on top replaced by the next element where that is a text too,
 // as WithNextOverText replaces it, ahead of the other checks; anything
-// else as RunPassPopLast.
-bool RunPassPopLastText(const PassOperation& o, mivObjectStack& objects) {
-    const PassStep& p = static_cast<const PassStep&>(o);
+// else as RunPassPopLast. (Its body, which a walk's pass loop runs in
+// place: RunWalkPassProgram.)
+[[gnu::always_inline]] inline bool PopLastTextWithNext(const PassStep& p, mivObjectStack& objects) {
     mivObject* const top = objects.TopRun(1);
     mivControl& c = *p.control;
     const int64_t next = c.counter + 1;
@@ -4649,7 +4678,10 @@ bool RunPassPopLastText(const PassOperation& o, mivObjectStack& objects) {
             return true;
         }
     }
-    return RunPassPopLast(o, objects);
+    return RunPassPopLast(p, objects);
+}
+bool RunPassPopLastText(const PassOperation& o, mivObjectStack& objects) {
+    return PopLastTextWithNext(static_cast<const PassStep&>(o), objects);
 }
 
 // A CUSTOM by a number (kCustomBy) as the execution loop's step runs it:
@@ -5091,10 +5123,49 @@ int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResul
     return RunPassProgram(program, n, generalEnd, frame, interpreter, room);
 }
 
+// A step of a pass whose run has failed, where it is an operation: run as
+// its operator's fold over numbers (RunPassNumbers, and so from here on in
+// this run of passes: PassNumbersRun) or by its runner. False where the
+// frame must go on at the step's element (nothing of the step has run).
+[[gnu::noinline]] bool PassOperationRunOtherwise(const PassStep& p, mivObjectStack& objects,
+                                                 mivInterpreter& interpreter) {
+    if (p.step != mivStep::kOperation) return false;
+    if (p.run != &NoPassOperation && RunPassNumbers(p, objects)) {
+        const_cast<PassStep&>(p).run = PassNumbersRun(p);
+        return true;
+    }
+    return p.runner[0](p.first[0], interpreter, p.held[0]) != 0;
+}
+
+// RunPassProgram for the passes of a walk (`n` steps, at least two) whose
+// last step is DO_WITH's last POP with the pass's end (RunPassPopLast or
+// RunPassPopLastText): that step run in the pass loop, as its run runs it,
+// without the call through its `run`; the other steps as RunPassProgram
+// runs them.
+[[gnu::noinline]] int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const PassStep* const last = program + n - 1;
+    for (;;) {
+        const PassStep* p = program;
+        do {
+            if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
+                return p->index;
+        } while (++p != last);
+        const auto run = last->run;
+        if (!(run == &RunPassPopLast       ? PopLastWithNext(*last, objects)
+              : run == &RunPassPopLastText ? PopLastTextWithNext(*last, objects)
+                                           : run(*last, objects))) [[unlikely]]
+            return last->index;
+    }
+}
+
 // The passes of RunPassesAtOnce as its `n` steps in `program` run them
 // (`generalEnd`: the pass's end goes through NextPassAtOnce).
 int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
                        mivInterpreter& interpreter, int32_t room) {
+    if (!generalEnd && n >= 2 &&
+        (program[n - 1].run == &RunPassPopLast || program[n - 1].run == &RunPassPopLastText))
+        return RunWalkPassProgram(program, n, interpreter);
     mivSequence& sequence = *frame.sequence;
     mivObjectStack& objects = interpreter.GetObjectStack();
     const int32_t count = frame.count;

@@ -1,0 +1,209 @@
+// Walks whose passes end with the last POP (DO_WITH's next element taken in
+// the POP's place) run at once, the POP run in the pass loop itself,
+// against the general run: each case runs without a debugger and with a
+// silent one (tests/engine/PathCompare.h), at four nesting bounds, and must
+// leave the same codes, stacks, dictionaries, failed objects and what a
+// debugger attached midway is told. Walks as scripts write them: over
+// numbers, texts, decimals and mixed sequences, with conditions, names and
+// commands in the body; names and the walked list redefined between runs,
+// the walked list changed during the walk, errors and breaks in the body,
+// a debugger attached midway.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/CompileContext.h"
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using Codes = std::vector<mivResult>;
+
+constexpr uint32_t kAttach = 9983;
+
+struct WalkCase {
+    const char* name;
+    const char16_t* loop;   // the walk, run by `run`
+    const char16_t* later;  // compiled before the third run (may be empty)
+    const char* probe;      // sum, n and t after each run (null: not stated)
+    const char16_t* setup = nullptr;  // where not null: compiled instead of `run := { loop };`
+};
+
+// The lists walked: s numbers, w texts, d decimals, m mixed.
+constexpr const char16_t* kSetup =
+    u"defr := { `set_cur_act 4 }; sum := 0; n := 0; t := \"\"; key := \"k5\"; lim := 2.5; z := 0;"
+    u"s := [ 3 , 1 , 4 , 1 , 5 ]; w := [ \"k1\" , \"k5\" , \"k9\" , \"k5\" , \"\" ];"
+    u"d := [ 0.5 , 2.5 , 4.75 , -1.0 ]; m := [ 1 , \"k5\" , 2.5 , [ 1 ] , \"k7\" , 4 , \"k5\" ];";
+
+void RunCases(const std::vector<WalkCase>& cases) {
+    for (const WalkCase& c : cases) {
+        for (const int32_t bound : {0, 9, 10, 11}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(bound) + ")";
+            const PathOutcome out = CompareOnBothPaths(name, [&c, bound](HookedInterpreter& in, Codes& codes) {
+                DefineMidwayAttach(in, kAttach);
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, std::u16string(kSetup) +
+                                         (c.setup != nullptr ? std::u16string(c.setup)
+                                                             : u"run := { " + std::u16string(c.loop) + u" };"));
+                if (bound > 0) in.SetMaxDepth(bound);
+                for (int run = 0; run < 4; ++run) {
+                    if (run == 2 && c.later[0] != 0) CompileText(context, c.later);
+                    codes.push_back(Cmd(u"run").Execute(in));
+                    for (const char16_t* v : {u"sum", u"n", u"t"})
+                        if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
+                    in.probe += "|";
+                }
+            });
+            if (c.probe != nullptr && bound == 0) {
+                EXPECT_EQ(out.probe, c.probe) << name;
+            }
+        }
+    }
+}
+
+// (The bodies: a sum and a count; a text compared for equality; texts
+// ordered, both branches; decimals compared and summed.)
+constexpr const char16_t* kSumCount = u"`sum `:= `( `copy_any 3 `+ `sum `) , `n `:= `( `n `+ 1 `) , `pop";
+constexpr const char16_t* kTextEqual = u"`if_then [ { `( `copy_any 3 `= `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop";
+constexpr const char16_t* kTextOrder =
+    u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 1 `) } ] , `pop";
+constexpr const char16_t* kDecimals =
+    u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , "
+    u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop";
+
+std::u16string Walk(const char16_t* body, const char16_t* list) {
+    return u"`do_with defr { " + std::u16string(body) + u" } `" + list;
+}
+
+TEST(MivWalkPassLoopPaths, WalksEndingWithTheirLastPopAgree) {
+    static const std::u16string sumCount = Walk(kSumCount, u"s");
+    static const std::u16string textEqual = Walk(kTextEqual, u"w");
+    static const std::u16string textOrder = Walk(kTextOrder, u"w");
+    static const std::u16string decimals = Walk(kDecimals, u"d");
+    static const std::u16string mixedSum = Walk(kSumCount, u"m");
+    static const std::u16string mixedEqual = Walk(kTextEqual, u"m");
+    static const std::u16string mixedOrder = Walk(kTextOrder, u"m");
+    static const std::u16string mixedDecimals = Walk(kDecimals, u"m");
+    RunCases({
+        {"numbers summed and counted", sumCount.c_str(), u"", "14 5 \"\" |28 10 \"\" |42 15 \"\" |56 20 \"\" |"},
+        {"texts compared for equality", textEqual.c_str(), u"", "0 2 \"\" |0 4 \"\" |0 6 \"\" |0 8 \"\" |"},
+        {"texts ordered, both branches", textOrder.c_str(), u"", "3 2 \"\" |6 4 \"\" |9 6 \"\" |12 8 \"\" |"},
+        {"decimals compared and summed", decimals.c_str(), u"", nullptr},
+        {"a mixed list summed (a text fails)", mixedSum.c_str(), u"", nullptr},
+        {"a mixed list compared with a text", mixedEqual.c_str(), u"", nullptr},
+        {"a mixed list ordered against a text", mixedOrder.c_str(), u"", nullptr},
+        {"a mixed list against a decimal", mixedDecimals.c_str(), u"", nullptr},
+        // Names and lists redefined between runs.
+        {"the sum made a text between runs", sumCount.c_str(), u"sum := \"t\";", nullptr},
+        {"the count made a decimal between runs", sumCount.c_str(), u"n := 1.5;", nullptr},
+        {"the key made a number between runs", textEqual.c_str(), u"key := 5;", nullptr},
+        {"the key made a decimal between runs", textOrder.c_str(), u"key := 2.5;", nullptr},
+        {"the limit made a text between runs", decimals.c_str(), u"lim := \"k\";", nullptr},
+        {"the walked numbers made texts", sumCount.c_str(), u"s := [ \"a\" , \"b\" ];", nullptr},
+        {"the walked texts made numbers", textEqual.c_str(), u"w := [ 1 , 2 , 3 ];", nullptr},
+        {"the walked texts made decimals and texts", textOrder.c_str(), u"w := [ 2.5 , \"k6\" , 7 , \"k4\" ];", nullptr},
+        {"the walked list emptied", textEqual.c_str(), u"w := [ ];", nullptr},
+        {"the body redefined between runs", sumCount.c_str(), u"run := { `do_with defr { `pop } `w };", nullptr},
+        // The walked list changed during the walk: appended to, its name
+        // rebound.
+        {"the walked texts appended to in the walk",
+         u"`do_with defr { `copy_top , `start_op , `swap , `w , `end_op `&add , `n `:= `( `n `+ 1 `) , `pop } `w", u"",
+         nullptr},
+        {"the walked numbers appended to where one is 4",
+         u"`do_with defr { `if_then [ { `( `copy_any 3 `= 4 `) } , { `copy_top , `start_op , `swap , `s , `end_op `&add , "
+         u"`pop } ] , `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s",
+         u"", nullptr},
+        {"the walked list's name rebound in the walk",
+         u"`do_with defr { `if_then [ { `( `copy_any 3 `= `key `) } , { `w := [ \"x\" ] } ] , `pop } `w", u"", nullptr},
+        // Errors and breaks in the body.
+        {"a division by zero at an element",
+         u"`do_with defr { `n `:= `( 12 `/ `( `copy_any 3 `- 1 `) `) , `pop } `s", u"", nullptr},
+        {"a name unbound in the body", u"`do_with defr { `sum `:= `( `copy_any 3 `+ `nope `) , `pop } `s",
+         u"nope := 2;", nullptr},
+        {"a break where an element is 4",
+         u"`do_with defr { `if_then [ { `( `copy_any 3 `= 4 `) } , { `break } ] , `sum `:= `( `copy_any 3 `+ `sum `) , "
+         u"`pop } `s",
+         u"", nullptr},
+        {"a break at a text", u"`do_with defr { `if_then [ { `( `copy_any 3 `= `key `) } , { `break } ] , `pop } `w",
+         u"", nullptr},
+        // A debugger attached midway.
+        {"a debugger attached in a later pass",
+         u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `sum `> 6 `) } , { `attach } ] , `pop } `s",
+         u"", nullptr},
+        {"a debugger attached at a text",
+         u"`do_with defr { `if_then [ { `( `copy_any 3 `= \"k9\" `) } , { `attach } ] , `pop } `w", u"", nullptr},
+        // The last POP of something else than the element, bodies of a POP
+        // alone, texts left by the body, walks in walks.
+        {"the element dropped, a number pushed and dropped", u"`do_with defr { `pop , 5 , `pop } `m", u"", nullptr},
+        {"the element dropped, a text pushed and dropped", u"`do_with defr { `pop , \"t\" , `pop } `s", u"", nullptr},
+        {"a POP alone over a mixed list", u"`do_with defr { `pop } `m", u"", nullptr},
+        {"a text kept in a name", u"`do_with defr { `t `:= `( `copy_any 3 `+ \"\" `) , `pop } `w", u"", nullptr},
+        {"a walk of texts in a walk of numbers",
+         u"`do_with defr { `do_with defr { `if_then [ { `( `copy_any 3 `= `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop } "
+         u"`w , `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s",
+         u"", nullptr},
+        {"walks in a counted loop", u"`do_loops { `do_with defr { `if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= "
+                                    u"`( `n `+ 1 `) } ] , `pop } `w } 3",
+         u"", nullptr},
+    });
+}
+
+// Texts and decimals compared in a walk's passes by each operator, the
+// operands in each arrangement a script writes (the element against a
+// name, a name against the element, two names, the element against a
+// copy of itself), both branches taken; the name made another text, a
+// number, or the other type between runs.
+TEST(MivWalkPassLoopPaths, ComparisonsByOperandKindsAgree) {
+    struct Arrangement {
+        const char* name;
+        const char16_t* left;
+        const char16_t* right;
+    };
+    static const Arrangement arrangements[] = {
+        {"the element against a name", u"`copy_any 3", u"`key"},
+        {"a name against the element", u"`key", u"`copy_any 4"},
+        {"two names", u"`t", u"`key"},
+        {"the element against its copy", u"`copy_any 3", u"`copy_any 4"},
+    };
+    struct Values {
+        const char* name;
+        const char16_t* list;
+        const char16_t* setup;  // compiled with the loop (t, key)
+        const char16_t* later;
+    };
+    // (A branch first taken in a run runs the general way until the
+    // passes are worked out again: the later runs have their names
+    // redefined, and by then both branches have run.)
+    static const Values values[] = {
+        {"texts", u"w", u"t := \"k5\"; key := \"k5\";", u"key := \"k4\"; t := \"k9\";"},
+        {"texts, then a number", u"w", u"t := \"k5\"; key := \"k5\";", u"key := \"k\"; t := 7;"},
+        {"decimals", u"d", u"t := 2.5; key := 2.5;", u"key := 0.5; t := 4.75;"},
+        {"decimals, then a number and a text", u"d", u"t := 2.5; key := 2.5;", u"key := 1; t := \"k\";"},
+        {"texts and decimals mixed", u"m", u"t := \"k5\"; key := 2.5;", u"key := \"k7\";"},
+    };
+    static std::vector<std::u16string> loops;
+    loops.reserve(std::size(arrangements) * std::size(values) * std::size(kComparisonsWritten));
+    std::vector<WalkCase> cases;
+    for (const Values& v : values) {
+        for (const Arrangement& a : arrangements) {
+            for (const ComparisonWritten& c : kComparisonsWritten) {
+                loops.push_back(std::u16string(v.setup) + u" run := { `do_with defr { `if_then [ { `( " + a.left +
+                                u" `" + c.op + u" " + a.right +
+                                u" `) } , { `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 10 `) } ] , `pop } `" +
+                                v.list + u" };");
+                cases.push_back({CaseName(CaseName(v.name, a.name), c.name), nullptr, v.later, nullptr});
+                cases.back().setup = loops.back().c_str();
+            }
+        }
+    }
+    RunCases(cases);
+}
+
+}  // namespace
