@@ -112,6 +112,7 @@ x_data_arg  x_data_arg.xmiv       200    400    pass     N             N
 x_data_deep x_data_deep.xmiv      1000   2000   pass     N             N
 empty_noloader empty.miv         -      -      run      whole         -
 empty_loader empty.miv           -      -      run      whole         -
+rec_local_mutual rec_local_mutual.miv 14 16 call   fibcalls      fib
 "
 
 . "$here/shape-values.sh"

@@ -100,6 +100,7 @@ x_data_arg  20000    N
 x_data_deep 20000    N
 empty_noloader -     -
 empty_loader -       -
+rec_local_mutual 24  fib
 "
 
 . "$here/shape-values.sh"
