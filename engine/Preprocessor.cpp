@@ -46,24 +46,29 @@ constexpr auto kAsciiOutput = [] {
 // a ":" not followed by another stays), and of the last eight those before
 // the first that is not; returns the units copied. The rest is the
 // unit-by-unit loop's.
+//
+// A unit is taken here when it lies in " " .. DEL (one compare: the range
+// moved to the bottom of the signed units) or is a TAB, and is no quote
+// and no ":" before another; only the blank among them changes (into a
+// TAB). The other units the table copies (the rarer controls, VT and FF)
+// end the step's run like the units that stop it: the unit loop writes
+// them as the table says.
 inline uint32_t CopyAsciiRun(char16_t* to, const char16_t* from, uint32_t count) noexcept {
     uint32_t k = 0;
 #if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
     auto unit = [](char16_t c) { return _mm_set1_epi16(static_cast<short>(c)); };
+    const __m128i shift = _mm_set1_epi16(static_cast<short>(0x8000 - 0x20));
+    const __m128i below = _mm_set1_epi16(static_cast<short>(0x8000 + 0x60 - 0x10000));
+    const __m128i tab = unit(u'\t'), quote = unit(u'"'), apostrophe = unit(u'\''), colon = unit(u':');
+    const __m128i blank = unit(u' '), blankToTab = unit(static_cast<char16_t>(u' ' ^ u'\t'));
     while (count - k >= 9) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, high), zero);
         const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k + 1));
-        const __m128i pairs = _mm_cmpeq_epi16(units, unit(u':')) & _mm_cmpeq_epi16(after, unit(u':'));
-        const __m128i stops = _mm_cmpeq_epi16(units, zero) | _mm_cmpeq_epi16(units, unit(u'"')) |
-                              _mm_cmpeq_epi16(units, unit(u'\'')) | pairs |
-                              _mm_cmpeq_epi16(units, unit(u'\n')) | _mm_cmpeq_epi16(units, unit(u'\r'));
-        const int copied = _mm_movemask_epi8(_mm_andnot_si128(stops, ascii));
-        const __m128i blanks = _mm_cmpeq_epi16(units, unit(u' ')) | _mm_cmpeq_epi16(units, unit(u'\v')) |
-                               _mm_cmpeq_epi16(units, unit(u'\f'));
-        const __m128i output = _mm_andnot_si128(blanks, units) | _mm_and_si128(blanks, unit(u'\t'));
+        const __m128i taken = _mm_cmplt_epi16(_mm_add_epi16(units, shift), below) | _mm_cmpeq_epi16(units, tab);
+        const __m128i stops = _mm_cmpeq_epi16(units, quote) | _mm_cmpeq_epi16(units, apostrophe) |
+                              (_mm_cmpeq_epi16(units, colon) & _mm_cmpeq_epi16(after, colon));
+        const int copied = _mm_movemask_epi8(_mm_andnot_si128(stops, taken));
+        const __m128i output = units ^ (_mm_cmpeq_epi16(units, blank) & blankToTab);
         // All eight are written (the room reaches past them); those from the
         // first that stops on count only once the loop below writes them.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), output);
@@ -232,10 +237,20 @@ int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text) {
 
 namespace {
 
+// Where each string the pre-scan passed over starts, and its length
+// (quotes included), in the order of the text: the main pass takes a
+// string's length from here instead of measuring it again.
+struct QuotedSpan {
+    uint32_t start;
+    uint32_t length;
+};
+
 // The quote check and comment blanking of CheckQuotesAndComments over a
 // text whose comment blocks are indexed: blocks blanked in `blank` (the
-// text itself, or its copy), which is never written when there are none.
-int64_t CheckQuotesAndBlocks(const mivStarBlockIndex& blocks, const char16_t* text, char16_t* blank, uint64_t n) {
+// text itself, or its copy), which is never written when there are none;
+// with spans, the strings are noted there.
+int64_t CheckQuotesAndBlocks(const mivStarBlockIndex& blocks, const char16_t* text, char16_t* blank, uint64_t n,
+                             std::vector<QuotedSpan>* spans = nullptr) {
     // Only quotes and (where blocks exist) "[" matter: the text between them
     // is passed over four units at a time.
     const char16_t* const end = text + n;
@@ -250,6 +265,7 @@ int64_t CheckQuotesAndBlocks(const mivStarBlockIndex& blocks, const char16_t* te
         if (c == u'"' || c == u'\'') {
             const int k = QuotedLength(text, static_cast<uint32_t>(i), static_cast<uint32_t>(n));
             if (k <= 0) return -static_cast<int64_t>(i);
+            if (spans != nullptr) spans->push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(k)});
             i += static_cast<uint64_t>(k);
         } else if (c == u'[') {
             const uint32_t k = blocks.BlockLength(static_cast<uint32_t>(i));
@@ -562,8 +578,19 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
     std::u16string work;
     if (!blocks.IsEmpty()) work.assign(text, n);
     const char16_t* const w = blocks.IsEmpty() ? text : work.c_str();
+    // The strings the pre-scan measured. Its blanking never reaches into
+    // one (it passes over every string it meets, and a comment block it
+    // blanks ends before the next), nor changes what decides a string's
+    // end, so a string that starts where one of these does is as long.
+    std::vector<QuotedSpan> spans;
+    size_t nextSpan = 0;
+    auto quotedLength = [&](uint32_t at) {
+        while (nextSpan < spans.size() && spans[nextSpan].start < at) ++nextSpan;
+        if (nextSpan < spans.size() && spans[nextSpan].start == at) return static_cast<int>(spans[nextSpan].length);
+        return QuotedLength(w, at, n);
+    };
     {
-        const int64_t check = CheckQuotesAndBlocks(blocks, w, work.data(), n);
+        const int64_t check = CheckQuotesAndBlocks(blocks, w, work.data(), n, &spans);
         if (check != static_cast<int64_t>(n)) {
             SetErrorPosition(delta + static_cast<uint32_t>(-check), 1);
             return finish(mivRC::BAD_STRING);
@@ -759,7 +786,7 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
             // 4. Inactive text: TABs; strings are passed over whole so that
             // nothing inside them is taken for a directive.
             if (c == u'"' || c == u'\'') {
-                const int k = QuotedLength(w, i, n);
+                const int k = quotedLength(i);
                 if (k <= 0) {
                     SetErrorPosition(delta + i, 1);
                     return finish(mivRC::BAD_STRING);
@@ -779,7 +806,7 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
             ++i;
             lineStart = true;
         } else if (c == u'"' || c == u'\'') {
-            const int k = QuotedLength(w, i, n);
+            const int k = quotedLength(i);
             if (k <= 0) {
                 SetErrorPosition(delta + i, 1);
                 return finish(mivRC::BAD_STRING);

@@ -704,6 +704,7 @@ bool mivTranslator::BracketsOfGroup() {
     }
     treeHasXmiv_ = startsInXmiv_ || facts.xmiv;
     markersPossible_ = facts.markers;
+    blockOpeners_ = true;
     nestsAfterPass_ = facts.nests && facts.open.empty();
     // The group's nodes: those looked at, and the copy of the last ";" of
     // the group before.

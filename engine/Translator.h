@@ -494,6 +494,10 @@ private:
     // may hold grouping markers (it had some, or a pass or hook ran since).
     bool treeHasXmiv_ = false;
     bool markersPossible_ = false;
+    // Noted by the same walk: the tree holds a block opener "{" (always
+    // for a group). Statement preparation, which starts only at one, need
+    // not walk a tree without any that nothing edited since.
+    bool blockOpeners_ = true;
     // The buffer that holds the text TranslateText hands to the tokenizer:
     // freed once the text is tokenized.
     qelByteBuffer* tokenTextOwner_ = nullptr;

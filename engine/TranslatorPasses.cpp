@@ -1405,26 +1405,95 @@ mivResult mivTranslator::CheckBrackets(qelNodeList& tree, qelNode*& failNode) {
 
 mivResult mivTranslator::CheckBracketsByWalks(qelNodeList& tree, qelNode*& failNode) {
     static constexpr uint16_t kCodes[3] = {35, 36, 37};
-    // A first walk checks the pairs (a depth per code); a mismatch takes the
-    // list's own pairing, which names the failing node and leaves the links
-    // it leaves. A group of statements was checked as it was read (every
-    // kind of bracket closed, none before it opened): debug builds check it
-    // again.
-#ifdef NDEBUG
-    if (!bracketsBalanced_)
+    // One walk pairs the brackets (a stack per code), finds whether they
+    // nest properly together (the linear "L" of the first pass needs that;
+    // see LinkPending), checks the depth and counts the nodes (the passes
+    // keep the count as they edit, nodeCount_). The pairs are linked after
+    // the walk, and only when every closer found its opener and every
+    // opener its closer: a mismatch takes the list's own pairing, which
+    // names the failing node and leaves the links it leaves, with the
+    // translator's facts of the tree as they were. A group of statements
+    // had all that found as its nodes were read (debug builds walk as well
+    // and compare).
+#ifndef NDEBUG
+    const bool fromGroup = BracketsOfGroup();
+    const bool groupXmiv = treeHasXmiv_, groupMarkers = markersPossible_, groupNests = nestsAfterPass_;
+    const uint64_t groupNodes = nodeCount_;
 #endif
-    {
-        int64_t depth[3] = {0, 0, 0};
-        bool bad = false;
-        const qelNodeBase* const tail = TailOf(tree);
-        for (qelNode* n = tree.First(); n != nullptr && !bad; n = NextUpTo(n, tail)) {
-            const uint16_t t = n->GetType();
-            if (t < 35 || t > 37) continue;
-            const intptr_t v = n->GetValue();
-            if (v == 1) ++depth[t - 35];
-            else if (v == 2 && --depth[t - 35] < 0) bad = true;
+    std::vector<qelNode*> openOfCode[3];
+    std::vector<std::pair<qelNode*, qelNode*>> pairs;
+    int32_t depth = 0;
+    // While the brackets nest properly, the open ones of every code
+    // together, innermost last.
+    std::vector<const qelNode*> open;
+    bool nests = true;
+    bool unmatched = false;
+    qelNode* tooDeep = nullptr;
+    uint64_t count = 0;
+    bool hasXmiv = startsInXmiv_;
+    bool markers = false;
+    bool blockOpeners = false;
+    const qelNodeBase* const tail = TailOf(tree);
+    for (qelNode* n = tree.First(); n != nullptr; n = NextUpTo(n, tail)) {
+        uint16_t t = n->GetType();
+        // Most nodes are neither brackets nor markers nor typed commands:
+        // they are only counted, in a loop of their own.
+        while (static_cast<uint16_t>(t - 35) > 2 && t != 100 && t != 4) {
+            ++count;
+            n = NextUpTo(n, tail);
+            if (n == nullptr) break;
+            t = n->GetType();
         }
-        if (bad || depth[0] != 0 || depth[1] != 0 || depth[2] != 0) {
+        if (n == nullptr) break;
+        ++count;
+        if (t < 35 || t > 37) {
+            if (t == 100) {
+                nests = false;
+                markers = true;
+            } else if (t == 4 && !hasXmiv) {
+                hasXmiv = Tok(n)->TextView() == u"@@XMIV-V1@@"sv;
+            }
+            continue;
+        }
+        const intptr_t v = n->GetValue();
+        if (v == 1) {
+            openOfCode[t - 35].push_back(n);
+            if (t == 36) blockOpeners = true;
+            if (++depth > kMaxNesting && tooDeep == nullptr) tooDeep = n;
+            if (nests) open.push_back(n);
+            continue;
+        }
+        --depth;
+        if (v != 2) {
+            nests = false;
+            continue;
+        }
+        if (openOfCode[t - 35].empty()) {
+            unmatched = true;
+            nests = false;
+            continue;
+        }
+        qelNode* opener = openOfCode[t - 35].back();
+        openOfCode[t - 35].pop_back();
+        assert(!fromGroup || (n->GetBackwardPartner() == opener && opener->GetForwardPartner() == n));
+        pairs.emplace_back(opener, n);
+        // While they nest, the innermost open bracket of any code is the
+        // innermost of its own: the pair closes it exactly when it is of
+        // this code.
+        if (nests) {
+            if (open.empty() || open.back()->GetType() != t) {
+                nests = false;
+            } else {
+                assert(open.back() == opener);
+                open.pop_back();
+            }
+        }
+    }
+    if (unmatched || !openOfCode[0].empty() || !openOfCode[1].empty() || !openOfCode[2].empty()) {
+#ifdef NDEBUG
+        if (!bracketsBalanced_)
+#endif
+        {
             assert(!bracketsBalanced_);
             if (qelNode* failed = tree.PairNodesOfTypes(kCodes, 1, 2)) {
                 failNode = failed;
@@ -1432,60 +1501,13 @@ mivResult mivTranslator::CheckBracketsByWalks(qelNodeList& tree, qelNode*& failN
             }
         }
     }
-    // The second walk links each pair (as the list's pairing does, per
-    // code), finds whether the brackets nest properly together (the linear
-    // "L" of the first pass needs that; see LinkPending), checks the depth
-    // and counts the nodes (the passes keep the count as they edit,
-    // nodeCount_). A group of statements had all that found as its nodes
-    // were read (debug builds walk as well and compare).
-#ifndef NDEBUG
-    const bool fromGroup = BracketsOfGroup();
-    const bool groupXmiv = treeHasXmiv_, groupMarkers = markersPossible_, groupNests = nestsAfterPass_;
-    const uint64_t groupNodes = nodeCount_;
-#endif
-    std::vector<qelNode*> openOfCode[3];
-    int32_t depth = 0;
-    std::vector<const qelNode*> open;
-    bool nests = true;
-    qelNode* tooDeep = nullptr;
-    uint64_t count = 0;
-    treeHasXmiv_ = startsInXmiv_;
-    markersPossible_ = false;
-    const qelNodeBase* const tail = TailOf(tree);
-    for (qelNode* n = tree.First(); n != nullptr; n = NextUpTo(n, tail)) {
-        ++count;
-        const uint16_t t = n->GetType();
-        if (t < 35 || t > 37) {
-            if (t == 100) {
-                nests = false;
-                markersPossible_ = true;
-            } else if (t == 4 && !treeHasXmiv_) {
-                treeHasXmiv_ = Tok(n)->TextView() == u"@@XMIV-V1@@"sv;
-            }
-            continue;
-        }
-        const intptr_t v = n->GetValue();
-        if (v == 1) {
-            openOfCode[t - 35].push_back(n);
-        } else if (v == 2 && !openOfCode[t - 35].empty()) {
-            qelNode* opener = openOfCode[t - 35].back();
-            openOfCode[t - 35].pop_back();
-            assert(!fromGroup || (n->GetBackwardPartner() == opener && opener->GetForwardPartner() == n));
-            n->SetBackwardPartner(opener);
-            opener->SetForwardPartner(n);
-        }
-        if (v == 1) {
-            if (++depth > kMaxNesting && tooDeep == nullptr) tooDeep = n;
-            open.push_back(n);
-        } else {
-            --depth;
-            if (v != 2 || open.empty() || open.back()->GetType() != t ||
-                open.back()->GetForwardPartner() != n || n->GetBackwardPartner() != open.back())
-                nests = false;
-            else
-                open.pop_back();
-        }
+    for (const auto& [opener, closer] : pairs) {
+        closer->SetBackwardPartner(opener);
+        opener->SetForwardPartner(closer);
     }
+    treeHasXmiv_ = hasXmiv;
+    markersPossible_ = markers;
+    blockOpeners_ = blockOpeners;
     if (tooDeep != nullptr) {
         assert(!fromGroup);
         failNode = tooDeep;
@@ -1556,7 +1578,10 @@ mivResult mivTranslator::CleanUp(qelNodeList& tree, qelNode*& failNode) {
     lastPrepNodes_ = nodeCount_;
     prepSteps_ = prepBudget;
     prepStopNode_ = nullptr;
-    for (qelNode* n = tree.First(); n != nullptr && prepSteps_ != 0; n = n->Next()) {
+    // Without a pass or hook run since the bracket check (which would have
+    // made markers possible), a tree that then held no "{" holds none now.
+    const bool blocksPossible = markersPossible_ || blockOpeners_;
+    for (qelNode* n = blocksPossible ? tree.First() : nullptr; n != nullptr && prepSteps_ != 0; n = n->Next()) {
         if (!IsCode(n, 36, 1)) continue;
         const qelNode* next = n->Next();
         if (next != nullptr && (next->GetType() == 38 || next->GetType() == 39)) continue;

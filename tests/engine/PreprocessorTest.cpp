@@ -12,6 +12,7 @@
 #include "engine/SourceFile.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/Utilities.h"
+#include "platform/String.h"
 
 namespace {
 
@@ -784,6 +785,83 @@ TEST(MivCompileContext, DefaultLoadInclusionGivesAnEmptyText) {
     EXPECT_EQ(context.LoadInclusion(output, u"x", 1), 0u);
     EXPECT_EQ(output.GetLength(), 2u);
     EXPECT_EQ(output.GetText()[0], 0);
+}
+
+// Each string's length is measured once, by the quote check before the
+// main pass: the main pass takes it from there wherever a string starts
+// where the check's did, and measures the others (a definition line that
+// took a quote the check paired, inactive text, strings beside comment
+// blocks).
+TEST(MivCompileContext, StringsMeasuredOnceKeepTheirLengths) {
+    struct Case {
+        std::u16string text;
+        mivResult result;
+        std::u16string visible;
+    };
+    const Case cases[] = {
+        // The quotes of the definitions pair with those of the line between
+        // them in the check; the main pass reads "c" as the string.
+        {u"::define Q 5\"\nx := \"c\" ;\n::define R 6\"\n", 0, u"x:=\"c\";"},
+        {u"::define Q 5\"\nx := \"c\" ; y := 'd e' ;\n::define R 6\"\nz := \"f g\" ;\n", 0,
+         u"x:=\"c\";y:='d e';z:=\"f g\";"},
+        {u"::define S \"v w\"\nw := S ; u := \"S\" ;\n", 0, u"w:=S;u:=\"S\";"},
+        // Strings in inactive text hold what would be directives.
+        {u"::ifdef NOPE ::then\ns := \"::endif\" ;\n::endif\nt := 'a' ;\n", 0, u"t:='a';"},
+        {u"::ifdef NOPE ::then\ns := '::else' ;\n::else\nt := \"::endif\" ;\n::endif\n", 0,
+         u"t:=\"::endif\";"},
+        // Comment blocks beside strings, and inside them.
+        {u"a := \"x\"[* \" *]b := '[* y *]' ;\n", 0, u"a:=\"x\"b:='[* y *]';"},
+        {u"a := 'p'[* c *] ; b := \"q\"[** ' **] ;\n", 0, u"a:='p';b:=\"q\";"},
+        // A quote followed by U+00AF stays inside the string.
+        {u"b := 'it'\u00AFs' ; c := 'd' ;\n", 0, u"b:='it'\u00AFs';c:='d';"},
+        // Escapes, and strings over line ends.
+        {u"e := \"a\\\"b\" ; f := \"x\ny\" ;\n", 0, u"e:=\"a\\\"b\";f:=\"x\ny\";"},
+        // A string left open.
+        {u"g := \"h\" ; i := \"j ;\n", mivRC::BAD_STRING, u""},
+    };
+    for (const Case& c : cases) {
+        TestContext context;
+        const PpRun run = Preprocess(context, c.text);
+        const std::string shown = plat::String(c.text.c_str()).ToUtf8();
+        EXPECT_EQ(run.result, c.result) << shown;
+        if (c.result != 0) continue;
+        EXPECT_EQ(run.output.size(), c.text.size()) << shown;
+        EXPECT_EQ(Visible(run.output), c.visible) << shown;
+    }
+}
+
+// Active text is copied eight units a step where all eight are plain: every
+// ASCII unit that is no quote, line break or "::" at every place of a step
+// (and of the units after it, which the unit loop copies) must come out as
+// copying unit by unit makes it: blanks, TABs, VT and FF as TABs, a lone ":"
+// and every other unit as itself.
+TEST(MivCompileContext, ActiveTextCopiesEveryAsciiUnitAsItself) {
+    auto expected = [](char16_t c) {
+        return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' ? u'\t' : c;
+    };
+    for (char16_t c = 1; c < 0x80; ++c) {
+        if (c == u'"' || c == u'\'' || c == u'\n' || c == u'\r') continue;
+        for (size_t at = 1; at < 26; ++at) {
+            // A run long enough for several steps, the unit at every place
+            // of the first ones, a second one further on.
+            std::u16string text(40, u'a');
+            text[at] = c;
+            text[at + 11] = c;
+            if (c == u':') text[at + 12] = u'b';
+            TestContext context;
+            const PpRun run = Preprocess(context, text);
+            ASSERT_EQ(run.result, 0u) << static_cast<int>(c) << " at " << at;
+            std::u16string want;
+            for (char16_t u : text) want.push_back(expected(u));
+            EXPECT_EQ(run.output, want) << static_cast<int>(c) << " at " << at;
+        }
+    }
+    // Strings and line breaks among plain units stop a step where they lie.
+    TestContext context;
+    const std::u16string text = u"abcdefgh ijk\vlm\fn:o 'p q' rs\ttu \"v\tw\" xyz\nabcdefghijkl";
+    const PpRun run = Preprocess(context, text);
+    ASSERT_EQ(run.result, 0u);
+    EXPECT_EQ(run.output, u"abcdefgh\tijk\tlm\tn:o\t'p q'\trs\ttu\t\"v\tw\"\txyz\tabcdefghijkl");
 }
 
 }  // namespace
