@@ -110,6 +110,22 @@ x_data_dec  x_data_dec.xmiv       1000   2000   pass     N             N
 x_data_two  x_data_two.xmiv       1000   2000   pass     N             N
 x_data_arg  x_data_arg.xmiv       200    400    pass     N             N
 x_data_deep x_data_deep.xmiv      1000   2000   pass     N             N
+for_step    for_step.miv         20000  40000  pass     N             N*(N+1)
+for_down_step for_down_step.miv  20000  40000  pass     N             2*N-N/3
+loops_text  loops_text.miv       20000  40000  pass     N             N-1
+loops_lookup loops_lookup.miv    20000  40000  pass     N             3*N
+dict_below  dict_below.miv       20000  40000  pass     N             3*N
+while_and   while_and.miv        20000  40000  pass     N             N
+while_or    while_or.miv         20000  40000  pass     N             2*N
+for_proc    for_proc.miv         20000  40000  pass     N             N*(N+1)/2
+proc_args4  proc_args4.miv       20000  40000  call     N             N*(N+1)/2+5*N
+rec_exec    rec_exec.miv         14     16     call     fibcalls      fib
+seq_computed seq_computed.miv    20000  40000  element  N             N*(N+1)
+x_rec2      x_rec2.xmiv          10     12     call     fibcalls      fib
+x_ifelse_call x_ifelse_call.xmiv 200    400    pass     N             N
+x_while_call x_while_call.xmiv   200    400    pass     N             N
+x_call_text x_call_text.xmiv     200    400    call     N             N
+x_seq_sum   x_seq_sum.xmiv       1000   2000   element  N             N*(N+1)
 empty_noloader empty.miv         -      -      run      whole         -
 empty_loader empty.miv           -      -      run      whole         -
 "

@@ -98,6 +98,22 @@ x_data_dec  20000    N
 x_data_two  20000    N
 x_data_arg  20000    N
 x_data_deep 20000    N
+for_step    1000000  N*(N+1)
+for_down_step 1000000 2*N-N/3
+loops_text  1000000  N-1
+loops_lookup 1000000 3*N
+dict_below  1000000  3*N
+while_and   1000000  N
+while_or    1000000  2*N
+for_proc    1000000  N*(N+1)/2
+proc_args4  1000000  N*(N+1)/2+5*N
+rec_exec    27       fib
+seq_computed 1000000 N*(N+1)
+x_rec2      22       fib
+x_ifelse_call 200000 N
+x_while_call 200000  N
+x_call_text 200000   N
+x_seq_sum   100000   N*(N+1)
 empty_noloader -     -
 empty_loader -       -
 "
