@@ -112,6 +112,7 @@ x_data_arg  x_data_arg.xmiv       200    400    pass     N             N
 x_data_deep x_data_deep.xmiv      1000   2000   pass     N             N
 empty_noloader empty.miv         -      -      run      whole         -
 empty_loader empty.miv           -      -      run      whole         -
+rec_trib    rec_trib.miv         12     14     call     tribcalls     trib
 "
 
 . "$here/shape-values.sh"

@@ -100,6 +100,7 @@ x_data_arg  20000    N
 x_data_deep 20000    N
 empty_noloader -     -
 empty_loader -       -
+rec_trib    22       trib
 "
 
 . "$here/shape-values.sh"
