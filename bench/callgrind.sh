@@ -129,6 +129,7 @@ x_seq_sum   x_seq_sum.xmiv       1000   2000   element  N             N*(N+1)
 empty_noloader empty.miv         -      -      run      whole         -
 empty_loader empty.miv           -      -      run      whole         -
 rec_local_mutual rec_local_mutual.miv 14 16 call   fibcalls      fib
+rec_trib    rec_trib.miv         12     14     call     tribcalls     trib
 "
 
 . "$here/shape-values.sh"

@@ -20,6 +20,12 @@ hanoi() {
     awk -v n="$1" 'function h(n, a, b) { if (n == 0) return 0; return h(n - 1, a, 6 - a - b) + b + h(n - 1, 6 - a - b, b) }
         BEGIN { print h(n, 1, 3) }'
 }
+# t (n) = t (n - 1) + t (n - 2) + t (n - 3), 1 below 3 (the value, or with
+# "calls" the number of calls of the recursion).
+trib() {
+    awk -v n="$1" -v what="${2:-value}" 'function t(n) { calls++; if (n < 3) return 1; return t(n - 1) + t(n - 2) + t(n - 3) }
+        BEGIN { v = t(n); print (what == "calls" ? calls : v) }'
+}
 value() {  # expression, N
     case $1 in
     fib) fib "$2" ;;
@@ -29,6 +35,8 @@ value() {  # expression, N
     ackcalls) ackcalls "$2" ;;
     hanoi) hanoi "$2" ;;
     hanoicalls) echo $(( (1 << ($2 + 1)) - 1 )) ;;
+    trib) trib "$2" ;;
+    tribcalls) trib "$2" calls ;;
     *) echo $(( ${1//N/$2} )) ;;
     esac
 }

@@ -117,6 +117,7 @@ x_seq_sum   100000   N*(N+1)
 empty_noloader -     -
 empty_loader -       -
 rec_local_mutual 24  fib
+rec_trib    22       trib
 "
 
 . "$here/shape-values.sh"

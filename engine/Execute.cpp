@@ -6618,6 +6618,45 @@ enum class FrameLeft : uint8_t {
     return FrameLeft::kNextElement;
 }
 
+// LeaveSucceededFrame for a kCalledBranch or kCalledSwitchBranch frame
+// (`frame`, the top one), which holds its branch, the list and the called
+// body, and has the branch's form or none: what LeaveFrame does for it,
+// without its tests of the frame's kind.
+[[gnu::always_inline]] inline FrameLeft LeaveSucceededBranch(mivInterpreter& interpreter, mivFrameStack& frames,
+                                                             size_t base, mivBodyFrame& frame) {
+    mivSequence* const branch = frame.sequence;
+    mivSequence* const list = frame.home;
+    mivSequence* const called = frame.outer;
+    if (mivThreadedBody* form = frame.form) --form->users;
+    interpreter.LeaveFrameLevels(frame.levels);
+    frames.pop_back();
+    branch->Release();
+    list->Release();
+    called->Release();
+    if (frames.size() == base) return FrameLeft::kRunEnded;
+    mivBodyFrame& below = frames.back();
+    if (below.kind == mivBodyFrame::kControl) return FrameLeft::kControlStep;
+    ++below.index;
+    return FrameLeft::kNextElement;
+}
+
+// LeaveSucceededFrame for a kBody frame (`frame`, the top one), which holds
+// its body and has its form or none (no list, no called body, no control
+// state): what LeaveFrame does for it, without its tests of the frame's kind.
+[[gnu::always_inline]] inline FrameLeft LeaveSucceededBody(mivInterpreter& interpreter, mivFrameStack& frames,
+                                                           size_t base, mivBodyFrame& frame) {
+    mivSequence* const body = frame.sequence;
+    if (mivThreadedBody* form = frame.form) --form->users;
+    interpreter.LeaveFrameLevels(frame.levels);
+    frames.pop_back();
+    body->Release();
+    if (frames.size() == base) return FrameLeft::kRunEnded;
+    mivBodyFrame& below = frames.back();
+    if (below.kind == mivBodyFrame::kControl) return FrameLeft::kControlStep;
+    ++below.index;
+    return FrameLeft::kNextElement;
+}
+
 // The state of a do loop of command 10274 begun by the command (see
 // mivRunDoLoop), handed to the execution loop that runs it.
 thread_local mivControl* tBegunDoLoop = nullptr;
@@ -6823,6 +6862,24 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
         }                                                                           \
         goto next_frame;                                                            \
     }
+    // A body or branch frame just entered by this loop (EnterBody,
+    // EnterBranch) at element `at`: what XMIV_RUN_TOP_FRAME finds there
+    // without its look at the report and the change count, which the entry
+    // has just set (a called body or branch reports kEntry or kCaller, and a
+    // frame with steps was entered with the count its valid form was made
+    // at). Else that look, through the loop's.
+#define XMIV_RUN_ENTERED_FRAME(at)                                                  \
+    {                                                                               \
+        frame = &frames.back();                                                     \
+        if (mivDebugSlot == nullptr && frame->first != nullptr) [[likely]] {        \
+            index = (at);                                                           \
+            if (index < frame->fast) [[likely]] {                                   \
+                element = frame->first + index;                                     \
+                goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];   \
+            }                                                                       \
+        }                                                                           \
+        goto next_frame;                                                            \
+    }
     for (;;) {
         {
             // The top frame is a body. Its state is read from the frame
@@ -6903,7 +6960,9 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     called_body_end:
                         if (frame->report == mivBodyFrame::kEntry)
                             if (mivDebugHooks* debug = mivDebugSlot) debug->AddDepth(-1);
-                        switch (LeaveSucceededFrame(interpreter, frames, base)) {
+                        switch (frame->kind >= mivBodyFrame::kCalledBranch ? LeaveSucceededBranch(interpreter, frames, base, *frame)
+                                : frame->kind == mivBodyFrame::kBody       ? LeaveSucceededBody(interpreter, frames, base, *frame)
+                                                                           : LeaveSucceededFrame(interpreter, frames, base)) {
                         case FrameLeft::kRunEnded: return mivRC::SUCCESS;
                         case FrameLeft::kControlStep: last = mivRC::SUCCESS; goto control_step;
                         case FrameLeft::kNextElement: XMIV_RUN_TOP_FRAME;
@@ -6982,7 +7041,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                         frame = &frames.back();  // (room for a frame was made)
                                         XMIV_NEXT_STEP;
                                     }
-                                    XMIV_RUN_TOP_FRAME;
+                                    XMIV_RUN_ENTERED_FRAME(0);
                                 }
                             }
                                 frame = &frames.back();
@@ -7006,7 +7065,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                 // (It fits: the levels were checked.)
                                 EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kEntry, &source);
                                 frames.back().index = mivOperationShape::Span(first.shape) + 1;
-                                XMIV_RUN_TOP_FRAME;
+                                XMIV_RUN_ENTERED_FRAME(frame->index);
                             }
                         } else if (form != nullptr && form->switchKey >= 0 && levelRoom(6)) {
                             // A body that is one SWITCH, likewise (see
@@ -7023,7 +7082,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                                         frame = &frames.back();  // (room for a frame was made)
                                         XMIV_NEXT_STEP;
                                     }
-                                    XMIV_RUN_TOP_FRAME;
+                                    XMIV_RUN_ENTERED_FRAME(0);
                                 }
                             }
                                 frame = &frames.back();
@@ -7111,7 +7170,8 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                             frame = &frames.back();  // (room for frames was made)
                             if (loop == LoopsAtOnce::kEnded) continue;
                         }
-                        if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source)) XMIV_RUN_TOP_FRAME;
+                        if (EnterBody(interpreter, frames, *body, mivBodyFrame::kEntry, &source))
+                            XMIV_RUN_ENTERED_FRAME(0);
                         break;
                     }
                     // The name's run enters a level (refused at the bound).
@@ -7122,7 +7182,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 step_kCall:
                     frame->index = index;
                     if (EnterBody(interpreter, frames, *element->GetSequence(), mivBodyFrame::kCaller))
-                        XMIV_RUN_TOP_FRAME;
+                        XMIV_RUN_ENTERED_FRAME(0);
                     break;
                 case mivStep::kStartOp:
                 step_kStartOp:
@@ -7899,6 +7959,7 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
     next_frame:;
     }
 #undef XMIV_RUN_TOP_FRAME
+#undef XMIV_RUN_ENTERED_FRAME
 #undef XMIV_NEXT_STEP
 }
 

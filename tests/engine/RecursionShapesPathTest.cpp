@@ -5,7 +5,9 @@
 // dictionary below the top one, two and three arguments copied at every
 // call, two IF_THEN bodies with last branches calling each other,
 // Ackermann's function, the towers of Hanoi with three arguments and an
-// operation of three operands, a dictionary of the call's own),
+// operation of three operands, a dictionary of the call's own, three
+// calls a call folded by one END_OP, three bodies of three kinds calling
+// each other in turn),
 // compiled from MIV text and run on the
 // execution loop without a debugger and with a silent one
 // (tests/engine/PathCompare.h): the same codes, stacks, dictionaries,
@@ -114,6 +116,21 @@ std::u16string Definitions(const std::string& shape, const std::u16string& hook)
                u"`switch `n defr `&equal [ 0 , { 0 } , 1 , { 1 } , { " + hook +
                u"`start_op , `( `n `- 1 `) , `fib , `( `n `- 2 `) , `fib , `end_op `&add } ] , `set_stack 3 , "
                u"`pop , `set_stack 1 };";
+    if (shape == "trib")
+        // t (n) = t (n - 1) + t (n - 2) + t (n - 3), 1 below 3: three calls
+        // a call, a base case of stack work, the three results folded by one
+        // END_OP.
+        return u"fib := { `if_then [ { `( `copy_any 3 `< 3 `) } , { `pop , 1 } , { " + hook +
+               u"`start_op , `swap , `( `copy_any 3 `- 1 `) , `fib , `swap , `( `copy_any 3 `- 2 `) , `fib , "
+               u"`swap , `( `copy_any 3 `- 3 `) , `fib , `pop `swap , `end_op `&add } ] };";
+    if (shape == "mutual3")
+        // Three bodies calling each other in turn: one IF_THEN, one that
+        // returns early with GO_END, one SWITCH.
+        return u"defr := { `set_cur_act 4 }; fib := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , " +
+               Branch(u"fb", hook) +
+               u" ] }; fb := { `go_end `( `copy_any 3 `< 2 `) , `start_op , `swap , `( `copy_any 3 `- 1 `) , `fc , "
+               u"`swap , `( `copy_any 3 `- 2 `) , `fc , `pop `swap , `end_op `&add }; "
+               u"fc := { `switch `copy_any 3 defr `&equal [ 0 , { } , 1 , { } , " + Branch(u"fib", u"") + u" ] };";
     // "dict": fib in "lib", run with "work" (names of its own) on top.
     return u"new_dict \"lib\" 10; fib := " + ifThen + u"; new_dict \"work\" 10; a := 1; b := 2;";
 }
@@ -207,7 +224,7 @@ void RunShape(const Case& c, int32_t maxDepth) {
 TEST(MivRecursionShapes, ResultsAndNamesRedefinedBetweenCalls) {
     for (const char* shape :
          {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse", "ack", "hanoi", "local",
-          "local2", "localswitch"}) {
+          "local2", "localswitch", "trib", "mutual3"}) {
         for (const Change change : {Change::kNone, Change::kRedefined, Change::kBranchRedefined,
                                     Change::kDictionaryPushed}) {
             const std::string name = std::string(shape) + (change == Change::kNone         ? ""
@@ -241,7 +258,7 @@ TEST(MivRecursionShapes, ResultsAndNamesRedefinedBetweenCalls) {
 TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
     for (const char* shape :
          {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse", "ack", "hanoi", "local",
-          "local2", "localswitch"}) {
+          "local2", "localswitch", "trib", "mutual3"}) {
         const std::string s = shape;
         RunShape({s, u"`attach , ", Int(9), Change::kNone, s + ", the debugger attached inside"}, 0);
         RunShape({s, u"`fail , ", Int(9), Change::kNone, s + ", a failing branch"}, 0);
@@ -262,11 +279,13 @@ TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
     // The values themselves: C (12, 9) = 220, tak (9, 6, 3) = 6, fib 9 = 34
     // through fa and fb and through a dictionary of each call's own,
     // ack (2, 9) = 21 and the target pegs of Hanoi's moves for 9 discs
-    // (1031), four calls each.
+    // (1031), t (9) = 105 of three calls a call and fib 9 through three
+    // bodies in turn, four calls each.
     for (const auto& [shape, expected] : std::vector<std::pair<std::string, std::string>>{
              {"binom", "220 220 220 220"}, {"tak", "6 6 6 6"}, {"ifelse", "34 34 34 34"},
              {"ack", "21 21 21 21"}, {"hanoi", "1031 1031 1031 1031"}, {"local", "34 34 34 34"},
-             {"local2", "34 34 34 34"}, {"localswitch", "34 34 34 34"}}) {
+             {"local2", "34 34 34 34"}, {"localswitch", "34 34 34 34"}, {"trib", "105 105 105 105"},
+             {"mutual3", "34 34 34 34"}}) {
         const PathOutcome plain = RunOnPath(
             [shape = shape](HookedInterpreter& in, Codes& codes) {
                 mivCompileContext context;
