@@ -4290,6 +4290,7 @@ bool WorkOutPassOperation(uint8_t shape, const mivObject* e, mivHeldName* held, 
 // (EnterInnerLoopFrames). The state's objects are the body and the
 // condition as their pushes would leave them, without their holds (the
 // elements of the outer body hold them): NIL again before it goes.
+struct PassProgram;
 struct InnerLoop {
     mivBodyFrame frames[2];  // the command's frame, the body's
     mivControl control;
@@ -4303,6 +4304,17 @@ struct InnerLoop {
     // The body's form as last seen fit (its change count then).
     const mivThreadedBody* form = nullptr;
     uint64_t formChanges = 0;
+    // The body's kept program as found to hold for the body's frame here
+    // in the run of passes `run` (passRuns then), and the levels that
+    // could be entered: in the same run the body's form and its program
+    // hold at each entry, while the program is still the one for this
+    // frame (another loop over the same body may have worked it out for
+    // its own since) and DO_FOR's step has the sign it was worked out for
+    // (see RunPassInnerLoop).
+    static constexpr uint64_t kNoRun = ~uint64_t{0};
+    PassProgram* program = nullptr;
+    uint64_t run = kNoRun;
+    int32_t room = 0;
     InnerLoop() = default;
     InnerLoop(const InnerLoop&) = delete;
     InnerLoop& operator=(const InnerLoop&) = delete;
@@ -4386,6 +4398,13 @@ template <uint8_t kind>
 // `at` where a BREAK chosen in a pass of the body of a loop written in a
 // body (RunPassInnerLoop) has ended that loop with SUCCESS.
 constexpr int32_t kBreakChosen = -3;
+// `at` where the answer of the condition of such a loop (DO_WHILE,
+// DO_UNTIL) has ended it with SUCCESS: after a pass (RunPassConditionAs),
+// or before the first (RunPassesAtOnce<true>).
+constexpr int32_t kConditionEnded = -4;
+// `at` where RunPassesAtOnce<true> has not had the first answer of the
+// condition at once: nothing has run.
+constexpr int32_t kNotAnswered = -5;
 
 // A branch of a kIfThen step that is a lone BREAK chosen in a pass of the
 // body of a loop written in a body (its frame is not on the frame stack):
@@ -4850,6 +4869,96 @@ bool RunPassLoopsNext(const PassOperation& o, mivObjectStack&) {
 
 bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
 
+// The pass's end of a DO_WHILE or DO_UNTIL whose condition has answered
+// that the loop ends (`p`, its step): for a loop written in a body
+// (RunPassInnerLoop: its body's frame is not on the frame stack) the
+// step's index made kConditionEnded, the loop's end with SUCCESS (the
+// command's step would pop the answer and end it); else the frame goes on
+// at the body's end, where the command's step ends the loop. False all
+// the same.
+[[gnu::noinline]] bool PassConditionEnded(const PassStep& p) {
+    if (p.frame != &p.interpreter->BodyFrames().back()) const_cast<PassStep&>(p).index = kConditionEnded;
+    return false;
+}
+
+// RunPassConditionAs where an operand is no INT: the condition answered
+// as NextPassAtOnce answers it (AnswerTruth: decimals, texts).
+[[gnu::noinline]] bool PassConditionAnswered(const PassStep& p, mivObjectStack& objects) {
+    const mivControl& c = *p.control;
+    bool truth;
+    if (mivDebugSlot != nullptr || c.phase != mivControlDetail::kBody ||
+        !AnswerTruth(c.other, *p.interpreter, objects, truth))
+        return false;
+    if (truth != (c.code == mivIntrinsic::DO_UNTIL)) return true;
+    return PassConditionEnded(p);
+}
+
+// The pass's end of a DO_WHILE or DO_UNTIL (`o`, a PassStep after the
+// last) whose condition only computes a comparison, as NextPassAtOnce
+// answers it: the condition's operation worked out as a pass's operation
+// is (WorkOutPassCondition: operands of the kinds `first` and `second`),
+// the truth of INT operands by their order (p.code: bit n set where the
+// loop goes on for the order n, as IntOrderTruths numbers them), other
+// operands as PassConditionAnswered answers them. True: the next pass;
+// false, with nothing changed, where the condition must run as it stands
+// (a debugger, the command not at its body), or at the loop's end
+// (PassConditionEnded).
+template <uint8_t first, uint8_t second>
+bool RunPassConditionAs(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    int32_t y;  // b's (pushed first)
+    int32_t x;  // a's (the top)
+    if (!PassOperandInt<first>(o, 0, objects, y)) [[unlikely]]
+        return PassConditionAnswered(p, objects);
+    if constexpr (second != kPassSame) {
+        if (!PassOperandInt<second>(o, 1, objects, x)) [[unlikely]]
+            return PassConditionAnswered(p, objects);
+    } else {
+        x = y;
+    }
+    if (mivDebugSlot != nullptr || p.control->phase != mivControlDetail::kBody) [[unlikely]]
+        return false;
+    if (((p.code >> ((x > y) - (x < y) + 1)) & 1) != 0) return true;
+    return PassConditionEnded(p);
+}
+
+// RunPassConditionAs for each first operand kind (but kPassSame) and
+// second operand kind, by first * 4 + second.
+template <size_t... i>
+constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), sizeof...(i)> MakePassConditionRunners(
+    std::index_sequence<i...>) {
+    return {&RunPassConditionAs<i / 4, i % 4>...};
+}
+constexpr auto kPassConditionRunners = MakePassConditionRunners(std::make_index_sequence<12>{});
+
+// `p` worked out as the pass's end of the DO_WHILE or DO_UNTIL `c`
+// (RunPassConditionAs) for a run of passes under the current name stamp:
+// where its condition has a valid form that only computes one comparison
+// whose operands a pass's operation reads at once (WorkOutPassOperationAs:
+// numbers, names, copies of stack objects). False where the pass's end
+// must answer it as it stands (NextPassAtOnce). The condition: `condition`.
+bool WorkOutPassCondition(const mivControl& c, mivInterpreter& interpreter, PassStep& p,
+                          const mivSequence*& condition) {
+    using namespace mivOperationShape;
+    mivSequence* const body = BodyOf(c.other);
+    mivThreadedBody* const form = body != nullptr ? body->ValidThreadedForm() : nullptr;
+    if (form == nullptr || form->answer < 0 || form->answer == kCopiedTop || (form->answer & kTopFolded) != 0 ||
+        !WorkOutPassOperationAs(static_cast<uint8_t>(form->answer), form->first, form->held.get(), interpreter, p))
+        return false;
+    const uint8_t truths = IntOrderTruths(p.op);
+    if (truths == 0) return false;
+    uint8_t kinds[2];
+    for (int k = 0; k < 2; ++k) {
+        kinds[k] = p.source[k] == nullptr ? kPassStack : p.mask[k] == 0xFFFF ? kPassEntry : kPassNumber;
+        if (kinds[k] == kPassNumber) p.value[k] = p.source[k]->GetInt();
+    }
+    if (p.same) kinds[1] = kPassSame;
+    p.code = c.code == mivIntrinsic::DO_UNTIL ? ~truths & 7u : truths;
+    p.run = kPassConditionRunners[kinds[0] * 4u + kinds[1]];
+    condition = body;
+    return true;
+}
+
 int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
                        mivInterpreter& interpreter, int32_t room);
 bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects);
@@ -4883,6 +4992,10 @@ struct PassProgram {
     bool generalEnd = false;
     bool looked = false;  // a kIfThen step or DO_WITH's last POP (see StepsHold)
     int32_t n = 0;
+    // DO_WHILE's or DO_UNTIL's condition where the last step is its answer
+    // (RunPassConditionAs), and its change count then (else null).
+    const mivSequence* condition = nullptr;
+    uint64_t conditionChanges = 0;
     // The steps (room for `room`), and each step's element and run as
     // worked out (the steps that end the pass may change their own index
     // as they run, and an operation its run for decimals: both are set
@@ -4901,7 +5014,9 @@ struct PassProgram {
 
     [[nodiscard]] bool Holds(const mivBodyFrame& f, const mivControl& c, uint64_t now) const noexcept {
         return stamp == now && changes == f.form->changes && first == f.first && held == f.held && frame == &f &&
-               control == &c && code == c.code && up == (c.step >= 0);
+               control == &c && code == c.code && up == (c.step >= 0) &&
+               (condition == nullptr ||
+                (BodyOf(c.other) == condition && condition->GetChangeCount() == conditionChanges));
     }
     // Whether each kIfThen step's list is as worked out (DecidedHolds: the
     // list and its condition unchanged) and each branch run as one
@@ -4989,6 +5104,53 @@ bool WorkOutInnerLoop(const mivBodyFrame& frame, int32_t i, int32_t span, mivInt
 int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran, int32_t room,
                       mivControl& control, uint64_t stamp);
 
+// Runs of passes begun from the execution loop so far (PassesAtFirstStep):
+// while it stays the same, the passes of that run go on (with the loops
+// written in their bodies), which change no sequence, name, frame or
+// stack's cursor, attach no debugger and move no nesting bound, so that
+// what held as a body's passes began in the run still holds.
+uint64_t passRuns = 0;
+
+// RunPassesAtOnce with the program `kept`, which holds (`room`: the levels
+// that can be entered).
+template <bool answerFirst>
+[[gnu::always_inline]] inline int32_t RunKeptPasses(PassProgram& kept, mivBodyFrame& frame,
+                                                    mivInterpreter& interpreter, mivObjectStack& objects,
+                                                    const mivControl& control, int32_t room);
+
+// DO_WHILE's first answer, had at once where its condition only computes
+// (AnswerTruth): 0 where the loop goes on, kConditionEnded where it ends,
+// kNotAnswered where the condition must run as it stands.
+[[gnu::noinline]] int32_t AnswerFirst(const mivControl& c, mivInterpreter& interpreter, mivObjectStack& objects) {
+    bool truth;
+    if (!AnswerTruth(c.other, interpreter, objects, truth)) return kNotAnswered;
+    return truth ? 0 : kConditionEnded;
+}
+
+template <bool answerFirst>
+[[gnu::always_inline]] inline int32_t RunKeptPasses(PassProgram& kept, mivBodyFrame& frame,
+                                                    mivInterpreter& interpreter, mivObjectStack& objects,
+                                                    const mivControl& control, int32_t room) {
+    if constexpr (answerFirst) {
+        if (kept.condition != nullptr) {
+            PassStep& answer = kept.steps[kept.n - 1];
+            if (!answer.run(answer, objects)) {
+                const int32_t at = answer.index;
+                answer.index = frame.count;
+                return at == kConditionEnded ? kConditionEnded : kNotAnswered;
+            }
+        } else if (const int32_t at = AnswerFirst(control, interpreter, objects); at != 0) {
+            return at;
+        }
+    }
+    const int32_t at = RunPassProgram(kept.steps.get(), kept.n, kept.generalEnd, frame, interpreter, room);
+    for (int32_t k = 0; k < kept.n; ++k) {
+        kept.steps[k].index = kept.starts[k].index;
+        kept.steps[k].run = kept.starts[k].run;
+    }
+    return at;
+}
+
 // The passes of a loop's body (`frame`, the top frame, run as the object
 // of the control command in the frame under it) whose form has only steps
 // a pass can run at once (mivThreadedBody::passes), from its first element
@@ -5013,26 +5175,29 @@ int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResul
 // anything of that may have changed (names, the body, the frames, the
 // stack's cursor, a debugger), the passes stop after it: `ran` then holds
 // its result and kCustomRan is returned.
+// `answerFirst` (a DO_WHILE written in a body, RunPassInnerLoop): the
+// condition answered before the first pass, as the command's first steps
+// answer it (by the kept program's last step where it answers it, else as
+// AnswerTruth answers it): kConditionEnded where it ends the loop,
+// kNotAnswered, with nothing run, where it must run as it stands.
+template <bool answerFirst>
 [[gnu::noinline]] int32_t RunPassesAtOnce(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran) {
     using namespace mivIntrinsic;
     mivObjectStack& objects = interpreter.GetObjectStack();
     const int32_t room = interpreter.DepthRoom();
     // The levels of the steps (IF_THEN's four: the command, a condition or
     // a branch and its operation's two; an operation's two; a POP's one).
-    if (room < 4 || !objects.InPlaceReady<true>() || &interpreter.GetCurrentStack() != &objects) return 0;
+    if (room < 4 || !objects.InPlaceReady<true>() || &interpreter.GetCurrentStack() != &objects)
+        return answerFirst ? kNotAnswered : 0;
     assert(frame.form->passes && frame.count == frame.fast && frame.count <= frame.sideBySide);
     const uint64_t stamp = interpreter.NameStamp();
     mivControl& control = *(&frame)[-1].control;
     // The program kept from the body's last entry, where it still holds.
     if (PassProgram* kept = static_cast<PassProgram*>(frame.form->passProgram.get());
-        kept != nullptr && kept->Holds(frame, control, stamp) && kept->StepsHold(control, interpreter)) {
-        const int32_t at = RunPassProgram(kept->steps.get(), kept->n, kept->generalEnd, frame, interpreter, room);
-        for (int32_t k = 0; k < kept->n; ++k) {
-            kept->steps[k].index = kept->starts[k].index;
-            kept->steps[k].run = kept->starts[k].run;
-        }
-        return at;
-    }
+        kept != nullptr && kept->Holds(frame, control, stamp) && kept->StepsHold(control, interpreter))
+        return RunKeptPasses<answerFirst>(*kept, frame, interpreter, objects, control, room);
+    if constexpr (answerFirst)
+        if (const int32_t at = AnswerFirst(control, interpreter, objects); at != 0) return at;
     return WorkOutPasses(frame, interpreter, ran, room, control, stamp);
 }
 
@@ -5145,6 +5310,19 @@ int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResul
         p.run = &RunPassLoopsNext;
         generalEnd = false;
     }
+    const mivSequence* condition = nullptr;
+    if (generalEnd && (control.code == DO_WHILE || control.code == DO_UNTIL) && !form.operation &&
+        WorkOutPassCondition(control, interpreter, program[n], condition)) {
+        // (Nothing run in the passes changes a sequence: the condition's
+        // form holds throughout, and its names with the stamp.)
+        PassStep& p = program[n++];
+        p.step = mivStep::kNothing;
+        p.index = count;
+        p.interpreter = &interpreter;
+        p.frame = &frame;
+        p.control = &control;
+        generalEnd = false;
+    }
     if (keep) {
         // Kept for the body's next entry (a loop in a loop's pass).
         std::shared_ptr<void>& slot = frame.form->passProgram;
@@ -5161,6 +5339,8 @@ int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResul
         kept.generalEnd = generalEnd;
         kept.looked = false;
         kept.n = n;
+        kept.condition = condition;
+        kept.conditionChanges = condition != nullptr ? condition->GetChangeCount() : 0;
         if (kept.room < n) {
             // (Room for what this body needs, not for the most steps.)
             kept.steps = std::make_unique<PassStep[]>(static_cast<size_t>(n));
@@ -5261,7 +5441,8 @@ int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivB
     // A counted loop's count tells whether a pass was done.
     const mivControl& command = *(&frame)[-1].control;
     const int64_t counter = command.counter;
-    end.at = RunPassesAtOnce(frame, interpreter, end.result);
+    ++passRuns;
+    end.at = RunPassesAtOnce<false>(frame, interpreter, end.result);
     // (Only a stop at the first step is looked at: nothing of that pass ran
     // at once.)
     if (end.at != 0) return end;
@@ -5431,8 +5612,8 @@ mivControl& EnterBegunLoop(mivInterpreter& interpreter, mivFrameStack& frames, u
 }
 
 // Whether the body of the loop `v` (a step of the passes of the body of
-// `outer`) has a valid form whose passes run at once with no loop written
-// in them and no CUSTOM, or is one operation run by DO_LOOPS (as
+// `outer`) has a valid form whose passes run at once with no CUSTOM (loops
+// written in it run as their steps), or is one operation run by DO_LOOPS (as
 // RunLoopsAtOnce runs it): its frame in `v` made for it as EnterBody makes
 // it.
 // Where the form is valid and does not, the outer body's passes no longer
@@ -5441,7 +5622,7 @@ mivControl& EnterBegunLoop(mivInterpreter& interpreter, mivFrameStack& frames, u
     v.form = nullptr;
     mivThreadedBody* const form = v.body->ValidThreadedForm();
     if (form == nullptr) return false;
-    bool fits = (form->passes && !form->operation && !form->innerLoops && form->passesFirst != mivStep::kCustomBy &&
+    bool fits = (form->passes && !form->operation && form->passesFirst != mivStep::kCustomBy &&
                  form->count == v.body->GetCount()) ||
                 (form->operation && v.code == mivIntrinsic::DO_LOOPS);
     for (int32_t k = 1; fits && k < form->count; ++k) fits = form->steps[k].step != mivStep::kCustomBy;
@@ -5480,18 +5661,47 @@ mivControl& EnterBegunLoop(mivInterpreter& interpreter, mivFrameStack& frames, u
     return true;
 }
 
+// The loops written in a body that is itself the body of a loop written in
+// a body (its frame not on the frame stack), whose passes have stopped
+// before their end: each with the element at which its body's frame goes
+// on, the innermost first (see EnterInnerLoopFrames).
+struct StoppedInnerLoop {
+    InnerLoop* loop;
+    int32_t at;
+};
+std::vector<StoppedInnerLoop> stoppedInnerLoops;
+
+void PushInnerLoopFrames(mivInterpreter& interpreter, InnerLoop& v, int32_t at);
+
 // The loop `v` left to the frames where its passes have stopped before its
 // end at the body's element `at` (the state in `v` as the command's steps
 // would have it): the outer body's frame (the top frame) at the command,
 // the command's frame with the state (the body and the condition held as
 // their pushes hold them) and the body's frame at `at`, as EnterPassesLoop
-// and EnterWhileLoop enter them.
+// and EnterWhileLoop enter them. Where the outer body is itself the body of
+// a loop written in a body (`p.frame` not on the frame stack), the loop is
+// noted as stopped, and its frames follow that loop's once it leaves them
+// to the frames (at this loop's command).
 [[gnu::noinline]] void EnterInnerLoopFrames(const PassStep& p, InnerLoop& v, int32_t at) {
     mivInterpreter& interpreter = *p.interpreter;
+    if (p.frame != &interpreter.BodyFrames().back()) {
+        stoppedInnerLoops.push_back({&v, at});
+        return;
+    }
+    PushInnerLoopFrames(interpreter, v, at);
+    // The loops stopped inside this one, each in the body of the one before.
+    while (!stoppedInnerLoops.empty()) {
+        const StoppedInnerLoop inside = stoppedInnerLoops.back();
+        stoppedInnerLoops.pop_back();
+        PushInnerLoopFrames(interpreter, *inside.loop, inside.at);
+    }
+}
+
+// EnterInnerLoopFrames where the outer body's frame is the top frame.
+void PushInnerLoopFrames(mivInterpreter& interpreter, InnerLoop& v, int32_t at) {
     mivFrameStack& frames = interpreter.BodyFrames();
-    assert(&frames.back() == p.frame);
     interpreter.LeaveFrameLevels(2);
-    p.frame->index = v.command;
+    frames.back().index = v.command;
     if (frames.capacity() - frames.size() < 2) frames.reserve(frames.capacity() * 2 + 16);
     mivControl& c = EnterBegunLoop(interpreter, frames, v.code, &v.control.body);
     v.body->AddRef();
@@ -5529,6 +5739,30 @@ mivControl& EnterBegunLoop(mivInterpreter& interpreter, mivFrameStack& frames, u
     return true;
 }
 
+// The levels of loops written in bodies that run as steps of their outer
+// bodies' passes, one inside the other (RunPassInnerLoop), so far and at
+// most.
+int32_t innerLevels = 0;
+constexpr int32_t kInnerLevels = 4;
+
+// After RunPassesAtOnce over the body's frame of the loop `v`: the body's
+// kept program noted in `v` where it holds for that frame (InnerLoop::
+// program; else none).
+[[gnu::noinline]] void NoteInnerProgram(InnerLoop& v, mivInterpreter& interpreter) {
+    mivBodyFrame& frame = v.frames[1];
+    PassProgram* const kept = static_cast<PassProgram*>(v.form->passProgram.get());
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    v.run = InnerLoop::kNoRun;
+    // (As RunPassesAtOnce runs a kept program.)
+    if (kept == nullptr || interpreter.DepthRoom() < 4 || !objects.InPlaceReady<true>() ||
+        &interpreter.GetCurrentStack() != &objects || !kept->Holds(frame, v.control, interpreter.NameStamp()) ||
+        !kept->StepsHold(v.control, interpreter))
+        return;
+    v.program = kept;
+    v.run = passRuns;
+    v.room = interpreter.DepthRoom();
+}
+
 // A loop written in a body whose passes run at once (`o`, a PassStep of
 // those passes, InnerLoopSpan), run as the elements' steps and the
 // command's would run it, without the pushes of its operands and its body
@@ -5546,12 +5780,25 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
     InnerLoop& v = *p.inner;
     mivInterpreter& interpreter = *p.interpreter;
-    const mivThreadedBody* const form = v.body->ValidThreadedForm();
-    if ((form == nullptr || form != v.form || form->changes != v.formChanges || !(form->passes || form->operation)) &&
-        !InnerBodyFits(v, *p.frame->form))
+    // (Each level of loops written in bodies runs its body's passes on the
+    // native stack: a few levels at most, the loops deeper run in frames.)
+    if (innerLevels == kInnerLevels) [[unlikely]] {
+        StopOuterPasses(*p.frame->form);
         return false;
-    // The levels of the command, the body, and the body's steps.
-    if (interpreter.DepthRoom() < 6) return false;
+    }
+    // Entered again in the run of passes in which its program was found to
+    // hold (see InnerLoop::program): the body's form, the levels and the
+    // condition's form as they were then.
+    const bool again = v.run == passRuns && v.program->frame == &v.frames[1];
+    if (!again) {
+        const mivThreadedBody* const form = v.body->ValidThreadedForm();
+        if ((form == nullptr || form != v.form || form->changes != v.formChanges ||
+             !(form->passes || form->operation)) &&
+            !InnerBodyFits(v, *p.frame->form))
+            return false;
+        // The levels of the command, the body, and the body's steps.
+        if (interpreter.DepthRoom() < 6) return false;
+    }
     mivControl& c = v.control;
     c.phase = 0;
     c.step = 0;
@@ -5577,7 +5824,7 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
         c.counter = start;
         c.end = end;
     } else {
-        if (AnswerFormOf(c.other) == nullptr) {
+        if (!again && AnswerFormOf(c.other) == nullptr) {
             // A condition that does more than compute: the loop runs as its
             // elements stand at every pass (see InnerBodyFits).
             if (mivSequence* condition = c.other.GetSequence();
@@ -5585,23 +5832,37 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
                 StopOuterPasses(*p.frame->form);
             return false;
         }
+        // (DO_WHILE's first answer: RunPassesAtOnce<true>.)
         c.phase = mivControlDetail::kBody;
-        if (v.code == DO_WHILE) {
-            bool truth;
-            if (!AnswerTruth(c.other, interpreter, objects, truth)) return false;
-            if (!truth) return true;
-        }
     }
     interpreter.EnterCheckedFrameLevels(2);
     if (v.form->operation) return RunInnerOperationPasses(p, v);
     mivBodyFrame& frame = v.frames[1];
     frame.index = 0;
-    mivResult ran = mivRC::SUCCESS;
-    const int32_t at = RunPassesAtOnce(frame, interpreter, ran);
-    assert(at >= 0 || at == kBreakChosen);
-    if ((at == frame.count && LoopEndsAfterPass(c, interpreter)) || at == kBreakChosen) {
+    int32_t at;
+    ++innerLevels;
+    if (again && v.program->up == (c.step >= 0)) {
+        at = v.code == DO_WHILE ? RunKeptPasses<true>(*v.program, frame, interpreter, objects, c, v.room)
+                                : RunKeptPasses<false>(*v.program, frame, interpreter, objects, c, v.room);
+    } else {
+        mivResult ran = mivRC::SUCCESS;
+        at = v.code == DO_WHILE ? RunPassesAtOnce<true>(frame, interpreter, ran)
+                                : RunPassesAtOnce<false>(frame, interpreter, ran);
+        NoteInnerProgram(v, interpreter);
+    }
+    --innerLevels;
+    // A loop written in this body has stopped before its end (its frames
+    // noted): the body's frame goes on at that loop's command.
+    if (at == kFramesEntered) at = stoppedInnerLoops.back().loop->command;
+    assert(at >= 0 || at == kBreakChosen || at == kConditionEnded || at == kNotAnswered);
+    if ((at == frame.count && LoopEndsAfterPass(c, interpreter)) || at == kBreakChosen || at == kConditionEnded) {
         interpreter.LeaveFrameLevels(2);
         return true;
+    }
+    if (at == kNotAnswered) {
+        // (Nothing has run: the loop runs as its elements stand.)
+        interpreter.LeaveFrameLevels(2);
+        return false;
     }
     EnterInnerLoopFrames(p, v, at);
     const_cast<PassStep&>(p).index = kFramesEntered;

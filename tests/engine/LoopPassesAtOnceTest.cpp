@@ -733,3 +733,182 @@ TEST(MivLoopPassesAtOnce, InnerLoopsRunAsStepsOfPasses) {
     EXPECT_EQ(sum.codes, Codes(6, mivRC::SUCCESS));
     EXPECT_EQ(sum.shortStack.substr(sum.shortStack.size() - 5), "20 24");
 }
+
+// DO_WHILE's and DO_UNTIL's condition answered as the pass's end of their
+// body's passes (its operands read as a pass's operation reads them: a
+// number, a name, a copy of a stack object, the first operand again;
+// decimals and other operands as the condition answers them at once), the first answer of a DO_WHILE written in a body, the loop ended
+// where the answer ends it, and a loop written in a body entered again in
+// the same run of the outer passes without its checks (DO_FOR's step
+// changing its sign, two loops in one body): each against the general
+// path, as a loop written in another's body and as the loop itself, with
+// names redefined, a debugger attached, a BREAK and a failure inside, and
+// the condition edited between outer passes.
+TEST(MivLoopPassesAtOnce, ConditionsAnsweredAtPassEnds) {
+    const std::u16string names =
+        u"`x `:= 0 , `y `:= 0 , `j `:= 0 , `w `:= 0 , `k `:= 3 , `s `:= 1 , `e `:= 3 , `t `:= 1 ,";
+    const std::u16string body = u"`j `:= `( `j `+ 1 `) , `x `:= `( `x `+ `j `)";
+    // (do_while, do_until) over `body` with the condition `c` (DO_UNTIL's:
+    // `until` where given) and j set to `from` first.
+    const auto loops = [&body](const std::u16string& c, const std::u16string& from, const std::u16string& more = u"",
+                               const std::u16string& until = u"") {
+        const std::u16string pass = body + more;
+        return std::vector<std::u16string>{
+            u"`j `:= " + from + u" , `do_while defr { " + pass + u" } defr { " + c + u" }",
+            u"`j `:= " + from + u" , `do_until defr { " + pass + u" } defr { " + (until.empty() ? c : until) + u" }"};
+    };
+    std::vector<std::pair<std::u16string, std::u16string>> inners;
+    const auto add = [&inners](const std::u16string& what, const std::vector<std::u16string>& both) {
+        inners.push_back({u"do_while, " + what, both[0]});
+        inners.push_back({u"do_until, " + what, both[1]});
+    };
+    add(u"a name and a number", loops(u"`( `j `< 4 `)", u"0"));
+    add(u"a number and a name", loops(u"`( 4 `> `j `)", u"0"));
+    add(u"two names", loops(u"`( `j `< `k `)", u"0"));
+    add(u"two names, of none", loops(u"`( `j `< `k `)", u"7", u"", u"`( `j `>= `k `)"));
+    add(u"two names, equal", loops(u"`( `j `= `k `)", u"2"));
+    // (The top's INT, if any, is small: each loop ends.)
+    add(u"a copy of the top", loops(u"`( `copy_any 3 `>= `j `)", u"0", u"", u"`( `copy_any 3 `< `j `)"));
+    add(u"a name and a copy of the top", loops(u"`( `j `< `copy_any 4 `)", u"0", u"", u"`( `j `>= `copy_any 4 `)"));
+    add(u"the first operand again", loops(u"`( `j `< `copy_any 1 `)", u"0", u"", u"`( `j `= `copy_any 1 `)"));
+    add(u"decimals", loops(u"`( `j `< 3.5 `)", u"0.5"));
+    add(u"j made a decimal inside", loops(u"`( `j `< 4 `)", u"0", u" , `if_then [ { `( `j `= 2 `) } , { `j `:= 2.5 } ]"));
+    add(u"k made a decimal inside", loops(u"`( `j `< `k `)", u"0", u" , `if_then [ { `( `j `= 2 `) } , { `k `:= 3.5 } ]"));
+    add(u"a break inside", loops(u"`( `j `< 9 `)", u"0", u" , `if_then [ { `( `j `>= 2 `) } , { `break } ]"));
+    add(u"a division by 0 inside", loops(u"`( `j `< 9 `)", u"0", u" , `y `:= `( 12 `/ `( 3 `- `j `) `)"));
+    add(u"the debugger attached inside", loops(u"`( `j `< 4 `)", u"0", u" , `if_then [ { `( `x `> 9 `) } , { `attach } ]"));
+    add(u"no comparison", loops(u"`( `j `- 3 `)", u"0"));
+    // A loop entered again in the same run: DO_FOR's step's sign changing
+    // with each outer pass, two loops in one body.
+    inners.push_back({u"do_for, the step's sign changing",
+                      u"`e `:= `( 0 `- `e `) , `t `:= `( 0 `- `t `) , "
+                      u"`do_for defr { `x `:= `( `copy_any 3 `+ `x `) , `pop } `e 0 `t"});
+    inners.push_back({u"two loops in one body",
+                      u"`j `:= 0 , `do_while defr { " + body + u" } defr { `( `j `< `k `) } , "
+                      u"`do_loops defr { `y `:= `( `y `+ `x `) } `k , `j `:= 0 , "
+                      u"`do_until defr { " + body + u" } defr { `( `j `>= 2 `) }"});
+    const std::vector<std::pair<std::u16string, std::u16string>> outers = {
+        {u"alone", u"@"},
+        {u"in do_loops", u"`do_loops defr { `w `:= `( `w `+ 1 `) , @ } 5"},
+        {u"in do_for", u"`do_for defr { @ , `pop } 1 1 4"},
+        {u"in do_while", u"`do_while defr { `w `:= `( `w `+ 1 `) , @ } defr { `( `w `< 4 `) }"},
+        {u"in do_repeat", u"`do_repeat defr { `w `:= `( `w `+ 1 `) , @ , `if_then [ { `( `w `>= 4 `) } , { `break } ] }"},
+        {u"in do_loops in do_loops", u"`do_loops defr { `do_loops defr { `w `:= `( `w `+ 1 `) , @ } 3 } 2"},
+    };
+    const auto placed = [](const std::u16string& outer, const std::u16string& inner) {
+        std::u16string text = outer;
+        text.replace(text.find(u'@'), 1, inner);
+        return text;
+    };
+    for (const auto& [outerKind, outer] : outers) {
+        std::vector<Case> cases;
+        for (const auto& [innerKind, inner] : inners)
+            cases.push_back({innerKind + u" " + outerKind, P(names, placed(outer, inner) + u" , `x , `y , `j , `w"), u""});
+        // The names the condition reads changed between outer passes: k
+        // given a new entry, made a decimal; a debugger attached.
+        const std::vector<std::pair<std::u16string, std::u16string>> changes = {
+            {u"k in a new dictionary", u"`new_dict \"more\" 4 , `new_dict_item \"k\" 5"},
+            {u"k a decimal", u"`k `:= 4.5"},
+            {u"the debugger attached", u"`attach"},
+        };
+        for (const auto& [what, change] : changes)
+            for (const size_t at : {size_t{4}, size_t{5}, inners.size() - 1})
+                cases.push_back({inners[at].first + u" " + outerKind + u", " + what + u" midway",
+                                 P(names, placed(outer, inners[at].second + u" , `if_then [ { `( `x `> 6 `) } , { " +
+                                                            change + u" } ]") +
+                                              u" , `x , `y , `w"),
+                                 u""});
+        // Between calls.
+        cases.push_back({u"k redefined between calls " + outerKind,
+                         u"k := 3; " + P(u"`x `:= 0 , `y `:= 0 , `j `:= 0 , `w `:= 0 , `s `:= 1 , `e `:= 3 , `t `:= 1 ,",
+                                         placed(outer, inners[4].second) + u" , `x"),
+                         u"k := 2.5;"});
+        cases.push_back({u"the debugger attached between calls " + outerKind,
+                         P(names, placed(outer, inners[5].second) + u" , `x"), u"attach;"});
+        RunCases(cases);
+    }
+    // The condition's number edited between outer passes (the name stamp
+    // kept: the loop's kept pass is looked at through the condition's
+    // change count).
+    for (const auto& inner : loops(u"`( `j `< 77 `)", u"0"))
+        for (const int32_t bound : {0, 5, 6}) {
+            const PathOutcome edited = RunEditCase(
+                u"the condition edited between entries, " + inner,
+                P(names, u"`do_loops defr { `w `:= `( `w `+ 1 `) , " + inner + u" , `custom 9742 } 3 , `x , `j"), bound);
+            EXPECT_NE(edited.probe.find('e'), std::string::npos) << Narrowed(inner);
+        }
+    // The values themselves.
+    const PathOutcome sum = RunCase({u"values", P(names, u"`do_loops defr { " + inners[0].second + u" , " +
+                                                         inners[1].second + u" , " + inners.back().second +
+                                                         u" } 2 , `x , `y"),
+                                     u""});
+    EXPECT_EQ(sum.codes, Codes(6, mivRC::SUCCESS));
+    EXPECT_EQ(sum.shortStack.substr(sum.shortStack.size() - 6), "40 162");
+}
+
+// Loops written in the bodies of loops written in bodies, each run as a
+// step of its outer body's passes (up to four levels of such steps, the
+// loops deeper in frames): from two to six loops deep, every level's
+// command, a stop at the innermost level and at a middle one (a branch of
+// two statements, a BREAK, a division by 0, a CUSTOM, the stack's top made
+// a text), so that the frames of each level go onto the frame stack in
+// turn, against the general path; with names redefined and the debugger
+// attached midway and between calls.
+TEST(MivLoopPassesAtOnce, LoopsSeveralDeep) {
+    const std::u16string names = u"`x `:= 0 , `y `:= 0 , `j `:= 0 , `w `:= 0 , `k `:= 2 , `s `:= 1 , `r `:= 0 ,";
+    // The level around `inner` (@) by its command.
+    const std::vector<std::pair<std::u16string, std::u16string>> levels = {
+        {u"do_loops", u"`do_loops defr { `w `:= `( `w `+ 1 `) , @ } `k"},
+        {u"do_for", u"`do_for defr { @ , `x `:= `( `copy_any 3 `+ `x `) , `pop } 1 1 2"},
+        {u"do_while", u"`j `:= 0 , `do_while defr { `j `:= `( `j `+ 1 `) , @ } defr { `( `j `< 2 `) }"},
+        {u"do_until", u"`do_until defr { `w `:= `( `w `+ 1 `) , @ } defr { `( `w `>= 9 `) }"},
+        {u"do_repeat", u"`do_repeat defr { `r `:= `( `r `+ 1 `) , @ , `if_then [ { `( `r `>= 3 `) } , { `break } ] }"},
+    };
+    const std::u16string step = u"`x `:= `( `x `+ `s `)";
+    // The innermost body's ways out, and (at the level given) a middle
+    // body's.
+    const std::vector<std::pair<std::u16string, std::u16string>> stops = {
+        {u"none", u""},
+        {u"a branch of two statements", u" , `if_then [ { `( `x `= 5 `) } , { `y `:= 1 , `y `:= `( `y `+ 2 `) } ]"},
+        {u"a break", u" , `if_then [ { `( `x `> 3 `) } , { `break } ]"},
+        {u"a division by 0", u" , `y `:= `( 12 `/ `( 6 `- `x `) `)"},
+        {u"a custom", u" , `if_then [ { `( `x `= 4 `) } , { `y , `custom 30 , `pop } ]"},
+        {u"s made a decimal", u" , `if_then [ { `( `x `= 4 `) } , { `s `:= 0.5 } ]"},
+        {u"k in a new dictionary", u" , `if_then [ { `( `x `= 4 `) } , { `new_dict \"more\" 4 , `new_dict_item \"k\" 1 } ]"},
+        {u"the debugger attached", u" , `if_then [ { `( `x `= 4 `) } , { `attach } ]"},
+    };
+    const auto placed = [](const std::u16string& outer, const std::u16string& inner) {
+        std::u16string text = outer;
+        text.replace(text.find(u'@'), 1, inner);
+        return text;
+    };
+    std::vector<Case> cases;
+    for (int32_t deep = 2; deep <= 6; ++deep)
+        for (size_t first = 0; first < levels.size(); ++first)
+            for (size_t stop = 0; stop < stops.size(); ++stop) {
+                // The levels from the outermost: `first`, then the others in
+                // turn; the stop in the innermost body (even stops) or in the
+                // one around it (odd).
+                std::u16string loop = u"`do_loops defr { " + step + (stop % 2 == 0 ? stops[stop].second : u"") + u" } 2";
+                std::u16string kinds;
+                for (int32_t level = deep - 2; level >= 0; --level) {
+                    const auto& [kind, around] = levels[(first + static_cast<size_t>(level)) % levels.size()];
+                    if (level == deep - 2 && stop % 2 != 0) loop += stops[stop].second;
+                    loop = placed(around, loop);
+                    kinds = kind + u" " + kinds;
+                }
+                cases.push_back({std::u16string(1, char16_t(u'0' + deep)) + u" deep, " + kinds + u", " + stops[stop].first,
+                                 P(names, loop + u" , `x , `y , `j , `w"), u""});
+            }
+    cases.push_back({u"k redefined between calls, four deep",
+                     u"k := 2; " + P(u"`x `:= 0 , `y `:= 0 , `j `:= 0 , `w `:= 0 , `s `:= 1 , `r `:= 0 ,",
+                                     placed(levels[0].second, placed(levels[1].second, placed(levels[0].second,
+                                             u"`do_loops defr { " + step + u" } `k"))) + u" , `x"),
+                     u"k := 0.5;"});
+    cases.push_back({u"the debugger attached between calls, four deep",
+                     P(names, placed(levels[0].second, placed(levels[2].second, placed(levels[1].second,
+                                     u"`do_loops defr { " + step + u" } 3"))) + u" , `x"),
+                     u"attach;"});
+    for (const Case& c : cases)
+        for (const int32_t bound : {0, 7, 13}) RunCase(c, bound);
+}
