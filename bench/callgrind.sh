@@ -112,6 +112,7 @@ x_data_arg  x_data_arg.xmiv       200    400    pass     N             N
 x_data_deep x_data_deep.xmiv      1000   2000   pass     N             N
 empty_noloader empty.miv         -      -      run      whole         -
 empty_loader empty.miv           -      -      run      whole         -
+with_mixed  with_mixed.miv       200    400    pass     N*100         N*3825/2+N*40
 "
 
 . "$here/shape-values.sh"

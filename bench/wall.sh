@@ -100,6 +100,7 @@ x_data_arg  20000    N
 x_data_deep 20000    N
 empty_noloader -     -
 empty_loader -       -
+with_mixed  10000    N*3825/2+N*40
 "
 
 . "$here/shape-values.sh"

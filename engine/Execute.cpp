@@ -4452,8 +4452,11 @@ bool (*PassIfOverPairRun(uint8_t type, const mivDecidedIf& decided))(const PassO
     if (a == nullptr || b == nullptr || !PassTruth(decided.op, *a, *b, truth)) return false;
     PassStep& step = const_cast<PassStep&>(p);
     step.code = ChoiceOfTruth(decided, true) | ChoiceOfTruth(decided, false) << 2;
-    step.run = a->GetType() == b->GetType() ? PassIfOverPairRun(a->GetType(), decided)
-                                            : &RunPassIfOverObjects;
+    // (A number beside a decimal: compared as decimals.)
+    const auto numeric = [](uint8_t t) { return t == mivType::INT || t == mivType::DEC; };
+    step.run = a->GetType() == b->GetType()                      ? PassIfOverPairRun(a->GetType(), decided)
+               : numeric(a->GetType()) && numeric(b->GetType()) ? PassIfOverPairRun(mivType::DEC, decided)
+                                                                 : &RunPassIfOverObjects;
     return RunPassBranch(p, ChoiceOfTruth(decided, truth), objects);
 }
 
@@ -4511,9 +4514,40 @@ template <uint8_t type, bool named>
     }
 }
 
+// RunPassIfOverObjects where RunPassIfOverPairAs for decimals has met an
+// operand that is no DEC: two numbers (INT or DEC, one an INT) compared
+// as mivFoldValues compares them, as doubles (`op` a comparison); the
+// others as RunPassIfOverObjects answers them.
+[[gnu::noinline]] bool RunPassIfOverMixedNumbers(const PassStep& p, mivObjectStack& objects) {
+    const mivObject* const b = PassOperandObject(p, 0, objects);
+    const mivObject* const a = PassOperandObject(p, 1, objects);
+    const auto number = [](const mivObject* x, double& value) {
+        if (x == nullptr) return false;
+        if (x->GetType() == mivType::DEC) value = x->GetDec();
+        else if (x->GetType() == mivType::INT) value = static_cast<double>(x->GetInt());
+        else return false;
+        return true;
+    };
+    double x;
+    double y;
+    if (!number(a, x) || !number(b, y)) return RunPassIfOverObjects(p, objects);
+    bool truth = false;
+    switch (p.decided->op) {
+    case mivOp::EQUAL: truth = DecimalTruth<mivOp::EQUAL>(x, y); break;
+    case mivOp::N_EQUAL: truth = DecimalTruth<mivOp::N_EQUAL>(x, y); break;
+    case mivOp::LESS: truth = DecimalTruth<mivOp::LESS>(x, y); break;
+    case mivOp::GREAT: truth = DecimalTruth<mivOp::GREAT>(x, y); break;
+    case mivOp::LESS_EQ: truth = DecimalTruth<mivOp::LESS_EQ>(x, y); break;
+    default: truth = DecimalTruth<mivOp::GREAT_EQ>(x, y); break;
+    }
+    return RunPassBranch(p, (p.code >> (truth ? 0 : 2)) & 3, objects);
+}
+
 // RunPassIfOverObjects for the comparison `op` of two operands of the type
-// `type` (STR or DEC): compared at once (TextTruth, DecimalTruth); operands
-// of any other types as RunPassIfOverObjects answers them. (`named`: bit k
+// `type` (STR or DEC) compared at once (TextTruth, DecimalTruth); numbers
+// of which one is an INT as RunPassIfOverMixedNumbers compares them (for
+// DEC), operands of any other types as RunPassIfOverObjects answers them.
+// (`named`: bit k
 // set where operand k is a name, else it lies on the stack: each read as
 // its kind reads it, without looking at its kind.)
 template <uint8_t type, uint32_t op, uint8_t named>
@@ -4521,8 +4555,10 @@ bool RunPassIfOverPairAs(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
     const mivObject* const b = PairOperand<type, (named & 1) != 0>(p, 0, objects);
     const mivObject* const a = PairOperand<type, (named & 2) != 0>(p, 1, objects);
-    if (a == nullptr || b == nullptr) [[unlikely]]
+    if (a == nullptr || b == nullptr) [[unlikely]] {
+        if constexpr (type == mivType::DEC) return RunPassIfOverMixedNumbers(p, objects);
         return RunPassIfOverObjects(o, objects);
+    }
     bool truth;
     if constexpr (type == mivType::STR)
         truth = TextTruth<op>(*a, *b);
