@@ -4831,6 +4831,12 @@ bool RunPassNothing(const PassOperation&, mivObjectStack&) { return true; }
 
 int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
                        mivInterpreter& interpreter, int32_t room);
+int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
+// Whether a walk's program (`n` steps) ends with DO_WITH's last POP with
+// the pass's end, after at least one other step (see RunWalkPassProgram).
+[[gnu::always_inline]] inline bool WalkEndsWithLastPop(const PassStep* program, int32_t n) {
+    return n >= 2 && (program[n - 1].run == &RunPassPopLast || program[n - 1].run == &RunPassPopLastText);
+}
 bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects);
 
 // A number assigned to a name in a pass (`j := 0`: `source[0]` the INT
@@ -5005,7 +5011,9 @@ int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResul
     // The program kept from the body's last entry, where it still holds.
     if (PassProgram* kept = static_cast<PassProgram*>(frame.form->passProgram.get());
         kept != nullptr && kept->Holds(frame, control, stamp) && kept->StepsHold(control, interpreter)) {
-        const int32_t at = RunPassProgram(kept->steps.get(), kept->n, kept->generalEnd, frame, interpreter, room);
+        const int32_t at = kept->code == DO_WITH && WalkEndsWithLastPop(kept->steps.get(), kept->n)
+                               ? RunWalkPassProgram(kept->steps.get(), kept->n, interpreter)
+                               : RunPassProgram(kept->steps.get(), kept->n, kept->generalEnd, frame, interpreter, room);
         for (int32_t k = 0; k < kept->n; ++k) {
             kept->steps[k].index = kept->starts[k].index;
             kept->steps[k].run = kept->starts[k].run;
@@ -5156,6 +5164,7 @@ int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResul
                     kept.steps[k].direct[b] = &kept.steps[k].worked[b];
         }
     }
+    if (control.code == DO_WITH && WalkEndsWithLastPop(program, n)) return RunWalkPassProgram(program, n, interpreter);
     return RunPassProgram(program, n, generalEnd, frame, interpreter, room);
 }
 
@@ -5177,7 +5186,7 @@ int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResul
 // last step is DO_WITH's last POP with the pass's end (RunPassPopLast or
 // RunPassPopLastText): that step run in the pass loop, as its run runs it,
 // without the call through its `run`; the other steps as RunPassProgram
-// runs them.
+// runs them. (RunPassesAtOnce and WorkOutPasses hand such programs here.)
 [[gnu::noinline]] int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     const PassStep* const last = program + n - 1;
@@ -5199,9 +5208,6 @@ int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResul
 // (`generalEnd`: the pass's end goes through NextPassAtOnce).
 int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
                        mivInterpreter& interpreter, int32_t room) {
-    if (!generalEnd && n >= 2 &&
-        (program[n - 1].run == &RunPassPopLast || program[n - 1].run == &RunPassPopLastText))
-        return RunWalkPassProgram(program, n, interpreter);
     mivSequence& sequence = *frame.sequence;
     mivObjectStack& objects = interpreter.GetObjectStack();
     const int32_t count = frame.count;
