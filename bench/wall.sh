@@ -118,6 +118,7 @@ empty_noloader -     -
 empty_loader -       -
 rec_local_mutual 24  fib
 rec_trib    22       trib
+with_mixed  10000    N*3825/2+N*40
 "
 
 . "$here/shape-values.sh"

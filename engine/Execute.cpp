@@ -4528,8 +4528,11 @@ bool (*PassIfOverPairRun(uint8_t type, const mivDecidedIf& decided))(const PassO
     if (a == nullptr || b == nullptr || !PassTruth(decided.op, *a, *b, truth)) return false;
     PassStep& step = const_cast<PassStep&>(p);
     step.code = ChoiceOfTruth(decided, true) | ChoiceOfTruth(decided, false) << 2;
-    step.run = a->GetType() == b->GetType() ? PassIfOverPairRun(a->GetType(), decided)
-                                            : &RunPassIfOverObjects;
+    // (A number beside a decimal: compared as decimals.)
+    const auto numeric = [](uint8_t t) { return t == mivType::INT || t == mivType::DEC; };
+    step.run = a->GetType() == b->GetType()                      ? PassIfOverPairRun(a->GetType(), decided)
+               : numeric(a->GetType()) && numeric(b->GetType()) ? PassIfOverPairRun(mivType::DEC, decided)
+                                                                 : &RunPassIfOverObjects;
     return RunPassBranch(p, ChoiceOfTruth(decided, truth), objects);
 }
 
@@ -4587,9 +4590,40 @@ template <uint8_t type, bool named>
     }
 }
 
+// RunPassIfOverObjects where RunPassIfOverPairAs for decimals has met an
+// operand that is no DEC: two numbers (INT or DEC, one an INT) compared
+// as mivFoldValues compares them, as doubles (`op` a comparison); the
+// others as RunPassIfOverObjects answers them.
+[[gnu::noinline]] bool RunPassIfOverMixedNumbers(const PassStep& p, mivObjectStack& objects) {
+    const mivObject* const b = PassOperandObject(p, 0, objects);
+    const mivObject* const a = PassOperandObject(p, 1, objects);
+    const auto number = [](const mivObject* x, double& value) {
+        if (x == nullptr) return false;
+        if (x->GetType() == mivType::DEC) value = x->GetDec();
+        else if (x->GetType() == mivType::INT) value = static_cast<double>(x->GetInt());
+        else return false;
+        return true;
+    };
+    double x;
+    double y;
+    if (!number(a, x) || !number(b, y)) return RunPassIfOverObjects(p, objects);
+    bool truth = false;
+    switch (p.decided->op) {
+    case mivOp::EQUAL: truth = DecimalTruth<mivOp::EQUAL>(x, y); break;
+    case mivOp::N_EQUAL: truth = DecimalTruth<mivOp::N_EQUAL>(x, y); break;
+    case mivOp::LESS: truth = DecimalTruth<mivOp::LESS>(x, y); break;
+    case mivOp::GREAT: truth = DecimalTruth<mivOp::GREAT>(x, y); break;
+    case mivOp::LESS_EQ: truth = DecimalTruth<mivOp::LESS_EQ>(x, y); break;
+    default: truth = DecimalTruth<mivOp::GREAT_EQ>(x, y); break;
+    }
+    return RunPassBranch(p, (p.code >> (truth ? 0 : 2)) & 3, objects);
+}
+
 // RunPassIfOverObjects for the comparison `op` of two operands of the type
-// `type` (STR or DEC): compared at once (TextTruth, DecimalTruth); operands
-// of any other types as RunPassIfOverObjects answers them. (`named`: bit k
+// `type` (STR or DEC) compared at once (TextTruth, DecimalTruth); numbers
+// of which one is an INT as RunPassIfOverMixedNumbers compares them (for
+// DEC), operands of any other types as RunPassIfOverObjects answers them.
+// (`named`: bit k
 // set where operand k is a name, else it lies on the stack: each read as
 // its kind reads it, without looking at its kind.)
 template <uint8_t type, uint32_t op, uint8_t named>
@@ -4597,8 +4631,10 @@ bool RunPassIfOverPairAs(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
     const mivObject* const b = PairOperand<type, (named & 1) != 0>(p, 0, objects);
     const mivObject* const a = PairOperand<type, (named & 2) != 0>(p, 1, objects);
-    if (a == nullptr || b == nullptr) [[unlikely]]
+    if (a == nullptr || b == nullptr) [[unlikely]] {
+        if constexpr (type == mivType::DEC) return RunPassIfOverMixedNumbers(p, objects);
         return RunPassIfOverObjects(o, objects);
+    }
     bool truth;
     if constexpr (type == mivType::STR)
         truth = TextTruth<op>(*a, *b);
@@ -4961,6 +4997,12 @@ bool WorkOutPassCondition(const mivControl& c, mivInterpreter& interpreter, Pass
 
 int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
                        mivInterpreter& interpreter, int32_t room);
+int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
+// Whether a walk's program (`n` steps) ends with DO_WITH's last POP with
+// the pass's end, after at least one other step (see RunWalkPassProgram).
+[[gnu::always_inline]] inline bool WalkEndsWithLastPop(const PassStep* program, int32_t n) {
+    return n >= 2 && (program[n - 1].run == &RunPassPopLast || program[n - 1].run == &RunPassPopLastText);
+}
 bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects);
 
 // A number assigned to a name in a pass (`j := 0`: `source[0]` the INT
@@ -5198,6 +5240,16 @@ template <bool answerFirst>
         return RunKeptPasses<answerFirst>(*kept, frame, interpreter, objects, control, room);
     if constexpr (answerFirst)
         if (const int32_t at = AnswerFirst(control, interpreter, objects); at != 0) return at;
+        kept != nullptr && kept->Holds(frame, control, stamp) && kept->StepsHold(control, interpreter)) {
+        const int32_t at = kept->code == DO_WITH && WalkEndsWithLastPop(kept->steps.get(), kept->n)
+                               ? RunWalkPassProgram(kept->steps.get(), kept->n, interpreter)
+                               : RunPassProgram(kept->steps.get(), kept->n, kept->generalEnd, frame, interpreter, room);
+        for (int32_t k = 0; k < kept->n; ++k) {
+            kept->steps[k].index = kept->starts[k].index;
+            kept->steps[k].run = kept->starts[k].run;
+        }
+        return at;
+    }
     return WorkOutPasses(frame, interpreter, ran, room, control, stamp);
 }
 
@@ -5357,6 +5409,7 @@ template <bool answerFirst>
                     kept.steps[k].direct[b] = &kept.steps[k].worked[b];
         }
     }
+    if (control.code == DO_WITH && WalkEndsWithLastPop(program, n)) return RunWalkPassProgram(program, n, interpreter);
     return RunPassProgram(program, n, generalEnd, frame, interpreter, room);
 }
 
@@ -5378,7 +5431,7 @@ template <bool answerFirst>
 // last step is DO_WITH's last POP with the pass's end (RunPassPopLast or
 // RunPassPopLastText): that step run in the pass loop, as its run runs it,
 // without the call through its `run`; the other steps as RunPassProgram
-// runs them.
+// runs them. (RunPassesAtOnce and WorkOutPasses hand such programs here.)
 [[gnu::noinline]] int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     const PassStep* const last = program + n - 1;
@@ -5400,9 +5453,6 @@ template <bool answerFirst>
 // (`generalEnd`: the pass's end goes through NextPassAtOnce).
 int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
                        mivInterpreter& interpreter, int32_t room) {
-    if (!generalEnd && n >= 2 &&
-        (program[n - 1].run == &RunPassPopLast || program[n - 1].run == &RunPassPopLastText))
-        return RunWalkPassProgram(program, n, interpreter);
     mivSequence& sequence = *frame.sequence;
     mivObjectStack& objects = interpreter.GetObjectStack();
     const int32_t count = frame.count;

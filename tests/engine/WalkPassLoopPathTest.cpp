@@ -187,6 +187,9 @@ TEST(MivWalkPassLoopPaths, ComparisonsByOperandKindsAgree) {
         {"decimals", u"d", u"t := 2.5; key := 2.5;", u"key := 0.5; t := 4.75;"},
         {"decimals, then a number and a text", u"d", u"t := 2.5; key := 2.5;", u"key := 1; t := \"k\";"},
         {"texts and decimals mixed", u"m", u"t := \"k5\"; key := 2.5;", u"key := \"k7\";"},
+        {"numbers against a decimal", u"s", u"t := 2; key := 2.5;", u"key := 3.5; t := 1;"},
+        {"numbers and decimals", u"e", u"e := [ 1 , 2.5 , 3 , 0.5 , 4 , 2.5 , 2 ]; t := 2.5; key := 2;",
+         u"key := 2.5; t := 3;"},
     };
     static std::vector<std::u16string> loops;
     loops.reserve(std::size(arrangements) * std::size(values) * std::size(kComparisonsWritten));
