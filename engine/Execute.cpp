@@ -5193,7 +5193,9 @@ template <bool answerFirst>
             return at;
         }
     }
-    const int32_t at = RunPassProgram(kept.steps.get(), kept.n, kept.generalEnd, frame, interpreter, room);
+    const int32_t at = kept.code == mivIntrinsic::DO_WITH && WalkEndsWithLastPop(kept.steps.get(), kept.n)
+                           ? RunWalkPassProgram(kept.steps.get(), kept.n, interpreter)
+                           : RunPassProgram(kept.steps.get(), kept.n, kept.generalEnd, frame, interpreter, room);
     for (int32_t k = 0; k < kept.n; ++k) {
         kept.steps[k].index = kept.starts[k].index;
         kept.steps[k].run = kept.starts[k].run;
@@ -5248,16 +5250,6 @@ template <bool answerFirst>
         return RunKeptPasses<answerFirst>(*kept, frame, interpreter, objects, control, room);
     if constexpr (answerFirst)
         if (const int32_t at = AnswerFirst(control, interpreter, objects); at != 0) return at;
-        kept != nullptr && kept->Holds(frame, control, stamp) && kept->StepsHold(control, interpreter)) {
-        const int32_t at = kept->code == DO_WITH && WalkEndsWithLastPop(kept->steps.get(), kept->n)
-                               ? RunWalkPassProgram(kept->steps.get(), kept->n, interpreter)
-                               : RunPassProgram(kept->steps.get(), kept->n, kept->generalEnd, frame, interpreter, room);
-        for (int32_t k = 0; k < kept->n; ++k) {
-            kept->steps[k].index = kept->starts[k].index;
-            kept->steps[k].run = kept->starts[k].run;
-        }
-        return at;
-    }
     return WorkOutPasses(frame, interpreter, ran, room, control, stamp);
 }
 
