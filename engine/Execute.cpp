@@ -1505,6 +1505,37 @@ struct NamesWatch {
     return true;
 }
 
+// `x := ( a + b )` where one operand is a text and the other a text or a
+// number: the join made as the general fold makes it (mivObject::Add over
+// copies of the two operands as their pushes leave them, so that no
+// operand's text is taken over) and moved into the entry, as the
+// assignment moves it. False, with nothing changed, for any other operator
+// or operands, for a text so long that the join might fail (the general
+// fold then runs and fails as it does), and where the entry holds anything
+// but a number or a text (what else it holds may stand for a body whose
+// forms are kept: the general assignment takes it over).
+// `entry`: the entry of the label's name when the caller knows it, else
+// null (found here, as the assignment finds it: `held` is the label's place
+// in its form).
+[[gnu::noinline]] bool JoinIntoEntry(uint32_t op, const mivObject& a, const mivObject& b, mivDictEntry* entry,
+                                     const plat::String& label, mivInterpreter& interpreter, mivHeldName* held) {
+    constexpr int kLongest = 1 << 20;  // units of a text joined here
+    if (op != mivOp::ADD) return false;
+    if (entry == nullptr) entry = HeldEntry(label, interpreter, held);
+    if (entry == nullptr || !IsOperandData(entry->object.GetType())) return false;
+    const uint8_t ta = a.GetType(), tb = b.GetType();
+    if ((ta != mivType::STR && tb != mivType::STR) || !IsOperandData(ta) || !IsOperandData(tb)) return false;
+    if ((ta == mivType::STR && a.GetString().GetLength() > kLongest) ||
+        (tb == mivType::STR && b.GetString().GetLength() > kLongest))
+        return false;
+    mivObject joined, right;
+    joined = a;
+    right = b;
+    if (joined.Add(joined, right) != mivRC::SUCCESS) return false;
+    entry->object.TakeFrom(joined);
+    return true;
+}
+
 // Stores a fresh plain object into an entry's object, as moving it there
 // from the stack does.
 [[gnu::always_inline]] inline void StorePlain(mivObject& target, uint8_t type, uint64_t raw) {
@@ -1622,6 +1653,26 @@ template <uint8_t shape>
     return Computed::kNo;
 }
 
+// An assigned operation that ComputeOperation left to the elements: a join
+// made and stored at once where it is one (JoinIntoEntry), so that the
+// assignment needs no general run (which counts as a change of names and
+// drops what loops keep); the operation's span, else 0 with nothing
+// changed. (Apart from RunOperationGeneral, whose commoner cases need
+// none of its registers.)
+template <uint8_t shape>
+[[gnu::noinline]] int32_t RunJoinAssigned(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
+    using namespace mivOperationShape;
+    constexpr int32_t name = Span(shape) - 2;
+    const mivObject* a;
+    const mivObject* b;
+    mivDictEntry* target = nullptr;
+    if (!AssignedOperands<shape>(e, interpreter, interpreter.GetObjectStack(), a, b, target, held)) return 0;
+    return JoinIntoEntry(e[kOperatorAt<shape>].GetUInt(), *a, *b, target, e[name].GetString(), interpreter,
+                         held + name)
+               ? Span(shape)
+               : 0;
+}
+
 // ComputeOperation with the result pushed, or stored into the bound entry
 // of the name when assigned, over the elements from e (a valid form's
 // operation: its elements lie side by side). The elements done (the
@@ -1669,6 +1720,8 @@ template <uint8_t shape>
     uint64_t raw;
     mivDictEntry* target = nullptr;
     const Computed computed = ComputeOperation<shape>(e, interpreter, objects, type, raw, target, held);
+    if constexpr ((shape & mivOperationShape::kAssigned) != 0)
+        if (computed == Computed::kNo) return RunJoinAssigned<shape>(e, interpreter, held);
     if (computed != Computed::kValue) return computed == Computed::kDone ? span : 0;
     if constexpr ((shape & mivOperationShape::kAssigned) != 0) {
         constexpr int32_t name = span - 2;

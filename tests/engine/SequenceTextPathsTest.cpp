@@ -10,6 +10,10 @@
 //   the general path (tests/engine/PathCompare.h) and must leave the same.
 // - Joins: ADD of texts and numbers gives the stated text and type, and
 //   leaves every other holder of an operand's text unchanged.
+// - Joins assigned: `t := ( a + b )` with a text operand in loops, with
+//   the name's own text, copied operands, entries that hold other objects,
+//   unbound names, failures, names redefined and a debugger attached
+//   midway, on the fast and the general path.
 // - Entries by text: NEW_DICT_ITEM with names from text objects, then
 //   command 141 for the first, the n-th, the oldest and all entries of a
 //   name over several dictionaries, with the stated results and codes.
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
 #include "engine/Interpreter.h"
@@ -262,6 +267,58 @@ TEST(MivSequenceTextPaths, TextJoinedWithItselfAndGrownInPlace) {
     mivObject r;
     EXPECT_EQ(r.Add(dict, text), mivRC::BAD_OBJ_TYPE);
     EXPECT_EQ(r.Add(mark, text), mivRC::BAD_OBJ_TYPE);
+}
+
+// ---------------------------------------------------------------------------
+// Joins assigned to a name: `t := ( a + b )` with a text operand, made and
+// stored at once, against the general run
+// ---------------------------------------------------------------------------
+
+struct JoinAssignCase {
+    std::string name;
+    std::u16string setup;   // MIV text compiled first (defines run and its names)
+    std::u16string change;  // compiled before the fourth run ("" for none)
+};
+
+TEST(MivSequenceTextPaths, JoinsAssignedAgainstTheGeneralRun) {
+    constexpr uint32_t kJoinAttach = 9403;
+    const std::vector<JoinAssignCase> cases = {
+        {"a text and a counter joined in a loop",
+         u"i := 0; t := \"\"; run := { `do_loops { `i `:= `( `i `+ 1 `) , `t `:= `( \"k\" `+ `i `) } 5 , `t };", u""},
+        {"the number on the left",
+         u"i := 0; t := \"\"; run := { `do_loops { `i `:= `( `i `+ 1 `) , `t `:= `( `i `+ \"k\" `) } 5 , `t };", u""},
+        {"a shared text of another name joined",
+         u"s := \"ab\"; u := s; t := 0; run := { `do_loops { `t `:= `( `s `+ \"x\" `) } 3 , `t , `u , `s };", u""},
+        {"the name's own text on the right",
+         u"t := \"z\"; run := { `do_loops { `t `:= `( \"k\" `+ `t `) } 3 , `t };", u""},
+        {"the name's own text, shared, on the left",
+         u"t := \"z\"; u := t; run := { `do_loops { `t `:= `( `t `+ 1 `) } 3 , `t , `u };", u""},
+        {"a decimal joined", u"t := 0; run := { `t `:= `( \"k\" `+ 1.5 `) , `t };", u""},
+        {"a counter copied from the stack",
+         u"t := \"\"; run := { `do_for { `t `:= `( \"k\" `+ `copy_any 2 `) , `pop } 1 1 3 , `t };", u""},
+        {"the name held a sequence", u"t := [ 1 ]; run := { `t `:= `( \"k\" `+ 2 `) , `t };", u""},
+        {"the name held a procedure", u"t := { 1 }; run := { `t `:= `( \"k\" `+ 2 `) };", u""},
+        {"the name not defined", u"run := { `w `:= `( \"k\" `+ 2 `) , `w };", u""},
+        {"a subtraction from a text fails", u"t := 0; run := { `t `:= `( \"k\" `- 1 `) , `t };", u""},
+        {"an operand bound to nothing", u"t := 0; run := { `t `:= `( \"k\" `+ `nothere `) , `t };", u""},
+        {"an operand that is a sequence", u"q := [ 3 ]; t := 0; run := { `t `:= `( \"k\" `+ `q `) , `t , `q };",
+         u""},
+        {"the names redefined between runs",
+         u"i := 0; t := \"\"; run := { `do_loops { `i `:= `( `i `+ 1 `) , `t `:= `( \"k\" `+ `i `) } 3 , `t };",
+         u"i := \"q\"; t := [ 2 ];"},
+        {"the operand redefined as a procedure",
+         u"i := 0; t := \"\"; run := { `do_loops { `t `:= `( \"k\" `+ `i `) } 2 , `t };", u"i := { 7 };"},
+        {"a debugger attached midway",
+         u"i := 0; t := \"\"; run := { `do_loops { `t `:= `( \"k\" `+ `i `) , `i `:= `( `i `+ 1 `) , "
+         u"`if_then [ { `( `i `= 7 `) } , { `attach } ] } 3 , `t };",
+         u""},
+        {"an error after the join in a pass",
+         u"i := 0; t := \"\"; run := { `do_loops { `t `:= `( \"k\" `+ `i `) , `i `:= `( `i `+ 1 `) , "
+         u"`( `i `/ 0 `) } 3 , `t };",
+         u""},
+    };
+    for (const JoinAssignCase& c : cases)
+        CompareCompiledRuns(c.name, kJoinAttach, c.setup, u"run", 5, 3, c.change);
 }
 
 // ---------------------------------------------------------------------------
