@@ -6,8 +6,12 @@
 // Exit status: 0 when no error was reported or logged, 1 otherwise.
 #include "compiler/CompilerApp.h"
 #include "platform/String.h"
+#include "platform/UnfinishedFiles.h"
 
 int main(int argc, char** argv) {
+    // Ctrl-C while an output or the log is saved leaves no temporary file
+    // behind.
+    plat::RemoveUnfinishedFilesOnInterrupt();
     plat::String commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += u" ";

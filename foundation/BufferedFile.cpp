@@ -5,6 +5,7 @@
 #include <new>
 
 #include "foundation/FatalError.h"
+#include "platform/UnfinishedFiles.h"
 
 namespace {
 
@@ -403,8 +404,16 @@ uint32_t qelBufferedFile::ReplaceWithContent(const qelFilePath& target, uint32_t
     const uint32_t flags = (outputFlags & 0x70) | File::modeWrite;
     String tempText;
     const uint32_t bits = permissions ? (permissions | plat::FileSystem::kExactPermissions) : 0666;
-    if (!outputFile.CreateUnique(TempPrefixOf(real), flags, bits, &tempText, &SharedFileError()))
-        Raise(qelErrFileOpen, target.Text(), &SharedFileError());
+    // Ctrl-C or SIGTERM while the content is written removes the file; one
+    // that comes while it is created waits until it is named.
+    plat::UnfinishedFile unfinished;
+    {
+        const plat::InterruptsHeld held;
+        if (!outputFile.CreateUnique(TempPrefixOf(real), flags, bits, &tempText,
+                                     &SharedFileError()))
+            Raise(qelErrFileOpen, target.Text(), &SharedFileError());
+        unfinished.Name(tempText);
+    }
     const qelFilePath temp(tempText);
 
     // Errors name the target while the temporary file is being written.
@@ -428,6 +437,7 @@ uint32_t qelBufferedFile::ReplaceWithContent(const qelFilePath& target, uint32_t
             if (!plat::MoveFileReplace(temp.Text(), real.Text()))
                 Raise(qelErrFileWrite, target.Text(),
                       new FileError(plat::GetLastError(), target.Text()));
+            unfinished.Finished();
         }
     } catch (...) {
         discard();

@@ -4,9 +4,13 @@
 #include <vector>
 
 #include "applib/ShellCore.h"
+#include "platform/UnfinishedFiles.h"
 #include "runner/RunnerApp.h"
 
 int main(int argc, char** argv) {
+    // Ctrl-C while a script's file or the run log is saved leaves no
+    // temporary file behind.
+    plat::RemoveUnfinishedFilesOnInterrupt();
     aRegisterVersionRecord(plat::String(), u"Run XMIV Scripts", u"RunXMIV");
     std::vector<plat::String> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(plat::String::FromUtf8(argv[i]));

@@ -1,0 +1,109 @@
+#include "platform/UnfinishedFiles.h"
+
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/Path.h"
+
+namespace plat {
+
+namespace {
+
+// The signal handler reads the names, so they live in fixed slots: a slot
+// is taken (kFilling), its name copied, then made visible (kNamed). A save
+// nests at most a few deep; when every slot is taken, a file is written
+// without a name kept (an interrupt may leave it, as before).
+enum : int { kFree = 0, kFilling = 1, kNamed = 2 };
+constexpr int kSlots = 16;
+
+struct Slot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+Slot g_slots[kSlots];
+
+extern "C" void RemoveOnSignal(int signal) {
+    const int savedErrno = errno;
+    for (Slot& slot : g_slots)
+        if (slot.state.load(std::memory_order_acquire) == kNamed) ::unlink(slot.path);
+    // The signal's own action ends the process: it is pending (blocked while
+    // this handler runs) and taken when the handler returns.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    ::raise(signal);
+    errno = savedErrno;
+}
+
+sigset_t InterruptSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+}  // namespace
+
+InterruptsHeld::InterruptsHeld() noexcept {
+    const sigset_t set = InterruptSet();
+    sigemptyset(&previous_);
+    held_ = pthread_sigmask(SIG_BLOCK, &set, &previous_) == 0;
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    if (held_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void UnfinishedFile::Name(const String& path) noexcept {
+    Finished();
+    std::string native;
+    try {
+        native = PathToNative(path);
+    } catch (...) {
+        return;
+    }
+    if (native.empty() || native.size() >= PATH_MAX) return;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = kFree;
+        if (!g_slots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire))
+            continue;
+        std::memcpy(g_slots[i].path, native.c_str(), native.size() + 1);
+        g_slots[i].state.store(kNamed, std::memory_order_release);
+        slot_ = i;
+        return;
+    }
+}
+
+void UnfinishedFile::Finished() noexcept {
+    if (slot_ < 0) return;
+    g_slots[slot_].state.store(kFree, std::memory_order_release);
+    slot_ = -1;
+}
+
+void RemoveUnfinishedFilesOnInterrupt() noexcept {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = RemoveOnSignal;
+        // Every one of the three is held off while one runs.
+        action.sa_mask = InterruptSet();
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+}  // namespace plat

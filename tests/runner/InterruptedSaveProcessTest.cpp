@@ -1,0 +1,180 @@
+// RunXMIV and XMIVCompiler ended by Ctrl-C (SIGINT), SIGTERM or SIGHUP
+// while they save a file: the save's temporary file beside the target is
+// removed, the target keeps its old content or holds the new one whole,
+// and the signal still ends the program (status 128 + signal).
+//
+// The program is stopped (SIGSTOP) at moments of its run until it is
+// caught with a temporary file in the folder; the signal is sent then, so
+// every case meets an unfinished save.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RunProcess.h"
+#include "runner/RunXMIVHome.h"
+
+namespace {
+
+bool HasTemporary(const std::vector<std::string>& names) {
+    for (const std::string& n : names)
+        if (n.find(".~temp") != std::string::npos) return true;
+    return false;
+}
+
+class InterruptedSaveProcessTest : public xmivtest::RunXMIVHomeTest {
+protected:
+    // Starts the program in the work folder with the three signals at their
+    // default actions (a test run from a background job has SIGINT ignored).
+    pid_t Start(const std::string& program, const std::vector<std::string>& args) {
+        std::vector<std::string> envText = xmivtest::EnvironmentWith(env_);
+        std::vector<char*> envp = xmivtest::PointerList(envText);
+        std::vector<std::string> argText = xmivtest::ArgumentTexts(program, args);
+        std::vector<char*> argv = xmivtest::PointerList(argText);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, Native("out.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, Native("err.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addchdir_np(&actions, Native("work").c_str());
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
+                        envp.data()) != 0)
+            pid = 0;
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    // Stops the child now and then until it is caught with a temporary file
+    // in the work folder, then sends the signal; answers the exit status
+    // (128 + signal when one ended it), or -1 when the child ended or the
+    // time ran out before it was caught.
+    int InterruptWhileSaving(pid_t pid, int signal) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+        int status = 0;
+        bool caught = false;
+        while (!caught && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            if (::kill(pid, SIGSTOP) != 0) break;
+            ::waitpid(pid, &status, WUNTRACED);
+            if (WIFEXITED(status) || WIFSIGNALED(status)) return -1;
+            caught = HasTemporary(NamesIn("work"));
+            if (!caught) ::kill(pid, SIGCONT);
+        }
+        if (!caught) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        ::kill(pid, signal);
+        ::kill(pid, SIGCONT);
+        while (::waitpid(pid, &status, 0) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::vector<std::string> NamesIn(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Native(folder)))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(InterruptedSaveProcessTest, TheTemporaryFileGoesAndTheTargetStaysWhole) {
+    // 2.6 MB of digits.
+    std::string text;
+    for (int i = 0; i < 262144; ++i) text += "0123456789";
+    Put("work/source.txt", text);
+    // XMIVCompiler: many sources, each saved to its own output; the outputs
+    // of a run that is not interrupted are the reference.
+    std::string sources;
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "s" + std::to_string(i) + ".xmiv";
+        Put("work/" + name, "[*::10XMIV-SOURCE-V1::*]\nx := " + std::to_string(i) +
+                                " ;\ncustom 157 x ;\n");
+        sources += (i ? "," : "") + name;
+    }
+    const std::vector<std::string> compile = {"BINARY", "SRC_FILES=" + sources, "NO_EXIT_MSG",
+                                              "QUIET_RUN"};
+    std::vector<std::string> reference = compile;
+    reference.push_back("OUT_FILE=../ref/*.bmiv");
+    const xmivtest::ProcessResult made =
+        xmivtest::RunProgram(xmivtest::BinDir() + "/XMIVCompiler", reference, Native("work"), env_);
+    ASSERT_EQ(made.status, 0) << made.err;
+    Put("work/writes.xmiv",
+        "[*::10XMIV-SOURCE-V1::*]\n"
+        "s := \"0123456789\" ;\n"
+        "do i from 1 to 18 { s += s ; } ;\n"
+        "m := custom 232 s ;\n"
+        "do i from 1 to 100000 { custom 151 \"data.txt\" m ; } ;\n");
+    Put("work/copies.xmiv",
+        "[*::10XMIV-SOURCE-V1::*]\n"
+        "do i from 1 to 100000 { m := custom 220 \"data.txt\" \"source.txt\" ; } ;\n");
+
+    struct Case {
+        const char* name;
+        bool compiler;
+        const char* script;
+        int signal;
+    };
+    const Case cases[] = {
+        {"RunXMIV writes a file (151), Ctrl-C", false, "writes.xmiv", SIGINT},
+        {"RunXMIV copies a file (220), SIGTERM", false, "copies.xmiv", SIGTERM},
+        {"RunXMIV writes a file (151), SIGHUP", false, "writes.xmiv", SIGHUP},
+        {"XMIVCompiler saves its outputs, Ctrl-C", true, "", SIGINT},
+        {"XMIVCompiler saves its outputs, SIGTERM", true, "", SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts without outputs and temporary files.
+        for (const std::string& n : NamesIn("work"))
+            if ((n.size() > 5 && n.substr(n.size() - 5) == ".bmiv") ||
+                n.find(".~temp") != std::string::npos)
+                ::unlink(Native("work/" + n).c_str());
+        Put("work/data.txt", "old");
+        std::vector<std::string> args = compile;
+        args.push_back("OUT_FILE=*.bmiv");
+        if (!c.compiler)
+            args = {"NO_EXIT_MSG", "LOG_FILE=../run.log", std::string("SCRIPTS=") + c.script};
+        const pid_t pid =
+            Start(xmivtest::BinDir() + (c.compiler ? "/XMIVCompiler" : "/RunXMIV"), args);
+        ASSERT_NE(pid, 0);
+        const int status = InterruptWhileSaving(pid, c.signal);
+        ASSERT_NE(status, -1) << "never caught while saving";
+        EXPECT_EQ(status, 128 + c.signal) << Get("err.txt");
+        const std::vector<std::string> names = NamesIn("work");
+        for (const std::string& n : names) EXPECT_EQ(n.find(".~temp"), std::string::npos) << n;
+        const std::string data = Get("work/data.txt");
+        EXPECT_TRUE(data == "old" || data == text) << data.size();
+        // Every output made is whole.
+        for (const std::string& n : names) {
+            if (n.size() > 5 && n.substr(n.size() - 5) == ".bmiv") {
+                EXPECT_EQ(Get("work/" + n), Get("ref/" + n)) << n;
+            }
+        }
+    }
+}
+
+}  // namespace
