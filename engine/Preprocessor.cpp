@@ -237,20 +237,10 @@ int64_t mivCompileContext::CheckQuotesAndComments(char16_t* text) {
 
 namespace {
 
-// Where each string the pre-scan passed over starts, and its length
-// (quotes included), in the order of the text: the main pass takes a
-// string's length from here instead of measuring it again.
-struct QuotedSpan {
-    uint32_t start;
-    uint32_t length;
-};
-
 // The quote check and comment blanking of CheckQuotesAndComments over a
 // text whose comment blocks are indexed: blocks blanked in `blank` (the
-// text itself, or its copy), which is never written when there are none;
-// with spans, the strings are noted there.
-int64_t CheckQuotesAndBlocks(const mivStarBlockIndex& blocks, const char16_t* text, char16_t* blank, uint64_t n,
-                             std::vector<QuotedSpan>* spans = nullptr) {
+// text itself, or its copy), which is never written when there are none.
+int64_t CheckQuotesAndBlocks(const mivStarBlockIndex& blocks, const char16_t* text, char16_t* blank, uint64_t n) {
     // Only quotes and (where blocks exist) "[" matter: the text between them
     // is passed over four units at a time.
     const char16_t* const end = text + n;
@@ -265,7 +255,6 @@ int64_t CheckQuotesAndBlocks(const mivStarBlockIndex& blocks, const char16_t* te
         if (c == u'"' || c == u'\'') {
             const int k = QuotedLength(text, static_cast<uint32_t>(i), static_cast<uint32_t>(n));
             if (k <= 0) return -static_cast<int64_t>(i);
-            if (spans != nullptr) spans->push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(k)});
             i += static_cast<uint64_t>(k);
         } else if (c == u'[') {
             const uint32_t k = blocks.BlockLength(static_cast<uint32_t>(i));
@@ -578,19 +567,8 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
     std::u16string work;
     if (!blocks.IsEmpty()) work.assign(text, n);
     const char16_t* const w = blocks.IsEmpty() ? text : work.c_str();
-    // The strings the pre-scan measured. Its blanking never reaches into
-    // one (it passes over every string it meets, and a comment block it
-    // blanks ends before the next), nor changes what decides a string's
-    // end, so a string that starts where one of these does is as long.
-    std::vector<QuotedSpan> spans;
-    size_t nextSpan = 0;
-    auto quotedLength = [&](uint32_t at) {
-        while (nextSpan < spans.size() && spans[nextSpan].start < at) ++nextSpan;
-        if (nextSpan < spans.size() && spans[nextSpan].start == at) return static_cast<int>(spans[nextSpan].length);
-        return QuotedLength(w, at, n);
-    };
     {
-        const int64_t check = CheckQuotesAndBlocks(blocks, w, work.data(), n, &spans);
+        const int64_t check = CheckQuotesAndBlocks(blocks, w, work.data(), n);
         if (check != static_cast<int64_t>(n)) {
             SetErrorPosition(delta + static_cast<uint32_t>(-check), 1);
             return finish(mivRC::BAD_STRING);
@@ -786,7 +764,7 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
             // 4. Inactive text: TABs; strings are passed over whole so that
             // nothing inside them is taken for a directive.
             if (c == u'"' || c == u'\'') {
-                const int k = quotedLength(i);
+                const int k = QuotedLength(w, i, n);
                 if (k <= 0) {
                     SetErrorPosition(delta + i, 1);
                     return finish(mivRC::BAD_STRING);
@@ -806,7 +784,7 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
             ++i;
             lineStart = true;
         } else if (c == u'"' || c == u'\'') {
-            const int k = quotedLength(i);
+            const int k = QuotedLength(w, i, n);
             if (k <= 0) {
                 SetErrorPosition(delta + i, 1);
                 return finish(mivRC::BAD_STRING);

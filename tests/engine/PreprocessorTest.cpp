@@ -787,12 +787,11 @@ TEST(MivCompileContext, DefaultLoadInclusionGivesAnEmptyText) {
     EXPECT_EQ(output.GetText()[0], 0);
 }
 
-// Each string's length is measured once, by the quote check before the
-// main pass: the main pass takes it from there wherever a string starts
-// where the check's did, and measures the others (a definition line that
-// took a quote the check paired, inactive text, strings beside comment
-// blocks).
-TEST(MivCompileContext, StringsMeasuredOnceKeepTheirLengths) {
+// The quote check before the main pass pairs quotes over the whole text;
+// the main pass meets strings where a definition line took a quote the
+// check paired, in inactive text, beside comment blocks: each is as long
+// as its own quotes make it.
+TEST(MivCompileContext, StringsKeepTheirLengthsWhereverTheyStart) {
     struct Case {
         std::u16string text;
         mivResult result;
