@@ -6965,6 +6965,17 @@ enum class FrameLeft : uint8_t {
     kNextElement,  // the body below goes on after the element that called
 };
 
+// What follows a frame's leave that ended with SUCCESS: the run's end
+// where the frames are back at `base`, else the control command below's
+// step or the element below moved on.
+[[gnu::always_inline]] inline FrameLeft StepBelowLeftFrame(mivFrameStack& frames, size_t base) {
+    if (frames.size() == base) return FrameLeft::kRunEnded;
+    mivBodyFrame& below = frames.back();
+    if (below.kind == mivBodyFrame::kControl) return FrameLeft::kControlStep;
+    ++below.index;
+    return FrameLeft::kNextElement;
+}
+
 // The top frame, a body called by an element or run through a name that
 // has ended with SUCCESS (the depth its end lowers for a debugger seen
 // to), left: the element below it has ended with SUCCESS (its index moved
@@ -6975,11 +6986,7 @@ enum class FrameLeft : uint8_t {
 [[gnu::always_inline]] inline FrameLeft LeaveSucceededFrame(mivInterpreter& interpreter, mivFrameStack& frames,
                                                             size_t base) {
     LeaveFrame(interpreter, frames);
-    if (frames.size() == base) return FrameLeft::kRunEnded;
-    mivBodyFrame& below = frames.back();
-    if (below.kind == mivBodyFrame::kControl) return FrameLeft::kControlStep;
-    ++below.index;
-    return FrameLeft::kNextElement;
+    return StepBelowLeftFrame(frames, base);
 }
 
 // LeaveSucceededFrame for a kCalledBranch or kCalledSwitchBranch frame
@@ -6997,11 +7004,7 @@ enum class FrameLeft : uint8_t {
     branch->Release();
     list->Release();
     called->Release();
-    if (frames.size() == base) return FrameLeft::kRunEnded;
-    mivBodyFrame& below = frames.back();
-    if (below.kind == mivBodyFrame::kControl) return FrameLeft::kControlStep;
-    ++below.index;
-    return FrameLeft::kNextElement;
+    return StepBelowLeftFrame(frames, base);
 }
 
 // LeaveSucceededFrame for a kBody frame (`frame`, the top one), which holds
@@ -7014,11 +7017,7 @@ enum class FrameLeft : uint8_t {
     interpreter.LeaveFrameLevels(frame.levels);
     frames.pop_back();
     body->Release();
-    if (frames.size() == base) return FrameLeft::kRunEnded;
-    mivBodyFrame& below = frames.back();
-    if (below.kind == mivBodyFrame::kControl) return FrameLeft::kControlStep;
-    ++below.index;
-    return FrameLeft::kNextElement;
+    return StepBelowLeftFrame(frames, base);
 }
 
 // The state of a do loop of command 10274 begun by the command (see

@@ -457,6 +457,13 @@ TEST(MivLoopPassesAtOnce, LoopsEnteredAgain) {
 
 namespace {
 
+// `outer` with `inner` written where its '@' stands.
+std::u16string placed(const std::u16string& outer, const std::u16string& inner) {
+    std::u16string text = outer;
+    text.replace(text.find(u'@'), 1, inner);
+    return text;
+}
+
 constexpr uint32_t kEditMarked = 9742;  // the number marked 77 under p's body moved up by 100
 constexpr uint32_t kEditAndRun = 9743;  // the same, then the edited body run twice (its form made again)
 
@@ -677,11 +684,6 @@ TEST(MivLoopPassesAtOnce, InnerLoopsRunAsStepsOfPasses) {
         {u"in do_with", u"`do_with defr { `pop , @ } [ 1 2 3 ]"},
         {u"in do_loops in do_loops", u"`do_loops defr { `do_loops defr { `w `:= `( `w `+ 1 `) , @ } 3 } 2"},
     };
-    const auto placed = [](const std::u16string& outer, const std::u16string& inner) {
-        std::u16string text = outer;
-        text.replace(text.find(u'@'), 1, inner);
-        return text;
-    };
     for (const auto& [outerKind, outer] : outers) {
         std::vector<Case> cases;
         for (const auto& [innerKind, inner] : inners)
@@ -795,11 +797,6 @@ TEST(MivLoopPassesAtOnce, ConditionsAnsweredAtPassEnds) {
         {u"in do_repeat", u"`do_repeat defr { `w `:= `( `w `+ 1 `) , @ , `if_then [ { `( `w `>= 4 `) } , { `break } ] }"},
         {u"in do_loops in do_loops", u"`do_loops defr { `do_loops defr { `w `:= `( `w `+ 1 `) , @ } 3 } 2"},
     };
-    const auto placed = [](const std::u16string& outer, const std::u16string& inner) {
-        std::u16string text = outer;
-        text.replace(text.find(u'@'), 1, inner);
-        return text;
-    };
     for (const auto& [outerKind, outer] : outers) {
         std::vector<Case> cases;
         for (const auto& [innerKind, inner] : inners)
@@ -876,11 +873,6 @@ TEST(MivLoopPassesAtOnce, LoopsSeveralDeep) {
         {u"s made a decimal", u" , `if_then [ { `( `x `= 4 `) } , { `s `:= 0.5 } ]"},
         {u"k in a new dictionary", u" , `if_then [ { `( `x `= 4 `) } , { `new_dict \"more\" 4 , `new_dict_item \"k\" 1 } ]"},
         {u"the debugger attached", u" , `if_then [ { `( `x `= 4 `) } , { `attach } ]"},
-    };
-    const auto placed = [](const std::u16string& outer, const std::u16string& inner) {
-        std::u16string text = outer;
-        text.replace(text.find(u'@'), 1, inner);
-        return text;
     };
     std::vector<Case> cases;
     for (int32_t deep = 2; deep <= 6; ++deep)
