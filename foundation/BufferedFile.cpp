@@ -481,6 +481,10 @@ uint32_t qelBufferedFile::UpdateInPlace(const qelFilePath& target, const qelFile
         }
         outputFile.Abort();
     };
+    // No temporary file stands in for this file, so nothing could put it
+    // back after an interrupt in the middle: Ctrl-C, SIGTERM and SIGHUP
+    // wait until it holds the new content whole or the previous one again.
+    const plat::InterruptsHeld held;
     try {
         try {
             // What grows the file goes first, behind the previous content:

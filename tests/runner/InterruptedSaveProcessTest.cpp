@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -175,6 +177,96 @@ TEST_F(InterruptedSaveProcessTest, TheTemporaryFileGoesAndTheTargetStaysWhole) {
             }
         }
     }
+}
+
+// A file with a second name (a hard link) is saved where it is, so that
+// both names see the new content; no temporary file stands in for it. A
+// Ctrl-C in the middle of that save (sent by the program itself right after
+// its first write into the file, through a module loaded before everything
+// else) waits until the file is whole: the program still ends by the
+// signal, and both names hold the new content.
+TEST_F(InterruptedSaveProcessTest, AFileWithTwoNamesIsNeverLeftCut) {
+#ifndef XMIV_INTERRUPT_AT_WRITE
+    GTEST_SKIP() << "the interrupting module was not built";
+#else
+    const std::string module = XMIV_INTERRUPT_AT_WRITE;
+    if (::access(module.c_str(), R_OK) != 0) GTEST_SKIP() << "the interrupting module was not built";
+    // 2.6 MB of digits, and a part of them.
+    std::string text;
+    for (int i = 0; i < 262144; ++i) text += "0123456789";
+    Put("work/source.txt", text);
+    Put("work/longer.xmiv",
+        "[*::10XMIV-SOURCE-V1::*]\n"
+        "s := \"0123456789\" ;\n"
+        "do i from 1 to 18 { s += s ; } ;\n"
+        "m := custom 232 s ;\n"
+        "custom 151 \"linked.txt\" m ;\n");
+    Put("work/shorter.xmiv",
+        "[*::10XMIV-SOURCE-V1::*]\n"
+        "m := custom 232 \"new\" ;\n"
+        "custom 151 \"linked.txt\" m ;\n");
+    Put("work/copies.xmiv",
+        "[*::10XMIV-SOURCE-V1::*]\n"
+        "m := custom 220 \"linked.txt\" \"source.txt\" ;\n");
+    Put("work/c.xmiv", "[*::10XMIV-SOURCE-V1::*]\nx := 1 ;\ncustom 157 x ;\n");
+    const std::vector<std::string> compile = {"BINARY", "SRC_FILES=c.xmiv", "NO_EXIT_MSG",
+                                              "QUIET_RUN"};
+    std::vector<std::string> reference = compile;
+    reference.push_back("OUT_FILE=../ref/c.bmiv");
+    const xmivtest::ProcessResult made =
+        xmivtest::RunProgram(xmivtest::BinDir() + "/XMIVCompiler", reference, Native("work"), env_);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string compiled = Get("ref/c.bmiv");
+    ASSERT_GT(compiled.size(), 3u);
+
+    env_["LD_PRELOAD"] = module;
+    env_["XMIV_INTERRUPT_WRITE_TO"] = "linked.txt";
+    // A program built with AddressSanitizer accepts a module loaded first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env_["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+
+    struct Case {
+        const char* name;
+        bool compiler;
+        const char* script;
+        std::string previous;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"RunXMIV writes a longer content (151)", false, "longer.xmiv", "old", text},
+        {"RunXMIV writes a shorter content (151)", false, "shorter.xmiv", text + text, "new"},
+        {"RunXMIV copies a file onto it (220)", false, "copies.xmiv", "old", text},
+        {"XMIVCompiler saves its output onto it", true, "", "old", compiled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(Native("work/linked.txt").c_str());
+        ::unlink(Native("work/other.txt").c_str());
+        Put("work/linked.txt", c.previous);
+        ASSERT_EQ(::link(Native("work/linked.txt").c_str(), Native("work/other.txt").c_str()), 0);
+        std::vector<std::string> args = compile;
+        args.push_back("OUT_FILE=linked.txt");
+        if (!c.compiler)
+            args = {"NO_EXIT_MSG", "LOG_FILE=../run.log", std::string("SCRIPTS=") + c.script};
+        const pid_t pid =
+            Start(xmivtest::BinDir() + (c.compiler ? "/XMIVCompiler" : "/RunXMIV"), args);
+        ASSERT_NE(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        // Ended by the Ctrl-C, after the save.
+        ASSERT_TRUE(WIFSIGNALED(status)) << Get("err.txt");
+        EXPECT_EQ(WTERMSIG(status), SIGINT);
+        struct stat linked {};
+        struct stat other {};
+        ASSERT_EQ(::stat(Native("work/linked.txt").c_str(), &linked), 0);
+        ASSERT_EQ(::stat(Native("work/other.txt").c_str(), &other), 0);
+        EXPECT_EQ(linked.st_ino, other.st_ino);
+        const std::string content = Get("work/linked.txt");
+        EXPECT_TRUE(content == c.expected)
+            << content.size() << " bytes, beginning " << content.substr(0, 12);
+        for (const std::string& n : NamesIn("work")) EXPECT_EQ(n.find(".~temp"), std::string::npos) << n;
+    }
+#endif
 }
 
 }  // namespace
