@@ -1,6 +1,7 @@
 #include "platform/Library.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -36,6 +37,16 @@ void* LoadLibrary(const String& path) noexcept {
         }
         // A script's "\" separates folders here as in every other path.
         const std::string name = PathToNative(path);
+        // The loader would open a pipe or a device and wait for its data
+        // (a named pipe without a writer, a terminal) before it found that
+        // no library is there: such a file is refused at once. A folder is
+        // left to the loader, which refuses it with its own text.
+        struct stat info {};
+        if (name.find('/') != std::string::npos && ::stat(name.c_str(), &info) == 0 &&
+            !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+            LastError() = name + ": not an ordinary file";
+            return nullptr;
+        }
         dlerror();
         handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     } catch (...) {

@@ -10,7 +10,9 @@ namespace plat {
 // does; the loader's search rules apply to a name without a separator),
 // binding all symbols at once and keeping them
 // local. Each successful call takes one reference: loading an already
-// loaded library returns the same handle. Null when it cannot be loaded.
+// loaded library returns the same handle. Null when it cannot be loaded;
+// a path that names a pipe, a socket or a device is refused without being
+// opened.
 void* LoadLibrary(const String& path) noexcept;
 
 // The address of the exported symbol, or null.

@@ -1,10 +1,12 @@
 // RunXMIV end to end: the built program started as a process, with its exit
 // status, standard output, standard error and run log checked.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -330,4 +332,66 @@ TEST_F(RunXMIV, LibraryThatCannotBeLoadedLeavesItsReasonInTheLog) {
     EXPECT_TRUE(Contains(log, "Library not loaded: ")) << log;
     EXPECT_TRUE(Contains(log, "libmissing.so")) << log;
     EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(RunXMIV, LibraryNamedByAPipeOrDeviceIsRefusedWithoutOpeningIt) {
+    // A named pipe or a device holds no library; opening and reading it
+    // waits for a writer or for data (a pipe nobody writes, a terminal), so
+    // the run never ended. It is refused at once: command 163 answers -1
+    // and the reason reaches the run log. The test holds the pipe's other
+    // end, and a run that opens the pipe (and then waits on it for ever) is
+    // seen among the program's open files and ended.
+    ASSERT_EQ(::mkfifo(Native("work/lib.pipe").c_str(), 0600), 0);
+    const int pipe = ::open(Native("work/lib.pipe").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    const std::filesystem::path pipePath = std::filesystem::canonical(Native("work/lib.pipe"));
+    const auto opensThePipe = [&](pid_t pid) {
+        std::error_code error;
+        const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+        for (std::filesystem::directory_iterator e(fds, error), end; !error && e != end;
+             e.increment(error)) {
+            std::error_code readError;
+            if (std::filesystem::read_symlink(e->path(), readError) == pipePath)
+                return true;
+        }
+        return false;
+    };
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"./lib.pipe", "lib.pipe: not an ordinary file"},
+        {"/dev/null", "/dev/null: not an ordinary file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Put("work/lib.miv",
+            "say := { `custom 157 };\n"
+            "num := { `start_op , `swap , \" \" , `swap , `end_op `&add , `say };\n"
+            "custom 163 \"\" \"" + std::string(c.path) + "\";\nnum;\n");
+        ::unlink(Native("work/l.log").c_str());
+        const pid_t pid = xmivtest::StartProgram(
+            program_, {"NO_EXIT_MSG", "LOG_FILE=l.log", "SCRIPTS=lib.miv"}, Native("work"),
+            xmivtest::EnvironmentWith(env_), Native("out.txt"), Native("err.txt"));
+        ASSERT_NE(pid, 0);
+        int status = 0;
+        bool opened = false;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (opensThePipe(pid)) {
+                opened = true;
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(opened) << "the program opened the pipe and waited on it";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(Get("out.txt"), "-1 ") << Get("err.txt");
+        const std::string log = Get("work/l.log");
+        EXPECT_TRUE(Contains(log, "Library not loaded: ")) << log;
+        EXPECT_TRUE(Contains(log, c.reason)) << log;
+    }
+    ::close(pipe);
 }
