@@ -4353,6 +4353,9 @@ struct PassStep : PassOperation {
     mivInterpreter::CustomCommand command;  // kCustomBy: the command run without the dispatcher (or null)
     WithWalk walk;        // DO_WITH's last POP: the walked elements
     InnerLoop* inner;     // a loop written in the body: its state and frames
+    // kIfThen: the type (STR or DEC) whose two operands its run compares at
+    // once (RunPassIfOverPairAs, set with it by RunPassIfOverValues), else 0.
+    uint8_t pair;
 };
 constexpr int32_t kPassSteps = 16;
 
@@ -4529,6 +4532,9 @@ bool (*PassIfOverPairRun(uint8_t type, const mivDecidedIf& decided))(const PassO
     step.run = a->GetType() == b->GetType()                      ? PassIfOverPairRun(a->GetType(), decided)
                : numeric(a->GetType()) && numeric(b->GetType()) ? PassIfOverPairRun(mivType::DEC, decided)
                                                                  : &RunPassIfOverObjects;
+    step.pair = 0;
+    if (step.run != &RunPassIfOverObjects)
+        step.pair = static_cast<uint8_t>(a->GetType() == mivType::STR ? mivType::STR : mivType::DEC);
     return RunPassBranch(p, ChoiceOfTruth(decided, truth), objects);
 }
 
@@ -4741,14 +4747,17 @@ bool RunPassPopLastText(const PassOperation& o, mivObjectStack& objects);
 // the next element read from the walk as found where it can be: p.walk).
 // (RunPassPopLast's body, which a walk's pass loop runs in place:
 // RunWalkPassProgram.)
-[[gnu::always_inline]] inline bool PopLastWithNext(const PassStep& p, mivObjectStack& objects) {
-    mivObject* const top = objects.TopRun(1);
+// (`top`: the stack's top as TopRun(1) gives it.)
+[[gnu::always_inline]] inline bool PopLastWithNextOver(const PassStep& p, mivObjectStack& objects, mivObject* top) {
     if (top == nullptr) return false;
     if (top->HasPayload()) [[unlikely]]
         return PassLastPopOfPayload(p, objects, top);
     if (p.walk.elements != nullptr) [[likely]]
         return WithNextFromWalk(*p.control, p.walk, top, objects);
     return WithNextOverTopOutOfLine(*p.control, top, true, objects);
+}
+[[gnu::always_inline]] inline bool PopLastWithNext(const PassStep& p, mivObjectStack& objects) {
+    return PopLastWithNextOver(p, objects, objects.TopRun(1));
 }
 bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
     return PopLastWithNext(static_cast<const PassStep&>(o), objects);
@@ -4766,8 +4775,9 @@ bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
 // as WithNextOverText replaces it, ahead of the other checks; anything
 // else as RunPassPopLast. (Its body, which a walk's pass loop runs in
 // place: RunWalkPassProgram.)
-[[gnu::always_inline]] inline bool PopLastTextWithNext(const PassStep& p, mivObjectStack& objects) {
-    mivObject* const top = objects.TopRun(1);
+// (`top`: the stack's top as TopRun(1) gives it.)
+[[gnu::always_inline]] inline bool PopLastTextWithNextOver(const PassStep& p, mivObjectStack& objects,
+                                                           mivObject* top) {
     mivControl& c = *p.control;
     const int64_t next = c.counter + 1;
     if (top != nullptr && top->GetType() == mivType::STR && next < c.end &&
@@ -4787,6 +4797,9 @@ bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
         }
     }
     return RunPassPopLast(p, objects);
+}
+[[gnu::always_inline]] inline bool PopLastTextWithNext(const PassStep& p, mivObjectStack& objects) {
+    return PopLastTextWithNextOver(p, objects, objects.TopRun(1));
 }
 bool RunPassPopLastText(const PassOperation& o, mivObjectStack& objects) {
     return PopLastTextWithNext(static_cast<const PassStep&>(o), objects);
@@ -4994,6 +5007,9 @@ bool WorkOutPassCondition(const mivControl& c, mivInterpreter& interpreter, Pass
 int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
                        mivInterpreter& interpreter, int32_t room);
 int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
+int32_t RunWalkIfPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
+using WalkProgramRun = int32_t (*)(const PassStep*, int32_t, mivInterpreter&);
+WalkProgramRun WalkPairProgram(const PassStep& cond);
 // Whether a walk's program (`n` steps) ends with DO_WITH's last POP with
 // the pass's end, after at least one other step (see RunWalkPassProgram).
 [[gnu::always_inline]] inline bool WalkEndsWithLastPop(const PassStep* program, int32_t n) {
@@ -5184,9 +5200,13 @@ template <bool answerFirst>
     const int32_t at = kept.code == mivIntrinsic::DO_WITH && WalkEndsWithLastPop(kept.steps.get(), kept.n)
                            ? RunWalkPassProgram(kept.steps.get(), kept.n, interpreter)
                            : RunPassProgram(kept.steps.get(), kept.n, kept.generalEnd, frame, interpreter, room);
+    // (A condition's and an operation's runs as answered stay for the
+    // next entries: each answers any operands as the run it replaced, and
+    // StepsHold has looked at the list it answers.)
     for (int32_t k = 0; k < kept.n; ++k) {
-        kept.steps[k].index = kept.starts[k].index;
-        kept.steps[k].run = kept.starts[k].run;
+        PassStep& s = kept.steps[k];
+        s.index = kept.starts[k].index;
+        if (s.step != mivStep::kIfThen && s.step != mivStep::kOperation) s.run = kept.starts[k].run;
     }
     return at;
 }
@@ -5295,6 +5315,7 @@ template <bool answerFirst>
             if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
             p.decided = &decided;
             p.run = kPassIfRunners[decided.kinds[1] * 3u + decided.kinds[0]];
+            p.pair = 0;
             for (int k = 0; k < 2; ++k) {
                 p.names[k] = nullptr;
                 if (decided.kinds[k] != mivDecidedIf::kName) continue;
@@ -5421,6 +5442,10 @@ template <bool answerFirst>
 // without the call through its `run`; the other steps as RunPassProgram
 // runs them. (RunPassesAtOnce and WorkOutPasses hand such programs here.)
 [[gnu::noinline]] int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
+    if (program[n - 2].step == mivStep::kIfThen) {
+        if (const WalkProgramRun run = WalkPairProgram(program[n - 2])) return run(program, n, interpreter);
+        return RunWalkIfPassProgram(program, n, interpreter);
+    }
     mivObjectStack& objects = interpreter.GetObjectStack();
     const PassStep* const last = program + n - 1;
     for (;;) {
@@ -5434,6 +5459,97 @@ template <bool answerFirst>
               : run == &RunPassPopLastText ? PopLastTextWithNext(*last, objects)
                                            : run(*last, objects))) [[unlikely]]
             return last->index;
+    }
+}
+
+// The passes of a walk as RunWalkPassProgram runs them where the step
+// before the last POP (`cond`) is a kIfThen whose run compares two
+// operands of the type `type` at once by the comparison `op` (p.pair:
+// RunPassIfOverPairAs<type, op, named>): that comparison run in the pass
+// loop as that run runs it, and the POP given the top where the
+// comparison has read it and no branch has run since (the element read
+// once); operands of other types answered by the step's run.
+template <uint8_t type, uint32_t op, uint8_t named>
+[[gnu::noinline]] int32_t RunWalkPairPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const PassStep* const last = program + n - 1;
+    const PassStep& cond = last[-1];
+    for (;;) {
+        for (const PassStep* p = program; p != &cond; ++p)
+            if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
+                return p->index;
+        const mivObject* const b = PairOperand<type, (named & 1) != 0>(cond, 0, objects);
+        const mivObject* const a = PairOperand<type, (named & 2) != 0>(cond, 1, objects);
+        mivObject* top = nullptr;
+        if (a != nullptr && b != nullptr) [[likely]] {
+            bool truth;
+            if constexpr (type == mivType::STR)
+                truth = TextTruth<op>(*a, *b);
+            else
+                truth = DecimalTruth<op>(a->GetDec(), b->GetDec());
+            const uint32_t chosen = (cond.code >> (truth ? 0 : 2)) & 3;
+            if (chosen == 0) {
+                // (Nothing has run: the stack is as the operands were read.)
+                if constexpr ((named & 1) == 0)
+                    if (cond.decided->values[0] == 1) top = const_cast<mivObject*>(b);
+                if constexpr ((named & 2) == 0)
+                    if (cond.decided->values[1] == 1) top = const_cast<mivObject*>(a);
+            } else if (!RunPassBranch(cond, chosen, objects)) [[unlikely]] {
+                return cond.index;
+            }
+        } else if (!cond.run(cond, objects)) [[unlikely]] {
+            return cond.index;
+        }
+        if (top == nullptr) top = objects.TopRun(1);
+        const auto run = last->run;
+        if (!(run == &RunPassPopLastText ? PopLastTextWithNextOver(*last, objects, top)
+              : run == &RunPassPopLast   ? PopLastWithNextOver(*last, objects, top)
+                                         : run(*last, objects))) [[unlikely]]
+            return last->index;
+    }
+}
+
+// RunWalkPairPassProgram for each comparison and the kinds of its operands,
+// by (its operator less EQUAL) * 4 + named, as kPassIfOverPair.
+template <uint8_t type, size_t... i>
+constexpr std::array<WalkProgramRun, sizeof...(i)> MakeWalkPairPrograms(std::index_sequence<i...>) {
+    return {&RunWalkPairPassProgram<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4), static_cast<uint8_t>(i % 4)>...};
+}
+template <uint8_t type>
+constexpr auto kWalkPairPrograms = MakeWalkPairPrograms<type>(std::make_index_sequence<24>{});
+
+// The RunWalkPairPassProgram for the kIfThen step `cond` where its run
+// compares texts or decimals at once (cond.pair), else null.
+[[gnu::noinline]] WalkProgramRun WalkPairProgram(const PassStep& cond) {
+    if (cond.pair == 0) return nullptr;
+    const mivDecidedIf& decided = *cond.decided;
+    const uint32_t named = (decided.kinds[0] == mivDecidedIf::kName ? 1u : 0u) |
+                           (decided.kinds[1] == mivDecidedIf::kName ? 2u : 0u);
+    const uint32_t at = (decided.op - mivOp::EQUAL) * 4 + named;
+    return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR>[at] : kWalkPairPrograms<mivType::DEC>[at];
+}
+
+// RunWalkPassProgram where the step before the last POP is a kIfThen
+// (`cond`) that does not yet compare texts or decimals at once: as
+// RunWalkPassProgram runs it, and from the pass after the one in which it
+// has come to compare them so, by RunWalkPairPassProgram.
+[[gnu::noinline]] int32_t RunWalkIfPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const PassStep* const last = program + n - 1;
+    const PassStep* const cond = last - 1;
+    for (;;) {
+        const PassStep* p = program;
+        do {
+            if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
+                return p->index;
+        } while (++p != last);
+        const auto run = last->run;
+        if (!(run == &RunPassPopLast       ? PopLastWithNext(*last, objects)
+              : run == &RunPassPopLastText ? PopLastTextWithNext(*last, objects)
+                                           : run(*last, objects))) [[unlikely]]
+            return last->index;
+        if (cond->pair != 0) [[unlikely]]
+            return WalkPairProgram(*cond)(program, n, interpreter);
     }
 }
 
