@@ -4180,6 +4180,42 @@ bool RunPassNumbers(const PassOperation& o, mivObjectStack& objects) {
 // operation.)
 // (`stacked`: bit k set where operand k is read from the object stack,
 // else from its source; not for an operation whose operands are the same.)
+// RunPassDecimals where an operand is no DEC: an INT beside a DEC folded
+// as mivFoldValues folds them (the INT taken as its double), anything
+// else as RunPassNumbers.
+template <uint32_t op, uint32_t stacked>
+[[gnu::noinline]] bool RunPassMixedDecimals(const PassOperation& o, mivObjectStack& objects) {
+    // An operand's type INT or DEC, and an entry's action that of data
+    // pushed (as RunPassNumbers reads it).
+    const auto number = [&o](const mivObject* x, int k, double& value, bool& integer) {
+        if (x == nullptr) return false;
+        const uint16_t typeAction = x->GetTypeAction() & o.mask[k];
+        const uint8_t type = static_cast<uint8_t>(typeAction);
+        if ((typeAction >> 8) != (o.tag[k] >> 8)) return false;
+        integer = type == mivType::INT;
+        if (integer) value = static_cast<double>(x->GetInt());
+        else if (type == mivType::DEC) value = x->GetDec();
+        else return false;
+        return true;
+    };
+    const mivObject* b = (stacked & 1) != 0 ? objects.TopRun(o.depth[0]) : o.source[0];
+    const mivObject* a = (stacked & 2) != 0 ? objects.TopRun(o.depth[1]) : o.source[1];
+    double x;
+    double y;
+    bool xInt;
+    bool yInt;
+    if (!number(b, 0, y, yInt) || !number(a, 1, x, xInt) || (xInt && yInt) ||
+        (o.target != nullptr && !o.targetPlain && o.target->HasPayload()))
+        return RunPassNumbers(o, objects);
+    const double d = op == mivOp::ADD ? x + y : op == mivOp::SUB ? x - y : x * y;
+    const uint64_t raw = mivValue::FromDouble(d).raw;
+    if (o.target != nullptr) {
+        mivObject::MakePlainAt(o.target, mivType::DEC, raw);
+        return true;
+    }
+    return objects.TryPushPlain<true>(mivType::DEC, raw);
+}
+
 template <uint32_t op, uint32_t stacked>
 bool RunPassDecimals(const PassOperation& o, mivObjectStack& objects) {
     // An operand's type DEC, and an entry's action that of data pushed.
@@ -4190,7 +4226,7 @@ bool RunPassDecimals(const PassOperation& o, mivObjectStack& objects) {
     const mivObject* a = (stacked & 2) != 0 ? objects.TopRun(o.depth[1]) : o.source[1];
     if (!decimal(b, 0) || !decimal(a, 1) || (o.target != nullptr && !o.targetPlain && o.target->HasPayload()))
         [[unlikely]]
-        return RunPassNumbers(o, objects);
+        return RunPassMixedDecimals<op, stacked>(o, objects);
     const double x = a->GetDec();
     const double y = b->GetDec();
     const double d = op == mivOp::ADD ? x + y : op == mivOp::SUB ? x - y : x * y;
@@ -4628,13 +4664,38 @@ template <uint8_t type, bool named>
 // (`named`: bit k
 // set where operand k is a name, else it lies on the stack: each read as
 // its kind reads it, without looking at its kind.)
+// RunPassIfOverPairAs for decimals where an operand is no DEC: an INT
+// beside a DEC compared as RunPassIfOverMixedNumbers compares them, each
+// operand read as its kind reads it; anything else as it answers it.
+template <uint32_t op, uint8_t named>
+[[gnu::noinline]] bool RunPassIfOverMixedPair(const PassStep& p, mivObjectStack& objects) {
+    const auto number = [&p, &objects](int k, bool name, double& value) {
+        const mivObject* data;
+        if (name) {
+            data = p.names[k];
+            if (data->QueryAction() != mivAction::POBSTK) return false;
+        } else {
+            data = objects.TopRun(static_cast<uint32_t>(p.decided->values[k]));
+            if (data == nullptr) return false;
+        }
+        if (data->GetType() == mivType::DEC) value = data->GetDec();
+        else if (data->GetType() == mivType::INT) value = static_cast<double>(data->GetInt());
+        else return false;
+        return true;
+    };
+    double x;
+    double y;
+    if (!number(1, (named & 2) != 0, x) || !number(0, (named & 1) != 0, y)) return RunPassIfOverMixedNumbers(p, objects);
+    return RunPassBranch(p, (p.code >> (DecimalTruth<op>(x, y) ? 0 : 2)) & 3, objects);
+}
+
 template <uint8_t type, uint32_t op, uint8_t named>
 bool RunPassIfOverPairAs(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
     const mivObject* const b = PairOperand<type, (named & 1) != 0>(p, 0, objects);
     const mivObject* const a = PairOperand<type, (named & 2) != 0>(p, 1, objects);
     if (a == nullptr || b == nullptr) [[unlikely]] {
-        if constexpr (type == mivType::DEC) return RunPassIfOverMixedNumbers(p, objects);
+        if constexpr (type == mivType::DEC) return RunPassIfOverMixedPair<op, named>(p, objects);
         return RunPassIfOverObjects(o, objects);
     }
     bool truth;

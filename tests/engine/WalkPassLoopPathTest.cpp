@@ -247,6 +247,15 @@ TEST(MivWalkPassLoopPaths, WalksEnteredAgainAgree) {
         {"a sum before the condition", u"`sum `:= `( `sum `+ 1 `) , `if_then [ { `( `copy_any 3 `> `key `) } , "
                                        u"{ `n `:= `( `n `+ 1 `) } ] , `pop",
          kRotateKey, u"t := 2.5; v := d;"},
+        // Numbers beside decimals folded into a decimal.
+        {"numbers and decimals against a decimal, summed", kDecimals, kRotateList,
+         u"lim := 2.5; sum := 0.5; w := [ 1 , 2.5 , 3 , 0.5 , 4 ]; v := d;"},
+        {"a decimal taken from numbers and decimals", u"`sum `:= `( `copy_any 3 `- `sum `) , `pop", kRotateList,
+         u"sum := 0.5; w := [ 1 , 2.5 , 3 , 0.5 , 4 ]; v := s;"},
+        {"numbers and decimals multiplied, then texts among them", u"`sum `:= `( `copy_any 3 `* `sum `) , `pop",
+         kRotateList, u"sum := 1.5; w := [ 2 , 0.5 , 3 , 1.5 ]; v := m;"},
+        {"numbers summed into a number, then into a decimal", kSumCount, kRotateList,
+         u"sum := 0; w := s; v := [ 0.5 , 1 , 2.5 ];"},
         // Errors, breaks and a debugger in a later entry.
         {"a break where the rotated key is met",
          u"`if_then [ { `( `copy_any 3 `= `key `) } , { `break } ] , `n `:= `( `n `+ 1 `) , `pop", kRotateKey,
