@@ -4385,13 +4385,14 @@ struct PassStep : PassOperation {
     mivBodyFrame* frame;
     mivControl* control;  // the loop command's (the frame under the body's)
     uint32_t code;        // kCustomBy: the command's code; kIfThen over texts: see RunPassIfOverValues
+    // kIfThen: the type (STR or DEC) whose two operands its run compares at
+    // once (RunPassIfOverPairAs, set with it by RunPassIfOverValues), else 0.
+    // (In the room after `code`.)
+    uint8_t pair;
     mivResult* ran;       // kCustomBy: where its result goes when the passes stop after it
     mivInterpreter::CustomCommand command;  // kCustomBy: the command run without the dispatcher (or null)
     WithWalk walk;        // DO_WITH's last POP: the walked elements
     InnerLoop* inner;     // a loop written in the body: its state and frames
-    // kIfThen: the type (STR or DEC) whose two operands its run compares at
-    // once (RunPassIfOverPairAs, set with it by RunPassIfOverValues), else 0.
-    uint8_t pair;
 };
 constexpr int32_t kPassSteps = 16;
 
@@ -5261,14 +5262,12 @@ template <bool answerFirst>
     const int32_t at = kept.code == mivIntrinsic::DO_WITH && WalkEndsWithLastPop(kept.steps.get(), kept.n)
                            ? RunWalkPassProgram(kept.steps.get(), kept.n, interpreter)
                            : RunPassProgram(kept.steps.get(), kept.n, kept.generalEnd, frame, interpreter, room);
-    // (A condition's and an operation's runs as answered stay for the
-    // next entries: each answers any operands as the run it replaced, and
-    // StepsHold has looked at the list it answers.)
-    for (int32_t k = 0; k < kept.n; ++k) {
-        PassStep& s = kept.steps[k];
-        s.index = kept.starts[k].index;
-        if (s.step != mivStep::kIfThen && s.step != mivStep::kOperation) s.run = kept.starts[k].run;
-    }
+    for (int32_t k = 0; k < kept.n; ++k) kept.steps[k].index = kept.starts[k].index;
+    // (DO_WITH's last POP is the one step whose run depends on what it met
+    // in this entry: the walk found. A condition's and an operation's runs
+    // as answered stay for the next entries: each answers any operands as
+    // the run it replaced, and StepsHold has looked at the list it answers.)
+    if (kept.n > 0 && kept.starts[kept.n - 1].run == &RunPassPopLast) kept.steps[kept.n - 1].run = &RunPassPopLast;
     return at;
 }
 
