@@ -119,6 +119,8 @@ empty_loader -       -
 rec_local_mutual 24  fib
 rec_trib    22       trib
 with_mixed  10000    N*3825/2+N*40
+with_real_range 10000 N*51049
+with_text_ne 10000   N*99
 "
 
 . "$here/shape-values.sh"

@@ -4180,6 +4180,42 @@ bool RunPassNumbers(const PassOperation& o, mivObjectStack& objects) {
 // operation.)
 // (`stacked`: bit k set where operand k is read from the object stack,
 // else from its source; not for an operation whose operands are the same.)
+// RunPassDecimals where an operand is no DEC: an INT beside a DEC folded
+// as mivFoldValues folds them (the INT taken as its double), anything
+// else as RunPassNumbers.
+template <uint32_t op, uint32_t stacked>
+[[gnu::noinline]] bool RunPassMixedDecimals(const PassOperation& o, mivObjectStack& objects) {
+    // An operand's type INT or DEC, and an entry's action that of data
+    // pushed (as RunPassNumbers reads it).
+    const auto number = [&o](const mivObject* x, int k, double& value, bool& integer) {
+        if (x == nullptr) return false;
+        const uint16_t typeAction = x->GetTypeAction() & o.mask[k];
+        const uint8_t type = static_cast<uint8_t>(typeAction);
+        if ((typeAction >> 8) != (o.tag[k] >> 8)) return false;
+        integer = type == mivType::INT;
+        if (integer) value = static_cast<double>(x->GetInt());
+        else if (type == mivType::DEC) value = x->GetDec();
+        else return false;
+        return true;
+    };
+    const mivObject* b = (stacked & 1) != 0 ? objects.TopRun(o.depth[0]) : o.source[0];
+    const mivObject* a = (stacked & 2) != 0 ? objects.TopRun(o.depth[1]) : o.source[1];
+    double x;
+    double y;
+    bool xInt;
+    bool yInt;
+    if (!number(b, 0, y, yInt) || !number(a, 1, x, xInt) || (xInt && yInt) ||
+        (o.target != nullptr && !o.targetPlain && o.target->HasPayload()))
+        return RunPassNumbers(o, objects);
+    const double d = op == mivOp::ADD ? x + y : op == mivOp::SUB ? x - y : x * y;
+    const uint64_t raw = mivValue::FromDouble(d).raw;
+    if (o.target != nullptr) {
+        mivObject::MakePlainAt(o.target, mivType::DEC, raw);
+        return true;
+    }
+    return objects.TryPushPlain<true>(mivType::DEC, raw);
+}
+
 template <uint32_t op, uint32_t stacked>
 bool RunPassDecimals(const PassOperation& o, mivObjectStack& objects) {
     // An operand's type DEC, and an entry's action that of data pushed.
@@ -4190,7 +4226,7 @@ bool RunPassDecimals(const PassOperation& o, mivObjectStack& objects) {
     const mivObject* a = (stacked & 2) != 0 ? objects.TopRun(o.depth[1]) : o.source[1];
     if (!decimal(b, 0) || !decimal(a, 1) || (o.target != nullptr && !o.targetPlain && o.target->HasPayload()))
         [[unlikely]]
-        return RunPassNumbers(o, objects);
+        return RunPassMixedDecimals<op, stacked>(o, objects);
     const double x = a->GetDec();
     const double y = b->GetDec();
     const double d = op == mivOp::ADD ? x + y : op == mivOp::SUB ? x - y : x * y;
@@ -4349,6 +4385,10 @@ struct PassStep : PassOperation {
     mivBodyFrame* frame;
     mivControl* control;  // the loop command's (the frame under the body's)
     uint32_t code;        // kCustomBy: the command's code; kIfThen over texts: see RunPassIfOverValues
+    // kIfThen: the type (STR or DEC) whose two operands its run compares at
+    // once (RunPassIfOverPairAs, set with it by RunPassIfOverValues), else 0.
+    // (In the room after `code`.)
+    uint8_t pair;
     mivResult* ran;       // kCustomBy: where its result goes when the passes stop after it
     mivInterpreter::CustomCommand command;  // kCustomBy: the command run without the dispatcher (or null)
     WithWalk walk;        // DO_WITH's last POP: the walked elements
@@ -4529,6 +4569,9 @@ bool (*PassIfOverPairRun(uint8_t type, const mivDecidedIf& decided))(const PassO
     step.run = a->GetType() == b->GetType()                      ? PassIfOverPairRun(a->GetType(), decided)
                : numeric(a->GetType()) && numeric(b->GetType()) ? PassIfOverPairRun(mivType::DEC, decided)
                                                                  : &RunPassIfOverObjects;
+    step.pair = 0;
+    if (step.run != &RunPassIfOverObjects)
+        step.pair = static_cast<uint8_t>(a->GetType() == mivType::STR ? mivType::STR : mivType::DEC);
     return RunPassBranch(p, ChoiceOfTruth(decided, truth), objects);
 }
 
@@ -4622,13 +4665,38 @@ template <uint8_t type, bool named>
 // (`named`: bit k
 // set where operand k is a name, else it lies on the stack: each read as
 // its kind reads it, without looking at its kind.)
+// RunPassIfOverPairAs for decimals where an operand is no DEC: an INT
+// beside a DEC compared as RunPassIfOverMixedNumbers compares them, each
+// operand read as its kind reads it; anything else as it answers it.
+template <uint32_t op, uint8_t named>
+[[gnu::noinline]] bool RunPassIfOverMixedPair(const PassStep& p, mivObjectStack& objects) {
+    const auto number = [&p, &objects](int k, bool name, double& value) {
+        const mivObject* data;
+        if (name) {
+            data = p.names[k];
+            if (data->QueryAction() != mivAction::POBSTK) return false;
+        } else {
+            data = objects.TopRun(static_cast<uint32_t>(p.decided->values[k]));
+            if (data == nullptr) return false;
+        }
+        if (data->GetType() == mivType::DEC) value = data->GetDec();
+        else if (data->GetType() == mivType::INT) value = static_cast<double>(data->GetInt());
+        else return false;
+        return true;
+    };
+    double x;
+    double y;
+    if (!number(1, (named & 2) != 0, x) || !number(0, (named & 1) != 0, y)) return RunPassIfOverMixedNumbers(p, objects);
+    return RunPassBranch(p, (p.code >> (DecimalTruth<op>(x, y) ? 0 : 2)) & 3, objects);
+}
+
 template <uint8_t type, uint32_t op, uint8_t named>
 bool RunPassIfOverPairAs(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
     const mivObject* const b = PairOperand<type, (named & 1) != 0>(p, 0, objects);
     const mivObject* const a = PairOperand<type, (named & 2) != 0>(p, 1, objects);
     if (a == nullptr || b == nullptr) [[unlikely]] {
-        if constexpr (type == mivType::DEC) return RunPassIfOverMixedNumbers(p, objects);
+        if constexpr (type == mivType::DEC) return RunPassIfOverMixedPair<op, named>(p, objects);
         return RunPassIfOverObjects(o, objects);
     }
     bool truth;
@@ -4741,14 +4809,17 @@ bool RunPassPopLastText(const PassOperation& o, mivObjectStack& objects);
 // the next element read from the walk as found where it can be: p.walk).
 // (RunPassPopLast's body, which a walk's pass loop runs in place:
 // RunWalkPassProgram.)
-[[gnu::always_inline]] inline bool PopLastWithNext(const PassStep& p, mivObjectStack& objects) {
-    mivObject* const top = objects.TopRun(1);
+// (`top`: the stack's top as TopRun(1) gives it.)
+[[gnu::always_inline]] inline bool PopLastWithNextOver(const PassStep& p, mivObjectStack& objects, mivObject* top) {
     if (top == nullptr) return false;
     if (top->HasPayload()) [[unlikely]]
         return PassLastPopOfPayload(p, objects, top);
     if (p.walk.elements != nullptr) [[likely]]
         return WithNextFromWalk(*p.control, p.walk, top, objects);
     return WithNextOverTopOutOfLine(*p.control, top, true, objects);
+}
+[[gnu::always_inline]] inline bool PopLastWithNext(const PassStep& p, mivObjectStack& objects) {
+    return PopLastWithNextOver(p, objects, objects.TopRun(1));
 }
 bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
     return PopLastWithNext(static_cast<const PassStep&>(o), objects);
@@ -4766,8 +4837,9 @@ bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
 // as WithNextOverText replaces it, ahead of the other checks; anything
 // else as RunPassPopLast. (Its body, which a walk's pass loop runs in
 // place: RunWalkPassProgram.)
-[[gnu::always_inline]] inline bool PopLastTextWithNext(const PassStep& p, mivObjectStack& objects) {
-    mivObject* const top = objects.TopRun(1);
+// (`top`: the stack's top as TopRun(1) gives it.)
+[[gnu::always_inline]] inline bool PopLastTextWithNextOver(const PassStep& p, mivObjectStack& objects,
+                                                           mivObject* top) {
     mivControl& c = *p.control;
     const int64_t next = c.counter + 1;
     if (top != nullptr && top->GetType() == mivType::STR && next < c.end &&
@@ -4787,6 +4859,9 @@ bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
         }
     }
     return RunPassPopLast(p, objects);
+}
+[[gnu::always_inline]] inline bool PopLastTextWithNext(const PassStep& p, mivObjectStack& objects) {
+    return PopLastTextWithNextOver(p, objects, objects.TopRun(1));
 }
 bool RunPassPopLastText(const PassOperation& o, mivObjectStack& objects) {
     return PopLastTextWithNext(static_cast<const PassStep&>(o), objects);
@@ -4994,6 +5069,9 @@ bool WorkOutPassCondition(const mivControl& c, mivInterpreter& interpreter, Pass
 int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivBodyFrame& frame,
                        mivInterpreter& interpreter, int32_t room);
 int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
+int32_t RunWalkIfPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
+using WalkProgramRun = int32_t (*)(const PassStep*, int32_t, mivInterpreter&);
+WalkProgramRun WalkPairProgram(const PassStep& cond);
 // Whether a walk's program (`n` steps) ends with DO_WITH's last POP with
 // the pass's end, after at least one other step (see RunWalkPassProgram).
 [[gnu::always_inline]] inline bool WalkEndsWithLastPop(const PassStep* program, int32_t n) {
@@ -5184,10 +5262,12 @@ template <bool answerFirst>
     const int32_t at = kept.code == mivIntrinsic::DO_WITH && WalkEndsWithLastPop(kept.steps.get(), kept.n)
                            ? RunWalkPassProgram(kept.steps.get(), kept.n, interpreter)
                            : RunPassProgram(kept.steps.get(), kept.n, kept.generalEnd, frame, interpreter, room);
-    for (int32_t k = 0; k < kept.n; ++k) {
-        kept.steps[k].index = kept.starts[k].index;
-        kept.steps[k].run = kept.starts[k].run;
-    }
+    for (int32_t k = 0; k < kept.n; ++k) kept.steps[k].index = kept.starts[k].index;
+    // (DO_WITH's last POP is the one step whose run depends on what it met
+    // in this entry: the walk found. A condition's and an operation's runs
+    // as answered stay for the next entries: each answers any operands as
+    // the run it replaced, and StepsHold has looked at the list it answers.)
+    if (kept.n > 0 && kept.starts[kept.n - 1].run == &RunPassPopLast) kept.steps[kept.n - 1].run = &RunPassPopLast;
     return at;
 }
 
@@ -5295,6 +5375,7 @@ template <bool answerFirst>
             if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
             p.decided = &decided;
             p.run = kPassIfRunners[decided.kinds[1] * 3u + decided.kinds[0]];
+            p.pair = 0;
             for (int k = 0; k < 2; ++k) {
                 p.names[k] = nullptr;
                 if (decided.kinds[k] != mivDecidedIf::kName) continue;
@@ -5421,6 +5502,10 @@ template <bool answerFirst>
 // without the call through its `run`; the other steps as RunPassProgram
 // runs them. (RunPassesAtOnce and WorkOutPasses hand such programs here.)
 [[gnu::noinline]] int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
+    if (program[n - 2].step == mivStep::kIfThen) {
+        if (const WalkProgramRun run = WalkPairProgram(program[n - 2])) return run(program, n, interpreter);
+        return RunWalkIfPassProgram(program, n, interpreter);
+    }
     mivObjectStack& objects = interpreter.GetObjectStack();
     const PassStep* const last = program + n - 1;
     for (;;) {
@@ -5434,6 +5519,97 @@ template <bool answerFirst>
               : run == &RunPassPopLastText ? PopLastTextWithNext(*last, objects)
                                            : run(*last, objects))) [[unlikely]]
             return last->index;
+    }
+}
+
+// The passes of a walk as RunWalkPassProgram runs them where the step
+// before the last POP (`cond`) is a kIfThen whose run compares two
+// operands of the type `type` at once by the comparison `op` (p.pair:
+// RunPassIfOverPairAs<type, op, named>): that comparison run in the pass
+// loop as that run runs it, and the POP given the top where the
+// comparison has read it and no branch has run since (the element read
+// once); operands of other types answered by the step's run.
+template <uint8_t type, uint32_t op, uint8_t named>
+[[gnu::noinline]] int32_t RunWalkPairPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const PassStep* const last = program + n - 1;
+    const PassStep& cond = last[-1];
+    for (;;) {
+        for (const PassStep* p = program; p != &cond; ++p)
+            if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
+                return p->index;
+        const mivObject* const b = PairOperand<type, (named & 1) != 0>(cond, 0, objects);
+        const mivObject* const a = PairOperand<type, (named & 2) != 0>(cond, 1, objects);
+        mivObject* top = nullptr;
+        if (a != nullptr && b != nullptr) [[likely]] {
+            bool truth;
+            if constexpr (type == mivType::STR)
+                truth = TextTruth<op>(*a, *b);
+            else
+                truth = DecimalTruth<op>(a->GetDec(), b->GetDec());
+            const uint32_t chosen = (cond.code >> (truth ? 0 : 2)) & 3;
+            if (chosen == 0) {
+                // (Nothing has run: the stack is as the operands were read.)
+                if constexpr ((named & 1) == 0)
+                    if (cond.decided->values[0] == 1) top = const_cast<mivObject*>(b);
+                if constexpr ((named & 2) == 0)
+                    if (cond.decided->values[1] == 1) top = const_cast<mivObject*>(a);
+            } else if (!RunPassBranch(cond, chosen, objects)) [[unlikely]] {
+                return cond.index;
+            }
+        } else if (!cond.run(cond, objects)) [[unlikely]] {
+            return cond.index;
+        }
+        if (top == nullptr) top = objects.TopRun(1);
+        const auto run = last->run;
+        if (!(run == &RunPassPopLastText ? PopLastTextWithNextOver(*last, objects, top)
+              : run == &RunPassPopLast   ? PopLastWithNextOver(*last, objects, top)
+                                         : run(*last, objects))) [[unlikely]]
+            return last->index;
+    }
+}
+
+// RunWalkPairPassProgram for each comparison and the kinds of its operands,
+// by (its operator less EQUAL) * 4 + named, as kPassIfOverPair.
+template <uint8_t type, size_t... i>
+constexpr std::array<WalkProgramRun, sizeof...(i)> MakeWalkPairPrograms(std::index_sequence<i...>) {
+    return {&RunWalkPairPassProgram<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4), static_cast<uint8_t>(i % 4)>...};
+}
+template <uint8_t type>
+constexpr auto kWalkPairPrograms = MakeWalkPairPrograms<type>(std::make_index_sequence<24>{});
+
+// The RunWalkPairPassProgram for the kIfThen step `cond` where its run
+// compares texts or decimals at once (cond.pair), else null.
+[[gnu::noinline]] WalkProgramRun WalkPairProgram(const PassStep& cond) {
+    if (cond.pair == 0) return nullptr;
+    const mivDecidedIf& decided = *cond.decided;
+    const uint32_t named = (decided.kinds[0] == mivDecidedIf::kName ? 1u : 0u) |
+                           (decided.kinds[1] == mivDecidedIf::kName ? 2u : 0u);
+    const uint32_t at = (decided.op - mivOp::EQUAL) * 4 + named;
+    return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR>[at] : kWalkPairPrograms<mivType::DEC>[at];
+}
+
+// RunWalkPassProgram where the step before the last POP is a kIfThen
+// (`cond`) that does not yet compare texts or decimals at once: as
+// RunWalkPassProgram runs it, and from the pass after the one in which it
+// has come to compare them so, by RunWalkPairPassProgram.
+[[gnu::noinline]] int32_t RunWalkIfPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const PassStep* const last = program + n - 1;
+    const PassStep* const cond = last - 1;
+    for (;;) {
+        const PassStep* p = program;
+        do {
+            if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
+                return p->index;
+        } while (++p != last);
+        const auto run = last->run;
+        if (!(run == &RunPassPopLast       ? PopLastWithNext(*last, objects)
+              : run == &RunPassPopLastText ? PopLastTextWithNext(*last, objects)
+                                           : run(*last, objects))) [[unlikely]]
+            return last->index;
+        if (cond->pair != 0) [[unlikely]]
+            return WalkPairProgram(*cond)(program, n, interpreter);
     }
 }
 

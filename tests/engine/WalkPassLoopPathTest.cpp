@@ -209,4 +209,82 @@ TEST(MivWalkPassLoopPaths, ComparisonsByOperandKindsAgree) {
     RunCases(cases);
 }
 
+
+// Walks entered again from a counted loop keep what their conditions and
+// decimal sums answered in earlier entries; between entries the key, the
+// other name or the walked list is made another type (texts, decimals,
+// numbers), with errors, breaks and a debugger attached in a later entry.
+TEST(MivWalkPassLoopPaths, WalksEnteredAgainAgree) {
+    // The names rotated after each walk: key <- t <- z <- key, and the
+    // walked list w <- v <- w.
+    constexpr const char16_t* kRotateKey = u" , `z `:= `key , `key `:= `t , `t `:= `z";
+    constexpr const char16_t* kRotateList = u" , `z `:= `w , `w `:= `v , `v `:= `z";
+    struct Entered {
+        const char* name;
+        const char16_t* body;    // the walk's body (over w)
+        const char16_t* rotate;  // after each walk
+        const char16_t* names;   // compiled with the loop
+    };
+    static const Entered entered[] = {
+        {"texts equal to a key made a decimal", kTextEqual, kRotateKey, u"t := 2.5; v := d;"},
+        {"texts equal to a key made a number", kTextEqual, kRotateKey, u"t := 5; v := d;"},
+        {"texts ordered, the key made a decimal", kTextOrder, kRotateKey, u"t := 2.5; v := d;"},
+        {"texts ordered, the key another text", kTextOrder, kRotateKey, u"t := \"k0\"; v := d;"},
+        {"the walked texts made decimals", kTextOrder, kRotateList, u"t := 2.5; v := d;"},
+        {"the walked texts made numbers", kTextEqual, kRotateList, u"t := 2.5; v := s;"},
+        {"the walked texts made a mixed list", kTextOrder, kRotateList, u"t := 2.5; v := m;"},
+        {"decimals compared and summed, then texts", kDecimals, kRotateList, u"t := 2.5; v := w; w := d;"},
+        {"decimals compared and summed, then a mixed list", kDecimals, kRotateList, u"t := 2.5; v := m; w := d;"},
+        {"decimals against a limit made a text",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", kRotateKey,
+         u"key := 2.5; t := \"k\"; w := d;"},
+        {"a name against the element, the name made a decimal",
+         u"`if_then [ { `( `key `<= `copy_any 4 `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", kRotateKey,
+         u"t := 0.5; v := d;"},
+        {"the element against its copy, then decimals",
+         u"`if_then [ { `( `copy_any 3 `>= `copy_any 4 `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", kRotateList,
+         u"v := d;"},
+        {"a sum before the condition", u"`sum `:= `( `sum `+ 1 `) , `if_then [ { `( `copy_any 3 `> `key `) } , "
+                                       u"{ `n `:= `( `n `+ 1 `) } ] , `pop",
+         kRotateKey, u"t := 2.5; v := d;"},
+        // Numbers beside decimals folded into a decimal.
+        {"numbers and decimals against a decimal, summed", kDecimals, kRotateList,
+         u"lim := 2.5; sum := 0.5; w := [ 1 , 2.5 , 3 , 0.5 , 4 ]; v := d;"},
+        {"a decimal taken from numbers and decimals", u"`sum `:= `( `copy_any 3 `- `sum `) , `pop", kRotateList,
+         u"sum := 0.5; w := [ 1 , 2.5 , 3 , 0.5 , 4 ]; v := s;"},
+        {"numbers and decimals multiplied, then texts among them", u"`sum `:= `( `copy_any 3 `* `sum `) , `pop",
+         kRotateList, u"sum := 1.5; w := [ 2 , 0.5 , 3 , 1.5 ]; v := m;"},
+        {"numbers summed into a number, then into a decimal", kSumCount, kRotateList,
+         u"sum := 0; w := s; v := [ 0.5 , 1 , 2.5 ];"},
+        // Errors, breaks and a debugger in a later entry.
+        {"a break where the rotated key is met",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `break } ] , `n `:= `( `n `+ 1 `) , `pop", kRotateKey,
+         u"key := \"k0\"; t := \"k9\"; v := d;"},
+        {"a break in the condition's branch, the next POP",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `break } ] , `pop", kRotateKey,
+         u"key := \"k0\"; t := \"k9\"; v := d;"},
+        {"a division by zero in a later entry's branch",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `n `:= `( 1 `/ `z `) } ] , `pop", kRotateKey,
+         u"key := \"k0\"; t := \"k9\"; z := 0; v := d;"},
+        {"a debugger attached in a later entry",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `attach } ] , `pop", kRotateKey,
+         u"key := \"k0\"; t := \"k9\"; v := d;"},
+        {"the branch pushes what the POP drops",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `pop , 7 } , { `pop , \"x\" } ] , `pop", kRotateKey,
+         u"t := 2.5; v := d;"},
+        {"the branches push what the POP drops", u"`if_then [ { `( `copy_any 3 `< `key `) } , { `copy_top } , { `copy_top } ] , `pop",
+         kRotateList, u"key := 2.5; t := \"k5\"; v := d;"},
+    };
+    static std::vector<std::u16string> loops;
+    loops.reserve(std::size(entered));
+    std::vector<WalkCase> cases;
+    for (const Entered& e : entered) {
+        loops.push_back(std::u16string(e.names) + u" run := { `do_loops { " + Walk(e.body, u"w") + e.rotate +
+                        u" } 5 };");
+        cases.push_back({e.name, nullptr, u"", nullptr});
+        cases.back().setup = loops.back().c_str();
+    }
+    RunCases(cases);
+}
+
 }  // namespace
