@@ -119,6 +119,7 @@ empty_loader -       -
 rec_local_mutual 24  fib
 rec_trib    22       trib
 with_mixed  10000    N*3825/2+N*40
+rec_exec_arg 27      fib
 "
 
 . "$here/shape-values.sh"
