@@ -121,6 +121,7 @@ rec_trib    22       trib
 with_mixed  10000    N*3825/2+N*40
 with_real_range 10000 N*51049
 with_text_ne 10000   N*99
+rec_exec_arg 27      fib
 "
 
 . "$here/shape-values.sh"

@@ -1274,6 +1274,38 @@ bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObj
     list->Release();
 }
 
+// A kExecBranch frame (the top one) that ended with anything but SUCCESS
+// turned back into the frames the run with frames would have there: the
+// EXEC command's (its object run, its state begun) and, above it, the
+// body's at its IF_THEN, reported as the command's object; the branch's
+// failure reported as the list's element first. Room for the second frame
+// was made when the branch was entered. The caller then hands the result
+// to the body's IF_THEN.
+[[gnu::noinline]] void UnfoldExecBranch(mivFrameStack& frames, mivResult result, mivInterpreter& interpreter) {
+    mivBodyFrame& frame = frames.back();
+    if (mivIsReported(result))
+        static_cast<void>(FinishReported(nullptr, interpreter, frame.home, frame.homeIndex, result));
+    // (Its objects NIL; a throw here leaves the branch's frame as it was.)
+    mivControl& command = interpreter.Controls().Push();
+    command.code = mivIntrinsic::EXEC;
+    command.started = true;
+    command.phase = 0;
+    command.counter = 0;
+    // The command's object: the body's bytes with a reference of its own.
+    frame.outer->AddRef();
+    std::memcpy(static_cast<void*>(&command.body), frame.object, sizeof(mivObject));
+    UnfoldCalledBranch(frame, mivRC::SUCCESS, interpreter);  // (reported above)
+    mivBodyFrame& body = frames.emplace_back();
+    body = frame;
+    body.levels = 1;
+    body.report = mivBodyFrame::kObject;
+    frame.kind = mivBodyFrame::kControl;
+    frame.levels = 1;
+    frame.control = &command;
+    frame.sequence = nullptr;
+    frame.form = nullptr;
+}
+
 // The report of a failed body as the object it ran as (see
 // mivBodyFrame::Report).
 [[gnu::noinline]] void ReportFrameObject(const mivBodyFrame& frame, mivResult result,
@@ -7191,6 +7223,53 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
     return shuffled ? IfNameAtOnce::kDone : IfNameAtOnce::kEntered;
 }
 
+// What RunExecAtOnce did: the whole command (nothing chosen, or the branch
+// ran at once), the chosen branch's frame entered, or the command's frame
+// entered and begun as the run with frames begins it.
+enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
+// EXEC of the object on top (`top`), a body that is one IF_THEN over a list
+// (`form`, its valid form; a procedure taken out of an entry), run as a
+// call of the body through a name is run (step kName): the object popped
+// as the command pops it, the IF_THEN decided at once, the chosen branch,
+// if any, the one frame (kExecBranch, standing for the command's, the
+// body's, the IF_THEN's and its own levels). Where the IF_THEN cannot be
+// decided at once, the command's frame is entered and its state begun with
+// the popped object, as mivBeginControl begins it (kBegun: its first step
+// next). Six levels must be free (the command, the body, the IF_THEN, a
+// condition and its operation).
+[[gnu::noinline]] ExecAtOnce RunExecAtOnce(mivInterpreter& interpreter, mivFrameStack& frames,
+                                           mivObjectStack& objects, mivObject* top, mivSequence& body,
+                                           mivThreadedBody& form) {
+    // Room for the branch's frame and for the one its failure unfolds into
+    // (see UnfoldExecBranch), made before anything changes.
+    if (frames.size() + 2 > frames.capacity()) frames.reserve(frames.capacity() * 2 + 16);
+    mivObject object;
+    objects.PopInPlace(1);
+    object.TakeDroppedBytes(*top);
+    mivSequence& list = *form.first->GetSequence();
+    const IfThenOutcome at = RunKnownCalledIfThen(form, list, interpreter);
+    if (at.kind == IfThenAtOnce::kDone) return ExecAtOnce::kDone;
+    if (at.kind == IfThenAtOnce::kBranch) {
+        bool shuffled = false;
+        // (It fits: the levels were checked.)
+        if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen, &body, &object, 2,
+                        mivBodyFrame::kExecBranch, &shuffled)) {
+            if (shuffled) return ExecAtOnce::kDone;
+            frames.back().report = mivBodyFrame::kCaller;
+            return ExecAtOnce::kEntered;
+        }
+    }
+    // (It fits: the levels were checked.)
+    static_cast<void>(EnterControl(interpreter, frames));
+    mivControl& command = interpreter.Controls().Back();
+    command.code = mivIntrinsic::EXEC;
+    command.started = false;
+    command.phase = 0;
+    command.counter = 0;
+    command.body.TakeFrom(object);
+    return ExecAtOnce::kBegun;
+}
+
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -8107,6 +8186,21 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                 command: {
                     const uint32_t code = element->GetUInt();
                     frame->index = index;
+                    if (code == mivIntrinsic::EXEC && levelRoom(6)) {
+                        // EXEC of a body that is one IF_THEN over a list, as
+                        // a call of it through a name (see RunExecAtOnce).
+                        if (mivObject* top = objects.InPlaceRun<true>(1)) {
+                            mivSequence* body = BodyOf(*top);
+                            mivThreadedBody* form = body != nullptr ? body->ValidThreadedForm() : nullptr;
+                            if (form != nullptr && form->ifThen) {
+                                switch (RunExecAtOnce(interpreter, frames, objects, top, *body, *form)) {
+                                case ExecAtOnce::kDone: frame = &frames.back(); XMIV_NEXT_STEP;
+                                case ExecAtOnce::kEntered: XMIV_RUN_ENTERED_FRAME(0);
+                                case ExecAtOnce::kBegun: last = mivRC::SUCCESS; goto control_step;
+                                }
+                            }
+                        }
+                    }
                     if ((code == mivIntrinsic::IF_THEN || code == mivIntrinsic::SWITCH) && levelRoom(4)) {
                         // IF_THEN over a list on the stack (as the run-time
                         // library's "if" runs it), or SWITCH, without a frame
@@ -8277,6 +8371,10 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
             if (ended.kind == mivBodyFrame::kCalledBranch ||
                 (ended.kind == mivBodyFrame::kCalledSwitchBranch && result != mivRC::BREAK)) {
                 UnfoldCalledBranch(ended, result, interpreter);
+                goto element_result;
+            }
+            if (ended.kind == mivBodyFrame::kExecBranch) {
+                UnfoldExecBranch(frames, result, interpreter);
                 goto element_result;
             }
             // A SWITCH's chosen body: BREAK ends the command with SUCCESS.

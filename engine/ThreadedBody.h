@@ -488,9 +488,14 @@ struct mivBodyFrame {
     // (the called body is a list, a comparison, a key and the SWITCH): a
     // BREAK ends it with SUCCESS, any other end than SUCCESS turns it back
     // into the called body's frame at its SWITCH.
+    // kExecBranch: a kCalledBranch frame of a body run by EXEC (`outer`,
+    // its object's bytes in `object`), reported as kCaller: it stands for
+    // the command's, the body's, the IF_THEN's and its own levels; any
+    // other end than SUCCESS first turns it back into the command's frame
+    // and the body's at its IF_THEN.
     // (From kHeldHome on the frame holds `home`, from kCalledBranch on
     // `outer` too.)
-    enum Kind : uint8_t { kBody, kControl, kHeldHome, kSwitchBranch, kCalledBranch, kCalledSwitchBranch };
+    enum Kind : uint8_t { kBody, kControl, kHeldHome, kSwitchBranch, kCalledBranch, kCalledSwitchBranch, kExecBranch };
     // How the end of a failed body is reported besides the report of the
     // element that failed inside it (as the recursive run reports each
     // level): kCaller, by the element of the body below that called it;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/CompileContext.h"
@@ -34,6 +35,12 @@ using Codes = std::vector<mivResult>;
 
 constexpr uint32_t kAttach = 9701;  // the midway debugger attached from here on
 constexpr uint32_t kFail = 9702;    // a hook that fails
+// Hooks that do nothing until their third run, deep in the recursion (below
+// frames entered without a debugger), and there attach the midway debugger,
+// fail, or end with BREAK.
+constexpr uint32_t kAttachThird = 9703;
+constexpr uint32_t kFailThird = 9704;
+constexpr uint32_t kBreakThird = 9705;
 
 // The recursive branch of each shape: fib of n - 1 and n - 2 added, n
 // (below a MARK) copied from below; `call` is the name called, `hook` an
@@ -123,6 +130,17 @@ std::u16string Definitions(const std::string& shape, const std::u16string& hook)
         return u"fib := { `if_then [ { `( `copy_any 3 `< 3 `) } , { `pop , 1 } , { " + hook +
                u"`start_op , `swap , `( `copy_any 3 `- 1 `) , `fib , `swap , `( `copy_any 3 `- 2 `) , `fib , "
                u"`swap , `( `copy_any 3 `- 3 `) , `fib , `pop `swap , `end_op `&add } ] };";
+    if (shape == "exec")
+        // The recursive calls through the body taken out of fib's entry by
+        // its name as a text and run by EXEC.
+        return u"fib := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , " +
+               Branch(u"exec `custom 141 \"fib\"", hook) + u" ] };";
+    if (shape == "execmix")
+        // EXEC of an IF_THEN body whose branch calls a SWITCH body by name,
+        // which runs the first through EXEC again.
+        return u"defr := { `set_cur_act 4 }; fib := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , " +
+               Branch(u"fb", hook) + u" ] }; fb := { `switch `copy_any 3 defr `&equal [ 0 , { } , 1 , { } , " +
+               Branch(u"exec `custom 141 \"fib\"", u"") + u" ] };";
     if (shape == "mutual3")
         // Three bodies calling each other in turn: one IF_THEN, one that
         // returns early with GO_END, one SWITCH.
@@ -159,6 +177,16 @@ void RunShape(const Case& c, int32_t maxDepth) {
         in.hooks[kFail] = [](HookedInterpreter&) { return mivRC::BAD_OBJ_VAL; };
         Define(in, u"attach", Exe(kAttach));
         Define(in, u"fail", Exe(kFail));
+        for (const auto& [code, name, what] :
+             std::vector<std::tuple<uint32_t, std::u16string, int>>{
+                 {kAttachThird, u"attachthird", 0}, {kFailThird, u"failthird", 1}, {kBreakThird, u"breakthird", 2}}) {
+            in.hooks[code] = [runs = 0, what = what](HookedInterpreter& h) mutable {
+                if (++runs != 3) return mivRC::SUCCESS;
+                if (what == 0) mivDebugSlot = h.midwayDebugger;
+                return what == 0 ? mivRC::SUCCESS : what == 1 ? mivRC::BAD_OBJ_VAL : mivRC::BREAK;
+            };
+            Define(in, name.c_str(), Exe(code));
+        }
         mivCompileContext context;
         context.SetInterpreter(&in);
         CompileText(context, Definitions(c.shape, c.hook));
@@ -224,7 +252,7 @@ void RunShape(const Case& c, int32_t maxDepth) {
 TEST(MivRecursionShapes, ResultsAndNamesRedefinedBetweenCalls) {
     for (const char* shape :
          {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse", "ack", "hanoi", "local",
-          "local2", "localswitch", "trib", "mutual3"}) {
+          "local2", "localswitch", "trib", "mutual3", "exec", "execmix"}) {
         for (const Change change : {Change::kNone, Change::kRedefined, Change::kBranchRedefined,
                                     Change::kDictionaryPushed}) {
             const std::string name = std::string(shape) + (change == Change::kNone         ? ""
@@ -258,7 +286,7 @@ TEST(MivRecursionShapes, ResultsAndNamesRedefinedBetweenCalls) {
 TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
     for (const char* shape :
          {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse", "ack", "hanoi", "local",
-          "local2", "localswitch", "trib", "mutual3"}) {
+          "local2", "localswitch", "trib", "mutual3", "exec", "execmix"}) {
         const std::string s = shape;
         RunShape({s, u"`attach , ", Int(9), Change::kNone, s + ", the debugger attached inside"}, 0);
         RunShape({s, u"`fail , ", Int(9), Change::kNone, s + ", a failing branch"}, 0);
@@ -285,7 +313,7 @@ TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
              {"binom", "220 220 220 220"}, {"tak", "6 6 6 6"}, {"ifelse", "34 34 34 34"},
              {"ack", "21 21 21 21"}, {"hanoi", "1031 1031 1031 1031"}, {"local", "34 34 34 34"},
              {"local2", "34 34 34 34"}, {"localswitch", "34 34 34 34"}, {"trib", "105 105 105 105"},
-             {"mutual3", "34 34 34 34"}}) {
+             {"mutual3", "34 34 34 34"}, {"exec", "34 34 34 34"}, {"execmix", "34 34 34 34"}}) {
         const PathOutcome plain = RunOnPath(
             [shape = shape](HookedInterpreter& in, Codes& codes) {
                 mivCompileContext context;
@@ -323,6 +351,32 @@ TEST(MivRecursionShapes, DebuggerErrorsAndBounds) {
     }
 }
 
+// The debugger attached, a failure and a BREAK deep in the recursion, below
+// frames entered while no debugger was attached (the calls through names
+// or EXEC that ran their branches without frames of their own): what those
+// frames turn back into on the way out is what the run with frames has.
+// (One test per hook: each runs every shape, at 7 for a shorter trace.)
+static void RunDeepInside(const std::u16string& hook, const std::string& what) {
+    for (const char* shape :
+         {"if", "goend", "switch", "args", "mutual", "dict", "binom", "tak", "ifelse", "ack", "hanoi", "local",
+          "local2", "localswitch", "trib", "mutual3", "exec", "execmix"}) {
+        const std::string s = shape;
+        RunShape({s, hook, Int(7), Change::kNone, s + ", " + what}, 0);
+    }
+}
+
+TEST(MivRecursionShapes, DebuggerAttachedDeepInside) {
+    RunDeepInside(u"`attachthird , ", "the debugger attached deep inside");
+}
+
+TEST(MivRecursionShapes, FailureDeepInside) {
+    RunDeepInside(u"`failthird , ", "a branch failing deep inside");
+}
+
+TEST(MivRecursionShapes, BreakDeepInside) {
+    RunDeepInside(u"`breakthird , ", "a BREAK deep inside");
+}
+
 // A SEQ or PROC object's body; null for any other object.
 static mivSequence* SequenceIn(const mivObject& object) {
     return object.GetType() == mivType::SEQ || object.GetType() == mivType::PROC ? object.GetSequence() : nullptr;
@@ -335,7 +389,7 @@ static mivSequence* SequenceIn(const mivObject& object) {
 TEST(MivRecursionShapes, FramesLetGoOfWhatTheyHold) {
     for (const char* shape :
          {"if", "goend", "switch", "args", "mutual", "binom", "tak", "ifelse", "ack", "hanoi", "local",
-          "local2", "localswitch"}) {
+          "local2", "localswitch", "exec", "execmix"}) {
         for (const bool debugger : {false, true}) {
             const std::string name = std::string(shape) + (debugger ? ", with a debugger" : "");
             std::vector<uint32_t> before;
