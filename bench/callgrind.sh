@@ -131,6 +131,9 @@ empty_loader empty.miv           -      -      run      whole         -
 rec_local_mutual rec_local_mutual.miv 14 16 call   fibcalls      fib
 rec_trib    rec_trib.miv         12     14     call     tribcalls     trib
 with_mixed  with_mixed.miv       200    400    pass     N*100         N*3825/2+N*40
+x_rec3      x_rec3.xmiv          10     12     call     fibcalls      fib
+x_call_mixed x_call_mixed.xmiv   200    400    call     N             N*(N+1)/2
+x_seq_texts x_seq_texts.xmiv     1000   2000   element  N             N
 "
 
 . "$here/shape-values.sh"

@@ -119,6 +119,9 @@ empty_loader -       -
 rec_local_mutual 24  fib
 rec_trib    22       trib
 with_mixed  10000    N*3825/2+N*40
+x_rec3      22       fib
+x_call_mixed 200000  N*(N+1)/2
+x_seq_texts 100000   N
 "
 
 . "$here/shape-values.sh"
