@@ -122,6 +122,9 @@ with_mixed  10000    N*3825/2+N*40
 with_real_range 10000 N*51049
 with_text_ne 10000   N*99
 rec_exec_arg 27      fib
+x_rec3      22       fib
+x_call_mixed 200000  N*(N+1)/2
+x_seq_texts 100000   N
 "
 
 . "$here/shape-values.sh"

@@ -3184,25 +3184,36 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     // the branch: a push of a number or a parameter's value, then a name
     // (exitdo where it runs); the names of `if` and exitdo none of the
     // call's own.
-    if (conditionForm->answer != 0 || branch->GetCount() != 2 || branchForm->count != 2) return;
+    // (Or the branch: an operation of two operands, then the name.)
+    at.branchOperation = branch->GetCount() == 6 && branchForm->count == 6 &&
+                         mivOperationShape::Span(branchForm->steps[0].shape) == 5 &&
+                         branchForm->steps[0].step == mivStep::kOperation && branchForm->steps[0].shape == 0;
+    if (conditionForm->answer != 0 || (!at.branchOperation && (branch->GetCount() != 2 || branchForm->count != 2)))
+        return;
     const mivObject* c = conditionForm->first;
     const uint8_t truths = IntOrderTruths(c[2].GetUInt());
     if (truths == 0) return;
+    at.op = c[2].GetUInt();
     for (int k = 0; k < 2; ++k) {
         const mivObject& element = c[1 + 2 * k];
         at.operandParameters[k] = ParameterOf(element, names);
+        at.operandObjects[k] = nullptr;
         if (at.operandParameters[k] < 0) {
-            if (element.GetType() != mivType::INT) return;
-            at.operandValues[k] = element.GetInt();
+            if (element.GetType() == mivType::INT)
+                at.operandValues[k] = element.GetInt();
+            else if (element.GetType() == mivType::DEC || element.GetType() == mivType::STR)
+                at.operandObjects[k] = &element;
+            else
+                return;
         }
     }
     const mivObject& pushed = *branch->At(0);
-    const mivObject& exitName = *branch->At(1);
+    const mivObject& exitName = *branch->At(at.branchOperation ? 5 : 1);
     if (exitName.GetType() != mivType::CMD || IsCallEntryName(exitName.GetString(), function, names) ||
         IsCallEntryName(ifName.GetString(), function, names))
         return;
-    at.returnedParameter = ParameterOf(pushed, names);
-    if (at.returnedParameter < 0 && pushed.GetTypeAction() != kIntPushedTag) return;
+    at.returnedParameter = at.branchOperation ? -1 : ParameterOf(pushed, names);
+    if (!at.branchOperation && at.returnedParameter < 0 && pushed.GetTypeAction() != kIntPushedTag) return;
     at.truths = truths;
 }
 
@@ -3235,6 +3246,35 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
 // takes its usual way. The caller has checked the function, the
 // arguments' count, the routine's levels, the empty debug slot and the
 // current stack.
+// The truth of the condition of a body's first `if` (ReturnAtOnce) whose
+// operands are not both INT numbers: texts and decimals of the condition
+// or arguments pushed as data (`run`, the n arguments under the function
+// on top), compared as the general fold compares them. False where an
+// operand is anything else or the comparison would fail.
+[[gnu::noinline]] bool CompareOperandsOfCall(const mivThreadedBody::ReturnAtOnce& at, const mivObject* run,
+                                             uint32_t n, bool& holds) {
+    const mivObject* operand[2];
+    for (int k = 0; k < 2; ++k) {
+        const int32_t parameter = at.operandParameters[k];
+        if (parameter < 0) {
+            operand[k] = at.operandObjects[k];
+            continue;
+        }
+        const mivObject& argument = run[n - 1 - static_cast<uint32_t>(parameter)];
+        if (!IsOperandData(argument.GetType()) || argument.QueryAction() != mivAction::POBSTK) return false;
+        operand[k] = &argument;
+    }
+    // (An INT number of the condition is compared as the element it is.)
+    mivObject number;
+    for (int k = 0; k < 2; ++k) {
+        if (operand[k] != nullptr) continue;
+        number.Set(mivCreate::INT, mivValue(at.operandValues[k]));
+        operand[k] = &number;
+    }
+    // (The operand pushed last, the condition's second, is the fold's A.)
+    return mivCompareObjects(at.op, *operand[1], *operand[0], holds) == mivRC::SUCCESS;
+}
+
 enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
 [[gnu::noinline]] ReturnAtOnceOutcome ReturnAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
                                                    mivSequence& body, mivThreadedBody& owner,
@@ -3264,31 +3304,54 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
     if (at->truths == 0) return kNo;
     // The condition first (nothing is changed where it does not hold).
     int32_t operand[2];
+    bool numbers = true;
     for (int k = 0; k < 2; ++k) {
         const int32_t parameter = at->operandParameters[k];
         if (parameter < 0) {
             operand[k] = at->operandValues[k];
+            numbers = numbers && at->operandObjects[k] == nullptr;
             continue;
         }
         const mivObject& argument = run[n - 1 - static_cast<uint32_t>(parameter)];
-        if (argument.GetTypeAction() != kIntPushedTag) return kNo;
+        if (argument.GetTypeAction() != kIntPushedTag) {
+            numbers = false;
+            continue;
+        }
         operand[k] = argument.GetInt();
     }
-    const int32_t x = operand[1];
-    const int32_t y = operand[0];
-    const bool holds = ((at->truths >> ((x > y) - (x < y) + 1)) & 1) != 0;
+    bool holds;
+    if (numbers) [[likely]] {
+        const int32_t x = operand[1];
+        const int32_t y = operand[0];
+        holds = ((at->truths >> ((x > y) - (x < y) + 1)) & 1) != 0;
+    } else if (!CompareOperandsOfCall(*at, run, n, holds)) {
+        return kNo;
+    }
     // The names of `if` and exitdo, as the body and the branch find them.
     if (HeldRoutine(e[1], interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr) return kNo;
     // (The `if` chooses nothing: the call runs its body from the element
     // after it.)
     if (!holds) return ReturnAtOnceOutcome::kIfPassed;
     mivThreadedBody* branchForm = at->branch->ValidThreadedForm();
-    if (branchForm == nullptr ||
-        HeldRoutine(branchForm->first[1], interpreter, branchForm->held.get() + 1, mivRoutine::kExitDo, 0) == nullptr)
+    const int32_t exitAt = at->branchOperation ? 5 : 1;
+    if (branchForm == nullptr || branchForm->count <= exitAt ||
+        HeldRoutine(branchForm->first[exitAt], interpreter, branchForm->held.get() + exitAt, mivRoutine::kExitDo, 0) ==
+            nullptr)
         return kNo;
-    const mivObject* result = at->returnedParameter < 0
-                                  ? &branchForm->first[0]
-                                  : &run[n - 1 - static_cast<uint32_t>(at->returnedParameter)];
+    // A value worked out by the branch's operation over the arguments
+    // where they lie, as the operation's step would fold them.
+    mivObject computed;
+    if (at->branchOperation) {
+        const mivObject* b = CalledOperand(branchForm->first[1], names, objects);
+        const mivObject* a = b != nullptr ? CalledOperand(branchForm->first[3], names, objects) : nullptr;
+        uint8_t type;
+        uint64_t raw;
+        if (a == nullptr || !mivFoldValues(branchForm->first[2].GetUInt(), *a, *b, type, raw)) return kNo;
+        mivObject::MakePlainAt(&computed, type, raw);
+    }
+    const mivObject* result = at->branchOperation           ? &computed
+                              : at->returnedParameter < 0 ? &branchForm->first[0]
+                                                          : &run[n - 1 - static_cast<uint32_t>(at->returnedParameter)];
     if (at->returnedParameter >= 0) {
         // (A number or a decimal pushed as data: the push's copy is its bytes.)
         const uint8_t type = result->GetType();
@@ -6999,6 +7062,36 @@ template <bool kUpdate>
     return true;
 }
 
+// The run-time library's append ("@:Append", mivRoutine::kAppend: its
+// check "@:~NeedContainer" run through its name, then the fold of the two
+// top objects by ADD and the drop of the result) run through its name,
+// where the top is a sequence: the object under it moves into the sequence
+// as its last element and both leave the stack, as the check (which finds
+// a container and fails nothing), the fold (the sequence takes the object
+// in, the sequence object is its result) and the drop leave them. The
+// check must still be the library's under its name. False, with nothing
+// changed, for any other top (the check or the fold may fail or do
+// something else), a MARK under it, another stack current, or the
+// dispatcher not serving the drop.
+[[gnu::noinline]] bool AppendBodyAtOnce(const mivSequence& body, const mivThreadedBody& form,
+                                        mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (mivDebugSlot != nullptr || !interpreter.ServesLibraryCommands() ||
+        &interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+        return false;
+    mivObject* pair = objects.InPlaceRun<true>(2);
+    if (pair == nullptr || pair[1].GetType() != mivType::SEQ ||
+        (pair[0].GetType() == mivType::MARK && pair[0].GetUInt() == 0))
+        return false;
+    mivSequence* const sequence = pair[1].GetSequence();
+    if (sequence == nullptr ||
+        HeldRoutine(*body.At(0), interpreter, form.held.get(), mivRoutine::kNeedContainer, 2) == nullptr)
+        return false;
+    sequence->MoveIn(pair[0]);  // (the object's slot left owning nothing)
+    pair[1].Clear();            // the drop of the fold's result
+    objects.PopInPlace(2);
+    return true;
+}
+
 // The name stamp once kNewDict has pushed NEW_DICT's dictionary from the
 // stamp `before`: an empty dictionary on top hides no name, so the state
 // gets a stamp of its own (the names kept over calls stay kept, see
@@ -7707,6 +7800,9 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                                 frame = &frames.back();
                             } else if (form->routine == mivRoutine::kFoldPair && levelRoom(4) &&
                                        FoldPairBodyAtOnce(*body, *form, interpreter, objects)) {
+                                continue;
+                            } else if (form->routine == mivRoutine::kAppend && levelRoom(8) &&
+                                       AppendBodyAtOnce(*body, *form, interpreter, objects)) {
                                 continue;
                             }
                         } else if (form != nullptr && form->shuffleReach >= 0 && levelRoom(3) &&

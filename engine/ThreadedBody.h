@@ -428,9 +428,16 @@ public:
         mivSequence* branch = nullptr;
         uint64_t branchChanges = 0;
         uint8_t truths = 0;
+        uint32_t op = 0;  // the comparison's operator
         int32_t operandParameters[2] = {};
         int32_t operandValues[2] = {};
+        // An operand that is a number of another kind or a text of the
+        // condition (its element; null: an INT number or a parameter).
+        const mivObject* operandObjects[2] = {};
         int32_t returnedParameter = -1;
+        // The branch's value is an operation over numbers and parameters
+        // (its first five elements), exitdo after it.
+        bool branchOperation = false;
         std::vector<plat::String> names;
     };
     std::unique_ptr<ReturnAtOnce> returnAtOnce;

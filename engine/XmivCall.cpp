@@ -32,6 +32,11 @@ constexpr std::u16string_view kDecrementShape =
 constexpr std::u16string_view kIsDataShape =
     u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(1,4,4)(11,5,7)(8,1,105)])(5,3,[(1,4,0)])(5,3,[(8,1,144)(8,1,104)(8,1,111)(1,4,1)(11,5,7)(8,1,105)])(5,3,[(1,4,0)])(5,3,[(1,4,1)(8,1,142)(8,1,121)(8,1,111)(8,1,110)(8,1,104)(8,1,111)(1,4,12)(11,5,6)(8,1,105)])])(8,1,126)";
 
+constexpr std::u16string_view kNeedContainerShape =
+    u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(4,4,[(1,4,4)(1,4,5)(1,4,14)])(11,5,7)(8,1,105)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])])(8,1,126)";
+constexpr std::u16string_view kAppendShape =
+    u"(6,2,@:~NeedContainer)(8,1,104)(1,4,3)(1,4,1)(8,1,117)(11,5,1)(8,1,105)(1,4,10300)(8,1,122)";
+
 // Bounds the text of a body that cannot be one of the routines.
 constexpr size_t kMaxShape = 1024;
 constexpr int kMaxDepth = 4;
@@ -123,8 +128,8 @@ mivRoutine mivRecognizeRoutine(const mivSequence& body) {
         const std::u16string shape = mivRoutineShape(body);
         return shape == kDoDataShape ? mivRoutine::kDoData : mivRoutine::kNone;
     }
-    if (count != mivCallRoutine::kCount && count != 2 && count != 5 && count != 7 && count != 12 &&
-        count != 15)
+    if (count != mivCallRoutine::kCount && count != 2 && count != 5 && count != 7 && count != 9 &&
+        count != 12 && count != 15)
         return mivRoutine::kNone;
     const std::u16string shape = mivRoutineShape(body);
     if (shape.empty()) return mivRoutine::kNone;
@@ -137,5 +142,7 @@ mivRoutine mivRecognizeRoutine(const mivSequence& body) {
     if (shape == kDoDataNShape) return mivRoutine::kDoDataN;
     if (shape == kIncrementShape) return mivRoutine::kIncrement;
     if (shape == kDecrementShape) return mivRoutine::kDecrement;
+    if (shape == kNeedContainerShape) return mivRoutine::kNeedContainer;
+    if (shape == kAppendShape) return mivRoutine::kAppend;
     return mivRoutine::kNone;
 }

@@ -43,6 +43,8 @@ enum class mivRoutine : uint8_t {
     kDoDataN,       // "@:DoDataN" (a step run at the end of a path of data values)
     kIncrement,     // "@:Inc" (the variable a name on top names takes its value plus 1)
     kDecrement,     // "@:Dec" (its value minus 1)
+    kNeedContainer, // "@:~NeedContainer" (BAD_OBJ_TYPE unless the top is a container)
+    kAppend,        // "@:Append" (the object under the top appended to the top's sequence)
     // Shapes of any body, set by the execution loop when it makes a form
     // (never by mivRecognizeRoutine):
     kLoneIfThen,    // one IF_THEN command ("@:_If"), its list from the stack

@@ -71,6 +71,8 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
         {u"@:DoDataN", mivRoutine::kDoDataN},
         {u"@:Inc", mivRoutine::kIncrement},
         {u"@:Dec", mivRoutine::kDecrement},
+        {u"@:~NeedContainer", mivRoutine::kNeedContainer},
+        {u"@:Append", mivRoutine::kAppend},
     };
     for (const auto& r : routines) {
         mivSequence* body = BodyNamed(in, r.name);
@@ -80,7 +82,7 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
     }
     // Other routines of the library are none of them.
     for (std::u16string_view other : {u"@:Add", u"@:~Path", u"@:_If", u"@:DataDef",
-                                       u"@:~NeedContainer"}) {
+                                       u"@:Comb"}) {
         mivSequence* body = BodyNamed(in, other);
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(mivRecognizeRoutine(*body), mivRoutine::kNone) << plat::String(other).ToUtf8();

@@ -346,6 +346,93 @@ TEST(MivXmivCallShapes, ReturnAtOnceDebuggerAttachedMidway) {
         true);
 }
 
+// Bodies whose first `if` compares texts or decimals, or whose branch
+// gives an operation over the arguments (`if (op = "add") then { (v + 1) ;
+// exitdo ; } endif`, `if (n < 2) then { (n * k) ; exitdo ; } endif`): every
+// comparison of texts, texts against numbers, decimals, texts that are
+// globals, operations whose fold fails or gives a decimal, operands that
+// are globals or no numbers, names redefined between calls, errors and a
+// debugger attached midway.
+TEST(MivXmivCallShapes, BodiesThatReturnTextsComparedAndOperations) {
+    ExpectSame({
+        {"fib with a second argument passed on",
+         {"X:f := fnt: (n k) { if (n < 2) then { (n * k) ; exitdo ; } endif ; (f((n - 1) k) + f((n - 2) k)) ; } ;"
+          " r := f(12 3) ; r ;"},
+         "432"},
+        {"a text argument compared",
+         {"X:apply := fnt: (op v) { if (op = \"add\") then { (v + 1) ; exitdo ; } endif ; (v - 1) ; } ;"
+          " s := 0 ; do i from 1 to 6 { s := apply(\"add\" s) ; s := apply(\"sub\" s) ; s := apply(\"add\" s) ; } ; s ;"},
+         "6"},
+        {"every comparison of texts, the text first, texts and numbers",
+         {"X:a := fnt: (t n) { if (t != \"x\") then { (n + 1) ; exitdo ; } endif ; n ; } ;"
+          " b := fnt: (t n) { if (\"m\" < t) then { (n * 2) ; exitdo ; } endif ; n ; } ;"
+          " c := fnt: (t n) { if (t >= \"k\") then { (n - 3) ; exitdo ; } endif ; n ; } ;"
+          " d := fnt: (t n) { if (t = 5) then { (n / 2) ; exitdo ; } endif ; n ; } ;"
+          " e := fnt: (t n) { if (t <= 2.5) then { (n + t) ; exitdo ; } endif ; n ; } ;"
+          " s := 0 ; do i from 1 to 3 { s := (s + a(\"x\" i) + a(\"y\" i) + b(\"a\" i) + b(\"z\" i) + c(\"k\" i)"
+          " + c(\"j\" i) + d(5 i) + d(\"5\" i) + d(5.0 i) + e(2.5 i) + e(2 i) + e(\"2\" i) + e(3 i)) ; } ; s ;"},
+         nullptr},
+        {"text and number operands that cannot be compared, texts in the branch",
+         {"X:f := fnt: (t n) { if (t < 3) then { (n + 1) ; exitdo ; } endif ; n ; } ;"
+          " g := fnt: (t n) { if (t = \"a\") then { (t + n) ; exitdo ; } endif ; n ; } ;"
+          " do i from 1 to 3 { x := g(\"a\" i) ; y := g(\"b\" i) ; z := f(2 i) ; } ; x ; y ; z ;"
+          " do i from 1 to 3 { w := f(\"a\" i) ; } ; w ;"},
+         nullptr},
+        {"a list or a function as the argument compared",
+         {"X:f := fnt: (t n) { if (t = \"a\") then { (n + 1) ; exitdo ; } endif ; n ; } ;"
+          " do i from 1 to 3 { x := f(\"a\" i) ; y := f([ 1 ] i) ; z := f(f i) ; } ; x ; y ; z ;"},
+         nullptr},
+        {"branches whose operation fails or gives a decimal",
+         {"X:f := fnt: (n k) { if (n < 2) then { (k / n) ; exitdo ; } endif ; 5 ; } ;"
+          " do i from 1 to 3 { x := f(1 7) ; y := f(1 7.5) ; z := f(1 2147483647) ; } ; x ; y ; z ;"
+          " do i from 1 to 3 { w := f(0 7) ; } ; w ;"},
+         nullptr},
+        {"branch operands that are globals, no numbers, the function, a number",
+         {"X:g := 4 ; f := fnt: (n k) { if (n < 2) then { (k + g) ; exitdo ; } endif ; 5 ; } ;"
+          " h := fnt: (n k) { if (n < 2) then { (k + 1) ; exitdo ; } endif ; 5 ; } ;"
+          " m := fnt: (n k) { if (n < 2) then { (2 * 3) ; exitdo ; } endif ; 5 ; } ;"
+          " do i from 1 to 3 { x := f(1 i) ; y := h(1 \"t\") ; z := h(1 [ 2 ]) ; v := m(0 0) ; } ; x ; y ; z ; v ;"},
+         nullptr},
+        {"a global compared, redefined between calls",
+         {"X:w := \"a\" ; f := fnt: (t n) { if (t = w) then { (n + 1) ; exitdo ; } endif ; n ; } ;"
+          " do i from 1 to 3 { x := f(\"a\" i) ; } ; w := \"b\" ; do i from 1 to 3 { y := f(\"a\" i) ; } ; x ; y ;"},
+         nullptr},
+        {"the function redefined between calls, exitdo redefined",
+         {"X:f := fnt: (t n) { if (t = \"a\") then { (n + 1) ; exitdo ; } endif ; n ; } ;"
+          " do i from 1 to 3 { x := f(\"a\" i) ; } ;"
+          " f := fnt: (t n) { if (t = \"a\") then { (n * 10) ; exitdo ; } endif ; n ; } ;"
+          " do i from 1 to 3 { y := f(\"a\" i) ; } ;",
+          "@:~ExitDo := { 3 } ;", "X:do i from 1 to 3 { z := f(\"a\" i) ; } ; x ; y ; z ;"},
+         nullptr},
+        {"the branch's operation changed in place between calls",
+         {"X:f := fnt: (n k) { if (n < 2) then { (n * k) ; exitdo ; } endif ; 5 ; } ;"
+          " do i from 0 to 3 { x := f(i 3) ; } ; x ;",
+          "f ; 2 ; get ; 1 ; get ; 2 ; get ; 7 ; 2 ; put ; pop ; pop ; pop ; pop ;",
+          "X:do i from 0 to 3 { x := f(i 3) ; y := f(1 3) ; } ; x ; y ;"},
+         nullptr},
+        {"an error after calls",
+         {"X:f := fnt: (t n) { if (t = \"a\") then { (n + 1) ; exitdo ; } endif ; (n / 0) ; } ;"
+          " do i from 1 to 3 { x := f(\"a\" i) ; } ; y := f(\"b\" 1) ;"},
+         nullptr},
+    });
+    ExpectSame(
+        {
+            {"a debugger attached midway",
+             {"X:f := fnt: (t n) { if (t = \"a\") then { (n + 1) ; exitdo ; } endif ;"
+              " if (n = 3) then { custom 9105 ; } endif ; n ; } ;"
+              " g := fnt: (n k) { if (n < 2) then { (n * k) ; exitdo ; } endif ; (g((n - 1) k) + g((n - 2) k)) ; } ;"
+              " main := fnt: () { s := 0 ; do i from 1 to 5 { s := (s + f(\"a\" i) + f(\"b\" i) + g(i 2)) ; } ; s ; } ;"},
+             nullptr},
+        },
+        true);
+    for (int32_t depth = 20; depth <= 50; ++depth)
+        ExpectSameCases({{"at the bound",
+                          {"X:g := fnt: (n k) { if (n < 2) then { (n * k) ; exitdo ; } endif ;"
+                           " (g((n - 1) k) + g((n - 2) k)) ; } ; x := g(2 1) ; y := g(6 3) ;"},
+                          nullptr}},
+                        depth);
+}
+
 // Functions whose body is a few operations over numbers, parameters and
 // locals, the last giving the result, called with no dictionary where the
 // whole body can be worked out at once (and through their frames where it
