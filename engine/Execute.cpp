@@ -711,6 +711,39 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
 
 constexpr uint8_t IntOrderTruths(uint32_t op) noexcept;
 
+// mivThreadedBody::answer of a body that is two comparisons joined by an
+// operator (`( ( i < n ) &and ( j = 0 ) )`: START_OP, a comparison, the
+// operator pushed, a comparison, END_OP), each comparison one operation
+// with the operator between its operands, both numbers or names (shape 0:
+// no copies, whose places would lie under the objects the join pushes).
+// Not a step's shape (those stay below kShapes), and with kTopFolded's bit
+// set: nothing that reads an answer's shape as an operation's takes it.
+inline constexpr int8_t kJoinedAnswer = 40;
+static_assert(kJoinedAnswer >= mivOperationShape::kShapes && (kJoinedAnswer & mivOperationShape::kTopFolded) != 0);
+
+// Whether the elements (steps `steps`, `count` in all) are two comparisons
+// joined as kJoinedAnswer says, by an operator whose fold of two INT gives
+// an INT (AND, OR, a comparison, ADD, SUB, MULT).
+bool JoinedComparisons(const mivSequence& sequence, const mivThreadedStep* steps, int32_t count) {
+    if (count != 13 || steps[0].own != mivStep::kStartOp || steps[12].own != mivStep::kEndOp ||
+        steps[6].own != mivStep::kPushOperator)
+        return false;
+    for (const int32_t at : {1, 7})
+        if (steps[at].step != mivStep::kOperation || steps[at].shape != 0 ||
+            IntOrderTruths(sequence.At(at + 2)->GetUInt()) == 0)
+            return false;
+    const mivObject& op = *sequence.At(6);
+    if (op.GetType() != mivType::OPRI || op.QueryAction() != mivAction::POPSTK) return false;
+    switch (op.GetUInt()) {
+    case mivOp::AND:
+    case mivOp::OR:
+    case mivOp::ADD:
+    case mivOp::SUB:
+    case mivOp::MULT: return true;
+    default: return IntOrderTruths(op.GetUInt()) != 0;
+    }
+}
+
 // The decided* fields of `form` (see mivThreadedBody::decidedTruths) for its
 // first step: an operation that only computes, whose operator is a
 // comparison, and whose operands are INT numbers or copies (INT n, COPY_ANY)
@@ -1015,6 +1048,8 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     if (count == 6 && count == sequence.GetCount() && form.steps[0].own == mivStep::kCopyTop &&
         form.steps[1].step == mivStep::kOperation && form.steps[1].shape == mivOperationShape::kTopFolded)
         form.answer = mivOperationShape::kCopiedTop;
+    if (count == sequence.GetCount() && JoinedComparisons(sequence, form.steps.get(), count))
+        form.answer = kJoinedAnswer;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
     if (!form.ifThen)
         form.calledIf.reset();
@@ -2006,6 +2041,27 @@ template <uint8_t shape>
     return AnswerOperationGeneral<shape>(e, interpreter, objects, truth, held);
 }
 
+// The truth of two comparisons joined by an operator (kJoinedAnswer), as
+// their run would leave it: each comparison's INT (-1 or 0) as
+// AnswerOperation answers it, the first pushed the joining fold's second
+// operand, then the fold's truth. Nothing is pushed: the comparisons read
+// numbers and names only, which the pushes under them do not move. False,
+// with nothing changed, where it must run as it stands.
+[[gnu::noinline]] bool AnswerJoined(const mivObject* e, mivInterpreter& interpreter, mivObjectStack& objects,
+                                    bool& truth, mivHeldName* held) {
+    bool first;
+    bool second;
+    if (!interpreter.GetOperatorStack().InPlaceReady<true>() ||
+        !AnswerOperation<0>(e + 1, interpreter, objects, first, held + 1) ||
+        !AnswerOperation<0>(e + 7, interpreter, objects, second, held + 7))
+        return false;
+    mivObject a;
+    mivObject b;
+    mivObject::MakePlainAt(&b, mivType::INT, first ? 0xFFFFFFFFu : 0u);
+    mivObject::MakePlainAt(&a, mivType::INT, second ? 0xFFFFFFFFu : 0u);
+    return mivFoldTruth(e[6].GetUInt(), a, b, truth);
+}
+
 // AnswerOperation for a shape that only computes; false for any other
 // (mivThreadedBody::answer). `held`: the places of the elements from e in
 // their form (see HeldEntry).
@@ -2029,6 +2085,7 @@ template <uint8_t shape>
         return operand != nullptr && (mivFoldTruth(e[4].GetUInt(), *operand, *top, truth) ||
                                       CompareWithText(e[4].GetUInt(), *operand, *top, truth));
     }
+    case kJoinedAnswer: return AnswerJoined(e, interpreter, objects, truth, held);
     default: return false;
     }
 }
