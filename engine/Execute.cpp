@@ -840,6 +840,59 @@ bool IsNumberAssigned(const mivObject* e, const mivThreadedStep* steps, int32_t 
            steps[i + 1].step == mivStep::kAssign;
 }
 
+// An operation of three or more operands (`( n + c + d )`: START_OP, an
+// operand, then an operator pushed and an operand, again and again, END_OP,
+// and maybe the assignment of its result), noted in the START_OP step's
+// shape: kManyOperands, the operands (3 to kMostOperands) and
+// kManyAssigned (a START_OP whose step is a kOperation's, or that stands
+// for one, has that operation's shape, which never has kManyOperands).
+// Each operand a number (INT or DEC pushed) or a name (CMD); each operator
+// an operator pushed. END_OP folds them all with the operator pushed last
+// (the one nearest END_OP), and the others stay on the operator stack
+// (see RunManyOperands).
+inline constexpr int32_t kMostOperands = 8;
+inline constexpr uint8_t kManyOperands = 0x40;
+inline constexpr uint8_t kManyAssigned = 0x80;
+static_assert(mivOperationShape::kShapes <= kManyOperands);
+// Its elements.
+constexpr int32_t ManySpan(uint8_t shape) noexcept {
+    return 2 * (shape & 0x0F) + 1 + ((shape & kManyAssigned) != 0 ? 2 : 0);
+}
+
+void MarkManyOperands(const mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
+    const auto operand = [&sequence, steps](int32_t at) {
+        const uint8_t type = sequence.At(at)->GetType();
+        return (steps[at].own == mivStep::kPushPlain && (type == mivType::INT || type == mivType::DEC)) ||
+               (steps[at].own == mivStep::kName && type == mivType::CMD);
+    };
+    const auto isOperator = [&sequence, steps](int32_t at) {
+        const mivObject& element = *sequence.At(at);
+        return steps[at].own == mivStep::kPushOperator && element.GetType() == mivType::OPRI &&
+               element.QueryAction() == mivAction::POPSTK;
+    };
+    for (int32_t i = 0; i + 7 <= count; ++i) {
+        if (steps[i].step != mivStep::kStartOp || steps[i].own != mivStep::kStartOp) continue;
+        int32_t n = 0;
+        int32_t at = i + 1;
+        while (at + 1 < count && n < kMostOperands && operand(at)) {
+            ++n;
+            if (!isOperator(at + 1)) break;
+            at += 2;
+        }
+        // (`at`: the last operand; END_OP after it.)
+        if (n < 3 || at + 1 >= count || steps[at + 1].own != mivStep::kEndOp || at != i + 2 * n - 1) continue;
+        switch (sequence.At(at - 1)->GetUInt()) {
+        case mivOp::ADD:
+        case mivOp::SUB:
+        case mivOp::MULT:
+        case mivOp::DIV: break;
+        default: continue;
+        }
+        const bool assigned = at + 3 < count && steps[at + 2].step == mivStep::kAssign;
+        steps[i].shape = static_cast<uint8_t>(kManyOperands | n | (assigned ? kManyAssigned : 0));
+    }
+}
+
 // Whether each of the `count` steps of `form` is one that RunPassesAtOnce
 // runs (an operation, IF_THEN over a list of one pair, POP, nothing, a
 // number assigned to a name, a loop written in the body (`innerLoops` set
@@ -865,6 +918,11 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
         }
         switch (step.step) {
         case mivStep::kOperation: i += mivOperationShape::Span(step.shape); break;
+        case mivStep::kStartOp:
+            // (An operation of three or more operands: RunPassMany.)
+            if ((step.shape & kManyOperands) == 0) return false;
+            i += ManySpan(step.shape);
+            break;
         case mivStep::kIfThen:
             if (step.shape == 0 || custom) return false;
             ifThen = true;
@@ -1026,6 +1084,7 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
             form.steps[static_cast<size_t>(i) + 4].step == mivStep::kFold)
             step.step = mivStep::kFoldPair;
     }
+    MarkManyOperands(sequence, form.steps.get(), count);
     // The kIfThen steps' lists, to be worked out at their first runs.
     int32_t lists = 0;
     for (int32_t i = 0; i < count; ++i)
@@ -1953,6 +2012,77 @@ template <uint8_t shape>
 // RunOperation for each shape.
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldName*);
 // (No step has the other shapes between kTopFolded and kOperatorLast.)
+// The elements of an operation of three or more operands (MarkManyOperands:
+// `shape`) from e at once, as their steps would leave it: the operands'
+// values found (numbers, and the INT or DEC data of names' entries), the
+// fold done as the general one does it in place (from the top operand
+// down, A = A op B: ADD, SUB, MULT, DIV by no 0), the operators but the
+// last pushed onto the operator stack as their steps push them, then the
+// result pushed, or stored into the entry of the assigned name. The
+// elements done; 0, with nothing changed, where they must run one by one
+// (an operand of another kind, a name bound to nothing, a fold that the
+// in-place one refuses, no room in the stacks' top blocks). Only for the
+// execution loop with the debug slot empty, two levels free and both
+// stacks ready for in-place work; `held`: the places of the elements from
+// e in their form (see HeldEntry).
+[[gnu::noinline]] int32_t RunManyOperands(const mivObject* e, uint8_t shape, mivInterpreter& interpreter,
+                                          mivHeldName* held) {
+    const int32_t n = shape & 0x0F;
+    const int32_t span = ManySpan(shape);
+    const int32_t last = 2 * n - 1;  // the operand pushed last (the top)
+    const uint32_t op = e[last - 1].GetUInt();
+    // The operands, the one pushed first at [0].
+    const mivObject* values[kMostOperands];
+    bool ints = op != mivOp::DIV;
+    for (int32_t k = 0; k < n; ++k) {
+        const mivObject* value = OperandValue(e[2 * k + 1], interpreter, held + 2 * k + 1);
+        if (value == nullptr) return 0;
+        if (value->GetType() != mivType::INT) {
+            if (value->GetType() != mivType::DEC) return 0;
+            ints = false;
+        }
+        values[k] = value;
+    }
+    uint8_t type = mivType::INT;
+    uint64_t raw;
+    if (ints) {
+        // (INT by ADD, SUB or MULT, as mivFoldValues folds them.)
+        int32_t x = values[n - 1]->GetInt();
+        for (int32_t k = n - 2; k >= 0; --k) {
+            const int32_t y = values[k]->GetInt();
+            x = op == mivOp::ADD ? mivWrapAdd(x, y) : op == mivOp::SUB ? mivWrapSub(x, y) : mivWrapMul(x, y);
+        }
+        raw = static_cast<uint32_t>(x);
+    } else {
+        type = values[n - 1]->GetType();
+        raw = values[n - 1]->GetValue().raw;
+        for (int32_t k = n - 2; k >= 0; --k) {
+            // (The partial result made in raw storage: it owns nothing.)
+            alignas(mivObject) unsigned char storage[sizeof(mivObject)];
+            const mivObject& a = *mivObject::MakePlainAt(storage, type, raw);
+            if (!mivFoldValues(op, a, *values[k], type, raw)) return 0;
+        }
+    }
+    mivObjectStack& operators = interpreter.GetOperatorStack();
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    mivDictEntry* target = nullptr;
+    if ((shape & kManyAssigned) != 0) {
+        target = HeldEntry(e[span - 2].GetString(), interpreter, held + span - 2);
+        if (target == nullptr) return 0;
+    } else if (objects.RoomOnTop() < 1) {
+        return 0;
+    }
+    if (operators.RoomOnTop() < static_cast<uint32_t>(n - 2)) return 0;
+    for (int32_t at = 2; at < last - 1; at += 2)
+        static_cast<void>(PushInPlace(e[at], mivType::OPRI, mivAction::POPSTK, operators));
+    if (target != nullptr) {
+        StorePlain(target->object, type, raw);
+        return span;
+    }
+    static_cast<void>(objects.TryPushPlain<true>(type, raw));
+    return span;
+}
+
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>,  RunOperation<1>,  RunOperation<2>,  RunOperation<3>,
     RunOperation<4>,  RunOperation<5>,  RunOperation<6>,  RunOperation<7>,
@@ -4405,7 +4535,8 @@ struct PassStep : PassOperation {
     mivInterpreter* interpreter;
     mivBodyFrame* frame;
     mivControl* control;  // the loop command's (the frame under the body's)
-    uint32_t code;        // kCustomBy: the command's code; kIfThen over texts: see RunPassIfOverValues
+    uint32_t code;        // kCustomBy: the command's code; kIfThen over texts: see RunPassIfOverValues;
+                          // kStartOp: its operation's shape (RunPassMany)
     mivResult* ran;       // kCustomBy: where its result goes when the passes stop after it
     mivInterpreter::CustomCommand command;  // kCustomBy: the command run without the dispatcher (or null)
     WithWalk walk;        // DO_WITH's last POP: the walked elements
@@ -5058,6 +5189,15 @@ int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& i
 }
 bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects);
 
+// An operation of three or more operands in a pass (`p.code`: its shape,
+// see MarkManyOperands), as its step runs it (RunManyOperands); false,
+// with nothing changed, where its elements must run one by one.
+bool RunPassMany(const PassOperation& o, mivObjectStack&) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    return p.interpreter->GetOperatorStack().InPlaceReady<true>() &&
+           RunManyOperands(p.first[0], static_cast<uint8_t>(p.code), *p.interpreter, p.held[0]) != 0;
+}
+
 // A number assigned to a name in a pass (`j := 0`: `source[0]` the INT
 // element, `target` the name's entry's object) as the push and the
 // assignment's step leave it: the element's bytes in the entry. False, with
@@ -5347,6 +5487,12 @@ template <bool answerFirst>
             p.held[0] = frame.held + i;
             WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p);
             i += mivOperationShape::Span(steps[i].shape);
+        } else if (p.step == mivStep::kStartOp) {
+            p.first[0] = frame.first + i;
+            p.held[0] = frame.held + i;
+            p.code = steps[i].shape;
+            p.run = &RunPassMany;
+            i += ManySpan(steps[i].shape);
         } else if (p.step == mivStep::kIfThen) {
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
             if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
@@ -7541,6 +7687,17 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
                     break;
                 case mivStep::kStartOp:
                 step_kStartOp:
+                    // An operation of three or more operands at once where
+                    // it can be (its level and the operator's).
+                    if (const uint8_t many = frame->steps[index].shape;
+                        (many & kManyOperands) != 0 && frame->steps[index].own == mivStep::kStartOp &&
+                        index + ManySpan(many) <= frame->sideBySide && levelRoom(2) &&
+                        objects.InPlaceReady<true>() && interpreter.GetOperatorStack().InPlaceReady<true>()) {
+                        if (const int32_t done = RunManyOperands(element, many, interpreter, frame->held + index)) {
+                            index += done - 1;
+                            XMIV_NEXT_STEP;
+                        }
+                    }
                     // START_OP: a MARK pushed in its level.
                     if (levelRoom(1) && objects.TryPushPlain<true>(mivType::MARK, 0))
                         XMIV_NEXT_STEP;
