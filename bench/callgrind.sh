@@ -131,6 +131,8 @@ empty_loader empty.miv           -      -      run      whole         -
 rec_local_mutual rec_local_mutual.miv 14 16 call   fibcalls      fib
 rec_trib    rec_trib.miv         12     14     call     tribcalls     trib
 with_mixed  with_mixed.miv       200    400    pass     N*100         N*3825/2+N*40
+while_eq    while_eq.miv         20000  40000  pass     N             N
+loops_sub3  loops_sub3.miv       20000  40000  pass     N             -3*N
 "
 
 . "$here/shape-values.sh"

@@ -119,6 +119,8 @@ empty_loader -       -
 rec_local_mutual 24  fib
 rec_trib    22       trib
 with_mixed  10000    N*3825/2+N*40
+while_eq    1000000  N
+loops_sub3  1000000  -3*N
 "
 
 . "$here/shape-values.sh"
