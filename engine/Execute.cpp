@@ -5266,7 +5266,16 @@ struct PassProgram {
             if (s.step != mivStep::kIfThen) continue;
             if (!DecidedHolds(*s.decided, *first[s.index].GetSequence(), interpreter)) return false;
             for (int b = 1; b < 3; ++b) {
-                if (s.runner[b] == nullptr) continue;
+                if (s.runner[b] == nullptr) {
+                    // A branch that had no form of one operation when the
+                    // program was worked out (one first taken after the
+                    // passes began) and has one now: worked out again, to
+                    // run it at once too.
+                    mivSequence* const other = s.decided->branches[b];
+                    const mivThreadedBody* const now = other != nullptr ? other->ValidThreadedForm() : nullptr;
+                    if (now != nullptr && now->operation) return false;
+                    continue;
+                }
                 const mivThreadedBody* branch = s.decided->branches[b]->ValidThreadedForm();
                 if (branch == nullptr || branch->changes != s.branchChanges[b] || branch->first != s.first[b] ||
                     branch->held.get() != s.held[b])
