@@ -843,27 +843,35 @@ bool IsNumberAssigned(const mivObject* e, const mivThreadedStep* steps, int32_t 
 // An operation of three or more operands (`( n + c + d )`: START_OP, an
 // operand, then an operator pushed and an operand, again and again, END_OP,
 // and maybe the assignment of its result), noted in the START_OP step's
-// shape: kManyOperands, the operands (3 to kMostOperands) and
+// shape: kManyOperands, the place of END_OP from START_OP, and
 // kManyAssigned (a START_OP whose step is a kOperation's, or that stands
 // for one, has that operation's shape, which never has kManyOperands).
-// Each operand a number (INT or DEC pushed) or a name (CMD); each operator
-// an operator pushed. END_OP folds them all with the operator pushed last
-// (the one nearest END_OP), and the others stay on the operator stack
-// (see RunManyOperands).
+// Each operand a number (INT or DEC pushed), a name (CMD) or a copy (INT n,
+// COPY_ANY), 3 to kMostOperands of them; each operator an operator pushed.
+// END_OP folds them all with the operator pushed last (the one nearest
+// END_OP), and the others stay on the operator stack (see RunManyOperands).
 inline constexpr int32_t kMostOperands = 8;
 inline constexpr uint8_t kManyOperands = 0x40;
 inline constexpr uint8_t kManyAssigned = 0x80;
-static_assert(mivOperationShape::kShapes <= kManyOperands);
+inline constexpr uint8_t kManyEnd = 0x1F;
+inline constexpr uint8_t kManyCopies = 0x20;  // a copy among the operands
+static_assert(mivOperationShape::kShapes <= kManyOperands && 3 * kMostOperands <= kManyEnd);
 // Its elements.
 constexpr int32_t ManySpan(uint8_t shape) noexcept {
-    return 2 * (shape & 0x0F) + 1 + ((shape & kManyAssigned) != 0 ? 2 : 0);
+    return (shape & kManyEnd) + 1 + ((shape & kManyAssigned) != 0 ? 2 : 0);
 }
 
-void MarkManyOperands(const mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
-    const auto operand = [&sequence, steps](int32_t at) {
-        const uint8_t type = sequence.At(at)->GetType();
-        return (steps[at].own == mivStep::kPushPlain && (type == mivType::INT || type == mivType::DEC)) ||
-               (steps[at].own == mivStep::kName && type == mivType::CMD);
+void MarkManyOperands(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
+    const auto operand = [&sequence, steps, count](int32_t at) -> int32_t {
+        const mivObject& element = *sequence.At(at);
+        const uint8_t type = element.GetType();
+        if (steps[at].own == mivStep::kName) return type == mivType::CMD ? 1 : 0;
+        if (steps[at].own != mivStep::kPushPlain || (type != mivType::INT && type != mivType::DEC)) return 0;
+        if (type == mivType::INT && at + 1 < count && steps[at + 1].own == mivStep::kCopyAny) {
+            const mivObject& copy = *sequence.At(at + 1);
+            return copy.GetType() == mivType::CMDI && copy.GetUInt() == mivIntrinsic::COPY_ANY ? 2 : 0;
+        }
+        return 1;
     };
     const auto isOperator = [&sequence, steps](int32_t at) {
         const mivObject& element = *sequence.At(at);
@@ -874,22 +882,32 @@ void MarkManyOperands(const mivSequence& sequence, mivThreadedStep* steps, int32
         if (steps[i].step != mivStep::kStartOp || steps[i].own != mivStep::kStartOp) continue;
         int32_t n = 0;
         int32_t at = i + 1;
-        while (at + 1 < count && n < kMostOperands && operand(at)) {
+        int32_t op = -1;  // the operator pushed last
+        bool copies = false;
+        for (;;) {
+            const int32_t span = at < count && n < kMostOperands ? operand(at) : 0;
+            if (span == 0) {
+                n = 0;
+                break;
+            }
             ++n;
-            if (!isOperator(at + 1)) break;
-            at += 2;
+            copies = copies || span == 2;
+            at += span;
+            if (at >= count || !isOperator(at)) break;
+            op = at++;
         }
-        // (`at`: the last operand; END_OP after it.)
-        if (n < 3 || at + 1 >= count || steps[at + 1].own != mivStep::kEndOp || at != i + 2 * n - 1) continue;
-        switch (sequence.At(at - 1)->GetUInt()) {
+        // (`at`: END_OP's place where it follows.)
+        if (n < 3 || at >= count || steps[at].own != mivStep::kEndOp) continue;
+        switch (sequence.At(op)->GetUInt()) {
         case mivOp::ADD:
         case mivOp::SUB:
         case mivOp::MULT:
         case mivOp::DIV: break;
         default: continue;
         }
-        const bool assigned = at + 3 < count && steps[at + 2].step == mivStep::kAssign;
-        steps[i].shape = static_cast<uint8_t>(kManyOperands | n | (assigned ? kManyAssigned : 0));
+        const bool assigned = at + 2 < count && steps[at + 1].step == mivStep::kAssign;
+        steps[i].shape = static_cast<uint8_t>(kManyOperands | (at - i) | (copies ? kManyCopies : 0) |
+                                              (assigned ? kManyAssigned : 0));
     }
 }
 
@@ -2014,7 +2032,8 @@ using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldNa
 // (No step has the other shapes between kTopFolded and kOperatorLast.)
 // The elements of an operation of three or more operands (MarkManyOperands:
 // `shape`) from e at once, as their steps would leave it: the operands'
-// values found (numbers, and the INT or DEC data of names' entries), the
+// values found (numbers, the INT or DEC data of names' entries, copies of
+// objects below the operation or of operands before), the
 // fold done as the general one does it in place (from the top operand
 // down, A = A op B: ADD, SUB, MULT, DIV by no 0), the operators but the
 // last pushed onto the operator stack as their steps push them, then the
@@ -2027,22 +2046,49 @@ using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldNa
 // e in their form (see HeldEntry).
 [[gnu::noinline]] int32_t RunManyOperands(const mivObject* e, uint8_t shape, mivInterpreter& interpreter,
                                           mivHeldName* held) {
-    const int32_t n = shape & 0x0F;
+    const int32_t end = shape & kManyEnd;  // END_OP
     const int32_t span = ManySpan(shape);
-    const int32_t last = 2 * n - 1;  // the operand pushed last (the top)
-    const uint32_t op = e[last - 1].GetUInt();
-    // The operands, the one pushed first at [0].
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    // The operands, the one pushed first at [0], and the operators' places.
     const mivObject* values[kMostOperands];
-    bool ints = op != mivOp::DIV;
-    for (int32_t k = 0; k < n; ++k) {
-        const mivObject* value = OperandValue(e[2 * k + 1], interpreter, held + 2 * k + 1);
-        if (value == nullptr) return 0;
-        if (value->GetType() != mivType::INT) {
-            if (value->GetType() != mivType::DEC) return 0;
-            ints = false;
+    int32_t operators[kMostOperands];
+    int32_t n = 0;
+    if ((shape & kManyCopies) == 0) {
+        // (Numbers and names, one element each.)
+        n = end / 2;
+        for (int32_t k = 0; k < n; ++k) {
+            const mivObject* value = OperandValue(e[2 * k + 1], interpreter, held + 2 * k + 1);
+            if (value == nullptr || (value->GetType() != mivType::INT && value->GetType() != mivType::DEC))
+                return 0;
+            values[k] = value;
+            operators[k] = 2 * k + 2;
         }
-        values[k] = value;
+    } else for (int32_t at = 1;;) {
+        const mivObject* value;
+        if (at + 1 < end && e[at + 1].GetType() == mivType::CMDI && e[at + 1].GetUInt() == mivIntrinsic::COPY_ANY) {
+            // A copy (INT n, COPY_ANY) of the n-th object below the count:
+            // an operand pushed before it, the MARK, or an object below.
+            if (&interpreter.GetCurrentStack() != &objects) return 0;
+            const int32_t place = e[at].GetInt();
+            if (place >= 1 && place <= n)
+                value = values[n - place];
+            else if (place >= n + 2)
+                value = objects.TopRun(static_cast<uint32_t>(place - n - 1));
+            else
+                return 0;  // the MARK, or no object
+            at += 2;
+        } else {
+            value = OperandValue(e[at], interpreter, held + at);
+            at += 1;
+        }
+        if (value == nullptr || (value->GetType() != mivType::INT && value->GetType() != mivType::DEC)) return 0;
+        values[n++] = value;
+        if (at >= end) break;
+        operators[n - 1] = at++;
     }
+    const uint32_t op = e[operators[n - 2]].GetUInt();
+    bool ints = op != mivOp::DIV;
+    for (int32_t k = 0; k < n; ++k) ints = ints && values[k]->GetType() == mivType::INT;
     uint8_t type = mivType::INT;
     uint64_t raw;
     if (ints) {
@@ -2063,8 +2109,7 @@ using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldNa
             if (!mivFoldValues(op, a, *values[k], type, raw)) return 0;
         }
     }
-    mivObjectStack& operators = interpreter.GetOperatorStack();
-    mivObjectStack& objects = interpreter.GetObjectStack();
+    mivObjectStack& operatorStack = interpreter.GetOperatorStack();
     mivDictEntry* target = nullptr;
     if ((shape & kManyAssigned) != 0) {
         target = HeldEntry(e[span - 2].GetString(), interpreter, held + span - 2);
@@ -2072,9 +2117,9 @@ using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldNa
     } else if (objects.RoomOnTop() < 1) {
         return 0;
     }
-    if (operators.RoomOnTop() < static_cast<uint32_t>(n - 2)) return 0;
-    for (int32_t at = 2; at < last - 1; at += 2)
-        static_cast<void>(PushInPlace(e[at], mivType::OPRI, mivAction::POPSTK, operators));
+    if (operatorStack.RoomOnTop() < static_cast<uint32_t>(n - 2)) return 0;
+    for (int32_t k = 0; k + 2 < n; ++k)
+        static_cast<void>(PushInPlace(e[operators[k]], mivType::OPRI, mivAction::POPSTK, operatorStack));
     if (target != nullptr) {
         StorePlain(target->object, type, raw);
         return span;

@@ -56,12 +56,17 @@ void RunCases(const std::vector<BodyCase>& cases) {
 // The elements as a script writes `( first op second op ... )` (read right
 // to left: START_OP, the last operand, its operator, ..., the first
 // operand, END_OP): `parts` are the operands and operators in the order
-// written, the first operand first.
+// written, the first operand first; a part that is a body stands for its
+// elements (`Proc(Int(3), Cmdi(COPY_ANY))`: copy_any 3).
 mivObject Many(std::initializer_list<mivObject> parts) {
     std::vector<const mivObject*> order;
     for (const mivObject& part : parts) order.push_back(&part);
     mivObject body = Proc(Cmdi(START_OP));
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if ((*it)->GetType() == mivType::PROC) {
+            Append(*body.GetSequence(), **it);
+            continue;
+        }
         mivObject copy;
         copy = **it;
         body.GetSequence()->MoveIn(copy);
@@ -123,6 +128,38 @@ TEST(MivManyOperands, PushedResultsAgree) {
         {"and folds of bits", [] { return Many({Int(7), Op(mivOp::AND), Int(6), Op(mivOp::AND), Int(12)}); }, nullptr},
         {"eight operands", [] { return SumOfFirst(8); }, "36 36 36"},
         {"nine operands", [] { return SumOfFirst(9); }, "45 45 45"},
+        {"copies from below", [] {
+             return Join({Proc(Int(10), Int(4)),
+                          Many({Proc(Int(4), Cmdi(COPY_ANY)), Op(kSub), Proc(Int(3), Cmdi(COPY_ANY)), Op(kSub), Int(1)}),
+                          Proc(Cmdi(SWAP), Cmdi(POP), Cmdi(SWAP), Cmdi(POP))});
+         },
+         "-1 -1 -1"},
+        {"four copies added, as a call's arguments", [] {
+             return Join({Proc(Int(1), Int(2), Int(3), Int(4)),
+                          Many({Proc(Int(8), Cmdi(COPY_ANY)), Op(kAdd), Proc(Int(6), Cmdi(COPY_ANY)), Op(kAdd),
+                                Proc(Int(4), Cmdi(COPY_ANY)), Op(kAdd), Proc(Int(2), Cmdi(COPY_ANY))}),
+                          Proc(Cmdi(SWAP), Cmdi(POP), Cmdi(SWAP), Cmdi(POP), Cmdi(SWAP), Cmdi(POP), Cmdi(SWAP),
+                               Cmdi(POP))});
+         },
+         nullptr},
+        {"copies of operands pushed before", [] {
+             return Many({Proc(Int(1), Cmdi(COPY_ANY)), Op(kSub), Proc(Int(2), Cmdi(COPY_ANY)), Op(kSub), Int(6),
+                          Op(kMult), Int(7)});
+         },
+         nullptr},
+        {"a copy of the MARK", [] { return Many({Proc(Int(3), Cmdi(COPY_ANY)), Op(kAdd), Int(2), Op(kAdd), Int(1)}); },
+         nullptr},
+        {"a copy of a text", [] {
+             return Join({Proc(Str(u"t")), Many({Proc(Int(4), Cmdi(COPY_ANY)), Op(kAdd), Int(2), Op(kAdd), Int(1)})});
+         },
+         nullptr},
+        {"a copy below the bottom", [] { return Many({Proc(Int(90), Cmdi(COPY_ANY)), Op(kAdd), Int(2), Op(kAdd), Int(1)}); },
+         nullptr},
+        {"a copy of a decimal", [] {
+             return Join({Proc(Dec(2.5)), Many({Proc(Int(4), Cmdi(COPY_ANY)), Op(kMult), Int(2), Op(kSub), Int(1)}),
+                          Proc(Cmdi(SWAP), Cmdi(POP))});
+         },
+         nullptr},
         {"an operation among them", [] {
              return Join({Proc(Cmdi(START_OP), Int(1), OpPushed(kAdd)), Compared(Cmd(u"x"), kMult, Int(2)),
                           Proc(OpPushed(kAdd), Cmd(u"a"), Cmdi(END_OP))});
@@ -173,6 +210,11 @@ TEST(MivManyOperands, AssignedLoopsAndChangesAgree) {
                                    Proc(Str(u"t"), Str(u"x"), Cmdi(ASN_DICT_ITEM))}));
          },
          nullptr},
+        {"in a do_for, the counter copied", [] {
+             return For(1, 1, 6, Join({Many({Cmd(u"y"), Op(kAdd), Proc(Int(3), Cmdi(COPY_ANY)), Op(kMult), Int(2)}),
+                                       Proc(Str(u"y"), Cmdi(ASN_DICT_ITEM)), Pop()}));
+         },
+         ""},
         {"a break inside", [] {
              return Repeat(Join({ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kAdd), Int(1)}, u"x"),
                                  Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(30)), Proc(Cmdi(BREAK))), Cmdi(IF_THEN))}));
