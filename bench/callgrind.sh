@@ -137,6 +137,8 @@ rec_exec_arg rec_exec_arg.miv    14     16     call     fibcalls      fib
 x_rec3      x_rec3.xmiv          10     12     call     fibcalls      fib
 x_call_mixed x_call_mixed.xmiv   200    400    call     N             N*(N+1)/2
 x_seq_texts x_seq_texts.xmiv     1000   2000   element  N             N
+while_eq    while_eq.miv         20000  40000  pass     N             N
+loops_sub3  loops_sub3.miv       20000  40000  pass     N             -3*N
 "
 
 . "$here/shape-values.sh"

@@ -125,6 +125,8 @@ rec_exec_arg 27      fib
 x_rec3      22       fib
 x_call_mixed 200000  N*(N+1)/2
 x_seq_texts 100000   N
+while_eq    1000000  N
+loops_sub3  1000000  -3*N
 "
 
 . "$here/shape-values.sh"

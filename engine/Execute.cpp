@@ -711,6 +711,39 @@ void FindShuffle(const mivSequence& sequence, mivThreadedBody& form, int32_t cou
 
 constexpr uint8_t IntOrderTruths(uint32_t op) noexcept;
 
+// mivThreadedBody::answer of a body that is two comparisons joined by an
+// operator (`( ( i < n ) &and ( j = 0 ) )`: START_OP, a comparison, the
+// operator pushed, a comparison, END_OP), each comparison one operation
+// with the operator between its operands, both numbers or names (shape 0:
+// no copies, whose places would lie under the objects the join pushes).
+// Not a step's shape (those stay below kShapes), and with kTopFolded's bit
+// set: nothing that reads an answer's shape as an operation's takes it.
+inline constexpr int8_t kJoinedAnswer = 40;
+static_assert(kJoinedAnswer >= mivOperationShape::kShapes && (kJoinedAnswer & mivOperationShape::kTopFolded) != 0);
+
+// Whether the elements (steps `steps`, `count` in all) are two comparisons
+// joined as kJoinedAnswer says, by an operator whose fold of two INT gives
+// an INT (AND, OR, a comparison, ADD, SUB, MULT).
+bool JoinedComparisons(const mivSequence& sequence, const mivThreadedStep* steps, int32_t count) {
+    if (count != 13 || steps[0].own != mivStep::kStartOp || steps[12].own != mivStep::kEndOp ||
+        steps[6].own != mivStep::kPushOperator)
+        return false;
+    for (const int32_t at : {1, 7})
+        if (steps[at].step != mivStep::kOperation || steps[at].shape != 0 ||
+            IntOrderTruths(sequence.At(at + 2)->GetUInt()) == 0)
+            return false;
+    const mivObject& op = *sequence.At(6);
+    if (op.GetType() != mivType::OPRI || op.QueryAction() != mivAction::POPSTK) return false;
+    switch (op.GetUInt()) {
+    case mivOp::AND:
+    case mivOp::OR:
+    case mivOp::ADD:
+    case mivOp::SUB:
+    case mivOp::MULT: return true;
+    default: return IntOrderTruths(op.GetUInt()) != 0;
+    }
+}
+
 // The decided* fields of `form` (see mivThreadedBody::decidedTruths) for its
 // first step: an operation that only computes, whose operator is a
 // comparison, and whose operands are INT numbers or copies (INT n, COPY_ANY)
@@ -807,6 +840,77 @@ bool IsNumberAssigned(const mivObject* e, const mivThreadedStep* steps, int32_t 
            steps[i + 1].step == mivStep::kAssign;
 }
 
+// An operation of three or more operands (`( n + c + d )`: START_OP, an
+// operand, then an operator pushed and an operand, again and again, END_OP,
+// and maybe the assignment of its result), noted in the START_OP step's
+// shape: kManyOperands, the place of END_OP from START_OP, and
+// kManyAssigned (a START_OP whose step is a kOperation's, or that stands
+// for one, has that operation's shape, which never has kManyOperands).
+// Each operand a number (INT or DEC pushed), a name (CMD) or a copy (INT n,
+// COPY_ANY), 3 to kMostOperands of them; each operator an operator pushed.
+// END_OP folds them all with the operator pushed last (the one nearest
+// END_OP), and the others stay on the operator stack (see RunManyOperands).
+inline constexpr int32_t kMostOperands = 8;
+inline constexpr uint8_t kManyOperands = 0x40;
+inline constexpr uint8_t kManyAssigned = 0x80;
+inline constexpr uint8_t kManyEnd = 0x1F;
+inline constexpr uint8_t kManyCopies = 0x20;  // a copy among the operands
+static_assert(mivOperationShape::kShapes <= kManyOperands && 3 * kMostOperands <= kManyEnd);
+// Its elements.
+constexpr int32_t ManySpan(uint8_t shape) noexcept {
+    return (shape & kManyEnd) + 1 + ((shape & kManyAssigned) != 0 ? 2 : 0);
+}
+
+void MarkManyOperands(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
+    const auto operand = [&sequence, steps, count](int32_t at) -> int32_t {
+        const mivObject& element = *sequence.At(at);
+        const uint8_t type = element.GetType();
+        if (steps[at].own == mivStep::kName) return type == mivType::CMD ? 1 : 0;
+        if (steps[at].own != mivStep::kPushPlain || (type != mivType::INT && type != mivType::DEC)) return 0;
+        if (type == mivType::INT && at + 1 < count && steps[at + 1].own == mivStep::kCopyAny) {
+            const mivObject& copy = *sequence.At(at + 1);
+            return copy.GetType() == mivType::CMDI && copy.GetUInt() == mivIntrinsic::COPY_ANY ? 2 : 0;
+        }
+        return 1;
+    };
+    const auto isOperator = [&sequence, steps](int32_t at) {
+        const mivObject& element = *sequence.At(at);
+        return steps[at].own == mivStep::kPushOperator && element.GetType() == mivType::OPRI &&
+               element.QueryAction() == mivAction::POPSTK;
+    };
+    for (int32_t i = 0; i + 7 <= count; ++i) {
+        if (steps[i].step != mivStep::kStartOp || steps[i].own != mivStep::kStartOp) continue;
+        int32_t n = 0;
+        int32_t at = i + 1;
+        int32_t op = -1;  // the operator pushed last
+        bool copies = false;
+        for (;;) {
+            const int32_t span = at < count && n < kMostOperands ? operand(at) : 0;
+            if (span == 0) {
+                n = 0;
+                break;
+            }
+            ++n;
+            copies = copies || span == 2;
+            at += span;
+            if (at >= count || !isOperator(at)) break;
+            op = at++;
+        }
+        // (`at`: END_OP's place where it follows.)
+        if (n < 3 || at >= count || steps[at].own != mivStep::kEndOp) continue;
+        switch (sequence.At(op)->GetUInt()) {
+        case mivOp::ADD:
+        case mivOp::SUB:
+        case mivOp::MULT:
+        case mivOp::DIV: break;
+        default: continue;
+        }
+        const bool assigned = at + 2 < count && steps[at + 1].step == mivStep::kAssign;
+        steps[i].shape = static_cast<uint8_t>(kManyOperands | (at - i) | (copies ? kManyCopies : 0) |
+                                              (assigned ? kManyAssigned : 0));
+    }
+}
+
 // Whether each of the `count` steps of `form` is one that RunPassesAtOnce
 // runs (an operation, IF_THEN over a list of one pair, POP, nothing, a
 // number assigned to a name, a loop written in the body (`innerLoops` set
@@ -832,6 +936,11 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
         }
         switch (step.step) {
         case mivStep::kOperation: i += mivOperationShape::Span(step.shape); break;
+        case mivStep::kStartOp:
+            // (An operation of three or more operands: RunPassMany.)
+            if ((step.shape & kManyOperands) == 0) return false;
+            i += ManySpan(step.shape);
+            break;
         case mivStep::kIfThen:
             if (step.shape == 0 || custom) return false;
             ifThen = true;
@@ -993,6 +1102,7 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
             form.steps[static_cast<size_t>(i) + 4].step == mivStep::kFold)
             step.step = mivStep::kFoldPair;
     }
+    MarkManyOperands(sequence, form.steps.get(), count);
     // The kIfThen steps' lists, to be worked out at their first runs.
     int32_t lists = 0;
     for (int32_t i = 0; i < count; ++i)
@@ -1015,6 +1125,8 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     if (count == 6 && count == sequence.GetCount() && form.steps[0].own == mivStep::kCopyTop &&
         form.steps[1].step == mivStep::kOperation && form.steps[1].shape == mivOperationShape::kTopFolded)
         form.answer = mivOperationShape::kCopiedTop;
+    if (count == sequence.GetCount() && JoinedComparisons(sequence, form.steps.get(), count))
+        form.answer = kJoinedAnswer;
     form.ifThen = count == 2 && form.steps[0].step == mivStep::kIfThen && count == sequence.GetCount();
     if (!form.ifThen)
         form.calledIf.reset();
@@ -1950,6 +2062,104 @@ template <uint8_t shape>
 // RunOperation for each shape.
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldName*);
 // (No step has the other shapes between kTopFolded and kOperatorLast.)
+// The elements of an operation of three or more operands (MarkManyOperands:
+// `shape`) from e at once, as their steps would leave it: the operands'
+// values found (numbers, the INT or DEC data of names' entries, copies of
+// objects below the operation or of operands before), the
+// fold done as the general one does it in place (from the top operand
+// down, A = A op B: ADD, SUB, MULT, DIV by no 0), the operators but the
+// last pushed onto the operator stack as their steps push them, then the
+// result pushed, or stored into the entry of the assigned name. The
+// elements done; 0, with nothing changed, where they must run one by one
+// (an operand of another kind, a name bound to nothing, a fold that the
+// in-place one refuses, no room in the stacks' top blocks). Only for the
+// execution loop with the debug slot empty, two levels free and both
+// stacks ready for in-place work; `held`: the places of the elements from
+// e in their form (see HeldEntry).
+[[gnu::noinline]] int32_t RunManyOperands(const mivObject* e, uint8_t shape, mivInterpreter& interpreter,
+                                          mivHeldName* held) {
+    const int32_t end = shape & kManyEnd;  // END_OP
+    const int32_t span = ManySpan(shape);
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    // The operands, the one pushed first at [0], and the operators' places.
+    const mivObject* values[kMostOperands];
+    int32_t operators[kMostOperands];
+    int32_t n = 0;
+    if ((shape & kManyCopies) == 0) {
+        // (Numbers and names, one element each.)
+        n = end / 2;
+        for (int32_t k = 0; k < n; ++k) {
+            const mivObject* value = OperandValue(e[2 * k + 1], interpreter, held + 2 * k + 1);
+            if (value == nullptr || (value->GetType() != mivType::INT && value->GetType() != mivType::DEC))
+                return 0;
+            values[k] = value;
+            operators[k] = 2 * k + 2;
+        }
+    } else for (int32_t at = 1;;) {
+        const mivObject* value;
+        if (at + 1 < end && e[at + 1].GetType() == mivType::CMDI && e[at + 1].GetUInt() == mivIntrinsic::COPY_ANY) {
+            // A copy (INT n, COPY_ANY) of the n-th object below the count:
+            // an operand pushed before it, the MARK, or an object below.
+            if (&interpreter.GetCurrentStack() != &objects) return 0;
+            const int32_t place = e[at].GetInt();
+            if (place >= 1 && place <= n)
+                value = values[n - place];
+            else if (place >= n + 2)
+                value = objects.TopRun(static_cast<uint32_t>(place - n - 1));
+            else
+                return 0;  // the MARK, or no object
+            at += 2;
+        } else {
+            value = OperandValue(e[at], interpreter, held + at);
+            at += 1;
+        }
+        if (value == nullptr || (value->GetType() != mivType::INT && value->GetType() != mivType::DEC)) return 0;
+        values[n++] = value;
+        if (at >= end) break;
+        operators[n - 1] = at++;
+    }
+    const uint32_t op = e[operators[n - 2]].GetUInt();
+    bool ints = op != mivOp::DIV;
+    for (int32_t k = 0; k < n; ++k) ints = ints && values[k]->GetType() == mivType::INT;
+    uint8_t type = mivType::INT;
+    uint64_t raw;
+    if (ints) {
+        // (INT by ADD, SUB or MULT, as mivFoldValues folds them.)
+        int32_t x = values[n - 1]->GetInt();
+        for (int32_t k = n - 2; k >= 0; --k) {
+            const int32_t y = values[k]->GetInt();
+            x = op == mivOp::ADD ? mivWrapAdd(x, y) : op == mivOp::SUB ? mivWrapSub(x, y) : mivWrapMul(x, y);
+        }
+        raw = static_cast<uint32_t>(x);
+    } else {
+        type = values[n - 1]->GetType();
+        raw = values[n - 1]->GetValue().raw;
+        for (int32_t k = n - 2; k >= 0; --k) {
+            // (The partial result made in raw storage: it owns nothing.)
+            alignas(mivObject) unsigned char storage[sizeof(mivObject)];
+            const mivObject& a = *mivObject::MakePlainAt(storage, type, raw);
+            if (!mivFoldValues(op, a, *values[k], type, raw)) return 0;
+        }
+    }
+    mivObjectStack& operatorStack = interpreter.GetOperatorStack();
+    mivDictEntry* target = nullptr;
+    if ((shape & kManyAssigned) != 0) {
+        target = HeldEntry(e[span - 2].GetString(), interpreter, held + span - 2);
+        if (target == nullptr) return 0;
+    } else if (objects.RoomOnTop() < 1) {
+        return 0;
+    }
+    if (operatorStack.RoomOnTop() < static_cast<uint32_t>(n - 2)) return 0;
+    for (int32_t k = 0; k + 2 < n; ++k)
+        static_cast<void>(PushInPlace(e[operators[k]], mivType::OPRI, mivAction::POPSTK, operatorStack));
+    if (target != nullptr) {
+        StorePlain(target->object, type, raw);
+        return span;
+    }
+    static_cast<void>(objects.TryPushPlain<true>(type, raw));
+    return span;
+}
+
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
     RunOperation<0>,  RunOperation<1>,  RunOperation<2>,  RunOperation<3>,
     RunOperation<4>,  RunOperation<5>,  RunOperation<6>,  RunOperation<7>,
@@ -2038,6 +2248,27 @@ template <uint8_t shape>
     return AnswerOperationGeneral<shape>(e, interpreter, objects, truth, held);
 }
 
+// The truth of two comparisons joined by an operator (kJoinedAnswer), as
+// their run would leave it: each comparison's INT (-1 or 0) as
+// AnswerOperation answers it, the first pushed the joining fold's second
+// operand, then the fold's truth. Nothing is pushed: the comparisons read
+// numbers and names only, which the pushes under them do not move. False,
+// with nothing changed, where it must run as it stands.
+[[gnu::noinline]] bool AnswerJoined(const mivObject* e, mivInterpreter& interpreter, mivObjectStack& objects,
+                                    bool& truth, mivHeldName* held) {
+    bool first;
+    bool second;
+    if (!interpreter.GetOperatorStack().InPlaceReady<true>() ||
+        !AnswerOperation<0>(e + 1, interpreter, objects, first, held + 1) ||
+        !AnswerOperation<0>(e + 7, interpreter, objects, second, held + 7))
+        return false;
+    mivObject a;
+    mivObject b;
+    mivObject::MakePlainAt(&b, mivType::INT, first ? 0xFFFFFFFFu : 0u);
+    mivObject::MakePlainAt(&a, mivType::INT, second ? 0xFFFFFFFFu : 0u);
+    return mivFoldTruth(e[6].GetUInt(), a, b, truth);
+}
+
 // AnswerOperation for a shape that only computes; false for any other
 // (mivThreadedBody::answer). `held`: the places of the elements from e in
 // their form (see HeldEntry).
@@ -2061,6 +2292,7 @@ template <uint8_t shape>
         return operand != nullptr && (mivFoldTruth(e[4].GetUInt(), *operand, *top, truth) ||
                                       CompareWithText(e[4].GetUInt(), *operand, *top, truth));
     }
+    case kJoinedAnswer: return AnswerJoined(e, interpreter, objects, truth, held);
     default: return false;
     }
 }
@@ -4479,7 +4711,8 @@ struct PassStep : PassOperation {
     mivInterpreter* interpreter;
     mivBodyFrame* frame;
     mivControl* control;  // the loop command's (the frame under the body's)
-    uint32_t code;        // kCustomBy: the command's code; kIfThen over texts: see RunPassIfOverValues
+    uint32_t code;        // kCustomBy: the command's code; kIfThen over texts: see RunPassIfOverValues;
+                          // kStartOp: its operation's shape (RunPassMany)
     // kIfThen: the type (STR or DEC) whose two operands its run compares at
     // once (RunPassIfOverPairAs, set with it by RunPassIfOverValues), else 0.
     // (In the room after `code`.)
@@ -5174,6 +5407,15 @@ WalkProgramRun WalkPairProgram(const PassStep& cond);
 }
 bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects);
 
+// An operation of three or more operands in a pass (`p.code`: its shape,
+// see MarkManyOperands), as its step runs it (RunManyOperands); false,
+// with nothing changed, where its elements must run one by one.
+bool RunPassMany(const PassOperation& o, mivObjectStack&) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    return p.interpreter->GetOperatorStack().InPlaceReady<true>() &&
+           RunManyOperands(p.first[0], static_cast<uint8_t>(p.code), *p.interpreter, p.held[0]) != 0;
+}
+
 // A number assigned to a name in a pass (`j := 0`: `source[0]` the INT
 // element, `target` the name's entry's object) as the push and the
 // assignment's step leave it: the element's bytes in the entry. False, with
@@ -5242,7 +5484,16 @@ struct PassProgram {
             if (s.step != mivStep::kIfThen) continue;
             if (!DecidedHolds(*s.decided, *first[s.index].GetSequence(), interpreter)) return false;
             for (int b = 1; b < 3; ++b) {
-                if (s.runner[b] == nullptr) continue;
+                if (s.runner[b] == nullptr) {
+                    // A branch that had no form of one operation when the
+                    // program was worked out (one first taken after the
+                    // passes began) and has one now: worked out again, to
+                    // run it at once too.
+                    mivSequence* const other = s.decided->branches[b];
+                    const mivThreadedBody* const now = other != nullptr ? other->ValidThreadedForm() : nullptr;
+                    if (now != nullptr && now->operation) return false;
+                    continue;
+                }
                 const mivThreadedBody* branch = s.decided->branches[b]->ValidThreadedForm();
                 if (branch == nullptr || branch->changes != s.branchChanges[b] || branch->first != s.first[b] ||
                     branch->held.get() != s.held[b])
@@ -5465,6 +5716,12 @@ template <bool answerFirst>
             p.held[0] = frame.held + i;
             WorkOutPassOperation(steps[i].shape, p.first[0], p.held[0], interpreter, p);
             i += mivOperationShape::Span(steps[i].shape);
+        } else if (p.step == mivStep::kStartOp) {
+            p.first[0] = frame.first + i;
+            p.held[0] = frame.held + i;
+            p.code = steps[i].shape;
+            p.run = &RunPassMany;
+            i += ManySpan(steps[i].shape);
         } else if (p.step == mivStep::kIfThen) {
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
             if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
@@ -7835,6 +8092,17 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                     break;
                 case mivStep::kStartOp:
                 step_kStartOp:
+                    // An operation of three or more operands at once where
+                    // it can be (its level and the operator's).
+                    if (const uint8_t many = frame->steps[index].shape;
+                        (many & kManyOperands) != 0 && frame->steps[index].own == mivStep::kStartOp &&
+                        index + ManySpan(many) <= frame->sideBySide && levelRoom(2) &&
+                        objects.InPlaceReady<true>() && interpreter.GetOperatorStack().InPlaceReady<true>()) {
+                        if (const int32_t done = RunManyOperands(element, many, interpreter, frame->held + index)) {
+                            index += done - 1;
+                            XMIV_NEXT_STEP;
+                        }
+                    }
                     // START_OP: a MARK pushed in its level.
                     if (levelRoom(1) && objects.TryPushPlain<true>(mivType::MARK, 0))
                         XMIV_NEXT_STEP;

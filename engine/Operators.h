@@ -97,9 +97,10 @@ bool mivFoldManyInPlace(mivObjectStack& stack, uint32_t op) noexcept;
 // The commonest evaluation, done where the objects lie: exactly two INT or
 // DEC operands above a MARK 0 (a on top, b below it) and an arithmetic
 // operator or comparison whose result cannot fail (ADD, SUB, MULT, DIV by a
-// non-zero number, and the six comparisons). The three objects become the
-// one result as the general fold leaves it: a fresh INT (INT op INT, and
-// comparisons: -1 or 0) or DEC (any DEC operand, and DIV), action POBSTK,
+// non-zero number, the six comparisons, and AND and OR of two INT). The
+// three objects become the one result as the general fold leaves it: a
+// fresh INT (INT op INT, and comparisons: -1 or 0) or DEC (any DEC
+// operand, and DIV), action POBSTK,
 // no attached procedures, position 0, 0, -1. Only while the stack allows
 // in-place work (mivObjectStack::InPlaceRun); false, with nothing changed,
 // wherever the general fold must run (mivFoldInPlace). mivFoldValues
@@ -141,6 +142,10 @@ bool mivFoldManyInPlace(mivObjectStack& stack, uint32_t op) noexcept;
         case mivOp::ADD: r = mivWrapAdd(x, y); break;
         case mivOp::SUB: r = mivWrapSub(x, y); break;
         case mivOp::MULT: r = mivWrapMul(x, y); break;
+        // The bits of both (INT with INT only: any other operand is refused
+        // by the general fold).
+        case mivOp::AND: r = static_cast<int32_t>(a.GetUInt() & b.GetUInt()); break;
+        case mivOp::OR: r = static_cast<int32_t>(a.GetUInt() | b.GetUInt()); break;
         case mivOp::DIV:
             if (y == 0) return false;
             type = mivType::DEC;

@@ -1,0 +1,294 @@
+// Folds by AND and OR (the bits of two INT) done where the objects lie,
+// against the general run: every case runs without a debugger and with a
+// silent one (tests/engine/PathCompare.h), at several nesting bounds, and
+// must leave the same codes, stacks, dictionaries, failed objects and what a
+// debugger attached midway is told. The cases cover numbers of every sign,
+// names, copies, the top folded, the operator after both operands, results
+// pushed, assigned and taken as conditions (IF_THEN, GO_END, the conditions
+// of do_while joining two comparisons), operands the general fold refuses
+// (decimals, texts, lists), three operands, errors and breaks inside loops,
+// names redefined between passes and a debugger attached midway.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/LoopBuilders.h"
+#include "tests/engine/LoopNameHooks.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using namespace mivIntrinsic;
+
+constexpr uint32_t kRedefine = 9741;  // a newer entry of x (its number plus 10); then the AddNameHooks codes
+constexpr uint32_t kAttach = kRedefine + 2;
+
+void DefineNames(HookedInterpreter& in) {
+    Define(in, u"x", Int(5));
+    Define(in, u"a", Int(3));
+    Define(in, u"y", Int(0));
+    Define(in, u"z", Int(2));
+    Define(in, u"d", Dec(1.5));
+    Define(in, u"s", Str(u"s"));
+    Define(in, u"list", Seq(Int(1)));
+}
+
+void RunCases(const std::vector<BodyCase>& cases) {
+    RunBodyCases(cases, {0, 16, 17, 18, 19, 20, 24},
+                 [](HookedInterpreter& in) {
+                     AddNameHooks(in, kRedefine);
+                     DefineNames(in);
+                 },
+                 {u"x", u"y", u"z", u"s", u"d"});
+}
+
+// `( first op second )` where each operand is itself an operation (or any
+// body that pushes one object).
+mivObject Joined(mivObject first, uint32_t op, mivObject second) {
+    return Join({Proc(Cmdi(START_OP)), std::move(first), Proc(OpPushed(op)), std::move(second), Proc(Cmdi(END_OP))});
+}
+
+// x < bound and a = 3 (or the operator given).
+mivObject XBelowJoined(int32_t bound, uint32_t op) {
+    return Joined(Compared(Cmd(u"x"), mivOp::LESS, Int(bound)), op, Compared(Cmd(u"a"), mivOp::EQUAL, Int(3)));
+}
+
+}  // namespace
+
+TEST(MivBitsFold, PushedResultsAgree) {
+    RunCases({
+        {"numbers anded", [] { return Compared(Int(12), mivOp::AND, Int(10)); }, "8 8 8"},
+        {"numbers ored", [] { return Compared(Int(12), mivOp::OR, Int(10)); }, "14 14 14"},
+        {"negative numbers anded", [] { return Compared(Int(-8), mivOp::AND, Int(-1)); }, "-8 -8 -8"},
+        {"negative numbers ored", [] { return Compared(Int(-8), mivOp::OR, Int(7)); }, "-1 -1 -1"},
+        {"the lowest number", [] { return Compared(Int(INT32_MIN), mivOp::OR, Int(1)); },
+         "-2147483647 -2147483647 -2147483647"},
+        {"names", [] { return Compared(Cmd(u"x"), mivOp::AND, Cmd(u"a")); }, "1 1 1"},
+        {"names ored", [] { return Compared(Cmd(u"x"), mivOp::OR, Cmd(u"a")); }, "7 7 7"},
+        {"a copy from below", [] {
+             return Proc(Int(6), Cmdi(START_OP), Int(2), Cmdi(COPY_ANY), Int(3), OpPushed(mivOp::AND), Cmdi(END_OP),
+                         Cmdi(SWAP), Cmdi(POP));
+         },
+         "2 2 2"},
+        {"the top folded", [] { return Proc(Int(6), Cmdi(START_OP), Cmdi(SWAP), Cmd(u"x"), OpPushed(mivOp::AND), Cmdi(END_OP)); },
+         "4 4 4"},
+        {"the top folded with a number", [] {
+             return Proc(Int(6), Cmdi(START_OP), Cmdi(SWAP), Int(9), OpPushed(mivOp::OR), Cmdi(END_OP));
+         },
+         "15 15 15"},
+        {"the operator after both", [] { return Proc(Cmdi(START_OP), Cmd(u"x"), Int(6), OpPushed(mivOp::OR), Cmdi(END_OP)); },
+         "7 7 7"},
+        {"the operator pushed before END_OP", [] {
+             return Proc(Int(6), Int(3), Cmdi(START_OP), Int(3), Int(1), Cmdi(ROLL), OpPushed(mivOp::AND), Cmdi(END_OP));
+         },
+         nullptr},
+        {"two comparisons anded", [] { return XBelowJoined(6, mivOp::AND); }, "-1 -1 -1"},
+        {"two comparisons anded, one false", [] { return XBelowJoined(5, mivOp::AND); }, "0 0 0"},
+        {"two comparisons ored, one false", [] { return XBelowJoined(5, mivOp::OR); }, "-1 -1 -1"},
+        {"a comparison and a number", [] {
+             return Joined(Compared(Cmd(u"x"), mivOp::LESS, Int(6)), mivOp::AND, Proc(Int(2)));
+         },
+         "2 2 2"},
+        {"two comparisons compared", [] {
+             return Joined(Compared(Cmd(u"x"), mivOp::LESS, Int(6)), mivOp::EQUAL, Compared(Cmd(u"a"), mivOp::EQUAL, Int(0)));
+         },
+         "0 0 0"},
+        {"three operands", [] {
+             return Proc(Cmdi(START_OP), Int(7), Int(6), Int(12), OpPushed(mivOp::AND), Cmdi(END_OP));
+         },
+         "4 4 4"},
+        {"a decimal", [] { return Compared(Cmd(u"d"), mivOp::AND, Int(1)); }, nullptr},
+        {"a decimal on top", [] { return Compared(Int(1), mivOp::OR, Cmd(u"d")); }, nullptr},
+        {"a text", [] { return Compared(Cmd(u"s"), mivOp::AND, Int(1)); }, nullptr},
+        {"a list", [] { return Compared(Cmd(u"list"), mivOp::OR, Int(1)); }, nullptr},
+        {"a decimal joined with a comparison", [] {
+             return Joined(Compared(Cmd(u"x"), mivOp::LESS, Int(6)), mivOp::AND, Proc(Cmd(u"d")));
+         },
+         nullptr},
+    });
+}
+
+TEST(MivBitsFold, AssignedConditionsLoopsAndChangesAgree) {
+    RunCases({
+        {"y := x | 16", [] { return Assigned(Cmd(u"x"), mivOp::OR, Int(16), u"y"); }, ""},
+        {"x := x & a, in a loop", [] { return Loops(3, Assigned(Cmd(u"x"), mivOp::AND, Cmd(u"a"), u"x")); }, ""},
+        {"y := y | the counter, in a do_for", [] {
+             return For(1, 1, 6, Proc(Cmdi(START_OP), Int(2), Cmdi(COPY_ANY), Cmd(u"y"), OpPushed(mivOp::OR),
+                                      Cmdi(END_OP), Str(u"y"), Cmdi(ASN_DICT_ITEM), Cmdi(POP)));
+         },
+         ""},
+        {"a condition of IF_THEN", [] {
+             return Proc(Seq(XBelowJoined(6, mivOp::AND), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN));
+         },
+         "1 1 1"},
+        {"a condition of IF_THEN, false", [] {
+             return Proc(Seq(XBelowJoined(5, mivOp::AND), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN));
+         },
+         "2 2 2"},
+        {"a condition taken by GO_END", [] {
+             return Join({Compared(Cmd(u"x"), mivOp::AND, Int(4)), Proc(Cmdi(GO_END), Int(99))});
+         },
+         ""},
+        {"a condition not taken by GO_END", [] {
+             return Join({Compared(Cmd(u"x"), mivOp::AND, Int(2)), Proc(Cmdi(GO_END), Int(99))});
+         },
+         "99 99 99"},
+        {"a while over two comparisons anded", [] { return While(DO_WHILE, XBelowJoined(40, mivOp::AND), Step(u"x", 1)); },
+         ""},
+        {"a while over two comparisons ored", [] {
+             return While(DO_WHILE, Joined(Compared(Cmd(u"x"), mivOp::LESS, Int(0)), mivOp::OR,
+                                           Compared(Cmd(u"x"), mivOp::LESS, Int(30))),
+                          Join({Step(u"x", 1), Step(u"y", 2)}));
+         },
+         ""},
+        {"an until over two comparisons ored", [] {
+             return While(DO_UNTIL, XBelowJoined(0, mivOp::OR), Join({Step(u"x", -1), Step(u"y", 1)}));
+         },
+         nullptr},
+        {"a while that breaks inside", [] {
+             return While(DO_WHILE, XBelowJoined(40, mivOp::AND),
+                          Join({Step(u"x", 1), Proc(Seq(Compared(Cmd(u"x"), mivOp::EQUAL, Int(9)), Proc(Cmdi(BREAK))),
+                                                    Cmdi(IF_THEN))}));
+         },
+         nullptr},
+        {"an error in a later pass", [] {
+             return Loops(3, Join({Assigned(Cmd(u"z"), mivOp::OR, Int(1), u"z"), Assigned(Cmd(u"z"), mivOp::ADD, Cmd(u"d"), u"z")}));
+         },
+         nullptr},
+        {"x redefined between the passes", [] {
+             return Loops(3, Join({Assigned(Cmd(u"x"), mivOp::OR, Int(64), u"y"), Hook(kRedefine)}));
+         },
+         ""},
+        {"a while whose x is redefined in its passes", [] {
+             return While(DO_WHILE, XBelowJoined(60, mivOp::AND), Join({Step(u"y", 1), Hook(kRedefine)}));
+         },
+         ""},
+        {"a debugger attached midway", [] {
+             return Loops(3, Join({XBelowJoined(6, mivOp::AND), Compared(Cmd(u"x"), mivOp::OR, Cmd(u"a")), Hook(kAttach)}));
+         },
+         nullptr},
+        {"a debugger attached midway in a while", [] {
+             return While(DO_WHILE, XBelowJoined(12, mivOp::AND), Join({Step(u"x", 1), Hook(kAttach)}));
+         },
+         ""},
+    });
+}
+
+namespace {
+
+// IF_THEN over `condition`: 1 where it holds, else 2.
+mivObject Choose(mivObject condition) { return Proc(Seq(std::move(condition), Proc(Int(1)), Proc(Int(2))), Cmdi(IF_THEN)); }
+
+// `( x op1 p ) join ( a op2 q )`.
+mivObject XAJoined(uint32_t op1, mivObject p, uint32_t join, uint32_t op2, mivObject q) {
+    return Joined(Compared(Cmd(u"x"), op1, std::move(p)), join, Compared(Cmd(u"a"), op2, std::move(q)));
+}
+
+}  // namespace
+
+// Conditions that join two comparisons (answered without their pushes
+// where both read numbers and names) against the general run: every
+// joining operator, either comparison false, operands of other kinds
+// (decimals, texts, a list, a name bound to nothing), joins the answer
+// leaves to the run (copies, an operation that is no comparison, a
+// division), conditions of IF_THEN, do_while and do_until, names
+// redefined and a debugger attached midway.
+TEST(MivBitsFold, JoinedConditionsAgree) {
+    std::vector<BodyCase> cases;
+    const struct {
+        uint32_t op;
+        const char* name;
+    } joins[] = {{mivOp::AND, "and"},  {mivOp::OR, "or"},        {mivOp::EQUAL, "equal"},
+                 {mivOp::N_EQUAL, "not equal"}, {mivOp::LESS, "less"}, {mivOp::GREAT_EQ, "greater or equal"},
+                 {mivOp::ADD, "add"},  {mivOp::SUB, "subtract"}, {mivOp::MULT, "multiply"},
+                 {mivOp::DIV, "divide"}, {mivOp::POWER, "power"}};
+    // (x is 5, a is 3.)
+    const struct {
+        int32_t first;
+        int32_t second;
+        const char* name;
+    } truths[] = {{6, 3, "both hold"}, {5, 3, "the first fails"}, {6, 4, "the second fails"}, {5, 4, "both fail"}};
+    for (const auto& j : joins)
+        for (const auto& t : truths) {
+            const uint32_t op = j.op;
+            const int32_t p = t.first;
+            const int32_t q = t.second;
+            cases.push_back({CaseName(j.name, t.name),
+                             [op, p, q] { return Choose(XAJoined(mivOp::LESS, Int(p), op, mivOp::EQUAL, Int(q))); },
+                             nullptr});
+        }
+    const std::vector<BodyCase> others = {
+        {"a decimal compared", [] { return Choose(XAJoined(mivOp::LESS, Cmd(u"d"), mivOp::AND, mivOp::GREAT, Dec(2.5))); },
+         "2 2 2"},
+        {"texts compared", [] {
+             return Choose(Joined(Compared(Cmd(u"s"), mivOp::EQUAL, Str(u"s")), mivOp::AND,
+                                  Compared(Cmd(u"a"), mivOp::EQUAL, Int(3))));
+         },
+         "1 1 1"},
+        {"a text compared with a number", [] {
+             return Choose(Joined(Compared(Cmd(u"s"), mivOp::LESS, Int(1)), mivOp::OR,
+                                  Compared(Cmd(u"a"), mivOp::EQUAL, Int(3))));
+         },
+         nullptr},
+        {"a list compared", [] {
+             return Choose(Joined(Compared(Cmd(u"list"), mivOp::LESS, Int(1)), mivOp::OR,
+                                  Compared(Cmd(u"a"), mivOp::EQUAL, Int(3))));
+         },
+         nullptr},
+        {"a name bound to nothing", [] { return Choose(XAJoined(mivOp::LESS, Cmd(u"nothing"), mivOp::AND, mivOp::EQUAL, Int(3))); },
+         nullptr},
+        {"a copy compared", [] {
+             return Proc(Int(4), Seq(Joined(Compared(Proc(Int(3), Cmdi(COPY_ANY)), mivOp::LESS, Int(6)), mivOp::AND,
+                                            Compared(Cmd(u"a"), mivOp::EQUAL, Int(3))),
+                                     Proc(Int(1)), Proc(Int(2))),
+                         Cmdi(IF_THEN), Cmdi(SWAP), Cmdi(POP));
+         },
+         nullptr},
+        {"a sum joined", [] {
+             return Choose(Joined(Compared(Cmd(u"x"), mivOp::ADD, Int(-5)), mivOp::OR, Compared(Cmd(u"a"), mivOp::EQUAL, Int(4))));
+         },
+         "2 2 2"},
+        {"pushed", [] { return XAJoined(mivOp::LESS, Int(6), mivOp::SUB, mivOp::EQUAL, Int(4)); }, "1 1 1"},
+        {"a while over x and a", [] {
+             return While(DO_WHILE, XAJoined(mivOp::LESS, Int(30), mivOp::AND, mivOp::LESS, Int(4)), Step(u"x", 2));
+         },
+         ""},
+        {"a while whose a goes", [] {
+             return While(DO_WHILE, XAJoined(mivOp::LESS, Int(30), mivOp::AND, mivOp::LESS, Int(4)),
+                          Join({Step(u"x", 1), Hook(kRedefine + 3)}));
+         },
+         nullptr},
+        {"an until over x and a", [] {
+             return While(DO_UNTIL, XAJoined(mivOp::GREAT, Int(20), mivOp::OR, mivOp::GREAT, Int(9)),
+                          Join({Step(u"x", 1), Step(u"y", 3)}));
+         },
+         ""},
+        {"a while whose x is redefined", [] {
+             return While(DO_WHILE, XAJoined(mivOp::LESS, Int(80), mivOp::N_EQUAL, mivOp::GREAT, Int(4)),
+                          Join({Step(u"y", 1), Hook(kRedefine)}));
+         },
+         ""},
+        {"a while with a dictionary pushed and taken off", [] {
+             return While(DO_WHILE, XAJoined(mivOp::LESS, Int(60), mivOp::AND, mivOp::EQUAL, Int(3)),
+                          Join({Step(u"y", 1), Hook(kRedefine + 1), Step(u"x", 4)}));
+         },
+         nullptr},
+        {"a debugger attached midway in a while", [] {
+             return While(DO_WHILE, XAJoined(mivOp::LESS, Int(20), mivOp::OR, mivOp::GREAT, Int(9)),
+                          Join({Step(u"x", 1), Hook(kAttach)}));
+         },
+         ""},
+        {"an if_then in a loop, x redefined", [] {
+             return Loops(4, Join({Choose(XAJoined(mivOp::LESS, Int(20), mivOp::AND, mivOp::EQUAL, Int(3))), Pop(),
+                                   Hook(kRedefine)}));
+         },
+         ""},
+    };
+    cases.insert(cases.end(), others.begin(), others.end());
+    RunCases(cases);
+}

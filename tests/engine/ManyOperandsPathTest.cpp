@@ -1,0 +1,244 @@
+// Operations of three or more operands (`( n + c + d )`: START_OP, the
+// operands with an operator pushed between each two, END_OP, maybe the
+// assignment of the result), which the threaded form runs at once and in
+// a loop's passes, against the general run: every case runs without a
+// debugger and with a silent one (tests/engine/PathCompare.h), at several
+// nesting bounds, and must leave the same codes, stacks (the operator
+// stack keeps the operators END_OP does not take), dictionaries, failed
+// objects and what a debugger attached midway is told. The cases cover
+// numbers, names, decimals, the order of subtraction and division,
+// wrap-around, operands the fast way leaves to the general one (texts,
+// lists, names bound to nothing, a divisor 0, more operands than it takes,
+// a comparison), results pushed and assigned (to the operand's own name,
+// a name bound to nothing, an entry that holds a list), loops of every
+// kind with errors and breaks inside, names redefined between passes and
+// a debugger attached midway.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/LoopBuilders.h"
+#include "tests/engine/LoopNameHooks.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using namespace mivIntrinsic;
+
+constexpr uint32_t kRedefine = 9761;  // a newer entry of x (its number plus 10); then the AddNameHooks codes
+constexpr uint32_t kAttach = kRedefine + 2;
+
+void DefineNames(HookedInterpreter& in) {
+    Define(in, u"x", Int(5));
+    Define(in, u"a", Int(3));
+    Define(in, u"y", Int(0));
+    Define(in, u"z", Int(2));
+    Define(in, u"d", Dec(1.5));
+    Define(in, u"s", Str(u"s"));
+    Define(in, u"list", Seq(Int(1)));
+}
+
+void RunCases(const std::vector<BodyCase>& cases) {
+    RunBodyCases(cases, {0, 16, 17, 18, 19, 20, 24},
+                 [](HookedInterpreter& in) {
+                     AddNameHooks(in, kRedefine);
+                     DefineNames(in);
+                 },
+                 {u"x", u"y", u"z", u"s", u"list"});
+}
+
+// The elements as a script writes `( first op second op ... )` (read right
+// to left: START_OP, the last operand, its operator, ..., the first
+// operand, END_OP): `parts` are the operands and operators in the order
+// written, the first operand first; a part that is a body stands for its
+// elements (`Proc(Int(3), Cmdi(COPY_ANY))`: copy_any 3).
+mivObject Many(std::initializer_list<mivObject> parts) {
+    std::vector<const mivObject*> order;
+    for (const mivObject& part : parts) order.push_back(&part);
+    mivObject body = Proc(Cmdi(START_OP));
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if ((*it)->GetType() == mivType::PROC) {
+            Append(*body.GetSequence(), **it);
+            continue;
+        }
+        mivObject copy;
+        copy = **it;
+        body.GetSequence()->MoveIn(copy);
+    }
+    Append(*body.GetSequence(), Proc(Cmdi(END_OP)));
+    return body;
+}
+mivObject Op(uint32_t op) { return OpPushed(op); }
+// `label := ( ... )`.
+mivObject ManyAssigned(std::initializer_list<mivObject> parts, const char16_t* label) {
+    return Join({Many(parts), Proc(Str(label), Cmdi(ASN_DICT_ITEM))});
+}
+// The numbers 1 .. n added by one operation.
+mivObject SumOfFirst(int32_t n) {
+    mivObject body = Proc(Cmdi(START_OP));
+    for (int32_t v = n; v >= 1; --v) {
+        mivObject e = Int(v);
+        body.GetSequence()->MoveIn(e);
+        if (v > 1) {
+            mivObject o = OpPushed(mivOp::ADD);
+            body.GetSequence()->MoveIn(o);
+        }
+    }
+    Append(*body.GetSequence(), Proc(Cmdi(END_OP)));
+    return body;
+}
+
+constexpr uint32_t kAdd = mivOp::ADD;
+constexpr uint32_t kSub = mivOp::SUB;
+constexpr uint32_t kMult = mivOp::MULT;
+constexpr uint32_t kDiv = mivOp::DIV;
+
+}  // namespace
+
+TEST(MivManyOperands, PushedResultsAgree) {
+    RunCases({
+        {"three numbers added", [] { return Many({Int(1), Op(kAdd), Int(2), Op(kAdd), Int(3)}); }, "6 6 6"},
+        {"subtracted in order", [] { return Many({Int(10), Op(kSub), Int(2), Op(kSub), Int(1)}); }, "7 7 7"},
+        {"mixed operators, the last pushed folds", [] {
+             return Many({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kMult), Int(2), Op(kSub), Int(1)});
+         },
+         nullptr},
+        {"names", [] { return Many({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kAdd), Cmd(u"z")}); }, "10 10 10"},
+        {"wrapping around", [] { return Many({Int(2147483647), Op(kAdd), Int(1), Op(kAdd), Int(5)}); },
+         "-2147483643 -2147483643 -2147483643"},
+        {"multiplied, wrapping around", [] { return Many({Int(65536), Op(kMult), Int(65536), Op(kMult), Int(3)}); },
+         "0 0 0"},
+        {"a decimal among them", [] { return Many({Cmd(u"x"), Op(kSub), Cmd(u"d"), Op(kSub), Int(1)}); }, nullptr},
+        {"divided", [] { return Many({Int(10), Op(kDiv), Int(2), Op(kDiv), Int(4)}); }, nullptr},
+        {"a divisor 0", [] { return Many({Int(10), Op(kDiv), Int(0), Op(kDiv), Int(4)}); }, nullptr},
+        {"a dividend 0", [] { return Many({Int(0), Op(kDiv), Int(3), Op(kDiv), Int(4)}); }, nullptr},
+        {"a decimal divisor 0", [] { return Many({Int(10), Op(kDiv), Int(2), Op(kDiv), Dec(0.0)}); }, nullptr},
+        {"a text among them", [] { return Many({Cmd(u"x"), Op(kAdd), Cmd(u"s"), Op(kAdd), Int(1)}); }, nullptr},
+        {"a text first", [] { return Many({Cmd(u"s"), Op(kAdd), Int(2), Op(kAdd), Int(1)}); }, nullptr},
+        {"a list among them", [] { return Many({Cmd(u"x"), Op(kAdd), Cmd(u"list"), Op(kAdd), Int(1)}); }, nullptr},
+        {"a name bound to nothing", [] { return Many({Cmd(u"x"), Op(kAdd), Cmd(u"nothing"), Op(kAdd), Int(1)}); },
+         nullptr},
+        {"a comparison chain", [] { return Many({Int(1), Op(mivOp::LESS), Int(2), Op(mivOp::LESS), Int(3)}); }, nullptr},
+        {"and folds of bits", [] { return Many({Int(7), Op(mivOp::AND), Int(6), Op(mivOp::AND), Int(12)}); }, nullptr},
+        {"eight operands", [] { return SumOfFirst(8); }, "36 36 36"},
+        {"nine operands", [] { return SumOfFirst(9); }, "45 45 45"},
+        {"copies from below", [] {
+             return Join({Proc(Int(10), Int(4)),
+                          Many({Proc(Int(4), Cmdi(COPY_ANY)), Op(kSub), Proc(Int(3), Cmdi(COPY_ANY)), Op(kSub), Int(1)}),
+                          Proc(Cmdi(SWAP), Cmdi(POP), Cmdi(SWAP), Cmdi(POP))});
+         },
+         "-1 -1 -1"},
+        {"four copies added, as a call's arguments", [] {
+             return Join({Proc(Int(1), Int(2), Int(3), Int(4)),
+                          Many({Proc(Int(8), Cmdi(COPY_ANY)), Op(kAdd), Proc(Int(6), Cmdi(COPY_ANY)), Op(kAdd),
+                                Proc(Int(4), Cmdi(COPY_ANY)), Op(kAdd), Proc(Int(2), Cmdi(COPY_ANY))}),
+                          Proc(Cmdi(SWAP), Cmdi(POP), Cmdi(SWAP), Cmdi(POP), Cmdi(SWAP), Cmdi(POP), Cmdi(SWAP),
+                               Cmdi(POP))});
+         },
+         nullptr},
+        {"copies of operands pushed before", [] {
+             return Many({Proc(Int(1), Cmdi(COPY_ANY)), Op(kSub), Proc(Int(2), Cmdi(COPY_ANY)), Op(kSub), Int(6),
+                          Op(kMult), Int(7)});
+         },
+         nullptr},
+        {"a copy of the MARK", [] { return Many({Proc(Int(3), Cmdi(COPY_ANY)), Op(kAdd), Int(2), Op(kAdd), Int(1)}); },
+         nullptr},
+        {"a copy of a text", [] {
+             return Join({Proc(Str(u"t")), Many({Proc(Int(4), Cmdi(COPY_ANY)), Op(kAdd), Int(2), Op(kAdd), Int(1)})});
+         },
+         nullptr},
+        {"a copy below the bottom", [] { return Many({Proc(Int(90), Cmdi(COPY_ANY)), Op(kAdd), Int(2), Op(kAdd), Int(1)}); },
+         nullptr},
+        {"a copy of a decimal", [] {
+             return Join({Proc(Dec(2.5)), Many({Proc(Int(4), Cmdi(COPY_ANY)), Op(kMult), Int(2), Op(kSub), Int(1)}),
+                          Proc(Cmdi(SWAP), Cmdi(POP))});
+         },
+         nullptr},
+        {"an operation among them", [] {
+             return Join({Proc(Cmdi(START_OP), Int(1), OpPushed(kAdd)), Compared(Cmd(u"x"), kMult, Int(2)),
+                          Proc(OpPushed(kAdd), Cmd(u"a"), Cmdi(END_OP))});
+         },
+         nullptr},
+    });
+}
+
+TEST(MivManyOperands, AssignedLoopsAndChangesAgree) {
+    RunCases({
+        {"x := x + a + 1", [] { return ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kAdd), Int(1)}, u"x"); }, ""},
+        {"y := x * a - z", [] { return ManyAssigned({Cmd(u"x"), Op(kMult), Cmd(u"a"), Op(kSub), Cmd(u"z")}, u"y"); },
+         ""},
+        {"a new name assigned", [] { return ManyAssigned({Cmd(u"x"), Op(kAdd), Int(1), Op(kAdd), Int(2)}, u"fresh"); },
+         nullptr},
+        {"an entry that holds a list assigned", [] {
+             return ManyAssigned({Cmd(u"x"), Op(kAdd), Int(1), Op(kAdd), Int(2)}, u"list");
+         },
+         ""},
+        {"in a do_loops", [] {
+             return Loops(4, ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kAdd), Cmd(u"z")}, u"x"));
+         },
+         ""},
+        {"in a do_loops with another step", [] {
+             return Loops(4, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), Cmd(u"x"), Op(kSub), Int(1)}, u"y"), Step(u"x", 2)}));
+         },
+         ""},
+        {"in a do_for, the counter popped", [] {
+             return For(1, 1, 5, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), Cmd(u"x"), Op(kAdd), Int(1)}, u"y"), Pop()}));
+         },
+         ""},
+        {"in a do_while's body", [] {
+             return While(DO_WHILE, Compared(Cmd(u"x"), mivOp::LESS, Int(40)),
+                          ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kAdd), Int(1)}, u"x"));
+         },
+         ""},
+        {"a decimal in a later pass", [] {
+             return Loops(3, Join({ManyAssigned({Cmd(u"x"), Op(kAdd), Int(1), Op(kAdd), Int(2)}, u"x"),
+                                   ManyAssigned({Cmd(u"y"), Op(kAdd), Cmd(u"d"), Op(kAdd), Cmd(u"x")}, u"y")}));
+         },
+         ""},
+        {"a division by 0 in a later pass", [] {
+             return Loops(3, Join({Step(u"z", -1), ManyAssigned({Int(10), Op(kDiv), Cmd(u"z"), Op(kDiv), Int(1)}, u"y")}));
+         },
+         nullptr},
+        {"a text in a later pass", [] {
+             return Loops(3, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), Cmd(u"x"), Op(kAdd), Int(1)}, u"y"),
+                                   Proc(Str(u"t"), Str(u"x"), Cmdi(ASN_DICT_ITEM))}));
+         },
+         nullptr},
+        {"in a do_for, the counter copied", [] {
+             return For(1, 1, 6, Join({Many({Cmd(u"y"), Op(kAdd), Proc(Int(3), Cmdi(COPY_ANY)), Op(kMult), Int(2)}),
+                                       Proc(Str(u"y"), Cmdi(ASN_DICT_ITEM)), Pop()}));
+         },
+         ""},
+        {"a break inside", [] {
+             return Repeat(Join({ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kAdd), Int(1)}, u"x"),
+                                 Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(30)), Proc(Cmdi(BREAK))), Cmdi(IF_THEN))}));
+         },
+         nullptr},
+        {"x redefined between the passes", [] {
+             return Loops(3, Join({ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kAdd), Int(1)}, u"y"),
+                                   Hook(kRedefine)}));
+         },
+         ""},
+        {"a dictionary with its own x pushed and taken off", [] {
+             return Loops(4, Join({ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kAdd), Int(1)}, u"x"),
+                                   Hook(kRedefine + 1)}));
+         },
+         nullptr},
+        {"a's entry taken away", [] {
+             return Loops(4, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), Cmd(u"a"), Op(kAdd), Int(1)}, u"y"),
+                                   Hook(kRedefine + 3)}));
+         },
+         nullptr},
+        {"a debugger attached midway", [] {
+             return Loops(4, Join({ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kMult), Int(2)}, u"x"),
+                                   Many({Cmd(u"x"), Op(kSub), Int(1), Op(kSub), Int(2)}), Hook(kAttach)}));
+         },
+         nullptr},
+    });
+}
