@@ -3461,30 +3461,13 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     return form != nullptr && form->routine == which && (count == 0 || body->GetCount() == count) ? form : nullptr;
 }
 
-// A call of a function whose body begins with an `if` over its parameters
-// and numbers whose branch returns at once (`if (n < 2) then { n ; exitdo ;
-// } endif ; ...`, the base case of a recursion) done with no dictionary
-// and no frame where the condition holds: the condition compared as the
-// `if`'s step would compare it (the operands INT numbers of the condition
-// or arguments of the parameters named, read where they lie, as
-// CalledOperand finds them), the branch's one value (a number of the
-// branch or an argument) is what its push and exitdo leave as the call's
-// result. The function and its arguments are let go as the call's entries
-// would be, and the value takes their place. The body's shape is worked
-// out once (WorkOutReturn) and checked at each call. False, with nothing
-// changed, where anything else is met (another shape, the condition
-// false, names of `if` and exitdo that stand for other routines or are
-// the call's own entries' names, the nesting bounds near): the call then
-// takes its usual way. The caller has checked the function, the
-// arguments' count, the routine's levels, the empty debug slot and the
-// current stack.
 // The truth of the condition of a body's first `if` (ReturnAtOnce) whose
 // operands are not both INT numbers: texts and decimals of the condition
 // or arguments pushed as data (`run`, the n arguments under the function
-// on top), compared as the general fold compares them. False where an
+// on top), compared as the general fold compares them: 1 or 0; -1 where an
 // operand is anything else or the comparison would fail.
-[[gnu::noinline]] bool CompareOperandsOfCall(const mivThreadedBody::ReturnAtOnce& at, const mivObject* run,
-                                             uint32_t n, bool& holds) {
+[[gnu::noinline]] int CompareOperandsOfCall(const mivThreadedBody::ReturnAtOnce& at, const mivObject* run,
+                                            uint32_t n) {
     const mivObject* operand[2];
     for (int k = 0; k < 2; ++k) {
         const int32_t parameter = at.operandParameters[k];
@@ -3493,7 +3476,7 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
             continue;
         }
         const mivObject& argument = run[n - 1 - static_cast<uint32_t>(parameter)];
-        if (!IsOperandData(argument.GetType()) || argument.QueryAction() != mivAction::POBSTK) return false;
+        if (!IsOperandData(argument.GetType()) || argument.QueryAction() != mivAction::POBSTK) return -1;
         operand[k] = &argument;
     }
     // (An INT number of the condition is compared as the element it is.)
@@ -3504,9 +3487,42 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
         operand[k] = &number;
     }
     // (The operand pushed last, the condition's second, is the fold's A.)
-    return mivCompareObjects(at.op, *operand[1], *operand[0], holds) == mivRC::SUCCESS;
+    bool holds;
+    if (mivCompareObjects(at.op, *operand[1], *operand[0], holds) != mivRC::SUCCESS) return -1;
+    return holds ? 1 : 0;
 }
 
+// The value of a returning branch that is one operation of two operands
+// over the call's arguments or numbers, folded where they lie into
+// `room`; null where an operand is missing or the fold does not take them.
+[[gnu::noinline]] const mivObject* FoldBranchOperation(const mivThreadedBody& branchForm, mivSequence& names,
+                                                       mivObjectStack& objects, void* room) {
+    const mivObject* b = CalledOperand(branchForm.first[1], names, objects);
+    const mivObject* a = b != nullptr ? CalledOperand(branchForm.first[3], names, objects) : nullptr;
+    uint8_t type;
+    uint64_t raw;
+    if (a == nullptr || !mivFoldValues(branchForm.first[2].GetUInt(), *a, *b, type, raw)) return nullptr;
+    return mivObject::MakePlainAt(room, type, raw);
+}
+
+// A call of a function whose body begins with an `if` over its parameters
+// and numbers whose branch returns at once (`if (n < 2) then { n ; exitdo ;
+// } endif ; ...`, the base case of a recursion) done with no dictionary
+// and no frame where the condition holds: the condition compared as the
+// `if`'s step would compare it (the operands numbers, decimals or texts of
+// the condition or arguments of the parameters named, read where they
+// lie, as CalledOperand finds them), the branch's one value (a number of
+// the branch, an argument, or one operation over them) is what its push
+// and exitdo leave as the call's result. The function and its arguments
+// are let go as the call's entries would be, and the value takes their
+// place. The body's shape is worked out once (WorkOutReturn) and checked
+// at each call. False, with nothing
+// changed, where anything else is met (another shape, the condition
+// false, names of `if` and exitdo that stand for other routines or are
+// the call's own entries' names, the nesting bounds near): the call then
+// takes its usual way. The caller has checked the function, the
+// arguments' count, the routine's levels, the empty debug slot and the
+// current stack.
 enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
 [[gnu::noinline]] ReturnAtOnceOutcome ReturnAtOnce(mivInterpreter& interpreter, mivObjectStack& objects,
                                                    mivSequence& body, mivThreadedBody& owner,
@@ -3556,8 +3572,10 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
         const int32_t x = operand[1];
         const int32_t y = operand[0];
         holds = ((at->truths >> ((x > y) - (x < y) + 1)) & 1) != 0;
-    } else if (!CompareOperandsOfCall(*at, run, n, holds)) {
-        return kNo;
+    } else {
+        const int compared = CompareOperandsOfCall(*at, run, n);
+        if (compared < 0) return kNo;
+        holds = compared != 0;
     }
     // The names of `if` and exitdo, as the body and the branch find them.
     if (HeldRoutine(e[1], interpreter, owner.held.get() + 1, mivRoutine::kLoneIfThen, 1) == nullptr) return kNo;
@@ -3571,19 +3589,17 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
             nullptr)
         return kNo;
     // A value worked out by the branch's operation over the arguments
-    // where they lie, as the operation's step would fold them.
-    mivObject computed;
-    if (at->branchOperation) {
-        const mivObject* b = CalledOperand(branchForm->first[1], names, objects);
-        const mivObject* a = b != nullptr ? CalledOperand(branchForm->first[3], names, objects) : nullptr;
-        uint8_t type;
-        uint64_t raw;
-        if (a == nullptr || !mivFoldValues(branchForm->first[2].GetUInt(), *a, *b, type, raw)) return kNo;
-        mivObject::MakePlainAt(&computed, type, raw);
+    // where they lie, as the operation's step would fold them (a plain
+    // number or decimal: its room needs no letting go).
+    alignas(mivObject) unsigned char computed[sizeof(mivObject)];
+    const mivObject* result;
+    if (at->branchOperation) [[unlikely]] {
+        result = FoldBranchOperation(*branchForm, names, objects, computed);
+        if (result == nullptr) return kNo;
+    } else {
+        result = at->returnedParameter < 0 ? &branchForm->first[0]
+                                           : &run[n - 1 - static_cast<uint32_t>(at->returnedParameter)];
     }
-    const mivObject* result = at->branchOperation           ? &computed
-                              : at->returnedParameter < 0 ? &branchForm->first[0]
-                                                          : &run[n - 1 - static_cast<uint32_t>(at->returnedParameter)];
     if (at->returnedParameter >= 0) {
         // (A number or a decimal pushed as data: the push's copy is its bytes.)
         const uint8_t type = result->GetType();
