@@ -1323,6 +1323,14 @@ struct NamesWatch {
     uint64_t stackChanges;
 };
 
+// The place of a name's entry found in the dictionary on top through its
+// shape (mivInterpreter::TopPlaceOf), apart so that the inline callers
+// stay small.
+[[gnu::noinline]] uint64_t PlaceOnTop(const plat::String& name, const mivInterpreter& interpreter,
+                                      const mivDictEntry* entry) noexcept {
+    return interpreter.TopPlaceOf(name, entry);
+}
+
 // The entry a name stands for (FindNameEntry), found and kept in its
 // element's place of a threaded form (`held`) under the name stamp (see
 // mivNameStampSource). While the dictionary stack is the current stack, the
@@ -1332,6 +1340,7 @@ struct NamesWatch {
     mivDictEntry* entry = interpreter.FindNameEntry(name);
     held.entry = entry;
     held.stamp = &interpreter.GetCurrentStack() != &interpreter.GetDictStack() ? interpreter.NameStamp() : 0;
+    held.place = PlaceOnTop(name, interpreter, entry);
     return entry;
 }
 // HoldName for a name kept under another stamp: a global's entry (or a
@@ -1358,6 +1367,7 @@ struct NamesWatch {
     if (mivDictEntry* entry = interpreter.TopShapeEntry(name)) {
         held.entry = entry;
         held.stamp = interpreter.NameStamp();
+        held.place = interpreter.TopPlaceOf(name, entry);
         return entry;
     }
     return HoldNameAgainSlow(name, interpreter, held);
@@ -1369,6 +1379,12 @@ struct NamesWatch {
                                                       mivHeldName* held) {
     if (held->stamp == interpreter.NameStamp()) [[likely]] return held->entry;
     if (held->stamp == interpreter.OverCallsStamp()) return held->entry;
+    // A local at its place in this call's dictionary.
+    if (mivDictEntry* local = interpreter.TopEntryAtPlace(held->place)) {
+        held->entry = local;
+        held->stamp = interpreter.NameStamp();
+        return local;
+    }
     if (interpreter.MayBeKeptOverCalls(held->stamp)) return HoldNameAgain(name, interpreter, *held);
     return HoldName(name, interpreter, *held);
 }
@@ -1664,8 +1680,42 @@ template <uint8_t shape>
 // one by one. Only for a caller that has seen the debug slot empty (the
 // execution loop). `held`: the places of the elements from e in their form
 // (see HeldEntry).
+// The kept names of an operation's named operands (not copied) brought to
+// the current stamp where each is a local found at its place in the
+// dictionary on top (mivInterpreter::TopEntryAtPlace): true where one was
+// and every named operand is now kept under the current stamp, so that the
+// quick case may be tried again.
+[[gnu::always_inline]] inline void OperandAtPlace(const mivObject& element, mivHeldName& held, uint64_t stamp,
+                                                  const mivInterpreter& interpreter, bool& found, bool& all) noexcept {
+    if (element.GetType() != mivType::CMD || held.stamp == stamp) return;
+    if (mivDictEntry* local = interpreter.TopEntryAtPlace(held.place)) {
+        held.entry = local;
+        held.stamp = stamp;
+        found = true;
+    } else {
+        all = false;
+    }
+}
+template <uint8_t shape>
+[[gnu::always_inline]] inline bool OperandsAtPlaces(const mivObject* e, const mivInterpreter& interpreter,
+                                                    mivHeldName* held) noexcept {
+    using namespace mivOperationShape;
+    const uint64_t stamp = interpreter.NameStamp();
+    bool found = false;
+    bool all = true;
+    if constexpr ((shape & kFirstCopied) == 0) OperandAtPlace(e[1], held[1], stamp, interpreter, found, all);
+    if constexpr ((shape & kSecondCopied) == 0)
+        OperandAtPlace(e[kSecondAt<shape>], held[kSecondAt<shape>], stamp, interpreter, found, all);
+    return found && all;
+}
+
+template <uint8_t shape>
+int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held);
+
 template <uint8_t shape>
 [[gnu::noinline]] int32_t RunOperationGeneral(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
+    // (Once: the operands are then kept under the current stamp.)
+    if (OperandsAtPlaces<shape>(e, interpreter, held)) return RunOperation<shape>(e, interpreter, held);
     mivObjectStack& objects = interpreter.GetObjectStack();
     constexpr int32_t span = mivOperationShape::Span(shape);
     uint8_t type;
@@ -1989,6 +2039,11 @@ template <uint8_t shape>
     static_assert((shape & mivOperationShape::kAssigned) == 0);
     const mivObject* a;
     const mivObject* b;
+    // Locals at their places: the quick case once more.
+    if (OperandsAtPlaces<shape>(e, interpreter, held) &&
+        IntOperands<shape>(e, interpreter, objects, interpreter.NameStamp(), held, a, b) &&
+        mivCompareInts(e[kOperatorAt<shape>].GetUInt(), a->GetInt(), b->GetInt(), truth))
+        return true;
     return OperationOperands<shape>(e, interpreter, objects, a, b, held) &&
            (mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth) ||
             CompareWithText(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth));
@@ -2603,7 +2658,7 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
 // An operand's INT as a kIfThen's worked-out list gives it (see
 // mivDecidedIf); false where it is no INT had at once.
 [[gnu::always_inline]] inline bool DecidedInt(const mivDecidedIf& decided, int k, const mivObjectStack& objects,
-                                              uint64_t stamp, int32_t& value) {
+                                              uint64_t stamp, const mivInterpreter& interpreter, int32_t& value) {
     const int32_t v = decided.values[k];
     if (decided.kinds[k] == mivDecidedIf::kNumber) {
         value = v;
@@ -2612,8 +2667,9 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     const mivObject* data;
     if (decided.kinds[k] == mivDecidedIf::kName) {
         const mivHeldName& held = decided.held[v];
-        if (held.stamp != stamp || held.entry == nullptr) return false;
-        data = &held.entry->object;
+        const mivDictEntry* entry = held.stamp == stamp ? held.entry : interpreter.TopEntryAtPlace(held.place);
+        if (entry == nullptr) return false;
+        data = &entry->object;
         if (data->GetTypeAction() != kIntPushedTag) return false;
     } else {
         data = objects.TopRun(static_cast<uint32_t>(v));
@@ -2644,7 +2700,8 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
             const uint64_t stamp = interpreter.NameStamp();
             int32_t x;
             int32_t y;
-            if (DecidedInt(*decided, 1, objects, stamp, x) && DecidedInt(*decided, 0, objects, stamp, y)) {
+            if (DecidedInt(*decided, 1, objects, stamp, interpreter, x) &&
+                DecidedInt(*decided, 0, objects, stamp, interpreter, y)) {
                 // The pair's branch, else the other one (none: done).
                 const uint32_t chosen = (decided->choices >> (2 * ((x > y) - (x < y) + 1))) & 3;
                 if (chosen == 0) return {nullptr, 0, IfThenAtOnce::kDone};

@@ -187,6 +187,11 @@ inline constexpr int kNameStampBits = 40;
 struct mivHeldName {
     mivDictEntry* entry = nullptr;
     uint64_t stamp = 0;
+    // Where the entry lay when found in the dictionary on top through its
+    // shape (mivInterpreter::TopEntryAtPlace; 0: not so): a local of a
+    // recursion, whose entry in another call's dictionary is at the same
+    // place, found there under any stamp.
+    uint64_t place = 0;
 };
 
 // What the list of an IF_THEN element of a body (kIfThen) comes to when it
