@@ -1714,8 +1714,6 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
 
 template <uint8_t shape>
 [[gnu::noinline]] int32_t RunOperationGeneral(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
-    // (Once: the operands are then kept under the current stamp.)
-    if (OperandsAtPlaces<shape>(e, interpreter, held)) return RunOperation<shape>(e, interpreter, held);
     mivObjectStack& objects = interpreter.GetObjectStack();
     constexpr int32_t span = mivOperationShape::Span(shape);
     uint8_t type;
@@ -1805,6 +1803,16 @@ template <bool additionFirst = false>
     }
 }
 
+// The general runner for operands not had at once, past the locals found
+// at their places (OperandsAtPlaces), in a function of its own that keeps
+// few registers: with them, the quick case once more (the operands are then
+// kept under the current stamp, so it does not come back here).
+template <uint8_t shape>
+[[gnu::noinline]] int32_t RunOperationAtPlaces(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
+    if (OperandsAtPlaces<shape>(e, interpreter, held)) return RunOperation<shape>(e, interpreter, held);
+    return RunOperationGeneral<shape>(e, interpreter, held);
+}
+
 // RunOperationGeneral, with its commonest case done first: INT operands
 // (numbers, copies, or names kept under the current stamp), an operator
 // FoldInts folds, and a result pushed or stored into a kept entry that owns
@@ -1821,7 +1829,7 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     const mivObject* a;
     const mivObject* b;
     if (!IntOperands<shape>(e, interpreter, objects, stamp, held, a, b))
-        return RunOperationGeneral<shape>(e, interpreter, held);
+        return RunOperationAtPlaces<shape>(e, interpreter, held);
     uint32_t raw;
     if (!FoldInts<(shape & kAssigned) != 0>(e[op].GetUInt(), a->GetInt(), b->GetInt(), raw))
         return RunOperationGeneral<shape>(e, interpreter, held);
