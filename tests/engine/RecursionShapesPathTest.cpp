@@ -645,6 +645,13 @@ TEST(MivRecursionShapes, LocalsFoundAtTheirPlaces) {
         {{"another place by depth",
           fib(plain, u"`if_then [ { `( `copy_top `< 6 `) } , { `x `:- 0 } ] , ", u""), u""},
          "55 55 55 55"},
+        // Two layouts of two entries: x first below 6, after n from 6 on
+        // (n's place in one layout is x's in the other).
+        {{"two layouts of one size",
+          fib(plain, u"`if_then [ { `( `copy_top `< 6 `) } , { `x `:- 0 } ] , ",
+              u"`if_then [ { `( `n `> 5 `) } , { `x `:- 0 } ] , "),
+          u""},
+         "55 55 55 55"},
         // The body redefined between runs so that n lies elsewhere.
         {{"a place moved between runs", fib(plain, u"", u""), fib(plain, u"`x `:- 0 , `y `:- 1 , ", u"")},
          "55 55 55 55"},
