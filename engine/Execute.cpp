@@ -17,6 +17,7 @@
 #include "engine/LinkTable.h"
 #include "engine/ObjectStack.h"
 #include "engine/Operators.h"
+#include "engine/PassCounts.h"
 #include "engine/Sequence.h"
 #include "engine/StackArgs.h"
 #include "engine/ThreadedBody.h"
@@ -1323,14 +1324,6 @@ struct NamesWatch {
     uint64_t stackChanges;
 };
 
-// The place of a name's entry found in the dictionary on top through its
-// shape (mivInterpreter::TopPlaceOf), apart so that the inline callers
-// stay small.
-[[gnu::noinline]] uint64_t PlaceOnTop(const plat::String& name, const mivInterpreter& interpreter,
-                                      const mivDictEntry* entry) noexcept {
-    return interpreter.TopPlaceOf(name, entry);
-}
-
 // The entry a name stands for (FindNameEntry), found and kept in its
 // element's place of a threaded form (`held`) under the name stamp (see
 // mivNameStampSource). While the dictionary stack is the current stack, the
@@ -1340,7 +1333,6 @@ struct NamesWatch {
     mivDictEntry* entry = interpreter.FindNameEntry(name);
     held.entry = entry;
     held.stamp = &interpreter.GetCurrentStack() != &interpreter.GetDictStack() ? interpreter.NameStamp() : 0;
-    held.place = PlaceOnTop(name, interpreter, entry);
     return entry;
 }
 // HoldName for a name kept under another stamp: a global's entry (or a
@@ -1673,13 +1665,6 @@ template <uint8_t shape>
                : 0;
 }
 
-// ComputeOperation with the result pushed, or stored into the bound entry
-// of the name when assigned, over the elements from e (a valid form's
-// operation: its elements lie side by side). The elements done (the
-// operation's span); 0, with nothing changed, where the elements must run
-// one by one. Only for a caller that has seen the debug slot empty (the
-// execution loop). `held`: the places of the elements from e in their form
-// (see HeldEntry).
 // The kept names of an operation's named operands (not copied) brought to
 // the current stamp where each is a local found at its place in the
 // dictionary on top (mivInterpreter::TopEntryAtPlace): true where one was
@@ -1709,9 +1694,13 @@ template <uint8_t shape>
     return found && all;
 }
 
-template <uint8_t shape>
-int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held);
-
+// ComputeOperation with the result pushed, or stored into the bound entry
+// of the name when assigned, over the elements from e (a valid form's
+// operation: its elements lie side by side). The elements done (the
+// operation's span); 0, with nothing changed, where the elements must run
+// one by one. Only for a caller that has seen the debug slot empty (the
+// execution loop). `held`: the places of the elements from e in their form
+// (see HeldEntry).
 template <uint8_t shape>
 [[gnu::noinline]] int32_t RunOperationGeneral(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
     mivObjectStack& objects = interpreter.GetObjectStack();
@@ -1803,16 +1792,6 @@ template <bool additionFirst = false>
     }
 }
 
-// The general runner for operands not had at once, past the locals found
-// at their places (OperandsAtPlaces), in a function of its own that keeps
-// few registers: with them, the quick case once more (the operands are then
-// kept under the current stamp, so it does not come back here).
-template <uint8_t shape>
-[[gnu::noinline]] int32_t RunOperationAtPlaces(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
-    if (OperandsAtPlaces<shape>(e, interpreter, held)) return RunOperation<shape>(e, interpreter, held);
-    return RunOperationGeneral<shape>(e, interpreter, held);
-}
-
 // RunOperationGeneral, with its commonest case done first: INT operands
 // (numbers, copies, or names kept under the current stamp), an operator
 // FoldInts folds, and a result pushed or stored into a kept entry that owns
@@ -1829,7 +1808,7 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     const mivObject* a;
     const mivObject* b;
     if (!IntOperands<shape>(e, interpreter, objects, stamp, held, a, b))
-        return RunOperationAtPlaces<shape>(e, interpreter, held);
+        return RunOperationGeneral<shape>(e, interpreter, held);
     uint32_t raw;
     if (!FoldInts<(shape & kAssigned) != 0>(e[op].GetUInt(), a->GetInt(), b->GetInt(), raw))
         return RunOperationGeneral<shape>(e, interpreter, held);
@@ -2663,6 +2642,21 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
                                                     << (2 * order));
 }
 
+// A kept name not kept under `stamp` that is a local at its place in the
+// dictionary on top (mivInterpreter::TopEntryAtPlace): its entry, kept
+// under the stamp from here on, as the condition's own run would keep it
+// (a loop's passes run at once only with their conditions' names kept
+// under the current stamp); null otherwise.
+[[gnu::noinline]] const mivDictEntry* HeldAtPlace(mivHeldName& held, uint64_t stamp,
+                                                   const mivInterpreter& interpreter) noexcept {
+    mivDictEntry* local = interpreter.TopEntryAtPlace(held.place);
+    if (local != nullptr) {
+        held.entry = local;
+        held.stamp = stamp;
+    }
+    return local;
+}
+
 // An operand's INT as a kIfThen's worked-out list gives it (see
 // mivDecidedIf); false where it is no INT had at once.
 [[gnu::always_inline]] inline bool DecidedInt(const mivDecidedIf& decided, int k, const mivObjectStack& objects,
@@ -2674,8 +2668,8 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     }
     const mivObject* data;
     if (decided.kinds[k] == mivDecidedIf::kName) {
-        const mivHeldName& held = decided.held[v];
-        const mivDictEntry* entry = held.stamp == stamp ? held.entry : interpreter.TopEntryAtPlace(held.place);
+        mivHeldName& held = decided.held[v];
+        const mivDictEntry* entry = held.stamp == stamp ? held.entry : HeldAtPlace(held, stamp, interpreter);
         if (entry == nullptr) return false;
         data = &entry->object;
         if (data->GetTypeAction() != kIntPushedTag) return false;
@@ -5213,6 +5207,8 @@ int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResul
 // stack's cursor, attach no debugger and move no nesting bound, so that
 // what held as a body's passes began in the run still holds.
 uint64_t passRuns = 0;
+// The passes' steps worked out so far (WorkOutPasses; see mivPassCountsSoFar).
+uint64_t passWorkOuts = 0;
 
 // RunPassesAtOnce with the program `kept`, which holds (`room`: the levels
 // that can be entered).
@@ -5313,6 +5309,7 @@ template <bool answerFirst>
 [[gnu::noinline]] int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran,
                                         const int32_t room, mivControl& control, const uint64_t stamp) {
     using namespace mivIntrinsic;
+    ++passWorkOuts;
     const mivThreadedStep* const steps = frame.steps;
     const int32_t count = frame.count;
     const mivThreadedBody& form = *frame.form;
@@ -8364,3 +8361,5 @@ bool mivRunDoLoop(mivInterpreter& interpreter, mivControl& loop, mivResult& resu
 mivResult mivObject::EvaluateOperator(mivInterpreter& interpreter) const {
     return mivFoldOperator(interpreter.GetObjectStack(), GetUInt());
 }
+
+mivPassCounts mivPassCountsSoFar() noexcept { return {passRuns, passWorkOuts}; }

@@ -652,6 +652,21 @@ TEST(MivRecursionShapes, LocalsFoundAtTheirPlaces) {
               u"`if_then [ { `( `n `> 5 `) } , { `x `:- 0 } ] , "),
           u""},
          "55 55 55 55"},
+        // Calls of two layouts in turn, each call only reading its local.
+        {{"two layouts in turn, one read",
+          u"r := { `new_dict \"\" 2 , `if_then [ { `( `copy_top `> 2 `) } , { `m `:- 100 } ] , `n `:- `copy_top , "
+          u"`pop , `( `n `+ 0 `) , " + drop + u" }; f := { 2 , `r , 3 , `r , 2 , `r , 3 , `r , 2 , `r , 3 , `r };",
+          u""},
+         "2 3 2 3 2 3 2 3 2 3 2 3 2 3 2 3 2 3 2 3 2 3 2 3"},
+        // Calls of two layouts in turn (an entry m before n in every other
+        // call): the elements reading n were last kept in a call of the
+        // other layout, where n's place holds m.
+        {{"layouts in turn",
+          u"r := { `new_dict \"\" 2 , `if_then [ { `( `copy_top `> 2 `) } , { `m `:- 1 } ] , `n `:- `copy_top , `pop , "
+          u"`( `n `+ 0 `) , `if_then [ { `( `n `< 3 `) } , { `( `n `* 10 `) } ] , " + drop +
+              u" }; f := { 2 , `r , 3 , `r , 2 , `r , 3 , `r };",
+          u""},
+         ""},
         // The body redefined between runs so that n lies elsewhere.
         {{"a place moved between runs", fib(plain, u"", u""), fib(plain, u"`x `:- 0 , `y `:- 1 , ", u"")},
          "55 55 55 55"},
