@@ -7810,6 +7810,12 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
         &&step_kPasses,
     };
     static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
+    // The step of the top frame's element at `index`, jumped to at once.
+#define XMIV_STEP_AT_INDEX                                                          \
+    {                                                                               \
+        element = frame->first + index;                                             \
+        goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];           \
+    }
     // The end of a step that ran at once: the next element's step straight
     // from the step's own case where the form holds (each case its own
     // indirect jump, which the branch predictor learns for that step: the
@@ -7817,10 +7823,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
     // at the frame, as `continue` gets there.
 #define XMIV_NEXT_STEP                                                              \
     {                                                                               \
-        if (++index < frame->fast) [[likely]] {                                     \
-            element = frame->first + index;                                         \
-            goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];       \
-        }                                                                           \
+        if (++index < frame->fast) [[likely]] XMIV_STEP_AT_INDEX;                   \
         --index;                                                                    \
         continue;                                                                   \
     }
@@ -7836,10 +7839,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
             frame->report < mivBodyFrame::kObject &&                                \
             frame->together == frame->sequence->GetChangeCount()) {                 \
             index = frame->index;                                                   \
-            if (index < frame->fast) [[likely]] {                                   \
-                element = frame->first + index;                                     \
-                goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];   \
-            }                                                                       \
+            if (index < frame->fast) [[likely]] XMIV_STEP_AT_INDEX;                 \
         }                                                                           \
         goto next_frame;                                                            \
     }
@@ -7854,10 +7854,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
         frame = &frames.back();                                                     \
         if (mivDebugSlot == nullptr && frame->first != nullptr) [[likely]] {        \
             index = (at);                                                           \
-            if (index < frame->fast) [[likely]] {                                   \
-                element = frame->first + index;                                     \
-                goto *kStepCases[static_cast<uint8_t>(frame->steps[index].step)];   \
-            }                                                                       \
+            if (index < frame->fast) [[likely]] XMIV_STEP_AT_INDEX;                 \
         }                                                                           \
         goto next_frame;                                                            \
     }
@@ -8974,6 +8971,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
     }
 #undef XMIV_RUN_TOP_FRAME
 #undef XMIV_RUN_ENTERED_FRAME
+#undef XMIV_STEP_AT_INDEX
 #undef XMIV_NEXT_STEP
 }
 
