@@ -28,23 +28,8 @@ using namespace mivIntrinsic;
 constexpr uint32_t kRedefine = 9741;  // a newer entry of x (its number plus 10); then the AddNameHooks codes
 constexpr uint32_t kAttach = kRedefine + 2;
 
-void DefineNames(HookedInterpreter& in) {
-    Define(in, u"x", Int(5));
-    Define(in, u"a", Int(3));
-    Define(in, u"y", Int(0));
-    Define(in, u"z", Int(2));
-    Define(in, u"d", Dec(1.5));
-    Define(in, u"s", Str(u"s"));
-    Define(in, u"list", Seq(Int(1)));
-}
-
 void RunCases(const std::vector<BodyCase>& cases) {
-    RunBodyCases(cases, {0, 16, 17, 18, 19, 20, 24},
-                 [](HookedInterpreter& in) {
-                     AddNameHooks(in, kRedefine);
-                     DefineNames(in);
-                 },
-                 {u"x", u"y", u"z", u"s", u"d"});
+    RunOperandCases(cases, kRedefine, {u"x", u"y", u"z", u"s", u"d"});
 }
 
 // `( first op second )` where each operand is itself an operation (or any

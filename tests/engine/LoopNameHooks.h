@@ -130,4 +130,29 @@ inline void RunBodyCases(const std::vector<BodyCase>& cases, std::initializer_li
     }
 }
 
+
+// The names the operation tables read: numbers x, a, y and z, a decimal d,
+// a text s and a list.
+inline void DefineOperandNames(HookedInterpreter& in) {
+    Define(in, u"x", Int(5));
+    Define(in, u"a", Int(3));
+    Define(in, u"y", Int(0));
+    Define(in, u"z", Int(2));
+    Define(in, u"d", Dec(1.5));
+    Define(in, u"s", Str(u"s"));
+    Define(in, u"list", Seq(Int(1)));
+}
+
+// An operation table's cases at the usual nesting bounds, with the name
+// hooks from code `first` and the operand names above.
+inline void RunOperandCases(const std::vector<BodyCase>& cases, uint32_t first,
+                            std::initializer_list<const char16_t*> probed) {
+    RunBodyCases(cases, {0, 16, 17, 18, 19, 20, 24},
+                 [first](HookedInterpreter& in) {
+                     AddNameHooks(in, first);
+                     DefineOperandNames(in);
+                 },
+                 probed);
+}
+
 }  // namespace enginetest
