@@ -17,7 +17,6 @@
 #include "engine/LinkTable.h"
 #include "engine/ObjectStack.h"
 #include "engine/Operators.h"
-#include "engine/PassCounts.h"
 #include "engine/Sequence.h"
 #include "engine/StackArgs.h"
 #include "engine/ThreadedBody.h"
@@ -1503,7 +1502,6 @@ struct NamesWatch {
     if (mivDictEntry* entry = interpreter.TopShapeEntry(name)) {
         held.entry = entry;
         held.stamp = interpreter.NameStamp();
-        held.place = interpreter.TopPlaceOf(name, entry);
         return entry;
     }
     return HoldNameAgainSlow(name, interpreter, held);
@@ -1515,12 +1513,6 @@ struct NamesWatch {
                                                       mivHeldName* held) {
     if (held->stamp == interpreter.NameStamp()) [[likely]] return held->entry;
     if (held->stamp == interpreter.OverCallsStamp()) return held->entry;
-    // A local at its place in this call's dictionary.
-    if (mivDictEntry* local = interpreter.TopEntryAtPlace(held->place)) {
-        held->entry = local;
-        held->stamp = interpreter.NameStamp();
-        return local;
-    }
     if (interpreter.MayBeKeptOverCalls(held->stamp)) return HoldNameAgain(name, interpreter, *held);
     return HoldName(name, interpreter, *held);
 }
@@ -1807,35 +1799,6 @@ template <uint8_t shape>
                          held + name)
                ? Span(shape)
                : 0;
-}
-
-// The kept names of an operation's named operands (not copied) brought to
-// the current stamp where each is a local found at its place in the
-// dictionary on top (mivInterpreter::TopEntryAtPlace): true where one was
-// and every named operand is now kept under the current stamp, so that the
-// quick case may be tried again.
-[[gnu::always_inline]] inline void OperandAtPlace(const mivObject& element, mivHeldName& held, uint64_t stamp,
-                                                  const mivInterpreter& interpreter, bool& found, bool& all) noexcept {
-    if (element.GetType() != mivType::CMD || held.stamp == stamp) return;
-    if (mivDictEntry* local = interpreter.TopEntryAtPlace(held.place)) {
-        held.entry = local;
-        held.stamp = stamp;
-        found = true;
-    } else {
-        all = false;
-    }
-}
-template <uint8_t shape>
-[[gnu::always_inline]] inline bool OperandsAtPlaces(const mivObject* e, const mivInterpreter& interpreter,
-                                                    mivHeldName* held) noexcept {
-    using namespace mivOperationShape;
-    const uint64_t stamp = interpreter.NameStamp();
-    bool found = false;
-    bool all = true;
-    if constexpr ((shape & kFirstCopied) == 0) OperandAtPlace(e[1], held[1], stamp, interpreter, found, all);
-    if constexpr ((shape & kSecondCopied) == 0)
-        OperandAtPlace(e[kSecondAt<shape>], held[kSecondAt<shape>], stamp, interpreter, found, all);
-    return found && all;
 }
 
 // ComputeOperation with the result pushed, or stored into the bound entry
@@ -2268,11 +2231,6 @@ template <uint8_t shape>
     static_assert((shape & mivOperationShape::kAssigned) == 0);
     const mivObject* a;
     const mivObject* b;
-    // Locals at their places: the quick case once more.
-    if (OperandsAtPlaces<shape>(e, interpreter, held) &&
-        IntOperands<shape>(e, interpreter, objects, interpreter.NameStamp(), held, a, b) &&
-        mivCompareInts(e[kOperatorAt<shape>].GetUInt(), a->GetInt(), b->GetInt(), truth))
-        return true;
     return OperationOperands<shape>(e, interpreter, objects, a, b, held) &&
            (mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth) ||
             CompareWithText(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth));
@@ -2906,25 +2864,10 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
                                                     << (2 * order));
 }
 
-// A kept name not kept under `stamp` that is a local at its place in the
-// dictionary on top (mivInterpreter::TopEntryAtPlace): its entry, kept
-// under the stamp from here on, as the condition's own run would keep it
-// (a loop's passes run at once only with their conditions' names kept
-// under the current stamp); null otherwise.
-[[gnu::noinline]] const mivDictEntry* HeldAtPlace(mivHeldName& held, uint64_t stamp,
-                                                   const mivInterpreter& interpreter) noexcept {
-    mivDictEntry* local = interpreter.TopEntryAtPlace(held.place);
-    if (local != nullptr) {
-        held.entry = local;
-        held.stamp = stamp;
-    }
-    return local;
-}
-
 // An operand's INT as a kIfThen's worked-out list gives it (see
 // mivDecidedIf); false where it is no INT had at once.
 [[gnu::always_inline]] inline bool DecidedInt(const mivDecidedIf& decided, int k, const mivObjectStack& objects,
-                                              uint64_t stamp, const mivInterpreter& interpreter, int32_t& value) {
+                                              uint64_t stamp, int32_t& value) {
     const int32_t v = decided.values[k];
     if (decided.kinds[k] == mivDecidedIf::kNumber) {
         value = v;
@@ -2932,10 +2875,9 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     }
     const mivObject* data;
     if (decided.kinds[k] == mivDecidedIf::kName) {
-        mivHeldName& held = decided.held[v];
-        const mivDictEntry* entry = held.stamp == stamp ? held.entry : HeldAtPlace(held, stamp, interpreter);
-        if (entry == nullptr) return false;
-        data = &entry->object;
+        const mivHeldName& held = decided.held[v];
+        if (held.stamp != stamp || held.entry == nullptr) return false;
+        data = &held.entry->object;
         if (data->GetTypeAction() != kIntPushedTag) return false;
     } else {
         data = objects.TopRun(static_cast<uint32_t>(v));
@@ -2966,8 +2908,7 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
             const uint64_t stamp = interpreter.NameStamp();
             int32_t x;
             int32_t y;
-            if (DecidedInt(*decided, 1, objects, stamp, interpreter, x) &&
-                DecidedInt(*decided, 0, objects, stamp, interpreter, y)) {
+            if (DecidedInt(*decided, 1, objects, stamp, x) && DecidedInt(*decided, 0, objects, stamp, y)) {
                 // The pair's branch, else the other one (none: done).
                 const uint32_t chosen = (decided->choices >> (2 * ((x > y) - (x < y) + 1))) & 3;
                 if (chosen == 0) return {nullptr, 0, IfThenAtOnce::kDone};
@@ -5647,8 +5588,6 @@ int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResul
 // stack's cursor, attach no debugger and move no nesting bound, so that
 // what held as a body's passes began in the run still holds.
 uint64_t passRuns = 0;
-// The passes' steps worked out so far (WorkOutPasses; see mivPassCountsSoFar).
-uint64_t passWorkOuts = 0;
 
 // RunPassesAtOnce with the program `kept`, which holds (`room`: the levels
 // that can be entered).
@@ -5751,7 +5690,6 @@ template <bool answerFirst>
 [[gnu::noinline]] int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran,
                                         const int32_t room, mivControl& control, const uint64_t stamp) {
     using namespace mivIntrinsic;
-    ++passWorkOuts;
     const mivThreadedStep* const steps = frame.steps;
     const int32_t count = frame.count;
     const mivThreadedBody& form = *frame.form;
@@ -9013,5 +8951,3 @@ bool mivRunDoLoop(mivInterpreter& interpreter, mivControl& loop, mivResult& resu
 mivResult mivObject::EvaluateOperator(mivInterpreter& interpreter) const {
     return mivFoldOperator(interpreter.GetObjectStack(), GetUInt());
 }
-
-mivPassCounts mivPassCountsSoFar() noexcept { return {passRuns, passWorkOuts}; }

@@ -289,31 +289,6 @@ public:
         if (slot.chars != chars || currentStack_ == &dictStack_) return nullptr;
         return ShapeBoundEntry(slot, deepBindings_[index].olderShapeBinding);
     }
-    // The entry at `place` (a shape binding: a shape and an index, see
-    // ShapeBindingOf) of the dictionary on top, where that dictionary has
-    // that shape: the newest entry of the name found at that index of a
-    // dictionary of the shape before (a local's entry in each call's own
-    // dictionary of a recursion). Null otherwise (0, or the dictionary
-    // stack is the current stack).
-    [[gnu::always_inline]] mivDictEntry* TopEntryAtPlace(uint64_t place) const noexcept {
-        if (place == 0 || currentStack_ == &dictStack_) return nullptr;
-        const mivObject* top = dictStack_.TopRun(1);
-        if (top == nullptr || top->GetType() != mivType::DICT) return nullptr;
-        const mivDictionary* dictionary = top->GetDictionary();
-        if (dictionary->GetShape() != place >> kShapeIndexBits) return nullptr;
-        return dictionary->EntryAtInline(static_cast<int32_t>(place & kShapeIndexMask));
-    }
-    // The place (as TopEntryAtPlace takes it) through which the name's
-    // cache slot finds `entry` in the dictionary on top; 0 for none.
-    uint64_t TopPlaceOf(const plat::String& name, const mivDictEntry* entry) const noexcept {
-        const char16_t* chars = name.c_str();
-        const uint32_t index = WayOf(chars);
-        const NameCacheSlot& slot = nameCache_[index];
-        if (entry == nullptr || slot.chars != chars) return 0;
-        if (TopEntryAtPlace(slot.shapeBinding) == entry) return slot.shapeBinding;
-        const uint64_t older = deepBindings_[index].olderShapeBinding;
-        return TopEntryAtPlace(older) == entry ? older : 0;
-    }
     // The stamp's part of KeptOverCalls, inline.
     [[gnu::always_inline]] bool MayBeKeptOverCalls(uint64_t held) const noexcept { return held >= movedNameStamp_; }
     // The stamp of an entry found kept over calls (KeptOverCalls): it holds

@@ -187,11 +187,6 @@ inline constexpr int kNameStampBits = 40;
 struct mivHeldName {
     mivDictEntry* entry = nullptr;
     uint64_t stamp = 0;
-    // Where the entry lay when found in the dictionary on top through its
-    // shape (mivInterpreter::TopEntryAtPlace; 0: not so): a local of a
-    // recursion, whose entry in another call's dictionary is at the same
-    // place, found there under any stamp.
-    uint64_t place = 0;
 };
 
 // What the list of an IF_THEN element of a body (kIfThen) comes to when it
@@ -215,7 +210,7 @@ struct mivDecidedIf {
     uint64_t listChanges = 0;
     const mivSequence* condition = nullptr;  // its first element's body
     uint64_t conditionChanges = 0;
-    mivHeldName* held = nullptr;  // the condition's form's kept names
+    const mivHeldName* held = nullptr;  // the condition's form's kept names
     // The bodies of the list's elements 1 and 2 (null: none, or not a body).
     mivSequence* branches[3] = {};
     int32_t values[2] = {};
