@@ -3493,10 +3493,14 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
 }
 
 // The value of a returning branch that is one operation of two operands
-// over the call's arguments or numbers, folded where they lie into
-// `room`; null where an operand is missing or the fold does not take them.
-[[gnu::noinline]] const mivObject* FoldBranchOperation(const mivThreadedBody& branchForm, mivSequence& names,
-                                                       mivObjectStack& objects, void* room) {
+// over the call's arguments or numbers, exitdo after it, folded where they
+// lie into `room`; null where the branch's exitdo is not the routine's,
+// an operand is missing or the fold does not take them.
+[[gnu::noinline]] const mivObject* FoldBranchOperation(mivThreadedBody& branchForm, mivInterpreter& interpreter,
+                                                       mivSequence& names, mivObjectStack& objects, void* room) {
+    if (branchForm.count <= 5 ||
+        HeldRoutine(branchForm.first[5], interpreter, branchForm.held.get() + 5, mivRoutine::kExitDo, 0) == nullptr)
+        return nullptr;
     const mivObject* b = CalledOperand(branchForm.first[1], names, objects);
     const mivObject* a = b != nullptr ? CalledOperand(branchForm.first[3], names, objects) : nullptr;
     uint8_t type;
@@ -3553,6 +3557,7 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
     // The condition first (nothing is changed where it does not hold).
     int32_t operand[2];
     bool numbers = true;
+#pragma GCC unroll 2
     for (int k = 0; k < 2; ++k) {
         const int32_t parameter = at->operandParameters[k];
         if (parameter < 0) {
@@ -3583,20 +3588,19 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
     // after it.)
     if (!holds) return ReturnAtOnceOutcome::kIfPassed;
     mivThreadedBody* branchForm = at->branch->ValidThreadedForm();
-    const int32_t exitAt = at->branchOperation ? 5 : 1;
-    if (branchForm == nullptr || branchForm->count <= exitAt ||
-        HeldRoutine(branchForm->first[exitAt], interpreter, branchForm->held.get() + exitAt, mivRoutine::kExitDo, 0) ==
-            nullptr)
-        return kNo;
+    if (branchForm == nullptr) return kNo;
     // A value worked out by the branch's operation over the arguments
     // where they lie, as the operation's step would fold them (a plain
-    // number or decimal: its room needs no letting go).
+    // number or decimal: its room needs no letting go), exitdo after it.
     alignas(mivObject) unsigned char computed[sizeof(mivObject)];
     const mivObject* result;
     if (at->branchOperation) [[unlikely]] {
-        result = FoldBranchOperation(*branchForm, names, objects, computed);
+        result = FoldBranchOperation(*branchForm, interpreter, names, objects, computed);
         if (result == nullptr) return kNo;
     } else {
+        if (HeldRoutine(branchForm->first[1], interpreter, branchForm->held.get() + 1, mivRoutine::kExitDo, 0) ==
+            nullptr)
+            return kNo;
         result = at->returnedParameter < 0 ? &branchForm->first[0]
                                            : &run[n - 1 - static_cast<uint32_t>(at->returnedParameter)];
     }
