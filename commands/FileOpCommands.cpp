@@ -250,7 +250,12 @@ void DeletePath(const plat::String& pathText) {
     if (!link && !given.Exists(1) && !given.Exists(2)) return;
     const qelFilePath path = given.GetFullPath();
     if (!link && path.Exists(2)) {
-        if (::rmdir(plat::PathToNative(path.Text()).c_str()) != 0)
+        // A folder is removed only by the rule of every change in a shared
+        // folder: never through a link that another user planted on the way.
+        plat::String reached;
+        if (!plat::ResolveFileLinks(path.Text(), &reached))
+            ReportFailure(plat::GetLastError(), path.Text());
+        else if (::rmdir(plat::PathToNative(path.Text()).c_str()) != 0)
             ReportFailure(plat::LastWinError(), path.Text());
         return;
     }

@@ -15,6 +15,7 @@
 #include "foundation/StringOps.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/Program.h"
 
@@ -328,6 +329,13 @@ void qelFilePath::CreateFolders(int level) const {
         if (StatPath(folder, info)) {
             current = folder;
             continue;
+        }
+        // A new folder is a write: never made through a link that another
+        // user planted in a shared folder on the way (the rule of the file
+        // service's writes), which would put it where that user chose.
+        plat::String reached;
+        if (!plat::ResolveFileLinks(folder, &reached)) {
+            qelFatalError::Raise(qelErrCreateFolder, plat::GetLastError(), folder);
         }
         if (mkdir(plat::PathToNative(folder).c_str(), 0777) != 0) {
             const int err = errno;

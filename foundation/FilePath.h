@@ -79,7 +79,9 @@ public:
     // min(level, parts) parts. A rooted path is built from the root, a
     // relative one from the current folder. Names are trimmed of blanks and
     // dots at their end ("." and ".." stay). Throws qelFatalError code 22
-    // (system error, folder text) when a folder cannot be created.
+    // (system error, folder text) when a folder cannot be created, or would
+    // be made through a link that another user planted in a shared folder
+    // (access denied).
     void CreateFolders(int level) const;
 
     qelFilePath& SetToCurrentFolder();

@@ -7,20 +7,33 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/WriteSignal.h"
 
 namespace plat {
 
 bool AppendFileAlone(const String& path, const void* bytes, size_t size, size_t unit) {
-    const std::string name = PathToNative(path);
-    // The open never waits: a pipe that nobody reads would hold the
-    // calling thread for ever. The writes then wait as usual.
-    const int fd = ::open(name.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) return false;
-    if (const int status = ::fcntl(fd, F_GETFL); status != -1)
-        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    // The system's own file service (never a replaced one: that belongs to
+    // the thread that installed it) opens the file by its rules for writes:
+    // no link that another user planted in a shared folder, on the way or
+    // as the file, is followed, nor is another user's file there taken.
+    // Its open never waits: a pipe that nobody reads would hold the calling
+    // thread for ever. The writes then wait as usual.
+    SystemFileSystem system;
+    FileSystem::Handle handle = FileSystem::kNoHandle;
+    if (system.Open(FullFilePath(path), FileSystem::Access::Write,
+                    FileSystem::Disposition::OpenAlways, 0644, &handle) != ERROR_SUCCESS)
+        return false;
+    const int fd = static_cast<int>(handle);
+    // Every write goes to the end, even past lines that another process
+    // appends at the same time.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status | O_APPEND) != 0) {
+        ::close(fd);
+        return false;
+    }
     // Past the file-size limit the writes fail (EFBIG) instead of ending the
     // process.
     const WriteSignalGuard quiet;

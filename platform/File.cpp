@@ -376,6 +376,11 @@ void SyncFolderOf(const std::string& path) {
 uint32_t SystemFileSystem::Rename(const String& from, const String& to, bool replace) {
     const std::string a = Native(from);
     const std::string b = Native(to);
+    // A rename changes both folders: a link that another user planted in a
+    // shared folder on the way to either leads it nowhere (the rule of
+    // ResolveLinks; the names themselves are moved, never followed).
+    for (const std::string* path : {&a, &b})
+        if (const uint32_t r = CheckFolderLinks(*path); r != ERROR_SUCCESS) return r;
     struct stat st;
     if (::lstat(a.c_str(), &st) != 0) return UnreachedResult(a, errno);
     if (replace) {
@@ -415,6 +420,9 @@ uint32_t SystemFileSystem::Rename(const String& from, const String& to, bool rep
 
 uint32_t SystemFileSystem::Remove(const String& path) {
     const std::string native = Native(path);
+    // Nor is a file removed through such a link on the way (a link as the
+    // name itself is removed, never followed).
+    if (const uint32_t r = CheckFolderLinks(native); r != ERROR_SUCCESS) return r;
     struct stat st;
     if (::lstat(native.c_str(), &st) != 0) return UnreachedResult(native, errno);
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;

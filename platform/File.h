@@ -131,6 +131,8 @@ public:
     virtual uint32_t Flush(Handle handle) = 0;
     virtual uint32_t Close(Handle handle) = 0;
     // replace false: fails with ERROR_ALREADY_EXISTS when the target exists.
+    // Rename and Remove refuse (ERROR_ACCESS_DENIED) a path with a link on
+    // the way that the rule of ResolveLinks does not follow.
     virtual uint32_t Rename(const String& from, const String& to, bool replace) = 0;
     virtual uint32_t Remove(const String& path) = 0;
     virtual uint32_t GetInfo(const String& path, FileInfo* info) = 0;
