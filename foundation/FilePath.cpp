@@ -267,6 +267,12 @@ qelFilePath& qelFilePath::MakeUniqueName(const plat::String& prefix, const plat:
         attempts = 1;
         for (int d = 0; d < width; ++d) attempts *= 10;
     }
+    // The file is made in the folder by the rule of every write: never in
+    // one reached through a link that another user planted in a shared
+    // folder.
+    plat::String reached;
+    if (!plat::ResolveFileLinks(Text(), &reached))
+        qelFatalError::Raise(qelErrFileOpen, plat::GetLastError(), Text());
     qelFilePath candidate;
     for (uint32_t k = 0; k < attempts; ++k) {
         const int32_t value = static_cast<int32_t>(tick + k);

@@ -70,7 +70,8 @@ public:
     // count in decimal (-1: all of them), and makes this path that file's
     // path. The file is created atomically; a taken name moves on to the
     // next number. Throws qelFatalError code 10 when the file cannot be
-    // created or every name of that width is taken.
+    // created, every name of that width is taken, or the folder is reached
+    // through a link that another user planted in a shared folder.
     qelFilePath& MakeUniqueName(const plat::String& prefix, const plat::String& extension,
                                 int digits);
 

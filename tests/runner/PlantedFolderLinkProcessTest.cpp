@@ -97,6 +97,32 @@ TEST_F(PlantedFolderLinkProcessTest, AnotherUsersLinkOnTheWayMakesNoFolder) {
     EXPECT_FALSE(Exists("mine/new")) << r.out << r.err;
 }
 
+// A new file of a unique name (command 203) is made in the folder by the
+// same rule: not through another user's link, which ends the run with the
+// error of a file that cannot be made.
+TEST_F(PlantedFolderLinkProcessTest, AnotherUsersLinkTakesNoNewFileOfAUniqueName) {
+    ASSERT_TRUE(xmivtest::PlantLink(Native("mine"), Native("tmp/d"), planter_));
+    ASSERT_TRUE(xmivtest::PlantLink(Native("mine"), Native("tmp/own"), {::geteuid(), ::getegid()}));
+    for (const char* folder : {"tmp/d", "tmp/d/", "tmp/own"}) {
+        SCOPED_TRACE(folder);
+        const ProcessResult r =
+            RunScript("custom 157 custom 203 \"" + Native(folder) + "\" \"u\" \"tmp\" 4;\n");
+        size_t made = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Native("mine"))) {
+            ++made;
+            std::filesystem::remove(entry.path());
+        }
+        if (std::string(folder) == "tmp/own") {
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(made, 1u);
+        } else {
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_EQ(made, 0u);
+            EXPECT_TRUE(Contains(r.err, "Access is denied")) << r.err;
+        }
+    }
+}
+
 // Deleting and renaming change the folder that holds the name: through
 // another user's link on the way, they are refused with the message that
 // 221 and 222 hand back, and the user's files stay.
