@@ -5120,9 +5120,46 @@ template <uint32_t op, uint8_t named>
     return RunPassBranch(p, (p.code >> (DecimalTruth<op>(x, y) ? 0 : 2)) & 3, objects);
 }
 
+// An operand of RunPassIfOverPairAs for decimals as RunPassIfOverMixedPair
+// reads it, by its kind (`named`): a DEC or (as its double) an INT, of a
+// name's entry that pushes data or on the stack; false for anything else.
+template <bool named>
+[[gnu::always_inline]] inline bool PairNumber(const PassStep& p, int k, const mivObjectStack& objects,
+                                              double& value) {
+    const mivObject* data;
+    if constexpr (named) {
+        data = p.names[k];
+        if (data->GetTypeAction() == (mivType::DEC | mivAction::POBSTK << 8)) [[likely]] {
+            value = data->GetDec();
+            return true;
+        }
+        if (data->GetTypeAction() != (mivType::INT | mivAction::POBSTK << 8)) return false;
+    } else {
+        data = objects.TopRun(static_cast<uint32_t>(p.decided->values[k]));
+        if (data == nullptr) return false;
+        if (data->GetType() == mivType::DEC) [[likely]] {
+            value = data->GetDec();
+            return true;
+        }
+        if (data->GetType() != mivType::INT) return false;
+    }
+    value = static_cast<double>(data->GetInt());
+    return true;
+}
+
 template <uint8_t type, uint32_t op, uint8_t named>
 bool RunPassIfOverPairAs(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
+    if constexpr (type == mivType::DEC) {
+        // (Numbers of which one or both are INT compared at once too, as
+        // RunPassIfOverMixedPair compares them.)
+        double x;
+        double y;
+        if (!PairNumber<(named & 1) != 0>(p, 0, objects, y) || !PairNumber<(named & 2) != 0>(p, 1, objects, x))
+            [[unlikely]]
+            return RunPassIfOverMixedPair<op, named>(p, objects);
+        return RunPassBranch(p, (p.code >> (DecimalTruth<op>(x, y) ? 0 : 2)) & 3, objects);
+    }
     const mivObject* const b = PairOperand<type, (named & 1) != 0>(p, 0, objects);
     const mivObject* const a = PairOperand<type, (named & 2) != 0>(p, 1, objects);
     if (a == nullptr || b == nullptr) [[unlikely]] {
