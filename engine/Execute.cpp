@@ -4460,10 +4460,8 @@ template <uint8_t kind>
 // nothing changed, where its runner must run it (an operand no INT, an
 // operator FoldInts does not fold, a target that owns a payload, the
 // stack's storage block filled).
-// (RunPassOperationAs's body, which RunPassBranch runs in place for a
-// branch's commonest operation: kPassCountedUp.)
 template <uint8_t first, uint8_t second, uint8_t target, bool add>
-[[gnu::always_inline]] inline bool PassOperationAt(const PassOperation& o, mivObjectStack& objects) {
+bool RunPassOperationAs(const PassOperation& o, mivObjectStack& objects) {
     int32_t y;  // b's (pushed first)
     if (!PassOperandInt<first>(o, 0, objects, y)) return false;
     int32_t x = y;  // a's (the top)
@@ -4486,10 +4484,6 @@ template <uint8_t first, uint8_t second, uint8_t target, bool add>
         mivObject::MakePlainAt(o.target, mivType::INT, raw);
         return true;
     }
-}
-template <uint8_t first, uint8_t second, uint8_t target, bool add>
-bool RunPassOperationAs(const PassOperation& o, mivObjectStack& objects) {
-    return PassOperationAt<first, second, target, add>(o, objects);
 }
 
 bool NoPassOperation(const PassOperation&, mivObjectStack&) { return false; }
@@ -4893,9 +4887,9 @@ constexpr auto kPassCountedUp = &RunPassOperationAs<kPassNumber, kPassEntry, kPa
     if (p.runner[chosen] != nullptr) {
         // (A branch of one operation has elements.)
         const PassOperation& operation = *p.direct[chosen];
-        // (That commonest one in place.)
+        // (That commonest one called directly, where it can be inlined.)
         if (operation.run == kPassCountedUp)
-            return PassOperationAt<kPassNumber, kPassEntry, kPassOperandEntry, true>(operation, objects) ||
+            return RunPassOperationAs<kPassNumber, kPassEntry, kPassOperandEntry, true>(operation, objects) ||
                    p.runner[chosen](p.first[chosen], *p.interpreter, p.held[chosen]) != 0;
         return operation.run(operation, objects) ||
                p.runner[chosen](p.first[chosen], *p.interpreter, p.held[chosen]) != 0;

@@ -163,9 +163,9 @@ TEST(MivPassDecimalsPaths, DecimalFoldsByOperandKindsAgree) {
         // The element left and right of a name, into that name; into the
         // other name; two names; the result pushed and then summed.
         loops.push_back(u"`do_with defr { `sum `:= `( `copy_any 3 `" + o + u" `sum `) , `pop } `s");
-        loops.push_back(u"`do_with defr { `sum `:= `( `sum `" + o + u" `copy_any 3 `) , `pop } `s");
+        loops.push_back(u"`do_with defr { `sum `:= `( `sum `" + o + u" `copy_any 2 `) , `pop } `s");
         loops.push_back(u"`do_with defr { `q `:= `( `copy_any 3 `" + o + u" `sum `) , `pop } `s");
-        loops.push_back(u"`do_with defr { `q `:= `( `sum `" + o + u" `copy_any 3 `) , `sum `:= `( `sum `" + o +
+        loops.push_back(u"`do_with defr { `q `:= `( `sum `" + o + u" `copy_any 2 `) , `sum `:= `( `sum `" + o +
                         u" `q `) , `pop } `s");
         loops.push_back(u"`do_with defr { `( `copy_any 3 `" + o +
                         u" `sum `) , `q `:= `( `copy_any 3 `+ `q `) , `pop , `pop } `s");
@@ -181,10 +181,10 @@ TEST(MivPassDecimalsPaths, DecimalFoldsByOperandKindsAgree) {
         {"numbers, the names numbers", u"s := [ 0.5 , 2 , 1.25 , 3 ]; sum := 1; q := 2;", u"sum := 2;"},
         {"numbers alone, then decimals", u"s := [ 1 , 2 , 3 ]; sum := 0.5; q := 0.25;",
          u"s := [ 0.5 , 1.25 , 2 , 0.75 ];"},
-        {"the name made a text", u"s := [ 0.5 , 1.25 , 2 ]; sum := 0.5; q := 0.25;", u"sum := "t";"},
+        {"the name made a text", u"s := [ 0.5 , 1.25 , 2 ]; sum := 0.5; q := 0.25;", u"sum := \"t\";"},
         {"the name made a sequence", u"s := [ 0.5 , 1.25 , 2 ]; sum := 0.5; q := 0.25;", u"sum := [ 1.5 ];"},
-        {"the other name made a text", u"s := [ 0.5 , 1.25 , 2 ]; sum := 0.5; q := 0.25;", u"q := "t";"},
-        {"a text among the elements", u"s := [ 0.5 , 1.25 , "t" , 2.0 ]; sum := 0.5; q := 0.25;", u""},
+        {"the other name made a text", u"s := [ 0.5 , 1.25 , 2 ]; sum := 0.5; q := 0.25;", u"q := \"t\";"},
+        {"a text among the elements", u"s := [ 0.5 , 1.25 , \"t\" , 2.0 ]; sum := 0.5; q := 0.25;", u""},
     };
     std::vector<DecimalCase> cases;
     for (size_t k = 0; k < loops.size(); ++k)
