@@ -4585,18 +4585,86 @@ bool RunPassDecimals(const PassOperation& o, mivObjectStack& objects) {
     return objects.TryPushPlain<true>(mivType::DEC, raw);
 }
 
+// RunPassDecimals where each operand that is not on the stack (`stacked`)
+// is a name's entry, its result going to `target` (a PassTargetKind): each
+// operand read as its kind reads it (an entry's decimal pushed as data:
+// one 16-bit compare of type and action; the stack's: its type), an INT
+// beside a DEC taken as its double as RunPassMixedDecimals takes it, and
+// the target's payload looked at only where it is no operand's entry;
+// anything else as RunPassMixedDecimals (two INT, other types: on to
+// RunPassNumbers).
+template <uint32_t op, uint32_t stacked, uint8_t target>
+bool RunPassDecimalsOf(const PassOperation& o, mivObjectStack& objects) {
+    constexpr uint16_t kDecPushed = (kIntPushedTag & 0xFF00) | mivType::DEC;
+    // The operand's value and whether it is an INT; false where it is no
+    // INT or DEC pushed as data.
+    const auto number = [&objects, &o](int k, bool stack, double& value, bool& integer) {
+        const mivObject* x;
+        if (stack) {
+            x = objects.TopRun(o.depth[k]);
+            if (x == nullptr) return false;
+            if (x->GetType() == mivType::DEC) [[likely]] {
+                value = x->GetDec();
+                integer = false;
+                return true;
+            }
+            if (x->GetType() != mivType::INT) return false;
+        } else {
+            x = o.source[k];
+            if (x->GetTypeAction() == kDecPushed) [[likely]] {
+                value = x->GetDec();
+                integer = false;
+                return true;
+            }
+            if (x->GetTypeAction() != kIntPushedTag) return false;
+        }
+        value = static_cast<double>(x->GetInt());
+        integer = true;
+        return true;
+    };
+    double x;
+    double y;
+    bool xInt;
+    bool yInt;
+    if (!number(0, (stacked & 1) != 0, y, yInt) || !number(1, (stacked & 2) != 0, x, xInt) || (xInt && yInt))
+        [[unlikely]]
+        return RunPassMixedDecimals<op, stacked>(o, objects);
+    if constexpr (target == kPassOtherEntry)
+        if (o.target->HasPayload()) return RunPassMixedDecimals<op, stacked>(o, objects);
+    const double d = op == mivOp::ADD ? x + y : op == mivOp::SUB ? x - y : x * y;
+    const uint64_t raw = mivValue::FromDouble(d).raw;
+    if constexpr (target == kPassPushed) {
+        return objects.TryPushPlain<true>(mivType::DEC, raw);
+    } else {
+        mivObject::MakePlainAt(o.target, mivType::DEC, raw);
+        return true;
+    }
+}
+
 // What an operation runs as in a run of passes once RunPassNumbers has run
-// it (RunPassDecimals for its operator where there is one).
+// it (RunPassDecimalsOf, or RunPassDecimals where an operand is a number
+// element, for its operator where there is one).
 template <uint32_t op>
 constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), 4> kPassDecimals = {
     &RunPassDecimals<op, 0>, &RunPassDecimals<op, 1>, &RunPassDecimals<op, 2>, &RunPassDecimals<op, 3>};
+// RunPassDecimalsOf by stacked * 3 + target.
+template <uint32_t op, size_t... i>
+constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), sizeof...(i)> MakePassDecimalsOf(
+    std::index_sequence<i...>) {
+    return {&RunPassDecimalsOf<op, static_cast<uint32_t>(i / 3), static_cast<uint8_t>(i % 3)>...};
+}
+template <uint32_t op>
+constexpr auto kPassDecimalsOf = MakePassDecimalsOf<op>(std::make_index_sequence<12>{});
 [[gnu::noinline]] bool (*PassNumbersRun(const PassOperation& o))(const PassOperation&, mivObjectStack&) {
     if (o.same) return &RunPassNumbers;
     const uint32_t stacked = (o.source[0] == nullptr ? 1u : 0u) | (o.source[1] == nullptr ? 2u : 0u);
+    // (Operands off the stack all names' entries.)
+    const bool entries = (o.source[0] == nullptr || o.mask[0] == 0xFFFF) && (o.source[1] == nullptr || o.mask[1] == 0xFFFF);
+    const uint32_t target = o.target == nullptr ? kPassPushed : o.targetPlain ? kPassOperandEntry : kPassOtherEntry;
     switch (o.op) {
-    case mivOp::ADD: return kPassDecimals<mivOp::ADD>[stacked];
-    case mivOp::SUB: return kPassDecimals<mivOp::SUB>[stacked];
-    case mivOp::MULT: return kPassDecimals<mivOp::MULT>[stacked];
+    case mivOp::ADD: return entries ? kPassDecimalsOf<mivOp::ADD>[stacked * 3 + target] : kPassDecimals<mivOp::ADD>[stacked];
+    case mivOp::SUB: return entries ? kPassDecimalsOf<mivOp::SUB>[stacked * 3 + target] : kPassDecimals<mivOp::SUB>[stacked];
+    case mivOp::MULT: return entries ? kPassDecimalsOf<mivOp::MULT>[stacked * 3 + target] : kPassDecimals<mivOp::MULT>[stacked];
     default: return &RunPassNumbers;
     }
 }
@@ -4807,6 +4875,10 @@ constexpr int32_t kNotAnswered = -5;
     return true;
 }
 
+// The operation a branch of one operation runs commonest: a name counted
+// up by a number (`n := ( n + 1 )`).
+constexpr auto kPassCountedUp = &RunPassOperationAs<kPassNumber, kPassEntry, kPassOperandEntry, true>;
+
 // The branch `chosen` of a kIfThen step (see mivDecidedIf::choices) run as
 // the step runs it; false, with nothing changed, where the frame must (or
 // where a BREAK chosen has ended the loop: BreakChosen).
@@ -4815,6 +4887,10 @@ constexpr int32_t kNotAnswered = -5;
     if (p.runner[chosen] != nullptr) {
         // (A branch of one operation has elements.)
         const PassOperation& operation = *p.direct[chosen];
+        // (That commonest one called directly, where it can be inlined.)
+        if (operation.run == kPassCountedUp)
+            return RunPassOperationAs<kPassNumber, kPassEntry, kPassOperandEntry, true>(operation, objects) ||
+                   p.runner[chosen](p.first[chosen], *p.interpreter, p.held[chosen]) != 0;
         return operation.run(operation, objects) ||
                p.runner[chosen](p.first[chosen], *p.interpreter, p.held[chosen]) != 0;
     }
@@ -5038,9 +5114,46 @@ template <uint32_t op, uint8_t named>
     return RunPassBranch(p, (p.code >> (DecimalTruth<op>(x, y) ? 0 : 2)) & 3, objects);
 }
 
+// An operand of RunPassIfOverPairAs for decimals as RunPassIfOverMixedPair
+// reads it, by its kind (`named`): a DEC or (as its double) an INT, of a
+// name's entry that pushes data or on the stack; false for anything else.
+template <bool named>
+[[gnu::always_inline]] inline bool PairNumber(const PassStep& p, int k, const mivObjectStack& objects,
+                                              double& value) {
+    const mivObject* data;
+    if constexpr (named) {
+        data = p.names[k];
+        if (data->GetTypeAction() == (mivType::DEC | mivAction::POBSTK << 8)) [[likely]] {
+            value = data->GetDec();
+            return true;
+        }
+        if (data->GetTypeAction() != (mivType::INT | mivAction::POBSTK << 8)) return false;
+    } else {
+        data = objects.TopRun(static_cast<uint32_t>(p.decided->values[k]));
+        if (data == nullptr) return false;
+        if (data->GetType() == mivType::DEC) [[likely]] {
+            value = data->GetDec();
+            return true;
+        }
+        if (data->GetType() != mivType::INT) return false;
+    }
+    value = static_cast<double>(data->GetInt());
+    return true;
+}
+
 template <uint8_t type, uint32_t op, uint8_t named>
 bool RunPassIfOverPairAs(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
+    if constexpr (type == mivType::DEC) {
+        // (Numbers of which one or both are INT compared at once too, as
+        // RunPassIfOverMixedPair compares them.)
+        double x;
+        double y;
+        if (!PairNumber<(named & 1) != 0>(p, 0, objects, y) || !PairNumber<(named & 2) != 0>(p, 1, objects, x))
+            [[unlikely]]
+            return RunPassIfOverMixedPair<op, named>(p, objects);
+        return RunPassBranch(p, (p.code >> (DecimalTruth<op>(x, y) ? 0 : 2)) & 3, objects);
+    }
     const mivObject* const b = PairOperand<type, (named & 1) != 0>(p, 0, objects);
     const mivObject* const a = PairOperand<type, (named & 2) != 0>(p, 1, objects);
     if (a == nullptr || b == nullptr) [[unlikely]] {

@@ -146,4 +146,102 @@ TEST(MivPassDecimalsPaths, DecimalComparisonsByOperatorAgree) {
     RunCases(cases);
 }
 
+// Decimal folds (+, -, *) over names and the element in a walk's passes,
+// by operand arrangement and target: after the first pass each runs as its
+// operator's fold for operands read by their kinds, an INT beside a DEC
+// taken as its double there. Decimals alone, numbers among the decimals
+// (an INT element beside a DEC name, an INT name beside a DEC element, two
+// INT), the name made a number, a text or a sequence between runs, the
+// other target made a text, a text element midway (the fold's error), a
+// break, the walked list rebound in the walk and a debugger attached.
+TEST(MivPassDecimalsPaths, DecimalFoldsByOperandKindsAgree) {
+    static std::vector<std::u16string> loops;
+    loops.clear();
+    const char16_t* const ops[] = {u"+", u"-", u"*"};
+    for (const char16_t* op : ops) {
+        const std::u16string o(op);
+        // The element left and right of a name, into that name; into the
+        // other name; two names; the result pushed and then summed.
+        loops.push_back(u"`do_with defr { `sum `:= `( `copy_any 3 `" + o + u" `sum `) , `pop } `s");
+        loops.push_back(u"`do_with defr { `sum `:= `( `sum `" + o + u" `copy_any 2 `) , `pop } `s");
+        loops.push_back(u"`do_with defr { `q `:= `( `copy_any 3 `" + o + u" `sum `) , `pop } `s");
+        loops.push_back(u"`do_with defr { `q `:= `( `sum `" + o + u" `copy_any 2 `) , `sum `:= `( `sum `" + o +
+                        u" `q `) , `pop } `s");
+        loops.push_back(u"`do_with defr { `( `copy_any 3 `" + o +
+                        u" `sum `) , `q `:= `( `copy_any 3 `+ `q `) , `pop , `pop } `s");
+    }
+    struct List {
+        const char* name;
+        const char16_t* setup;
+        const char16_t* later;
+    };
+    const List lists[] = {
+        {"decimals", u"s := [ 0.5 , 1.25 , -2.75 , 8.0 ]; sum := 0.5; q := 0.25;", u""},
+        {"numbers among decimals", u"s := [ 1 , 0.5 , 2 , 1.25 , -3 ]; sum := 0.5; q := 0.25;", u""},
+        {"numbers, the names numbers", u"s := [ 0.5 , 2 , 1.25 , 3 ]; sum := 1; q := 2;", u"sum := 2;"},
+        {"numbers alone, then decimals", u"s := [ 1 , 2 , 3 ]; sum := 0.5; q := 0.25;",
+         u"s := [ 0.5 , 1.25 , 2 , 0.75 ];"},
+        {"the name made a text", u"s := [ 0.5 , 1.25 , 2 ]; sum := 0.5; q := 0.25;", u"sum := \"t\";"},
+        {"the name made a sequence", u"s := [ 0.5 , 1.25 , 2 ]; sum := 0.5; q := 0.25;", u"sum := [ 1.5 ];"},
+        {"the other name made a text", u"s := [ 0.5 , 1.25 , 2 ]; sum := 0.5; q := 0.25;", u"q := \"t\";"},
+        {"a text among the elements", u"s := [ 0.5 , 1.25 , \"t\" , 2.0 ]; sum := 0.5; q := 0.25;", u""},
+    };
+    std::vector<DecimalCase> cases;
+    for (size_t k = 0; k < loops.size(); ++k)
+        for (const List& list : lists)
+            cases.push_back({CaseName(list.name, ("fold " + std::to_string(k)).c_str()), loops[k].c_str(),
+                             list.later, nullptr, list.setup});
+    const char16_t* const mixed = u"s := [ 1 , 0.5 , 2 , 1.25 , -3 ]; sum := 0.5; q := 0.25;";
+    cases.push_back({"numbers beside decimals, summed", loops[0].c_str(), u"",
+                     "d:2.25 d:0.25 |d:4 d:0.25 |d:5.75 d:0.25 |d:7.5 d:0.25 |", mixed});
+    cases.push_back({"numbers beside decimals, the element less the name", loops[5 + 0].c_str(), u"",
+                     "d:-2.25 d:0.25 |d:0.5 d:0.25 |d:-2.25 d:0.25 |d:0.5 d:0.25 |", mixed});
+    cases.push_back({"a break where the sum passes 2",
+                     u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `sum `> 2 `) } , "
+                     u"{ `break } ] , `pop } `s",
+                     u"", nullptr, mixed});
+    cases.push_back({"the walked list rebound in the walk",
+                     u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `sum `> 2 `) } , "
+                     u"{ `s := [ 9.5 , 1 ] } ] , `pop } `s",
+                     u"", nullptr, mixed});
+    cases.push_back({"the walked list appended to in the walk",
+                     u"`do_with defr { `sum `:= `( `copy_any 3 `* `sum `) , `if_then [ { `( `sum `< 1 `) } , "
+                     u"{ `copy_top , `start_op , `swap , `s , `end_op `&add , `pop } ] , `pop } `s",
+                     u"", nullptr, u"s := [ 1.5 , 0.5 , 2 ]; sum := 0.5; q := 0.25;"});
+    cases.push_back({"a debugger attached midway, numbers beside decimals",
+                     u"`do_with defr { `q `:= `( `copy_any 3 `- `sum `) , `if_then [ { `( `q `> 1 `) } , "
+                     u"{ `attach } ] , `pop } `s",
+                     u"", nullptr, mixed});
+    RunCases(cases);
+}
+
+// Decimal comparisons with a name in a walk's passes where numbers lie
+// among the decimals: once the condition compares decimals at once, an INT
+// beside a DEC (and two INT: the name made a number) is compared there as
+// doubles; texts still go the general way. Every operator, both branches.
+TEST(MivPassDecimalsPaths, DecimalComparisonsWithNumbersAmongThemAgree) {
+    static std::vector<std::u16string> loops;
+    loops.clear();
+    for (const ComparisonWritten& c : kComparisonsWritten)
+        loops.push_back(u"`do_with defr { " + CountedBothWays(c.op, u"sum", u"q") + u" } `s");
+    const char16_t* const mixed = u"s := [ 0.75 , 1 , 0.5 , 0 , 1.0 , -2 , 0.75 ]; sum := 0.75;";
+    const char16_t* const whole = u"s := [ 0.75 , 1 , 0.5 , 0 , 1.0 , -2 , 0.75 ]; sum := 1.0;";
+    std::vector<DecimalCase> cases;
+    for (size_t k = 0; k < loops.size(); ++k) {
+        const char* const name = kComparisonsWritten[k].name;
+        const char16_t* const loop = loops[k].c_str();
+        cases.push_back({CaseName(name, "numbers among decimals"), loop, u"", nullptr, mixed});
+        cases.push_back({CaseName(name, "a whole decimal against numbers"), loop, u"", nullptr, whole});
+        cases.push_back({CaseName(name, "the name made a number"), loop, u"sum := 1;", nullptr, mixed});
+        cases.push_back({CaseName(name, "the name made a text"), loop, u"sum := \"t\";", nullptr, mixed});
+        cases.push_back({CaseName(name, "numbers alone later"), loop, u"s := [ 0 , 1 , 2 , -5 ];", nullptr, mixed});
+        cases.push_back(
+            {CaseName(name, "a text among them later"), loop, u"s := [ 0.5 , 1 , \"t\" , 2 ];", nullptr, mixed});
+    }
+    // (q: 1 for each element greater than 0.75, 10 for each other one.)
+    cases.push_back({"greater, counted", loops[3].c_str(), u"", "d:0.75 52 |d:0.75 104 |d:0.75 156 |d:0.75 208 |",
+                     mixed});
+    RunCases(cases);
+}
+
 }  // namespace
