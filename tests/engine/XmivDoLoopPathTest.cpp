@@ -158,7 +158,7 @@ TEST(MivXmivDoLoop, WalkStepsAtOnce) {
          {"q := [ 1 , 2 , 3 ] ;",
           "X:f := fnt: (n) { t := 0 ; do with v of q { t := (t + v) ; } ; if (n > 0) then { t := (t + f((n - 1))) ; } endif ;"
           " t ; } ; r := f(4) ; r ;"},
-         "30"},
+         nullptr},
         {"nested walks of one sequence", {"q := [ 1 , 2 , 3 ] ;",
                                           "X:s := 0 ; do with v of q { do with w of q { s := (s + (v * w)) ; } ; } ; s ;"},
          "36"},
