@@ -139,6 +139,8 @@ x_call_mixed x_call_mixed.xmiv   200    400    call     N             N*(N+1)/2
 x_seq_texts x_seq_texts.xmiv     1000   2000   element  N             N
 while_eq    while_eq.miv         20000  40000  pass     N             N
 loops_sub3  loops_sub3.miv       20000  40000  pass     N             -3*N
+x_seq_fn    x_seq_fn.xmiv        1000   2000   element  N             N*(N+1)/2
+x_call_label x_call_label.xmiv   200    400    call     N             N*2
 "
 
 . "$here/shape-values.sh"

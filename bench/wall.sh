@@ -127,6 +127,8 @@ x_call_mixed 200000  N*(N+1)/2
 x_seq_texts 100000   N
 while_eq    1000000  N
 loops_sub3  1000000  -3*N
+x_seq_fn    100000   N*(N+1)/2
+x_call_label 200000  N*2
 "
 
 . "$here/shape-values.sh"

@@ -3360,6 +3360,13 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
 // with room to spare.
 constexpr int32_t kReturnAtOnceRoom = 16;
 
+// mivThreadedBody::ReturnAtOnce::op of a body whose condition or branch
+// had no form yet when it was worked out (no operator has that code).
+constexpr uint32_t kReturnFormsPending = 0xFFFFFFFFu;
+// mivThreadedBody::ReturnAtOnce::returnedParameter of a body whose branch
+// had no form yet when it was worked out (its condition worked out).
+constexpr int32_t kReturnBranchPending = -2;
+
 // Whether a name of a called body is one its call's dictionary would hold
 // ("@:~f", `function`, or a parameter): such a name is not looked up
 // before the dictionary is there.
@@ -3390,6 +3397,7 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     at.names.clear();
     at.list = nullptr;
     at.truths = 0;
+    at.op = 0;
     const mivObject& listObject = *body.At(0);
     const mivObject& ifName = *body.At(1);
     if (listObject.GetType() != mivType::SEQ || ifName.GetType() != mivType::CMD) return;
@@ -3401,8 +3409,6 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     mivSequence* branch = condition != nullptr ? BodyOf(*list.At(1)) : nullptr;
     const mivThreadedBody* conditionForm = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
     const mivThreadedBody* branchForm = branch != nullptr ? branch->ValidThreadedForm() : nullptr;
-    // (Forms not made yet: worked out at a later call.)
-    if (branch != nullptr && (conditionForm == nullptr || branchForm == nullptr)) return;
     at.names.push_back(function);
     for (int32_t i = 0; i < n; ++i) at.names.push_back(names.At(i)->GetString());
     at.list = &list;
@@ -3412,15 +3418,26 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     at.conditionChanges = condition->GetChangeCount();
     at.branch = branch;
     at.branchChanges = branch->GetChangeCount();
+    // A condition without its form yet: noted, so that the calls until it
+    // is made look no further than that (see ReturnAtOnce); worked out
+    // again then. A branch without its form (one never taken has none):
+    // the condition is worked out, and the branch at the first call whose
+    // condition holds once its form is made (kReturnBranchPending).
+    if (conditionForm == nullptr) {
+        at.op = kReturnFormsPending;
+        return;
+    }
+    const bool branchPending = branchForm == nullptr;
     // The condition: one comparison of two operands that only computes;
     // the branch: a push of a number or a parameter's value, then a name
     // (exitdo where it runs); the names of `if` and exitdo none of the
     // call's own.
     // (Or the branch: an operation of two operands, then the name.)
-    at.branchOperation = branch->GetCount() == 6 && branchForm->count == 6 &&
+    at.branchOperation = !branchPending && branch->GetCount() == 6 && branchForm->count == 6 &&
                          mivOperationShape::Span(branchForm->steps[0].shape) == 5 &&
                          branchForm->steps[0].step == mivStep::kOperation && branchForm->steps[0].shape == 0;
-    if (conditionForm->answer != 0 || (!at.branchOperation && (branch->GetCount() != 2 || branchForm->count != 2)))
+    if (conditionForm->answer != 0 ||
+        (!branchPending && !at.branchOperation && (branch->GetCount() != 2 || branchForm->count != 2)))
         return;
     const mivObject* c = conditionForm->first;
     const uint8_t truths = IntOrderTruths(c[2].GetUInt());
@@ -3438,6 +3455,12 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
             else
                 return;
         }
+    }
+    if (branchPending) {
+        if (IsCallEntryName(ifName.GetString(), function, names)) return;
+        at.returnedParameter = kReturnBranchPending;
+        at.truths = truths;
+        return;
     }
     const mivObject& pushed = *branch->At(0);
     const mivObject& exitName = *branch->At(at.branchOperation ? 5 : 1);
@@ -3553,7 +3576,13 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
         WorkOutReturn(owner, body, function, names);
         at = owner.returnAtOnce.get();
     }
-    if (at->truths == 0) return kNo;
+    if (at->truths == 0) {
+        // (Worked out again at the next call once the condition's form is
+        // made; the list, unchanged, still holds it.)
+        if (at->op == kReturnFormsPending && const_cast<mivSequence*>(at->condition)->ValidThreadedForm() != nullptr)
+            at->list = nullptr;
+        return kNo;
+    }
     // The condition first (nothing is changed where it does not hold).
     int32_t operand[2];
     bool numbers = true;
@@ -3598,6 +3627,11 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
         result = FoldBranchOperation(*branchForm, interpreter, names, objects, computed);
         if (result == nullptr) return kNo;
     } else {
+        if (at->returnedParameter == kReturnBranchPending) [[unlikely]] {
+            // (The branch's form is made now: worked out at the next call.)
+            at->list = nullptr;
+            return kNo;
+        }
         if (HeldRoutine(branchForm->first[1], interpreter, branchForm->held.get() + 1, mivRoutine::kExitDo, 0) ==
             nullptr)
             return kNo;

@@ -42,6 +42,20 @@ bool PassGoesOn(mivResult last, mivResult& result) {
     return false;
 }
 
+// mivDoLoopNextAtOnce for a walk (out of line: the counted loops' steps
+// keep their few registers): the next element copied into the variable's
+// entry, as the step copies it there; the walk's end, or a variable not
+// found (the step adds it), goes the general way.
+[[gnu::noinline]] bool WalkNextAtOnce(mivControl& c, mivInterpreter& in) {
+    const mivSequence* sequence = c.other.GetSequence();
+    if (sequence == nullptr || c.counter + 1 >= sequence->GetCount()) return false;
+    mivDictEntry* variable = in.FindNameEntry(c.compare.GetString());
+    if (variable == nullptr) return false;
+    ++c.counter;
+    variable->object = *sequence->At(static_cast<int32_t>(c.counter));
+    return true;
+}
+
 }  // namespace
 
 bool mivDoLoopStep(mivControl& c, mivInterpreter& in, bool first, mivResult last, mivControlRun& run,
@@ -132,5 +146,5 @@ bool mivDoLoopNextAtOnce(mivControl& c, mivInterpreter& in) {
         ++c.counter;
         return true;
     }
-    return false;
+    return c.phase == kSequence && WalkNextAtOnce(c, in);
 }

@@ -48,8 +48,9 @@ inline constexpr int64_t kNoLimit = 0x7FFFFFFF;
                                  mivResult& result);
 
 // The step after a pass that ended with SUCCESS, done at once where it
-// runs the body again and changes nothing but the count or the variable's
-// INT (the execution loop has seen no debugger attached). False, with
+// runs the body again and changes nothing but the count, the variable's
+// INT or, in a walk, the variable's copy of the next element (the
+// execution loop has seen no debugger attached). False, with
 // nothing changed, where mivDoLoopStep must run (the loop's end among
 // them).
 [[nodiscard]] bool mivDoLoopNextAtOnce(mivControl& c, mivInterpreter& in);

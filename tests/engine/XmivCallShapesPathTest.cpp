@@ -533,3 +533,77 @@ TEST(MivXmivCallShapes, BodiesOfOperationsOverLocals) {
                  nullptr}},
                true);
 }
+
+// Functions whose first `if` has a branch not taken in the first calls (it
+// has no form yet; its condition is answered at once, and the body runs
+// after the `if` while it does not hold) and then taken, so that its form
+// is made midway and the branch is worked out from then on: conditions
+// over numbers and texts, branches of a value and of an operation, the
+// branch changed in place and the function redefined between calls,
+// exitdo redefined, errors in the branch and after the `if`, a condition
+// whose form is made later than the body's, a debugger attached midway
+// and every nesting bound of a recursion.
+TEST(MivXmivCallShapes, BranchesFirstTakenMidway) {
+    const std::vector<Case> cases = {
+        {"a text condition, the branch a value, taken from the fourth call",
+         {"X:f := fnt: (t n) { if (t = \"\") then { n ; exitdo ; } endif ; (n + |t|) ; } ; s := 0 ;"
+          " do i from 1 to 8 { w := \"ab\" ; if (i > 3) then { w := \"\" ; } endif ; s := (s + f(w i)) ; } ; s ;"},
+         "42"},
+        {"a number condition, the branch an operation, taken now and then",
+         {"X:f := fnt: (n k) { if (n > 5) then { (n * k) ; exitdo ; } endif ; (n - k) ; } ; s := 0 ;"
+          " do i from 1 to 9 { s := (s + f(i 2)) ; } ; s ;"},
+         nullptr},
+        {"never taken", {"X:f := fnt: (n) { if (n < 0) then { 7 ; exitdo ; } endif ; (n * 3) ; } ; s := 0 ;"
+                         " do i from 1 to 6 { s := (s + f(i)) ; } ; s ;"},
+         "63"},
+        {"the branch changed in place before it is first taken",
+         {"X:f := fnt: (n) { if (n = 9) then { n ; exitdo ; } endif ; (n + 1) ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "f ; 2 ; get ; 1 ; get ; 2 ; get ; 40 ; 1 ; put ; pop ; pop ; pop ; pop ;",
+          "X:do i from 7 to 10 { y := f(i) ; z := f(9) ; } ; x ; y ; z ;"},
+         nullptr},
+        {"the condition changed in place while the branch waits",
+         {"X:f := fnt: (n) { if (n = 9) then { 1 ; exitdo ; } endif ; (n + 1) ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "f ; 2 ; get ; 1 ; get ; 1 ; get ; 2 ; 2 ; put ; pop ; pop ; pop ; pop ;",
+          "X:do i from 1 to 4 { y := f(i) ; } ; x ; y ;"},
+         nullptr},
+        {"the function redefined between calls",
+         {"X:f := fnt: (n) { if (n = 4) then { 0 ; exitdo ; } endif ; n ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "X:f := fnt: (n) { if (n = 2) then { 50 ; exitdo ; } endif ; (n * 2) ; } ;"
+          " s := 0 ; do i from 1 to 5 { s := (s + f(i)) ; } ; s ;"},
+         "76"},
+        {"exitdo redefined before the branch is first taken",
+         {"X:f := fnt: (n) { if (n = 4) then { n ; exitdo ; } endif ; (n + 100) ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "@:~ExitDo := { 3 } ;", "X:do i from 3 to 5 { y := f(i) ; } ; x ; y ;"},
+         nullptr},
+        {"an error in the branch first taken",
+         {"X:f := fnt: (n) { if (n = 3) then { (n / 0) ; exitdo ; } endif ; n ; } ;"
+          " do i from 1 to 5 { x := f(i) ; } ;"},
+         nullptr},
+        {"an error after the if while the branch waits",
+         {"X:f := fnt: (n) { if (n = 0) then { 1 ; exitdo ; } endif ; (6 / (n - 2)) ; } ;"
+          " do i from 5 to -1 step -1 { x := f(i) ; } ;"},
+         nullptr},
+        {"a condition whose operand is no comparable object",
+         {"X:f := fnt: (t n) { if (t = \"x\") then { 1 ; exitdo ; } endif ; n ; } ; do i from 1 to 3 { x := f(\"a\" i) ; } ;"
+          " y := f([ 1 ] 2) ; z := f(\"x\" 3) ; x ; y ; z ;"},
+         nullptr},
+        {"a recursion whose base case comes late",
+         {"X:f := fnt: (n) { if (n = 0) then { 0 ; exitdo ; } endif ; (f((n - 1)) + n) ; } ;"
+          " x := f(3) ; y := f(5) ; x ; y ;"},
+         "6 15"},
+    };
+    ExpectSame(cases);
+    ExpectNoContainersLeft(cases);
+    ExpectSame({{"a debugger attached before the branch is first taken",
+                 {"X:f := fnt: (t n) { if (t = \"\") then { n ; exitdo ; } endif ; (n + |t|) ; } ;"
+                  " main := fnt: () { s := 0 ; do i from 1 to 6 { w := \"ab\" ; if (i > 4) then { w := \"\" ; } endif ;"
+                  " if (i = 3) then { custom 9105 ; } endif ; s := (s + f(w i)) ; } ; s ; } ;"},
+                 nullptr}},
+               true);
+    for (int32_t depth = 12; depth <= 40; ++depth)
+        ExpectSameCases({{"at the bound",
+                          {"X:f := fnt: (n) { if (n = 0) then { 0 ; exitdo ; } endif ; (f((n - 1)) + n) ; } ;"
+                           " x := f(2) ; y := f(9) ;"},
+                          nullptr}},
+                        depth);
+}

@@ -103,6 +103,83 @@ TEST(MivXmivDoLoop, Sequences) {
     });
 }
 
+// The walk's next element copied into the variable's entry between passes
+// (the step at once): elements and variables of every kind, a sequence
+// changed in place by the body, the variable's name found elsewhere or
+// nowhere, exits, errors, recursion and the nesting bound.
+TEST(MivXmivDoLoop, WalkStepsAtOnce) {
+    ExpectSame({
+        {"elements of every kind",
+         {"X:f := fnt: (a) { (a + 1) ; } ; p := data: { y := 2 ; } ;"
+          " q := [ 1 , \"ab\" , 2.5 , [ 3 , 4 ] , f , p , { 5 } , -7 ] ; n := 0 ;"
+          " do with v of q { n := (n + 1) ; } ; n ; v ;"},
+         nullptr},
+        {"each element kept by the body", {"q := [ \"a\" , [ 1 ] , 2.5 , 4 ] ;",
+                                           "X:r := [ ] ; do with v of q { r +:= v ; } ; r ; v ;"},
+         nullptr},
+        {"a variable that held a list, a function and a text before",
+         {"q := [ 1 , 2 , 3 ] ;", "X:v := [ 9 ] ; s := 0 ; do with v of q { s := (s + v) ; } ;",
+          "X:v := fnt: (a) { a ; } ; do with v of q { s := (s + v) ; } ;",
+          "X:v := \"t\" ; do with v of q { s := (s + v) ; } ; s ; v ;"},
+         "18 3"},
+        {"a variable found nowhere before the walk",
+         {"q := [ 4 , 5 , 6 ] ;", "X:s := 0 ; do with fresh of q { s := (s + fresh) ; } ; s ; fresh ;"}, "15 6"},
+        {"the body changes the variable", {"q := [ 1 , 2 , 3 , 4 ] ;",
+                                           "X:s := 0 ; do with v of q { v := (v * 10) ; s := (s + v) ; } ; s ; v ;"},
+         "100 40"},
+        {"the body makes the variable a list and a function",
+         {"q := [ 1 , 2 , 3 , 4 ] ;",
+          "X:s := 0 ; do with v of q { s := (s + v) ; if (v = 2) then { v := [ 8 ] ; } endif ;"
+          " if (v = 3) then { v := fnt: (a) { a ; } ; } endif ; } ; s ; v ;"},
+         nullptr},
+        {"the body appends to the sequence in place",
+         {"q := [ 1 , 2 , 3 ] ;",
+          "X:s := 0 ; do with v of q { if (v < 3) then { q +:= (v + 10) ; } endif ; s := (s + v) ; } ; s ; |q| ;"},
+         "29 5"},
+        {"the body empties the sequence's name (the walk keeps it)",
+         {"q := [ 1 , 2 , 3 ] ;", "X:s := 0 ; do with v of q { q := [ ] ; s := (s + v) ; } ; s ; q ;"}, nullptr},
+        {"a dictionary with the variable's name pushed by the body",
+         {"q := [ 1 , 2 , 3 , 4 ] ;", "X:s := 0 ;",
+          "@:Do 2 `v q { `s , `v , `+ , `s , `:= , `v , 2 , `= , { `new_dict \"\" 4 , `new_dict_item \"v\" 100 } ,"
+          " `if_then } ;",
+          "X:s ; v ;"},
+         nullptr},
+        {"the variable's entry taken away by the body",
+         {"q := [ 1 , 2 , 3 ] ;", "new_dict \"w\" 4 ;", "X:v := 0 ; s := 0 ;",
+          "@:Do 2 `v q { `s , `v , `+ , `s , `:= , `v , 2 , `= , { `set_stack 3 , `pop , `set_stack 1 } , `if_then } ;",
+          "X:s ; v ;"},
+         nullptr},
+        {"exits", {"q := [ 1 , 2 , 3 , 4 , 5 , 6 ] ;",
+                   "X:s := 0 ; do with v of q { donext_if (v = 2) ; exitdo_if (v = 5) ; s := (s + v) ; } ; s ; v ;"},
+         "8 5"},
+        {"an error in a later pass", {"q := [ 1 , 2 , 0 , 4 ] ;", "X:s := 0 ; do with v of q { s := (s + (8 / v)) ; } ;"},
+         nullptr},
+        {"a walk in every call of a recursion",
+         {"q := [ 1 , 2 , 3 ] ;",
+          "X:f := fnt: (n) { t := 0 ; do with v of q { t := (t + v) ; } ; if (n > 0) then { t := (t + f((n - 1))) ; } endif ;"
+          " t ; } ; r := f(4) ; r ;"},
+         nullptr},
+        {"nested walks of one sequence", {"q := [ 1 , 2 , 3 ] ;",
+                                          "X:s := 0 ; do with v of q { do with w of q { s := (s + (v * w)) ; } ; } ; s ;"},
+         "36"},
+        {"the sequence and the variable redefined between walks",
+         {"q := [ 1 , 2 , 3 ] ;", "X:s := 0 ; do with v of q { s := (s + v) ; } ;",
+          "X:q := [ \"a\" , \"b\" ] ; v := [ 1 ] ; t := \"\" ; do with v of q { t := (t + v) ; } ;",
+          "X:q := [ 5 , 6 ] ; v := fnt: (a) { a ; } ; do with v of q { s := (s + v) ; } ; s ; t ; v ;"},
+         nullptr},
+        {"recursion through a walk up to the nesting bound",
+         {"q := [ 1 , 2 ] ;", "X:p := fnt: (n) { do with v of q { x := p((n + 1)) ; } ; } ; r := p(0) ;"}, nullptr, 131},
+    });
+    ExpectSame(
+        {
+            {"a debugger attached in a walk's later pass",
+             {"q := [ \"a\" , 2 , [ 3 ] , 4 , 5 ] ;",
+              "X:main := fnt: () { n := 0 ; do with v of q { n := (n + 1) ; if (n = 3) then { custom 9105 ; } endif ; } ;"
+              " n ; v ; } ;"}},
+        },
+        true);
+}
+
 TEST(MivXmivDoLoop, ExitsAndNames) {
     ExpectSame({
         {"exitdo, donext and their conditional forms",
