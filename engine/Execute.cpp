@@ -17,6 +17,7 @@
 #include "engine/LinkTable.h"
 #include "engine/ObjectStack.h"
 #include "engine/Operators.h"
+#include "engine/PassCounts.h"
 #include "engine/Sequence.h"
 #include "engine/StackArgs.h"
 #include "engine/ThreadedBody.h"
@@ -1801,6 +1802,42 @@ template <uint8_t shape>
                : 0;
 }
 
+// The kept names of an operation's named operands (not copied) brought to
+// the current stamp where each is a local found at its place in the
+// dictionary on top (through the dictionary's shape, see
+// mivInterpreter::TopShapeEntry): true where one was and every named
+// operand is now kept under the current stamp, so that the quick case may
+// be tried again. Out of the execution loop: only the general runners
+// reach it.
+[[gnu::always_inline]] inline void OperandAtPlace(const mivObject& element, mivHeldName& held, uint64_t stamp,
+                                                  const mivInterpreter& interpreter, bool& found, bool& all) noexcept {
+    if (element.GetType() != mivType::CMD || held.stamp == stamp) return;
+    // (A name kept over calls is no call dictionary's: no place to look at.)
+    if (held.stamp == interpreter.OverCallsStamp()) {
+        all = false;
+        return;
+    }
+    if (mivDictEntry* local = interpreter.TopShapeEntry(element.GetString())) {
+        held.entry = local;
+        held.stamp = stamp;
+        found = true;
+    } else {
+        all = false;
+    }
+}
+template <uint8_t shape>
+[[gnu::always_inline]] inline bool OperandsAtPlaces(const mivObject* e, const mivInterpreter& interpreter,
+                                                    mivHeldName* held) noexcept {
+    using namespace mivOperationShape;
+    const uint64_t stamp = interpreter.NameStamp();
+    bool found = false;
+    bool all = true;
+    if constexpr ((shape & kFirstCopied) == 0) OperandAtPlace(e[1], held[1], stamp, interpreter, found, all);
+    if constexpr ((shape & kSecondCopied) == 0)
+        OperandAtPlace(e[kSecondAt<shape>], held[kSecondAt<shape>], stamp, interpreter, found, all);
+    return found && all;
+}
+
 // ComputeOperation with the result pushed, or stored into the bound entry
 // of the name when assigned, over the elements from e (a valid form's
 // operation: its elements lie side by side). The elements done (the
@@ -2231,6 +2268,11 @@ template <uint8_t shape>
     static_assert((shape & mivOperationShape::kAssigned) == 0);
     const mivObject* a;
     const mivObject* b;
+    // Locals at their places: the quick case once more.
+    if (OperandsAtPlaces<shape>(e, interpreter, held) &&
+        IntOperands<shape>(e, interpreter, objects, interpreter.NameStamp(), held, a, b) &&
+        mivCompareInts(e[kOperatorAt<shape>].GetUInt(), a->GetInt(), b->GetInt(), truth))
+        return true;
     return OperationOperands<shape>(e, interpreter, objects, a, b, held) &&
            (mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth) ||
             CompareWithText(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth));
@@ -2809,6 +2851,7 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     decided.condition = condition;
     decided.conditionChanges = condition->GetChangeCount();
     decided.held = form->held.get();
+    decided.names = form->first;
     decided.branches[1] = BodyOf(*list.At(1));
     if (count == 3) decided.branches[2] = BodyOf(*list.At(2));
     const mivObject* e = form->first;
@@ -2864,10 +2907,29 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
                                                     << (2 * order));
 }
 
+// A kept name of a condition (`name`) not kept under `stamp` that is a
+// local at its place in the dictionary on top (through the dictionary's
+// shape, see mivInterpreter::TopShapeEntry): its entry, kept under the
+// stamp from here on, as the condition's own run would keep it (a loop's
+// passes run at once only with their conditions' names kept under the
+// current stamp); null otherwise. Out of line, on the answer's cold path.
+[[gnu::noinline, gnu::cold]] const mivDictEntry* HeldAtPlace(mivHeldName& held, const mivObject& name, uint64_t stamp,
+                                                              const mivInterpreter& interpreter) noexcept {
+    // A name kept over calls (a global read inside the calls) is its kept
+    // entry, as HeldEntry gives it.
+    if (held.stamp == interpreter.OverCallsStamp()) return held.entry;
+    mivDictEntry* local = interpreter.TopShapeEntry(name.GetString());
+    if (local != nullptr) {
+        held.entry = local;
+        held.stamp = stamp;
+    }
+    return local;
+}
+
 // An operand's INT as a kIfThen's worked-out list gives it (see
 // mivDecidedIf); false where it is no INT had at once.
 [[gnu::always_inline]] inline bool DecidedInt(const mivDecidedIf& decided, int k, const mivObjectStack& objects,
-                                              uint64_t stamp, int32_t& value) {
+                                              uint64_t stamp, const mivInterpreter& interpreter, int32_t& value) {
     const int32_t v = decided.values[k];
     if (decided.kinds[k] == mivDecidedIf::kNumber) {
         value = v;
@@ -2875,9 +2937,11 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     }
     const mivObject* data;
     if (decided.kinds[k] == mivDecidedIf::kName) {
-        const mivHeldName& held = decided.held[v];
-        if (held.stamp != stamp || held.entry == nullptr) return false;
-        data = &held.entry->object;
+        mivHeldName& held = decided.held[v];
+        const mivDictEntry* entry =
+            held.stamp == stamp ? held.entry : HeldAtPlace(held, decided.names[v], stamp, interpreter);
+        if (entry == nullptr) return false;
+        data = &entry->object;
         if (data->GetTypeAction() != kIntPushedTag) return false;
     } else {
         data = objects.TopRun(static_cast<uint32_t>(v));
@@ -2908,7 +2972,8 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
             const uint64_t stamp = interpreter.NameStamp();
             int32_t x;
             int32_t y;
-            if (DecidedInt(*decided, 1, objects, stamp, x) && DecidedInt(*decided, 0, objects, stamp, y)) {
+            if (DecidedInt(*decided, 1, objects, stamp, interpreter, x) &&
+                DecidedInt(*decided, 0, objects, stamp, interpreter, y)) {
                 // The pair's branch, else the other one (none: done).
                 const uint32_t chosen = (decided->choices >> (2 * ((x > y) - (x < y) + 1))) & 3;
                 if (chosen == 0) return {nullptr, 0, IfThenAtOnce::kDone};
@@ -5739,6 +5804,8 @@ int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResul
 // stack's cursor, attach no debugger and move no nesting bound, so that
 // what held as a body's passes began in the run still holds.
 uint64_t passRuns = 0;
+// The passes' steps worked out so far (WorkOutPasses; see mivPassCountsSoFar).
+uint64_t passWorkOuts = 0;
 
 // RunPassesAtOnce with the program `kept`, which holds (`room`: the levels
 // that can be entered).
@@ -5841,6 +5908,7 @@ template <bool answerFirst>
 [[gnu::noinline]] int32_t WorkOutPasses(mivBodyFrame& frame, mivInterpreter& interpreter, mivResult& ran,
                                         const int32_t room, mivControl& control, const uint64_t stamp) {
     using namespace mivIntrinsic;
+    ++passWorkOuts;
     const mivThreadedStep* const steps = frame.steps;
     const int32_t count = frame.count;
     const mivThreadedBody& form = *frame.form;
@@ -9102,3 +9170,5 @@ bool mivRunDoLoop(mivInterpreter& interpreter, mivControl& loop, mivResult& resu
 mivResult mivObject::EvaluateOperator(mivInterpreter& interpreter) const {
     return mivFoldOperator(interpreter.GetObjectStack(), GetUInt());
 }
+
+mivPassCounts mivPassCountsSoFar() noexcept { return {passRuns, passWorkOuts}; }

@@ -257,7 +257,8 @@ mivResult mivInterpreter::PushNotedDictionary(mivObject& dictionary) {
     // From here on its entries' changes are counted (mivCallDictionaryEdits).
     if (pushed.callOwner == nullptr) pushed.callOwner = &kNotedDictionaryOwner;
     BeginCallDictChange();
-    NoteCallDictNames(pushed);
+    // (An empty one, as NEW_DICT makes it, has no names to note.)
+    if (pushed.GetCount() != 0) NoteCallDictNames(pushed);
     const mivResult result = PushCallDictionary(dictionary);
     EndCallDictChange();
     return result;

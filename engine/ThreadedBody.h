@@ -210,7 +210,8 @@ struct mivDecidedIf {
     uint64_t listChanges = 0;
     const mivSequence* condition = nullptr;  // its first element's body
     uint64_t conditionChanges = 0;
-    const mivHeldName* held = nullptr;  // the condition's form's kept names
+    mivHeldName* held = nullptr;  // the condition's form's kept names
+    const mivObject* names = nullptr;  // the condition's form's elements (held's names)
     // The bodies of the list's elements 1 and 2 (null: none, or not a body).
     mivSequence* branches[3] = {};
     int32_t values[2] = {};

@@ -654,3 +654,132 @@ TEST(MivRecursionShapes, NewDictStampsGivenBack) {
     // The values on the fast path: the global, the local, the global.
     CheckScriptCases(cases, "1 5 1 1 5 1 1 5 1 1 5 1");
 }
+
+// Locals of a recursion found at their places in each call's own
+// dictionary (the place noted for their names through the shape of a
+// dictionary they were found in, checked against the shape of the
+// dictionary on top): on both paths with the
+// debugger attached midway, a change between runs where given, and the
+// values on the fast path. Each case runs f four times.
+TEST(MivRecursionShapes, LocalsFoundAtTheirPlaces) {
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    // fib over a local n, `make` making the dictionary, `before` run
+    // between the push and n's entry, `read` run before the branches.
+    const auto fib = [&drop](const std::u16string& make, const std::u16string& before, const std::u16string& read) {
+        return u"r := { " + make + u" , " + before + u"`n `:- `copy_top , `pop , " + read +
+               u"`if_then [ { `( `n `< 2 `) } , { `n } , { `start_op , `( `n `- 1 `) , `r , `( `n `- 2 `) , `r , "
+               u"`end_op `&add } ] , " + drop + u" }; f := { 10 , `r };";
+    };
+    const std::u16string plain = u"`new_dict \"\" 2";
+    struct Expected {
+        ScriptCase c;
+        const char* stack;  // the fast path's object stack after the four runs ("": not checked)
+    };
+    const std::vector<Expected> cases = {
+        {{"one local", fib(plain, u"", u""), u""}, "55 55 55 55"},
+        // Two and three locals, the recursive calls reading the second.
+        {{"two locals",
+          u"r := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , `m `:- `( `n `- 1 `) , `k `:- `( `m `- 1 `) , "
+          u"`if_then [ { `( `n `< 2 `) } , { `n } , { `start_op , `m , `r , `k , `r , `end_op `&add } ] , " +
+              drop + u" }; f := { 10 , `r };",
+          u""},
+         "55 55 55 55"},
+        // Other capacities, the default one among them.
+        {{"capacity 0", fib(u"`new_dict \"\" 0", u"", u""), u""}, "55 55 55 55"},
+        {{"capacity 20", fib(u"`new_dict \"loc\" 20", u"", u""), u""}, "55 55 55 55"},
+        // A text local beside n, read and compared on the way.
+        {{"a text local", fib(plain, u"`t `:- \"ab\" , ", u"`if_then [ { `( `t `= \"ab\" `) } , { } , { `( 1 `/ 0 `) } ] , "),
+          u""},
+         "55 55 55 55"},
+        // A global read inside, and one redefined between runs.
+        {{"a global inside", u"one := 1; two := 2; " + fib(plain, u"", u"`( `n `+ `one `) , `pop , "),
+          u"one := 5;"},
+         ""},
+        // A global compared with the local in the condition, redefined
+        // between runs (kept over the calls while the local is found at
+        // its place).
+        {{"a global in the condition",
+          u"two := 2; r := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< `two `) } , { `n } , "
+          u"{ `start_op , `( `n `- 1 `) , `r , `( `n `- 2 `) , `r , `end_op `&add } ] , " + drop +
+              u" }; f := { 10 , `r };",
+          u"two := 3;"},
+         ""},
+        // n at another place in the calls below 6 (x added first there):
+        // each call's dictionary has one of two layouts.
+        {{"another place by depth",
+          fib(plain, u"`if_then [ { `( `copy_top `< 6 `) } , { `x `:- 0 } ] , ", u""), u""},
+         "55 55 55 55"},
+        // Two layouts of two entries: x first below 6, after n from 6 on
+        // (n's place in one layout is x's in the other).
+        {{"two layouts of one size",
+          fib(plain, u"`if_then [ { `( `copy_top `< 6 `) } , { `x `:- 0 } ] , ",
+              u"`if_then [ { `( `n `> 5 `) } , { `x `:- 0 } ] , "),
+          u""},
+         "55 55 55 55"},
+        // Calls of two layouts in turn, each call only reading its local.
+        {{"two layouts in turn, one read",
+          u"r := { `new_dict \"\" 2 , `if_then [ { `( `copy_top `> 2 `) } , { `m `:- 100 } ] , `n `:- `copy_top , "
+          u"`pop , `( `n `+ 0 `) , " + drop + u" }; f := { 2 , `r , 3 , `r , 2 , `r , 3 , `r , 2 , `r , 3 , `r };",
+          u""},
+         "2 3 2 3 2 3 2 3 2 3 2 3 2 3 2 3 2 3 2 3 2 3 2 3"},
+        // Calls of two layouts in turn (an entry m before n in every other
+        // call): the elements reading n were last kept in a call of the
+        // other layout, where n's place holds m.
+        {{"layouts in turn",
+          u"r := { `new_dict \"\" 2 , `if_then [ { `( `copy_top `> 2 `) } , { `m `:- 1 } ] , `n `:- `copy_top , `pop , "
+          u"`( `n `+ 0 `) , `if_then [ { `( `n `< 3 `) } , { `( `n `* 10 `) } ] , " + drop +
+              u" }; f := { 2 , `r , 3 , `r , 2 , `r , 3 , `r };",
+          u""},
+         ""},
+        // The body redefined between runs so that n lies elsewhere.
+        {{"a place moved between runs", fib(plain, u"", u""), fib(plain, u"`x `:- 0 , `y `:- 1 , ", u"")},
+         "55 55 55 55"},
+        // Two functions calling each other, each with its own local, both
+        // dictionaries of the same first shape.
+        {{"mutual recursion",
+          u"a := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 2 `) } , { `n } , "
+          u"{ `start_op , `( `n `- 1 `) , `b , `( `n `- 2 `) , `b , `end_op `&add } ] , " + drop +
+              u" }; b := { `new_dict \"\" 2 , `k `:- `copy_top , `pop , `n `:- `k , `if_then [ { `( `n `< 2 `) } , "
+              u"{ `k } , { `start_op , `( `k `- 1 `) , `a , `( `n `- 2 `) , `a , `end_op `&add } ] , " + drop +
+              u" }; f := { 10 , `a };",
+          u""},
+         "55 55 55 55"},
+        // The debugger attached at one depth of the recursion.
+        {{"debugger attached midway", fib(plain, u"", u"`if_then [ { `( `n `= 3 `) } , { `attach } ] , "), u""}, ""},
+        // A failure at one depth: the dictionaries above stay.
+        {{"a failure inside", fib(plain, u"", u"`m `:- `( `n `- 2 `) , `( 10 `/ `m `) , `pop , "), u""}, ""},
+        // Each call's dictionary copied on the dictionary stack before its
+        // drop, n read again after the drop (the run fails there, on both
+        // paths alike).
+        {{"a dictionary kept past its drop",
+          u"r := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 2 `) } , { `n } , "
+          u"{ `start_op , `( `n `- 1 `) , `r , `( `n `- 2 `) , `r , `end_op `&add } ] , `set_stack 3 , `copy_top , "
+          u"`set_stack 1 , " + drop + u" , `( `n `+ 0 `) , `pop , " + drop + u" }; f := { 10 , `r };",
+          u""},
+         ""},
+        // A dictionary of n's layout that is not the call's on top (its n
+        // is what the name stands for), and one without n.
+        {{"another dictionary on top",
+          fib(plain, u"", u"`new_dict \"\" 2 , `n `:- 100 , `( `n `+ 0 `) , `pop , " + drop +
+                              u" , `new_dict \"\" 2 , `z `:- 1 , `( `n `+ `z `) , `pop , " + drop + u" , "),
+          u""},
+         "55 55 55 55"},
+    };
+    for (const Expected& e : cases) {
+        CompareCompiledRuns(e.c.name, kAttach, e.c.setup, u"f", 4, 2, e.c.change);
+        if (std::string(e.stack).empty()) continue;
+        const PathOutcome plain = RunOnPath(
+            [&](HookedInterpreter& in, Codes& codes) {
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, e.c.setup);
+                for (int run = 0; run < 4; ++run) {
+                    if (run == 2 && !e.c.change.empty()) CompileText(context, e.c.change);
+                    codes.push_back(Cmd(u"f").Execute(in));
+                }
+            },
+            false);
+        EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS)) << e.c.name;
+        EXPECT_EQ(plain.shortStack, e.stack) << e.c.name;
+    }
+}
