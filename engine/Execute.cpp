@@ -4871,6 +4871,35 @@ struct InnerLoop {
     }
 };
 
+// An operation of three or more operands (MarkManyOperands) as a pass
+// runs it (RunPassManyWorked), its operands found once for the run of
+// passes as PassOperation finds two: each a number element's INT
+// (kManyNumber, `value`), the INT data of an entry's object (kManyEntry,
+// `source`), the INT of a stack object `value` places down as the
+// operation starts (kManyStack), or the operand `value` before it
+// (kManyBefore, a copy of it); the operators but the last (their elements
+// from the operation's first: `operatorAt`), the fold's operator `op`
+// (ADD, SUB or MULT), and the assigned name's entry's object (`target`;
+// null: pushed), which is an operand's (`targetPlain`) or not.
+enum PassManyKind : uint8_t { kManyNumber, kManyEntry, kManyStack, kManyBefore };
+struct PassMany {
+    const mivObject* source[kMostOperands];
+    int32_t value[kMostOperands];
+    uint8_t kind[kMostOperands];
+    uint8_t operatorAt[kMostOperands];
+    // A number's or an entry's INT is read while its type and action,
+    // masked by `mask`, are `tag` (as PassOperation reads them).
+    uint16_t mask[kMostOperands];
+    uint16_t tag[kMostOperands];
+    // The type and action (as GetTypeAction) each operator but the last
+    // has once pushed (PushInPlace).
+    uint16_t pushedTag[kMostOperands];
+    int32_t n;
+    uint32_t op;
+    mivObject* target;
+    bool targetPlain;
+};
+
 // One step of a pass as RunPassesAtOnce runs it, with what it reads worked
 // out for the run of passes. The base's `run` runs the step as a whole
 // (for a kOperation, the operation as worked out: RunPassOperationAs);
@@ -4888,7 +4917,11 @@ struct PassStep : PassOperation {
     // For each branch's runner, the operation as worked out (in `worked`;
     // where it is not, its `run` fails and the runner runs it).
     const PassOperation* direct[3];
-    PassOperation worked[3];
+    union {
+        PassOperation worked[3];
+        PassMany many;  // kStartOp worked out (RunPassManyWorked)
+    };
+    static_assert(sizeof(PassMany) <= sizeof(PassOperation[3]));
     // kIfThen: each such branch's form's change count when worked out.
     uint64_t branchChanges[3];
     // kIfThen: the worked-out list, and for each operand that is a name
@@ -5598,6 +5631,33 @@ constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), sizeof...(
 }
 constexpr auto kPassConditionRunners = MakePassConditionRunners(std::make_index_sequence<12>{});
 
+// The code by which a loop's condition of two comparisons joined by `join`
+// (kJoinedAnswer), worked out in `first` and `second`
+// (WorkOutPassOperationAs), is answered at once
+// (HeldJoinedGoesOn): bits 0-2 and 3-5 the truths of each comparison by the
+// order of its INT operands (as IntOrderTruths numbers them), bit 8 + 2 *
+// first + second set where the loop goes on (`until`: DO_UNTIL's) for
+// those truths, the join folded as AnswerJoined folds it. False where
+// either is no comparison or the join does not fold two INT to an INT.
+bool JoinedCode(uint32_t join, const PassOperation& first, const PassOperation& second, bool until, uint32_t& code) {
+    const uint8_t truths[2] = {IntOrderTruths(first.op), IntOrderTruths(second.op)};
+    if (truths[0] == 0 || truths[1] == 0) return false;
+    uint32_t goesOn = 0;
+    for (uint32_t k = 0; k < 4; ++k) {
+        // (As AnswerJoined: the first comparison's INT is the fold's
+        // second operand.)
+        mivObject a;
+        mivObject b;
+        mivObject::MakePlainAt(&b, mivType::INT, (k & 2) != 0 ? 0xFFFFFFFFu : 0u);
+        mivObject::MakePlainAt(&a, mivType::INT, (k & 1) != 0 ? 0xFFFFFFFFu : 0u);
+        bool truth;
+        if (!mivFoldTruth(join, a, b, truth)) return false;
+        if (truth != until) goesOn |= 1u << k;
+    }
+    code = truths[0] | truths[1] << 3 | goesOn << 8;
+    return true;
+}
+
 // `p` worked out as the pass's end of the DO_WHILE or DO_UNTIL `c`
 // (RunPassConditionAs) for a run of passes under the current name stamp:
 // where its condition has a valid form that only computes one comparison
@@ -5646,6 +5706,199 @@ bool RunPassMany(const PassOperation& o, mivObjectStack&) {
     const PassStep& p = static_cast<const PassStep&>(o);
     return p.interpreter->GetOperatorStack().InPlaceReady<true>() &&
            RunManyOperands(p.first[0], static_cast<uint8_t>(p.code), *p.interpreter, p.held[0]) != 0;
+}
+
+// `m` worked out for the operation of three or more operands from e (its
+// `shape`, see MarkManyOperands; `held`: the elements' kept names) for a
+// run of passes under the current name stamp, the names found as
+// RunManyOperands finds them (the same entries: nothing run in the passes
+// changes a dictionary). False where each pass must run it as its step
+// does (RunPassMany: a DEC number, a name bound to nothing, a copy of the
+// MARK or the count, a division).
+bool WorkOutPassMany(const mivObject* e, uint8_t shape, mivHeldName* held, mivInterpreter& interpreter,
+                     PassMany& m) {
+    const int32_t end = shape & kManyEnd;  // END_OP
+    const int32_t span = ManySpan(shape);
+    int32_t n = 0;
+    const mivObject* entries[kMostOperands];
+    for (int32_t at = 1;;) {
+        m.source[n] = nullptr;
+        entries[n] = nullptr;
+        if (at + 1 < end && e[at + 1].GetType() == mivType::CMDI && e[at + 1].GetUInt() == mivIntrinsic::COPY_ANY) {
+            // (As RunManyOperands: the place counted from the operands
+            // before it, over the MARK.)
+            const int32_t place = e[at].GetInt();
+            if (place >= 1 && place <= n) {
+                m.kind[n] = kManyBefore;
+                m.value[n] = n - place;
+            } else if (place >= n + 2) {
+                m.kind[n] = kManyStack;
+                m.value[n] = place - n - 1;
+            } else {
+                return false;
+            }
+            at += 2;
+        } else if (e[at].GetType() == mivType::INT) {
+            m.kind[n] = kManyNumber;
+            m.value[n] = e[at].GetInt();
+            m.source[n] = e + at;
+            m.mask[n] = 0x00FF;
+            m.tag[n] = mivType::INT;
+            at += 1;
+        } else if (e[at].GetType() == mivType::CMD) {
+            mivDictEntry* const entry = HeldEntry(e[at].GetString(), interpreter, held + at);
+            if (entry == nullptr) return false;
+            m.kind[n] = kManyEntry;
+            m.source[n] = entries[n] = &entry->object;
+            m.mask[n] = 0xFFFF;
+            m.tag[n] = kIntPushedTag;
+            at += 1;
+        } else {
+            return false;
+        }
+        ++n;
+        if (at >= end) break;
+        m.operatorAt[n - 1] = static_cast<uint8_t>(at++);
+    }
+    m.n = n;
+    m.op = e[m.operatorAt[n - 2]].GetUInt();
+    if (m.op != mivOp::ADD && m.op != mivOp::SUB && m.op != mivOp::MULT) return false;
+    for (int32_t k = 0; k + 2 < n; ++k) {
+        // (An operator owns nothing: its push is a byte copy, then the
+        // action step.)
+        alignas(mivObject) unsigned char image[sizeof(mivObject)];
+        std::memcpy(image, static_cast<const void*>(e + m.operatorAt[k]), sizeof(mivObject));
+        mivObject& pushed = *reinterpret_cast<mivObject*>(image);
+        pushed.AdvanceAction(mivAction::POPSTK);
+        m.pushedTag[k] = pushed.GetTypeAction();
+    }
+    m.target = nullptr;
+    m.targetPlain = false;
+    if ((shape & kManyAssigned) != 0) {
+        mivDictEntry* const target = HeldEntry(e[span - 2].GetString(), interpreter, held + span - 2);
+        if (target == nullptr) return false;
+        m.target = &target->object;
+        for (int32_t k = 0; k < n; ++k) m.targetPlain = m.targetPlain || entries[k] == m.target;
+    }
+    return true;
+}
+
+// An operation of three or more operands in a pass as worked out in
+// `p.many` (WorkOutPassMany), as RunManyOperands runs it for INT operands:
+// the fold from the top operand down, the operators but the last pushed
+// onto the operator stack, the result pushed or stored. Where an operand
+// is no INT, the target owns a payload, or a stack has no room in its top
+// block, as RunPassMany runs it.
+bool RunPassManyWorked(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    const PassMany& m = p.many;
+    const int32_t n = m.n;
+    int32_t values[kMostOperands];
+    for (int32_t k = 0; k < n; ++k) {
+        switch (m.kind[k]) {
+        case kManyNumber: values[k] = m.value[k]; break;
+        case kManyEntry:
+            if (m.source[k]->GetTypeAction() != kIntPushedTag) [[unlikely]]
+                return RunPassMany(o, objects);
+            values[k] = m.source[k]->GetInt();
+            break;
+        case kManyStack: {
+            const mivObject* const data = objects.TopRun(static_cast<uint32_t>(m.value[k]));
+            if (data == nullptr || data->GetType() != mivType::INT) [[unlikely]]
+                return RunPassMany(o, objects);
+            values[k] = data->GetInt();
+            break;
+        }
+        default: values[k] = values[m.value[k]]; break;
+        }
+    }
+    mivObjectStack& operators = p.interpreter->GetOperatorStack();
+    if (!operators.InPlaceReady<true>() || operators.RoomOnTop() < static_cast<uint32_t>(n - 2) ||
+        (m.target == nullptr ? objects.RoomOnTop() < 1 : !m.targetPlain && m.target->HasPayload())) [[unlikely]]
+        return RunPassMany(o, objects);
+    int32_t x = values[n - 1];
+    switch (m.op) {
+    case mivOp::ADD:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapAdd(x, values[k]);
+        break;
+    case mivOp::SUB:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapSub(x, values[k]);
+        break;
+    default:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapMul(x, values[k]);
+        break;
+    }
+    for (int32_t k = 0; k + 2 < n; ++k)
+        static_cast<void>(PushInPlace(p.first[0][m.operatorAt[k]], mivType::OPRI, mivAction::POPSTK, operators));
+    if (m.target != nullptr) {
+        mivObject::MakePlainAt(m.target, mivType::INT, static_cast<uint32_t>(x));
+        return true;
+    }
+    static_cast<void>(objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(x)));
+    return true;
+}
+
+// RunPassManyWorked for `n` operands each a number or an entry (kManyNumber,
+// kManyEntry): their INT read by their tags, the operators but the last
+// pushed as byte copies with their pushed action.
+template <int32_t n>
+bool RunPassManyInts(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    const PassMany& m = p.many;
+    int32_t values[n];
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < n; ++k) {
+        const mivObject* const data = m.source[k];
+        if ((data->GetTypeAction() & m.mask[k]) != m.tag[k]) [[unlikely]]
+            return RunPassMany(o, objects);
+        values[k] = data->GetInt();
+    }
+    mivObjectStack& operators = p.interpreter->GetOperatorStack();
+    if (!operators.InPlaceReady<true>() || (n > 3 && operators.RoomOnTop() < static_cast<uint32_t>(n - 2)) ||
+        (m.target == nullptr ? objects.RoomOnTop() < 1 : !m.targetPlain && m.target->HasPayload())) [[unlikely]]
+        return RunPassMany(o, objects);
+    int32_t x = values[n - 1];
+    switch (m.op) {
+    case mivOp::ADD:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapAdd(x, values[k]);
+        break;
+    case mivOp::SUB:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapSub(x, values[k]);
+        break;
+    default:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapMul(x, values[k]);
+        break;
+    }
+    for (int32_t k = 0; k + 2 < n; ++k) {
+        // (With three operands the one push is its own room check: nothing
+        // has changed yet where it fails.)
+        void* const slot = operators.TryPushStorage<true>();
+        if (slot == nullptr) [[unlikely]]
+            return RunPassMany(o, objects);
+        std::memcpy(slot, static_cast<const void*>(p.first[0] + m.operatorAt[k]), sizeof(mivObject));
+        // (The type and action bytes where GetTypeAction reads them.)
+        std::memcpy(static_cast<unsigned char*>(slot) + 8, &m.pushedTag[k], sizeof m.pushedTag[k]);
+    }
+    if (m.target != nullptr) {
+        mivObject::MakePlainAt(m.target, mivType::INT, static_cast<uint32_t>(x));
+        return true;
+    }
+    static_cast<void>(objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(x)));
+    return true;
+}
+constexpr bool (*kPassManyInts[kMostOperands + 1])(const PassOperation&, mivObjectStack&) = {
+    nullptr, nullptr, nullptr, &RunPassManyInts<3>, &RunPassManyInts<4>, &RunPassManyInts<5>,
+    &RunPassManyInts<6>, &RunPassManyInts<7>, &RunPassManyInts<8>};
+
+// WorkOutPassMany with the runner for what it came to: RunPassManyInts
+// where every operand is a number or an entry, RunPassManyWorked where a
+// copy is among them, RunPassMany where it is false.
+bool (*WorkOutPassManyRun(const mivObject* e, uint8_t shape, mivHeldName* held, mivInterpreter& interpreter,
+                          PassMany& m))(const PassOperation&, mivObjectStack&) {
+    if (!WorkOutPassMany(e, shape, held, interpreter, m)) return &RunPassMany;
+    for (int32_t k = 0; k < m.n; ++k)
+        if (m.kind[k] != kManyNumber && m.kind[k] != kManyEntry) return &RunPassManyWorked;
+    return kPassManyInts[m.n];
 }
 
 // A number assigned to a name in a pass (`j := 0`: `source[0]` the INT
@@ -5842,12 +6095,13 @@ template <bool answerFirst>
     const int32_t at = kept.code == mivIntrinsic::DO_WITH && WalkEndsWithLastPop(kept.steps.get(), kept.n)
                            ? RunWalkPassProgram(kept.steps.get(), kept.n, interpreter)
                            : RunPassProgram(kept.steps.get(), kept.n, kept.generalEnd, frame, interpreter, room);
-    for (int32_t k = 0; k < kept.n; ++k) kept.steps[k].index = kept.starts[k].index;
+    const int32_t n = kept.n;  // (read once: the stores below cannot change it)
+    for (int32_t k = 0; k < n; ++k) kept.steps[k].index = kept.starts[k].index;
     // (DO_WITH's last POP is the one step whose run depends on what it met
     // in this entry: the walk found. A condition's and an operation's runs
     // as answered stay for the next entries: each answers any operands as
     // the run it replaced, and StepsHold has looked at the list it answers.)
-    if (kept.n > 0 && kept.starts[kept.n - 1].run == &RunPassPopLast) kept.steps[kept.n - 1].run = &RunPassPopLast;
+    if (n > 0 && kept.starts[n - 1].run == &RunPassPopLast) kept.steps[n - 1].run = &RunPassPopLast;
     return at;
 }
 
@@ -5955,7 +6209,7 @@ template <bool answerFirst>
             p.first[0] = frame.first + i;
             p.held[0] = frame.held + i;
             p.code = steps[i].shape;
-            p.run = &RunPassMany;
+            p.run = WorkOutPassManyRun(p.first[0], steps[i].shape, p.held[0], interpreter, p.many);
             i += ManySpan(steps[i].shape);
         } else if (p.step == mivStep::kIfThen) {
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
@@ -6284,6 +6538,56 @@ int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivB
     }
 }
 
+// A DO_WHILE's or DO_UNTIL's condition of two comparisons joined
+// (kJoinedAnswer) worked out for RunHeldPasses' passes under the name
+// stamp `stamp`: each comparison's operands numbers or entries
+// (WorkOutPassOperationAs), `code` as JoinedCode makes it.
+struct HeldJoined {
+    PassOperation comparisons[2];
+    uint32_t code;
+    uint64_t stamp;
+};
+
+// `j` worked out for the condition's valid form `answer` (kJoinedAnswer)
+// under the current name stamp; false where it is answered as it stands.
+[[gnu::noinline]] bool WorkOutHeldJoined(const mivThreadedBody& answer, bool until, mivInterpreter& interpreter,
+                                         HeldJoined& j) {
+    const mivObject* const e = answer.first;
+    mivHeldName* const held = answer.held.get();
+    if (!WorkOutPassOperationAs(0, e + 1, held + 1, interpreter, j.comparisons[0]) ||
+        !WorkOutPassOperationAs(0, e + 7, held + 7, interpreter, j.comparisons[1]) ||
+        !JoinedCode(e[6].GetUInt(), j.comparisons[0], j.comparisons[1], until, j.code))
+        return false;
+    for (const PassOperation& o : j.comparisons)
+        for (int k = 0; k < 2; ++k)
+            if (o.source[k] == nullptr) return false;  // (shape 0 copies nothing)
+    j.stamp = interpreter.NameStamp();
+    return true;
+}
+
+// Whether the loop goes on by the condition worked out in `j`, as
+// AnswerJoined answers it where every operand is an INT (a number's, or an
+// entry's pushed data): false where it ends, or where it must be answered
+// as it stands (the name stamp moved, an operand of another kind, the
+// operator stack not ready for in-place work).
+[[gnu::always_inline]] inline bool HeldJoinedGoesOn(const HeldJoined& j, mivInterpreter& interpreter) {
+    if (interpreter.NameStamp() != j.stamp || !interpreter.GetOperatorStack().InPlaceReady<true>()) return false;
+    const auto read = [](const PassOperation& o, int k, int32_t& value) {
+        const mivObject* const data = o.source[k];
+        if ((data->GetTypeAction() & o.mask[k]) != o.tag[k]) return false;
+        value = data->GetInt();
+        return true;
+    };
+    int32_t v[4];
+    if (!read(j.comparisons[0], 0, v[0]) || !read(j.comparisons[0], 1, v[1]) || !read(j.comparisons[1], 0, v[2]) ||
+        !read(j.comparisons[1], 1, v[3]))
+        return false;
+    // (v[0], v[2]: each comparison's b, pushed first; v[1], v[3]: its a.)
+    const uint32_t first = (j.code >> ((v[1] > v[0]) - (v[1] < v[0]) + 1)) & 1;
+    const uint32_t other = (j.code >> ((v[3] > v[2]) - (v[3] < v[2]) + 4)) & 1;
+    return ((j.code >> (8 + 2 * first + other)) & 1) != 0;
+}
+
 // What RunHeldPasses came to.
 enum class HeldPasses : uint8_t {
     kNone,     // nothing has run: the body runs as a frame
@@ -6346,7 +6650,14 @@ enum class HeldPasses : uint8_t {
                 // throughout (and the phase stays that of the body).
                 const bool until = command.code == mivIntrinsic::DO_UNTIL;
                 bool truth;
-                if (answer->decidedTruths != 0) {
+                HeldJoined joined;
+                if (answer->answer == kJoinedAnswer && WorkOutHeldJoined(*answer, until, interpreter, joined)) {
+                    // (Where it does not answer, the command's step answers
+                    // the condition as it stands.)
+                    do {
+                        if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
+                    } while (objects.InPlaceReady<true>() && HeldJoinedGoesOn(joined, interpreter));
+                } else if (answer->decidedTruths != 0) {
                     // (Its operands decoded: see DecidedAnswer.)
                     do {
                         if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;

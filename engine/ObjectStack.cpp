@@ -13,7 +13,15 @@
 mivObjectStack::mivObjectStack() noexcept { SetElementSize(sizeof(mivObject)); }
 
 mivObjectStack::~mivObjectStack() {
-    for (int32_t i = GetCount() - 1; i >= 0; --i) Slot(i)->Clear();
+    // Top down, as before, a block at a time (no search of the block for
+    // each object: a stack left with many objects goes at their pace).
+    for (uint32_t end = chain_.Count(); end > 0;) {
+        uint32_t first;
+        uint8_t* const data = chain_.BlockHolding(end - 1, first);
+        for (uint32_t i = end; i-- > first;)
+            reinterpret_cast<mivObject*>(data + static_cast<size_t>(i - first) * chain_.elementSize)->Clear();
+        end = first;
+    }
     // The scratch object's last deep copy belongs to an element.
     scratch_.SetType(mivType::NIL);
 }

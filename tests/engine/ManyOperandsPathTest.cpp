@@ -227,3 +227,123 @@ TEST(MivManyOperands, AssignedLoopsAndChangesAgree) {
          nullptr},
     });
 }
+
+// The operation worked out for a loop's passes (its operands and target
+// found once for the run of passes): operands of every kind it reads
+// (numbers, names, copies of objects below and of operands before), every
+// operator and target, what it leaves to the step's own run (a decimal or
+// a text met in a later pass, a target that comes to hold a list, the
+// operator stack's block filled), loops written in a loop's body, and
+// names redefined, dictionaries pushed, entries taken away and a debugger
+// attached between the passes.
+TEST(MivManyOperands, WorkedOutPassesAgree) {
+    RunCases({
+        {"four operands, mixed, to another name", [] {
+             return Loops(5, ManyAssigned({Cmd(u"x"), Op(kSub), Cmd(u"a"), Op(kAdd), Int(3), Op(kMult), Cmd(u"z")},
+                                          u"y"));
+         },
+         ""},
+        {"three operands pushed, then popped", [] {
+             return Loops(4, Join({Many({Cmd(u"x"), Op(kSub), Int(7), Op(kSub), Cmd(u"a")}), Pop()}));
+         },
+         ""},
+        {"three operands pushed and kept", [] {
+             return Loops(3, Many({Cmd(u"x"), Op(kSub), Int(7), Op(kSub), Cmd(u"a")}));
+         },
+         nullptr},
+        {"the operand's own name assigned, subtracted", [] {
+             return Loops(6, ManyAssigned({Cmd(u"x"), Op(kSub), Cmd(u"a"), Op(kSub), Int(2)}, u"x"));
+         },
+         ""},
+        {"multiplied, wrapping around", [] {
+             return Loops(9, ManyAssigned({Cmd(u"y"), Op(kMult), Int(65537), Op(kMult), Cmd(u"x")}, u"y"));
+         },
+         ""},
+        {"eight operands", [] {
+             return Loops(3, Join({SumOfFirst(8), Proc(Str(u"y"), Cmdi(ASN_DICT_ITEM))}));
+         },
+         ""},
+        {"a copy of the object below", [] {
+             return Join({Proc(Int(5)),
+                          Loops(4, ManyAssigned({Proc(Int(2), Cmdi(COPY_ANY)), Op(kSub), Cmd(u"y"), Op(kSub), Int(1)},
+                                                u"y")),
+                          Pop()});
+         },
+         ""},
+        {"a copy of an operand before", [] {
+             return Loops(4, ManyAssigned({Cmd(u"x"), Op(kAdd), Proc(Int(1), Cmdi(COPY_ANY)), Op(kMult), Cmd(u"y")},
+                                          u"y"));
+         },
+         ""},
+        {"a copy of the MARK", [] {
+             return Loops(3, Join({Many({Proc(Int(1), Cmdi(COPY_ANY)), Op(kAdd), Int(2), Op(kAdd), Int(1)}), Pop()}));
+         },
+         nullptr},
+        {"a copy of a text below", [] {
+             return Join({Proc(Str(u"t")),
+                          Loops(3, Join({Many({Proc(Int(2), Cmdi(COPY_ANY)), Op(kAdd), Int(2), Op(kAdd), Int(1)}),
+                                         Pop()})),
+                          Pop()});
+         },
+         nullptr},
+        {"x made a decimal in a later pass", [] {
+             return Loops(4, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), Cmd(u"x"), Op(kAdd), Int(1)}, u"y"),
+                                   Proc(Dec(0.5), Str(u"x"), Cmdi(ASN_DICT_ITEM))}));
+         },
+         nullptr},
+        {"the target made a list in a later pass", [] {
+             return Loops(4, Join({ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kAdd), Int(1)}, u"y"),
+                                   Proc(Cmd(u"list"), Str(u"y"), Cmdi(ASN_DICT_ITEM))}));
+         },
+         nullptr},
+        {"the operator stack's block filled", [] {
+             return Loops(700, ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kAdd), Int(1), Op(kAdd), Int(1)},
+                                            u"x"));
+         },
+         nullptr},
+        {"in a loop written in a loop's body", [] {
+             return Loops(3, Join({Loops(4, ManyAssigned({Cmd(u"y"), Op(kSub), Cmd(u"a"), Op(kSub), Int(1)}, u"y")),
+                                   Step(u"x", 1)}));
+         },
+         ""},
+        {"an error in a later pass", [] {
+             return Loops(4, Join({ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kAdd), Int(1)}, u"x"),
+                                   Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(12)), Proc(Cmd(u"nothing"))),
+                                        Cmdi(IF_THEN))}));
+         },
+         nullptr},
+        {"a break in a later pass", [] {
+             return Repeat(Join({ManyAssigned({Cmd(u"y"), Op(kSub), Cmd(u"a"), Op(kSub), Int(1)}, u"y"),
+                                 Proc(Seq(Compared(Cmd(u"y"), mivOp::LESS, Int(-20)), Proc(Cmdi(BREAK))), Cmdi(IF_THEN))}));
+         },
+         nullptr},
+        // (A hook in a loop's body keeps its passes from running at once:
+        // the hooks run between the entries of a loop written in a loop's
+        // body, whose program is kept, and between the runs.)
+        {"names redefined between the entries", [] {
+             return Loops(3, Join({Loops(4, ManyAssigned({Cmd(u"y"), Op(kAdd), Cmd(u"x"), Op(kSub), Cmd(u"a")}, u"y")),
+                                   Hook(kRedefine)}));
+         },
+         ""},
+        {"names redefined between the runs", [] {
+             return Join({Loops(3, ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"x"), Op(kAdd), Int(1)}, u"x")),
+                          Hook(kRedefine)});
+         },
+         ""},
+        {"a dictionary pushed and taken off between the entries", [] {
+             return Loops(4, Join({Loops(3, ManyAssigned({Cmd(u"y"), Op(kAdd), Cmd(u"x"), Op(kAdd), Int(1)}, u"x")),
+                                   Hook(kRedefine + 1)}));
+         },
+         nullptr},
+        {"an operand's entry taken away between the entries", [] {
+             return Loops(5, Join({Loops(3, ManyAssigned({Cmd(u"x"), Op(kAdd), Cmd(u"a"), Op(kMult), Cmd(u"y")}, u"y")),
+                                   Hook(kRedefine + 3)}));
+         },
+         nullptr},
+        {"a debugger attached between the entries", [] {
+             return Loops(5, Join({Loops(3, ManyAssigned({Cmd(u"y"), Op(kSub), Cmd(u"a"), Op(kSub), Int(2)}, u"y")),
+                                   Hook(kAttach)}));
+         },
+         nullptr},
+    });
+}
