@@ -2507,6 +2507,32 @@ struct IfThenOutcome {
     known.listChanges = list.GetChangeCount();
 }
 
+// A chosen branch of a called body's IF_THEN (RunKnownCalledIfThen) whose
+// valid form is stack work that leaves one object in place of those it
+// reaches (a base case: `{ `pop , 1 }`, `{ `pop `swap , `pop `swap }`), run
+// as RunShuffle runs it, there and then: no frame is made, and the top
+// block (`end`, `reach` objects) is the one the conditions were read from.
+// The caller has seen in-place work allowed on the object stack, which is
+// the current one, and has checked the levels of the name, the body and a
+// step in the branch. False, with nothing changed, for any other branch or
+// where an object reached owns something or lies in another block.
+[[gnu::always_inline]] inline bool LeaveOneAtOnce(mivSequence& branch, mivObjectStack& objects,
+                                                  const mivObject* end, uint32_t reach) {
+    const mivThreadedBody* form = branch.ValidThreadedForm();
+    if (form == nullptr || form->shuffleLeft != 1) return false;
+    const int32_t n = form->shuffleReach;
+    if (n < 1 || static_cast<uint32_t>(n) > reach) return false;
+    mivObject* const run = const_cast<mivObject*>(end) - n;
+    for (int32_t i = 0; i < n; ++i)
+        if (run[i].HasPayload()) return false;
+    if (const int32_t from = form->shuffleFrom[0]; from != 0) {
+        const mivObject* source = from > 0 ? &run[from] : &form->first[-1 - from];
+        std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(source), sizeof(mivObject));
+    }
+    if (n > 1) objects.PopInPlace(static_cast<uint32_t>(n - 1));
+    return true;
+}
+
 // RunCalledIfThen from the list as worked out in the called body's form
 // `body` (see mivCalledIf), while the list and the conditions asked are as
 // they were then: each condition answered from its decoded operands as
@@ -2565,6 +2591,7 @@ struct IfThenOutcome {
         }
         if (branch != nullptr) {
             if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+            if (LeaveOneAtOnce(*branch, objects, end, reach)) return {nullptr, 0, IfThenAtOnce::kDone};
             return {branch, chosen, IfThenAtOnce::kBranch};
         }
     }
