@@ -127,6 +127,8 @@ x_call_mixed 200000  N*(N+1)/2
 x_seq_texts 100000   N
 while_eq    1000000  N
 loops_sub3  1000000  -3*N
+rec_lucas   27       fib2
+rec_paths   40       (N+4)*(N+3)*(N+2)*(N+1)/24
 "
 
 . "$here/shape-values.sh"
