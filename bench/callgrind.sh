@@ -141,6 +141,8 @@ while_eq    while_eq.miv         20000  40000  pass     N             N
 loops_sub3  loops_sub3.miv       20000  40000  pass     N             -3*N
 x_seq_fn    x_seq_fn.xmiv        1000   2000   element  N             N*(N+1)/2
 x_call_label x_call_label.xmiv   200    400    call     N             N*2
+rec_lucas   rec_lucas.miv        14     16     call     fibcalls      fib2
+rec_paths   rec_paths.miv        12     14     call     2*(N+4)*(N+3)*(N+2)*(N+1)/24-1  (N+4)*(N+3)*(N+2)*(N+1)/24
 "
 
 . "$here/shape-values.sh"

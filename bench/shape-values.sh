@@ -29,6 +29,7 @@ trib() {
 value() {  # expression, N
     case $1 in
     fib) fib "$2" ;;
+    fib2) fib $(($2 + 2)) ;;
     fibcalls) fibcalls "$2" ;;
     tak) tak "$2" ;;
     takcalls) tak "$2" calls ;;

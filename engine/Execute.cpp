@@ -1117,6 +1117,14 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     form.count = count;
     form.operation = count > 0 && form.steps[0].step == mivStep::kOperation &&
                      count == mivOperationShape::Span(form.steps[0].shape) && count == sequence.GetCount();
+    form.operationDrops = 0;
+    if (count > 0 && count == sequence.GetCount() && form.steps[0].step == mivStep::kOperation &&
+        (form.steps[0].shape & (mivOperationShape::kAssigned | mivOperationShape::kTopFolded)) == 0) {
+        const int32_t span = mivOperationShape::Span(form.steps[0].shape);
+        if (span + 1 < count && form.steps[static_cast<size_t>(span)].step == mivStep::kSwapPop &&
+            span + 2 * form.steps[static_cast<size_t>(span)].shape == count)
+            form.operationDrops = form.steps[static_cast<size_t>(span)].shape;
+    }
     form.answer = form.operation &&
                           (form.steps[0].shape & (mivOperationShape::kAssigned | mivOperationShape::kOperatorLast)) ==
                               0 &&
@@ -1148,6 +1156,9 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     form.innerLoops = form.innerLoops && form.passes;
     form.passesStopped = 0;
     FindShuffle(sequence, form, count);
+    form.leaf = form.shuffleLeft == 1 && form.shuffleReach >= 1 ? mivThreadedBody::kLeafOne
+                : form.operationDrops != 0                      ? mivThreadedBody::kLeafOperation
+                                                                : mivThreadedBody::kNoLeaf;
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
@@ -2549,6 +2560,32 @@ struct IfThenOutcome {
     known.listChanges = list.GetChangeCount();
 }
 
+bool RunOperationDrops(const mivThreadedBody& form, mivInterpreter& interpreter);
+
+// A chosen branch of a called body's IF_THEN (RunKnownCalledIfThen) whose
+// valid form `form` is stack work that leaves one object in place of those
+// it reaches (kLeafOne, a base case: `{ `pop , 1 }`, `{ `pop `swap , `pop
+// `swap }`), run as RunShuffle runs it, there and then: no frame is made,
+// and the top block (`end`, `reach` objects) is the one the conditions were
+// read from. The caller has seen in-place work allowed on the object
+// stack, which is the current one, and has checked the levels of the name,
+// the body and a step in the branch. False, with nothing changed, where an
+// object reached owns something or lies in another block.
+[[gnu::always_inline]] inline bool LeaveOneAtOnce(const mivThreadedBody& form, mivObjectStack& objects,
+                                                  const mivObject* end, uint32_t reach) {
+    const int32_t n = form.shuffleReach;
+    if (static_cast<uint32_t>(n) > reach) return false;
+    mivObject* const run = const_cast<mivObject*>(end) - n;
+    for (int32_t i = 0; i < n; ++i)
+        if (run[i].HasPayload()) return false;
+    if (const int32_t from = form.shuffleFrom[0]; from != 0) {
+        const mivObject* source = from > 0 ? &run[from] : &form.first[-1 - from];
+        std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(source), sizeof(mivObject));
+    }
+    if (n > 1) objects.PopInPlace(static_cast<uint32_t>(n - 1));
+    return true;
+}
+
 // RunCalledIfThen from the list as worked out in the called body's form
 // `body` (see mivCalledIf), while the list and the conditions asked are as
 // they were then: each condition answered from its decoded operands as
@@ -2607,6 +2644,15 @@ struct IfThenOutcome {
         }
         if (branch != nullptr) {
             if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+            // A base case at once (the levels of a step in it were
+            // checked with the call's): one object left by stack work, or
+            // an operation's result left in place of the objects under it.
+            if (const mivThreadedBody* leaf = branch->ValidThreadedForm();
+                leaf != nullptr && leaf->leaf != mivThreadedBody::kNoLeaf) {
+                if (leaf->leaf == mivThreadedBody::kLeafOne ? LeaveOneAtOnce(*leaf, objects, end, reach)
+                                                            : RunOperationDrops(*leaf, interpreter))
+                    return {nullptr, 0, IfThenAtOnce::kDone};
+            }
             return {branch, chosen, IfThenAtOnce::kBranch};
         }
     }
@@ -2660,6 +2706,32 @@ general:
     // (Apart: its copy buffer and registers cost the case above nothing.)
     return RunShuffleMoves(form, objects);
 }
+// A chosen branch whose valid form is an operation that pushes its result
+// and a run of SWAP POP pairs (mivThreadedBody::operationDrops: a base case
+// that leaves a result in place of its arguments) run as its frame's steps
+// would run it, without the frame: where the objects to be dropped lie in
+// the block of the top one with room for the result above them and own
+// nothing, the operation runs as its step runs it and they go from under
+// its result. True when it has run (its result is SUCCESS, the command's
+// too); false, with nothing changed, where the branch must run as a frame
+// (the operation among them). The caller has checked the levels of the
+// command, the branch and the operation, and has seen the debug slot empty.
+[[gnu::noinline]] bool RunOperationDrops(const mivThreadedBody& form, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const uint32_t pairs = form.operationDrops;
+    const mivObject* run = objects.InPlaceRun<true>(pairs);
+    if (run == nullptr || objects.RoomOnTop() < 1) return false;
+    for (uint32_t i = 0; i < pairs; ++i)
+        if (run[i].HasPayload()) return false;
+    if (kOperationRunners[form.steps[0].shape](form.first, interpreter, form.held.get()) == 0) return false;
+    // (Its result is plain and lies just above them: the drops cannot be
+    // refused.)
+    const bool dropped = objects.TryDropUnderTopPlain<true>(pairs);
+    assert(dropped);
+    static_cast<void>(dropped);
+    return true;
+}
+
 // RunShuffle's other shapes (the caller has seen in-place work allowed).
 [[gnu::noinline]] bool RunShuffleMoves(const mivThreadedBody* form, mivObjectStack& objects) {
     const uint32_t reach = static_cast<uint32_t>(form->shuffleReach);

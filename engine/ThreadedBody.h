@@ -315,6 +315,16 @@ public:
     int8_t answer = -1;      // its shape when it only computes (no assignment); a body of
                              // COPY_TOP and a kTopFolded operation: kCopiedTop; else -1
     bool ifThen = false;     // two elements, a list and IF_THEN (kIfThen)
+    // A kOperation that pushes its result (neither assigned nor folding the
+    // top) followed by a run of SWAP POP pairs, over all the elements (a
+    // base case that leaves a result in place of its arguments): the
+    // pairs; else 0.
+    uint8_t operationDrops = 0;
+    // A branch a called body's IF_THEN runs at once where it chooses it
+    // (engine/Execute.cpp RunKnownCalledIfThen): stack work that leaves one
+    // object (shuffleLeft 1, shuffleReach from 1 on), or operationDrops.
+    enum Leaf : uint8_t { kNoLeaf, kLeafOne, kLeafOperation };
+    Leaf leaf = kNoLeaf;
     // The operands of the first step's operation when it is a comparison
     // that only computes over INT numbers of the body and copies of objects
     // below (`( copy_any 3 < 2 )`), decoded when the form is made: the

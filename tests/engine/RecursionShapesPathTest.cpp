@@ -783,3 +783,70 @@ TEST(MivRecursionShapes, LocalsFoundAtTheirPlaces) {
         EXPECT_EQ(plain.shortStack, e.stack) << e.c.name;
     }
 }
+
+// Base cases a called IF_THEN runs where it chooses them, without a frame:
+// stack work that leaves one object (`{ `pop , `pop , 1 }`), and an
+// operation whose result takes the place of the objects under it
+// (`{ `( ... `) , `pop `swap , `pop `swap }`); each through a name and
+// through EXEC. Where an object they reach owns something, the operation
+// fails, gives a decimal or cannot run at once, or the names or branches
+// change between runs, or a debugger is attached midway, the run is the
+// general one's (fast against general; f runs four times).
+TEST(MivRecursionShapes, BaseCasesRunWhereChosen) {
+    // g (a, n), n on top: n < 2 leaves 1 (stack work) or a + n (an
+    // operation), n = 5 leaves a * 10; else g (a, n - 1) + g (a, n - 2).
+    const auto g = [](const std::u16string& low) {
+        return u"g := { `if_then [ { `( `copy_any 3 `< 2 `) } , " + low +
+               u" , { `( `copy_any 3 `= 5 `) } , { `( `copy_any 4 `* 10 `) , `pop `swap , `pop `swap } , "
+               u"{ `start_op , `copy_any 3 , `( `copy_any 5 `- 1 `) , `g , `copy_any 4 , `( `copy_any 6 `- 2 `) , `g , "
+               u"`end_op `&add , `pop `swap , `pop `swap } ] }; ";
+    };
+    const std::u16string one = u"{ `pop , `pop , 1 }";
+    const std::u16string sum = u"{ `( `copy_any 4 `+ `copy_any 2 `) , `pop `swap , `pop `swap }";
+    const std::u16string calls = u"f := { 7 , 6 , `g , 3 , 1 , `g , 4 , 5 , `g , 2 , 0 , `g };";
+    const std::u16string execs =
+        u"f := { 7 , 6 , `exec `custom 141 \"g\" , 3 , 1 , `exec `custom 141 \"g\" , 4 , 5 , "
+        u"`exec `custom 141 \"g\" };";
+    const std::vector<ScriptCase> cases = {
+        {"one object left", g(one) + calls, u""},
+        {"an operation's result left", g(sum) + calls, u""},
+        {"one object left, through exec", g(one) + execs, u""},
+        {"an operation's result left, through exec", g(sum) + execs, u""},
+        // A text among the objects reached (not read by the conditions).
+        {"a text reached by stack work", g(one) + u"f := { \"t\" , 1 , `g , \"u\" , 6 , `g };", u""},
+        {"a text dropped under the result", g(u"{ `( `copy_any 3 `+ 1 `) , `pop `swap , `pop `swap }") +
+                                                u"f := { \"t\" , 1 , `g , \"u\" , 6 , `g };",
+         u""},
+        // The operation fails (a division by 0), or gives a decimal.
+        {"an operation that fails", g(u"{ `( 10 `/ `copy_any 2 `) , `pop `swap , `pop `swap }") + calls, u""},
+        {"a decimal result", u"d := 0.5; " + g(u"{ `( `copy_any 3 `+ d `) , `pop `swap , `pop `swap }") + calls,
+         u""},
+        {"a text operand", g(sum) + u"f := { \"t\" , 1 , `g , 2 , 5 , `g };", u""},
+        // Names and branches redefined between runs.
+        {"the base case redefined", g(one) + calls, g(sum)},
+        {"the operation's branch redefined", g(sum) + calls, g(u"{ `pop , 9 }")},
+        {"a name in the operation redefined", u"d := 1; " + g(u"{ `( `copy_any 3 `+ d `) , `pop `swap , `pop `swap }") +
+                                                  calls,
+         u"d := 40;"},
+        {"the name made a text", u"d := 1; " + g(u"{ `( `copy_any 3 `+ d `) , `pop `swap , `pop `swap }") + calls,
+         u"d := \"x\";"},
+        // The debugger attached midway, and at a call inside.
+        {"the debugger attached midway", g(one) + calls, u"attach;"},
+        {"the debugger attached inside", g(sum) + u"f := { 7 , 6 , `g , `attach , 4 , 5 , `g , 3 , 1 , `g };", u""},
+    };
+    for (const ScriptCase& c : cases)
+        for (const int32_t bound : {0, 5, 9})
+            CompareCompiledRuns(c.name, kAttach, c.setup, u"f", 4, 2, c.change, bound);
+    // The values (no debugger): g (7, 6) = 70 + g (7, 4) = 108, g (3, 1) = 4,
+    // g (4, 5) = 40, g (2, 0) = 2.
+    const PathOutcome plain = RunOnPath(
+        [&](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            CompileText(context, g(sum) + u"f := { 7 , 6 , `g , 3 , 1 , `g , 4 , 5 , `g , 2 , 0 , `g };");
+            codes.push_back(Cmd(u"f").Execute(in));
+        },
+        false);
+    EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
+    EXPECT_EQ(plain.shortStack, "108 4 40 2");
+}
