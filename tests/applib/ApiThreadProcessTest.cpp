@@ -14,17 +14,11 @@
 
 #include "RunProcess.h"
 #include "TempDir.h"
+#include "Utf16Text.h"
 
 namespace {
 
-std::string Utf16(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        out += '\0';
-    }
-    return out;
-}
+using xmivtest::Utf16;
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;

@@ -15,6 +15,7 @@
 #include "TempDir.h"
 #include "include/xmiv/appxmiv.h"
 #include "platform/InstanceLock.h"
+#include "Utf16Text.h"
 
 using xmivtest::ProcessResult;
 using xmivtest::TempDirTest;
@@ -28,15 +29,7 @@ bool Contains(const std::string& text, const std::string& part) {
 std::string BuildDir() { return xmivtest::BinDir() + "/.."; }
 std::string LibraryPath() { return BuildDir() + "/lib/libAppXMIV.so"; }
 
-// UTF-16LE bytes of an ASCII text.
-std::string Utf16(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        out += '\0';
-    }
-    return out;
-}
+using xmivtest::Utf16;
 
 class AppXMIV : public TempDirTest {
 protected:

@@ -16,6 +16,7 @@
 
 #include "RunProcess.h"
 #include "TempDir.h"
+#include "Utf16Text.h"
 
 using xmivtest::ProcessResult;
 using xmivtest::TempDirTest;
@@ -29,15 +30,7 @@ bool Contains(const std::string& text, const std::string& part) {
 std::string BuildDir() { return xmivtest::BinDir() + "/.."; }
 std::string SourceDir() { return std::getenv("XMIV_SOURCE_DIR"); }
 
-// UTF-16LE bytes of an ASCII text.
-std::string Utf16(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        out += '\0';
-    }
-    return out;
-}
+using xmivtest::Utf16;
 
 int Shell(const std::string& command, std::string& output) {
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");

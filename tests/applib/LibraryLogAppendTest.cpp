@@ -9,17 +9,11 @@
 
 #include "RunProcess.h"
 #include "TempDir.h"
+#include "Utf16Text.h"
 
 namespace {
 
-std::string Utf16(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        out += '\0';
-    }
-    return out;
-}
+using xmivtest::Utf16;
 
 class LibraryLogAppend : public xmivtest::TempDirTest {};
 

@@ -16,6 +16,7 @@
 #include "LocalUsers.h"
 #include "RunProcess.h"
 #include "TempDir.h"
+#include "Utf16Text.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string Utf16(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        out += '\0';
-    }
-    return out;
-}
+using xmivtest::Utf16;
 
 // "work" holds the host's script and its own library log; "tmp" is shared
 // as /tmp is; "mine" is a folder of the user's own that links lead to.
