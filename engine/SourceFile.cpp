@@ -513,6 +513,7 @@ bool mivSourceFile::ExpandInclusions(qelPtrList& languageStack) {
                 return false;
             }
             included.flags = flags;
+            included.maxExpandedUnits = maxExpandedUnits;
             included.inclusionDirectories.CopyAll(inclusionDirectories);
 
             mivLanguageStackGuard level(languageStack);
@@ -529,6 +530,14 @@ bool mivSourceFile::ExpandInclusions(qelPtrList& languageStack) {
                         : 0);
             }
             if (!included.ExpandInclusions(languageStack)) return false;
+            // Files that include each other several times grow
+            // exponentially: refused at the buffer's limit, not cut.
+            const size_t room = maxExpandedUnits - std::min<size_t>(out.size(), maxExpandedUnits);
+            if (included.GetSourceLength() > room) {
+                ReportOnce(qelErrFileRead, plat::ERROR_FILE_TOO_LARGE,
+                           plat::String(src + j + 1, static_cast<int>(k - 2)));
+                return false;
+            }
             out.append(included.GetSourceText(), included.GetSourceLength());
             i = end;
         } else if (compact && IsSpaceUnit(c)) {
@@ -557,6 +566,10 @@ bool mivSourceFile::ExpandInclusions(qelPtrList& languageStack) {
             out.push_back(c);
             ++i;
         }
+    }
+    if (out.size() > maxExpandedUnits) {
+        ReportOnce(qelErrFileRead, plat::ERROR_FILE_TOO_LARGE, loadedPath_);
+        return false;
     }
     SetSourceText(out);
     return true;

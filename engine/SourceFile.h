@@ -219,6 +219,11 @@ public:
 
     uint32_t flags = 0;
     qelStringList inclusionDirectories;
+    // Most UTF-16 units the expanded text may hold: the buffer's limit, with
+    // the zero unit behind. Inclusions that would expand past it are refused
+    // (code 13, file too large), never cut; passed on to every inclusion.
+    static constexpr uint32_t kMaxExpandedUnits = (qelByteBuffer::kMaxCapacity - 2) / 2;
+    uint32_t maxExpandedUnits = kMaxExpandedUnits;
     // 0 not a script, 1 text, 2 compiled code (set by DetectKind).
     uint16_t kind = 0;
 

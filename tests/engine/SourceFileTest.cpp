@@ -476,6 +476,70 @@ TEST(MivSourceFileInclude, TopFileIncludingItselfIsRefused) {
     EXPECT_EQ(stack.GetCount(), 0);
 }
 
+TEST(MivSourceFileInclude, ExpansionPastTheLimitIsRefusedNotCut) {
+    // Each file includes the next twice: the text doubles at every level.
+    TempFolder folder;
+    folder.Write("a.miv", u"::include \"b.miv\" ::include \"b.miv\"");
+    folder.Write("b.miv", u"::include \"c.miv\" ::include \"c.miv\"");
+    folder.Write("c.miv", u"0123456789");
+    qelStringList dirs;
+    dirs.Append(folder.U(folder.Folder()).c_str());
+    const std::u16string top = u"x ::include \"a.miv\" y";
+
+    mivSourceFile whole;
+    whole.flags = mivSourceFile::kNoMarkerLines;
+    whole.inclusionDirectories.CopyAll(dirs);
+    whole.SetSourceText(top);
+    qelPtrList stack;
+    stack.AppendItem(0);
+    ASSERT_TRUE(whole.ExpandInclusions(stack));
+    const uint32_t full = whole.GetSourceLength();
+    size_t copies = 0;
+    for (size_t at = TextOf(whole).find(u"0123456789"); at != std::u16string::npos;
+         at = TextOf(whole).find(u"0123456789", at + 1)) {
+        ++copies;
+    }
+    EXPECT_EQ(copies, 4u);
+
+    // Limits at the full length, one below it (the top text's own tail
+    // passes it), where the second copy of b.miv does not fit, and below
+    // the innermost file's own length.
+    const struct {
+        uint32_t limit;
+        bool ok;
+        const char16_t* named;  // in the report
+    } cases[] = {
+        {full, true, nullptr},
+        {full - 1, false, nullptr},
+        {full / 2 + 5, false, u"b.miv"},
+        {5, false, u"c.miv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        plat::RecordingMessageBox boxes({plat::IDOK});
+        plat::ScopedMessageBoxService scope(&boxes);
+        mivSourceFile file;
+        file.flags = mivSourceFile::kNoMarkerLines;
+        file.maxExpandedUnits = c.limit;
+        file.inclusionDirectories.CopyAll(dirs);
+        file.SetSourceText(top);
+        qelPtrList levels;
+        levels.AppendItem(0);
+        EXPECT_EQ(file.ExpandInclusions(levels), c.ok);
+        EXPECT_EQ(levels.GetCount(), 1);
+        if (c.ok) {
+            EXPECT_EQ(TextOf(file), TextOf(whole));
+            EXPECT_TRUE(boxes.Boxes().empty());
+            continue;
+        }
+        EXPECT_EQ(TextOf(file), top);  // left as it was
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        if (c.named != nullptr) {
+            EXPECT_NE(boxes.Boxes()[0].text.Find(c.named), -1);
+        }
+    }
+}
+
 TEST(MivSourceFileInclude, FileNameWithStarsStaysOneCommentBlock) {
     TempFolder folder;
     folder.Write("a*]b[*c.miv", u"X");
