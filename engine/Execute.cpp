@@ -5105,6 +5105,14 @@ constexpr auto kPassCountedUp = &RunPassOperationAs<kPassNumber, kPassEntry, kPa
     return false;
 }
 
+// The branch `chosen` (not 0) of a kIfThen step run where it is a name
+// counted up by a number (kPassCountedUp) that runs at once: the stack
+// is left as it was. False, with nothing changed, for anything else.
+[[gnu::always_inline]] inline bool BranchCountedUp(const PassStep& p, uint32_t chosen, mivObjectStack& objects) {
+    return p.runner[chosen] != nullptr && p.direct[chosen]->run == kPassCountedUp &&
+           RunPassOperationAs<kPassNumber, kPassEntry, kPassOperandEntry, true>(*p.direct[chosen], objects);
+}
+
 // Two texts (STR) equal unit for unit, as the fold's equality finds them.
 [[gnu::always_inline]] inline bool SameText(const mivObject& a, const mivObject& b) noexcept {
     const plat::String& x = a.GetString();
@@ -5503,11 +5511,13 @@ bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
 // else as RunPassPopLast. (Its body, which a walk's pass loop runs in
 // place: RunWalkPassProgram.)
 // (`top`: the stack's top as TopRun(1) gives it.)
+// (`text`: `top` is known to be a STR.)
+template <bool text = false>
 [[gnu::always_inline]] inline bool PopLastTextWithNextOver(const PassStep& p, mivObjectStack& objects,
                                                            mivObject* top) {
     mivControl& c = *p.control;
     const int64_t next = c.counter + 1;
-    if (top != nullptr && top->GetType() == mivType::STR && next < c.end &&
+    if ((text || (top != nullptr && top->GetType() == mivType::STR)) && next < c.end &&
         p.walk.sequence->GetChangeCount() == p.walk.changes) [[likely]] {
         const mivObject* element = p.walk.elements + next;
         if (element->GetType() == mivType::STR) [[likely]] {
@@ -6453,7 +6463,9 @@ template <uint8_t type, uint32_t op, uint8_t named>
                 return p->index;
         const mivObject* const b = PairOperand<type, (named & 1) != 0>(cond, 0, objects);
         const mivObject* const a = PairOperand<type, (named & 2) != 0>(cond, 1, objects);
-        mivObject* top = nullptr;
+        // The top where an operand is it and the stack is as the operands
+        // were read (an object of the type `type`), else null.
+        mivObject* read = nullptr;
         if (a != nullptr && b != nullptr) [[likely]] {
             bool truth;
             if constexpr (type == mivType::STR)
@@ -6461,23 +6473,43 @@ template <uint8_t type, uint32_t op, uint8_t named>
             else
                 truth = DecimalTruth<op>(a->GetDec(), b->GetDec());
             const uint32_t chosen = (cond.code >> (truth ? 0 : 2)) & 3;
-            if (chosen == 0) {
-                // (Nothing has run: the stack is as the operands were read.)
-                if constexpr ((named & 1) == 0)
-                    if (cond.decided->values[0] == 1) top = const_cast<mivObject*>(b);
-                if constexpr ((named & 2) == 0)
-                    if (cond.decided->values[1] == 1) top = const_cast<mivObject*>(a);
-            } else if (!RunPassBranch(cond, chosen, objects)) [[unlikely]] {
-                return cond.index;
+            if constexpr ((named & 1) == 0)
+                if (cond.decided->values[0] == 1) read = const_cast<mivObject*>(b);
+            if constexpr ((named & 2) == 0)
+                if (cond.decided->values[1] == 1) read = const_cast<mivObject*>(a);
+            // (A name counted up leaves the stack as it was.)
+            if (chosen != 0 && !BranchCountedUp(cond, chosen, objects)) {
+                read = nullptr;
+                if (!RunPassBranch(cond, chosen, objects)) [[unlikely]]
+                    return cond.index;
             }
         } else if (!cond.run(cond, objects)) [[unlikely]] {
             return cond.index;
         }
-        if (top == nullptr) top = objects.TopRun(1);
         const auto run = last->run;
-        if (!(run == &RunPassPopLastText ? PopLastTextWithNextOver(*last, objects, top)
-              : run == &RunPassPopLast   ? PopLastWithNextOver(*last, objects, top)
-                                         : run(*last, objects))) [[unlikely]]
+        bool popped;
+        if (read != nullptr) {
+            // (The top is a DEC or a STR: owning nothing, or a text.)
+            if constexpr (type == mivType::DEC) {
+                if (run == &RunPassPopLast) [[likely]]
+                    popped = last->walk.elements != nullptr
+                                 ? WithNextFromWalk(*last->control, last->walk, read, objects)
+                                 : WithNextOverTopOutOfLine(*last->control, read, true, objects);
+                else
+                    popped = run == &RunPassPopLastText ? PopLastTextWithNextOver(*last, objects, read)
+                                                        : run(*last, objects);
+            } else {
+                popped = run == &RunPassPopLastText ? PopLastTextWithNextOver<true>(*last, objects, read)
+                         : run == &RunPassPopLast   ? PassLastPopOfPayload(*last, objects, read)
+                                                    : run(*last, objects);
+            }
+        } else {
+            mivObject* const top = objects.TopRun(1);
+            popped = run == &RunPassPopLastText ? PopLastTextWithNextOver(*last, objects, top)
+                     : run == &RunPassPopLast   ? PopLastWithNextOver(*last, objects, top)
+                                                : run(*last, objects);
+        }
+        if (!popped) [[unlikely]]
             return last->index;
     }
 }

@@ -287,4 +287,86 @@ TEST(MivWalkPassLoopPaths, WalksEnteredAgainAgree) {
     RunCases(cases);
 }
 
+// Conditions over texts and decimals in a walk's passes whose branches
+// count a name up (the POP then takes the top the comparison read), or do
+// something else (the top found again): the counted name made a decimal,
+// a text or the largest number between runs (the count-up's runner runs
+// it), the counted name the compared one or the walked list, branches that
+// count down, push, break or attach a debugger; texts, numbers and lists
+// among the walked decimals and texts; walks entered again.
+TEST(MivWalkPassLoopPaths, BranchesThatCountUpAgree) {
+    struct Counted {
+        const char* name;
+        const char16_t* body;   // the walk's body
+        const char16_t* list;   // the walked list
+        const char16_t* later;  // compiled before the third run
+        const char* probe;      // sum, n and t after each run (null: not stated)
+        const char16_t* names = u"";  // compiled with the loop
+    };
+    static const Counted counted[] = {
+        {"decimals, both branches counting",
+         u"`if_then [ { `( `copy_any 3 `>= `lim `) } , { `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 1 `) } ] , `pop",
+         u"d", u"", "2 2 \"\" |4 4 \"\" |6 6 \"\" |8 8 \"\" |"},
+        {"texts, both branches counting",
+         u"`if_then [ { `( `copy_any 3 `!= `key `) } , { `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 1 `) } ] , `pop",
+         u"w", u"", "2 3 \"\" |4 6 \"\" |6 9 \"\" |8 12 \"\" |"},
+        {"a name against the element, counted by 3",
+         u"`if_then [ { `( `key `< `copy_any 4 `) } , { `n `:= `( `n `+ 3 `) } ] , `pop", u"w", u"", nullptr},
+        {"the element against its copy", u"`if_then [ { `( `copy_any 3 `<= `copy_any 4 `) } , { `n `:= `( 1 `+ `n `) } ] , `pop",
+         u"d", u"", nullptr},
+        {"the count made a decimal between runs",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"d", u"n := 0.5;", nullptr},
+        {"the count made a text between runs",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"w", u"n := \"c\";", nullptr},
+        {"the count at the largest number", u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"w", u"n := 2147483647;", nullptr},
+        {"the count made a sequence between runs",
+         u"`if_then [ { `( `copy_any 3 `< `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"d", u"n := [ 1 ];", nullptr},
+        {"the compared name counted up", u"`if_then [ { `( `copy_any 3 `< `lim `) } , { `lim `:= `( `lim `+ 1 `) } ] , `pop",
+         u"d", u"lim := 1;", nullptr},
+        {"the walked list counted up",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `w `:= `( `w `+ 1 `) } ] , `pop", u"w", u"", nullptr},
+        {"a count down", u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `- 1 `) } ] , `pop", u"d", u"",
+         nullptr},
+        {"a count into another name", u"`if_then [ { `( `copy_any 3 `> `key `) } , { `n `:= `( `sum `+ 1 `) } ] , `pop",
+         u"w", u"sum := 7;", nullptr},
+        {"a branch that pushes", u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } , { 5 , `pop } ] , `pop",
+         u"d", u"", nullptr},
+        {"a break in the other branch",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } , { `break } ] , `pop", u"w", u"", nullptr},
+        {"a debugger attached in the other branch",
+         u"`if_then [ { `( `copy_any 3 `>= `lim `) } , { `n `:= `( `n `+ 1 `) } , { `attach } ] , `pop", u"d", u"",
+         nullptr},
+        {"texts and numbers among the decimals",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 1 `) } ] , `pop",
+         u"m", u"", nullptr},
+        {"decimals and a list among the texts",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 1 `) } ] , `pop",
+         u"m", u"key := \"k6\";", nullptr},
+        {"a text and a list after decimals",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 1 `) } ] , `pop",
+         u"x", u"", "5 5 \"\" |10 10 \"\" |15 15 \"\" |20 20 \"\" |",
+         u"x := [ 0.5 , 2.5 , 4.75 , \"k\" , 1.5 , 3.5 , 2.75 , \"j\" , 0.25 , [ 1 ] ];"},
+        {"a decimal and a list after texts",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 1 `) } ] , `pop",
+         u"x", u"", nullptr, u"x := [ \"k1\" , \"k7\" , \"k3\" , 2.5 , \"k4\" , \"k9\" , 5 , \"k2\" , [ 1 ] ];"},
+        {"the walked decimals made texts between runs",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"d",
+         u"d := [ \"a\" , 1.5 , \"b\" , 3.5 ];", nullptr},
+    };
+    static std::vector<std::u16string> loops;
+    loops.reserve(2 * std::size(counted));
+    std::vector<WalkCase> cases;
+    for (const Counted& c : counted) {
+        loops.push_back(std::u16string(c.names) + u" run := { " + Walk(c.body, c.list) + u" };");
+        cases.push_back({c.name, nullptr, c.later, c.probe});
+        cases.back().setup = loops.back().c_str();
+        // The same walk entered again from a counted loop.
+        loops.push_back(std::u16string(c.names) + u" run := { `do_loops { " + Walk(c.body, c.list) + u" } 3 };");
+        cases.push_back({CaseName(c.name, "entered again"), nullptr, c.later, nullptr});
+        cases.back().setup = loops.back().c_str();
+    }
+    RunCases(cases);
+}
+
 }  // namespace
