@@ -458,6 +458,9 @@ uint32_t qelBufferedFile::UpdateInPlace(const qelFilePath& target, const qelFile
     // read, and a failed write puts it back.
     qelBufferedFile previous;
     previous.inputPath = real;
+    // Read beside this process's own readers of the file (the run log's
+    // writer holds one against other runs while it writes the log anew).
+    previous.inputFlags = File::modeRead | File::shareDenyWrite;
     previous.ReadInput();
     CloseOutput();
     const uint32_t flags = (outputFlags & 0x70) | File::modeWrite;

@@ -1,7 +1,8 @@
 // RunXMIV's files as users hand them over, started as a process: run logs
 // that are no ordinary files, logs in one encoding that receive an entry of
 // another, logs cut in the middle of a character, an empty folder-list
-// file, and standard output closed while a script writes to it.
+// file, a log with two names written anew, and standard output closed
+// while a script writes to it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -224,6 +225,42 @@ TEST_F(RunLogFiles, ALogCutInTheMiddleOfACharacterGetsEntriesOnAWholeOne) {
         }
         EXPECT_EQ(narrow.substr(0, 1), "[") << narrow;
         EXPECT_TRUE(Contains(narrow, "FEW_STACK_ARGS")) << narrow;
+        EXPECT_FALSE(Has("state/RunXMIV/RunXMIV.log"));
+    }
+}
+
+TEST_F(RunLogFiles, ALogWithTwoNamesIsWrittenAnewUnderBoth) {
+    // A log with a second (hard) link is written where it is when the
+    // entries need the whole file written anew, so both names see them.
+    // The run holds the log against other runs while it does that, which
+    // must not keep its own rewrite out.
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string kept;  // how the written file begins
+        const char* script;
+    };
+    const Case cases[] = {
+        {"code page 1252 taking an entry it cannot hold", "caf\xE9 earlier\r\n",
+         "\xEF\xBB\xBF" "caf\xC3\xA9 earlier\r\n", "SCRIPTS=\xCE\xB1.miv"},
+        {"UTF-8 cut in the middle of a character", "\xC3\xA9t\xC3\xA9\r\n\xE2\x82",
+         "\xC3\xA9t\xC3\xA9\r\n[", "SCRIPTS=runtime.miv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(Native("work/other.log").c_str());
+        Put("work/two.log", c.before);
+        ASSERT_EQ(::link(Native("work/two.log").c_str(), Native("work/other.log").c_str()), 0);
+        const ProcessResult r = Run({"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=two.log", c.script});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_FALSE(Contains(r.err, "cannot be opened")) << r.err;
+        const std::string log = Get("work/two.log");
+        EXPECT_EQ(log.rfind(c.kept, 0), 0u) << log;
+        EXPECT_TRUE(Contains(log, "FEW_STACK_ARGS")) << log;
+        EXPECT_EQ(Get("work/other.log"), log);
+        struct stat st {};
+        ASSERT_EQ(::stat(Native("work/two.log").c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 2u);
         EXPECT_FALSE(Has("state/RunXMIV/RunXMIV.log"));
     }
 }
