@@ -4329,6 +4329,78 @@ template <bool formHolds>
     return -1;
 }
 
+// Whether an object is an INT or DEC that a push puts on the object stack.
+[[gnu::always_inline]] inline bool IsPushedNumber(const mivObject& object) noexcept {
+    const uint8_t type = object.GetType();
+    return (type == mivType::INT || type == mivType::DEC) && object.QueryAction() == mivAction::POBSTK;
+}
+
+// The elements of a walk's body that is one update by a fold routine
+// (`t += v`): a name pushed (its value the right operand), the run-time
+// library's "@:Dupl", a name pushed (the left operand), the fold routine
+// ("@:Add" and its kin) and the result assigned to a name.
+constexpr int32_t kWalkFoldElements = 6;
+
+// The passes of an XMIV walk (`c`, over a sequence) whose body (`frame`,
+// the top frame, every element of which has just run through its step) is
+// such an update, run at once while every element and both operands are
+// numbers: for each next element, the variable takes it, the routine's
+// fold of the two names' values (as FoldPairBodyAtOnce folds them) is
+// stored into the target's entry (as kAssign stores it), nothing pushed.
+// The names, the routines and the target are found once (by the steps'
+// kept names): nothing that runs in these passes can change a dictionary,
+// the dictionary stack or the name stamp. Stops, with that pass not run,
+// at the walk's end, at an element or operand that is no number and where
+// the fold must go the general way; the walk's step goes on from there.
+// Nothing is done where a step of the body would not run at once (another
+// current stack, the levels, a routine that is not the library's, a target
+// found nowhere).
+[[gnu::noinline]] void FoldWalkPassesAtOnce(mivControl& c, mivBodyFrame& frame, mivInterpreter& interpreter,
+                                            int32_t room) {
+    const mivSequence* sequence = c.other.GetSequence();
+    if (sequence == nullptr || c.counter + 1 >= sequence->GetCount() || frame.fast != kWalkFoldElements ||
+        frame.sideBySide < kWalkFoldElements || room < 4)
+        return;
+    const mivThreadedStep* steps = frame.steps;
+    if (steps[0].step != mivStep::kName || steps[1].step != mivStep::kName || steps[2].step != mivStep::kName ||
+        steps[3].step != mivStep::kName || steps[4].step != mivStep::kAssign)
+        return;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const mivObject* e = frame.first;
+    if (e[1].GetType() != mivType::CMD || e[3].GetType() != mivType::CMD || !interpreter.ServesLibraryCommands() ||
+        &interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+        return;
+    mivHeldName* const held = frame.held;
+    mivDictEntry* const right = NamedEntry(e[0], interpreter, held);
+    mivDictEntry* const left = NamedEntry(e[2], interpreter, held + 2);
+    if (right == nullptr || left == nullptr ||
+        HeldRoutine(e[1], interpreter, held + 1, mivRoutine::kDeepCopy, 0) == nullptr)
+        return;
+    const mivThreadedBody* fold = HeldRoutine(e[3], interpreter, held + 3, mivRoutine::kFoldPair, kFoldPairElements);
+    if (fold == nullptr) return;
+    mivDictEntry* const target = HeldEntry(e[4].GetString(), interpreter, held + 4);
+    mivDictEntry* const variable = interpreter.FindNameEntry(c.compare.GetString());
+    if (target == nullptr || variable == nullptr) return;
+    const uint32_t op = fold->first[4].GetUInt();
+    const int32_t count = sequence->GetCount();
+    for (int32_t at = static_cast<int32_t>(c.counter) + 1; at < count; ++at) {
+        const mivObject& element = *sequence->At(at);
+        if (!IsPushedNumber(element)) return;
+        // The operands as the pass reads them: the variable holds the
+        // element by then.
+        const mivObject& x = left == variable ? element : left->object;
+        const mivObject& y = right == variable ? element : right->object;
+        uint8_t type;
+        uint64_t raw;
+        if (!IsPushedNumber(x) || !IsPushedNumber(y) || !mivFoldValues(op, x, y, type, raw)) return;
+        variable->object = element;
+        mivObject result;
+        mivObject::MakePlainAt(&result, type, raw);
+        target->object.TakeDroppedBytes(result);
+        c.counter = at;
+    }
+}
+
 // The next pass of a loop whose body (`frame`, the top frame, run as the
 // object of the control command in the frame under it) has just ended with
 // SUCCESS, done at once where the command's step would run the same body
@@ -4372,8 +4444,14 @@ template <bool formHolds>
     // condition next, whose INT answer the step would pop at once. Its
     // level and its operation's two, counted from here (above the body's
     // frame).
-    if ((c.code != DO_WHILE && c.code != DO_UNTIL) || c.phase != mivControlDetail::kBody || room < 3)
-        return c.code == mivDoLoop::kControlCode && mivDoLoopNextAtOnce(c, interpreter) ? 0 : -1;
+    if ((c.code != DO_WHILE && c.code != DO_UNTIL) || c.phase != mivControlDetail::kBody || room < 3) {
+        if (c.code != mivDoLoop::kControlCode) return -1;
+        // An XMIV walk whose body is one update: its passes over numbers
+        // at once first.
+        if (c.phase == mivDoLoop::kSequence && frame.count == kWalkFoldElements)
+            FoldWalkPassesAtOnce(c, frame, interpreter, room);
+        return mivDoLoopNextAtOnce(c, interpreter) ? 0 : -1;
+    }
     bool truth;
     if (!AnswerTruth(c.other, interpreter, objects, truth)) return -1;
     // The loop's end goes the general way (the condition runs again

@@ -180,6 +180,92 @@ TEST(MivXmivDoLoop, WalkStepsAtOnce) {
         true);
 }
 
+// A walk whose body is one update by a fold routine (`t += v` and the
+// forms written out, `t := @:Sub t @:Dupl v`) runs its passes over numbers
+// at once: sums, differences (the order of the operands), products,
+// decimals, wrap-around, a division by 0, texts, lists and functions met
+// midway, operands and targets of other names, the variable as operand and
+// target, a target found nowhere before, names redefined and the routines
+// redefined between walks, a dictionary pushed between walks, walks in
+// calls and nested walks, the nesting bound, a debugger attached between
+// walks.
+TEST(MivXmivDoLoop, WalkUpdatesAtOnce) {
+    const std::string q = "q := [ 1 , 2 , 3 , 4 , 5 , 6 , 7 , 8 ] ;";
+    ExpectSame({
+        {"a sum", {q, "X:t := 0 ; do with v of q { t += v ; } ; t ; v ;"}, "36 8"},
+        {"a sum from a decimal", {q, "X:t := 0.5 ; do with v of q { t += v ; } ; t ; v ;"}, nullptr},
+        {"decimals among the elements",
+         {"q := [ 1 , 2.5 , 3 , 4.25 , 5 , 6 , -7.5 ] ;", "X:t := 0 ; do with v of q { t += v ; } ; t ; v ;"}, nullptr},
+        {"wrap-around", {"q := [ 1 , 2147483647 , 5 , 2147483647 , 2147483647 , 3 ] ;",
+                         "X:t := 0 ; do with v of q { t += v ; } ; t ;"},
+         nullptr},
+        {"differences, the variable the left operand and the right",
+         {q, "X:t := 100 ; do with v of q { t := @:Sub t @:Dupl v ; } ; t ;",
+          "X:u := 100 ; do with v of q { u := @:Sub v @:Dupl u ; } ; u ;"},
+         nullptr},
+        {"products and quotients", {q, "X:t := 1 ; do with v of q { t := @:Mult t @:Dupl v ; } ; t ;",
+                                    "X:d := 1000000.0 ; do with v of q { d := @:Div d @:Dupl v ; } ; d ;"},
+         nullptr},
+        {"a division by 0 midway", {"q := [ 5 , 4 , 3 , 2 , 0 , 1 ] ;",
+                                    "X:t := 1000 ; do with v of q { t := @:Div t @:Dupl v ; } ; t ;"},
+         nullptr},
+        {"a text midway", {"q := [ 1 , 2 , 3 , 4 , \"a\" , 6 , 7 ] ;", "X:t := 0 ; do with v of q { t += v ; } ; t ;"},
+         nullptr},
+        {"a list and a function midway",
+         {"X:f := fnt: (a) { a ; } ; q := [ 1 , 2 , 3 , 4 , [ 5 ] , 6 , f , 8 ] ; t := 0 ;"
+          " do with v of q { t += v ; } ; t ;"},
+         nullptr},
+        {"a text, a list and a function as the target's value",
+         {q, "X:t := \"s\" ; do with v of q { t += v ; } ; t ;", "X:t := [ 0 ] ; do with v of q { t += v ; } ; t ;",
+          "X:t := fnt: (a) { a ; } ; do with v of q { t += v ; } ; t ;"},
+         nullptr},
+        {"texts walked", {"q := [ \"a\" , \"b\" , \"c\" , \"d\" , \"e\" ] ;",
+                          "X:t := \"\" ; do with v of q { t += v ; } ; t ; v ;"},
+         nullptr},
+        {"operands and target of other names",
+         {q, "X:a := 7 ; u := 0 ; do with v of q { u := @:Add a @:Dupl v ; } ; u ;",
+          "X:b := 3 ; do with v of q { u := @:Add u @:Dupl b ; } ; u ; v ;"},
+         nullptr},
+        {"the variable the target", {q, "X:do with v of q { v := @:Add v @:Dupl v ; } ; v ;"}, nullptr},
+        {"a target found nowhere before", {q, "X:do with v of q { fresh := @:Add v @:Dupl v ; } ; fresh ;"},
+         nullptr},
+        {"a variable found nowhere before", {q, "X:t := 0 ; do with nv of q { t += nv ; } ; t ; nv ;"}, "36 8"},
+        {"an empty sequence, one element and two",
+         {"X:t := 0 ; do with v of [ ] { t += v ; } ; do with v of [ 4 ] { t += v ; } ;"
+          " do with v of [ 5 , 6 ] { t += v ; } ; t ; v ;"},
+         "15 6"},
+        {"names redefined between walks",
+         {q, "X:t := 0 ; do with v of q { t += v ; } ;", "X:q := [ 10 , 20 , 30 , 40 , 50 ] ; t := 2.5 ;",
+          "X:do with v of q { t += v ; } ; t ; v ;"},
+         nullptr},
+        {"the routines redefined between walks",
+         {q, "X:t := 0 ; do with v of q { t += v ; } ;",
+          "X:@:Add := { `start_op , `roll 1 3 , `end_op `&sub } ; do with v of q { t += v ; } ; t ;",
+          "X:@:Dupl := { `pop , 2 } ; do with v of q { t += v ; } ; t ;"},
+         nullptr},
+        {"a dictionary with the names pushed between walks",
+         {q, "X:t := 0 ; do with v of q { t += v ; } ;", "new_dict \"w\" 4 ;", "new_dict_item \"t\" 100 ;",
+          "X:do with v of q { t += v ; } ; t ;", "set_stack 3 ;", "pop ;", "set_stack 1 ;",
+          "X:do with v of q { t += v ; } ; t ;"},
+         nullptr},
+        {"walks in every call of a recursion (locals)",
+         {q, "X:f := fnt: (n) { t := 0 ; do with v of q { t += v ; } ; if (n > 0) then { t += f((n - 1)) ; } endif ;"
+             " t ; } ; r := f(5) ; r ;"},
+         nullptr},
+        {"nested walks", {q, "X:t := 0 ; do with w of q { do with v of q { t += v ; } ; t += w ; } ; t ;"}, "324"},
+        {"recursion through walks up to the nesting bound",
+         {q, "X:p := fnt: (n) { t := 0 ; do with v of q { t += v ; } ; x := p((n + 1)) ; } ; r := p(0) ;"}, nullptr,
+         131},
+    });
+    ExpectSame(
+        {
+            {"a debugger attached between walks",
+             {q, "X:main := fnt: () { t := 0 ; do with v of q { t += v ; } ; custom 9105 ;"
+                 " do with v of q { t += v ; } ; t ; v ; } ;"}},
+        },
+        true);
+}
+
 TEST(MivXmivDoLoop, ExitsAndNames) {
     ExpectSame({
         {"exitdo, donext and their conditional forms",
