@@ -163,7 +163,9 @@ TEST(String, HoldIsDetachOfACopy) {
         // Each hold counts as a copy would (the shared empty string counts
         // none).
         EXPECT_EQ(text.RefCount() - afterHold, afterHold - before);
-        if (!text.IsEmpty()) EXPECT_EQ(afterHold, before + 1);
+        if (!text.IsEmpty()) {
+            EXPECT_EQ(afterHold, before + 1);
+        }
         String::Drop(detached);
         EXPECT_EQ(text.RefCount(), afterHold);
         String::Drop(held);
