@@ -305,7 +305,7 @@ void mivParseNode::ReleaseHeld() noexcept {
 
 
 void mivParseNode::SetText(const plat::String& value) {
-    const char16_t* chars = plat::String::Detach(plat::String(value));
+    const char16_t* chars = plat::String::Hold(value);
     DropText();
     qelNode::SetValue(reinterpret_cast<intptr_t>(chars));
     ownsText = kOwnsString;

@@ -193,7 +193,7 @@ public:
     // SetText for a node that holds no text yet (the tokenizer's new
     // nodes): the characters shared without a call of its own.
     void SetFirstText(const plat::String& value) noexcept {
-        qelNode::SetValue(reinterpret_cast<intptr_t>(plat::String::Detach(plat::String(value))));
+        qelNode::SetValue(reinterpret_cast<intptr_t>(plat::String::Hold(value)));
         ownsText = kOwnsString;
     }
     // Stores the double of a number code; the value points at it.

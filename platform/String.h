@@ -130,6 +130,13 @@ public:
     // a string that holds such characters once more; ViewOf reads them;
     // Drop gives one such hold up. chars must come from Detach.
     static const char16_t* Detach(String&& text) noexcept;
+    // Detach of a copy, inline (a parse node takes one for every token it
+    // holds text for): one hold more on text's characters, for the caller.
+    static const char16_t* Hold(const String& text) noexcept {
+        Rep* const rep = text.Header();
+        if (rep->refs != kForever) ++rep->refs;
+        return text.chars_;
+    }
     static String Share(const char16_t* chars) noexcept;
     static std::u16string_view ViewOf(const char16_t* chars) noexcept {
         return std::u16string_view(chars, reinterpret_cast<const Rep*>(

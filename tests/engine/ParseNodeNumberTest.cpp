@@ -93,4 +93,36 @@ TEST(ParseNodeNumber, AnotherValueLetsTheNumberGo) {
     EXPECT_EQ(node->Number(), 0.0);
 }
 
+// A node that takes a string's text holds it as a copy of the string
+// would: one count more per node (none for the shared empty string), given
+// back as the node lets it go (its own text again, a number, its deletion).
+TEST(ParseNodeText, NodesHoldTheirStringsAsCopies) {
+    const plat::String cases[] = {plat::String(), plat::String(u"name"), plat::String(u'q', 300)};
+    for (const plat::String& text : cases) {
+        const uint32_t base = text.RefCount();
+        const uint32_t step = text.IsEmpty() ? 0 : 1;
+        {
+            NodePtr first(new mivParseNode(mivParseNode::kToken));
+            first->SetType(mivTok::NAME);
+            first->SetFirstText(text);
+            EXPECT_EQ(first->TextChars(), text.c_str());
+            EXPECT_EQ(first->TextView(), text.View());
+            EXPECT_EQ(text.RefCount(), base + step);
+            NodePtr second(new mivParseNode(mivParseNode::kToken));
+            second->SetType(mivTok::NAME);
+            second->SetText(text);
+            EXPECT_EQ(second->TextChars(), text.c_str());
+            EXPECT_EQ(text.RefCount(), base + 2 * step);
+            second->SetText(second->Text());
+            second->SetText(first->Text());
+            EXPECT_EQ(second->TextView(), text.View());
+            EXPECT_EQ(text.RefCount(), base + 2 * step);
+            second->SetType(mivTok::NUMBER);
+            second->SetNumber(2.5);
+            EXPECT_EQ(text.RefCount(), base + step);
+        }
+        EXPECT_EQ(text.RefCount(), base);
+    }
+}
+
 }  // namespace

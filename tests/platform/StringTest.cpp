@@ -140,3 +140,38 @@ TEST(Chars, CodePage1252) {
     }
     EXPECT_EQ(plat::UnicodeToCp1252OrQuestion(u'\u0416'), '?');
 }
+
+// Hold is Detach of a copy done inline: the same characters and one hold
+// more on them, which Drop gives up, for every kind of string (the shared
+// empty one, a string of its own, one shared already, one made unique
+// again, a long one).
+TEST(String, HoldIsDetachOfACopy) {
+    String shared(u"shared");
+    String sharer = shared;
+    String written(u"written");
+    String copy = written;
+    copy.SetAt(0, u'W');
+    const String cases[] = {String(), String(u""), String(u"x"), shared, copy, String(u'z', 5000)};
+    for (const String& text : cases) {
+        const uint32_t before = text.RefCount();
+        const char16_t* held = String::Hold(text);
+        const uint32_t afterHold = text.RefCount();
+        const char16_t* detached = String::Detach(String(text));
+        EXPECT_EQ(held, detached);
+        EXPECT_EQ(held, text.c_str());
+        EXPECT_EQ(String::ViewOf(held), text.View());
+        // Each hold counts as a copy would (the shared empty string counts
+        // none).
+        EXPECT_EQ(text.RefCount() - afterHold, afterHold - before);
+        if (!text.IsEmpty()) {
+            EXPECT_EQ(afterHold, before + 1);
+        }
+        String::Drop(detached);
+        EXPECT_EQ(text.RefCount(), afterHold);
+        String::Drop(held);
+        EXPECT_EQ(text.RefCount(), before);
+    }
+    // shared, sharer and the table's copy; copy and the table's.
+    EXPECT_EQ(shared.RefCount(), 3u);
+    EXPECT_EQ(copy.RefCount(), 2u);
+}
