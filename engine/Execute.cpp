@@ -2191,14 +2191,11 @@ constexpr uint16_t kOperatorPushedTag = mivType::OPRI | mivAction::EXINTR << 8;
 // execution loop with the debug slot empty, two levels free and both
 // stacks ready for in-place work; `held`: the places of the elements from
 // e in their form (see HeldEntry).
-[[gnu::noinline]] int32_t RunManyOperands(const mivObject* e, uint8_t shape, mivInterpreter& interpreter,
-                                          mivHeldName* held) {
+[[gnu::noinline]] int32_t RunManyOperandsGeneral(const mivObject* e, uint8_t shape, mivInterpreter& interpreter,
+                                                 mivHeldName* held) {
     const int32_t end = shape & kManyEnd;  // END_OP
     const int32_t span = ManySpan(shape);
     mivObjectStack& objects = interpreter.GetObjectStack();
-    if ((shape & (kManyCopies | kManyAssigned)) == kManyCopies && &interpreter.GetCurrentStack() == &objects)
-        if (const int32_t done = RunManyCopiedInts(e, end, span, objects, interpreter.GetOperatorStack()))
-            return done;
     // The operands, the one pushed first at [0], and the operators' places.
     const mivObject* values[kMostOperands];
     int32_t operators[kMostOperands];
@@ -2276,6 +2273,19 @@ constexpr uint16_t kOperatorPushedTag = mivType::OPRI | mivAction::EXINTR << 8;
     }
     static_cast<void>(objects.TryPushPlain<true>(type, raw));
     return span;
+}
+
+// RunManyOperands' whole run: RunManyCopiedInts where it answers (kept
+// apart from the general run, whose room on the machine stack it does not
+// need), else the general run.
+[[gnu::noinline]] int32_t RunManyOperands(const mivObject* e, uint8_t shape, mivInterpreter& interpreter,
+                                          mivHeldName* held) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if ((shape & (kManyCopies | kManyAssigned)) == kManyCopies && &interpreter.GetCurrentStack() == &objects)
+        if (const int32_t done =
+                RunManyCopiedInts(e, shape & kManyEnd, ManySpan(shape), objects, interpreter.GetOperatorStack()))
+            return done;
+    return RunManyOperandsGeneral(e, shape, interpreter, held);
 }
 
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {
