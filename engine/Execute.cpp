@@ -2110,6 +2110,73 @@ template <uint8_t shape>
 // RunOperation for each shape.
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldName*);
 // (No step has the other shapes between kTopFolded and kOperatorLast.)
+
+// RunManyOperands' commonest case in a called body: every operand an INT,
+// a number or a copy (INT n, COPY_ANY) of an operand before it or of an
+// object in the top block below the operation, the fold by ADD, SUB or
+// MULT, the result pushed. The objects are read straight from the top
+// block (their places found once from its end), the operators but the
+// last pushed as byte copies with the action their push gives them
+// (PushInPlace: an OPRI pushed by POPSTK is left at EXINTR), one push
+// each. The elements done (`span`); 0, with nothing changed, for anything
+// else (RunManyOperands then goes the general way). For the object stack
+// as the current stack, both stacks ready for in-place work.
+constexpr uint16_t kOperatorPushedTag = mivType::OPRI | mivAction::EXINTR << 8;
+[[gnu::always_inline]] inline int32_t RunManyCopiedInts(const mivObject* e, int32_t end, int32_t span,
+                                                        mivObjectStack& objects, mivObjectStack& operatorStack) {
+    const mivObject* const topEnd = objects.TopEnd();
+    const uint32_t reach = objects.TopReach();
+    int32_t values[kMostOperands];
+    int32_t operators[kMostOperands];
+    int32_t n = 0;
+    for (int32_t at = 1;;) {
+        const mivObject* value;
+        if (at + 1 < end && e[at + 1].GetType() == mivType::CMDI && e[at + 1].GetUInt() == mivIntrinsic::COPY_ANY) {
+            // (Places as RunManyOperands counts them: over the operands
+            // before it and the MARK.)
+            const int32_t place = e[at].GetInt();
+            at += 2;
+            if (place >= 1 && place <= n) {
+                values[n] = values[n - place];
+                goto counted;
+            }
+            if (place < n + 2 || static_cast<uint32_t>(place - n - 1) > reach) return 0;
+            value = topEnd - (place - n - 1);
+        } else {
+            value = e + at;
+            at += 1;
+        }
+        if (value->GetType() != mivType::INT) return 0;
+        values[n] = value->GetInt();
+    counted:
+        ++n;
+        if (at >= end) break;
+        operators[n - 1] = at++;
+    }
+    int32_t x = values[n - 1];
+    switch (e[operators[n - 2]].GetUInt()) {
+    case mivOp::ADD:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapAdd(x, values[k]);
+        break;
+    case mivOp::SUB:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapSub(x, values[k]);
+        break;
+    case mivOp::MULT:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapMul(x, values[k]);
+        break;
+    default: return 0;
+    }
+    if (objects.RoomOnTop() < 1 || operatorStack.RoomOnTop() < static_cast<uint32_t>(n - 2)) return 0;
+    for (int32_t k = 0; k + 2 < n; ++k) {
+        void* const slot = operatorStack.TryPushStorage<true>();  // (room checked)
+        std::memcpy(slot, static_cast<const void*>(e + operators[k]), sizeof(mivObject));
+        // (The type and action bytes where GetTypeAction reads them.)
+        std::memcpy(static_cast<unsigned char*>(slot) + 8, &kOperatorPushedTag, sizeof kOperatorPushedTag);
+    }
+    static_cast<void>(objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(x)));
+    return span;
+}
+
 // The elements of an operation of three or more operands (MarkManyOperands:
 // `shape`) from e at once, as their steps would leave it: the operands'
 // values found (numbers, the INT or DEC data of names' entries, copies of
@@ -2124,8 +2191,8 @@ using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldNa
 // execution loop with the debug slot empty, two levels free and both
 // stacks ready for in-place work; `held`: the places of the elements from
 // e in their form (see HeldEntry).
-[[gnu::noinline]] int32_t RunManyOperands(const mivObject* e, uint8_t shape, mivInterpreter& interpreter,
-                                          mivHeldName* held) {
+[[gnu::noinline]] int32_t RunManyOperandsGeneral(const mivObject* e, uint8_t shape, mivInterpreter& interpreter,
+                                                 mivHeldName* held) {
     const int32_t end = shape & kManyEnd;  // END_OP
     const int32_t span = ManySpan(shape);
     mivObjectStack& objects = interpreter.GetObjectStack();
@@ -2206,6 +2273,19 @@ using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldNa
     }
     static_cast<void>(objects.TryPushPlain<true>(type, raw));
     return span;
+}
+
+// RunManyOperands' whole run: RunManyCopiedInts where it answers (kept
+// apart from the general run, whose room on the machine stack it does not
+// need), else the general run.
+[[gnu::noinline]] int32_t RunManyOperands(const mivObject* e, uint8_t shape, mivInterpreter& interpreter,
+                                          mivHeldName* held) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    if ((shape & (kManyCopies | kManyAssigned)) == kManyCopies && &interpreter.GetCurrentStack() == &objects)
+        if (const int32_t done =
+                RunManyCopiedInts(e, shape & kManyEnd, ManySpan(shape), objects, interpreter.GetOperatorStack()))
+            return done;
+    return RunManyOperandsGeneral(e, shape, interpreter, held);
 }
 
 constexpr OperationRunner kOperationRunners[mivOperationShape::kShapes] = {

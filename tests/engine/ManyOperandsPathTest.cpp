@@ -347,3 +347,139 @@ TEST(MivManyOperands, WorkedOutPassesAgree) {
          nullptr},
     });
 }
+
+namespace {
+
+// `copy_any n`.
+mivObject Copy(int32_t n) { return Proc(Int(n), Cmdi(COPY_ANY)); }
+// `pop swap` n times: the n objects under the top dropped.
+mivObject Drops(int32_t n) {
+    mivObject body = Proc();
+    for (int32_t k = 0; k < n; ++k) Append(*body.GetSequence(), Proc(Cmdi(SWAP), Cmdi(POP)));
+    return body;
+}
+// The numbers 1 .. n pushed.
+mivObject Pushed(int32_t n) {
+    mivObject body = Proc();
+    for (int32_t v = 1; v <= n; ++v) Append(*body.GetSequence(), Proc(Int(v)));
+    return body;
+}
+// A called body's operation over its arguments, `count` times in a row,
+// each result dropped: eight copies, six operators left on the operator
+// stack each time.
+mivObject EightCopiesRepeated(int32_t count) {
+    mivObject body = Proc(Int(2), Int(3), Int(5));
+    for (int32_t k = 0; k < count; ++k)
+        Append(*body.GetSequence(),
+               Join({Many({Copy(4), Op(kAdd), Copy(4), Op(kAdd), Copy(4), Op(kAdd), Copy(2), Op(kSub), Copy(7),
+                           Op(kAdd), Int(1), Op(kAdd), Copy(2), Op(kAdd), Copy(9)}),
+                     Pop()}));
+    Append(*body.GetSequence(), Drops(2));
+    return body;
+}
+
+}  // namespace
+
+// Operations whose operands are INT numbers and copies of the arguments
+// below them or of operands before them, as called bodies use them
+// (`( 6 - copy_any 3 - copy_any 5 )`), which the threaded form runs straight
+// from the top block: each case against the general run, with the objects
+// copied made other kinds, copies that reach past the top block, the
+// operator stack's block filled, the arguments redefined between the runs,
+// errors and a break after the operation and a debugger attached midway.
+TEST(MivManyOperands, CopiedOperandsAgree) {
+    RunCases({
+        {"the spare peg, 6 - from - to", [] {
+             return Join({Proc(Int(1), Int(3)), Many({Int(6), Op(kSub), Copy(3), Op(kSub), Copy(5)}), Drops(2)});
+         },
+         nullptr},
+        {"copies multiplied, wrapping around", [] {
+             return Join({Proc(Int(65536), Int(65536), Int(3)),
+                          Many({Copy(4), Op(kMult), Copy(4), Op(kMult), Copy(4)}), Drops(3)});
+         },
+         nullptr},
+        {"mixed operators, a copy of an operand before", [] {
+             return Join({Proc(Int(9), Int(4)),
+                          Many({Copy(3), Op(kSub), Copy(1), Op(kAdd), Copy(5), Op(kMult), Int(2)}), Drops(2)});
+         },
+         nullptr},
+        {"copies subtracted, wrapping around", [] {
+             return Join({Proc(Int(-2147483647), Int(7)), Many({Copy(3), Op(kSub), Copy(3), Op(kSub), Int(5)}),
+                          Drops(2)});
+         },
+         nullptr},
+        {"a copy of a decimal argument", [] {
+             return Join({Proc(Dec(2.5), Int(4)), Many({Copy(3), Op(kAdd), Copy(3), Op(kAdd), Int(1)}), Drops(2)});
+         },
+         nullptr},
+        {"a copy of a text argument", [] {
+             return Join({Proc(Int(4), Cmd(u"s")), Many({Copy(3), Op(kAdd), Copy(3), Op(kAdd), Int(1)}), Drops(2)});
+         },
+         nullptr},
+        {"a copy of a list argument", [] {
+             return Join({Proc(Cmd(u"list"), Int(4)), Many({Copy(3), Op(kAdd), Copy(3), Op(kAdd), Int(1)}),
+                          Drops(2)});
+         },
+         nullptr},
+        {"a decimal number among copies", [] {
+             return Join({Proc(Int(3), Int(4)), Many({Copy(3), Op(kAdd), Dec(0.5), Op(kAdd), Copy(4)}), Drops(2)});
+         },
+         nullptr},
+        {"a name among copies", [] {
+             return Join({Proc(Int(3), Int(4)), Many({Copy(3), Op(kSub), Cmd(u"x"), Op(kSub), Copy(4)}), Drops(2)});
+         },
+         nullptr},
+        {"copies divided", [] {
+             return Join({Proc(Int(30), Int(4)), Many({Copy(3), Op(kDiv), Copy(3), Op(kDiv), Int(2)}), Drops(2)});
+         },
+         nullptr},
+        {"copies divided by 0", [] {
+             return Join({Proc(Int(30), Int(0)), Many({Copy(3), Op(kDiv), Copy(3), Op(kDiv), Int(2)}), Drops(2)});
+         },
+         nullptr},
+        {"copies compared", [] {
+             return Join({Proc(Int(3), Int(4)), Many({Copy(3), Op(mivOp::LESS), Copy(3), Op(mivOp::LESS), Int(9)}),
+                          Drops(2)});
+         },
+         nullptr},
+        {"a copy of the MARK among copies", [] {
+             return Join({Proc(Int(3), Int(4)), Many({Copy(3), Op(kAdd), Copy(2), Op(kAdd), Int(1)}), Drops(2)});
+         },
+         nullptr},
+        {"a copy below the bottom", [] {
+             return Join({Proc(Int(3)), Many({Copy(2), Op(kAdd), Copy(400), Op(kAdd), Int(1)}), Drops(1)});
+         },
+         nullptr},
+        {"copies reaching past the top block", [] {
+             return Join({Pushed(700), Many({Copy(700), Op(kAdd), Copy(350), Op(kSub), Copy(4), Op(kAdd), Copy(703)})});
+         },
+         nullptr},
+        {"the operator stack's block filled", [] { return EightCopiesRepeated(150); }, nullptr},
+        {"an argument redefined between the runs", [] {
+             return Join({Proc(Cmd(u"x"), Int(2)), Many({Copy(3), Op(kAdd), Copy(3), Op(kMult), Int(3)}), Drops(2),
+                          Hook(kRedefine)});
+         },
+         nullptr},
+        {"a dictionary pushed between the runs", [] {
+             return Join({Proc(Cmd(u"x"), Int(2)), Many({Copy(3), Op(kSub), Copy(3), Op(kSub), Int(3)}), Drops(2),
+                          Hook(kRedefine + 1)});
+         },
+         nullptr},
+        {"an error after it", [] {
+             return Join({Proc(Int(1), Int(3)), Many({Int(6), Op(kSub), Copy(3), Op(kSub), Copy(5)}), Drops(2),
+                          Proc(Seq(Compared(Copy(2), mivOp::GREAT, Int(0)), Proc(Cmd(u"nothing"))), Cmdi(IF_THEN))});
+         },
+         nullptr},
+        {"a break after it in a loop", [] {
+             return Repeat(Join({Proc(Int(1), Int(3)), Many({Int(6), Op(kSub), Copy(3), Op(kSub), Copy(5)}),
+                                 Drops(2), Proc(Seq(Compared(Int(1), mivOp::LESS, Int(2)), Proc(Cmdi(BREAK))),
+                                                Cmdi(IF_THEN))}));
+         },
+         nullptr},
+        {"a debugger attached midway", [] {
+             return Join({Proc(Int(5), Int(8)), Many({Copy(3), Op(kAdd), Copy(3), Op(kSub), Copy(2)}), Drops(2),
+                          Hook(kAttach)});
+         },
+         nullptr},
+    });
+}
