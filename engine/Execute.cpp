@@ -6713,22 +6713,54 @@ struct HeldJoined {
 // entry's pushed data): false where it ends, or where it must be answered
 // as it stands (the name stamp moved, an operand of another kind, the
 // operator stack not ready for in-place work).
+// (An operand `k` of a comparison worked out in `o`: a number element's
+// or an entry's object, its INT read while its type and action, masked,
+// are its tag.)
+[[gnu::always_inline]] inline bool HeldOperandInt(const PassOperation& o, int k, int32_t& value) {
+    const mivObject* const data = o.source[k];
+    if ((data->GetTypeAction() & o.mask[k]) != o.tag[k]) return false;
+    value = data->GetInt();
+    return true;
+}
 [[gnu::always_inline]] inline bool HeldJoinedGoesOn(const HeldJoined& j, mivInterpreter& interpreter) {
     if (interpreter.NameStamp() != j.stamp || !interpreter.GetOperatorStack().InPlaceReady<true>()) return false;
-    const auto read = [](const PassOperation& o, int k, int32_t& value) {
-        const mivObject* const data = o.source[k];
-        if ((data->GetTypeAction() & o.mask[k]) != o.tag[k]) return false;
-        value = data->GetInt();
-        return true;
-    };
     int32_t v[4];
-    if (!read(j.comparisons[0], 0, v[0]) || !read(j.comparisons[0], 1, v[1]) || !read(j.comparisons[1], 0, v[2]) ||
-        !read(j.comparisons[1], 1, v[3]))
+    if (!HeldOperandInt(j.comparisons[0], 0, v[0]) || !HeldOperandInt(j.comparisons[0], 1, v[1]) ||
+        !HeldOperandInt(j.comparisons[1], 0, v[2]) || !HeldOperandInt(j.comparisons[1], 1, v[3]))
         return false;
     // (v[0], v[2]: each comparison's b, pushed first; v[1], v[3]: its a.)
     const uint32_t first = (j.code >> ((v[1] > v[0]) - (v[1] < v[0]) + 1)) & 1;
     const uint32_t other = (j.code >> ((v[3] > v[2]) - (v[3] < v[2]) + 4)) & 1;
     return ((j.code >> (8 + 2 * first + other)) & 1) != 0;
+}
+
+// The passes of a body of one operation (`form`, run by `runner`) while
+// the joined condition worked out in `joined` answers at once that the
+// loop goes on (HeldJoinedGoesOn), as RunHeldPasses runs them: the
+// operation as worked out for these passes in `operation` (its entries
+// found under the stamp `joined` is checked by at every pass; where its
+// run fails, with nothing changed, the runner runs it). True where the
+// condition has ended the loop or must be answered as it stands (the
+// command's step answers it); false where the body must run the general
+// way.
+[[gnu::noinline]] bool RunHeldJoinedPasses(const mivThreadedBody& form, OperationRunner runner,
+                                           const PassOperation& operation, const HeldJoined& joined,
+                                           mivInterpreter& interpreter, mivObjectStack& objects) {
+    mivHeldName* const held = form.held.get();
+    if (operation.run == kPassCountedUp) {
+        // (The commonest, `n := ( n + 1 )`, called directly, where it can
+        // be inlined.)
+        do {
+            if (!RunPassOperationAs<kPassNumber, kPassEntry, kPassOperandEntry, true>(operation, objects) &&
+                runner(form.first, interpreter, held) == 0)
+                return false;
+        } while (objects.InPlaceReady<true>() && HeldJoinedGoesOn(joined, interpreter));
+    } else {
+        do {
+            if (!operation.run(operation, objects) && runner(form.first, interpreter, held) == 0) return false;
+        } while (objects.InPlaceReady<true>() && HeldJoinedGoesOn(joined, interpreter));
+    }
+    return true;
 }
 
 // What RunHeldPasses came to.
@@ -6796,10 +6828,13 @@ enum class HeldPasses : uint8_t {
                 HeldJoined joined;
                 if (answer->answer == kJoinedAnswer && WorkOutHeldJoined(*answer, until, interpreter, joined)) {
                     // (Where it does not answer, the command's step answers
-                    // the condition as it stands.)
-                    do {
-                        if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
-                    } while (objects.InPlaceReady<true>() && HeldJoinedGoesOn(joined, interpreter));
+                    // the condition as it stands. The operation's entries
+                    // found under the same stamp: where it is not worked
+                    // out, its run fails and the runner runs it.)
+                    PassOperation operation;
+                    WorkOutPassOperation(form.steps[0].shape, form.first, held, interpreter, operation);
+                    if (!RunHeldJoinedPasses(form, runner, operation, joined, interpreter, objects))
+                        return HeldPasses::kGeneral;
                 } else if (answer->decidedTruths != 0) {
                     // (Its operands decoded: see DecidedAnswer.)
                     do {

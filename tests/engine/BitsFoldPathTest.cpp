@@ -389,3 +389,127 @@ TEST(MivBitsFold, JoinedConditionsInPassesAgree) {
     cases.insert(cases.end(), others.begin(), others.end());
     RunCases(cases);
 }
+
+namespace {
+
+// `( x op1 p ) join ( x op2 q )`: both comparisons over x, which a body
+// counting x up moves from one pair of truths to the next.
+mivObject XTwiceJoined(uint32_t op1, int32_t p, uint32_t join, uint32_t op2, int32_t q) {
+    return Joined(Compared(Cmd(u"x"), op1, Int(p)), join, Compared(Cmd(u"x"), op2, Int(q)));
+}
+
+// The pairs of truths (first, second) x goes through as it counts up from
+// 5 (T: holds, F: fails), each for nine passes or more:
+enum XTruths : uint8_t {
+    kTTThenFTThenFF,  // ( x < 20 ), ( x < 30 )
+    kFTThenTTThenTF,  // ( x > 20 ), ( x < 30 )
+    kFFThenTFThenTT,  // ( x > 20 ), ( x > 30 )
+};
+mivObject CountedOver(uint32_t code, uint32_t join, XTruths truths) {
+    const uint32_t op1 = truths == kTTThenFTThenFF ? mivOp::LESS : mivOp::GREAT;
+    const uint32_t op2 = truths == kFFThenTFThenTT ? mivOp::GREAT : mivOp::LESS;
+    return While(code, XTwiceJoined(op1, 20, join, op2, 30), Step(u"x", 1));
+}
+
+}  // namespace
+
+// Joined conditions of a loop whose body is one operation (its passes run
+// without a frame, the operation worked out for them with the condition:
+// RunHeldJoinedPasses) against the general run: every joining operator,
+// do_while and do_until, each over pairs of truths that go on for some
+// passes and then end the loop; operations other than a count up, a
+// result assigned to another name, decimals, an error, and names
+// redefined, a dictionary pushed, an entry taken away and a debugger
+// attached between the entries of such a loop.
+TEST(MivBitsFold, JoinedConditionsOverOneOperationAgree) {
+    std::vector<BodyCase> cases;
+    const struct {
+        uint32_t op;
+        const char* name;
+        XTruths whileTruths;  // those that hold first and fail later
+        XTruths untilTruths;  // those that fail first and hold later
+    } joins[] = {
+        {mivOp::AND, "and", kTTThenFTThenFF, kFTThenTTThenTF},
+        {mivOp::OR, "or", kTTThenFTThenFF, kFFThenTFThenTT},
+        {mivOp::EQUAL, "equal", kTTThenFTThenFF, kFTThenTTThenTF},
+        {mivOp::N_EQUAL, "not equal", kFTThenTTThenTF, kTTThenFTThenFF},
+        {mivOp::LESS, "less", kFTThenTTThenTF, kFTThenTTThenTF},
+        {mivOp::GREAT_EQ, "greater or equal", kFTThenTTThenTF, kFTThenTTThenTF},
+        {mivOp::ADD, "add", kTTThenFTThenFF, kFFThenTFThenTT},
+        {mivOp::SUB, "subtract", kFTThenTTThenTF, kTTThenFTThenFF},
+        {mivOp::MULT, "multiply", kTTThenFTThenFF, kFTThenTTThenTF},
+        {mivOp::DIV, "divide", kTTThenFTThenFF, kFTThenTTThenTF},
+    };
+    for (const auto& j : joins) {
+        const uint32_t op = j.op;
+        const XTruths w = j.whileTruths;
+        const XTruths u = j.untilTruths;
+        cases.push_back({CaseName(j.name, "while"), [op, w] { return CountedOver(DO_WHILE, op, w); }, nullptr});
+        cases.push_back({CaseName(j.name, "until"), [op, u] { return CountedOver(DO_UNTIL, op, u); }, nullptr});
+    }
+    const std::vector<BodyCase> others = {
+        {"a number first in each comparison", [] {
+             return While(DO_WHILE, Joined(Compared(Int(25), mivOp::GREAT, Cmd(u"x")), mivOp::OR,
+                                           Compared(Int(3), mivOp::N_EQUAL, Cmd(u"a"))),
+                          Step(u"x", 1));
+         },
+         ""},
+        {"doubled", [] {
+             return While(DO_WHILE, XAJoined(mivOp::LESS, Int(1000), mivOp::AND, mivOp::EQUAL, Int(3)),
+                          Assigned(Cmd(u"x"), mivOp::MULT, Int(2), u"x"));
+         },
+         ""},
+        {"counted down, until", [] {
+             return While(DO_UNTIL, XAJoined(mivOp::LESS, Int(-20), mivOp::OR, mivOp::GREAT, Int(7)),
+                          Assigned(Cmd(u"x"), mivOp::SUB, Int(3), u"x"));
+         },
+         ""},
+        {"assigned to another name", [] {
+             return While(DO_WHILE, Joined(Compared(Cmd(u"y"), mivOp::LESS, Int(200)), mivOp::AND,
+                                           Compared(Cmd(u"a"), mivOp::EQUAL, Int(3))),
+                          Assigned(Cmd(u"x"), mivOp::ADD, Cmd(u"y"), u"y"));
+         },
+         ""},
+        {"a decimal added", [] {
+             return While(DO_WHILE, XAJoined(mivOp::LESS, Int(20), mivOp::AND, mivOp::EQUAL, Int(3)),
+                          Assigned(Cmd(u"x"), mivOp::ADD, Cmd(u"d"), u"x"));
+         },
+         ""},
+        {"halved (decimals from the first pass)", [] {
+             return While(DO_WHILE, XAJoined(mivOp::GREAT, Int(1), mivOp::AND, mivOp::EQUAL, Int(3)),
+                          Assigned(Cmd(u"x"), mivOp::DIV, Int(2), u"x"));
+         },
+         ""},
+        {"an error in the first pass", [] {
+             return While(DO_WHILE, XAJoined(mivOp::LESS, Int(20), mivOp::AND, mivOp::EQUAL, Int(3)),
+                          Assigned(Cmd(u"x"), mivOp::ADD, Cmd(u"s"), u"x"));
+         },
+         nullptr},
+        {"x redefined between the entries", [] {
+             return Loops(3, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(40), mivOp::AND, mivOp::LESS, Int(9)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine), Step(u"x", -12)}));
+         },
+         ""},
+        {"a dictionary pushed and taken off between the entries", [] {
+             return Loops(4, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(60), mivOp::AND, mivOp::EQUAL, Int(3)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine + 1), Step(u"x", -3)}));
+         },
+         nullptr},
+        {"a's entry taken away between the entries", [] {
+             return Loops(5, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(30), mivOp::OR, mivOp::GREAT, Int(5)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine + 3), Step(u"x", -4)}));
+         },
+         nullptr},
+        {"a debugger attached between the entries", [] {
+             return Loops(5, Join({While(DO_UNTIL, XAJoined(mivOp::GREAT, Int(30), mivOp::AND, mivOp::EQUAL, Int(3)),
+                                         Step(u"x", 1)),
+                                   Hook(kAttach), Step(u"x", -4)}));
+         },
+         nullptr},
+    };
+    cases.insert(cases.end(), others.begin(), others.end());
+    RunCases(cases);
+}
