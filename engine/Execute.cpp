@@ -5873,8 +5873,8 @@ constexpr auto kPassConditionRunners = MakePassConditionRunners(std::make_index_
 
 // The code by which a loop's condition of two comparisons joined by `join`
 // (kJoinedAnswer), worked out in `first` and `second`
-// (WorkOutPassOperationAs), is answered at once
-// (HeldJoinedGoesOn): bits 0-2 and 3-5 the truths of each comparison by the
+// (WorkOutPassOperationAs), is answered at once (RunPassJoinedAs,
+// HeldJoinedGoesOn): bits 0-2 and 3-5 the truths of each comparison by the
 // order of its INT operands (as IntOrderTruths numbers them), bit 8 + 2 *
 // first + second set where the loop goes on (`until`: DO_UNTIL's) for
 // those truths, the join folded as AnswerJoined folds it. False where
@@ -5898,6 +5898,75 @@ bool JoinedCode(uint32_t join, const PassOperation& first, const PassOperation& 
     return true;
 }
 
+// The pass's end of a DO_WHILE or DO_UNTIL (`o`, a PassStep after the
+// last) whose condition is two comparisons joined by an operator
+// (kJoinedAnswer), as NextPassAtOnce answers it (AnswerJoined): each
+// comparison worked out as a pass's operation is (the first in `o`, the
+// second in p.worked[0]; operands of the kinds `b0`, `a0` and `b1`, `a1`,
+// numbers or entries), the truth of each by the order of its INT
+// operands (p.code's bits 0-2 and 3-5, as IntOrderTruths numbers them),
+// then whether the loop goes on for the two truths (bit 8 + 2 * first +
+// second: the join's fold as AnswerJoined folds it). Other operands as
+// PassConditionAnswered answers them. True: the next pass; false, with
+// nothing changed, where the condition must run as it stands (a debugger,
+// the command not at its body, the operator stack not ready for in-place
+// work), or at the loop's end (PassConditionEnded).
+template <uint8_t b0, uint8_t a0, uint8_t b1, uint8_t a1>
+bool RunPassJoinedAs(const PassOperation& o, mivObjectStack& objects) {
+    const PassStep& p = static_cast<const PassStep&>(o);
+    const PassOperation& second = p.worked[0];
+    int32_t y0, x0, y1, x1;  // each comparison's b (pushed first) and a
+    if (!PassOperandInt<b0>(o, 0, objects, y0) || !PassOperandInt<a0>(o, 1, objects, x0) ||
+        !PassOperandInt<b1>(second, 0, objects, y1) || !PassOperandInt<a1>(second, 1, objects, x1)) [[unlikely]]
+        return PassConditionAnswered(p, objects);
+    if (mivDebugSlot != nullptr || p.control->phase != mivControlDetail::kBody ||
+        !p.interpreter->GetOperatorStack().InPlaceReady<true>()) [[unlikely]]
+        return false;
+    const uint32_t first = (p.code >> ((x0 > y0) - (x0 < y0) + 1)) & 1;
+    const uint32_t other = (p.code >> ((x1 > y1) - (x1 < y1) + 4)) & 1;
+    if (((p.code >> (8 + 2 * first + other)) & 1) != 0) return true;
+    return PassConditionEnded(p);
+}
+// RunPassJoinedAs for each kind (kPassNumber or kPassEntry) of the four
+// operands, by b0 * 8 + a0 * 4 + b1 * 2 + a1.
+template <size_t... i>
+constexpr std::array<bool (*)(const PassOperation&, mivObjectStack&), sizeof...(i)> MakePassJoinedRunners(
+    std::index_sequence<i...>) {
+    return {&RunPassJoinedAs<i / 8, i / 4 % 2, i / 2 % 2, i % 2>...};
+}
+constexpr auto kPassJoinedRunners = MakePassJoinedRunners(std::make_index_sequence<16>{});
+static_assert(kPassNumber == 0 && kPassEntry == 1);
+
+// `p` worked out as the pass's end of the DO_WHILE or DO_UNTIL `c` whose
+// condition's valid form (`form`, of the body `body`) is two comparisons
+// joined (kJoinedAnswer), for RunPassJoinedAs under the current name
+// stamp: each comparison's operands numbers or names of entries
+// (WorkOutPassOperationAs), the join's fold of the two truths known for
+// each pair. False where the pass's end must answer it as it stands.
+bool WorkOutPassJoined(const mivControl& c, mivInterpreter& interpreter, PassStep& p, const mivThreadedBody& form,
+                       const mivSequence* body, const mivSequence*& condition) {
+    const mivObject* const e = form.first;
+    mivHeldName* const held = form.held.get();
+    PassOperation& second = p.worked[0];
+    if (!WorkOutPassOperationAs(0, e + 1, held + 1, interpreter, p) ||
+        !WorkOutPassOperationAs(0, e + 7, held + 7, interpreter, second))
+        return false;
+    if (!JoinedCode(e[6].GetUInt(), p, second, c.code == mivIntrinsic::DO_UNTIL, p.code)) return false;
+    uint32_t index = 0;
+    PassOperation* const operations[2] = {&p, &second};
+    for (PassOperation* const o : operations) {
+        for (int k = 0; k < 2; ++k) {
+            const bool entry = o->mask[k] == 0xFFFF;
+            if (o->source[k] == nullptr) return false;  // (shape 0 copies nothing)
+            index = index * 2 + (entry ? 1 : 0);
+            if (!entry) o->value[k] = o->source[k]->GetInt();
+        }
+    }
+    p.run = kPassJoinedRunners[index];
+    condition = body;
+    return true;
+}
+
 // `p` worked out as the pass's end of the DO_WHILE or DO_UNTIL `c`
 // (RunPassConditionAs) for a run of passes under the current name stamp:
 // where its condition has a valid form that only computes one comparison
@@ -5909,6 +5978,8 @@ bool WorkOutPassCondition(const mivControl& c, mivInterpreter& interpreter, Pass
     using namespace mivOperationShape;
     mivSequence* const body = BodyOf(c.other);
     mivThreadedBody* const form = body != nullptr ? body->ValidThreadedForm() : nullptr;
+    if (form != nullptr && form->answer == kJoinedAnswer)
+        return WorkOutPassJoined(c, interpreter, p, *form, body, condition);
     if (form == nullptr || form->answer < 0 || form->answer == kCopiedTop || (form->answer & kTopFolded) != 0 ||
         !WorkOutPassOperationAs(static_cast<uint8_t>(form->answer), form->first, form->held.get(), interpreter, p))
         return false;
@@ -6832,22 +6903,54 @@ struct HeldJoined {
 // entry's pushed data): false where it ends, or where it must be answered
 // as it stands (the name stamp moved, an operand of another kind, the
 // operator stack not ready for in-place work).
+// (An operand `k` of a comparison worked out in `o`: a number element's
+// or an entry's object, its INT read while its type and action, masked,
+// are its tag.)
+[[gnu::always_inline]] inline bool HeldOperandInt(const PassOperation& o, int k, int32_t& value) {
+    const mivObject* const data = o.source[k];
+    if ((data->GetTypeAction() & o.mask[k]) != o.tag[k]) return false;
+    value = data->GetInt();
+    return true;
+}
 [[gnu::always_inline]] inline bool HeldJoinedGoesOn(const HeldJoined& j, mivInterpreter& interpreter) {
     if (interpreter.NameStamp() != j.stamp || !interpreter.GetOperatorStack().InPlaceReady<true>()) return false;
-    const auto read = [](const PassOperation& o, int k, int32_t& value) {
-        const mivObject* const data = o.source[k];
-        if ((data->GetTypeAction() & o.mask[k]) != o.tag[k]) return false;
-        value = data->GetInt();
-        return true;
-    };
     int32_t v[4];
-    if (!read(j.comparisons[0], 0, v[0]) || !read(j.comparisons[0], 1, v[1]) || !read(j.comparisons[1], 0, v[2]) ||
-        !read(j.comparisons[1], 1, v[3]))
+    if (!HeldOperandInt(j.comparisons[0], 0, v[0]) || !HeldOperandInt(j.comparisons[0], 1, v[1]) ||
+        !HeldOperandInt(j.comparisons[1], 0, v[2]) || !HeldOperandInt(j.comparisons[1], 1, v[3]))
         return false;
     // (v[0], v[2]: each comparison's b, pushed first; v[1], v[3]: its a.)
     const uint32_t first = (j.code >> ((v[1] > v[0]) - (v[1] < v[0]) + 1)) & 1;
     const uint32_t other = (j.code >> ((v[3] > v[2]) - (v[3] < v[2]) + 4)) & 1;
     return ((j.code >> (8 + 2 * first + other)) & 1) != 0;
+}
+
+// The passes of a body of one operation (`form`, run by `runner`) while
+// the joined condition worked out in `joined` answers at once that the
+// loop goes on (HeldJoinedGoesOn), as RunHeldPasses runs them: the
+// operation as worked out for these passes in `operation` (its entries
+// found under the stamp `joined` is checked by at every pass; where its
+// run fails, with nothing changed, the runner runs it). True where the
+// condition has ended the loop or must be answered as it stands (the
+// command's step answers it); false where the body must run the general
+// way.
+[[gnu::noinline]] bool RunHeldJoinedPasses(const mivThreadedBody& form, OperationRunner runner,
+                                           const PassOperation& operation, const HeldJoined& joined,
+                                           mivInterpreter& interpreter, mivObjectStack& objects) {
+    mivHeldName* const held = form.held.get();
+    if (operation.run == kPassCountedUp) {
+        // (The commonest, `n := ( n + 1 )`, called directly, where it can
+        // be inlined.)
+        do {
+            if (!RunPassOperationAs<kPassNumber, kPassEntry, kPassOperandEntry, true>(operation, objects) &&
+                runner(form.first, interpreter, held) == 0)
+                return false;
+        } while (objects.InPlaceReady<true>() && HeldJoinedGoesOn(joined, interpreter));
+    } else {
+        do {
+            if (!operation.run(operation, objects) && runner(form.first, interpreter, held) == 0) return false;
+        } while (objects.InPlaceReady<true>() && HeldJoinedGoesOn(joined, interpreter));
+    }
+    return true;
 }
 
 // What RunHeldPasses came to.
@@ -6915,10 +7018,13 @@ enum class HeldPasses : uint8_t {
                 HeldJoined joined;
                 if (answer->answer == kJoinedAnswer && WorkOutHeldJoined(*answer, until, interpreter, joined)) {
                     // (Where it does not answer, the command's step answers
-                    // the condition as it stands.)
-                    do {
-                        if (runner(form.first, interpreter, held) == 0) return HeldPasses::kGeneral;
-                    } while (objects.InPlaceReady<true>() && HeldJoinedGoesOn(joined, interpreter));
+                    // the condition as it stands. The operation's entries
+                    // found under the same stamp: where it is not worked
+                    // out, its run fails and the runner runs it.)
+                    PassOperation operation;
+                    WorkOutPassOperation(form.steps[0].shape, form.first, held, interpreter, operation);
+                    if (!RunHeldJoinedPasses(form, runner, operation, joined, interpreter, objects))
+                        return HeldPasses::kGeneral;
                 } else if (answer->decidedTruths != 0) {
                     // (Its operands decoded: see DecidedAnswer.)
                     do {

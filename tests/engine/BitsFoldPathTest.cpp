@@ -277,3 +277,239 @@ TEST(MivBitsFold, JoinedConditionsAgree) {
     cases.insert(cases.end(), others.begin(), others.end());
     RunCases(cases);
 }
+
+namespace {
+
+// A loop over `( x < bx ) join ( y op2 q )` (DO_WHILE or DO_UNTIL) whose
+// body counts x and y up, and breaks once x passes 50 (a join that holds
+// whatever the truths are ends so).
+mivObject CountedJoin(uint32_t code, uint32_t join, int32_t bx, uint32_t op2, mivObject q) {
+    return While(code, Joined(Compared(Cmd(u"x"), mivOp::LESS, Int(bx)), join, Compared(Cmd(u"y"), op2, std::move(q))),
+                 Join({Step(u"x", 1), Step(u"y", 1),
+                       Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(50)), Proc(Cmdi(BREAK))), Cmdi(IF_THEN))}));
+}
+
+}  // namespace
+
+// Joined conditions answered as a loop's pass's end (each comparison's
+// operands found once for the run of passes, the join's answer for each
+// pair of truths worked out) against the general run: every joining
+// operator as the truths change from pass to pass, do_while and do_until,
+// operands that come to be decimals or texts in a later pass, a name in
+// both comparisons, errors and breaks in later passes, loops written in a
+// loop's body, and names redefined, a dictionary pushed, an entry taken
+// away and a debugger attached between the entries of such a loop.
+TEST(MivBitsFold, JoinedConditionsInPassesAgree) {
+    std::vector<BodyCase> cases;
+    const struct {
+        uint32_t op;
+        const char* name;
+    } joins[] = {{mivOp::AND, "and"},     {mivOp::OR, "or"},       {mivOp::EQUAL, "equal"},
+                 {mivOp::N_EQUAL, "not equal"}, {mivOp::LESS, "less"}, {mivOp::GREAT_EQ, "greater or equal"},
+                 {mivOp::ADD, "add"},     {mivOp::SUB, "subtract"}, {mivOp::MULT, "multiply"},
+                 {mivOp::DIV, "divide"}};
+    for (const auto& j : joins)
+        for (const uint32_t code : {DO_WHILE, DO_UNTIL}) {
+            const uint32_t op = j.op;
+            cases.push_back({CaseName(j.name, code == DO_WHILE ? "while" : "until"),
+                             [op, code] { return CountedJoin(code, op, 14, mivOp::LESS_EQ, Int(7)); }, ""});
+        }
+    const std::vector<BodyCase> others = {
+        {"the second's order compared", [] { return CountedJoin(DO_WHILE, mivOp::OR, 9, mivOp::N_EQUAL, Int(12)); }, ""},
+        {"x in both", [] {
+             return While(DO_WHILE, Joined(Compared(Cmd(u"x"), mivOp::LESS, Int(30)), mivOp::AND,
+                                           Compared(Int(2), mivOp::LESS, Cmd(u"x"))),
+                          Step(u"x", 1));
+         },
+         ""},
+        {"y made a decimal in a later pass", [] {
+             return While(DO_WHILE, Joined(Compared(Cmd(u"x"), mivOp::LESS, Int(20)), mivOp::AND,
+                                           Compared(Cmd(u"y"), mivOp::LESS, Int(40))),
+                          Join({Step(u"x", 1), Proc(Seq(Compared(Cmd(u"x"), mivOp::EQUAL, Int(9)),
+                                                        Proc(Dec(2.5), Str(u"y"), Cmdi(ASN_DICT_ITEM))),
+                                                    Cmdi(IF_THEN))}));
+         },
+         ""},
+        {"y made a text in a later pass", [] {
+             return While(DO_WHILE, Joined(Compared(Cmd(u"x"), mivOp::LESS, Int(20)), mivOp::AND,
+                                           Compared(Cmd(u"y"), mivOp::LESS, Int(40))),
+                          Join({Step(u"x", 1), Proc(Seq(Compared(Cmd(u"x"), mivOp::EQUAL, Int(9)),
+                                                        Proc(Str(u"t"), Str(u"y"), Cmdi(ASN_DICT_ITEM))),
+                                                    Cmdi(IF_THEN))}));
+         },
+         nullptr},
+        {"an error in a later pass", [] {
+             return While(DO_WHILE, Joined(Compared(Cmd(u"x"), mivOp::LESS, Int(40)), mivOp::AND,
+                                           Compared(Cmd(u"a"), mivOp::EQUAL, Int(3))),
+                          Join({Step(u"x", 1), Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(11)),
+                                                        Proc(Cmd(u"nothing"))),
+                                                    Cmdi(IF_THEN))}));
+         },
+         nullptr},
+        {"a break in a later pass, until", [] {
+             return While(DO_UNTIL, Joined(Compared(Cmd(u"x"), mivOp::GREAT, Int(90)), mivOp::OR,
+                                           Compared(Cmd(u"a"), mivOp::EQUAL, Int(0))),
+                          Join({Step(u"x", 2), Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(16)), Proc(Cmdi(BREAK))),
+                                                    Cmdi(IF_THEN))}));
+         },
+         ""},
+        {"in a loop written in a loop's body", [] {
+             return Loops(3, Join({Proc(Int(0), Str(u"y"), Cmdi(ASN_DICT_ITEM)),
+                                   CountedJoin(DO_WHILE, mivOp::AND, 60, mivOp::LESS, Int(4))}));
+         },
+         ""},
+        // (A hook in the loop's body keeps its passes from running at
+        // once: the hooks run between the entries of a loop written in a
+        // loop's body, whose program is kept.)
+        {"x redefined between the entries", [] {
+             return Loops(3, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(40), mivOp::AND, mivOp::LESS, Int(9)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine), Step(u"x", -12)}));
+         },
+         ""},
+        {"a dictionary pushed and taken off between the entries", [] {
+             return Loops(4, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(60), mivOp::AND, mivOp::EQUAL, Int(3)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine + 1), Step(u"x", -3)}));
+         },
+         nullptr},
+        {"a's entry taken away between the entries", [] {
+             return Loops(5, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(30), mivOp::OR, mivOp::GREAT, Int(5)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine + 3), Step(u"x", -4)}));
+         },
+         nullptr},
+        {"a debugger attached between the entries", [] {
+             return Loops(5, Join({While(DO_UNTIL, XAJoined(mivOp::GREAT, Int(30), mivOp::AND, mivOp::EQUAL, Int(3)),
+                                         Step(u"x", 1)),
+                                   Hook(kAttach), Step(u"x", -4)}));
+         },
+         nullptr},
+    };
+    cases.insert(cases.end(), others.begin(), others.end());
+    RunCases(cases);
+}
+
+namespace {
+
+// `( x op1 p ) join ( x op2 q )`: both comparisons over x, which a body
+// counting x up moves from one pair of truths to the next.
+mivObject XTwiceJoined(uint32_t op1, int32_t p, uint32_t join, uint32_t op2, int32_t q) {
+    return Joined(Compared(Cmd(u"x"), op1, Int(p)), join, Compared(Cmd(u"x"), op2, Int(q)));
+}
+
+// The pairs of truths (first, second) x goes through as it counts up from
+// 5 (T: holds, F: fails), each for nine passes or more:
+enum XTruths : uint8_t {
+    kTTThenFTThenFF,  // ( x < 20 ), ( x < 30 )
+    kFTThenTTThenTF,  // ( x > 20 ), ( x < 30 )
+    kFFThenTFThenTT,  // ( x > 20 ), ( x > 30 )
+};
+mivObject CountedOver(uint32_t code, uint32_t join, XTruths truths) {
+    const uint32_t op1 = truths == kTTThenFTThenFF ? mivOp::LESS : mivOp::GREAT;
+    const uint32_t op2 = truths == kFFThenTFThenTT ? mivOp::GREAT : mivOp::LESS;
+    return While(code, XTwiceJoined(op1, 20, join, op2, 30), Step(u"x", 1));
+}
+
+}  // namespace
+
+// Joined conditions of a loop whose body is one operation (its passes run
+// without a frame, the operation worked out for them with the condition:
+// RunHeldJoinedPasses) against the general run: every joining operator,
+// do_while and do_until, each over pairs of truths that go on for some
+// passes and then end the loop; operations other than a count up, a
+// result assigned to another name, decimals, an error, and names
+// redefined, a dictionary pushed, an entry taken away and a debugger
+// attached between the entries of such a loop.
+TEST(MivBitsFold, JoinedConditionsOverOneOperationAgree) {
+    std::vector<BodyCase> cases;
+    const struct {
+        uint32_t op;
+        const char* name;
+        XTruths whileTruths;  // those that hold first and fail later
+        XTruths untilTruths;  // those that fail first and hold later
+    } joins[] = {
+        {mivOp::AND, "and", kTTThenFTThenFF, kFTThenTTThenTF},
+        {mivOp::OR, "or", kTTThenFTThenFF, kFFThenTFThenTT},
+        {mivOp::EQUAL, "equal", kTTThenFTThenFF, kFTThenTTThenTF},
+        {mivOp::N_EQUAL, "not equal", kFTThenTTThenTF, kTTThenFTThenFF},
+        {mivOp::LESS, "less", kFTThenTTThenTF, kFTThenTTThenTF},
+        {mivOp::GREAT_EQ, "greater or equal", kFTThenTTThenTF, kFTThenTTThenTF},
+        {mivOp::ADD, "add", kTTThenFTThenFF, kFFThenTFThenTT},
+        {mivOp::SUB, "subtract", kFTThenTTThenTF, kTTThenFTThenFF},
+        {mivOp::MULT, "multiply", kTTThenFTThenFF, kFTThenTTThenTF},
+        {mivOp::DIV, "divide", kTTThenFTThenFF, kFTThenTTThenTF},
+    };
+    for (const auto& j : joins) {
+        const uint32_t op = j.op;
+        const XTruths w = j.whileTruths;
+        const XTruths u = j.untilTruths;
+        cases.push_back({CaseName(j.name, "while"), [op, w] { return CountedOver(DO_WHILE, op, w); }, nullptr});
+        cases.push_back({CaseName(j.name, "until"), [op, u] { return CountedOver(DO_UNTIL, op, u); }, nullptr});
+    }
+    const std::vector<BodyCase> others = {
+        {"a number first in each comparison", [] {
+             return While(DO_WHILE, Joined(Compared(Int(25), mivOp::GREAT, Cmd(u"x")), mivOp::OR,
+                                           Compared(Int(3), mivOp::N_EQUAL, Cmd(u"a"))),
+                          Step(u"x", 1));
+         },
+         ""},
+        {"doubled", [] {
+             return While(DO_WHILE, XAJoined(mivOp::LESS, Int(1000), mivOp::AND, mivOp::EQUAL, Int(3)),
+                          Assigned(Cmd(u"x"), mivOp::MULT, Int(2), u"x"));
+         },
+         ""},
+        {"counted down, until", [] {
+             return While(DO_UNTIL, XAJoined(mivOp::LESS, Int(-20), mivOp::OR, mivOp::GREAT, Int(7)),
+                          Assigned(Cmd(u"x"), mivOp::SUB, Int(3), u"x"));
+         },
+         ""},
+        {"assigned to another name", [] {
+             return While(DO_WHILE, Joined(Compared(Cmd(u"y"), mivOp::LESS, Int(200)), mivOp::AND,
+                                           Compared(Cmd(u"a"), mivOp::EQUAL, Int(3))),
+                          Assigned(Cmd(u"x"), mivOp::ADD, Cmd(u"y"), u"y"));
+         },
+         ""},
+        {"a decimal added", [] {
+             return While(DO_WHILE, XAJoined(mivOp::LESS, Int(20), mivOp::AND, mivOp::EQUAL, Int(3)),
+                          Assigned(Cmd(u"x"), mivOp::ADD, Cmd(u"d"), u"x"));
+         },
+         ""},
+        {"halved (decimals from the first pass)", [] {
+             return While(DO_WHILE, XAJoined(mivOp::GREAT, Int(1), mivOp::AND, mivOp::EQUAL, Int(3)),
+                          Assigned(Cmd(u"x"), mivOp::DIV, Int(2), u"x"));
+         },
+         ""},
+        {"an error in the first pass", [] {
+             return While(DO_WHILE, XAJoined(mivOp::LESS, Int(20), mivOp::AND, mivOp::EQUAL, Int(3)),
+                          Assigned(Cmd(u"x"), mivOp::ADD, Cmd(u"s"), u"x"));
+         },
+         nullptr},
+        {"x redefined between the entries", [] {
+             return Loops(3, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(40), mivOp::AND, mivOp::LESS, Int(9)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine), Step(u"x", -12)}));
+         },
+         ""},
+        {"a dictionary pushed and taken off between the entries", [] {
+             return Loops(4, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(60), mivOp::AND, mivOp::EQUAL, Int(3)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine + 1), Step(u"x", -3)}));
+         },
+         nullptr},
+        {"a's entry taken away between the entries", [] {
+             return Loops(5, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(30), mivOp::OR, mivOp::GREAT, Int(5)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine + 3), Step(u"x", -4)}));
+         },
+         nullptr},
+        {"a debugger attached between the entries", [] {
+             return Loops(5, Join({While(DO_UNTIL, XAJoined(mivOp::GREAT, Int(30), mivOp::AND, mivOp::EQUAL, Int(3)),
+                                         Step(u"x", 1)),
+                                   Hook(kAttach), Step(u"x", -4)}));
+         },
+         nullptr},
+    };
+    cases.insert(cases.end(), others.begin(), others.end());
+    RunCases(cases);
+}
