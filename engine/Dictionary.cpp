@@ -126,7 +126,14 @@ mivDictEntry* mivDictionary::NewEntrySlot() {
     if (static_cast<uint32_t>(GetCount()) < indexed_) Forget();
     // A new entry may hide an older one of its name.
     version_ = ++mivDictionaryVersionSource;
-    return new (AppendNew()) mivDictEntry();
+    // (Where the last block has room, its slot at once: what AppendNew
+    // gives, a zero-filled slot at the end.)
+    void* slot = chain_.TryAppendSlot();
+    if (slot != nullptr)
+        std::memset(slot, 0, sizeof(mivDictEntry));
+    else
+        slot = AppendNew();
+    return new (slot) mivDictEntry();
 }
 
 void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from) {
@@ -165,7 +172,9 @@ void mivDictionary::DropCallEntries(int32_t n) {
     const int32_t count = GetCount();
     if (n < 0 || n >= count) return;
     for (int32_t i = count - 1; i >= n; --i) EntryAt(i)->~mivDictEntry();
-    static_cast<void>(qelChunkArray::SetCount(n));
+    // (Without a cursor, the entries taken off the end at once: what
+    // SetCount does then.)
+    if (!chain_.TryRemoveLastN(static_cast<uint32_t>(count - n))) static_cast<void>(qelChunkArray::SetCount(n));
     // The index covers entries that are gone: made again when needed.
     if (indexed_ > static_cast<uint32_t>(n)) indexValid_ = false;
     version_ = ++mivDictionaryVersionSource;
