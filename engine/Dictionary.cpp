@@ -89,6 +89,9 @@ struct ShapeStep {
     const char16_t* chars = nullptr;
     plat::String text;
     uint64_t to = 0;
+    // The text's hashes (as the entry appended with it had them).
+    uint32_t sum = 0;
+    uint32_t mix = 0;
 };
 constexpr uint32_t kShapeSteps = 256;
 
@@ -107,17 +110,41 @@ uint64_t mivNewDictShape() noexcept {
     return ++shapeSource;
 }
 
-uint64_t mivShapeAfter(uint64_t from, const plat::String& name) {
-    const char16_t* chars = name.c_str();
+namespace {
+
+// mivShapeAfter for an appended entry, whose hashes the step keeps.
+uint64_t ShapeAfterEntry(uint64_t from, const mivDictEntry& entry) {
+    const char16_t* chars = entry.name.c_str();
     ShapeStep& step = ShapeStepOf(from, chars);
     if (step.from == from && step.chars == chars && step.to != 0) return step.to;
     const uint64_t to = mivNewDictShape();
     if (to == 0) return 0;
-    step.text = name;
+    step.text = entry.name;
     step.from = from;
     step.chars = chars;
     step.to = to;
+    step.sum = entry.hash;
+    step.mix = entry.mixHash;
     return to;
+}
+
+// The remembered step from shape `from` with the text (its chars), or null:
+// its hashes are the text's (the step holds the text, so the address is
+// that very text's).
+const ShapeStep* KnownShapeStep(uint64_t from, const char16_t* chars) {
+    const ShapeStep& step = ShapeStepOf(from, chars);
+    return step.from == from && step.chars == chars && step.to != 0 ? &step : nullptr;
+}
+
+}  // namespace
+
+uint64_t mivShapeAfter(uint64_t from, const plat::String& name) {
+    mivDictEntry entry;
+    entry.name = name;
+    const mivNameKey key(name.View());
+    entry.hash = key.sum;
+    entry.mixHash = key.mix;
+    return ShapeAfterEntry(from, entry);
 }
 
 mivDictEntry* mivDictionary::NewEntrySlot() {
@@ -136,7 +163,7 @@ mivDictEntry* mivDictionary::NewEntrySlot() {
     return new (slot) mivDictEntry();
 }
 
-void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from) {
+void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from, uint64_t known) {
     if (callOwner != nullptr) {
         // A name new among those added to call dictionaries may hide a
         // name bound below one (a name among them is never bound below
@@ -165,7 +192,9 @@ void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from) {
     }
     // (A dictionary built up entry by entry past a call's few locals, as a
     // table is, stops having a shape: a step per entry is not worth it.)
-    if (from != 0) SetShape(callEntries > 0 || GetCount() <= kMaxShapedLocals ? mivShapeAfter(from, entry.name) : 0);
+    if (from != 0)
+        SetShape(callEntries > 0 || GetCount() <= kMaxShapedLocals ? (known != 0 ? known : ShapeAfterEntry(from, entry))
+                                                                    : 0);
 }
 
 void mivDictionary::DropCallEntries(int32_t n) {
@@ -220,14 +249,18 @@ mivDictEntry* mivDictionary::Add(std::u16string_view entryName, const mivObject&
 mivDictEntry* mivDictionary::AddMovedShared(const plat::String& entryName, mivObject& object) {
     // A copy of the reference first: the name may live in this dictionary.
     plat::String text(entryName);
-    const NameHashes h = HashesOf(text.View());
     const uint64_t from = GetShape();
+    // (A step from this shape with this very text: the hashes and the next
+    // shape as that step found them.)
+    const ShapeStep* step = from != 0 ? KnownShapeStep(from, text.c_str()) : nullptr;
+    const NameHashes h = step != nullptr ? NameHashes{step->sum, step->mix} : HashesOf(text.View());
+    const uint64_t known = step != nullptr ? step->to : 0;
     mivDictEntry* entry = NewEntrySlot();
     entry->name = std::move(text);
     entry->hash = h.sum;
     entry->mixHash = h.mix;
     entry->object.TakeFrom(object);
-    if (callOwner != nullptr || from != 0) Appended(*entry, from);
+    if (callOwner != nullptr || from != 0) Appended(*entry, from, known);
     return entry;
 }
 

@@ -293,7 +293,8 @@ private:
     // After an entry was appended (named, its hashes set) to a dictionary
     // of shape `from`: the shape follows, and a call dictionary notes the
     // name (see mivCallEntryNames).
-    void Appended(const mivDictEntry& entry, uint64_t from);
+    // (`known`: the shape after, where the caller found it; else 0.)
+    void Appended(const mivDictEntry& entry, uint64_t from, uint64_t known = 0);
     uint64_t version_ = 0;
     uint64_t shape_ = 0;
     uint64_t shapeChanges_ = 0;
