@@ -215,7 +215,7 @@ bool mivDictionary::EmptyForReuse() {
     // it again.)
     DropCallEntries(0);
     SetCursor(-1);
-    name = plat::String();
+    // (Its name stays until TakeIntoUse names it again.)
     callOwner = nullptr;
     callShape = 0;
     callEntries = 0;
@@ -247,16 +247,16 @@ mivDictEntry* mivDictionary::Add(std::u16string_view entryName, const mivObject&
 }
 
 mivDictEntry* mivDictionary::AddMovedShared(const plat::String& entryName, mivObject& object) {
-    // A copy of the reference first: the name may live in this dictionary.
-    plat::String text(entryName);
+    // (The name may live in this dictionary: an append moves no entry, so
+    // it stays where it is.)
     const uint64_t from = GetShape();
     // (A step from this shape with this very text: the hashes and the next
     // shape as that step found them.)
-    const ShapeStep* step = from != 0 ? KnownShapeStep(from, text.c_str()) : nullptr;
-    const NameHashes h = step != nullptr ? NameHashes{step->sum, step->mix} : HashesOf(text.View());
+    const ShapeStep* step = from != 0 ? KnownShapeStep(from, entryName.c_str()) : nullptr;
+    const NameHashes h = step != nullptr ? NameHashes{step->sum, step->mix} : HashesOf(entryName.View());
     const uint64_t known = step != nullptr ? step->to : 0;
     mivDictEntry* entry = NewEntrySlot();
-    entry->name = std::move(text);
+    entry->name.ShareOf(entryName);
     entry->hash = h.sum;
     entry->mixHash = h.mix;
     entry->object.TakeFrom(object);

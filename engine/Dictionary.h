@@ -244,7 +244,7 @@ public:
     bool EmptyForReuse();
     // The spare dictionary taken into use: named as NEW_DICT names it.
     void TakeIntoUse(const plat::String& newName) {
-        name = newName;
+        name.ShareOf(newName);
         Forget();
     }
 
