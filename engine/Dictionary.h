@@ -230,6 +230,23 @@ public:
     uint64_t localShape = 0;
     const void* localEntry = nullptr;
     uint64_t localAfter = 0;
+    // The stamps the execution loop gave the states of a NEW_DICT
+    // dictionary (kept over EmptyForReuse, so the next call's dictionary
+    // made in its storage finds them): its push from the stamp
+    // newDictBefore gave newDictAfter (its empty self hides no name); the
+    // local added as entry i + 1 in the state of stamp `before`, leaving
+    // the shape and the entry, gave `after` (see engine/Execute.cpp,
+    // NewDictPushed and EntryAddedOnTop).
+    uint64_t newDictBefore = 0;
+    uint64_t newDictAfter = 0;
+    struct AddedLocal {
+        uint64_t before = 0;
+        uint64_t shape = 0;
+        const void* entry = nullptr;
+        uint64_t after = 0;
+    };
+    static constexpr int32_t kAddedLocals = 4;
+    AddedLocal addedLocals[kAddedLocals];
     // Destroys the entries from index n on, for a call dictionary that has
     // left the dictionary stack and that nothing else holds: the names
     // bound below call dictionaries stay bound (entries gone from a
