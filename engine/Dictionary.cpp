@@ -89,6 +89,9 @@ struct ShapeStep {
     const char16_t* chars = nullptr;
     plat::String text;
     uint64_t to = 0;
+    // The text's hashes (as the entry appended with it had them).
+    uint32_t sum = 0;
+    uint32_t mix = 0;
 };
 constexpr uint32_t kShapeSteps = 256;
 
@@ -107,17 +110,41 @@ uint64_t mivNewDictShape() noexcept {
     return ++shapeSource;
 }
 
-uint64_t mivShapeAfter(uint64_t from, const plat::String& name) {
-    const char16_t* chars = name.c_str();
+namespace {
+
+// mivShapeAfter for an appended entry, whose hashes the step keeps.
+uint64_t ShapeAfterEntry(uint64_t from, const mivDictEntry& entry) {
+    const char16_t* chars = entry.name.c_str();
     ShapeStep& step = ShapeStepOf(from, chars);
     if (step.from == from && step.chars == chars && step.to != 0) return step.to;
     const uint64_t to = mivNewDictShape();
     if (to == 0) return 0;
-    step.text = name;
+    step.text = entry.name;
     step.from = from;
     step.chars = chars;
     step.to = to;
+    step.sum = entry.hash;
+    step.mix = entry.mixHash;
     return to;
+}
+
+// The remembered step from shape `from` with the text (its chars), or null:
+// its hashes are the text's (the step holds the text, so the address is
+// that very text's).
+const ShapeStep* KnownShapeStep(uint64_t from, const char16_t* chars) {
+    const ShapeStep& step = ShapeStepOf(from, chars);
+    return step.from == from && step.chars == chars && step.to != 0 ? &step : nullptr;
+}
+
+}  // namespace
+
+uint64_t mivShapeAfter(uint64_t from, const plat::String& name) {
+    mivDictEntry entry;
+    entry.name = name;
+    const mivNameKey key(name.View());
+    entry.hash = key.sum;
+    entry.mixHash = key.mix;
+    return ShapeAfterEntry(from, entry);
 }
 
 mivDictEntry* mivDictionary::NewEntrySlot() {
@@ -126,10 +153,17 @@ mivDictEntry* mivDictionary::NewEntrySlot() {
     if (static_cast<uint32_t>(GetCount()) < indexed_) Forget();
     // A new entry may hide an older one of its name.
     version_ = ++mivDictionaryVersionSource;
-    return new (AppendNew()) mivDictEntry();
+    // (Where the last block has room, its slot at once: what AppendNew
+    // gives, a zero-filled slot at the end.)
+    void* slot = chain_.TryAppendSlot();
+    if (slot != nullptr)
+        std::memset(slot, 0, sizeof(mivDictEntry));
+    else
+        slot = AppendNew();
+    return new (slot) mivDictEntry();
 }
 
-void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from) {
+void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from, uint64_t known) {
     if (callOwner != nullptr) {
         // A name new among those added to call dictionaries may hide a
         // name bound below one (a name among them is never bound below
@@ -158,14 +192,18 @@ void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from) {
     }
     // (A dictionary built up entry by entry past a call's few locals, as a
     // table is, stops having a shape: a step per entry is not worth it.)
-    if (from != 0) SetShape(callEntries > 0 || GetCount() <= kMaxShapedLocals ? mivShapeAfter(from, entry.name) : 0);
+    if (from != 0)
+        SetShape(callEntries > 0 || GetCount() <= kMaxShapedLocals ? (known != 0 ? known : ShapeAfterEntry(from, entry))
+                                                                    : 0);
 }
 
 void mivDictionary::DropCallEntries(int32_t n) {
     const int32_t count = GetCount();
     if (n < 0 || n >= count) return;
     for (int32_t i = count - 1; i >= n; --i) EntryAt(i)->~mivDictEntry();
-    static_cast<void>(qelChunkArray::SetCount(n));
+    // (Without a cursor, the entries taken off the end at once: what
+    // SetCount does then.)
+    if (!chain_.TryRemoveLastN(static_cast<uint32_t>(count - n))) static_cast<void>(qelChunkArray::SetCount(n));
     // The index covers entries that are gone: made again when needed.
     if (indexed_ > static_cast<uint32_t>(n)) indexValid_ = false;
     version_ = ++mivDictionaryVersionSource;
@@ -177,7 +215,7 @@ bool mivDictionary::EmptyForReuse() {
     // it again.)
     DropCallEntries(0);
     SetCursor(-1);
-    name = plat::String();
+    // (Its name stays until TakeIntoUse names it again.)
     callOwner = nullptr;
     callShape = 0;
     callEntries = 0;
@@ -209,16 +247,20 @@ mivDictEntry* mivDictionary::Add(std::u16string_view entryName, const mivObject&
 }
 
 mivDictEntry* mivDictionary::AddMovedShared(const plat::String& entryName, mivObject& object) {
-    // A copy of the reference first: the name may live in this dictionary.
-    plat::String text(entryName);
-    const NameHashes h = HashesOf(text.View());
+    // (The name may live in this dictionary: an append moves no entry, so
+    // it stays where it is.)
     const uint64_t from = GetShape();
+    // (A step from this shape with this very text: the hashes and the next
+    // shape as that step found them.)
+    const ShapeStep* step = from != 0 ? KnownShapeStep(from, entryName.c_str()) : nullptr;
+    const NameHashes h = step != nullptr ? NameHashes{step->sum, step->mix} : HashesOf(entryName.View());
+    const uint64_t known = step != nullptr ? step->to : 0;
     mivDictEntry* entry = NewEntrySlot();
-    entry->name = std::move(text);
+    entry->name.ShareOf(entryName);
     entry->hash = h.sum;
     entry->mixHash = h.mix;
     entry->object.TakeFrom(object);
-    if (callOwner != nullptr || from != 0) Appended(*entry, from);
+    if (callOwner != nullptr || from != 0) Appended(*entry, from, known);
     return entry;
 }
 

@@ -230,6 +230,23 @@ public:
     uint64_t localShape = 0;
     const void* localEntry = nullptr;
     uint64_t localAfter = 0;
+    // The stamps the execution loop gave the states of a NEW_DICT
+    // dictionary (kept over EmptyForReuse, so the next call's dictionary
+    // made in its storage finds them): its push from the stamp
+    // newDictBefore gave newDictAfter (its empty self hides no name); the
+    // local added as entry i + 1 in the state of stamp `before`, leaving
+    // the shape and the entry, gave `after` (see engine/Execute.cpp,
+    // NewDictPushed and EntryAddedOnTop).
+    uint64_t newDictBefore = 0;
+    uint64_t newDictAfter = 0;
+    struct AddedLocal {
+        uint64_t before = 0;
+        uint64_t shape = 0;
+        const void* entry = nullptr;
+        uint64_t after = 0;
+    };
+    static constexpr int32_t kAddedLocals = 4;
+    AddedLocal addedLocals[kAddedLocals];
     // Destroys the entries from index n on, for a call dictionary that has
     // left the dictionary stack and that nothing else holds: the names
     // bound below call dictionaries stay bound (entries gone from a
@@ -244,7 +261,7 @@ public:
     bool EmptyForReuse();
     // The spare dictionary taken into use: named as NEW_DICT names it.
     void TakeIntoUse(const plat::String& newName) {
-        name = newName;
+        name.ShareOf(newName);
         Forget();
     }
 
@@ -293,7 +310,8 @@ private:
     // After an entry was appended (named, its hashes set) to a dictionary
     // of shape `from`: the shape follows, and a call dictionary notes the
     // name (see mivCallEntryNames).
-    void Appended(const mivDictEntry& entry, uint64_t from);
+    // (`known`: the shape after, where the caller found it; else 0.)
+    void Appended(const mivDictEntry& entry, uint64_t from, uint64_t known = 0);
     uint64_t version_ = 0;
     uint64_t shape_ = 0;
     uint64_t shapeChanges_ = 0;

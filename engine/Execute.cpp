@@ -8277,7 +8277,15 @@ template <bool kUpdate>
         return;
     }
     pushed->pushStampBefore = before;
-    pushed->liveStamp = interpreter.NewNameStamp();
+    // A push of this dictionary's storage from the same state as before:
+    // the stamp that push gave (the state then and now has the same names;
+    // the stamp `before` is one given since the stamp last moved, so the
+    // stamp remembered with it was too).
+    if (pushed->newDictBefore != before) {
+        pushed->newDictBefore = before;
+        pushed->newDictAfter = interpreter.NewNameStamp();
+    }
+    pushed->liveStamp = pushed->newDictAfter;
     pushed->liveVersion = pushed->GetVersion();
     interpreter.SetNameStamp(pushed->liveStamp);
 }
@@ -8293,7 +8301,19 @@ template <bool kUpdate>
                                        uint64_t edits, const mivDictEntry& added) {
     if (live && edits == mivCallDictionaryEdits && dictionary.callOwner != nullptr &&
         interpreter.NoteStampedLocal(added.mixHash)) {
-        dictionary.liveStamp = interpreter.NewNameStamp();
+        // The same local added in the same state as the last time, into
+        // the same place (the shape, the entry): the stamp given then.
+        const int32_t slot = dictionary.GetCount() - 1;
+        const uint64_t shape = dictionary.GetShape();
+        if (slot < mivDictionary::kAddedLocals && shape != 0) {
+            mivDictionary::AddedLocal& memo = dictionary.addedLocals[slot];
+            const uint64_t before = interpreter.NameStamp();
+            if (memo.before != before || memo.shape != shape || memo.entry != &added)
+                memo = {before, shape, &added, interpreter.NewNameStamp()};
+            dictionary.liveStamp = memo.after;
+        } else {
+            dictionary.liveStamp = interpreter.NewNameStamp();
+        }
         dictionary.liveVersion = dictionary.GetVersion();
         interpreter.SetNameStamp(dictionary.liveStamp);
         return;

@@ -655,6 +655,65 @@ TEST(MivRecursionShapes, NewDictStampsGivenBack) {
     CheckScriptCases(cases, "1 5 1 1 5 1 1 5 1 1 5 1");
 }
 
+// The stamps a NEW_DICT dictionary's storage remembers over its reuse: its
+// push from a state gives the stamp its last push from that very state
+// gave, and a local added in a state gives the stamp the same local added
+// at the same place in that state gave. A name kept under one of those
+// stamps (h's a, found in one dictionary's life) is found again where the
+// same storage is pushed from another state or takes another name at the
+// place. Each case on both paths with the debugger attached midway where
+// `attach` runs and a change between runs where given; f runs four times
+// (a local's third append and on takes the remembered stamps).
+TEST(MivRecursionShapes, NewDictStampsRemembered) {
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    const std::u16string make = u"`new_dict \"\" 2";
+    const std::vector<ScriptCase> cases = {
+        // The storage of a's dictionary takes b at the same place, pushed
+        // from the same state: h's a is the global again.
+        {"another name at the place", u"a := 1; h := { `a }; f := { " + make + u" , `a `:- 5 , `h , " + drop + u" , " +
+                                          make + u" , `b `:- 7 , `h , " + drop + u" };",
+         u""},
+        // g's dictionary pushed once from the state without a local a and
+        // once (in the same storage) over a dictionary of another capacity
+        // that has one: h's a is the global, then the local.
+        {"another state below", u"a := 1; h := { `a }; g := { " + make + u" , `h , " + drop + u" }; f := { `g , "
+                                    u"`new_dict \"\" 3 , `a `:- 9 , `g , " + drop + u" , `g };",
+         u""},
+        // The same in a recursion: each level's g over the level's own a.
+        {"states of a recursion", u"a := 0; h := { `a }; g := { " + make + u" , `h , " + drop + u" }; r := { " + make +
+                                      u" , `k `:- `copy_top , `pop , `g , `pop , `new_dict \"\" 3 , `a `:- `k , `g , `pop , " +
+                                      drop + u" , `if_then [ { `( `k `> 0 `) } , { `( `k `- 1 `) , `r } , { } ] , " +
+                                      drop + u" }; f := { 3 , `r , `h };",
+         u""},
+        // Two locals, the second added after a read of the first.
+        {"two locals", u"a := 1; h := { `a }; f := { " + make + u" , `n `:- 5 , `a `:- `( `n `+ 1 `) , `h , " + drop +
+                           u" , " + make + u" , `n `:- 5 , `b `:- 7 , `h , " + drop + u" };",
+         u""},
+        // The global redefined between runs, and h redefined.
+        {"the global redefined", u"a := 1; h := { `a }; f := { " + make + u" , `a `:- 5 , `h , " + drop + u" , " +
+                                     make + u" , `b `:- 7 , `h , " + drop + u" };",
+         u"a := 3;"},
+        {"h redefined", u"a := 1; b := 2; h := { `a }; f := { " + make + u" , `a `:- 5 , `h , " + drop + u" , " + make +
+                            u" , `b `:- 7 , `h , " + drop + u" };",
+         u"h := { `b };"},
+        // The debugger attached inside the second dictionary's life.
+        {"debugger attached inside", u"a := 1; h := { `a }; f := { " + make + u" , `a `:- 5 , `h , " + drop + u" , " +
+                                         make + u" , `b `:- 7 , `attach , `h , " + drop + u" };",
+         u""},
+        // A failure inside, and a break out of the calls.
+        {"a failure inside", u"a := 1; h := { `a }; f := { " + make + u" , `a `:- 5 , `h , " + drop + u" , " + make +
+                                 u" , `b `:- 7 , `h , `( `b `/ 0 `) , " + drop + u" };",
+         u""},
+        // Deeper than the dictionaries kept for reuse (each level's local
+        // read after the levels below have gone).
+        {"deep", u"a := 1; h := { `a }; r := { " + make + u" , `a `:- `copy_top , `pop , `if_then [ { `( `a `> 0 `) } , "
+                     u"{ `( `a `- 1 `) , `r , `pop , `h } , { `h } ] , " + drop + u" }; f := { 40 , `r , `h };",
+         u""},
+    };
+    // The values on the fast path: the local, then the global.
+    CheckScriptCases(cases, "5 1 5 1 5 1 5 1");
+}
+
 // Locals of a recursion found at their places in each call's own
 // dictionary (the place noted for their names through the shape of a
 // dictionary they were found in, checked against the shape of the
