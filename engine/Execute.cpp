@@ -1085,6 +1085,8 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
         else if (step.own == mivStep::kPushObject && sequence.At(i)->GetType() == mivType::STR &&
                  next == mivStep::kCommand && sequence.At(i + 1)->GetUInt() == mivIntrinsic::NEW_DICT_ITEM)
             step.step = mivStep::kAddEntry;
+        else if (IsEntryByText(sequence, form.steps.get(), i, count))
+            step.step = mivStep::kEntryByText;
         else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
             step.step = mivStep::kMarkUnder;
         else if (step.own == mivStep::kSwap && next == mivStep::kPop)
@@ -1624,6 +1626,22 @@ struct NamesWatch {
                                                         mivHeldName* held) {
     if (held->stamp == interpreter.NameStamp()) [[likely]] return held->entry;
     return HoldEntryByText(text.GetString(), interpreter, *held);
+}
+
+// The elements of a kEntryByText step from the text `text` at once: a copy
+// of the entry the text names pushed as the command pushes it (a new
+// object assigned the entry's, then pushed); false, with nothing changed,
+// where they must run as they stand (see HoldEntryByText; no room in the
+// stack's top block). Only for the execution loop with the debug slot
+// empty and the command's level free.
+[[gnu::noinline]] bool PushEntryByText(const mivObject& text, mivInterpreter& interpreter, mivObjectStack& objects,
+                                       mivHeldName* held) {
+    const mivDictEntry* entry = EntryByText(text, interpreter, held);
+    if (entry == nullptr) return false;
+    mivObject* pushed = objects.TryPushNew();
+    if (pushed == nullptr) return false;
+    *pushed = entry->object;
+    return true;
 }
 
 // What the operand of a fused operation that copies a stack object (an INT
@@ -8410,6 +8428,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
         &&step_kDropDict,
         &&step_kNewDict,
         &&step_kAddEntry,
+        &&step_kEntryByText,
         &&step_kPasses,
     };
     static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
@@ -8977,6 +8996,19 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                     step = frame->steps[index].own;
                     goto dispatch;
                 }
+                case mivStep::kEntryByText:
+                step_kEntryByText:
+                    // The text, the number and CUSTOM, the command in its
+                    // level: the copy of the entry pushed as the command
+                    // pushes it (see PushEntryByText).
+                    assert(index + 2 < frame->fast);
+                    if (levelRoom(1) && objects.InPlaceReady<true>() &&
+                        PushEntryByText(*element, interpreter, objects, frame->held + index)) {
+                        index += 2;
+                        XMIV_NEXT_STEP;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
                 case mivStep::kPasses:
                 step_kPasses:
                     // The first step of a body whose steps a pass runs at
