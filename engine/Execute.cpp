@@ -841,21 +841,39 @@ bool IsNumberAssigned(const mivObject* e, const mivThreadedStep* steps, int32_t 
            steps[i + 1].step == mivStep::kAssign;
 }
 
+// The dispatcher's command that pushes a copy of an entry's object found
+// by its text (`custom 141 "c"`: the text, the code, then CUSTOM).
+inline constexpr uint32_t kEntryByTextCode = 141;
+
+// Whether the elements from `at` are a text pushed, the number
+// kEntryByTextCode and CUSTOM, as their own steps decode them.
+bool IsEntryByText(const mivSequence& sequence, const mivThreadedStep* steps, int32_t at, int32_t count) {
+    if (at + 2 >= count || steps[at].own != mivStep::kPushObject || steps[at + 1].own != mivStep::kPushPlain ||
+        steps[at + 2].own != mivStep::kCommand)
+        return false;
+    const mivObject& text = *sequence.At(at);
+    const mivObject& code = *sequence.At(at + 1);
+    return text.GetType() == mivType::STR && code.GetType() == mivType::INT && code.GetUInt() == kEntryByTextCode &&
+           sequence.At(at + 2)->GetUInt() == mivIntrinsic::CUSTOM;
+}
+
 // An operation of three or more operands (`( n + c + d )`: START_OP, an
 // operand, then an operator pushed and an operand, again and again, END_OP,
 // and maybe the assignment of its result), noted in the START_OP step's
 // shape: kManyOperands, the place of END_OP from START_OP, and
 // kManyAssigned (a START_OP whose step is a kOperation's, or that stands
 // for one, has that operation's shape, which never has kManyOperands).
-// Each operand a number (INT or DEC pushed), a name (CMD) or a copy (INT n,
-// COPY_ANY), 3 to kMostOperands of them; each operator an operator pushed.
+// Each operand a number (INT or DEC pushed), a name (CMD), a copy (INT n,
+// COPY_ANY) or an entry's copy by its text (IsEntryByText), 3 to
+// kMostOperands of them, END_OP at most kManyEnd elements on; each
+// operator an operator pushed.
 // END_OP folds them all with the operator pushed last (the one nearest
 // END_OP), and the others stay on the operator stack (see RunManyOperands).
 inline constexpr int32_t kMostOperands = 8;
 inline constexpr uint8_t kManyOperands = 0x40;
 inline constexpr uint8_t kManyAssigned = 0x80;
 inline constexpr uint8_t kManyEnd = 0x1F;
-inline constexpr uint8_t kManyCopies = 0x20;  // a copy among the operands
+inline constexpr uint8_t kManyCopies = 0x20;  // a copy or an entry by its text among the operands
 static_assert(mivOperationShape::kShapes <= kManyOperands && 3 * kMostOperands <= kManyEnd);
 // Its elements.
 constexpr int32_t ManySpan(uint8_t shape) noexcept {
@@ -867,6 +885,7 @@ void MarkManyOperands(mivSequence& sequence, mivThreadedStep* steps, int32_t cou
         const mivObject& element = *sequence.At(at);
         const uint8_t type = element.GetType();
         if (steps[at].own == mivStep::kName) return type == mivType::CMD ? 1 : 0;
+        if (IsEntryByText(sequence, steps, at, count)) return 3;
         if (steps[at].own != mivStep::kPushPlain || (type != mivType::INT && type != mivType::DEC)) return 0;
         if (type == mivType::INT && at + 1 < count && steps[at + 1].own == mivStep::kCopyAny) {
             const mivObject& copy = *sequence.At(at + 1);
@@ -892,13 +911,13 @@ void MarkManyOperands(mivSequence& sequence, mivThreadedStep* steps, int32_t cou
                 break;
             }
             ++n;
-            copies = copies || span == 2;
+            copies = copies || span > 1;
             at += span;
             if (at >= count || !isOperator(at)) break;
             op = at++;
         }
         // (`at`: END_OP's place where it follows.)
-        if (n < 3 || at >= count || steps[at].own != mivStep::kEndOp) continue;
+        if (n < 3 || at >= count || at - i > kManyEnd || steps[at].own != mivStep::kEndOp) continue;
         switch (sequence.At(op)->GetUInt()) {
         case mivOp::ADD:
         case mivOp::SUB:
@@ -1066,6 +1085,8 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
         else if (step.own == mivStep::kPushObject && sequence.At(i)->GetType() == mivType::STR &&
                  next == mivStep::kCommand && sequence.At(i + 1)->GetUInt() == mivIntrinsic::NEW_DICT_ITEM)
             step.step = mivStep::kAddEntry;
+        else if (IsEntryByText(sequence, form.steps.get(), i, count))
+            step.step = mivStep::kEntryByText;
         else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
             step.step = mivStep::kMarkUnder;
         else if (step.own == mivStep::kSwap && next == mivStep::kPop)
@@ -1578,6 +1599,49 @@ struct NamesWatch {
     if (type == mivType::CMD) named = entry;
     const mivObject& data = entry->object;
     return IsOperandData(data.GetType()) && data.QueryAction() == mivAction::POBSTK ? &data : nullptr;
+}
+
+// The entry the command finds for a text with n = 1 (the newest entry of
+// the text in the topmost dictionary that has one: the entry a name of the
+// same text stands for), kept in `held` as HeldEntry keeps a name's. Null
+// where the command must run as it stands: no such entry, an empty text
+// (the top dictionary's newest entry), or a dispatcher that does not run
+// the built-in command for the code (DirectCustom gives none), which is
+// asked again at every look-up so found (the stamp kept is 0).
+[[gnu::noinline]] mivDictEntry* HoldEntryByText(const plat::String& text, mivInterpreter& interpreter,
+                                                mivHeldName& held) {
+    if (text.IsEmpty() || interpreter.DirectCustom(kEntryByTextCode) == nullptr) {
+        held.entry = nullptr;
+        held.stamp = 0;
+        return nullptr;
+    }
+    if (held.stamp == interpreter.OverCallsStamp()) return held.entry;
+    if (interpreter.MayBeKeptOverCalls(held.stamp)) return HoldNameAgain(text, interpreter, held);
+    return HoldName(text, interpreter, held);
+}
+// HoldEntryByText for the text element `text` (see IsEntryByText), the
+// entry kept while the name stamp is the one it was found under. Only for
+// the execution loop's steps while the debug slot is empty.
+[[gnu::always_inline]] inline mivDictEntry* EntryByText(const mivObject& text, mivInterpreter& interpreter,
+                                                        mivHeldName* held) {
+    if (held->stamp == interpreter.NameStamp()) [[likely]] return held->entry;
+    return HoldEntryByText(text.GetString(), interpreter, *held);
+}
+
+// The elements of a kEntryByText step from the text `text` at once: a copy
+// of the entry the text names pushed as the command pushes it (a new
+// object assigned the entry's, then pushed); false, with nothing changed,
+// where they must run as they stand (see HoldEntryByText; no room in the
+// stack's top block). Only for the execution loop with the debug slot
+// empty and the command's level free.
+[[gnu::noinline]] bool PushEntryByText(const mivObject& text, mivInterpreter& interpreter, mivObjectStack& objects,
+                                       mivHeldName* held) {
+    const mivDictEntry* entry = EntryByText(text, interpreter, held);
+    if (entry == nullptr) return false;
+    mivObject* pushed = objects.TryPushNew();
+    if (pushed == nullptr) return false;
+    *pushed = entry->object;
+    return true;
 }
 
 // What the operand of a fused operation that copies a stack object (an INT
@@ -2179,8 +2243,9 @@ constexpr uint16_t kOperatorPushedTag = mivType::OPRI | mivAction::EXINTR << 8;
 
 // The elements of an operation of three or more operands (MarkManyOperands:
 // `shape`) from e at once, as their steps would leave it: the operands'
-// values found (numbers, the INT or DEC data of names' entries, copies of
-// objects below the operation or of operands before), the
+// values found (numbers, the INT or DEC data of names' entries and of
+// entries found by their texts, copies of objects below the operation or
+// of operands before), the
 // fold done as the general one does it in place (from the top operand
 // down, A = A op B: ADD, SUB, MULT, DIV by no 0), the operators but the
 // last pushed onto the operator stack as their steps push them, then the
@@ -2224,6 +2289,12 @@ constexpr uint16_t kOperatorPushedTag = mivType::OPRI | mivAction::EXINTR << 8;
             else
                 return 0;  // the MARK, or no object
             at += 2;
+        } else if (e[at].GetType() == mivType::STR) {
+            // (An entry's copy by its text: the text, 141 and CUSTOM.)
+            const mivDictEntry* entry = EntryByText(e[at], interpreter, held + at);
+            if (entry == nullptr || entry->object.QueryAction() != mivAction::POBSTK) return 0;
+            value = &entry->object;
+            at += 3;
         } else {
             value = OperandValue(e[at], interpreter, held + at);
             at += 1;
@@ -5742,8 +5813,9 @@ bool RunPassCustom(const PassOperation& o, mivObjectStack& objects) {
 // (mivInterpreter::DirectCustom: one of the dispatcher's commands that
 // change no name, the dispatcher not overridden): run as RunPassCustom runs
 // it, without the dispatcher or RunPassCustom's checks (such a command pops
-// and pushes numbers and texts only: it runs no object and changes no name,
-// body, frame, current stack or debugger).
+// and pushes numbers and texts only, or pushes a copy of an entry's object:
+// it runs no object and changes no name, body, frame, current stack or
+// debugger).
 bool RunPassCommand(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
     const mivResult ran = p.command(*p.interpreter);
@@ -6049,6 +6121,15 @@ bool WorkOutPassMany(const mivObject* e, uint8_t shape, mivHeldName* held, mivIn
                 return false;
             }
             at += 2;
+        } else if (e[at].GetType() == mivType::STR) {
+            // (An entry's copy by its text, found as RunManyOperands finds it.)
+            mivDictEntry* const entry = EntryByText(e[at], interpreter, held + at);
+            if (entry == nullptr) return false;
+            m.kind[n] = kManyEntry;
+            m.source[n] = entries[n] = &entry->object;
+            m.mask[n] = 0xFFFF;
+            m.tag[n] = kIntPushedTag;
+            at += 3;
         } else if (e[at].GetType() == mivType::INT) {
             m.kind[n] = kManyNumber;
             m.value[n] = e[at].GetInt();
@@ -8663,6 +8744,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
         &&step_kDropDict,
         &&step_kNewDict,
         &&step_kAddEntry,
+        &&step_kEntryByText,
         &&step_kPasses,
     };
     static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
@@ -9230,6 +9312,19 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                     step = frame->steps[index].own;
                     goto dispatch;
                 }
+                case mivStep::kEntryByText:
+                step_kEntryByText:
+                    // The text, the number and CUSTOM, the command in its
+                    // level: the copy of the entry pushed as the command
+                    // pushes it (see PushEntryByText).
+                    assert(index + 2 < frame->fast);
+                    if (levelRoom(1) && objects.InPlaceReady<true>() &&
+                        PushEntryByText(*element, interpreter, objects, frame->held + index)) {
+                        index += 2;
+                        XMIV_NEXT_STEP;
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
                 case mivStep::kPasses:
                 step_kPasses:
                     // The first step of a body whose steps a pass runs at

@@ -371,7 +371,8 @@ public:
     [[nodiscard]] mivResult PushNewDictionary(int32_t capacity, const plat::String& name);
 
     // Custom commands that change no name (the dispatcher's commands over
-    // numbers and texts, commands/AppInterpreter.cpp): the dispatcher
+    // numbers and texts, and 141, which pushes a copy of an entry's object
+    // found by its text; commands/AppInterpreter.cpp): the dispatcher
     // counts its runs (NoteCustomRun) and notes a run of such a command
     // (NoteNamesLeftAlone). The execution loop keeps the name stamp over a
     // CUSTOM whose handler ran the dispatcher exactly once, for such a
@@ -389,6 +390,7 @@ public:
         case 110: case 111: case 112: case 113: case 114: case 115:  // texts: substring ..
         case 116: case 117: case 118: case 119: case 120:            // .. length .. find
         case 129: case 131: case 132: case 133: case 134:            // conversions, spans
+        case 141:                                                    // an entry's copy by its text
         case 10279: case 10291:                                      // a text's char, size
             return true;
         default: return false;

@@ -124,6 +124,11 @@ enum class mivStep : uint8_t {
     // the dictionary stack: the object moved into a new entry of the name
     // at once, the name never pushed.
     kAddEntry,
+    // STR, INT 141, CUSTOM (`custom 141 "c"`): where the dispatcher runs
+    // its own command 141, a copy of the entry the text names pushed at
+    // once, found as a name's entry is and kept under the name stamp, the
+    // text and the number never pushed.
+    kEntryByText,
     // The first step of a body whose steps a loop's pass runs at once
     // (mivThreadedBody::passes): in a loop's body, the passes run from
     // here without the step dispatch (engine/Execute.cpp

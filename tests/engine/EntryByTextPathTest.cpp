@@ -1,0 +1,253 @@
+// Entries fetched by their texts (`custom 141 "c"`: the text, 141 and
+// CUSTOM), which the threaded form runs at once (the entry kept under the
+// name stamp as a name's is) as an element of its own and as an operand of
+// an operation of three or more operands (also in a loop's passes), against
+// the general run: every case runs without a debugger and with a silent one
+// (tests/engine/PathCompare.h), at several nesting bounds, and must leave
+// the same codes, stacks, dictionaries, failed objects and what a debugger
+// attached midway is told. The cases cover entries of every kind (numbers,
+// decimals, texts, lists, bodies run by EXEC), texts bound to nothing, the
+// empty text (the top dictionary's newest entry), a count given under the
+// text, names redefined, dictionaries pushed and entries taken away between
+// and inside the passes, a debugger attached midway, errors and breaks
+// inside, and a dispatcher whose command 141 is a hook of its own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/DebugSlot.h"
+#include "engine/Interpreter.h"
+#include "tests/engine/LoopBuilders.h"
+#include "tests/engine/LoopNameHooks.h"
+#include "tests/engine/PathCompare.h"
+
+namespace {
+
+using namespace enginetest;
+using namespace mivIntrinsic;
+
+constexpr uint32_t kRedefine = 9771;  // a newer entry of x (its number plus 10); then the AddNameHooks codes
+constexpr uint32_t kAttach = kRedefine + 2;
+constexpr uint32_t kTakeA = kRedefine + 3;
+constexpr uint32_t kByText = 141;
+
+void RunCases(const std::vector<BodyCase>& cases) {
+    RunOperandCases(cases, kRedefine, {u"x", u"y", u"z", u"s", u"list"});
+}
+
+// `custom 141 "name"`: the text, the code and CUSTOM.
+mivObject ByText(const char16_t* name) { return Proc(Str(name), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM)); }
+
+// The elements as a script writes `( first op second op ... )` (read right
+// to left: START_OP, the last operand, its operator, ..., the first
+// operand, END_OP): a part that is a body stands for its elements.
+mivObject Many(std::initializer_list<mivObject> parts) {
+    std::vector<const mivObject*> order;
+    for (const mivObject& part : parts) order.push_back(&part);
+    mivObject body = Proc(Cmdi(START_OP));
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if ((*it)->GetType() == mivType::PROC) {
+            Append(*body.GetSequence(), **it);
+            continue;
+        }
+        mivObject copy;
+        copy = **it;
+        body.GetSequence()->MoveIn(copy);
+    }
+    Append(*body.GetSequence(), Proc(Cmdi(END_OP)));
+    return body;
+}
+mivObject Op(uint32_t op) { return OpPushed(op); }
+// `label := ( ... )`.
+mivObject ManyAssigned(std::initializer_list<mivObject> parts, const char16_t* label) {
+    return Join({Many(parts), Proc(Str(label), Cmdi(ASN_DICT_ITEM))});
+}
+
+constexpr uint32_t kAdd = mivOp::ADD;
+constexpr uint32_t kSub = mivOp::SUB;
+constexpr uint32_t kMult = mivOp::MULT;
+
+// The operand names, and a body "f" that adds 100 to the top object.
+void DefineNames(HookedInterpreter& in) {
+    AddNameHooks(in, kRedefine);
+    DefineOperandNames(in);
+    Define(in, u"f", Proc(Cmdi(START_OP), Cmdi(SWAP), Int(100), OpPushed(kAdd), Cmdi(END_OP)));
+}
+
+void RunElementCases(const std::vector<BodyCase>& cases) {
+    RunBodyCases(cases, {0, 16, 17, 18, 19, 20, 24}, DefineNames, {u"x", u"y", u"s", u"list"});
+}
+
+}  // namespace
+
+// `custom 141 "c"` as an element of its own: the copy of the entry pushed.
+TEST(MivEntryByText, PushedCopiesAgree) {
+    RunElementCases({
+        {"a number", [] { return ByText(u"x"); }, "5 5 5"},
+        {"a decimal", [] { return ByText(u"d"); }, nullptr},
+        {"a text", [] { return ByText(u"s"); }, nullptr},
+        {"a list, then appended to", [] {
+             return Join({ByText(u"list"), Proc(Cmdi(START_OP), Cmdi(SWAP), Int(7), OpPushed(kAdd), Cmdi(END_OP))});
+         },
+         nullptr},
+        {"a body run by EXEC", [] { return Join({Proc(Int(1)), ByText(u"f"), Proc(Cmdi(EXEC))}); }, "101 101 101"},
+        {"a text bound to nothing", [] { return ByText(u"nothing"); }, nullptr},
+        {"the empty text", [] { return ByText(u""); }, nullptr},
+        {"a count under the text", [] { return Join({Proc(Int(2)), ByText(u"x")}); }, nullptr},
+        {"two texts in a row", [] { return Join({ByText(u"x"), ByText(u"a"), Pop()}); }, "5 5 5"},
+        {"x redefined after it", [] { return Join({ByText(u"x"), Hook(kRedefine)}); }, "5 15 25"},
+        {"x redefined before it", [] { return Join({Hook(kRedefine), ByText(u"x")}); }, "15 25 35"},
+        {"a dictionary with its own x pushed and taken off", [] {
+             return Join({ByText(u"x"), Hook(kRedefine + 1), ByText(u"x")});
+         },
+         nullptr},
+        {"a's entry taken away", [] { return Join({ByText(u"a"), Hook(kTakeA), ByText(u"a")}); }, nullptr},
+        {"a debugger attached midway", [] { return Join({ByText(u"x"), Hook(kAttach), ByText(u"a")}); }, nullptr},
+        {"in a do_loops, x redefined at every pass", [] { return Loops(3, Join({ByText(u"x"), Hook(kRedefine)})); },
+         nullptr},
+        {"in a do_loops, a taken away at the third pass", [] {
+             return Loops(4, Join({ByText(u"a"), Hook(kTakeA), Pop()}));
+         },
+         nullptr},
+        {"in a do_for, the counter added to it", [] {
+             return For(1, 1, 4, Join({ByText(u"x"), Proc(Cmdi(START_OP), Cmdi(SWAP), Cmd(u"x"), OpPushed(kAdd),
+                                                          Cmdi(END_OP), Str(u"x"), Cmdi(ASN_DICT_ITEM), Cmdi(POP))}));
+         },
+         nullptr},
+        {"a break after it", [] {
+             return Repeat(Join({ByText(u"x"), Hook(kRedefine),
+                                 Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(30)), Proc(Cmdi(BREAK))), Cmdi(IF_THEN))}));
+         },
+         nullptr},
+        {"an error after it", [] {
+             return Loops(3, Join({ByText(u"x"), Hook(kRedefine),
+                                   Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(20)), Proc(Cmd(u"nothing"))),
+                                        Cmdi(IF_THEN))}));
+         },
+         nullptr},
+    });
+}
+
+// `custom 141 "c"` as an operand of an operation of three or more operands,
+// at once and in a loop's passes.
+TEST(MivEntryByText, OperandsAgree) {
+    RunCases({
+        {"three texts added", [] { return Many({ByText(u"x"), Op(kAdd), ByText(u"a"), Op(kAdd), ByText(u"z")}); },
+         "10 10 10"},
+        {"names, numbers and texts", [] { return Many({Cmd(u"x"), Op(kSub), ByText(u"a"), Op(kMult), Int(2)}); },
+         nullptr},
+        {"a decimal by its text", [] { return Many({Cmd(u"x"), Op(kAdd), ByText(u"d"), Op(kAdd), Int(1)}); }, nullptr},
+        {"a text's text", [] { return Many({Cmd(u"x"), Op(kAdd), ByText(u"s"), Op(kAdd), Int(1)}); }, nullptr},
+        {"a list's text", [] { return Many({Cmd(u"x"), Op(kAdd), ByText(u"list"), Op(kAdd), Int(1)}); }, nullptr},
+        {"a text bound to nothing", [] { return Many({Cmd(u"x"), Op(kAdd), ByText(u"nothing"), Op(kAdd), Int(1)}); },
+         nullptr},
+        {"the empty text", [] { return Many({Cmd(u"x"), Op(kAdd), ByText(u""), Op(kAdd), Int(1)}); }, nullptr},
+        {"a copy of the operand before", [] {
+             return Many({ByText(u"x"), Op(kAdd), Proc(Int(1), Cmdi(COPY_ANY)), Op(kMult), ByText(u"z")});
+         },
+         nullptr},
+        {"eight texts", [] {
+             return Many({ByText(u"x"), Op(kAdd), ByText(u"a"), Op(kAdd), ByText(u"z"), Op(kAdd), ByText(u"y"), Op(kAdd),
+                          ByText(u"x"), Op(kAdd), ByText(u"a"), Op(kAdd), ByText(u"z"), Op(kAdd), ByText(u"y")});
+         },
+         "20 20 20"},
+        {"y := y + a + z, the target's own text", [] {
+             return ManyAssigned({ByText(u"y"), Op(kAdd), ByText(u"a"), Op(kAdd), ByText(u"z")}, u"y");
+         },
+         ""},
+        {"in a do_loops", [] {
+             return Loops(5, ManyAssigned({Cmd(u"y"), Op(kAdd), ByText(u"x"), Op(kAdd), ByText(u"a")}, u"y"));
+         },
+         ""},
+        {"in a do_for, the counter popped", [] {
+             return For(1, 1, 5, Join({ManyAssigned({ByText(u"y"), Op(kSub), ByText(u"x"), Op(kAdd), Int(1)}, u"y"),
+                                       Pop()}));
+         },
+         ""},
+        {"pushed in a do_loops, then popped", [] {
+             return Loops(4, Join({Many({ByText(u"x"), Op(kSub), Int(7), Op(kSub), ByText(u"a")}), Pop()}));
+         },
+         ""},
+        {"x redefined between the passes", [] {
+             return Loops(3, Join({ManyAssigned({ByText(u"x"), Op(kAdd), ByText(u"a"), Op(kAdd), Int(1)}, u"y"),
+                                   Hook(kRedefine)}));
+         },
+         ""},
+        {"x redefined between the entries", [] {
+             return Loops(3, Join({Loops(4, ManyAssigned({Cmd(u"y"), Op(kAdd), ByText(u"x"), Op(kSub), ByText(u"a")},
+                                                         u"y")),
+                                   Hook(kRedefine)}));
+         },
+         ""},
+        {"x redefined between the runs", [] {
+             return Join({Loops(3, ManyAssigned({ByText(u"x"), Op(kAdd), ByText(u"x"), Op(kAdd), Int(1)}, u"y")),
+                          Hook(kRedefine)});
+         },
+         ""},
+        {"a dictionary pushed and taken off between the entries", [] {
+             return Loops(4, Join({Loops(3, ManyAssigned({Cmd(u"y"), Op(kAdd), ByText(u"x"), Op(kAdd), Int(1)}, u"y")),
+                                   Hook(kRedefine + 1)}));
+         },
+         nullptr},
+        {"a's entry taken away between the entries", [] {
+             return Loops(5, Join({Loops(3, ManyAssigned({Cmd(u"x"), Op(kAdd), ByText(u"a"), Op(kMult), Cmd(u"y")}, u"y")),
+                                   Hook(kTakeA)}));
+         },
+         nullptr},
+        {"x made a decimal in a later pass", [] {
+             return Loops(4, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), ByText(u"x"), Op(kAdd), Int(1)}, u"y"),
+                                   Proc(Dec(0.5), Str(u"x"), Cmdi(ASN_DICT_ITEM))}));
+         },
+         nullptr},
+        {"a debugger attached midway", [] {
+             return Loops(4, Join({ManyAssigned({ByText(u"x"), Op(kAdd), ByText(u"a"), Op(kMult), Int(2)}, u"x"),
+                                   Hook(kAttach)}));
+         },
+         nullptr},
+        {"a debugger attached between the entries", [] {
+             return Loops(5, Join({Loops(3, ManyAssigned({Cmd(u"y"), Op(kSub), ByText(u"a"), Op(kSub), Int(2)}, u"y")),
+                                   Hook(kAttach)}));
+         },
+         nullptr},
+        {"an error in a later pass", [] {
+             return Loops(4, Join({ManyAssigned({ByText(u"x"), Op(kAdd), ByText(u"a"), Op(kAdd), Int(1)}, u"x"),
+                                   Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(12)), Proc(Cmd(u"nothing"))),
+                                        Cmdi(IF_THEN))}));
+         },
+         nullptr},
+        {"a break in a later pass", [] {
+             return Repeat(Join({ManyAssigned({Cmd(u"y"), Op(kSub), ByText(u"a"), Op(kSub), Int(1)}, u"y"),
+                                 Proc(Seq(Compared(Cmd(u"y"), mivOp::LESS, Int(-20)), Proc(Cmdi(BREAK))), Cmdi(IF_THEN))}));
+         },
+         nullptr},
+    });
+}
+
+// An interpreter whose dispatcher runs a hook of its own for 141 (it pushes
+// the text's length): nothing is fetched at once, at the element or in an
+// operation, and both paths push what the hook pushes.
+TEST(MivEntryByText, HookedCommandRunsItsOwn) {
+    const auto setup = [](HookedInterpreter& in) {
+        DefineNames(in);
+        in.hooks[kByText] = [](HookedInterpreter& h) {
+            mivObject text;
+            const mivResult rc = h.GetObjectStack().Pop(text);
+            if (rc != mivRC::SUCCESS) return rc;
+            mivObject length = Int(text.GetType() == mivType::STR ? text.GetString().GetLength() : -1);
+            return h.GetObjectStack().Push(length);
+        };
+    };
+    RunBodyCases(
+        {
+            {"an element", [] { return ByText(u"list"); }, "4 4 4"},
+            {"an operand", [] { return Many({ByText(u"x"), Op(kAdd), ByText(u"list"), Op(kAdd), Int(1)}); }, "6 6 6"},
+            {"in a do_loops", [] {
+                 return Loops(3, ManyAssigned({Cmd(u"y"), Op(kAdd), ByText(u"list"), Op(kAdd), ByText(u"x")}, u"y"));
+             },
+             ""},
+        },
+        {0, 16, 20}, setup, {u"x", u"y"});
+}
