@@ -280,6 +280,39 @@ TEST(MivBitsFold, JoinedConditionsAgree) {
 
 namespace {
 
+// Loops of joined conditions whose entries are parted by a change: names
+// redefined, a dictionary pushed and taken off, an entry taken away, a
+// debugger attached (the hooks run between the entries of a loop written
+// in a loop's body, whose program is kept).
+std::vector<BodyCase> BetweenEntriesCases() {
+    return {
+        {"x redefined between the entries", [] {
+             return Loops(3, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(40), mivOp::AND, mivOp::LESS, Int(9)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine), Step(u"x", -12)}));
+         },
+         ""},
+        {"a dictionary pushed and taken off between the entries", [] {
+             return Loops(4, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(60), mivOp::AND, mivOp::EQUAL, Int(3)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine + 1), Step(u"x", -3)}));
+         },
+         nullptr},
+        {"a's entry taken away between the entries", [] {
+             return Loops(5, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(30), mivOp::OR, mivOp::GREAT, Int(5)),
+                                         Step(u"x", 1)),
+                                   Hook(kRedefine + 3), Step(u"x", -4)}));
+         },
+         nullptr},
+        {"a debugger attached between the entries", [] {
+             return Loops(5, Join({While(DO_UNTIL, XAJoined(mivOp::GREAT, Int(30), mivOp::AND, mivOp::EQUAL, Int(3)),
+                                         Step(u"x", 1)),
+                                   Hook(kAttach), Step(u"x", -4)}));
+         },
+         nullptr},
+    };
+}
+
 // A loop over `( x < bx ) join ( y op2 q )` (DO_WHILE or DO_UNTIL) whose
 // body counts x and y up, and breaks once x passes 50 (a join that holds
 // whatever the truths are ends so).
@@ -358,35 +391,10 @@ TEST(MivBitsFold, JoinedConditionsInPassesAgree) {
                                    CountedJoin(DO_WHILE, mivOp::AND, 60, mivOp::LESS, Int(4))}));
          },
          ""},
-        // (A hook in the loop's body keeps its passes from running at
-        // once: the hooks run between the entries of a loop written in a
-        // loop's body, whose program is kept.)
-        {"x redefined between the entries", [] {
-             return Loops(3, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(40), mivOp::AND, mivOp::LESS, Int(9)),
-                                         Step(u"x", 1)),
-                                   Hook(kRedefine), Step(u"x", -12)}));
-         },
-         ""},
-        {"a dictionary pushed and taken off between the entries", [] {
-             return Loops(4, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(60), mivOp::AND, mivOp::EQUAL, Int(3)),
-                                         Step(u"x", 1)),
-                                   Hook(kRedefine + 1), Step(u"x", -3)}));
-         },
-         nullptr},
-        {"a's entry taken away between the entries", [] {
-             return Loops(5, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(30), mivOp::OR, mivOp::GREAT, Int(5)),
-                                         Step(u"x", 1)),
-                                   Hook(kRedefine + 3), Step(u"x", -4)}));
-         },
-         nullptr},
-        {"a debugger attached between the entries", [] {
-             return Loops(5, Join({While(DO_UNTIL, XAJoined(mivOp::GREAT, Int(30), mivOp::AND, mivOp::EQUAL, Int(3)),
-                                         Step(u"x", 1)),
-                                   Hook(kAttach), Step(u"x", -4)}));
-         },
-         nullptr},
     };
     cases.insert(cases.end(), others.begin(), others.end());
+    const std::vector<BodyCase> between = BetweenEntriesCases();
+    cases.insert(cases.end(), between.begin(), between.end());
     RunCases(cases);
 }
 
@@ -485,31 +493,9 @@ TEST(MivBitsFold, JoinedConditionsOverOneOperationAgree) {
                           Assigned(Cmd(u"x"), mivOp::ADD, Cmd(u"s"), u"x"));
          },
          nullptr},
-        {"x redefined between the entries", [] {
-             return Loops(3, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(40), mivOp::AND, mivOp::LESS, Int(9)),
-                                         Step(u"x", 1)),
-                                   Hook(kRedefine), Step(u"x", -12)}));
-         },
-         ""},
-        {"a dictionary pushed and taken off between the entries", [] {
-             return Loops(4, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(60), mivOp::AND, mivOp::EQUAL, Int(3)),
-                                         Step(u"x", 1)),
-                                   Hook(kRedefine + 1), Step(u"x", -3)}));
-         },
-         nullptr},
-        {"a's entry taken away between the entries", [] {
-             return Loops(5, Join({While(DO_WHILE, XAJoined(mivOp::LESS, Int(30), mivOp::OR, mivOp::GREAT, Int(5)),
-                                         Step(u"x", 1)),
-                                   Hook(kRedefine + 3), Step(u"x", -4)}));
-         },
-         nullptr},
-        {"a debugger attached between the entries", [] {
-             return Loops(5, Join({While(DO_UNTIL, XAJoined(mivOp::GREAT, Int(30), mivOp::AND, mivOp::EQUAL, Int(3)),
-                                         Step(u"x", 1)),
-                                   Hook(kAttach), Step(u"x", -4)}));
-         },
-         nullptr},
     };
     cases.insert(cases.end(), others.begin(), others.end());
+    const std::vector<BodyCase> between = BetweenEntriesCases();
+    cases.insert(cases.end(), between.begin(), between.end());
     RunCases(cases);
 }

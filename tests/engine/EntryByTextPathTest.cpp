@@ -41,30 +41,7 @@ void RunCases(const std::vector<BodyCase>& cases) {
 // `custom 141 "name"`: the text, the code and CUSTOM.
 mivObject ByText(const char16_t* name) { return Proc(Str(name), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM)); }
 
-// The elements as a script writes `( first op second op ... )` (read right
-// to left: START_OP, the last operand, its operator, ..., the first
-// operand, END_OP): a part that is a body stands for its elements.
-mivObject Many(std::initializer_list<mivObject> parts) {
-    std::vector<const mivObject*> order;
-    for (const mivObject& part : parts) order.push_back(&part);
-    mivObject body = Proc(Cmdi(START_OP));
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if ((*it)->GetType() == mivType::PROC) {
-            Append(*body.GetSequence(), **it);
-            continue;
-        }
-        mivObject copy;
-        copy = **it;
-        body.GetSequence()->MoveIn(copy);
-    }
-    Append(*body.GetSequence(), Proc(Cmdi(END_OP)));
-    return body;
-}
 mivObject Op(uint32_t op) { return OpPushed(op); }
-// `label := ( ... )`.
-mivObject ManyAssigned(std::initializer_list<mivObject> parts, const char16_t* label) {
-    return Join({Many(parts), Proc(Str(label), Cmdi(ASN_DICT_ITEM))});
-}
 
 constexpr uint32_t kAdd = mivOp::ADD;
 constexpr uint32_t kSub = mivOp::SUB;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "engine/Sequence.h"
 #include "tests/engine/PathCompare.h"
@@ -28,6 +29,31 @@ inline mivObject Join(std::initializer_list<mivObject> parts) {
     mivObject body = Proc();
     for (const mivObject& part : parts) Append(*body.GetSequence(), part);
     return body;
+}
+// The elements as a script writes `( first op second op ... )` (read right
+// to left: START_OP, the last operand, its operator, ..., the first
+// operand, END_OP): `parts` are the operands and operators in the order
+// written, the first operand first; a part that is a body stands for its
+// elements (`Proc(Int(3), Cmdi(COPY_ANY))`: copy_any 3).
+inline mivObject Many(std::initializer_list<mivObject> parts) {
+    std::vector<const mivObject*> order;
+    for (const mivObject& part : parts) order.push_back(&part);
+    mivObject body = Proc(Cmdi(mivIntrinsic::START_OP));
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if ((*it)->GetType() == mivType::PROC) {
+            Append(*body.GetSequence(), **it);
+            continue;
+        }
+        mivObject copy;
+        copy = **it;
+        body.GetSequence()->MoveIn(copy);
+    }
+    Append(*body.GetSequence(), Proc(Cmdi(mivIntrinsic::END_OP)));
+    return body;
+}
+// `label := ( ... )`.
+inline mivObject ManyAssigned(std::initializer_list<mivObject> parts, const char16_t* label) {
+    return Join({Many(parts), Proc(Str(label), Cmdi(mivIntrinsic::ASN_DICT_ITEM))});
 }
 // Another reference to the same object (a shared sequence stays shared).
 inline mivObject Shared(const mivObject& object) {

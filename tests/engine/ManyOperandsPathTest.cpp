@@ -38,32 +38,7 @@ void RunCases(const std::vector<BodyCase>& cases) {
     RunOperandCases(cases, kRedefine, {u"x", u"y", u"z", u"s", u"list"});
 }
 
-// The elements as a script writes `( first op second op ... )` (read right
-// to left: START_OP, the last operand, its operator, ..., the first
-// operand, END_OP): `parts` are the operands and operators in the order
-// written, the first operand first; a part that is a body stands for its
-// elements (`Proc(Int(3), Cmdi(COPY_ANY))`: copy_any 3).
-mivObject Many(std::initializer_list<mivObject> parts) {
-    std::vector<const mivObject*> order;
-    for (const mivObject& part : parts) order.push_back(&part);
-    mivObject body = Proc(Cmdi(START_OP));
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if ((*it)->GetType() == mivType::PROC) {
-            Append(*body.GetSequence(), **it);
-            continue;
-        }
-        mivObject copy;
-        copy = **it;
-        body.GetSequence()->MoveIn(copy);
-    }
-    Append(*body.GetSequence(), Proc(Cmdi(END_OP)));
-    return body;
-}
 mivObject Op(uint32_t op) { return OpPushed(op); }
-// `label := ( ... )`.
-mivObject ManyAssigned(std::initializer_list<mivObject> parts, const char16_t* label) {
-    return Join({Many(parts), Proc(Str(label), Cmdi(ASN_DICT_ITEM))});
-}
 // The numbers 1 .. n added by one operation.
 mivObject SumOfFirst(int32_t n) {
     mivObject body = Proc(Cmdi(START_OP));
