@@ -4426,6 +4426,67 @@ void FindElements(mivBodyFrame& frame) {
     return true;
 }
 
+// INT n and COPY_ANY (kCopyFrom) of a list, a body or a text on the object
+// stack (`source`, in the top block, the caller in-place ready): its copy
+// pushed as the command makes it (operator=: the bytes and a new reference
+// to the same sequence or text; nothing runs), where the top block has
+// room. False, with nothing pushed, for any other object or without room.
+[[gnu::noinline]] bool PushSharedCopy(mivObjectStack& objects, const mivObject& source) {
+    const uint8_t type = source.GetType();
+    if (type == mivType::SEQ || type == mivType::PROC) {
+        mivSequence* const sequence = source.GetSequence();
+        if (sequence == nullptr) return false;
+        void* const slot = objects.TryPushStorage<true>();
+        if (slot == nullptr) return false;
+        std::memcpy(slot, static_cast<const void*>(&source), sizeof(mivObject));
+        sequence->AddRef();
+        return true;
+    }
+    if (!mivObject::IsTextType(type)) return false;
+    void* const slot = objects.TryPushStorage<true>();
+    if (slot == nullptr) return false;
+    std::memcpy(slot, static_cast<const void*>(&source), sizeof(mivObject));
+    new (&static_cast<mivObject*>(slot)->GetString()) plat::String(source.GetString());
+    return true;
+}
+
+// A run of n SWAP POP pairs (1 <= n <= 63) on the object stack (the caller
+// in-place ready, the object stack current) where the objects dropped from
+// under the top own nothing, a text, or a list or body with more than n
+// references (so that those dropped never take the last): the top takes
+// their place as the pairs leave it, each payload released as POP releases
+// it (a text freed, a sequence's count taken down: nothing is destroyed,
+// nothing runs and the names kept stay valid). False, with nothing
+// changed, for any other object among them, fewer objects, or a run split
+// between blocks.
+[[gnu::noinline]] bool DropKeptUnderTop(mivObjectStack& objects, uint32_t n) {
+    mivObject* const run = objects.InPlaceRun<true>(n + 1);
+    if (run == nullptr) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t type = run[i].GetType();
+        if (type == mivType::SEQ || type == mivType::PROC) {
+            const mivSequence* const sequence = run[i].GetSequence();
+            if (sequence == nullptr || sequence->GetRefCount() <= n) return false;
+        } else if (run[i].HasPayload() && !mivObject::IsTextType(type)) {
+            return false;
+        }
+    }
+    // (Released from the one under the top down, as the pairs run.)
+    for (uint32_t i = n; i-- > 0;) {
+        const uint8_t type = run[i].GetType();
+        if (type == mivType::SEQ || type == mivType::PROC) {
+            mivSequence* const sequence = run[i].GetSequence();
+            run[i].SetType(mivType::NIL);
+            sequence->Release();
+        } else if (mivObject::IsTextType(type)) {
+            run[i].ClearText();
+        }
+    }
+    std::memcpy(static_cast<void*>(&run[0]), static_cast<void*>(&run[n]), sizeof(mivObject));
+    objects.PopInPlace(n);
+    return true;
+}
+
 // The step of DO_FOR, DO_LOOPS, DO_WITH or DO_REPEAT whose body has just
 // ended with SUCCESS, when it runs the same body again: the step's own work
 // done at once (DO_FOR's counter moved on and pushed, DO_LOOPS's count,
@@ -9381,6 +9442,16 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                             ++index;
                             XMIV_NEXT_STEP;
                         }
+                        // (Texts, or lists and bodies kept elsewhere, among
+                        // those dropped.)
+                        if (&current == &objects) {
+                            const int32_t pairs = frame->steps[index].shape;
+                            const uint32_t run = pairs > 1 && index + 2 * pairs <= frame->fast ? pairs : 1;
+                            if (DropKeptUnderTop(objects, run)) {
+                                index += 2 * static_cast<int32_t>(run) - 1;
+                                XMIV_NEXT_STEP;
+                            }
+                        }
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -9534,6 +9605,11 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                         {
                             const mivObject* run = objects.InPlaceRun<true>(static_cast<uint32_t>(n));
                             if (run != nullptr && !run[0].HasPayload() && objects.TryPushPlainCopy<true>(run[0]) != nullptr) {
+                                ++index;
+                                XMIV_NEXT_STEP;
+                            }
+                            // (A list, a body or a text: a new reference.)
+                            if (run != nullptr && run[0].HasPayload() && PushSharedCopy(objects, run[0])) {
                                 ++index;
                                 XMIV_NEXT_STEP;
                             }

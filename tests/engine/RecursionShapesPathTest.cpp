@@ -909,3 +909,79 @@ TEST(MivRecursionShapes, BaseCasesRunWhereChosen) {
     EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
     EXPECT_EQ(plain.shortStack, "108 4 40 2");
 }
+
+// Lists, bodies and texts passed along under a procedure's argument: copied
+// (`copy_any k` of an object that owns something: a new reference) and
+// dropped from under a result (runs of `pop swap` over objects that own a
+// text or a list other references keep, or one whose last references are
+// among those dropped), on both paths, with the names redefined between
+// runs, the debugger attached midway and at a call inside, a failure
+// inside, and nesting bounds. Each case runs `f` four times.
+TEST(MivRecursionShapes, ListsAndTextsPassedAlong) {
+    // fa (k, n), n on top: fib (n) with k copied to every call and left in
+    // place (k never read).
+    const std::u16string fa =
+        u"fa := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { `start_op , `swap , `copy_any 3 , "
+        u"`( `copy_any 4 `- 1 `) , `fa , `pop `swap , `swap , `copy_any 4 , `( `copy_any 4 `- 2 `) , `fa , "
+        u"`pop `swap , `pop `swap , `end_op `&add } ] }; ";
+    // fe (k, n): the same with the body below n run by EXEC at every call.
+    const std::u16string fe =
+        u"fe := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { `start_op , `swap , `copy_any 3 , "
+        u"`( `copy_any 4 `- 1 `) , `copy_any 2 , `exec , `pop `swap , `swap , `copy_any 4 , `( `copy_any 4 `- 2 `) , "
+        u"`copy_any 2 , `exec , `pop `swap , `pop `swap , `end_op `&add } ] }; ";
+    // dr (a, b): copies of both, then a number over runs of one, two and
+    // three pairs dropping copies and the originals.
+    const std::u16string dr =
+        u"dr := { `copy_any 2 , `copy_any 2 , `copy_any 4 , 5 , `pop `swap , `pop `swap , `pop `swap , "
+        u"`copy_any 3 , `pop `swap , `pop `swap , `pop `swap }; ";
+    const std::u16string p = u"p := [ 1 , 2 ]; t := \"tx\"; ";
+    const std::vector<ScriptCase> cases = {
+        {"a list passed", p + fa + u"f := { [ 3 , 4 ] , 9 , `fa , `pop `swap };", u""},
+        {"a name's list passed", p + fa + u"f := { `p , 8 , `fa , `pop `swap , `p , 2 , `fa };", u""},
+        {"a text passed", p + fa + u"f := { \"k\" , 9 , `fa , `pop `swap , `t , 7 , `fa };", u""},
+        {"a body passed", p + fa + u"f := { `custom 141 \"fa\" , 9 , `fa , `pop `swap };", u""},
+        {"a list of its own passed (its last references dropped)",
+         p + fa + u"f := { `p , `copy_top , 8 , `fa , `pop `swap , `pop `swap };", u""},
+        {"the body run by exec", p + fe + u"f := { `custom 141 \"fe\" , 10 , `copy_any 2 , `exec , `pop `swap };",
+         u""},
+        {"lists and texts dropped in runs", p + dr + u"f := { `p , `t , `dr , [ 5 ] , \"u\" , `dr };", u""},
+        {"a list of its own dropped with its copies",
+         p + dr + u"f := { `p , `copy_top , `copy_any 1 , 7 , `pop `swap , `pop `swap , `p , `copy_top , 4 , `dr , "
+                  u"`t , `copy_top , `dr };",
+         u""},
+        // Names redefined between runs, the debugger attached, a failure.
+        {"the procedure redefined", p + fa + u"f := { `p , 9 , `fa , `pop `swap };",
+         u"fa := { `if_then [ { `( `copy_any 3 `< 5 `) } , { } , { `( `copy_any 3 `- 1 `) , `fa } ] };"},
+        {"the list's name redefined", p + fa + u"f := { `p , 9 , `fa , `pop `swap , `p , 4 , `fa };",
+         u"p := \"now a text\";"},
+        {"the debugger attached midway", p + fe + u"f := { `custom 141 \"fe\" , 9 , `copy_any 2 , `exec , `pop `swap };",
+         u"attach;"},
+        {"the debugger attached inside", p + fa + u"f := { `p , 7 , `fa , `attach , `pop `swap , `t , 7 , `fa };", u""},
+        {"a failure inside", p + fa + u"f := { `p , 9 , `fa , `pop `swap };",
+         u"fa := { `if_then [ { `( `copy_any 3 `< 2 `) } , { `( 1 `/ 0 `) } , { `start_op , `swap , `copy_any 3 , "
+         u"`( `copy_any 4 `- 1 `) , `fa , `pop `swap , `pop `swap , `end_op `&add } ] };"},
+    };
+    for (const ScriptCase& c : cases)
+        for (const int32_t bound : {0, 6, 12})
+            CompareCompiledRuns(c.name, kAttach, c.setup, u"f", 4, 2, c.change, bound);
+    // The values and the list's references (no debugger): fib (9) = 34 and
+    // fib (8) = 21 with p under them; p's list as held before the runs.
+    uint32_t before = 0;
+    uint32_t after = 0;
+    const PathOutcome plain = RunOnPath(
+        [&](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            CompileText(context, p + fa + fe + dr +
+                                     u"f := { `p , 9 , `fa , `pop `swap , `p , `t , `dr , `pop , "
+                                     u"`custom 141 \"fe\" , 8 , `copy_any 2 , `exec , `pop `swap };");
+            mivSequence* const list = TopBody(in, u"p");
+            before = list->GetRefCount();
+            codes.push_back(Cmd(u"f").Execute(in));
+            after = list->GetRefCount();
+        },
+        false);
+    EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
+    EXPECT_EQ(plain.shortStack, "34 21");
+    EXPECT_EQ(before, after);
+}
