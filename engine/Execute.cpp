@@ -1732,6 +1732,23 @@ struct NamesWatch {
     if ((ta == mivType::STR && a.GetString().GetLength() > kLongest) ||
         (tb == mivType::STR && b.GetString().GetLength() > kLongest))
         return false;
+    // The entry's own text, held nowhere else and not much longer than the
+    // join: the join is written into its characters, with no new text made
+    // and none released; the entry then stands as the general run leaves it
+    // (a fresh text pushed as data: no attached procedures, position 0, 0,
+    // -1).
+    constexpr uint16_t kTextPushed = mivType::STR | mivAction::POBSTK << 8;  // as GetTypeAction
+    mivObject& target = entry->object;
+    if (target.GetTypeAction() == kTextPushed && &target != &a && &target != &b &&
+        target.GetString().RefCount() == 1 &&
+        static_cast<uint32_t>(target.GetString().GetLength()) <=
+            2 * (static_cast<uint32_t>(ta == mivType::STR ? a.GetString().GetLength() : 0) +
+                 static_cast<uint32_t>(tb == mivType::STR ? b.GetString().GetLength() : 0)) + 32 &&
+        mivJoinInto(target.GetString(), a, b, 2 * kLongest)) {
+        target.SetAttachedProcs(0);
+        target.ResetPosition();
+        return true;
+    }
     mivObject joined, right;
     joined = a;
     right = b;

@@ -440,8 +440,36 @@ mivResult mivObject::Add(mivObject& a, mivObject& b) {
             std::memcpy(chars + left.size(), right.data(), right.size() * sizeof(char16_t));
         }
     }
-    SetString(textCode, text);
+    // SetString as it stands, with the new text moved in rather than shared
+    // and its hold dropped (the operands are read by now).
+    Clear();
+    StoreText(std::move(text));
+    attached_ = 0;
+    switch (textCode) {
+    case mivCreate::STR: type_ = mivType::STR, action_ = mivAction::POBSTK; break;
+    case mivCreate::CMD: type_ = mivType::CMD, action_ = mivAction::EXDICT; break;
+    default: type_ = mivType::OPR, action_ = mivAction::POPSTK; break;
+    }
+    if (mivDebugHooks* debug = mivDebugSlot) debug->OnAction(*this, mivDebugAction::CREA);
     return mivRC::SUCCESS;
+}
+
+bool mivJoinInto(plat::String& target, const mivObject& a, const mivObject& b, size_t longest) {
+    const T ta = a.GetType(), tb = b.GetType();
+    if ((ta != STR && tb != STR) || !(ta == STR || IsNumber(ta)) || !(tb == STR || IsNumber(tb))) return false;
+    char16_t leftDigits[kIntTextUnits], rightDigits[kIntTextUnits];
+    plat::String leftHold, rightHold;
+    const std::u16string_view left = TextView(a, leftDigits, leftHold);
+    const std::u16string_view right = TextView(b, rightDigits, rightHold);
+    const size_t total = left.size() + right.size();
+    if (total > longest || total > kMaxJoinUnits) return false;
+    // Neither part lies in the target's characters (no other string holds
+    // them), so growing them moves nothing that is read below.
+    char16_t* chars = target.GetBufferSetLength(static_cast<int>(total));
+    for (size_t i = 0; i < left.size(); ++i) chars[i] = left[i];
+    chars += left.size();
+    for (size_t i = 0; i < right.size(); ++i) chars[i] = right[i];
+    return true;
 }
 
 mivResult mivObject::Subtract(mivObject& a, mivObject& b) {

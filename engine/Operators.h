@@ -62,6 +62,13 @@ plat::String mivIntText(int32_t value);
 // False for other types.
 bool mivObjectText(const mivObject& object, plat::String& out);
 
+// The join a + b of two INT, DEC or STR operands of which at least one is a
+// STR, as mivObject::Add makes its text, written into `target`'s own
+// characters: `target` must be the only holder of them and neither operand
+// may be the object holding it. False, with `target` unchanged, for other
+// operands or a join longer than `longest` units.
+bool mivJoinInto(plat::String& target, const mivObject& a, const mivObject& b, size_t longest);
+
 // this := a op b for the operator codes 1..5 and 12..14 (ADD, SUB, DIV,
 // MULT, POWER, AND, OR, COMBINE); result goes into `a`. Comparison codes
 // and unknown codes answer SUCCESS and change nothing.

@@ -13,7 +13,8 @@
 // - Joins assigned: `t := ( a + b )` with a text operand in loops, with
 //   the name's own text, copied operands, entries that hold other objects,
 //   unbound names, failures, names redefined and a debugger attached
-//   midway, on the fast and the general path.
+//   midway, on the fast and the general path; joins written into the
+//   name's own text while nothing else holds it.
 // - Entries by text: NEW_DICT_ITEM with names from text objects, then
 //   command 141 for the first, the n-th, the oldest and all entries of a
 //   name over several dictionaries, with the stated results and codes.
@@ -315,6 +316,56 @@ TEST(MivSequenceTextPaths, JoinsAssignedAgainstTheGeneralRun) {
         {"an error after the join in a pass",
          u"i := 0; t := \"\"; run := { `do_loops { `t `:= `( \"k\" `+ `i `) , `i `:= `( `i `+ 1 `) , "
          u"`( `i `/ 0 `) } 3 , `t };",
+         u""},
+    };
+    for (const JoinAssignCase& c : cases)
+        CompareCompiledRuns(c.name, kJoinAttach, c.setup, u"run", 5, 3, c.change);
+}
+
+// `t := ( a + b )` where t's own text is held by nothing else: the join is
+// written into that text. Each case keeps t's text unshared for some
+// passes and shares it (another name, the stack, a sequence) at others, or
+// joins texts of other lengths and kinds, against the general run.
+TEST(MivSequenceTextPaths, JoinsWrittenIntoTheNamesOwnText) {
+    constexpr uint32_t kJoinAttach = 9404;
+    const std::u16string loop = u"i := 0; t := \"start\"; run := { `do_loops { `i `:= `( `i `+ 1 `) , ";
+    const std::vector<JoinAssignCase> cases = {
+        {"joins into the name's own text", loop + u"`t `:= `( \"k\" `+ `i `) } 6 , `t };", u""},
+        {"the number on the left, texts of other lengths",
+         loop + u"`t `:= `( `i `+ \"-abcdefghijklmnopqrstuvwxyz\" `) , `t `:= `( \"k\" `+ `i `) } 6 , `t };", u""},
+        {"the text taken by another name at one pass",
+         loop + u"`t `:= `( \"k\" `+ `i `) , `if_then [ { `( `i `= 3 `) } , { `u `:= `t } ] } 6 , `t , `u };", u""},
+        {"the text taken by another name at every pass",
+         loop + u"`t `:= `( \"k\" `+ `i `) , `u `:= `t } 4 , `t , `u };", u""},
+        {"the text left on the stack at each pass", loop + u"`t `:= `( \"k\" `+ `i `) , `t } 4 };", u""},
+        {"the text appended to a sequence midway, the sequence copied",
+         u"s := [ ]; " + loop +
+             u"`t `:= `( \"k\" `+ `i `) , `if_then [ { `( `i `> 2 `) } , { `s `:= `( `s `+ `t `) , "
+             u"`w `:= `s } ] } 6 , `t , `s , `w };",
+         u""},
+        {"the name's text on the right", loop + u"`t `:= `( `i `+ `t `) } 4 , `t };", u""},
+        {"a text of another name joined, that name's text then changed",
+         u"v := \"ab\"; " + loop + u"`t `:= `( `v `+ `i `) , `v `:= `( `v `+ \"c\" `) } 5 , `t , `v };", u""},
+        {"decimals, the smallest number and wrap-around",
+         u"i := 0; t := \"x\"; run := { `do_loops { `t `:= `( `i `+ \".\" `) , `i `:= `( `i `- 1000000000 `) } 4 , "
+         u"`t `:= `( 0.25 `+ `t `) , `t `:= `( \"m\" `+ -2147483648 `) , `t };",
+         u""},
+        {"empty texts joined", u"t := \"q\"; run := { `t `:= `( \"\" `+ 5 `) , `t `:= `( \"\" `+ \"\" `) , `t };", u""},
+        {"a long text before a short join",
+         u"t := \"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstu"
+         u"vwxyzabcdefghijklmnop\"; run := { `t `:= `( `t `+ 1 `) , `t `:= `( \"k\" `+ 2 `) , `t };",
+         u""},
+        {"the name given a sequence and then a number between runs",
+         loop + u"`t `:= `( \"k\" `+ `i `) } 3 , `t };", u"t := [ 2 ]; i := 7;"},
+        {"the name given a procedure between runs", loop + u"`t `:= `( \"k\" `+ `i `) } 3 };", u"t := { 4 };"},
+        {"a debugger attached midway",
+         loop + u"`t `:= `( \"k\" `+ `i `) , `if_then [ { `( `i `= 8 `) } , { `attach } ] } 3 , `t };", u""},
+        {"an error after the join in a pass",
+         loop + u"`t `:= `( \"k\" `+ `i `) , `( `i `/ 0 `) } 3 , `t };", u""},
+        {"a break after the join",
+         loop + u"`t `:= `( \"k\" `+ `i `) , `if_then [ { `( `i `>= 4 `) } , { `break } ] } 9 , `t };", u""},
+        {"a join that fails between joins",
+         loop + u"`t `:= `( \"k\" `+ `i `) , `if_then [ { `( `i `= 2 `) } , { `t `:= `( `t `- 1 `) } ] } 4 , `t };",
          u""},
     };
     for (const JoinAssignCase& c : cases)
