@@ -6153,6 +6153,7 @@ int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& i
 int32_t RunWalkIfPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
 using WalkProgramRun = int32_t (*)(const PassStep*, int32_t, mivInterpreter&);
 WalkProgramRun WalkPairProgram(const PassStep& cond);
+WalkProgramRun WalkLeadPairProgram(const PassStep& cond);
 // Whether a walk's program (`n` steps) ends with DO_WITH's last POP with
 // the pass's end, after at least one other step (see RunWalkPassProgram).
 [[gnu::always_inline]] inline bool WalkEndsWithLastPop(const PassStep* program, int32_t n) {
@@ -6811,8 +6812,13 @@ template <bool answerFirst>
 // last step is DO_WITH's last POP with the pass's end (RunPassPopLast or
 // RunPassPopLastText): that step run in the pass loop, as its run runs it,
 // without the call through its `run`; the other steps as RunPassProgram
-// runs them. (RunPassesAtOnce and WorkOutPasses hand such programs here.)
+// runs them; a kIfThen first or before the POP as RunWalkIfPassProgram
+// runs it. (RunPassesAtOnce and WorkOutPasses hand such programs here.)
 [[gnu::noinline]] int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
+    if (n > 2 && program[0].step == mivStep::kIfThen) {
+        if (const WalkProgramRun run = WalkLeadPairProgram(program[0])) return run(program, n, interpreter);
+        return RunWalkIfPassProgram(program, n, interpreter);
+    }
     if (program[n - 2].step == mivStep::kIfThen) {
         if (const WalkProgramRun run = WalkPairProgram(program[n - 2])) return run(program, n, interpreter);
         return RunWalkIfPassProgram(program, n, interpreter);
@@ -6922,14 +6928,173 @@ constexpr auto kWalkPairPrograms = MakeWalkPairPrograms<type>(std::make_index_se
     return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR>[at] : kWalkPairPrograms<mivType::DEC>[at];
 }
 
-// RunWalkPassProgram where the step before the last POP is a kIfThen
-// (`cond`) that does not yet compare texts or decimals at once: as
-// RunWalkPassProgram runs it, and from the pass after the one in which it
-// has come to compare them so, by RunWalkPairPassProgram.
+// The last POP of a walk's pass with the next element put at `top` where
+// it lies, as the POP's run puts it there (WithNextFromWalk: `top` and
+// the element owning nothing; PopLastTextWithNextOver: both texts); false,
+// with nothing changed, for anything else (the POP's run then runs as it
+// stands). (`top`: the stack's top, not null.)
+[[gnu::always_inline]] inline bool WalkNextInPlace(const PassStep& p, mivObject* top, mivObjectStack& objects) {
+    mivControl& c = *p.control;
+    const int64_t next = c.counter + 1;
+    if (p.walk.elements == nullptr || next >= c.end || p.walk.sequence->GetChangeCount() != p.walk.changes)
+        [[unlikely]]
+        return false;
+    const mivObject* const element = p.walk.elements + next;
+    if (!top->HasPayload()) {
+        if (element->HasPayload()) [[unlikely]]
+            return false;
+        std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
+        objects.NoteTopReplaced();
+        c.counter = next;
+        return true;
+    }
+    if (top->GetType() != mivType::STR || element->GetType() != mivType::STR) [[unlikely]]
+        return false;
+    char16_t* const last = top->GetString().ShareOfLeavingLast(element->GetString());
+    std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
+                reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t),
+                sizeof(mivObject) - sizeof(uint64_t));
+    objects.NoteTopReplaced();
+    c.counter = next;
+    if (last != nullptr) [[unlikely]]
+        return DropReplacedText(last);
+    return true;
+}
+
+// An operand of the comparison of RunWalkLeadPairPassProgram as
+// RunPassIfOverPairAs<type, op, named> reads it (PairOperand; for DEC,
+// PairNumber: an INT too, as its double in `value`), the top taken as
+// `carried` where that is not null; null where the step's run must
+// answer.
+template <uint8_t type, bool named>
+[[gnu::always_inline]] inline const mivObject* LeadPairOperand(const PassStep& p, int k, const mivObjectStack& objects,
+                                                                const mivObject* carried, double& value) {
+    const mivObject* data;
+    if constexpr (named) {
+        data = p.names[k];
+        if constexpr (type == mivType::DEC) {
+            if (data->GetTypeAction() == (mivType::DEC | mivAction::POBSTK << 8)) [[likely]] {
+                value = data->GetDec();
+                return data;
+            }
+            if (data->GetTypeAction() != (mivType::INT | mivAction::POBSTK << 8)) return nullptr;
+            value = static_cast<double>(data->GetInt());
+            return data;
+        }
+        return data->GetTypeAction() == (type | mivAction::POBSTK << 8) ? data : nullptr;
+    } else {
+        const uint32_t depth = static_cast<uint32_t>(p.decided->values[k]);
+        data = depth == 1 && carried != nullptr ? carried : objects.TopRun(depth);
+        if (data == nullptr) return nullptr;
+        if constexpr (type == mivType::DEC) {
+            if (data->GetType() == mivType::DEC) [[likely]] {
+                value = data->GetDec();
+                return data;
+            }
+            if (data->GetType() != mivType::INT) return nullptr;
+            value = static_cast<double>(data->GetInt());
+            return data;
+        }
+        return data->GetType() == type ? data : nullptr;
+    }
+}
+
+// The passes of a walk of three or more steps as RunWalkPassProgram runs
+// them where its first step (`cond`) is a kIfThen whose run compares two operands of the type
+// `type` at once by `op` (p.pair: RunPassIfOverPairAs<type, op, named>),
+// any steps after it, then the last POP: the comparison run in the pass
+// loop as that run runs it; the element it read from the top kept for the
+// POP while the stack has not changed since (its change count), and the
+// top the POP has put the next element in kept for the next pass's
+// comparison (the element read once a pass). Operands of other types
+// answered by the step's run.
+template <uint8_t type, uint32_t op, uint8_t named>
+[[gnu::noinline]] int32_t RunWalkLeadPairPassProgram(const PassStep* program, int32_t n,
+                                                     mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const PassStep& cond = program[0];
+    const PassStep* const last = program + n - 1;
+    // The top where the last POP has put the next element in place (null:
+    // found again).
+    mivObject* carried = nullptr;
+    for (;;) {
+        double y = 0;
+        double x = 0;
+        const mivObject* const b = LeadPairOperand<type, (named & 1) != 0>(cond, 0, objects, carried, y);
+        const mivObject* const a = LeadPairOperand<type, (named & 2) != 0>(cond, 1, objects, carried, x);
+        // The top where an operand is it, and the stack's change count then.
+        mivObject* read = nullptr;
+        uint64_t seen = 0;
+        if (a != nullptr && b != nullptr) [[likely]] {
+            bool truth;
+            if constexpr (type == mivType::STR)
+                truth = TextTruth<op>(*a, *b);
+            else
+                truth = DecimalTruth<op>(x, y);
+            const uint32_t chosen = (cond.code >> (truth ? 0 : 2)) & 3;
+            if constexpr ((named & 1) == 0)
+                if (cond.decided->values[0] == 1) read = const_cast<mivObject*>(b);
+            if constexpr ((named & 2) == 0)
+                if (cond.decided->values[1] == 1) read = const_cast<mivObject*>(a);
+            seen = objects.GetChangeCount();
+            if (chosen != 0 && !BranchCountedUp(cond, chosen, objects) && !RunPassBranch(cond, chosen, objects))
+                [[unlikely]]
+                return cond.index;
+        } else if (!cond.run(cond, objects)) [[unlikely]] {
+            return cond.index;
+        }
+        for (const PassStep* p = program + 1; p != last; ++p)
+            if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
+                return p->index;
+        // (The stack as the comparison read it: the same top.)
+        mivObject* const top = read != nullptr && objects.GetChangeCount() == seen ? read : objects.TopRun(1);
+        const auto run = last->run;
+        if ((run == &RunPassPopLast || run == &RunPassPopLastText) && top != nullptr) [[likely]] {
+            if (WalkNextInPlace(*last, top, objects)) [[likely]] {
+                carried = top;
+                continue;
+            }
+        }
+        carried = nullptr;
+        const bool popped = run == &RunPassPopLastText ? PopLastTextWithNextOver(*last, objects, top)
+                            : run == &RunPassPopLast   ? PopLastWithNextOver(*last, objects, top)
+                                                       : run(*last, objects);
+        if (!popped) [[unlikely]]
+            return last->index;
+    }
+}
+
+// RunWalkLeadPairPassProgram for each comparison and the kinds of its
+// operands, by (its operator less EQUAL) * 4 + named, as kPassIfOverPair.
+template <uint8_t type, size_t... i>
+constexpr std::array<WalkProgramRun, sizeof...(i)> MakeWalkLeadPairPrograms(std::index_sequence<i...>) {
+    return {&RunWalkLeadPairPassProgram<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4),
+                                        static_cast<uint8_t>(i % 4)>...};
+}
+template <uint8_t type>
+constexpr auto kWalkLeadPairPrograms = MakeWalkLeadPairPrograms<type>(std::make_index_sequence<24>{});
+
+// The RunWalkLeadPairPassProgram for the first step `cond` (a kIfThen)
+// where its run compares texts or decimals at once (cond.pair), else null.
+[[gnu::noinline]] WalkProgramRun WalkLeadPairProgram(const PassStep& cond) {
+    if (cond.pair == 0) return nullptr;
+    const mivDecidedIf& decided = *cond.decided;
+    const uint32_t named = (decided.kinds[0] == mivDecidedIf::kName ? 1u : 0u) |
+                           (decided.kinds[1] == mivDecidedIf::kName ? 2u : 0u);
+    const uint32_t at = (decided.op - mivOp::EQUAL) * 4 + named;
+    return cond.pair == mivType::STR ? kWalkLeadPairPrograms<mivType::STR>[at]
+                                     : kWalkLeadPairPrograms<mivType::DEC>[at];
+}
+
+// RunWalkPassProgram where the first step (of three or more) or the step
+// before the last POP is a kIfThen (`cond`, the first) that does not yet
+// compare texts or decimals at once: as RunWalkPassProgram runs it, and
+// from the pass after the one in which it has come to compare them so, by
+// RunWalkLeadPairPassProgram (the first step) or RunWalkPairPassProgram.
 [[gnu::noinline]] int32_t RunWalkIfPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     const PassStep* const last = program + n - 1;
-    const PassStep* const cond = last - 1;
+    const PassStep* const cond = n > 2 && program[0].step == mivStep::kIfThen ? program : last - 1;
     for (;;) {
         const PassStep* p = program;
         do {
@@ -6942,7 +7107,7 @@ constexpr auto kWalkPairPrograms = MakeWalkPairPrograms<type>(std::make_index_se
                                            : run(*last, objects))) [[unlikely]]
             return last->index;
         if (cond->pair != 0) [[unlikely]]
-            return WalkPairProgram(*cond)(program, n, interpreter);
+            return (cond == program ? WalkLeadPairProgram(*cond) : WalkPairProgram(*cond))(program, n, interpreter);
     }
 }
 

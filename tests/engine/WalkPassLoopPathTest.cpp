@@ -369,4 +369,106 @@ TEST(MivWalkPassLoopPaths, BranchesThatCountUpAgree) {
     RunCases(cases);
 }
 
+// Walks whose first step is a condition over texts or decimals with other
+// steps after it before the last POP (the element read once a pass: the
+// POP takes the top the comparison read while the stack has not changed,
+// the next comparison the top the POP filled): sums, counts and pushes
+// after the condition; steps that pop and push, or replace the top, in
+// between; numbers, texts, lists among the walked decimals and texts; the
+// names and the walked list changed between runs and in the walk; breaks,
+// errors and a debugger in the steps after the condition; walks entered
+// again.
+TEST(MivWalkPassLoopPaths, ConditionsFirstWithStepsAfterAgree) {
+    struct Lead {
+        const char* name;
+        const char16_t* body;   // the walk's body
+        const char16_t* list;   // the walked list
+        const char16_t* later;  // compiled before the third run
+        const char16_t* names = u"";  // compiled with the loop
+    };
+    constexpr const char16_t* kDecSum = kDecimals;
+    constexpr const char16_t* kTextCount =
+        u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 2 `) } ] , "
+        u"`z `:= `( `z `+ 1 `) , `pop";
+    static const Lead leads[] = {
+        {"decimals compared, then summed", kDecSum, u"d", u""},
+        {"numbers beside decimals compared, then summed", kDecSum, u"x", u"", u"x := [ 1 , 2.5 , 3 , 0.5 , 4 , -2 ];"},
+        {"numbers alone compared with a decimal, then summed", kDecSum, u"s", u""},
+        {"texts and a list among the decimals", kDecSum, u"m", u""},
+        {"a list among the decimals", kDecSum, u"x", u"", u"x := [ 0.5 , 3.5 , [ 1 ] , 2.75 , 4.0 ];"},
+        {"the limit made a text, then a number", kDecSum, u"d", u"lim := \"k\";"},
+        {"the limit made a number", kDecSum, u"d", u"lim := 3;"},
+        {"the sum made a text", kDecSum, u"d", u"sum := \"s\";"},
+        {"the walked decimals made texts", kDecSum, u"d", u"d := [ \"a\" , 1.5 , \"b\" , 3.5 ];"},
+        {"every comparison of decimals",
+         u"`if_then [ { `( `lim `<= `copy_any 4 `) } , { `n `:= `( `n `+ 1 `) } , { `t `:= `( `n `- 1 `) } ] , "
+         u"`sum `:= `( `sum `- `copy_any 4 `) , `pop",
+         u"d", u"lim := 0.5;"},
+        {"equal decimals, -0.0 among them",
+         u"`if_then [ { `( `copy_any 3 `= `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `sum `:= `( `copy_any 3 `* `sum `) , `pop",
+         u"x", u"lim := -0.0;", u"x := [ 0.0 , -0.0 , 2.5 , 0.0 ]; lim := 0.0; sum := 1.5;"},
+        {"the element against its copy, then a count",
+         u"`if_then [ { `( `copy_any 3 `!= `copy_any 4 `) } , { `n `:= `( `n `+ 1 `) } ] , `z `:= `( `z `+ 1 `) , `pop",
+         u"d", u""},
+        {"texts ordered, then counted", kTextCount, u"w", u""},
+        {"texts equal, then counted, the key made a decimal",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `n `:= `( `n `+ 1 `) } ] , `z `:= `( `z `+ 1 `) , `pop", u"w",
+         u"key := 2.5;"},
+        {"texts, numbers and a list among texts", kTextCount, u"m", u""},
+        {"the walked texts made numbers", kTextCount, u"w", u"w := s;"},
+        {"a step after that pops and pushes",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `pop , 7 , `pop", u"d", u""},
+        {"a step after that pushes a copy, then a sum over it",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `copy_top , `pop , `pop", u"w", u""},
+        {"the top replaced by a text after the condition",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `pop , \"k\" , `pop", u"d", u""},
+        {"a push after the condition that the POP drops",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , 5 , `pop", u"d", u""},
+        {"a sum pushed after the condition that the POP drops",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `( `copy_any 3 `+ `z `) , `pop",
+         u"w", u""},
+        {"a decimal pushed after the condition that the POP drops",
+         u"`if_then [ { `( `copy_any 3 `>= `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `( `copy_any 3 `* `lim `) , `pop",
+         u"x", u"", u"x := [ 1 , 2.5 , 3 , 0.5 , 4 ];"},
+        {"a push and a sum after the condition",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `( `copy_any 3 `+ `lim `) , "
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop , `pop",
+         u"d", u""},
+        {"a branch that pushes and pops",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } , { `pop , 1.5 } ] , "
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop",
+         u"d", u""},
+        {"the walked list changed after the condition",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `d `:= `( `d `+ 1 `) , `pop", u"d",
+         u""},
+        {"the walked list rebound after the condition",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `d `:= `s , `pop", u"d", u""},
+        {"a break after the condition",
+         u"`if_then [ { `( `copy_any 3 `< `lim `) } , { `break } ] , `sum `:= `( `copy_any 3 `+ `sum `) , `pop", u"d",
+         u""},
+        {"a division by zero after the condition",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `t `:= `( `n `/ `z `) , `pop", u"d",
+         u""},
+        {"a debugger attached after the condition",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } , { `attach } ] , "
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop",
+         u"d", u""},
+        {"an unbound name after the condition",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `sum `:= `( `nowhere `+ 1 `) , `pop",
+         u"w", u""},
+    };
+    static std::vector<std::u16string> loops;
+    loops.reserve(2 * std::size(leads));
+    std::vector<WalkCase> cases;
+    for (const Lead& c : leads) {
+        loops.push_back(std::u16string(c.names) + u" run := { " + Walk(c.body, c.list) + u" };");
+        cases.push_back({c.name, nullptr, c.later, nullptr});
+        cases.back().setup = loops.back().c_str();
+        loops.push_back(std::u16string(c.names) + u" run := { `do_loops { " + Walk(c.body, c.list) + u" } 3 };");
+        cases.push_back({CaseName(c.name, "entered again"), nullptr, c.later, nullptr});
+        cases.back().setup = loops.back().c_str();
+    }
+    RunCases(cases);
+}
+
 }  // namespace
