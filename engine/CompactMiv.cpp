@@ -167,6 +167,14 @@ private:
     // A token with a text of its own.
     [[gnu::always_inline]] inline void AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length);
     [[gnu::always_inline]] inline uint32_t StoreText(std::u16string_view text);
+    // Room for a text of length units (its zero written): its characters,
+    // to be filled in, and its place.
+    [[gnu::always_inline]] inline char16_t* NewText(uint32_t length, uint32_t& place);
+    // A double-quoted string at i whose escapes are all of one unit after
+    // the backslash, read and converted in one pass: its extent, or 0 when
+    // it is left to the general scan and conversion (which would give the
+    // same extent and characters).
+    inline uint32_t EscapedString(const char16_t* text, uint32_t i);
     // The index of a name met before (a valid name in both modes, neither
     // "true" nor "false"), or -1.
     int64_t FindName(std::u16string_view name, uint32_t hash) const noexcept;
@@ -229,25 +237,60 @@ private:
     RecentName recentNames_[kRecentNames];
 };
 
-inline uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
-    const size_t need = text.size() + 3;
+inline char16_t* mivCompactBuilder::NewText(uint32_t length, uint32_t& place) {
+    const size_t need = size_t{length} + 3;
     if (static_cast<size_t>(textEnd_ - textNext_) < need) {
         const size_t size = need > kTextBlock ? need : kTextBlock;
         out_.textBlocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
         textNext_ = out_.textBlocks_.back().get();
         textEnd_ = textNext_ + size;
     }
-    const uint32_t length = static_cast<uint32_t>(text.size());
     std::memcpy(textNext_, &length, sizeof length);
     char16_t* chars = textNext_ + 2;
-    if (!text.empty()) std::memcpy(chars, text.data(), text.size() * sizeof(char16_t));
-    chars[text.size()] = 0;
+    chars[length] = 0;
     // Beyond kMostTextBlocks blocks the places wrap: the form is refused
     // then (Complete), so no wrapped place is ever read.
-    const auto place = static_cast<uint32_t>(((out_.textBlocks_.size() - 1) << mivCompactMiv::kTextPlaceBits) |
-                                             static_cast<size_t>(textNext_ - out_.textBlocks_.back().get()));
+    place = static_cast<uint32_t>(((out_.textBlocks_.size() - 1) << mivCompactMiv::kTextPlaceBits) |
+                                  static_cast<size_t>(textNext_ - out_.textBlocks_.back().get()));
     textNext_ += need;
+    return chars;
+}
+
+inline uint32_t mivCompactBuilder::StoreText(std::u16string_view text) {
+    uint32_t place;
+    char16_t* chars = NewText(static_cast<uint32_t>(text.size()), place);
+    if (!text.empty()) std::memcpy(chars, text.data(), text.size() * sizeof(char16_t));
     return place;
+}
+
+inline uint32_t mivCompactBuilder::EscapedString(const char16_t* text, uint32_t i) {
+    // The extent as the general scan finds it: a backslash takes the unit
+    // after it along, the first other quote closes.
+    uint32_t escapes = 0;
+    uint32_t j = i + 1;
+    for (;;) {
+        const char16_t c = text[j];
+        if (c == u'"') break;
+        if (c == 0) return 0;
+        if (c == u'\\') {
+            if (mivSimpleEscape(text[j + 1]) < 0) return 0;
+            ++escapes;
+            j += 2;
+            continue;
+        }
+        ++j;
+    }
+    const uint32_t quoted = j + 1 - i;
+    if (!mivIsTokenDelimiter(text[j + 1]) || quoted > kLongestQuoted) return 0;
+    uint32_t place;
+    char16_t* out = NewText(quoted - 2 - escapes, place);
+    for (uint32_t k = i + 1; k < j; ++k) {
+        const char16_t c = text[k];
+        if (c == u'\\') *out++ = static_cast<char16_t>(mivSimpleEscape(text[++k]));
+        else *out++ = c;
+    }
+    Add(mivTok::STRING, place, i, quoted)->flags |= mivCompactMiv::kOwnText;
+    return quoted;
 }
 
 inline void mivCompactBuilder::AddText(uint8_t code, std::u16string_view text, uint32_t offset, uint32_t length) {
@@ -540,6 +583,12 @@ bool mivCompactBuilder::Tokenize(const char16_t* text) {
                                 static_cast<uint32_t>(quoted));
                         i += static_cast<uint32_t>(quoted);
                         continue;
+                    }
+                    if (close != end && *close == u'\\') {
+                        if (const uint32_t escaped = EscapedString(text, i); escaped != 0) {
+                            i += escaped;
+                            continue;
+                        }
                     }
                 }
                 const int quoted = qelUtilities::ScanQuoted(text + i, kMivTokenDelimiters);

@@ -37,6 +37,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <type_traits>
 
 #include "engine/Object.h"
 #include "engine/ResultCodes.h"
@@ -95,6 +96,127 @@ void mivShowDebugPause(mivInterpreter* interpreter, const char16_t* text);
 // The operator code that a symbol index (1..12) stands for; 0 otherwise.
 uint32_t mivSymbolOperator(intptr_t symbolIndex) noexcept;
 
+// The entries of a run of literals, in chunks that grow with the run (the
+// first holds four, each next one twice the last, up to 1,024): a run of a
+// few elements takes little more than its entries (a deque took a 512-byte
+// block and its map for each, which a long script of short sequences paid
+// at every one), and a long run grows without moving what it holds.
+template <typename Entry>
+class mivRunEntries {
+    static_assert(std::is_trivially_copyable_v<Entry>);
+    struct Chunk {
+        Chunk* next;
+        Chunk* prev;
+        uint32_t capacity;
+        uint32_t count;
+        Entry* Items() noexcept { return reinterpret_cast<Entry*>(this + 1); }
+    };
+    static_assert(sizeof(Chunk) % alignof(Entry) == 0);
+    static constexpr uint32_t kFirstChunk = 4;
+    static constexpr uint32_t kLargestChunk = 1024;
+
+public:
+    mivRunEntries() = default;
+    mivRunEntries(const mivRunEntries&) = delete;
+    mivRunEntries& operator=(const mivRunEntries&) = delete;
+    ~mivRunEntries() {
+        while (head_ != nullptr) {
+            Chunk* next = head_->next;
+            ::operator delete(head_);
+            head_ = next;
+        }
+    }
+
+    bool empty() const noexcept { return size_ == 0; }
+    size_t size() const noexcept { return size_; }
+    void push_back(const Entry& entry) {
+        if (tail_ == nullptr || tail_->count == tail_->capacity) [[unlikely]] Grow();
+        tail_->Items()[tail_->count++] = entry;
+        ++size_;
+    }
+    Entry& front() noexcept { return head_->Items()[first_]; }
+    void pop_front() noexcept {
+        --size_;
+        if (++first_ < head_->count) return;
+        Chunk* next = head_->next;
+        ::operator delete(head_);
+        head_ = next;
+        first_ = 0;
+        if (head_ == nullptr) tail_ = nullptr;
+        else head_->prev = nullptr;
+    }
+
+    // First to last.
+    class Iterator {
+    public:
+        Iterator(Chunk* chunk, uint32_t index) noexcept : chunk_(chunk), index_(index) {}
+        Entry& operator*() const noexcept { return chunk_->Items()[index_]; }
+        Entry* operator->() const noexcept { return &chunk_->Items()[index_]; }
+        Iterator& operator++() noexcept {
+            if (++index_ == chunk_->count) {
+                chunk_ = chunk_->next;
+                index_ = 0;
+            }
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const noexcept {
+            return chunk_ != other.chunk_ || index_ != other.index_;
+        }
+
+    private:
+        Chunk* chunk_;
+        uint32_t index_;
+    };
+    // Last to first: the entry before index in its chunk.
+    class ReverseIterator {
+    public:
+        ReverseIterator(const mivRunEntries* owner, Chunk* chunk, uint32_t index) noexcept
+            : owner_(owner), chunk_(chunk), index_(index) {}
+        Entry& operator*() const noexcept { return chunk_->Items()[index_ - 1]; }
+        Entry* operator->() const noexcept { return &chunk_->Items()[index_ - 1]; }
+        ReverseIterator& operator++() noexcept {
+            if (--index_ == (chunk_ == owner_->head_ ? owner_->first_ : 0)) {
+                chunk_ = chunk_->prev;
+                index_ = chunk_ != nullptr ? chunk_->count : 0;
+            }
+            return *this;
+        }
+        bool operator!=(const ReverseIterator& other) const noexcept {
+            return chunk_ != other.chunk_ || index_ != other.index_;
+        }
+
+    private:
+        const mivRunEntries* owner_;
+        Chunk* chunk_;
+        uint32_t index_;
+    };
+    Iterator begin() const noexcept { return Iterator(head_, first_); }
+    Iterator end() const noexcept { return Iterator(nullptr, 0); }
+    ReverseIterator rbegin() const noexcept {
+        return ReverseIterator(this, tail_, tail_ != nullptr ? tail_->count : 0);
+    }
+    ReverseIterator rend() const noexcept { return ReverseIterator(this, nullptr, 0); }
+
+private:
+    void Grow() {
+        const uint32_t capacity =
+            tail_ == nullptr ? kFirstChunk : (tail_->capacity < kLargestChunk ? tail_->capacity * 2 : kLargestChunk);
+        auto* chunk = static_cast<Chunk*>(::operator new(sizeof(Chunk) + size_t{capacity} * sizeof(Entry)));
+        chunk->next = nullptr;
+        chunk->prev = tail_;
+        chunk->capacity = capacity;
+        chunk->count = 0;
+        if (tail_ != nullptr) tail_->next = chunk;
+        else head_ = chunk;
+        tail_ = chunk;
+    }
+
+    Chunk* head_ = nullptr;
+    Chunk* tail_ = nullptr;
+    uint32_t first_ = 0;  // the head chunk's first entry not popped
+    size_t size_ = 0;
+};
+
 // Integer literals that follow one another in a MIV text, held by one
 // parse node (kind kIntegerRun, code INTEGER, which owns the run) instead
 // of one node each: a script of a long sequence of numbers would otherwise
@@ -108,7 +230,7 @@ struct mivIntegerRun {
         uint32_t offset;
         uint32_t length;
     };
-    std::deque<Entry> entries;
+    mivRunEntries<Entry> entries;
 };
 
 // Literal elements of a sequence that follow one another ("1 , "t2" ,
@@ -131,7 +253,7 @@ struct mivLiteralRun {
         uint32_t commaOffset;
         uint16_t type;
     };
-    std::deque<Entry> entries;
+    mivRunEntries<Entry> entries;
 
     mivLiteralRun() = default;
     mivLiteralRun(const mivLiteralRun&) = delete;

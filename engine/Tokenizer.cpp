@@ -433,6 +433,30 @@ bool ConvertQuoted(const char16_t* text, uint32_t quoted, plat::String& result,
         result = plat::String(inner);
         return true;
     }
+    if (text[0] == u'"') {
+        // Escapes of one unit each (the most): converted in one pass.
+        uint32_t escapes = 0;
+        bool simple = true;
+        for (size_t k = 0; k < inner.size(); ++k) {
+            if (inner[k] != u'\\' && inner[k] != 0) continue;
+            if (inner[k] == 0 || k + 1 == inner.size() || mivSimpleEscape(inner[k + 1]) < 0) {
+                simple = false;
+                break;
+            }
+            ++escapes;
+            ++k;
+        }
+        if (simple) {
+            const auto count = static_cast<int>(inner.size() - escapes);
+            char16_t* out = result.GetBufferSetLength(count);
+            for (size_t k = 0; k < inner.size(); ++k) {
+                const char16_t c = inner[k];
+                *out++ = c == u'\\' ? static_cast<char16_t>(mivSimpleEscape(inner[++k])) : c;
+            }
+            result.ReleaseBuffer(count);
+            return true;
+        }
+    }
     scratch.assign(inner);
     if (text[0] == u'"') {
         const int count = qelUtilities::Unescape(nullptr, scratch.c_str(), false);

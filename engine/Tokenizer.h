@@ -32,6 +32,29 @@ inline bool mivIsTokenDelimiter(char16_t c) noexcept {
     }
 }
 
+// The unit that a backslash followed by e stands for in a double-quoted
+// string, for the escapes that are one unit after the backslash and give one
+// unit (as qelUtilities::Unescape converts them); -1 for every other unit
+// (hex and code-point escapes, line breaks, unknown escapes), which the
+// general conversion takes.
+inline int32_t mivSimpleEscape(char16_t e) noexcept {
+    switch (e) {
+        case u'n': return u'\n';
+        case u'r': return u'\r';
+        case u't': return u'\t';
+        case u'a': return 7;
+        case u'b': return 8;
+        case u'f': return 12;
+        case u'v': return 11;
+        case u'0': return 0;
+        case u'\\':
+        case u' ': return u'\\';
+        case u'"':
+        case u'\'': return e;
+        default: return -1;
+    }
+}
+
 // The operator symbol a token that begins with one of * / ^ = - + < >
 // stands for (1-6, 8-12), with its length (1 or 2) in length; 0 when the
 // token is no symbol (then length is unspecified). The text ends with a 0

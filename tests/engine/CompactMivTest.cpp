@@ -204,6 +204,51 @@ TEST(CompactMiv, ManyNamesLongNamesAndManyStatements) {
     ExpectSameEverywhere(text);
 }
 
+// Double-quoted strings with escapes, which the compact tokenizer reads and
+// converts in one pass when each escape is one unit after the backslash:
+// every such escape, at the ends and side by side, the escapes it leaves to
+// the general conversion, and strings whose extent is decided by an escaped
+// quote or a quote that does not end the token.
+TEST(CompactMiv, EscapedStringsAsTheGeneralConversion) {
+    const Case cases[] = {
+        {u"\"\\n\\r\\t\\a\\b\\f\\v\\0\\\\\\\"\\'\" ;", true},
+        // (TakesCompactForm turns the blank after the backslash into a TAB,
+        // an unknown escape; the compilations compared keep it a blank.)
+        {u"\"a\\ b\\t\" ;", false},
+        {u"\"a\\tb\" \"\\n\" \"x\\\"\" \"\\\\\" \"\\\\\\\\\" \"\\\" \\\"\" ;", true},
+        {u"s := \"line 1: a \\\"quoted\\\" word, tabs\\tand more\" ; s ;", true},
+        {u"[ \"a\\tb\" , \"c\\nd\" ] ; ( \"\\0\" ) ;", true},
+        {u"\"\\\"\"x ;", false},
+        {u"\"a\\\"b\"c\" ;", false},
+        {u"\"tab\\ttail\"; 1 ;", true},
+        {u"\"\\x41\\t\" ;", true},
+        {u"\"\\t\\x4\" ;", false},
+        {u"\"\\#65;\\t\" ;", false},
+        {u"\"\\#1F600#\\t\" ;", true},
+        {u"\"\\q\\t\" ;", false},
+        {u"\"\\t\\q\" ;", false},
+        {u"\"\\t\\\n\" ;", false},
+        {u"\"open\\t ;", false},
+        {u"\"ends\\", false},
+        {u"\"\\\" ;", false},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text(c.text);
+        EXPECT_EQ(TakesCompactForm(text), c.compact) << std::string(text.begin(), text.end());
+        ExpectSameEverywhere(text);
+    }
+    // Long strings with many escapes, across the texts' blocks.
+    std::u16string text;
+    for (int i = 0; i < 400; ++i) {
+        text += u"\"";
+        for (int k = 0; k < i % 97; ++k) text += k % 3 == 0 ? u"\\t" : k % 3 == 1 ? u"\\\"" : u"ab";
+        text += u"\" ;\n";
+    }
+    text += u"\"" + std::u16string(40000, u'y') + u"\\n\" ;";
+    EXPECT_TRUE(TakesCompactForm(text));
+    ExpectSameEverywhere(text);
+}
+
 // Errors while the objects run: at the token, at the bracket around it, and
 // a name that is an operator.
 TEST(CompactMiv, ErrorsWhileRunningNoteTheSameToken) {

@@ -515,4 +515,44 @@ TEST_F(TokenizerTest, StringsAnswerAsTheGeneralScan) {
     }
 }
 
+// The escapes converted in one pass (mivSimpleEscape) are those that the
+// general conversion turns into one unit from two: every unit after a
+// backslash, and strings converted through mivConvertQuotedToken against
+// qelUtilities::Unescape of their inside.
+TEST_F(TokenizerTest, OnePassEscapesAnswerAsUnescape) {
+    for (uint32_t e = 1; e <= 0xFFFF; ++e) {
+        const char16_t pair[3] = {u'\\', static_cast<char16_t>(e), 0};
+        char16_t out[4] = {};
+        const int count = qelUtilities::Unescape(nullptr, pair, false);
+        const int32_t simple = mivSimpleEscape(static_cast<char16_t>(e));
+        if (simple < 0) {
+            // Left to the general conversion: anything but one unit from the
+            // two (an error, a line break dropped, a hex or code-point escape
+            // that needs more units).
+            const bool oneUnit = count == 1 && e != u'x' && e != u'#';
+            EXPECT_FALSE(oneUnit) << "unit " << e;
+            continue;
+        }
+        ASSERT_EQ(count, 1) << "unit " << e;
+        qelUtilities::Unescape(out, pair, false);
+        EXPECT_EQ(static_cast<int32_t>(out[0]), simple) << "unit " << e;
+    }
+    const std::u16string insides[] = {u"\\t", u"a\\tb", u"\\\"q\\\"", u"\\\\", u"\\\\\\\\", u"\\ x",
+                                      u"\\0\\0", u"x\\n\\r\\a\\b\\f\\v\\'", u"\\x41\\t", u"\\t\\x4g",
+                                      u"\\#65#\\t", u"\\q", u"\\t\\q", u"\\t\\\n", u"\\t\\\r\n",
+                                      u"\u00E9\\t\u00E9"};
+    for (const std::u16string& inside : insides) {
+        const std::u16string text = u"\"" + inside + u"\"";
+        SCOPED_TRACE(testing::Message() << "text " << std::string(text.begin(), text.end()));
+        plat::String value;
+        const bool good = mivConvertQuotedToken(text.c_str(), static_cast<uint32_t>(text.size()), value);
+        const int count = qelUtilities::Unescape(nullptr, inside.c_str(), false);
+        ASSERT_EQ(good, count >= 0);
+        if (!good) continue;
+        std::u16string expected(static_cast<size_t>(count), u'?');
+        qelUtilities::Unescape(expected.data(), inside.c_str(), false);
+        EXPECT_EQ(value.View(), std::u16string_view(expected));
+    }
+}
+
 }  // namespace
