@@ -921,9 +921,9 @@ TEST(MivRecursionShapes, BaseCasesRunWhereChosen) {
 // runs f four times.
 TEST(MivRecursionShapes, OperationsOverLocalsAtTheirPlaces) {
     const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
-    // fib over a local n: `defs` run after n's entry is made, `less` and
-    // `minus` the right operands of the condition and the subtractions,
-    // `extra` run before the branches.
+    // fib over a local n: `defs` run after n's entry is made, `one` the
+    // right operand of the first subtraction, `two` that of the condition
+    // and of the second, `extra` run before the branches.
     const auto fib = [&drop](const std::u16string& defs, const std::u16string& one, const std::u16string& two,
                              const std::u16string& extra) {
         return u"r := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , " + defs + extra +
