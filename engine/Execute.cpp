@@ -2028,6 +2028,72 @@ template <bool additionFirst = false>
     }
 }
 
+// An INT operand of a fused operation whose name is not kept under the
+// current stamp, had at once where it is a local of the call dictionary on
+// top found at its place (mivInterpreter::TopShapeEntry; the kept name
+// brought to the stamp, as OperandAtPlace does) or a name kept over calls
+// (a global read inside the calls, as HeldEntry answers it); null
+// otherwise, with a kept name brought to the stamp at most.
+[[gnu::always_inline]] inline const mivObject* PlacedIntOperand(const mivObject& element, mivHeldName& held,
+                                                                uint64_t stamp,
+                                                                const mivInterpreter& interpreter) noexcept {
+    constexpr uint16_t kIntPushed = mivType::INT | mivAction::POBSTK << 8;  // as GetTypeAction
+    const uint8_t type = element.GetType();
+    if (type == mivType::INT) return &element;
+    if (type != mivType::CMD) return nullptr;
+    if (held.stamp != stamp && held.stamp != interpreter.OverCallsStamp()) {
+        mivDictEntry* local = interpreter.TopShapeEntry(element.GetString());
+        if (local == nullptr) return nullptr;
+        held.entry = local;
+        held.stamp = stamp;
+    }
+    if (held.entry == nullptr) return nullptr;
+    const mivObject& data = held.entry->object;
+    return data.GetTypeAction() == kIntPushed ? &data : nullptr;
+}
+
+// RunOperation's quick case for an operation whose result is pushed, its
+// named operands had by PlacedIntOperand: the operands of a recursion's
+// call read in its own dictionary (the names were last kept in a call at
+// another depth); else RunOperationGeneral (kept names brought to the
+// current stamp at most). Small, so that its look at the places costs few
+// saved registers.
+template <uint8_t shape>
+[[gnu::noinline]] int32_t RunOperationAtPlaces(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
+    using namespace mivOperationShape;
+    static_assert((shape & kAssigned) == 0);
+    constexpr int32_t second = kSecondAt<shape>;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const uint64_t stamp = interpreter.NameStamp();
+    const mivObject* b;
+    if constexpr ((shape & kFirstCopied) != 0)
+        b = CopiedOperand(e + 1, 2, nullptr, interpreter, objects);
+    else
+        b = PlacedIntOperand(e[1], held[1], stamp, interpreter);
+    if (b == nullptr || b->GetType() != mivType::INT) return RunOperationGeneral<shape>(e, interpreter, held);
+    const mivObject* a;
+    if constexpr ((shape & kSecondCopied) != 0)
+        a = CopiedOperand(e + second, 3, b, interpreter, objects);
+    else
+        a = PlacedIntOperand(e[second], held[second], stamp, interpreter);
+    uint32_t raw;
+    if (a == nullptr || a->GetType() != mivType::INT ||
+        !FoldInts(e[kOperatorAt<shape>].GetUInt(), a->GetInt(), b->GetInt(), raw))
+        return RunOperationGeneral<shape>(e, interpreter, held);
+    return objects.TryPushPlain<true>(mivType::INT, raw) ? Span(shape) : 0;
+}
+// Where RunOperation goes when its quick case does not hold: for a pushed
+// result with a named operand, the places first.
+template <uint8_t shape>
+[[gnu::always_inline]] inline int32_t RunOperationElse(const mivObject* e, mivInterpreter& interpreter,
+                                                       mivHeldName* held) {
+    using namespace mivOperationShape;
+    if constexpr ((shape & kAssigned) == 0 && (shape & (kFirstCopied | kSecondCopied)) != (kFirstCopied | kSecondCopied))
+        return RunOperationAtPlaces<shape>(e, interpreter, held);
+    else
+        return RunOperationGeneral<shape>(e, interpreter, held);
+}
+
 // RunOperationGeneral, with its commonest case done first: INT operands
 // (numbers, copies, or names kept under the current stamp), an operator
 // FoldInts folds, and a result pushed or stored into a kept entry that owns
@@ -2044,7 +2110,7 @@ int32_t RunOperation(const mivObject* e, mivInterpreter& interpreter, mivHeldNam
     const mivObject* a;
     const mivObject* b;
     if (!IntOperands<shape>(e, interpreter, objects, stamp, held, a, b))
-        return RunOperationGeneral<shape>(e, interpreter, held);
+        return RunOperationElse<shape>(e, interpreter, held);
     uint32_t raw;
     if (!FoldInts<(shape & kAssigned) != 0>(e[op].GetUInt(), a->GetInt(), b->GetInt(), raw))
         return RunOperationGeneral<shape>(e, interpreter, held);

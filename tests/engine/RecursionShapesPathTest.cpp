@@ -984,4 +984,98 @@ TEST(MivRecursionShapes, ListsAndTextsPassedAlong) {
     EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
     EXPECT_EQ(plain.shortStack, "34 21");
     EXPECT_EQ(before, after);
+// Operations whose result is pushed, over locals of a recursion read in
+// each call's own dictionary (the operation's names last kept in a call at
+// another depth: their places found through the dictionary's shape, and a
+// global read inside the calls kept over them): other numbers of locals,
+// the names defined in other orders, a global in the operation, two
+// functions calling each other, operands the quick case leaves alone.
+// On both paths with the debugger attached midway and a change between
+// runs where given; the values on the fast path where given. Each case
+// runs f four times.
+TEST(MivRecursionShapes, OperationsOverLocalsAtTheirPlaces) {
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    // fib over a local n: `defs` run after n's entry is made, `one` the
+    // right operand of the first subtraction, `two` that of the condition
+    // and of the second, `extra` run before the branches.
+    const auto fib = [&drop](const std::u16string& defs, const std::u16string& one, const std::u16string& two,
+                             const std::u16string& extra) {
+        return u"r := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , " + defs + extra +
+               u"`if_then [ { `( `n `< " + two + u" `) } , { `n } , { `start_op , `( `n `- " + one +
+               u" `) , `r , `( `n `- " + two + u" `) , `r , `end_op `&add } ] , " + drop + u" }; f := { 10 , `r };";
+    };
+    struct Expected {
+        ScriptCase c;
+        const char* stack;  // the fast path's object stack after the four runs ("": not checked)
+    };
+    const std::vector<Expected> cases = {
+        {{"numbers", fib(u"", u"1", u"2", u""), u""}, "55 55 55 55"},
+        // Locals for the subtrahends, defined after n and before it.
+        {{"three locals", fib(u"`b `:- 2 , `a `:- 1 , ", u"`a", u"`b", u""), u""}, "55 55 55 55"},
+        {{"locals defined before n",
+          u"r := { `new_dict \"\" 2 , `b `:- 2 , `a `:- 1 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< `b `) } , "
+          u"{ `n } , { `start_op , `( `n `- `a `) , `r , `( `n `- `b `) , `r , `end_op `&add } ] , " +
+              drop + u" }; f := { 10 , `r };",
+          u""},
+         "55 55 55 55"},
+        // The local on the right, the number on the left.
+        {{"the local second", fib(u"`m `:- `( 0 `- 1 `) , ", u"1", u"2", u"`( 1 `- `m `) , `pop , "), u""},
+         "55 55 55 55"},
+        // Globals in the operations, one redefined between runs.
+        {{"globals inside", u"one := 1; two := 2; " + fib(u"", u"`one", u"`two", u""), u"one := 2;"}, ""},
+        // A name that is a local in some calls only (the others find the
+        // caller's, or the global).
+        {{"a local in some calls",
+          u"x := 7; " + fib(u"`if_then [ { `( `n `> 5 `) } , { `x `:- `n } ] , ", u"1", u"2",
+                            u"`( `n `+ `x `) , `pop , "),
+          u"x := 9;"},
+         ""},
+        // Another dictionary on top with another name at n's place.
+        {{"another name at the place",
+          fib(u"", u"1", u"2", u"`new_dict \"\" 2 , `z `:- 5 , `( `n `+ `z `) , `pop , " + drop + u" , "), u""},
+         "55 55 55 55"},
+        // Two functions calling each other, their locals in other orders.
+        {{"mutual recursion",
+          u"a := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , `d `:- 2 , `if_then [ { `( `n `< `d `) } , { `n } , "
+          u"{ `start_op , `( `n `- 1 `) , `b , `( `n `- `d `) , `b , `end_op `&add } ] , " + drop +
+              u" }; b := { `new_dict \"\" 2 , `d `:- 2 , `k `:- `copy_top , `pop , `n `:- `k , `if_then [ { `( `n `< 2 `) } , "
+              u"{ `k } , { `start_op , `( `k `- 1 `) , `a , `( `n `- `d `) , `a , `end_op `&add } ] , " + drop +
+              u" }; f := { 10 , `a };",
+          u""},
+         "55 55 55 55"},
+        // Operands the quick case leaves to the general run: a decimal,
+        // a text, a division (by zero at the bottom), a copy beside n.
+        {{"a decimal local", fib(u"`h `:- 0.5 , ", u"1", u"2", u"`( `n `+ `h `) , `pop , "), u""}, "55 55 55 55"},
+        {{"a text local", fib(u"`t `:- \"ab\" , ", u"1", u"2", u"`( `t `+ `n `) , `pop , "), u""}, ""},
+        {{"a division", fib(u"", u"1", u"2", u"`( 100 `/ `n `) , `pop , "), u""}, ""},
+        {{"a copy beside", fib(u"", u"1", u"2", u"`( `copy_any 3 `+ `n `) , `pop , "), u""}, ""},
+        // Sums that wrap.
+        {{"a wrapping sum", fib(u"`big `:- 2147483647 , ", u"1", u"2", u"`( `big `+ `n `) , `pop , "), u""},
+         "55 55 55 55"},
+        // The debugger attached at one depth.
+        {{"debugger attached midway", fib(u"", u"1", u"2", u"`if_then [ { `( `n `= 3 `) } , { `attach } ] , "), u""},
+         ""},
+        // The body redefined between runs: n's place held by another name.
+        {{"a place moved between runs", fib(u"`a `:- 1 , ", u"`a", u"2", u""),
+          u"r := { `new_dict \"\" 2 , `a `:- 1 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 2 `) } , { `n } , "
+          u"{ `start_op , `( `n `- `a `) , `r , `( `n `- 2 `) , `r , `end_op `&add } ] , " + drop + u" };"},
+         "55 55 55 55"},
+    };
+    for (const Expected& e : cases) {
+        CompareCompiledRuns(e.c.name, kAttach, e.c.setup, u"f", 4, 2, e.c.change);
+        if (std::string(e.stack).empty()) continue;
+        const PathOutcome plain = RunOnPath(
+            [&](HookedInterpreter& in, Codes& codes) {
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, e.c.setup);
+                for (int run = 0; run < 4; ++run) {
+                    if (run == 2 && !e.c.change.empty()) CompileText(context, e.c.change);
+                    codes.push_back(Cmd(u"f").Execute(in));
+                }
+            },
+            false);
+        EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS)) << e.c.name;
+        EXPECT_EQ(plain.shortStack, e.stack) << e.c.name;
+    }
 }
