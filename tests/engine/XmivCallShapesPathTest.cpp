@@ -621,17 +621,17 @@ TEST(MivXmivCallShapes, BranchOperationsOverArgumentsAtTheirPlaces) {
          {"X:f := fnt: (n k m) { if (n < 2) then { (k - m) ; exitdo ; } endif ; 0 ; } ;"
           " g := fnt: (n k m) { if (n < 2) then { (m - k) ; exitdo ; } endif ; 0 ; } ;"
           " h := fnt: (n k m) { if (n > 0) then { (m / n) ; exitdo ; } endif ; 0 ; } ;"
-          " s := 0 ; do i from 1 to 4 { s := (s * 3 + f(1 i 10) - g(0 2 (i * 7)) + h(i 5 40)) ; } ; s ;"},
+          " do i from 1 to 12 { x := f(1 i 10) ; y := g(0 2 (i * 7)) ; z := h(i 5 40) ; } ; x ; y ; z ;"},
          nullptr},
         {"parameters of the same name, numbers on either side",
          {"X:f := fnt: (a k k) { if (a = 1) then { (k - a) ; exitdo ; } endif ; 0 ; } ;"
           " g := fnt: (a b c) { if (a = 1) then { (9 - c) ; exitdo ; } endif ; 0 ; } ;"
           " h := fnt: (a b c) { if (a = 1) then { (b - 9) ; exitdo ; } endif ; 0 ; } ;"
-          " s := 0 ; do i from 1 to 4 { s := (s * 5 + f(1 i 20) + g(1 i (i + 3)) + h(1 (i * 4) 0)) ; } ; s ;"},
+          " do i from 1 to 12 { x := f(1 i 20) ; y := g(1 i (i + 3)) ; z := h(1 (i * 4) 0) ; } ; x ; y ; z ;"},
          nullptr},
         {"decimals, texts and lists as the arguments the branch reads",
          {"X:f := fnt: (n k m) { if (n < 2) then { (m - k) ; exitdo ; } endif ; 0 ; } ;"
-          " do i from 1 to 3 { a := f(1 2 7.5) ; b := f(1 2.5 7) ; c := f(0 \"x\" 4) ; d := f(1 [ 1 ] 4) ; } ;"
+          " do i from 1 to 12 { a := f(1 2 7.5) ; b := f(1 2.5 7) ; c := f(0 \"x\" 4) ; d := f(1 [ 1 ] 4) ; } ;"
           " a ; b ; c ; d ;"},
          nullptr},
         {"the function redefined with its parameters renamed and reordered",
