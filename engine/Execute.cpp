@@ -3839,6 +3839,10 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
         IsCallEntryName(ifName.GetString(), function, names))
         return;
     at.returnedParameter = at.branchOperation ? -1 : ParameterOf(pushed, names);
+    if (at.branchOperation) {
+        at.branchParameters[0] = ParameterOf(*branch->At(1), names);
+        at.branchParameters[1] = ParameterOf(*branch->At(3), names);
+    }
     if (!at.branchOperation && at.returnedParameter < 0 && pushed.GetTypeAction() != kIntPushedTag) return;
     at.truths = truths;
 }
@@ -3886,17 +3890,33 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
     return holds ? 1 : 0;
 }
 
+// An operand of a returning branch's operation (see FoldBranchOperation):
+// the argument of the parameter it names (`parameter`, its place as
+// WorkOutReturn found it; `run`, the n arguments under the function on
+// top) where that is an INT or DEC pushed as data, else the element itself
+// where it is an INT or DEC number; null for anything else.
+[[gnu::always_inline]] inline const mivObject* BranchOperand(const mivObject& element, int32_t parameter,
+                                                             const mivObject* run, uint32_t n) {
+    const mivObject* operand = parameter < 0 ? &element : &run[n - 1 - static_cast<uint32_t>(parameter)];
+    const uint8_t type = operand->GetType();
+    if (type != mivType::INT && type != mivType::DEC) return nullptr;
+    return parameter < 0 || operand->QueryAction() == mivAction::POBSTK ? operand : nullptr;
+}
+
 // The value of a returning branch that is one operation of two operands
 // over the call's arguments or numbers, exitdo after it, folded where they
 // lie into `room`; null where the branch's exitdo is not the routine's,
-// an operand is missing or the fold does not take them.
+// an operand is missing or the fold does not take them. The operands'
+// parameters are those WorkOutReturn found (`at`): the parameters' names
+// and the branch are the ones it saw.
 [[gnu::noinline]] const mivObject* FoldBranchOperation(mivThreadedBody& branchForm, mivInterpreter& interpreter,
-                                                       mivSequence& names, mivObjectStack& objects, void* room) {
+                                                       const mivThreadedBody::ReturnAtOnce& at, const mivObject* run,
+                                                       uint32_t n, void* room) {
     if (branchForm.count <= 5 ||
         HeldRoutine(branchForm.first[5], interpreter, branchForm.held.get() + 5, mivRoutine::kExitDo, 0) == nullptr)
         return nullptr;
-    const mivObject* b = CalledOperand(branchForm.first[1], names, objects);
-    const mivObject* a = b != nullptr ? CalledOperand(branchForm.first[3], names, objects) : nullptr;
+    const mivObject* b = BranchOperand(branchForm.first[1], at.branchParameters[0], run, n);
+    const mivObject* a = b != nullptr ? BranchOperand(branchForm.first[3], at.branchParameters[1], run, n) : nullptr;
     uint8_t type;
     uint64_t raw;
     if (a == nullptr || !mivFoldValues(branchForm.first[2].GetUInt(), *a, *b, type, raw)) return nullptr;
@@ -3995,7 +4015,7 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
     alignas(mivObject) unsigned char computed[sizeof(mivObject)];
     const mivObject* result;
     if (at->branchOperation) [[unlikely]] {
-        result = FoldBranchOperation(*branchForm, interpreter, names, objects, computed);
+        result = FoldBranchOperation(*branchForm, interpreter, *at, run, n, computed);
         if (result == nullptr) return kNo;
     } else {
         if (at->returnedParameter == kReturnBranchPending) [[unlikely]] {

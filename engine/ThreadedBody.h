@@ -452,8 +452,11 @@ public:
         const mivObject* operandObjects[2] = {};
         int32_t returnedParameter = -1;
         // The branch's value is an operation over numbers and parameters
-        // (its first five elements), exitdo after it.
+        // (its first five elements), exitdo after it; per operand (the one
+        // pushed first, then the other) the parameter whose argument it is
+        // (-1: the element as it stands).
         bool branchOperation = false;
+        int32_t branchParameters[2] = {-1, -1};
         std::vector<plat::String> names;
     };
     std::unique_ptr<ReturnAtOnce> returnAtOnce;

@@ -607,3 +607,46 @@ TEST(MivXmivCallShapes, BranchesFirstTakenMidway) {
                           nullptr}},
                         depth);
 }
+
+// Base cases whose branch is one operation over the arguments, each
+// operand's parameter found once for the function: operands of the second
+// and third parameters in either order (subtraction and division tell them
+// apart), parameters of the same name, numbers on either side, arguments
+// that are decimals, texts or lists, the function redefined with its
+// parameters renamed or reordered between calls, recursions of three
+// arguments.
+TEST(MivXmivCallShapes, BranchOperationsOverArgumentsAtTheirPlaces) {
+    ExpectSame({
+        {"the second and third parameters, in both orders",
+         {"X:f := fnt: (n k m) { if (n < 2) then { (k - m) ; exitdo ; } endif ; 0 ; } ;"
+          " g := fnt: (n k m) { if (n < 2) then { (m - k) ; exitdo ; } endif ; 0 ; } ;"
+          " h := fnt: (n k m) { if (n > 0) then { (m / n) ; exitdo ; } endif ; 0 ; } ;"
+          " do i from 1 to 12 { x := f(1 i 10) ; y := g(0 2 (i * 7)) ; z := h(i 5 40) ; } ; x ; y ; z ;"},
+         nullptr},
+        {"parameters of the same name, numbers on either side",
+         {"X:f := fnt: (a k k) { if (a = 1) then { (k - a) ; exitdo ; } endif ; 0 ; } ;"
+          " g := fnt: (a b c) { if (a = 1) then { (9 - c) ; exitdo ; } endif ; 0 ; } ;"
+          " h := fnt: (a b c) { if (a = 1) then { (b - 9) ; exitdo ; } endif ; 0 ; } ;"
+          " do i from 1 to 12 { x := f(1 i 20) ; y := g(1 i (i + 3)) ; z := h(1 (i * 4) 0) ; } ; x ; y ; z ;"},
+         nullptr},
+        {"decimals, texts and lists as the arguments the branch reads",
+         {"X:f := fnt: (n k m) { if (n < 2) then { (m - k) ; exitdo ; } endif ; 0 ; } ;"
+          " do i from 1 to 12 { a := f(1 2 7.5) ; b := f(1 2.5 7) ; c := f(0 \"x\" 4) ; d := f(1 [ 1 ] 4) ; } ;"
+          " a ; b ; c ; d ;"},
+         nullptr},
+        {"the function redefined with its parameters renamed and reordered",
+         {"X:f := fnt: (n k m) { if (n < 2) then { (k - m) ; exitdo ; } endif ; 0 ; } ;"
+          " do i from 1 to 3 { x := f(1 i 10) ; } ;"
+          " f := fnt: (n m k) { if (n < 2) then { (k - m) ; exitdo ; } endif ; 0 ; } ;"
+          " do i from 1 to 3 { y := f(1 i 10) ; } ;"
+          " f := fnt: (k n m) { if (n < 2) then { (k - m) ; exitdo ; } endif ; 0 ; } ;"
+          " do i from 1 to 3 { z := f(1 i 10) ; } ; x ; y ; z ;"},
+         nullptr},
+        {"recursions of three arguments whose base case reads two of them",
+         {"X:f := fnt: (n k m) { if (n < 2) then { (m - (n * k)) ; exitdo ; } endif ;"
+          " (f((n - 1) k m) + f((n - 2) k m)) ; } ;"
+          " g := fnt: (n k m) { if (n < 2) then { (m - k) ; exitdo ; } endif ; (g((n - 1) m k) - g((n - 2) k m)) ; } ;"
+          " x := f(9 2 5) ; y := g(9 3 11) ; x ; y ;"},
+         nullptr},
+    });
+}
