@@ -984,6 +984,8 @@ TEST(MivRecursionShapes, ListsAndTextsPassedAlong) {
     EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
     EXPECT_EQ(plain.shortStack, "34 21");
     EXPECT_EQ(before, after);
+}
+
 // Operations whose result is pushed, over locals of a recursion read in
 // each call's own dictionary (the operation's names last kept in a call at
 // another depth: their places found through the dictionary's shape, and a
