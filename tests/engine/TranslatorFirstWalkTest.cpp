@@ -134,6 +134,9 @@ const char16_t* const kWordStatements[] = {
     u"x := data: @@XMIV-V1@@ ~ y ;", u"if @@MIV-V1@@ if ; @@XMIV-V1@@ endif ;", u"x := s%i ; s%i := ~ 1 ;",
     u"s#2 := ~ s#1 ;", u"exitdo_if ~ x ; donext_if ~ y ;", u"if do ;", u"if when ;", u"if @= x ;",
     u"when += ;", u"when #* := 1 ;", u"if do { } ;",
+    u"x := data:\nCMD:@@MIV-V1@@;\n~ y ; data: ;\nCMD:@@XMIV-V1@@;",
+    u"f := fnt:\nCMD:@@MIV-V1@@;\n( a ) ~ ; fnt: ;\nCMD:@@XMIV-V1@@; z := ~ 1 ;",
+    u"t#* := ~\nCMD:@@MIV-V1@@;\ndata: ~ y ;\nCMD:@@XMIV-V1@@;",
 };
 
 std::vector<std::u16string> WordScripts() {
