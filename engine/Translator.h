@@ -431,11 +431,11 @@ private:
         uint64_t offNodes = 0;
     };
     FirstWalk firstWalk_;
-    // The names of XMIV stretches that are words of passes 3 to 26, in the
-    // tree's order, as the walk of pass 1 found them (with the passes of
-    // each word). While `wordsIndexed_`, the passes whose steps never move
-    // the walk back nor past more than the node after the taken one
-    // (IndexedWordPass) go from word to word instead of walking the tree;
+    // The names of XMIV stretches that are words of the indexed passes, in
+    // the tree's order, as the walk of pass 1 found them (with those passes
+    // of each word). While `wordsIndexed_`, these passes, whose steps never
+    // move the walk back nor past more than the node after the taken one
+    // (IndexedWordPass), go from word to word instead of walking the tree;
     // a word a step removes is struck when its node is destroyed
     // (StrikeRemovedWords), by its place found in wordSlots_.
     struct IndexedWord {
