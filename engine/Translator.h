@@ -431,6 +431,23 @@ private:
         uint64_t offNodes = 0;
     };
     FirstWalk firstWalk_;
+    // The names of XMIV stretches that are words of the indexed passes, in
+    // the tree's order, as the walk of pass 1 found them (with those passes
+    // of each word). While `wordsIndexed_`, these passes, whose steps never
+    // move the walk back nor past more than the node after the taken one
+    // (IndexedWordPass), go from word to word instead of walking the tree;
+    // a word a step removes is struck when its node is destroyed
+    // (StrikeRemovedWords), by its place found in wordSlots_.
+    struct IndexedWord {
+        qelNode* node;
+        uint32_t passes;
+    };
+    std::vector<IndexedWord> words_;
+    std::vector<uint32_t> wordSlots_;
+    bool wordsIndexed_ = false;
+    static bool IndexedWordPass(int32_t pass) noexcept;
+    void IndexWords();
+    void StrikeRemovedWords() noexcept;
     // The grouping markers of the tree in its order, gathered by the walk
     // of pass 29 for clean-up (markersGathered_: all of them, and the tree
     // was not edited since); at most kMarkersGathered.

@@ -1138,6 +1138,7 @@ const plat::String& mivTranslator::NameText(const char16_t* text) {
 }
 
 void mivTranslator::FreeRemoved() {
+    if (wordsIndexed_ && !removed_.empty()) StrikeRemovedWords();
     for (qelNode* node : removed_) mivParseNode::Delete(node);
     removed_.clear();
 }

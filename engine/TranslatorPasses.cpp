@@ -1027,6 +1027,14 @@ inline bool MayBeWordOfPass(char16_t c, int32_t pass) {
     return c < 128 && (kWordIndex.firsts[static_cast<size_t>(pass & 31)][c / 64] >> (c % 64) & 1) != 0;
 }
 
+// Passes whose steps leave the walk at the node made of the taken one
+// (keywords, conditionals, "do"), at the marker put right after it, or at
+// or right past the node after it (data:, fnt:, ~, #* assigned): their
+// words are indexed (the others search ahead, or move back over items).
+constexpr uint32_t kIndexedPasses = PassBit(3) | PassBit(5) | PassBit(6) | PassBit(7) | PassBit(8) | PassBit(14) |
+                                    PassBit(15) | PassBit(17) | PassBit(18) | PassBit(19) | PassBit(22) |
+                                    PassBit(23) | PassBit(26);
+
 }  // namespace
 
 // The passes among 3 to 26 that rewrite a name of this text (bit n for pass
@@ -1039,6 +1047,44 @@ uint32_t mivTranslator::PassesOfWord(std::u16string_view w) {
         if (mivSameText(entry.word, w)) return entry.passes;
     }
     return 0;
+}
+
+bool mivTranslator::IndexedWordPass(int32_t pass) noexcept {
+    return pass >= 0 && pass < 32 && (kIndexedPasses >> pass & 1) != 0;
+}
+
+namespace {
+
+inline size_t WordSlot(const qelNode* node, size_t mask) noexcept {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+}
+
+}  // namespace
+
+void mivTranslator::IndexWords() {
+    size_t size = 16;
+    while (size < words_.size() * 2) size *= 2;
+    wordSlots_.assign(size, 0);
+    const size_t mask = size - 1;
+    for (uint32_t i = 0; i < words_.size(); ++i) {
+        size_t s = WordSlot(words_[i].node, mask);
+        while (wordSlots_[s] != 0) s = (s + 1) & mask;
+        wordSlots_[s] = i + 1;
+    }
+    wordsIndexed_ = true;
+}
+
+void mivTranslator::StrikeRemovedWords() noexcept {
+    const size_t mask = wordSlots_.size() - 1;
+    for (const qelNode* node : removed_) {
+        for (size_t s = WordSlot(node, mask); wordSlots_[s] != 0; s = (s + 1) & mask) {
+            IndexedWord& word = words_[wordSlots_[s] - 1];
+            if (word.node == node) {
+                word.node = nullptr;
+                break;
+            }
+        }
+    }
 }
 
 uint32_t mivTranslator::ScanWordPasses(const qelNodeList& tree) {
@@ -1170,8 +1216,12 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     // other types are stepped over without a call; the walk is made once
     // for each of these kinds, so that the test is a constant one.
     const uint32_t passBit = uint32_t{1} << (pass & 31);
+    // Where the walk begins (the tree's first node, or where an indexed
+    // word pass hands on) and whether in an XMIV stretch.
+    qelNode* walkFrom = tree.First();
+    bool walkOn = startsInXmiv_;
     auto walk = [&]<int kKind, bool kCommands = true>() -> mivResult {
-        bool on = startsInXmiv_;
+        bool on = walkOn;
         mivResult result = 0;
         // Whether the pass takes a node of this type.
         // Kind 0 is pass 1 that also notes, of every node the pass leaves
@@ -1180,10 +1230,15 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
         // of the tree after the pass is one of those, and what is before it
         // is as the pass leaves it.
         FirstWalk& first = firstWalk_;
-        auto note = [&first](uint16_t type, const qelNode* n) {
+        // (A word of an XMIV stretch is also indexed for passes 3 to 26.)
+        auto note = [&first, this](uint16_t type, qelNode* n, bool xmiv) {
             if (type == 24) {
                 const std::u16string_view w = static_cast<const mivParseNode*>(n)->TextView();
-                if (MayBeWord(w)) first.words |= PassesOfWord(w);
+                if (MayBeWord(w)) {
+                    const uint32_t passes = PassesOfWord(w);
+                    first.words |= passes;
+                    if (xmiv && (passes & kIndexedPasses) != 0) words_.push_back({n, passes & kIndexedPasses});
+                }
                 if (EndsInEquals(w) && PathAssignmentMayAct(n)) first.pathMayAct = true;
             } else if (type == 20) {
                 if (PathAssignmentMayAct(n)) first.pathMayAct = true;
@@ -1198,10 +1253,14 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                 if (type == 24) {
                     const std::u16string_view w = Tok(n)->TextView();
                     if (HoldsWordSplit(w)) return true;
-                    if (MayBeWord(w)) [[unlikely]] first.words |= PassesOfWord(w);
+                    if (MayBeWord(w)) [[unlikely]] {
+                        const uint32_t passes = PassesOfWord(w);
+                        first.words |= passes;
+                        if ((passes & kIndexedPasses) != 0) words_.push_back({n, passes & kIndexedPasses});
+                    }
                     if (EndsInEquals(w) && PathAssignmentMayAct(n)) [[unlikely]] first.pathMayAct = true;
                 } else if (type == 20 || type == 101) [[unlikely]] {
-                    note(type, n);
+                    note(type, n, true);
                 }
                 return false;
             }
@@ -1226,7 +1285,7 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
         };
         // The list's tail sentinel: the next link of its last node.
         const qelNodeBase* const tail = tree.First() != nullptr ? tree.Last()->GetNextLink() : nullptr;
-        for (qelNode* n = tree.First(); n != nullptr;) {
+        for (qelNode* n = walkFrom; n != nullptr;) {
             uint16_t type = n->GetType();
             if (on && type != 4) {
                 // Within a stretch the nodes the pass does not take are
@@ -1298,7 +1357,7 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                 if constexpr (kKind == 0) {
                     // (Pass 2 takes nothing here; the words are looked for.)
                     ++first.offNodes;
-                    if (type == 24 || type == 101) note(type, n);
+                    if (type == 24 || type == 101) note(type, n, false);
                 } else if constexpr (kKind == 29) {
                     if (type == 100) NoteMarker(n);
                 }
@@ -1329,7 +1388,7 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
                 if constexpr (kKind == 0) first.valid = false;  // the rest was not looked at
                 break;
             }
-            if constexpr (kKind == 0) note(r->GetType(), r);
+            if constexpr (kKind == 0) note(r->GetType(), r, true);
             n = r->Next();
             // The nodes the steps removed go every few steps, so that the pool
             // gives their room to the nodes the next steps make: nothing points
@@ -1344,6 +1403,7 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
     const bool commands = !noCommandNodes_ || currentTree_ != &tree;
     if (pass == 1) {
         firstWalk_ = FirstWalk{};
+        words_.clear();
         if ((options & kSeparateFirstWalks) != 0 || currentTree_ != &tree) return walk.template operator()<1>();
         firstWalk_.valid = true;
         const mivResult result = commands ? walk.template operator()<0>() : walk.template operator()<0, false>();
@@ -1351,6 +1411,50 @@ mivResult mivTranslator::RunPass(qelNodeList& tree, int32_t pass, qelNode*& fail
         return result;
     }
     if (pass == 2) return walk.template operator()<2>();
+    if (pass >= 3 && pass <= 26 && wordsIndexed_ && IndexedWordPass(pass) && currentTree_ == &tree) {
+        // The walk would step over every node up to the next word of the
+        // pass that it reaches in an XMIV stretch and take it: the indexed
+        // words are those, in the tree's order (no pass after the first
+        // makes a name, moves one other than the node it takes and replaces
+        // at once, or moves a typed command), less the ones removed since.
+        // A step of these passes leaves the walk at the node it made of the
+        // taken one or past it by at most the node that was after it (which
+        // the walk then does not step on), so the words are reached in
+        // order, once each, as the walk reaches them.
+        uint64_t taken = 0;
+        const qelNode* passed = nullptr;
+        for (const IndexedWord& word : words_) {
+            qelNode* const n = word.node;
+            if ((word.passes & passBit) == 0 || n == nullptr || n == passed || !n->IsLinked()) continue;
+            assert(n->GetType() == 24 && (PassesOfWord(Tok(n)->TextView()) & passBit) != 0);
+            tree.SetSearchPosition(n);
+            qelNode* const next = n->Next();
+            mivResult result = 0;
+            qelNode* const r = ApplyPass(tree, pass, n, result, failNode);
+            ++taken;
+            if (!pending_.empty()) LoseNesting();
+            if (result != 0) return result;
+            if (r == nullptr) break;
+            passed = nullptr;
+            if (next != nullptr && (r == next || r->Prev() == next)) {
+                if (next->GetType() == 4) {
+                    // A typed command stepped past leaves the walk in XMIV
+                    // whatever it says: the walk goes on from there.
+                    walkFrom = r->Next();
+                    walkOn = true;
+                    return walk.template operator()<3>();
+                }
+                passed = next;
+            }
+            if (removed_.size() >= kFreeRemovedAt) FreeRemoved();
+        }
+        // The walk steps on each node at most once (and the nodes it takes),
+        // far fewer steps than any budget: this count stands for its steps
+        // in the sums that are compared with budgets.
+        assert(nodeCount_ + taken < budget);
+        budget -= nodeCount_ + taken;
+        return 0;
+    }
     if (pass >= 3 && pass <= 26)
         return commands ? walk.template operator()<3>() : walk.template operator()<3, false>();
     if (pass == 27 || pass == 28)
@@ -1675,6 +1779,8 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
                 wordPasses = firstWalk_.words;
                 if (firstWalk_.keywords) keywordsMade_ = true;
                 assert(wordPasses == ScanWordPasses(tree));
+                // (Not where a hook sees the tree after pass 26.)
+                if (!words_.empty() && (options & kCallCheckHook) == 0 && currentTree_ == &tree) IndexWords();
             } else {
                 wordPasses = ScanWordPasses(tree);
             }
@@ -1699,6 +1805,7 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
             if (groups_ != nullptr) TallyPass(pass, nodes);
             if (result == 0) FreeRemoved();
         }
+        if (pass == 26) wordsIndexed_ = false;
         if (result == 0 && pass == 26 && (options & kCallCheckHook) != 0) {
             nestsAfterPass_ = false;  // the hook may edit the tree
             markersPossible_ = true;
@@ -1706,6 +1813,7 @@ mivResult mivTranslator::Translate(mivParseList* list, const char16_t* text, miv
             nodeCount_ = CountNodes(tree);
         }
     }
+    wordsIndexed_ = false;
     if (result == 0) result = CleanUp(tree, failNode);
     if (result != 0 && failNode != nullptr) {
         const auto* tok = static_cast<const mivParseNode*>(failNode);

@@ -115,6 +115,81 @@ TEST(TranslatorFirstWalk, AnswersAsTheSeparateWalks) {
     EXPECT_GT(succeeded, 300u);
 }
 
+// Statements for the word passes that go from word to word: a word right
+// after another of its pass that the step goes past (data:, fnt:, ~, #*
+// assigned), words an earlier step removes (a conditional without its
+// end takes the next node, a path takes the "$" before it), typed commands
+// right after a word whose step goes past them (the walk then reads the
+// MIV stretch as XMIV), words of MIV stretches, words at the tree's end,
+// and steps that fail or leave the tree midway.
+const char16_t* const kWordStatements[] = {
+    u"p := data: data: { q := 1 ; } ;", u"f := fnt: fnt: (a) { a ; } ;", u"m := ~ ~ n ;", u"m := ~~n ;",
+    u"t#* := #* ;", u"t#* := s#* ;", u"x := ~ data: { } ;", u"x := data: ~ y ;", u"if if ;", u"if if endif ;",
+    u"when when endwhen ;", u"if x then { if y then { z := 1 ; } endif ; } endif ;", u"do do { } ;",
+    u"do i from 1 to 2 { do j from 1 to 2 { } ; } ;", u"x := $f(1).a ;", u"x := f(1).a.b ;",
+    u"x++ ; y++ ; z-- ;", u"++ ;", u"x ++ ++ ;", u"a.b++ ;", u"x += y += 1 ;", u"x @= y @= z ;",
+    u"void void ;", u"void f ; void := 1 ;", u"x := @ @ s ;", u"x := data:", u"x := fnt:", u"x := ~",
+    u"x := data: @@MIV-V1@@ ~ y ; @@XMIV-V1@@ ;", u"x := ~ @@MIV-V1@@ data: y ; @@XMIV-V1@@ ;",
+    u"t#* := @@MIV-V1@@ ~ y ; @@XMIV-V1@@ ;", u"f := fnt: @@MIV-V1@@ ( a ) ~ ; @@XMIV-V1@@ ;",
+    u"x := data: @@XMIV-V1@@ ~ y ;", u"if @@MIV-V1@@ if ; @@XMIV-V1@@ endif ;", u"x := s%i ; s%i := ~ 1 ;",
+    u"s#2 := ~ s#1 ;", u"exitdo_if ~ x ; donext_if ~ y ;", u"if do ;", u"if when ;", u"if @= x ;",
+    u"when += ;", u"when #* := 1 ;", u"if do { } ;",
+    u"x := data:\nCMD:@@MIV-V1@@;\n~ y ; data: ;\nCMD:@@XMIV-V1@@;",
+    u"f := fnt:\nCMD:@@MIV-V1@@;\n( a ) ~ ; fnt: ;\nCMD:@@XMIV-V1@@; z := ~ 1 ;",
+    u"t#* := ~\nCMD:@@MIV-V1@@;\ndata: ~ y ;\nCMD:@@XMIV-V1@@;",
+};
+
+std::vector<std::u16string> WordScripts() {
+    std::vector<std::u16string> scripts;
+    for (const char16_t* s : kWordStatements) {
+        scripts.push_back(kSource + s + u"\n");
+        scripts.push_back(kSource + u"x := 0 ;\n" + s + u"\ny := ~ 1 ;\n");
+    }
+    std::mt19937 random(52);
+    std::uniform_int_distribution<size_t> pickWord(0, std::size(kWordStatements) - 1);
+    std::uniform_int_distribution<size_t> pick(0, std::size(kStatements) - 1);
+    std::uniform_int_distribution<int32_t> shape(0, 6);
+    for (int32_t i = 0; i < 200; ++i) {
+        std::u16string script = kSource;
+        const int32_t count = 1 + static_cast<int32_t>(pick(random) % 10);
+        for (int32_t k = 0; k < count; ++k) {
+            std::u16string s = shape(random) < 4 ? kWordStatements[pickWord(random)] : kStatements[pick(random)];
+            switch (shape(random)) {
+            case 0: s = u"if (x > 0) then { " + s + u" } endif ;"; break;
+            case 1: s = u"do i from 1 to 2 { " + s + u" } ;"; break;
+            case 2: s = u"f := fnt: (a) { " + s + u" } ;"; break;
+            default: break;
+            }
+            script += s + u"\n";
+        }
+        scripts.push_back(script);
+    }
+    // Long texts: the nodes steps remove are destroyed every few steps and
+    // their room made into new nodes while later passes' words wait.
+    std::u16string script = kSource;
+    for (int32_t k = 0; k < 100; ++k) script += std::u16string(kWordStatements[pickWord(random)]) + u"\n";
+    scripts.push_back(script);
+    script = kSource;
+    for (int32_t k = 0; k < 100; ++k) script += std::u16string(k % 2 == 0 ? u"if do ;" : u"when @= x ; y++ ;") + u"\n";
+    scripts.push_back(script);
+    return scripts;
+}
+
+TEST(TranslatorFirstWalk, IndexedWordsAnswerAsTheWalks) {
+    size_t succeeded = 0;
+    for (const std::u16string& script : WordScripts()) {
+        for (uint32_t more : {0u, mivTranslator::kSkipArgumentChecks, mivTranslator::kCountedLinks}) {
+            const Outcome indexed = Translate(script, more);
+            const Outcome walked = Translate(script, more | mivTranslator::kSeparateFirstWalks);
+            EXPECT_EQ(indexed, walked) << plat::String(script.c_str()).ToUtf8() << "\n"
+                                       << indexed.tree << "\n"
+                                       << walked.tree;
+            if (indexed.result == 0) ++succeeded;
+        }
+    }
+    EXPECT_GT(succeeded, 100u);
+}
+
 TEST(TranslatorFirstWalk, PiecesOfASplitNameCount) {
     // A path assignment and a word that only a split name's first piece
     // makes ("+=" of "+=#1", "#" of "#x"): what the separate walks make of
