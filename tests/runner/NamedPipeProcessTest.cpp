@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RunProcess.h"
@@ -161,6 +164,111 @@ TEST_F(DeviceInput, ADeviceThatGivesBytesWithoutEndCannotBeRead) {
         {"BINARY", "SRC_FILES=/dev/null", "OUT_FILE=out.bmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"}, Dir(),
         Env());
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The reason a device or a stream cannot be read reaches the report: the
+// refusal raised inside the read kept only "cannot be read".
+TEST_F(DeviceInput, TheReportGivesTheReasonADeviceCannotBeRead) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"RunXMIV", {"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=run.log", "SCRIPTS=/dev/zero"}},
+        {"XMIVCompiler",
+         {"BINARY", "SRC_FILES=/dev/zero", "OUT_FILE=out.bmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"}},
+    };
+    for (const auto& [program, args] : cases) {
+        SCOPED_TRACE(program);
+        std::remove(Native("run.log").c_str());
+        const xmivtest::ProcessResult r =
+            xmivtest::RunProgramWithEnvironment(xmivtest::BinDir() + "/" + program, args, Dir(), Env());
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("cannot be read.\n\nSystem Error: Incorrect function."), std::string::npos)
+            << r.err;
+        EXPECT_NE(Get("run.log").find("System Error: Incorrect function."), std::string::npos)
+            << Get("run.log");
+    }
+}
+
+// A script or a source read from a pipe is read up to a bound: an endless
+// stream (a shell's "<(yes)") is refused as too large there instead of
+// being read up to 4 GB.
+class StreamInput : public NamedPipe {
+protected:
+    // Starts the program on the named pipe p.fifo and writes `total` bytes
+    // of `fill` into it, stopping early when the reader has gone. The exit
+    // status; `written` gets the bytes the pipe took.
+    int RunOnPipe(const std::string& program, const std::vector<std::string>& args, size_t total,
+                  char fill, size_t& written) {
+        const std::string path = Native("p.fifo");
+        std::remove(path.c_str());
+        if (mkfifo(path.c_str(), 0600) != 0) return -1;
+        const pid_t pid = xmivtest::StartProgram(xmivtest::BinDir() + "/" + program, args, Dir(), Env(),
+                                                 Native("out.txt"), Native("err.txt"));
+        if (pid == 0) return -1;
+        written = 0;
+        // Waits for the program to open the pipe for its read, or to end
+        // without opening it (the test then fails without hanging).
+        int status = 0;
+        int fd = -1;
+        while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            usleep(2000);
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // fewer, larger reads where allowed
+        {
+            const std::string block(1 << 20, fill);
+            while (written < total) {
+                const ssize_t n = write(fd, block.data(), std::min(block.size(), total - written));
+                if (n <= 0) break;  // EPIPE: the program stopped reading
+                written += size_t(n);
+            }
+            close(fd);
+        }
+        if (waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    void SetUp() override {
+        NamedPipe::SetUp();
+        previous_ = signal(SIGPIPE, SIG_IGN);
+    }
+    void TearDown() override {
+        signal(SIGPIPE, previous_);
+        NamedPipe::TearDown();
+    }
+
+private:
+    void (*previous_)(int) = SIG_DFL;
+};
+
+TEST_F(StreamInput, AStreamPastTheBoundIsRefusedAsTooLarge) {
+    constexpr size_t kBound = size_t{256} << 20;
+    // Written beyond the bound, then ended: without the bound the program
+    // would read it all and report the bytes as no valid script.
+    constexpr size_t kOffered = kBound + (size_t{32} << 20);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"RunXMIV", {"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=run.log", "SCRIPTS=p.fifo"}},
+        {"XMIVCompiler",
+         {"BINARY", "SRC_FILES=p.fifo", "OUT_FILE=out.bmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"}},
+    };
+    for (const auto& [program, args] : cases) {
+        SCOPED_TRACE(program);
+        size_t written = 0;
+        EXPECT_EQ(RunOnPipe(program, args, kOffered, '\0', written), 1);
+        const std::string err = Get("err.txt");
+        EXPECT_NE(err.find("p.fifo\" cannot be read.\n\nSystem Error: The file size exceeds the limit "
+                           "allowed"),
+                  std::string::npos)
+            << err;
+        // The reader stopped one byte past the bound; the pipe's own buffer
+        // may hold a little more.
+        EXPECT_GT(written, kBound);
+        EXPECT_LT(written, kOffered);
+        EXPECT_FALSE(Has("out.bmiv"));
+    }
 }
 
 }  // namespace
