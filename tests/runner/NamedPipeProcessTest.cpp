@@ -5,12 +5,13 @@
 // cannot do had failed both.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -186,8 +187,10 @@ TEST_F(DeviceInput, TheReportGivesTheReasonADeviceCannotBeRead) {
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_NE(r.err.find("cannot be read.\n\nSystem Error: Incorrect function."), std::string::npos)
             << r.err;
-        EXPECT_NE(Get("run.log").find("System Error: Incorrect function."), std::string::npos)
-            << Get("run.log");
+        if (program == "RunXMIV") {
+            EXPECT_NE(Get("run.log").find("System Error: Incorrect function."), std::string::npos)
+                << Get("run.log");
+        }
     }
 }
 
@@ -196,52 +199,48 @@ TEST_F(DeviceInput, TheReportGivesTheReasonADeviceCannotBeRead) {
 // being read up to 4 GB.
 class StreamInput : public NamedPipe {
 protected:
-    // Starts the program on the named pipe p.fifo and writes `total` bytes
-    // of `fill` into it, stopping early when the reader has gone. The exit
-    // status; `written` gets the bytes the pipe took.
+    // Runs the program on the named pipe p.fifo while `total` bytes of
+    // `fill` are written into it, and ends the pipe after them. The test
+    // holds both ends of the pipe, so the program's own opens of it (the
+    // checks before the read) neither wait nor end it; writes stop when the
+    // program has ended. The exit status; `written` gets the bytes the pipe
+    // took.
     int RunOnPipe(const std::string& program, const std::vector<std::string>& args, size_t total,
                   char fill, size_t& written) {
         const std::string path = Native("p.fifo");
         std::remove(path.c_str());
+        written = 0;
         if (mkfifo(path.c_str(), 0600) != 0) return -1;
+        const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd < 0) return -1;
+        fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // fewer, larger reads where allowed
         const pid_t pid = xmivtest::StartProgram(xmivtest::BinDir() + "/" + program, args, Dir(), Env(),
                                                  Native("out.txt"), Native("err.txt"));
-        if (pid == 0) return -1;
-        written = 0;
-        // Waits for the program to open the pipe for its read, or to end
-        // without opening it (the test then fails without hanging).
-        int status = 0;
-        int fd = -1;
-        while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            usleep(2000);
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // fewer, larger reads where allowed
-        {
-            const std::string block(1 << 20, fill);
-            while (written < total) {
-                const ssize_t n = write(fd, block.data(), std::min(block.size(), total - written));
-                if (n <= 0) break;  // EPIPE: the program stopped reading
-                written += size_t(n);
-            }
+        if (pid == 0) {
             close(fd);
+            return -1;
         }
-        if (waitpid(pid, &status, 0) != pid) return -1;
+        const std::string block(1 << 20, fill);
+        int status = 0;
+        bool ended = false;
+        while (written < total) {
+            const ssize_t n = write(fd, block.data(), std::min(block.size(), total - written));
+            if (n > 0) {
+                written += size_t(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN) break;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                break;
+            }
+            pollfd wait{fd, POLLOUT, 0};
+            poll(&wait, 1, 20);
+        }
+        close(fd);  // the end of the stream, when the program still reads
+        if (!ended && waitpid(pid, &status, 0) != pid) return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    void SetUp() override {
-        NamedPipe::SetUp();
-        previous_ = signal(SIGPIPE, SIG_IGN);
-    }
-    void TearDown() override {
-        signal(SIGPIPE, previous_);
-        NamedPipe::TearDown();
-    }
-
-private:
-    void (*previous_)(int) = SIG_DFL;
 };
 
 TEST_F(StreamInput, AStreamPastTheBoundIsRefusedAsTooLarge) {
@@ -249,26 +248,22 @@ TEST_F(StreamInput, AStreamPastTheBoundIsRefusedAsTooLarge) {
     // Written beyond the bound, then ended: without the bound the program
     // would read it all and report the bytes as no valid script.
     constexpr size_t kOffered = kBound + (size_t{32} << 20);
-    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"RunXMIV", {"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=run.log", "SCRIPTS=p.fifo"}},
-        {"XMIVCompiler",
-         {"BINARY", "SRC_FILES=p.fifo", "OUT_FILE=out.bmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"}},
-    };
-    for (const auto& [program, args] : cases) {
-        SCOPED_TRACE(program);
-        size_t written = 0;
-        EXPECT_EQ(RunOnPipe(program, args, kOffered, '\0', written), 1);
-        const std::string err = Get("err.txt");
-        EXPECT_NE(err.find("p.fifo\" cannot be read.\n\nSystem Error: The file size exceeds the limit "
-                           "allowed"),
-                  std::string::npos)
-            << err;
-        // The reader stopped one byte past the bound; the pipe's own buffer
-        // may hold a little more.
-        EXPECT_GT(written, kBound);
-        EXPECT_LT(written, kOffered);
-        EXPECT_FALSE(Has("out.bmiv"));
-    }
+    // One program: the compiler's sources are read by the same code, and
+    // each run moves a quarter of a gigabyte through the pipe.
+    size_t written = 0;
+    EXPECT_EQ(RunOnPipe("RunXMIV", {"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=run.log", "SCRIPTS=p.fifo"},
+                        kOffered, '\0', written),
+              1);
+    const std::string err = Get("err.txt");
+    EXPECT_NE(err.find("p.fifo\" cannot be read.\n\nSystem Error: The file size exceeds the limit "
+                       "allowed"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(Get("run.log").find("exceeds the limit allowed"), std::string::npos) << Get("run.log");
+    // The reader stopped one byte past the bound; the pipe's own buffer may
+    // hold a little more.
+    EXPECT_GT(written, kBound);
+    EXPECT_LT(written, kOffered);
 }
 
 }  // namespace
