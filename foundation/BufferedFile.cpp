@@ -31,6 +31,13 @@ String TrimPathEnd(const String& path) {
     return String(v.substr(0, end));
 }
 
+// The most a pipe, a socket or a terminal (which have no size) is read to:
+// an endless stream (a shell's "<(yes)") is refused as too large there
+// instead of filling memory up to the buffer's limit. A script that large
+// would need tens of gigabytes to translate.
+constexpr uint32_t kMaxStreamBytes = 256u << 20;
+static_assert(kMaxStreamBytes + 2 < qelByteBuffer::kMaxCapacity);
+
 // Throws the fatal error `code` naming `path`, owning `cause`.
 [[noreturn]] void Raise(int32_t code, const String& path, plat::Exception* cause = nullptr) {
     qelFatalError::Raise(code, 0, path, cause);
@@ -198,17 +205,21 @@ uint32_t qelBufferedFile::ReadInput() {
         if (stream || (length == 0 && inputFile.GetInfo().regular)) {
             for (;;) {
                 // The room the buffer has first; it doubles when full.
-                if (count + 2 >= GetCapacity()) {
-                    if (GetCapacity() >= kMaxCapacity) {
-                        inputFile.Abort();
-                        Raise(qelErrFileRead, inputPath.Text(),
-                              new FileError(plat::ERROR_FILE_TOO_LARGE, inputPath.Text()));
-                    }
+                if (count + 2 >= GetCapacity() && count < kMaxStreamBytes)
                     SetCapacity(static_cast<uint32_t>(std::min<uint64_t>(
                         std::max<uint64_t>(uint64_t{GetCapacity()} * 2, kMinReadCapacity),
-                        kMaxCapacity)));
+                        uint64_t{kMaxStreamBytes} + 2)));
+                // At the limit one byte more says whether the stream ends
+                // there; an endless one is not read further.
+                if (count >= kMaxStreamBytes) {
+                    uint8_t probe = 0;
+                    if (inputFile.Read(&probe, 1) == 0) break;
+                    inputFile.Abort();
+                    Raise(qelErrFileRead, inputPath.Text(),
+                          new FileError(plat::ERROR_FILE_TOO_LARGE, inputPath.Text()));
                 }
-                const uint32_t got = inputFile.Read(GetBytes() + count, GetCapacity() - count - 2);
+                const uint32_t got = inputFile.Read(
+                    GetBytes() + count, std::min(GetCapacity() - count - 2, kMaxStreamBytes - count));
                 if (got == 0) break;
                 count += got;
             }
@@ -218,6 +229,8 @@ uint32_t qelBufferedFile::ReadInput() {
             seekFailure.e = nullptr;
             throw failure;
         }
+    } catch (qelFatalError*) {
+        throw;  // raised above with its own cause: kept as it is
     } catch (plat::Exception* e) {
         inputFile.Abort();
         Raise(qelErrFileRead, inputPath.Text(), e);

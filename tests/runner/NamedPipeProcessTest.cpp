@@ -5,13 +5,17 @@
 // cannot do had failed both.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RunProcess.h"
@@ -161,6 +165,105 @@ TEST_F(DeviceInput, ADeviceThatGivesBytesWithoutEndCannotBeRead) {
         {"BINARY", "SRC_FILES=/dev/null", "OUT_FILE=out.bmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"}, Dir(),
         Env());
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The reason a device or a stream cannot be read reaches the report: the
+// refusal raised inside the read kept only "cannot be read".
+TEST_F(DeviceInput, TheReportGivesTheReasonADeviceCannotBeRead) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"RunXMIV", {"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=run.log", "SCRIPTS=/dev/zero"}},
+        {"XMIVCompiler",
+         {"BINARY", "SRC_FILES=/dev/zero", "OUT_FILE=out.bmiv", "NO_EXIT_MSG", "LOG_FILE=run.log"}},
+    };
+    for (const auto& [program, args] : cases) {
+        SCOPED_TRACE(program);
+        std::remove(Native("run.log").c_str());
+        const xmivtest::ProcessResult r =
+            xmivtest::RunProgramWithEnvironment(xmivtest::BinDir() + "/" + program, args, Dir(), Env());
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("cannot be read.\n\nSystem Error: Incorrect function."), std::string::npos)
+            << r.err;
+        if (program == "RunXMIV") {
+            EXPECT_NE(Get("run.log").find("System Error: Incorrect function."), std::string::npos)
+                << Get("run.log");
+        }
+    }
+}
+
+// A script or a source read from a pipe is read up to a bound: an endless
+// stream (a shell's "<(yes)") is refused as too large there instead of
+// being read up to 4 GB.
+class StreamInput : public NamedPipe {
+protected:
+    // Runs the program on the named pipe p.fifo while `total` bytes of
+    // `fill` are written into it, and ends the pipe after them. The test
+    // holds both ends of the pipe, so the program's own opens of it (the
+    // checks before the read) neither wait nor end it; writes stop when the
+    // program has ended. The exit status; `written` gets the bytes the pipe
+    // took.
+    int RunOnPipe(const std::string& program, const std::vector<std::string>& args, size_t total,
+                  char fill, size_t& written) {
+        const std::string path = Native("p.fifo");
+        std::remove(path.c_str());
+        written = 0;
+        if (mkfifo(path.c_str(), 0600) != 0) return -1;
+        const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd < 0) return -1;
+        fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // fewer, larger reads where allowed
+        const pid_t pid = xmivtest::StartProgram(xmivtest::BinDir() + "/" + program, args, Dir(), Env(),
+                                                 Native("out.txt"), Native("err.txt"));
+        if (pid == 0) {
+            close(fd);
+            return -1;
+        }
+        const std::string block(1 << 20, fill);
+        int status = 0;
+        bool ended = false;
+        while (written < total) {
+            const ssize_t n = write(fd, block.data(), std::min(block.size(), total - written));
+            if (n > 0) {
+                written += size_t(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN) break;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                break;
+            }
+            pollfd wait{fd, POLLOUT, 0};
+            poll(&wait, 1, 20);
+        }
+        close(fd);  // the end of the stream, when the program still reads
+        if (!ended && waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+TEST_F(StreamInput, AStreamPastTheBoundIsRefusedAsTooLarge) {
+    constexpr size_t kBound = size_t{256} << 20;
+    // Written beyond the bound, then ended: without the bound the program
+    // would read it all and report the bytes as no valid script.
+    constexpr size_t kOffered = kBound + (size_t{32} << 20);
+    // One program: the compiler's sources are read by the same code, and
+    // each run moves a quarter of a gigabyte through the pipe.
+    size_t written = 0;
+    EXPECT_EQ(RunOnPipe("RunXMIV", {"NO_LOADER", "NO_EXIT_MSG", "LOG_FILE=run.log", "SCRIPTS=p.fifo"},
+                        kOffered, '\0', written),
+              1);
+    const std::string err = Get("err.txt");
+    EXPECT_NE(err.find("p.fifo\" cannot be read.\n\nSystem Error: The file size exceeds the limit "
+                       "allowed"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(Get("run.log").find("exceeds the limit allowed"), std::string::npos) << Get("run.log");
+    // The reader stopped one byte past the bound; the pipe's own buffer may
+    // hold a little more.
+    EXPECT_GT(written, kBound);
+    EXPECT_LT(written, kOffered);
 }
 
 }  // namespace
