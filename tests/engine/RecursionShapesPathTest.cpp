@@ -492,6 +492,35 @@ struct ScriptCase {
     std::u16string change;
 };
 
+// A case whose fast path's object stack after its four runs is known too.
+struct ExpectedRun {
+    ScriptCase c;
+    const char* stack;  // the fast path's object stack after the four runs ("": not checked)
+};
+
+// Each case on both paths (the debugger attached midway, its change before
+// the third run), then on the fast path alone: four successes and the
+// stack it names.
+void CompareAndCheckStacks(const std::vector<ExpectedRun>& cases) {
+    for (const ExpectedRun& e : cases) {
+        CompareCompiledRuns(e.c.name, kAttach, e.c.setup, u"f", 4, 2, e.c.change);
+        if (std::string(e.stack).empty()) continue;
+        const PathOutcome plain = RunOnPath(
+            [&](HookedInterpreter& in, Codes& codes) {
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, e.c.setup);
+                for (int run = 0; run < 4; ++run) {
+                    if (run == 2 && !e.c.change.empty()) CompileText(context, e.c.change);
+                    codes.push_back(Cmd(u"f").Execute(in));
+                }
+            },
+            false);
+        EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS)) << e.c.name;
+        EXPECT_EQ(plain.shortStack, e.stack) << e.c.name;
+    }
+}
+
 // Each case on both paths (the midway debugger's `attach` defined), then
 // the first case's four runs of f on the fast path alone (no debugger):
 // each succeeds, leaving `stack` (the short form of the object stack).
@@ -730,11 +759,7 @@ TEST(MivRecursionShapes, LocalsFoundAtTheirPlaces) {
                u"`end_op `&add } ] , " + drop + u" }; f := { 10 , `r };";
     };
     const std::u16string plain = u"`new_dict \"\" 2";
-    struct Expected {
-        ScriptCase c;
-        const char* stack;  // the fast path's object stack after the four runs ("": not checked)
-    };
-    const std::vector<Expected> cases = {
+    const std::vector<ExpectedRun> cases = {
         {{"one local", fib(plain, u"", u""), u""}, "55 55 55 55"},
         // Two and three locals, the recursive calls reading the second.
         {{"two locals",
@@ -824,23 +849,7 @@ TEST(MivRecursionShapes, LocalsFoundAtTheirPlaces) {
           u""},
          "55 55 55 55"},
     };
-    for (const Expected& e : cases) {
-        CompareCompiledRuns(e.c.name, kAttach, e.c.setup, u"f", 4, 2, e.c.change);
-        if (std::string(e.stack).empty()) continue;
-        const PathOutcome plain = RunOnPath(
-            [&](HookedInterpreter& in, Codes& codes) {
-                mivCompileContext context;
-                context.SetInterpreter(&in);
-                CompileText(context, e.c.setup);
-                for (int run = 0; run < 4; ++run) {
-                    if (run == 2 && !e.c.change.empty()) CompileText(context, e.c.change);
-                    codes.push_back(Cmd(u"f").Execute(in));
-                }
-            },
-            false);
-        EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS)) << e.c.name;
-        EXPECT_EQ(plain.shortStack, e.stack) << e.c.name;
-    }
+    CompareAndCheckStacks(cases);
 }
 
 // Base cases a called IF_THEN runs where it chooses them, without a frame:
@@ -1006,11 +1015,7 @@ TEST(MivRecursionShapes, OperationsOverLocalsAtTheirPlaces) {
                u"`if_then [ { `( `n `< " + two + u" `) } , { `n } , { `start_op , `( `n `- " + one +
                u" `) , `r , `( `n `- " + two + u" `) , `r , `end_op `&add } ] , " + drop + u" }; f := { 10 , `r };";
     };
-    struct Expected {
-        ScriptCase c;
-        const char* stack;  // the fast path's object stack after the four runs ("": not checked)
-    };
-    const std::vector<Expected> cases = {
+    const std::vector<ExpectedRun> cases = {
         {{"numbers", fib(u"", u"1", u"2", u""), u""}, "55 55 55 55"},
         // Locals for the subtrahends, defined after n and before it.
         {{"three locals", fib(u"`b `:- 2 , `a `:- 1 , ", u"`a", u"`b", u""), u""}, "55 55 55 55"},
@@ -1063,21 +1068,5 @@ TEST(MivRecursionShapes, OperationsOverLocalsAtTheirPlaces) {
           u"{ `start_op , `( `n `- `a `) , `r , `( `n `- 2 `) , `r , `end_op `&add } ] , " + drop + u" };"},
          "55 55 55 55"},
     };
-    for (const Expected& e : cases) {
-        CompareCompiledRuns(e.c.name, kAttach, e.c.setup, u"f", 4, 2, e.c.change);
-        if (std::string(e.stack).empty()) continue;
-        const PathOutcome plain = RunOnPath(
-            [&](HookedInterpreter& in, Codes& codes) {
-                mivCompileContext context;
-                context.SetInterpreter(&in);
-                CompileText(context, e.c.setup);
-                for (int run = 0; run < 4; ++run) {
-                    if (run == 2 && !e.c.change.empty()) CompileText(context, e.c.change);
-                    codes.push_back(Cmd(u"f").Execute(in));
-                }
-            },
-            false);
-        EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS)) << e.c.name;
-        EXPECT_EQ(plain.shortStack, e.stack) << e.c.name;
-    }
+    CompareAndCheckStacks(cases);
 }

@@ -99,9 +99,12 @@ std::vector<std::u16string> Scripts() {
     return scripts;
 }
 
-TEST(TranslatorFirstWalk, AnswersAsTheSeparateWalks) {
+// Each script translated with every option set both ways (the joined first
+// walk with its word index, and the separate walks): the same outcome.
+// Gives how many of the translations succeeded.
+size_t CompareWithSeparateWalks(const std::vector<std::u16string>& scripts) {
     size_t succeeded = 0;
-    for (const std::u16string& script : Scripts()) {
+    for (const std::u16string& script : scripts) {
         for (uint32_t more : {0u, mivTranslator::kSkipArgumentChecks, mivTranslator::kCountedLinks}) {
             const Outcome joined = Translate(script, more);
             const Outcome separate = Translate(script, more | mivTranslator::kSeparateFirstWalks);
@@ -111,8 +114,12 @@ TEST(TranslatorFirstWalk, AnswersAsTheSeparateWalks) {
             if (joined.result == 0) ++succeeded;
         }
     }
+    return succeeded;
+}
+
+TEST(TranslatorFirstWalk, AnswersAsTheSeparateWalks) {
     // Most scripts translate: the trees compared are whole ones.
-    EXPECT_GT(succeeded, 300u);
+    EXPECT_GT(CompareWithSeparateWalks(Scripts()), 300u);
 }
 
 // Statements for the word passes that go from word to word: a word right
@@ -176,18 +183,7 @@ std::vector<std::u16string> WordScripts() {
 }
 
 TEST(TranslatorFirstWalk, IndexedWordsAnswerAsTheWalks) {
-    size_t succeeded = 0;
-    for (const std::u16string& script : WordScripts()) {
-        for (uint32_t more : {0u, mivTranslator::kSkipArgumentChecks, mivTranslator::kCountedLinks}) {
-            const Outcome indexed = Translate(script, more);
-            const Outcome walked = Translate(script, more | mivTranslator::kSeparateFirstWalks);
-            EXPECT_EQ(indexed, walked) << plat::String(script.c_str()).ToUtf8() << "\n"
-                                       << indexed.tree << "\n"
-                                       << walked.tree;
-            if (indexed.result == 0) ++succeeded;
-        }
-    }
-    EXPECT_GT(succeeded, 100u);
+    EXPECT_GT(CompareWithSeparateWalks(WordScripts()), 100u);
 }
 
 TEST(TranslatorFirstWalk, PiecesOfASplitNameCount) {
