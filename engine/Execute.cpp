@@ -6238,8 +6238,7 @@ int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivB
 int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
 int32_t RunWalkIfPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
 using WalkProgramRun = int32_t (*)(const PassStep*, int32_t, mivInterpreter&);
-WalkProgramRun WalkPairProgram(const PassStep& cond);
-WalkProgramRun WalkLeadPairProgram(const PassStep& cond);
+WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead);
 // Whether a walk's program (`n` steps) ends with DO_WITH's last POP with
 // the pass's end, after at least one other step (see RunWalkPassProgram).
 [[gnu::always_inline]] inline bool WalkEndsWithLastPop(const PassStep* program, int32_t n) {
@@ -6902,11 +6901,11 @@ template <bool answerFirst>
 // runs it. (RunPassesAtOnce and WorkOutPasses hand such programs here.)
 [[gnu::noinline]] int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
     if (n > 2 && program[0].step == mivStep::kIfThen) {
-        if (const WalkProgramRun run = WalkLeadPairProgram(program[0])) return run(program, n, interpreter);
+        if (const WalkProgramRun run = WalkPairProgram(program[0], true)) return run(program, n, interpreter);
         return RunWalkIfPassProgram(program, n, interpreter);
     }
     if (program[n - 2].step == mivStep::kIfThen) {
-        if (const WalkProgramRun run = WalkPairProgram(program[n - 2])) return run(program, n, interpreter);
+        if (const WalkProgramRun run = WalkPairProgram(program[n - 2], false)) return run(program, n, interpreter);
         return RunWalkIfPassProgram(program, n, interpreter);
     }
     mivObjectStack& objects = interpreter.GetObjectStack();
@@ -6992,26 +6991,6 @@ template <uint8_t type, uint32_t op, uint8_t named>
         if (!popped) [[unlikely]]
             return last->index;
     }
-}
-
-// RunWalkPairPassProgram for each comparison and the kinds of its operands,
-// by (its operator less EQUAL) * 4 + named, as kPassIfOverPair.
-template <uint8_t type, size_t... i>
-constexpr std::array<WalkProgramRun, sizeof...(i)> MakeWalkPairPrograms(std::index_sequence<i...>) {
-    return {&RunWalkPairPassProgram<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4), static_cast<uint8_t>(i % 4)>...};
-}
-template <uint8_t type>
-constexpr auto kWalkPairPrograms = MakeWalkPairPrograms<type>(std::make_index_sequence<24>{});
-
-// The RunWalkPairPassProgram for the kIfThen step `cond` where its run
-// compares texts or decimals at once (cond.pair), else null.
-[[gnu::noinline]] WalkProgramRun WalkPairProgram(const PassStep& cond) {
-    if (cond.pair == 0) return nullptr;
-    const mivDecidedIf& decided = *cond.decided;
-    const uint32_t named = (decided.kinds[0] == mivDecidedIf::kName ? 1u : 0u) |
-                           (decided.kinds[1] == mivDecidedIf::kName ? 2u : 0u);
-    const uint32_t at = (decided.op - mivOp::EQUAL) * 4 + named;
-    return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR>[at] : kWalkPairPrograms<mivType::DEC>[at];
 }
 
 // The last POP of a walk's pass with the next element put at `top` where
@@ -7150,26 +7129,36 @@ template <uint8_t type, uint32_t op, uint8_t named>
     }
 }
 
-// RunWalkLeadPairPassProgram for each comparison and the kinds of its
-// operands, by (its operator less EQUAL) * 4 + named, as kPassIfOverPair.
-template <uint8_t type, size_t... i>
-constexpr std::array<WalkProgramRun, sizeof...(i)> MakeWalkLeadPairPrograms(std::index_sequence<i...>) {
-    return {&RunWalkLeadPairPassProgram<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4),
+// RunWalkPairPassProgram (lead: RunWalkLeadPairPassProgram) for each
+// comparison and the kinds of its operands, by (its operator less EQUAL) *
+// 4 + named, as kPassIfOverPair.
+template <uint8_t type, bool lead, size_t... i>
+constexpr std::array<WalkProgramRun, sizeof...(i)> MakeWalkPairPrograms(std::index_sequence<i...>) {
+    if constexpr (lead)
+        return {&RunWalkLeadPairPassProgram<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4),
+                                            static_cast<uint8_t>(i % 4)>...};
+    else
+        return {&RunWalkPairPassProgram<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4),
                                         static_cast<uint8_t>(i % 4)>...};
 }
-template <uint8_t type>
-constexpr auto kWalkLeadPairPrograms = MakeWalkLeadPairPrograms<type>(std::make_index_sequence<24>{});
+template <uint8_t type, bool lead>
+constexpr auto kWalkPairPrograms = MakeWalkPairPrograms<type, lead>(std::make_index_sequence<24>{});
 
-// The RunWalkLeadPairPassProgram for the first step `cond` (a kIfThen)
-// where its run compares texts or decimals at once (cond.pair), else null.
-[[gnu::noinline]] WalkProgramRun WalkLeadPairProgram(const PassStep& cond) {
+// The pass loop for a walk whose kIfThen step `cond` compares texts or
+// decimals at once (cond.pair), else null: RunWalkLeadPairPassProgram
+// where `cond` is the first step (lead), else RunWalkPairPassProgram (the
+// step before the last POP).
+[[gnu::noinline]] WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead) {
     if (cond.pair == 0) return nullptr;
     const mivDecidedIf& decided = *cond.decided;
     const uint32_t named = (decided.kinds[0] == mivDecidedIf::kName ? 1u : 0u) |
                            (decided.kinds[1] == mivDecidedIf::kName ? 2u : 0u);
     const uint32_t at = (decided.op - mivOp::EQUAL) * 4 + named;
-    return cond.pair == mivType::STR ? kWalkLeadPairPrograms<mivType::STR>[at]
-                                     : kWalkLeadPairPrograms<mivType::DEC>[at];
+    if (lead)
+        return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, true>[at]
+                                         : kWalkPairPrograms<mivType::DEC, true>[at];
+    return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, false>[at]
+                                     : kWalkPairPrograms<mivType::DEC, false>[at];
 }
 
 // RunWalkPassProgram where the first step (of three or more) or the step
@@ -7193,7 +7182,7 @@ constexpr auto kWalkLeadPairPrograms = MakeWalkLeadPairPrograms<type>(std::make_
                                            : run(*last, objects))) [[unlikely]]
             return last->index;
         if (cond->pair != 0) [[unlikely]]
-            return (cond == program ? WalkLeadPairProgram(*cond) : WalkPairProgram(*cond))(program, n, interpreter);
+            return WalkPairProgram(*cond, cond == program)(program, n, interpreter);
     }
 }
 
