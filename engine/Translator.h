@@ -183,11 +183,17 @@ public:
     // Any other pattern goes to MatchPattern.
     qelNode* MatchConditionItems(qelNode* node, mivXT pattern, bool& success);
     // The patterns of data paths (X::Dot1Pattern to X::Dot6Pattern,
-    // X::GenPathSteps, X::GenPathAfterStep, X::IsName, X::CheckPath),
+    // X::GenPathSteps, X::GenPathAfterStep, X::IsName, X::CheckPath, and the
+    // one-literal X::IsBlock, X::GenPathIsCall, X::GenPathIsInc, X::GenPathIsDec),
     // answered directly: the same stop node, success and count of matches
     // that left the tree (leftTree) as MatchPattern. Any other pattern goes
     // to MatchPattern.
     qelNode* MatchPathPattern(qelNode* node, mivXT pattern, bool& success);
+    // Pass 9 at a ".": X::Dot1Pattern to X::Dot6Pattern tried in order, as
+    // MatchPathPattern answers each: the index (0 to 5) of the first that
+    // matches and, in end, its stop node; -1 when none does. leftTree counts
+    // the patterns tried that left the tree, as trying them one by one does.
+    int32_t MatchDotPatterns(qelNode* node, qelNode*& end);
     // The pattern X::CheckIf that pass 27 matches at the keyword of every
     // "if", answered directly: the same stop node, success and count of
     // matches that left the tree (leftTree) as MatchPattern.

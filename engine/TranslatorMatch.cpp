@@ -1327,7 +1327,8 @@ void mivTranslator::LinkMarker(qelNode* node) {
 
 // The patterns of data paths that pass 9 tries at every "." and that the
 // generation of a path matches, worked out element by element (any other
-// pattern goes to MatchPattern):
+// pattern goes to MatchPattern); X::IsBlock, X::GenPathIsCall,
+// X::GenPathIsInc and X::GenPathIsDec are one literal each:
 //   X::Dot1Pattern       P “)” < “$” P < ~“.” O P
 //   X::Dot2Pattern       P < “%” P “)” < “$” P < ~“.” O P
 //   X::Dot3Pattern       P < “%” P < ~“.” O P
@@ -1345,15 +1346,22 @@ void mivTranslator::LinkMarker(qelNode* node) {
 qelNode* mivTranslator::MatchPathPattern(qelNode* node, mivXT pattern, bool& success) {
     using namespace std::string_view_literals;
     static const auto kWords = MatchWords(u"."sv, u"$"sv, u"("sv, u"++\u00A4"sv, u"--\u00A4"sv,
-        u")"sv, u"%"sv, u"(("sv, u"))"sv, u"{"sv, u".\u00A4"sv, u"|\u00A4"sv, u"~\u00A4"sv);
+        u")"sv, u"%"sv, u"(("sv, u"))"sv, u"{"sv, u".\u00A4"sv, u"|\u00A4"sv, u"~\u00A4"sv, u"$$\u00A4"sv);
     const MatchWord &kDot = kWords[0], &kDollar = kWords[1], &kParen = kWords[2], &kInc = kWords[3],
         &kDec = kWords[4], &kClose = kWords[5], &kPercent = kWords[6], &kCall = kWords[7],
         &kCallEnd = kWords[8], &kBrace = kWords[9], &kDotKeyword = kWords[10], &kBar = kWords[11],
-        &kTilde = kWords[12];
+        &kTilde = kWords[12], &kPathCall = kWords[13];
+    // The patterns of one literal that a path's generation asks at the
+    // node after its steps.
+    const MatchWord* single = nullptr;
     switch (pattern) {
     case mivXT::CheckPath:
     case mivXT::Dot1Pattern: case mivXT::Dot2Pattern: case mivXT::Dot3Pattern: case mivXT::Dot4Pattern: case mivXT::Dot5Pattern: case mivXT::Dot6Pattern: case mivXT::GenPathSteps:
     case mivXT::GenPathAfterStep: case mivXT::IsName: break;
+    case mivXT::IsBlock: single = &kBrace; break;            // “{”
+    case mivXT::GenPathIsCall: single = &kPathCall; break;   // “$$¤”
+    case mivXT::GenPathIsInc: single = &kInc; break;         // “++¤”
+    case mivXT::GenPathIsDec: single = &kDec; break;         // “--¤”
     default: return MatchPattern(node, mivTranslatorText(pattern), success);
     }
     success = false;
@@ -1361,6 +1369,11 @@ qelNode* mivTranslator::MatchPathPattern(qelNode* node, mivXT pattern, bool& suc
         ++leftTree;
         return node;
     };
+    if (single != nullptr) {
+        if (node == nullptr) return abort();
+        success = single->At(node);
+        return node;
+    }
     // (VN“.”N) from c: where the repetition last matched whole, or nullptr
     // when it moves off the tree.
     const auto NameDotSteps = [&](qelNode* c) -> qelNode* {
@@ -1478,6 +1491,136 @@ qelNode* mivTranslator::MatchPathPattern(qelNode* node, mivXT pattern, bool& suc
     if ((c = c->Next()) == nullptr) return abort();
     success = kInc.At(c) || kDec.At(c);
     return c;
+}
+
+// Pass 9 at a ".": X::Dot1Pattern to X::Dot6Pattern tried in that order,
+// as MatchPathPattern answers each, with the steps they share made once:
+// the backward ones (1 to 3) share the node before the "." and 2 and 3 the
+// "%" item before it; the forward ones (4 to 6) walk the same chain of
+// names and "." (4 up to its last name, 5 and 6 up to where the
+// repetition last matched whole).
+int32_t mivTranslator::MatchDotPatterns(qelNode* node, qelNode*& end) {
+    using namespace std::string_view_literals;
+    static const auto kWords =
+        MatchWords(u"."sv, u"$"sv, u"("sv, u"++\u00A4"sv, u"--\u00A4"sv, u")"sv, u"%"sv);
+    const MatchWord &kDot = kWords[0], &kDollar = kWords[1], &kParen = kWords[2], &kInc = kWords[3],
+        &kDec = kWords[4], &kClose = kWords[5], &kPercent = kWords[6];
+    using Step = MatchStep;
+    if (node == nullptr) {
+        leftTree += 6;
+        return -1;
+    }
+    // “)”<“$”P<~“.” from c, and <~“.” from c.
+    const auto afterCall = [&](qelNode* c) -> Step {
+        if (!kClose.At(c)) return Step::kFail;
+        if ((c = PrevItem(c)) == nullptr) return Step::kAbort;
+        if (!kDollar.At(c)) return Step::kFail;
+        if ((c = c->Prev()) == nullptr) return Step::kAbort;
+        if ((c = PrevItem(c)) == nullptr) return Step::kAbort;
+        return kDot.At(c) ? Step::kFail : Step::kOk;
+    };
+    const auto notAfterPath = [&](qelNode* c) -> Step {
+        if ((c = PrevItem(c)) == nullptr) return Step::kAbort;
+        return kDot.At(c) ? Step::kFail : Step::kOk;
+    };
+    // Each pattern that fails counts as MatchPathPattern counts it: once
+    // when it moved off the tree.
+    const auto failed = [&](Step s) {
+        if (s == Step::kAbort) ++leftTree;
+    };
+    qelNode* const before = node->Prev();  // P
+    if (before == nullptr) {
+        leftTree += 3;
+    } else {
+        Step s = afterCall(before);  // 1
+        if (s == Step::kOk) {
+            end = before;
+            return 0;
+        }
+        failed(s);
+        // 2 and 3: < “%” P
+        qelNode* c = PrevItem(before);
+        if (c == nullptr) {
+            leftTree += 2;
+        } else if (kPercent.At(c)) {
+            if ((c = c->Prev()) == nullptr) {
+                leftTree += 2;
+            } else {
+                s = afterCall(c);  // 2
+                if (s == Step::kOk) {
+                    end = before;
+                    return 1;
+                }
+                failed(s);
+                s = notAfterPath(c);  // 3
+                if (s == Step::kOk) {
+                    end = before;
+                    return 2;
+                }
+                failed(s);
+            }
+        }
+    }
+    qelNode* const first = node->Next();  // N
+    if (first == nullptr) {
+        leftTree += 3;
+        return -1;
+    }
+    // The chain from first: lastName is the last name before a node that
+    // is no "." or a "." followed by no name (4's V(N“.”NV)), steps where
+    // (VN“.”N) last matched whole; off: the chain moved off the tree.
+    qelNode* lastName = nullptr;
+    qelNode* steps = first;
+    bool off = false;
+    for (qelNode* n = first;;) {
+        if (!IsNameNode(n)) {
+            steps = n;
+            break;
+        }
+        lastName = n;
+        qelNode* d = n->Next();
+        if (d == nullptr) {
+            off = true;
+            break;
+        }
+        if (!kDot.At(d)) {
+            steps = n;
+            break;
+        }
+        if ((n = d->Next()) == nullptr) {
+            off = true;
+            break;
+        }
+    }
+    // 4: N“$”N“(”F after the last name
+    if (lastName != nullptr) {
+        if (off) {
+            ++leftTree;
+        } else if (qelNode* c = lastName->Next(); c == nullptr) {
+            ++leftTree;
+        } else if (kDollar.At(c)) {
+            if ((c = c->Next()) == nullptr) {
+                ++leftTree;
+            } else if (kParen.At(c)) {
+                end = c->GetForwardPartner();
+                return 3;
+            }
+        }
+    }
+    if (off) {
+        leftTree += 2;
+        return -1;
+    }
+    // 5: N[“++¤”“--¤”]
+    if (qelNode* c = steps->Next(); c == nullptr) {
+        ++leftTree;
+    } else if (kInc.At(c) || kDec.At(c)) {
+        end = c;
+        return 4;
+    }
+    // 6: F
+    end = steps->GetForwardPartner();
+    return 5;
 }
 
 // X::CheckFunction, "N“(”(NV)N“)”N“{”", worked out: the parameter list of a

@@ -341,14 +341,14 @@ qelNode* mivTranslator::ApplyPass(qelNodeList& tree, int32_t pass, qelNode* node
             {X::Dot3Pattern, X::Dot3Template, {7, 0}, 1}, {X::Dot4Pattern, X::Dot4Template, {4, 6}, 2},
             {X::Dot5Pattern, X::Dot5Template, {4, 0}, 1}, {X::Dot6Pattern, X::Dot6Template, {4, 0}, 1},
         };
-        for (const auto& d : kDots) {
-            bool ok = false;
-            qelNode* end = MatchPathPattern(node, d.pattern, ok);
-            if (!ok) continue;
-            InsertToken(kPlainKind, 2, 100, Tok(node)->offset, Tok(node)->Length(), end);
-            return Rewrite(node, Text(d.rewrite), std::span<const int32_t>(d.values, d.count));
-        }
-        return node;
+        // The first of the six patterns that matches (each tried as
+        // MatchPathPattern answers it, the shared steps made once).
+        qelNode* end = nullptr;
+        const int32_t which = MatchDotPatterns(node, end);
+        if (which < 0) return node;
+        const auto& d = kDots[which];
+        InsertToken(kPlainKind, 2, 100, Tok(node)->offset, Tok(node)->Length(), end);
+        return Rewrite(node, Text(d.rewrite), std::span<const int32_t>(d.values, d.count));
     }
     case 10:
         if (w == u"$"sv) return Rewrite(node, X::GroupOperands, {5});
@@ -561,14 +561,20 @@ qelNode* mivTranslator::GenerateFunction(qelNode* k) {
 
 qelNode* mivTranslator::GeneratePath(qelNode* k) {
     bool ok = false;
+    // (The one-literal patterns answered directly too.)
+    const auto at = [this](qelNode* n, mivXT pattern) {
+        bool matched = false;
+        MatchPathPattern(n, pattern, matched);
+        return matched;
+    };
     qelNode* a = MatchPathPattern(k, X::GenPathSteps, ok);
-    if (!MatchPattern(a, X::IsBlock)) {
+    if (!at(a, X::IsBlock)) {
         a = MatchPathPattern(a, X::GenPathAfterStep, ok);
-        if (MatchPattern(a, X::GenPathIsCall)) {
+        if (at(a, X::GenPathIsCall)) {
             a = Rewrite(a, X::GenPathCall, {}, {u"@:Call"});
-        } else if (MatchPattern(a, X::GenPathIsInc)) {
+        } else if (at(a, X::GenPathIsInc)) {
             a = Rewrite(a, X::GenPathIncDec, {}, {u"@:Inc"});
-        } else if (MatchPattern(a, X::GenPathIsDec)) {
+        } else if (at(a, X::GenPathIsDec)) {
             a = Rewrite(a, X::GenPathIncDec, {}, {u"@:Dec"});
         } else {
             a = a->Prev() != nullptr ? Rewrite(a->Prev(), X::GenQuote) : nullptr;

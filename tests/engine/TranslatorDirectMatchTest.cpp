@@ -437,3 +437,105 @@ TEST(TranslatorDirectMatch, PathPatternsCutAnywhere) {
     EXPECT_GT(comparison.succeeded, 50);
     EXPECT_GT(comparison.leftTree, 10);
 }
+
+// Pass 9's six patterns tried at once (MatchDotPatterns) against the
+// pattern machine trying X::Dot1Pattern to X::Dot6Pattern one by one: the
+// first that matches, its stop node and the count of tries that left the
+// tree; and the one-literal patterns a path's generation asks, answered
+// directly, against the machine.
+struct DotComparison {
+    int64_t compared = 0;
+    int64_t matched[6] = {};
+    int64_t leftTree = 0;
+    int64_t literals = 0;
+    void At(mivTranslator& translator, qelNodeList& tree, const std::string& what) {
+        static constexpr mivXT kDots[] = {mivXT::Dot1Pattern, mivXT::Dot2Pattern, mivXT::Dot3Pattern,
+                                          mivXT::Dot4Pattern, mivXT::Dot5Pattern, mivXT::Dot6Pattern};
+        static constexpr mivXT kLiterals[] = {mivXT::IsBlock, mivXT::GenPathIsCall, mivXT::GenPathIsInc,
+                                              mivXT::GenPathIsDec};
+        for (qelNode* n = tree.First(); n != nullptr; n = n->Next()) {
+            const uint64_t before = translator.leftTree;
+            int32_t plainIndex = -1;
+            qelNode* plainEnd = nullptr;
+            for (int32_t i = 0; i < 6 && plainIndex < 0; ++i) {
+                const std::u16string copy(mivTranslatorText(kDots[i]));
+                bool ok = false;
+                qelNode* stop = translator.MatchPattern(n, copy.c_str(), ok);
+                if (ok) {
+                    plainIndex = i;
+                    plainEnd = stop;
+                }
+            }
+            const uint64_t plainLeft = translator.leftTree - before;
+            qelNode* directEnd = nullptr;
+            const int32_t directIndex = translator.MatchDotPatterns(n, directEnd);
+            const uint64_t directLeft = translator.leftTree - before - plainLeft;
+            EXPECT_EQ(directIndex, plainIndex) << what;
+            if (plainIndex >= 0) {
+                EXPECT_EQ(directEnd, plainEnd) << what << " pattern " << plainIndex;
+            }
+            EXPECT_EQ(directLeft, plainLeft) << what;
+            ++compared;
+            if (plainIndex >= 0) ++matched[plainIndex];
+            leftTree += static_cast<int64_t>(plainLeft);
+            for (mivXT id : kLiterals) {
+                const std::u16string copy(mivTranslatorText(id));
+                bool plainOk = false, directOk = false;
+                qelNode* plainStop = translator.MatchPattern(n, copy.c_str(), plainOk);
+                qelNode* directStop = translator.MatchPathPattern(n, id, directOk);
+                EXPECT_EQ(directOk, plainOk) << what << " pattern " << static_cast<int32_t>(id);
+                EXPECT_EQ(directStop, plainStop) << what << " pattern " << static_cast<int32_t>(id);
+                literals += directOk ? 1 : 0;
+            }
+        }
+    }
+};
+
+TEST(TranslatorDirectMatch, DotPatternsAtOnceHalfwayThroughThePasses) {
+    static const char16_t* const kScripts[] = {
+        u"p := data: { q := data: { r := 2 ; } ; } ; p.q.r := 3 ; w := p.q.r ; p.q.r++ ; p.q--;",
+        u"p.n++ ; p.t += \"y\" ; w := [ p.n , \"s\" , 2.5 , p.t ] ; x := p.f(1 2) ; p.q.f() ;",
+        u"y := f(x).a ; z := s%1.b ; v := f(x)$2.c ; p.a.b.c.d := p.e ; p. ; .p ; p.. ; p.1 ;",
+        u"if p.q then { } endif ; do i from p.a to p.b { p.c += i ; } ; p.q := { a ; } ; p.q{ } ;",
+        u"p.f$(1) ; p.q.r$( ) ; p$q ; p.q$ ; x.y.z++ ; x.y.z-- ; x.y.z ++ ; (p.q) ; [ p.q ] ; p.q",
+        u"a := f(x)%2.b ; a := s%(i).c.d ; a := g(1)$3.e++ ; a := p.q.r$(x) ; a := f(p.q).r ;",
+    };
+    DotComparison total;
+    for (const char16_t* script : kScripts) {
+        HalfwayProbe<DotComparison> probe;
+        probe.execute = 0;
+        probe.options |= mivTranslator::kCallCheckHook;
+        mivParseList tree;
+        const std::u16string text = std::u16string(u"[*::10XMIV-SOURCE-V1::*]\n") + script + u"\n";
+        (void)probe.TranslateText(text.c_str(), tree);
+        total.compared += probe.comparison.compared;
+        for (int i = 0; i < 6; ++i) total.matched[i] += probe.comparison.matched[i];
+    }
+    EXPECT_GT(total.compared, 200);
+    // (After pass 26 the paths are made: what is left matches 5 and 6.)
+    EXPECT_GT(total.matched[4], 0);
+    EXPECT_GT(total.matched[5], 0);
+}
+
+TEST(TranslatorDirectMatch, DotPatternsAtOnceCutAnywhere) {
+    // Every pattern's shape, each cut after every token so that the steps
+    // run off the tree at every place, backward and forward.
+    static const char16_t* const kTexts[] = {
+        u"f\t$\t(\t1\t)\t.\ta\t;\tg\t$\t(\t)\t.\t.\tb",                  // 1, and 1 after a "."
+        u"s\t%\t[\t1\t]\t.\tb\t;\tg\t$\t(\t)\t%\t2\t.\tc",               // 3, 2
+        u"g\t$\t(\t)\t%\t(\tx\t)\t.\tr\t;\tp\t.\tq\t%\t(\tx\t)\t.\tr",   // 2, 3 after a path
+        u"p\t.\tq\t.\tr\t$\t(\t1\t)\t;\tp\t.\tq\t$\tz\t(",               // 4, 4 failing at "("
+        u"x\t.\ty\t.\tz\t++\u00A4\t;\tx\t.\tz\t--\u00A4\t;\tx\t.\t1\t.\ty",  // 5, and names that are not
+        u"a\t.\tb\t.\t{\tc\t}\t.\t(\t)\t;\t.\t.\ty\t$\t[\t]",            // 6 and its partners
+        u")\t.\t%\t.\t$\t)\t.\t[\t$\t]\t)\t.\tp\t.",                     // brackets without partners
+        u"a\t.\t$$\u00A4\t{\t++\u00A4\t--\u00A4\t$$\u00A4\t.\tb\t{\t}",  // the one-literal patterns
+    };
+    DotComparison comparison;
+    CompareAtEveryCut(kTexts, comparison);
+    EXPECT_GT(comparison.compared, 300);
+    // (Pattern 5 needs the keyword "++" or "--", which the pass-26 trees
+    // above hold.)
+    for (int i : {0, 1, 2, 3, 5}) EXPECT_GT(comparison.matched[i], 0) << "pattern " << i + 1;
+    EXPECT_GT(comparison.leftTree, 100);
+    EXPECT_GT(comparison.literals, 10);
+}
