@@ -131,6 +131,9 @@ x_seq_fn    100000   N*(N+1)/2
 x_call_label 200000  N*2
 rec_lucas   27       fib2
 rec_paths   40       (N+4)*(N+3)*(N+2)*(N+1)/24
+rec_args4   27       fib
+rec_list    25       fib
+rec_exec_two 40      (N+4)*(N+3)*(N+2)*(N+1)/24
 "
 
 . "$here/shape-values.sh"

@@ -931,6 +931,58 @@ void MarkManyOperands(mivSequence& sequence, mivThreadedStep* steps, int32_t cou
     }
 }
 
+// mivThreadedBody::manyCopies for the operations MarkManyOperands noted in
+// `form`'s steps: each one with copies among its operands, not assigned,
+// every operand an INT number or a copy of an operand before it or of an
+// object below the MARK (as RunManyCopiedInts counts the places), the
+// fold's operator ADD, SUB or MULT. Any other is left to RunManyCopiedInts
+// and the general run.
+void WorkOutManyCopies(const mivSequence& sequence, mivThreadedBody& form, int32_t count) {
+    using Many = mivThreadedBody::ManyCopies;
+    static_assert(Many::kMost == kMostOperands);
+    form.manyCopies.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        const mivThreadedStep& step = form.steps[static_cast<size_t>(i)];
+        if (step.step != mivStep::kStartOp || step.own != mivStep::kStartOp || (step.shape & kManyOperands) == 0 ||
+            (step.shape & (kManyCopies | kManyAssigned)) != kManyCopies)
+            continue;
+        const int32_t end = step.shape & kManyEnd;
+        const mivObject* const e = sequence.At(i);  // (side by side: the form's sequence is compacted)
+        Many many;
+        many.at = i;
+        bool worked = true;
+        for (int32_t at = 1; worked;) {
+            const int32_t k = many.n;
+            if (at + 1 < end && e[at + 1].GetType() == mivType::CMDI && e[at + 1].GetUInt() == mivIntrinsic::COPY_ANY) {
+                const int32_t place = e[at].GetInt();
+                at += 2;
+                if (place >= 1 && place <= k) {
+                    many.kind[k] = Many::kBefore;
+                    many.value[k] = place;
+                } else if (place >= k + 2) {
+                    many.kind[k] = Many::kBelow;
+                    many.value[k] = place - k - 1;
+                    many.deepest = std::max(many.deepest, static_cast<uint32_t>(place - k - 1));
+                } else {
+                    worked = false;  // the MARK
+                }
+            } else {
+                worked = e[at].GetType() == mivType::INT;
+                many.kind[k] = Many::kNumber;
+                many.value[k] = e[at].GetInt();
+                at += 1;
+            }
+            ++many.n;
+            if (at >= end) break;
+            many.operatorAt[k] = static_cast<uint8_t>(at++);
+        }
+        if (!worked || many.n < 3) continue;
+        many.op = e[many.operatorAt[many.n - 2]].GetUInt();
+        if (many.op != mivOp::ADD && many.op != mivOp::SUB && many.op != mivOp::MULT) continue;
+        form.manyCopies.push_back(many);
+    }
+}
+
 // Whether each of the `count` steps of `form` is one that RunPassesAtOnce
 // runs (an operation, IF_THEN over a list of one pair, POP, nothing, a
 // number assigned to a name, a loop written in the body (`innerLoops` set
@@ -1125,6 +1177,7 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
             step.step = mivStep::kFoldPair;
     }
     MarkManyOperands(sequence, form.steps.get(), count);
+    WorkOutManyCopies(sequence, form, count);
     // The kIfThen steps' lists, to be worked out at their first runs.
     int32_t lists = 0;
     for (int32_t i = 0; i < count; ++i)
@@ -2429,16 +2482,73 @@ constexpr uint16_t kOperatorPushedTag = mivType::OPRI | mivAction::EXINTR << 8;
     return span;
 }
 
-// RunManyOperands' whole run: RunManyCopiedInts where it answers (kept
-// apart from the general run, whose room on the machine stack it does not
-// need), else the general run.
+// RunManyCopiedInts from the operation as worked out with the form
+// (mivThreadedBody::manyCopies): each operand read where the record says,
+// with the same checks (an object below in the top block, an INT) and the
+// same fold and pushes. 0, with nothing changed, where RunManyCopiedInts
+// would give 0.
+[[gnu::always_inline]] inline int32_t RunManyWorked(const mivThreadedBody::ManyCopies& many, const mivObject* e,
+                                                    int32_t span, mivObjectStack& objects,
+                                                    mivObjectStack& operatorStack) {
+    using Many = mivThreadedBody::ManyCopies;
+    if (many.deepest > objects.TopReach()) return 0;
+    const mivObject* const topEnd = objects.TopEnd();
+    const int32_t n = many.n;
+    int32_t values[kMostOperands] = {};  // (a kBefore reads one before it)
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t v = many.value[k];
+        if (many.kind[k] == Many::kBelow) {
+            const mivObject* value = topEnd - v;
+            if (value->GetType() != mivType::INT) return 0;
+            values[k] = value->GetInt();
+        } else {
+            values[k] = many.kind[k] == Many::kNumber ? v : values[k - v];
+        }
+    }
+    int32_t x = values[n - 1];
+    switch (many.op) {
+    case mivOp::ADD:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapAdd(x, values[k]);
+        break;
+    case mivOp::SUB:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapSub(x, values[k]);
+        break;
+    default:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapMul(x, values[k]);
+        break;
+    }
+    if (objects.RoomOnTop() < 1 || operatorStack.RoomOnTop() < static_cast<uint32_t>(n - 2)) return 0;
+    for (int32_t k = 0; k + 2 < n; ++k) {
+        void* const slot = operatorStack.TryPushStorage<true>();  // (room checked)
+        std::memcpy(slot, static_cast<const void*>(e + many.operatorAt[k]), sizeof(mivObject));
+        std::memcpy(static_cast<unsigned char*>(slot) + 8, &kOperatorPushedTag, sizeof kOperatorPushedTag);
+    }
+    static_cast<void>(objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(x)));
+    return span;
+}
+
+// RunManyOperands' whole run: the operation as worked out with `form` (the
+// form whose steps run it; null: not looked for), else RunManyCopiedInts
+// where it answers (kept apart from the general run, whose room on the
+// machine stack it does not need), else the general run.
 [[gnu::noinline]] int32_t RunManyOperands(const mivObject* e, uint8_t shape, mivInterpreter& interpreter,
-                                          mivHeldName* held) {
+                                          mivHeldName* held, const mivThreadedBody* form = nullptr) {
     mivObjectStack& objects = interpreter.GetObjectStack();
-    if ((shape & (kManyCopies | kManyAssigned)) == kManyCopies && &interpreter.GetCurrentStack() == &objects)
+    if ((shape & (kManyCopies | kManyAssigned)) == kManyCopies && &interpreter.GetCurrentStack() == &objects) {
+        if (form != nullptr) {
+            const int32_t at = static_cast<int32_t>(held - form->held.get());
+            for (const mivThreadedBody::ManyCopies& many : form->manyCopies) {
+                if (many.at != at) continue;
+                if (const int32_t done =
+                        RunManyWorked(many, e, ManySpan(shape), objects, interpreter.GetOperatorStack()))
+                    return done;
+                return RunManyOperandsGeneral(e, shape, interpreter, held);
+            }
+        }
         if (const int32_t done =
                 RunManyCopiedInts(e, shape & kManyEnd, ManySpan(shape), objects, interpreter.GetOperatorStack()))
             return done;
+    }
     return RunManyOperandsGeneral(e, shape, interpreter, held);
 }
 
@@ -9429,7 +9539,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                         (many & kManyOperands) != 0 && frame->steps[index].own == mivStep::kStartOp &&
                         index + ManySpan(many) <= frame->sideBySide && levelRoom(2) &&
                         objects.InPlaceReady<true>() && interpreter.GetOperatorStack().InPlaceReady<true>()) {
-                        if (const int32_t done = RunManyOperands(element, many, interpreter, frame->held + index)) {
+                        if (const int32_t done = RunManyOperands(element, many, interpreter, frame->held + index, frame->form)) {
                             index += done - 1;
                             XMIV_NEXT_STEP;
                         }

@@ -494,6 +494,26 @@ public:
     // worked out for: used again at the next entry under the same name
     // stamp (a loop entered in every pass of another). Null: none.
     std::shared_ptr<void> passProgram;
+    // The operations of three or more operands whose result is pushed and
+    // whose operands are INT numbers and copies (INT n, COPY_ANY) of
+    // objects below the operation or of operands before it, each worked out
+    // with the form (engine/Execute.cpp WorkOutManyCopies): where each
+    // operand is read, the operators pushed, the fold's operator. Made
+    // again with the form.
+    struct ManyCopies {
+        static constexpr int32_t kMost = 8;  // operands
+        enum Kind : uint8_t { kNumber, kBelow, kBefore };
+        int32_t at = 0;          // the START_OP's element
+        int32_t n = 0;           // operands (the one pushed first at [0])
+        uint32_t op = 0;         // the fold's operator (ADD, SUB or MULT)
+        uint32_t deepest = 0;    // the most objects under the top block's end a kBelow reads
+        // kNumber: the number; kBelow: how far under the top block's end
+        // the object lies (1: the top); kBefore: how many operands back.
+        int32_t value[kMost] = {};
+        Kind kind[kMost] = {};
+        uint8_t operatorAt[kMost] = {};  // the operators but the last, from the START_OP
+    };
+    std::vector<ManyCopies> manyCopies;
 };
 
 // One frame of the execution loop: a running procedure body, or a running

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -454,6 +455,129 @@ TEST(MivManyOperands, CopiedOperandsAgree) {
         {"a debugger attached midway", [] {
              return Join({Proc(Int(5), Int(8)), Many({Copy(3), Op(kAdd), Copy(3), Op(kSub), Copy(2)}), Drops(2),
                           Hook(kAttach)});
+         },
+         nullptr},
+    });
+}
+
+namespace {
+
+// Hooks that change the running body "body" (the next run makes its form
+// again, and works its operations out again), each counting its calls:
+constexpr uint32_t kPlaceMoved = kRedefine + 8;       // the first copy's place one further down
+constexpr uint32_t kOperatorTurned = kRedefine + 9;   // the first operation's last operator: MULT, then DIV
+constexpr uint32_t kNumberMadeDecimal = kRedefine + 10;  // the first number not counting a copy: a decimal
+constexpr uint32_t kXMadeText = kRedefine + 11;       // x becomes a text at the second call
+
+// The element of "body" at which `found` first holds (-1: none).
+int32_t FindInBody(mivSequence* body, const std::function<bool(const mivSequence&, int32_t)>& found) {
+    for (int32_t k = 0; body != nullptr && k < body->GetCount(); ++k)
+        if (found(*body, k)) return k;
+    return -1;
+}
+bool IsCopyCount(const mivSequence& body, int32_t k) {
+    return body.At(k)->GetType() == mivType::INT && k + 1 < body.GetCount() &&
+           body.At(k + 1)->GetType() == mivType::CMDI && body.At(k + 1)->GetUInt() == COPY_ANY;
+}
+
+void RunWorkedCases(const std::vector<BodyCase>& cases) {
+    RunBodyCases(
+        cases, {0, 16, 17, 18, 19, 20, 24},
+        [](HookedInterpreter& in) {
+            AddNameHooks(in, kRedefine);
+            DefineOperandNames(in);
+            in.hooks[kPlaceMoved] = [](HookedInterpreter& h) {
+                mivSequence* body = TopBody(h, u"body");
+                if (const int32_t k = FindInBody(body, IsCopyCount); k >= 0)
+                    *body->EditAt(k) = Int(body->At(k)->GetInt() + 1);
+                return mivRC::SUCCESS;
+            };
+            in.hooks[kOperatorTurned] = [](HookedInterpreter& h) {
+                mivSequence* body = TopBody(h, u"body");
+                const int32_t end = FindInBody(body, [](const mivSequence& b, int32_t k) {
+                    return b.At(k)->GetType() == mivType::CMDI && b.At(k)->GetUInt() == END_OP;
+                });
+                if (end >= 1)
+                    *body->EditAt(end - 1) = OpPushed(Called(h, 'o') == 1 ? kMult : kDiv);
+                return mivRC::SUCCESS;
+            };
+            in.hooks[kNumberMadeDecimal] = [](HookedInterpreter& h) {
+                mivSequence* body = TopBody(h, u"body");
+                const int32_t k = FindInBody(body, [](const mivSequence& b, int32_t at) {
+                    return at > 0 && b.At(at - 1)->GetType() == mivType::OPRI && b.At(at)->GetType() == mivType::INT &&
+                           !IsCopyCount(b, at);
+                });
+                if (k >= 0) *body->EditAt(k) = Dec(body->At(k)->GetInt() + 0.5);
+                return mivRC::SUCCESS;
+            };
+            in.hooks[kXMadeText] = [](HookedInterpreter& h) {
+                if (Called(h, 't') == 2) Define(h, u"x", Str(u"t"));
+                return mivRC::SUCCESS;
+            };
+        },
+        {u"x", u"y", u"z", u"s", u"list"});
+}
+
+}  // namespace
+
+// The same operations as worked out with the called body's form (each
+// operand's place, the operators, the fold's operator), against the general
+// run: two of them in one body, copies of operands before among eight, the
+// body's copies, operator and numbers changed between the runs (the form
+// and its operations worked out again), an argument made a text, copies
+// past the top block, a failing operation after one, a break and a
+// debugger attached midway.
+TEST(MivManyOperands, WorkedOutOperationsAgree) {
+    const auto hanoi = [] {
+        return Join({Many({Int(6), Op(kSub), Copy(3), Op(kSub), Copy(5)}),
+                     Many({Int(6), Op(kSub), Copy(6), Op(kSub), Copy(5)})});
+    };
+    RunWorkedCases({
+        {"two operations in one body", [&] { return Join({Proc(Int(2), Int(1), Int(3)), hanoi(), Drops(4)}); },
+         nullptr},
+        {"eight operands, copies of operands before", [] {
+             return Join({Proc(Int(5), Int(6)),
+                          Many({Copy(3), Op(kAdd), Copy(1), Op(kMult), Copy(2), Op(kAdd), Int(4), Op(kAdd), Copy(4),
+                                Op(kAdd), Copy(7), Op(kAdd), Copy(1), Op(kSub), Copy(9)}),
+                          Drops(2)});
+         },
+         nullptr},
+        {"a copy's place moved between the runs", [] {
+             return Join({Proc(Int(1), Int(3), Int(7)), Many({Int(6), Op(kSub), Copy(3), Op(kSub), Copy(5)}), Drops(3),
+                          Hook(kPlaceMoved)});
+         },
+         nullptr},
+        {"the fold's operator turned between the runs", [] {
+             return Join({Proc(Int(9), Int(3)), Many({Copy(3), Op(kAdd), Copy(3), Op(kSub), Int(2)}), Drops(2),
+                          Hook(kOperatorTurned)});
+         },
+         nullptr},
+        {"a number made a decimal between the runs", [] {
+             return Join({Proc(Int(9), Int(3)), Many({Copy(3), Op(kAdd), Int(4), Op(kAdd), Copy(4)}), Drops(2),
+                          Hook(kNumberMadeDecimal)});
+         },
+         nullptr},
+        {"a copied argument made a text", [] {
+             return Join({Proc(Cmd(u"x"), Int(3)), Many({Copy(3), Op(kMult), Copy(3), Op(kSub), Int(1)}), Drops(2),
+                          Hook(kXMadeText)});
+         },
+         nullptr},
+        {"copies past the top block", [] {
+             return Join({Pushed(600), Many({Copy(2), Op(kAdd), Copy(600), Op(kAdd), Int(1)}), Drops(1)});
+         },
+         nullptr},
+        {"a failing operation after one", [&] {
+             return Join({Proc(Int(2), Int(1), Int(3)), hanoi(),
+                          Many({Copy(2), Op(kDiv), Int(0), Op(kDiv), Copy(3)})});
+         },
+         nullptr},
+        {"a break after them in a loop", [&] {
+             return Repeat(Join({Proc(Int(2), Int(1), Int(3)), hanoi(), Drops(4), Pop(),
+                                 Proc(Seq(Compared(Int(1), mivOp::LESS, Int(2)), Proc(Cmdi(BREAK))), Cmdi(IF_THEN))}));
+         },
+         nullptr},
+        {"a debugger attached midway", [&] {
+             return Join({Proc(Int(2), Int(1), Int(3)), hanoi(), Drops(4), Hook(kAttach)});
          },
          nullptr},
     });
