@@ -128,6 +128,9 @@ TEST(DebugStackCostProcessTest, TheStackAskedForIsTheOneAtThePause) {
     ASSERT_TRUE(child.WaitFor("Stack:\r\n1\r\n7\r\n\u00AB\u00BB\r\n-----")) << child.Output();
     ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
     child.Type("c");
+    ASSERT_TRUE(child.WaitFor("*** BREAK: :*** FINISH ***")) << child.Output();
+    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    child.Type("c");
     EXPECT_EQ(child.Wait(), 0) << child.Output();
 }
 
