@@ -56,6 +56,8 @@ public:
     void PausedChanged(mivDebugDialog& dialog, bool shown) override;
     void ShowMessage(mivDebugDialog& dialog, const plat::String& text, bool error) override;
     void Beep(mivTraceViewer& viewer) override;
+    // The stack is shown only on request (the t key).
+    bool ReadsStackAtEveryChange() const override { return false; }
 
     // The source line of the viewer's mark, the token in colour (without a
     // line end); empty without a mark.

@@ -268,21 +268,38 @@ plat::String mivDebugDialog::GetTraceText() const {
 }
 
 void mivDebugDialog::RefreshStack() {
-    stackText_ = plat::String();
-    if (interpreter_ != nullptr) {
-        mivObjectStack& stack = interpreter_->GetObjectStack();
-        const int32_t count = stack.GetCount();
-        for (int32_t depth = 0; depth < count; ++depth) {
-            const mivObject* object = stack.At(depth);
-            if (object == nullptr) continue;
-            interpreter_->DisplayCounter() = 0;
-            plat::String line;
-            mivDisplayText(*interpreter_, line, *object);
-            stackText_ += line;
-            stackText_ += u"\r\n";
-        }
+    stackPending_ = false;
+    if (view_ != nullptr && !view_->ReadsStackAtEveryChange()) {
+        stackText_ = plat::String();
+        stackPending_ = true;
+    } else {
+        FormatStack();
     }
     if (view_ != nullptr) view_->StackChanged(*this);
+}
+
+const plat::String& mivDebugDialog::GetStackText() const {
+    if (stackPending_) {
+        FormatStack();
+        stackPending_ = false;
+    }
+    return stackText_;
+}
+
+void mivDebugDialog::FormatStack() const {
+    stackText_ = plat::String();
+    if (interpreter_ == nullptr) return;
+    mivObjectStack& stack = interpreter_->GetObjectStack();
+    const int32_t count = stack.GetCount();
+    for (int32_t depth = 0; depth < count; ++depth) {
+        const mivObject* object = stack.At(depth);
+        if (object == nullptr) continue;
+        interpreter_->DisplayCounter() = 0;
+        plat::String line;
+        mivDisplayText(*interpreter_, line, *object);
+        stackText_ += line;
+        stackText_ += u"\r\n";
+    }
 }
 
 // ------------------------------------------------------------ Do
@@ -347,6 +364,9 @@ void mivDebugDialog::OnDo() {
             view_->ShowMessage(*this, u"Debug command execution is not available.", false);
         return;
     }
+    // The stack text of the pause is made before the command changes the
+    // stack (a command that fails leaves it as it was).
+    GetStackText();
     mivResult result = mivRC::SUCCESS;
     plat::String failure;
     {

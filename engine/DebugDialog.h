@@ -57,6 +57,13 @@ public:
     }
     // The stack text, the return code or the line field changed.
     virtual void StackChanged(mivDebugDialog& dialog) { (void)dialog; }
+    // Whether the presenter reads the stack text at every change (a stack
+    // pane always in view). One that reads it only when asked, during the
+    // pause that follows the change, answers false: the text is then made
+    // when it is first read, so a step costs no formatting of the whole
+    // stack (which would make a deep recursion slow with the square of its
+    // depth).
+    virtual bool ReadsStackAtEveryChange() const { return true; }
     virtual void ReturnCodeChanged(mivDebugDialog& dialog) { (void)dialog; }
     virtual void LineChanged(mivDebugDialog& dialog) { (void)dialog; }
     // The "PAUSED" label is shown or hidden.
@@ -136,7 +143,9 @@ public:
     // The trace text: its kept lines, each ended by CR LF.
     plat::String GetTraceText() const;
     const std::deque<plat::String>& GetTraceLines() const noexcept { return trace_; }
-    const plat::String& GetStackText() const noexcept { return stackText_; }
+    // The stack as it was at the last refresh, one object a line (each
+    // ended by CR LF).
+    const plat::String& GetStackText() const;
     const plat::String& GetReturnCodeText() const noexcept { return returnCodeText_; }
     // Red while the shown code is not 0.
     bool IsReturnCodeError() const noexcept { return returnCodeError_; }
@@ -187,8 +196,15 @@ private:
     const mivInclusionTable* inclusions_ = nullptr;
     mivCompileContext* lineCompiler_ = nullptr;
     mivCompileContext* commandCompiler_ = nullptr;
+    // Formats the stack into stackText_.
+    void FormatStack() const;
+
     std::deque<plat::String> trace_;
-    plat::String stackText_;
+    // Made at the refresh, or at the first read after it when the presenter
+    // reads it only when asked (stackPending_); the stack does not change
+    // between the two (the pause that follows the refresh).
+    mutable plat::String stackText_;
+    mutable bool stackPending_ = false;
     plat::String returnCodeText_;
     bool returnCodeError_ = false;
     int32_t line_ = 0;

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <stdio.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -177,6 +179,7 @@ String FullFilePath(const String& path) {
 
 namespace {
 uint32_t CheckFolderLinks(const std::string& path);
+uint32_t WalkLinks(const String& path, String* finalPath, bool textMustNameFile);
 }  // namespace
 
 uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition disposition,
@@ -229,7 +232,7 @@ uint32_t SystemFileSystem::Open(const String& path, Access access, Disposition d
         if (fd >= 0 || !checkLinks || pass != 0 || err != ELOOP || ::lstat(native.c_str(), &link) != 0 ||
             !S_ISLNK(link.st_mode))
             break;
-        if (const uint32_t r = ResolveLinks(path, &resolved); r != ERROR_SUCCESS) return r;
+        if (const uint32_t r = WalkLinks(path, &resolved, false); r != ERROR_SUCCESS) return r;
     }
     if (fd < 0) {
         if (err == EISDIR) return ERROR_ACCESS_DENIED;
@@ -547,9 +550,32 @@ uint32_t CheckFolderLinks(const std::string& path) {
     return ERROR_SUCCESS;
 }
 
+// Whether the text of a link (read from the folder that holds it) leads to
+// the file that the system reaches through the link. Only the links of the
+// process file system (/proc/self/fd/3, /proc/self/cwd) can differ: their
+// text describes the file ("/tmp/a.txt (deleted)", "pipe:[1234]"), and
+// a save at that text would make a stray file, or write another file that
+// happens to have that name.
+bool NamesTheFileItLeadsTo(const std::string& link, const std::string& text) {
+    struct statfs volume;
+    if (::statfs(NativeFolderOf(link).c_str(), &volume) != 0 ||
+        volume.f_type != static_cast<decltype(volume.f_type)>(PROC_SUPER_MAGIC))
+        return true;
+    struct stat reached;
+    if (::stat(link.c_str(), &reached) != 0) return true;
+    struct stat named;
+    return ::stat(text.c_str(), &named) == 0 && named.st_dev == reached.st_dev &&
+           named.st_ino == reached.st_ino;
+}
+
 }  // namespace
 
-uint32_t SystemFileSystem::ResolveLinks(const String& path, String* finalPath) {
+namespace {
+
+// The walk of ResolveLinks. An open that only checks the chain by the rule
+// and then lets the system follow it (textMustNameFile false) takes the
+// links of the process file system as they are.
+uint32_t WalkLinks(const String& path, String* finalPath, bool textMustNameFile) {
     std::string native = Native(path);
     // The system's own bound on links followed in one lookup.
     for (int hops = 0; hops <= 40; ++hops) {
@@ -567,10 +593,22 @@ uint32_t SystemFileSystem::ResolveLinks(const String& path, String* finalPath) {
         if (static_cast<size_t>(n) >= target.size()) return ERROR_CANT_RESOLVE_FILENAME;
         target.resize(static_cast<size_t>(n));
         // A relative link is read from the folder that holds the link.
-        native = !target.empty() && target[0] == '/' ? target
-                                                     : NativeFolderOf(native) + "/" + target;
+        std::string next = !target.empty() && target[0] == '/' ? target
+                                                               : NativeFolderOf(native) + "/" + target;
+        if (textMustNameFile && !NamesTheFileItLeadsTo(native, next)) return ERROR_FILE_NOT_FOUND;
+        native = std::move(next);
     }
     return ERROR_CANT_RESOLVE_FILENAME;
+}
+
+}  // namespace
+
+// A link of the process file system (/proc/self/fd/3) whose text names no
+// file, or another file than the one the system reaches through it (a
+// deleted file, a pipe), answers ERROR_FILE_NOT_FOUND: its text is no path
+// to write at.
+uint32_t SystemFileSystem::ResolveLinks(const String& path, String* finalPath) {
+    return WalkLinks(path, finalPath, true);
 }
 
 uint32_t SystemFileSystem::SetPermissions(const String& path, uint32_t permissions) {
