@@ -6776,7 +6776,11 @@ template <bool answerFirst>
             for (int k = 0; k < 2; ++k) {
                 p.names[k] = nullptr;
                 if (decided.kinds[k] != mivDecidedIf::kName) continue;
-                const mivHeldName& name = decided.held[decided.values[k]];
+                mivHeldName& name = decided.held[decided.values[k]];
+                // (A name kept under an earlier stamp found again, as the
+                // condition's own run would find it: nothing in the passes
+                // changes a name.)
+                if (name.stamp != stamp) HeldEntry(decided.names[decided.values[k]].GetString(), interpreter, &name);
                 if (name.stamp != stamp || name.entry == nullptr) return 0;
                 p.names[k] = &name.entry->object;
             }
