@@ -939,7 +939,6 @@ void MarkManyOperands(mivSequence& sequence, mivThreadedStep* steps, int32_t cou
 // name).
 bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int32_t count, bool& innerLoops) {
     bool custom = false;
-    bool ifThen = false;
     innerLoops = false;
     const mivObject* const e = sequence.At(0);
     for (int32_t i = 0; i < count;) {
@@ -962,13 +961,13 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
             i += ManySpan(step.shape);
             break;
         case mivStep::kIfThen:
-            if (step.shape == 0 || custom) return false;
-            ifThen = true;
+            // (Beside a CUSTOM only where the command runs without the
+            // dispatcher: see WorkOutPasses.)
+            if (step.shape == 0) return false;
             i += 2;
             break;
         case mivStep::kCustomBy:
-            if (ifThen || innerLoops || !mivInterpreter::CustomLeavesNamesAlone(sequence.At(i)->GetUInt()))
-                return false;
+            if (innerLoops || !mivInterpreter::CustomLeavesNamesAlone(sequence.At(i)->GetUInt())) return false;
             custom = true;
             i += 2;
             break;
@@ -6472,8 +6471,10 @@ bool RunPassNumberAssigned(const PassOperation& o, mivObjectStack&) {
 // for: the form (its change count, elements and kept names), the name
 // stamp, the frame, the loop command and its code and step's sign; a
 // kIfThen step's list and branches have change counts of their own, looked
-// at again at each entry (StepsHold). A program with a kCustomBy step is
-// not kept.
+// at again at each entry (StepsHold). A program with a kCustomBy step
+// whose command runs through the dispatcher is not kept; one whose
+// commands run without it (RunPassCommand) is, their results' place set at
+// each entry (`commands`).
 struct PassProgram {
     uint64_t stamp = 0;
     uint64_t changes = 0;
@@ -6485,6 +6486,7 @@ struct PassProgram {
     bool up = false;
     bool generalEnd = false;
     bool looked = false;  // a kIfThen step or DO_WITH's last POP (see StepsHold)
+    bool commands = false;  // kCustomBy steps (RunPassCommand)
     int32_t n = 0;
     // DO_WHILE's or DO_UNTIL's condition where the last step is its answer
     // (RunPassConditionAs), and its change count then (else null).
@@ -6680,8 +6682,9 @@ template <bool answerFirst>
 // forms stay valid), a dictionary (the entries stay where they are), a
 // stack's cursor (in-place work stays allowed), the current stack, the
 // name stamp, the nesting bounds or the loop command's step and end, or
-// attaches a debugger. A CUSTOM (a body with one has no IF_THEN: see
-// PassStepsOnly) runs the dispatcher as the step does; where it fails, or
+// attaches a debugger. A CUSTOM (in a body with an IF_THEN only where its
+// command runs without the dispatcher: WorkOutPasses) runs the dispatcher
+// as the step does; where it fails, or
 // anything of that may have changed (names, the body, the frames, the
 // stack's cursor, a debugger), the passes stop after it: `ran` then holds
 // its result and kCustomRan is returned.
@@ -6704,8 +6707,14 @@ template <bool answerFirst>
     mivControl& control = *(&frame)[-1].control;
     // The program kept from the body's last entry, where it still holds.
     if (PassProgram* kept = static_cast<PassProgram*>(frame.form->passProgram.get());
-        kept != nullptr && kept->Holds(frame, control, stamp) && kept->StepsHold(control, interpreter))
+        kept != nullptr && kept->Holds(frame, control, stamp) && kept->StepsHold(control, interpreter)) {
+        // (A command's result goes to this entry's `ran` where the passes
+        // stop after it.)
+        if (kept->commands) [[unlikely]]
+            for (int32_t k = 0; k < kept->n; ++k)
+                if (kept->steps[k].step == mivStep::kCustomBy) kept->steps[k].ran = &ran;
         return RunKeptPasses<answerFirst>(*kept, frame, interpreter, objects, control, room);
+    }
     if constexpr (answerFirst)
         if (const int32_t at = AnswerFirst(control, interpreter, objects); at != 0) return at;
     return WorkOutPasses(frame, interpreter, ran, room, control, stamp);
@@ -6731,7 +6740,9 @@ template <bool answerFirst>
     // Whether the pass's end goes through NextPassAtOnce (else a step has
     // taken it, or it is DO_REPEAT's, which runs the same body again).
     bool generalEnd = control.code != DO_REPEAT;
-    bool keep = true;  // no kCustomBy step
+    bool keep = true;  // no kCustomBy step that runs the dispatcher
+    bool commands = false;  // a kCustomBy step
+    bool ifThen = false;      // a kIfThen step
     size_t inners = 0;  // the loops written in the body so far
     for (int32_t i = 0; i < count; ++n) {
         if (n == kPassSteps) return 0;
@@ -6771,6 +6782,7 @@ template <bool answerFirst>
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
             if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
             p.decided = &decided;
+            ifThen = true;
             p.run = kPassIfRunners[decided.kinds[1] * 3u + decided.kinds[0]];
             p.pair = 0;
             for (int k = 0; k < 2; ++k) {
@@ -6799,12 +6811,13 @@ template <bool answerFirst>
             }
             i += 2;
         } else if (p.step == mivStep::kCustomBy) {
-            // (Not kept: the dispatcher may run anything, and `ran` is
-            // this call's.)
-            keep = false;
+            // (Not kept where the dispatcher runs: it may run anything.
+            // `ran` is this call's: set again at each entry.)
             p.code = frame.first[i].GetUInt();
             p.ran = &ran;
             p.command = interpreter.DirectCustom(p.code);
+            keep = keep && p.command != nullptr;
+            commands = true;
             p.run = p.command != nullptr ? &RunPassCommand : &RunPassCustom;
             i += 2;
         } else if (p.step == mivStep::kPop) {
@@ -6823,6 +6836,9 @@ template <bool answerFirst>
             ++i;
         }
     }
+    // The dispatcher may change sequences (a kIfThen step's worked-out
+    // list, its branches' forms): such passes go the general way.
+    if (ifThen && !keep) return 0;
     if (generalEnd && control.code == DO_LOOPS && !form.operation) {
         // (As NextPassAtOnce takes it: its other checks hold throughout.)
         PassStep& p = program[n++];
@@ -6860,6 +6876,7 @@ template <bool answerFirst>
         kept.up = control.step >= 0;
         kept.generalEnd = generalEnd;
         kept.looked = false;
+        kept.commands = commands;
         kept.n = n;
         kept.condition = condition;
         kept.conditionChanges = condition != nullptr ? condition->GetChangeCount() : 0;
