@@ -5646,13 +5646,16 @@ template <uint32_t op>
 // data), as PassOperandObject gives it where it is of that type: the
 // object of a name's entry (`named`) that pushes data, or data on the
 // stack; null for anything else.
+// (`carried`: the top where it is known, else null.)
 template <uint8_t type, bool named>
-[[gnu::always_inline]] inline const mivObject* PairOperand(const PassStep& p, int k, const mivObjectStack& objects) {
+[[gnu::always_inline]] inline const mivObject* PairOperand(const PassStep& p, int k, const mivObjectStack& objects,
+                                                           const mivObject* carried = nullptr) {
     if constexpr (named) {
         const mivObject* const data = p.names[k];
         return data->GetTypeAction() == (type | mivAction::POBSTK << 8) ? data : nullptr;
     } else {
-        const mivObject* const data = objects.TopRun(static_cast<uint32_t>(p.decided->values[k]));
+        const uint32_t depth = static_cast<uint32_t>(p.decided->values[k]);
+        const mivObject* const data = depth == 1 && carried != nullptr ? carried : objects.TopRun(depth);
         return data != nullptr && data->GetType() == type ? data : nullptr;
     }
 }
@@ -6945,6 +6948,42 @@ template <bool answerFirst>
     }
 }
 
+// The last POP of a walk's pass with the next element put at `top` where
+// it lies, as the POP's run puts it there (WithNextFromWalk: `top` and
+// the element owning nothing; PopLastTextWithNextOver: both texts); false,
+// with nothing changed, for anything else (the POP's run then runs as it
+// stands). (`top`: the stack's top, not null; `known`: its type where
+// that is known, a DEC or a STR, else 0.)
+template <uint8_t known = 0>
+[[gnu::always_inline]] inline bool WalkNextInPlace(const PassStep& p, mivObject* top, mivObjectStack& objects) {
+    mivControl& c = *p.control;
+    const int64_t next = c.counter + 1;
+    if (p.walk.elements == nullptr || next >= c.end || p.walk.sequence->GetChangeCount() != p.walk.changes)
+        [[unlikely]]
+        return false;
+    const mivObject* const element = p.walk.elements + next;
+    static_assert(known == 0 || known == mivType::DEC || known == mivType::STR);
+    if (known == mivType::DEC || (known == 0 && !top->HasPayload())) {
+        if (element->HasPayload()) [[unlikely]]
+            return false;
+        std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
+        objects.NoteTopReplaced();
+        c.counter = next;
+        return true;
+    }
+    if ((known == 0 && top->GetType() != mivType::STR) || element->GetType() != mivType::STR) [[unlikely]]
+        return false;
+    char16_t* const last = top->GetString().ShareOfLeavingLast(element->GetString());
+    std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
+                reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t),
+                sizeof(mivObject) - sizeof(uint64_t));
+    objects.NoteTopReplaced();
+    c.counter = next;
+    if (last != nullptr) [[unlikely]]
+        return DropReplacedText(last);
+    return true;
+}
+
 // The passes of a walk as RunWalkPassProgram runs them where the step
 // before the last POP (`cond`) is a kIfThen whose run compares two
 // operands of the type `type` at once by the comparison `op` (p.pair:
@@ -6957,12 +6996,16 @@ template <uint8_t type, uint32_t op, uint8_t named>
     mivObjectStack& objects = interpreter.GetObjectStack();
     const PassStep* const last = program + n - 1;
     const PassStep& cond = last[-1];
+    // The top where the last POP has put the next element in place, where
+    // no step runs before the condition (null: found again).
+    mivObject* carried = nullptr;
     for (;;) {
         for (const PassStep* p = program; p != &cond; ++p)
             if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
                 return p->index;
-        const mivObject* const b = PairOperand<type, (named & 1) != 0>(cond, 0, objects);
-        const mivObject* const a = PairOperand<type, (named & 2) != 0>(cond, 1, objects);
+        const mivObject* const b = PairOperand<type, (named & 1) != 0>(cond, 0, objects, carried);
+        const mivObject* const a = PairOperand<type, (named & 2) != 0>(cond, 1, objects, carried);
+        carried = nullptr;
         // The top where an operand is it and the stack is as the operands
         // were read (an object of the type `type`), else null.
         mivObject* read = nullptr;
@@ -6988,6 +7031,13 @@ template <uint8_t type, uint32_t op, uint8_t named>
         }
         const auto run = last->run;
         bool popped;
+        if (read != nullptr && (run == &RunPassPopLast || run == &RunPassPopLastText) &&
+            WalkNextInPlace<type>(*last, read, objects)) [[likely]] {
+            // (The next comparison reads the top there: nothing runs
+            // between.)
+            if (&cond == program) carried = read;
+            continue;
+        }
         if (read != nullptr) {
             // (The top is a DEC or a STR: owning nothing, or a text.)
             if constexpr (type == mivType::DEC) {
@@ -7012,39 +7062,6 @@ template <uint8_t type, uint32_t op, uint8_t named>
         if (!popped) [[unlikely]]
             return last->index;
     }
-}
-
-// The last POP of a walk's pass with the next element put at `top` where
-// it lies, as the POP's run puts it there (WithNextFromWalk: `top` and
-// the element owning nothing; PopLastTextWithNextOver: both texts); false,
-// with nothing changed, for anything else (the POP's run then runs as it
-// stands). (`top`: the stack's top, not null.)
-[[gnu::always_inline]] inline bool WalkNextInPlace(const PassStep& p, mivObject* top, mivObjectStack& objects) {
-    mivControl& c = *p.control;
-    const int64_t next = c.counter + 1;
-    if (p.walk.elements == nullptr || next >= c.end || p.walk.sequence->GetChangeCount() != p.walk.changes)
-        [[unlikely]]
-        return false;
-    const mivObject* const element = p.walk.elements + next;
-    if (!top->HasPayload()) {
-        if (element->HasPayload()) [[unlikely]]
-            return false;
-        std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
-        objects.NoteTopReplaced();
-        c.counter = next;
-        return true;
-    }
-    if (top->GetType() != mivType::STR || element->GetType() != mivType::STR) [[unlikely]]
-        return false;
-    char16_t* const last = top->GetString().ShareOfLeavingLast(element->GetString());
-    std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
-                reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t),
-                sizeof(mivObject) - sizeof(uint64_t));
-    objects.NoteTopReplaced();
-    c.counter = next;
-    if (last != nullptr) [[unlikely]]
-        return DropReplacedText(last);
-    return true;
 }
 
 // An operand of the comparison of RunWalkLeadPairPassProgram as

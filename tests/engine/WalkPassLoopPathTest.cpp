@@ -475,8 +475,10 @@ TEST(MivWalkPassLoopPaths, ConditionsFirstWithStepsAfterAgree) {
 // Walks whose condition comes after other steps (a sum, a count), its
 // names kept under an earlier stamp when the passes are worked out (the
 // branch's first runs, the walk entered again): found again as the
-// condition's own run finds them, so that these passes run at once. The
-// names rebound between runs (a shadowing entry in a dictionary pushed,
+// condition's own run finds them, so that these passes run at once; a
+// step before the condition that pushes what the POP then drops (the top
+// the POP fills is the next condition's only where no step comes first).
+// The names rebound between runs (a shadowing entry in a dictionary pushed,
 // the name made a text, a number, unbound), a break, an error and a
 // debugger in the body; each walk also entered again from a counted loop.
 TEST(MivWalkPassLoopPaths, StepsBeforeTheConditionAgree) {
@@ -516,6 +518,10 @@ TEST(MivWalkPassLoopPaths, StepsBeforeTheConditionAgree) {
         {"a debugger attached in the branch",
          u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `attach } ] , `pop", u"d",
          u""},
+        {"a text pushed before the condition, the POP drops it",
+         u"\"k5\" , `if_then [ { `( `copy_any 3 `= `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"w", u""},
+        {"a decimal pushed before the condition, the POP drops it",
+         u"4.5 , `if_then [ { `( `copy_any 3 `>= `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"d", u""},
         {"the limit unbound in a later run", kSumFirst, u"d",
          u"run := { `do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `nolim `) } , "
          u"{ `n `:= `( `n `+ 1 `) } ] , `pop } `d };"},
