@@ -5990,6 +5990,28 @@ bool RunPassCommand(const PassOperation& o, mivObjectStack& objects) {
     return PassCommandStopped(p, ran);
 }
 
+// The code of the dispatcher's command that pushes the length of the text
+// on top (the text stays; mivInterpreter::CustomLeavesNamesAlone).
+constexpr uint32_t kTextLengthCode = 116;
+
+// A kCustomBy step of kTextLengthCode whose command runs without the
+// dispatcher (RunPassCommand): a text (STR) on top answered here as that
+// command answers it, its length pushed as an INT and the run noted as
+// the command notes it (NoteCustomRun, NoteNamesLeftAlone); anything else
+// through the command.
+bool RunPassTextLength(const PassOperation& o, mivObjectStack& objects) {
+    const mivObject* const top = objects.TopRun(1);
+    if (top != nullptr && top->GetType() == mivType::STR) [[likely]] {
+        const int32_t length = top->GetString().GetLength();
+        if (objects.TryPushPlain(mivType::INT, static_cast<uint32_t>(length))) [[likely]] {
+            mivInterpreter& interpreter = *static_cast<const PassStep&>(o).interpreter;
+            interpreter.NoteNamesLeftAlone(interpreter.NoteCustomRun());
+            return true;
+        }
+    }
+    return RunPassCommand(o, objects);
+}
+
 // RunPassForNext where the top owns a payload: a sequence another
 // reference keeps dropped (DropKeptSequence), then the next counter
 // pushed, as NextCountedPass pushes it; false, with nothing changed, for
@@ -6821,7 +6843,9 @@ template <bool answerFirst>
             p.command = interpreter.DirectCustom(p.code);
             keep = keep && p.command != nullptr;
             commands = true;
-            p.run = p.command != nullptr ? &RunPassCommand : &RunPassCustom;
+            p.run = p.command == nullptr            ? &RunPassCustom
+                    : p.code == kTextLengthCode ? &RunPassTextLength
+                                                : &RunPassCommand;
             i += 2;
         } else if (p.step == mivStep::kPop) {
             p.run = &RunPassPop;

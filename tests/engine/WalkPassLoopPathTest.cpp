@@ -561,9 +561,9 @@ TEST(MivWalkPassLoopPaths, StepsBeforeTheConditionAgree) {
 // Walks whose bodies hold a command run by a number (CUSTOM: the text's
 // length, 116) beside a condition: their passes run at once where the
 // command runs without the dispatcher, and the steps are kept for the next
-// entries with the command's result going to each entry's own place; a
-// command the dispatcher runs (a hook) beside a condition goes the general
-// way. The length of a number (an error inside the passes), names
+// entries with the command's result going to each entry's own place (the
+// length of a text answered in the pass itself); a command the dispatcher
+// runs (a hook) beside a condition goes the general way. The length of a number (an error inside the passes), names
 // redefined between runs, a break and a debugger.
 TEST(MivWalkPassLoopPaths, CommandsBesideConditionsAgree) {
     struct Beside {
@@ -581,6 +581,8 @@ TEST(MivWalkPassLoopPaths, CommandsBesideConditionsAgree) {
         u"{ `sum `:= `( `sum `+ 1 `) } ] , `pop , `pop";
     static const Beside besides[] = {
         {"texts ordered, then their lengths summed", kOrderLength, u"w", u""},
+        {"lengths summed without a condition", u"`custom 116 , `sum `:= `( `copy_any 3 `+ `sum `) , `pop , `pop", u"w",
+         u"w := m;"},
         {"texts' lengths compared with a name", kLengthCompared, u"w", u"z := 1;"},
         {"the key made a number", kOrderLength, u"w", u"key := 3;"},
         {"the sum made a text", kOrderLength, u"w", u"sum := \"s\";"},
