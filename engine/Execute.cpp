@@ -6262,7 +6262,7 @@ int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivB
 int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
 int32_t RunWalkIfPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
 using WalkProgramRun = int32_t (*)(const PassStep*, int32_t, mivInterpreter&);
-WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead);
+WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead, bool alone);
 // Whether a walk's program (`n` steps) ends with DO_WITH's last POP with
 // the pass's end, after at least one other step (see RunWalkPassProgram).
 [[gnu::always_inline]] inline bool WalkEndsWithLastPop(const PassStep* program, int32_t n) {
@@ -6949,11 +6949,12 @@ template <bool answerFirst>
 // runs it. (RunPassesAtOnce and WorkOutPasses hand such programs here.)
 [[gnu::noinline]] int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
     if (n > 2 && program[0].step == mivStep::kIfThen) {
-        if (const WalkProgramRun run = WalkPairProgram(program[0], true)) return run(program, n, interpreter);
+        if (const WalkProgramRun run = WalkPairProgram(program[0], true, false)) return run(program, n, interpreter);
         return RunWalkIfPassProgram(program, n, interpreter);
     }
     if (program[n - 2].step == mivStep::kIfThen) {
-        if (const WalkProgramRun run = WalkPairProgram(program[n - 2], false)) return run(program, n, interpreter);
+        if (const WalkProgramRun run = WalkPairProgram(program[n - 2], false, n == 2))
+            return run(program, n, interpreter);
         return RunWalkIfPassProgram(program, n, interpreter);
     }
     mivObjectStack& objects = interpreter.GetObjectStack();
@@ -7014,14 +7015,16 @@ template <uint8_t known = 0>
 // RunPassIfOverPairAs<type, op, named>): that comparison run in the pass
 // loop as that run runs it, and the POP given the top where the
 // comparison has read it and no branch has run since (the element read
-// once); operands of other types answered by the step's run.
-template <uint8_t type, uint32_t op, uint8_t named>
+// once); operands of other types answered by the step's run. `carry`: the
+// condition is the first of the two steps, and the top the POP fills in
+// place is the next pass's comparison's (the element read once a pass).
+template <uint8_t type, uint32_t op, uint8_t named, bool carry>
 [[gnu::noinline]] int32_t RunWalkPairPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     const PassStep* const last = program + n - 1;
     const PassStep& cond = last[-1];
-    // The top where the last POP has put the next element in place, where
-    // no step runs before the condition (null: found again).
+    // The top where the last POP has put the next element in place (null:
+    // found again; always where not `carry`).
     mivObject* carried = nullptr;
     for (;;) {
         for (const PassStep* p = program; p != &cond; ++p)
@@ -7055,12 +7058,14 @@ template <uint8_t type, uint32_t op, uint8_t named>
         }
         const auto run = last->run;
         bool popped;
-        if (read != nullptr && (run == &RunPassPopLast || run == &RunPassPopLastText) &&
-            WalkNextInPlace<type>(*last, read, objects)) [[likely]] {
-            // (The next comparison reads the top there: nothing runs
-            // between.)
-            if (&cond == program) carried = read;
-            continue;
+        if constexpr (carry) {
+            if (read != nullptr && (run == &RunPassPopLast || run == &RunPassPopLastText) &&
+                WalkNextInPlace<type>(*last, read, objects)) [[likely]] {
+                // (The next comparison reads the top there: nothing runs
+                // between.)
+                carried = read;
+                continue;
+            }
         }
         if (read != nullptr) {
             // (The top is a DEC or a STR: owning nothing, or a text.)
@@ -7191,36 +7196,40 @@ template <uint8_t type, uint32_t op, uint8_t named>
     }
 }
 
-// RunWalkPairPassProgram (lead: RunWalkLeadPairPassProgram) for each
-// comparison and the kinds of its operands, by (its operator less EQUAL) *
-// 4 + named, as kPassIfOverPair.
-template <uint8_t type, bool lead, size_t... i>
+// RunWalkPairPassProgram (lead 1: RunWalkLeadPairPassProgram; 2: with
+// `carry`) for each comparison and the kinds of its operands, by (its
+// operator less EQUAL) * 4 + named, as kPassIfOverPair.
+template <uint8_t type, int lead, size_t... i>
 constexpr std::array<WalkProgramRun, sizeof...(i)> MakeWalkPairPrograms(std::index_sequence<i...>) {
-    if constexpr (lead)
+    if constexpr (lead == 1)
         return {&RunWalkLeadPairPassProgram<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4),
                                             static_cast<uint8_t>(i % 4)>...};
     else
         return {&RunWalkPairPassProgram<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4),
-                                        static_cast<uint8_t>(i % 4)>...};
+                                        static_cast<uint8_t>(i % 4), lead == 2>...};
 }
-template <uint8_t type, bool lead>
+template <uint8_t type, int lead>
 constexpr auto kWalkPairPrograms = MakeWalkPairPrograms<type, lead>(std::make_index_sequence<24>{});
 
 // The pass loop for a walk whose kIfThen step `cond` compares texts or
 // decimals at once (cond.pair), else null: RunWalkLeadPairPassProgram
 // where `cond` is the first step (lead), else RunWalkPairPassProgram (the
-// step before the last POP).
-[[gnu::noinline]] WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead) {
+// step before the last POP; with `carry` where it is the first of two:
+// `alone`).
+[[gnu::noinline]] WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead, bool alone) {
     if (cond.pair == 0) return nullptr;
     const mivDecidedIf& decided = *cond.decided;
     const uint32_t named = (decided.kinds[0] == mivDecidedIf::kName ? 1u : 0u) |
                            (decided.kinds[1] == mivDecidedIf::kName ? 2u : 0u);
     const uint32_t at = (decided.op - mivOp::EQUAL) * 4 + named;
     if (lead)
-        return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, true>[at]
-                                         : kWalkPairPrograms<mivType::DEC, true>[at];
-    return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, false>[at]
-                                     : kWalkPairPrograms<mivType::DEC, false>[at];
+        return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, 1>[at]
+                                         : kWalkPairPrograms<mivType::DEC, 1>[at];
+    if (alone)
+        return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, 2>[at]
+                                         : kWalkPairPrograms<mivType::DEC, 2>[at];
+    return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, 0>[at]
+                                     : kWalkPairPrograms<mivType::DEC, 0>[at];
 }
 
 // RunWalkPassProgram where the first step (of three or more) or the step
@@ -7244,7 +7253,7 @@ constexpr auto kWalkPairPrograms = MakeWalkPairPrograms<type, lead>(std::make_in
                                            : run(*last, objects))) [[unlikely]]
             return last->index;
         if (cond->pair != 0) [[unlikely]]
-            return WalkPairProgram(*cond, cond == program)(program, n, interpreter);
+            return WalkPairProgram(*cond, n > 2 && cond == program, n == 2)(program, n, interpreter);
     }
 }
 
