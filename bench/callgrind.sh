@@ -133,6 +133,7 @@ rec_trib    rec_trib.miv         12     14     call     tribcalls     trib
 with_mixed  with_mixed.miv       200    400    pass     N*100         N*3825/2+N*40
 with_real_range with_real_range.miv 200 400 pass     N*100         N*51049
 with_text_ne with_text_ne.miv     200    400    pass     N*100         N*99
+with_sum_first with_sum_first.miv 200  400    pass     N*100         N*2575
 rec_exec_arg rec_exec_arg.miv    14     16     call     fibcalls      fib
 x_rec3      x_rec3.xmiv          10     12     call     fibcalls      fib
 x_call_mixed x_call_mixed.xmiv   200    400    call     N             N*(N+1)/2

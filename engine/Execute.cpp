@@ -991,7 +991,6 @@ void WorkOutManyCopies(const mivSequence& sequence, mivThreadedBody& form, int32
 // name).
 bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int32_t count, bool& innerLoops) {
     bool custom = false;
-    bool ifThen = false;
     innerLoops = false;
     const mivObject* const e = sequence.At(0);
     for (int32_t i = 0; i < count;) {
@@ -1014,13 +1013,13 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
             i += ManySpan(step.shape);
             break;
         case mivStep::kIfThen:
-            if (step.shape == 0 || custom) return false;
-            ifThen = true;
+            // (Beside a CUSTOM only where the command runs without the
+            // dispatcher: see WorkOutPasses.)
+            if (step.shape == 0) return false;
             i += 2;
             break;
         case mivStep::kCustomBy:
-            if (ifThen || innerLoops || !mivInterpreter::CustomLeavesNamesAlone(sequence.At(i)->GetUInt()))
-                return false;
+            if (innerLoops || !mivInterpreter::CustomLeavesNamesAlone(sequence.At(i)->GetUInt())) return false;
             custom = true;
             i += 2;
             break;
@@ -5757,13 +5756,16 @@ template <uint32_t op>
 // data), as PassOperandObject gives it where it is of that type: the
 // object of a name's entry (`named`) that pushes data, or data on the
 // stack; null for anything else.
+// (`carried`: the top where it is known, else null.)
 template <uint8_t type, bool named>
-[[gnu::always_inline]] inline const mivObject* PairOperand(const PassStep& p, int k, const mivObjectStack& objects) {
+[[gnu::always_inline]] inline const mivObject* PairOperand(const PassStep& p, int k, const mivObjectStack& objects,
+                                                           const mivObject* carried = nullptr) {
     if constexpr (named) {
         const mivObject* const data = p.names[k];
         return data->GetTypeAction() == (type | mivAction::POBSTK << 8) ? data : nullptr;
     } else {
-        const mivObject* const data = objects.TopRun(static_cast<uint32_t>(p.decided->values[k]));
+        const uint32_t depth = static_cast<uint32_t>(p.decided->values[k]);
+        const mivObject* const data = depth == 1 && carried != nullptr ? carried : objects.TopRun(depth);
         return data != nullptr && data->GetType() == type ? data : nullptr;
     }
 }
@@ -6098,6 +6100,28 @@ bool RunPassCommand(const PassOperation& o, mivObjectStack& objects) {
     return PassCommandStopped(p, ran);
 }
 
+// The code of the dispatcher's command that pushes the length of the text
+// on top (the text stays; mivInterpreter::CustomLeavesNamesAlone).
+constexpr uint32_t kTextLengthCode = 116;
+
+// A kCustomBy step of kTextLengthCode whose command runs without the
+// dispatcher (RunPassCommand): a text (STR) on top answered here as that
+// command answers it, its length pushed as an INT and the run noted as
+// the command notes it (NoteCustomRun, NoteNamesLeftAlone); anything else
+// through the command.
+bool RunPassTextLength(const PassOperation& o, mivObjectStack& objects) {
+    const mivObject* const top = objects.TopRun(1);
+    if (top != nullptr && top->GetType() == mivType::STR) [[likely]] {
+        const int32_t length = top->GetString().GetLength();
+        if (objects.TryPushPlain(mivType::INT, static_cast<uint32_t>(length))) [[likely]] {
+            mivInterpreter& interpreter = *static_cast<const PassStep&>(o).interpreter;
+            interpreter.NoteNamesLeftAlone(interpreter.NoteCustomRun());
+            return true;
+        }
+    }
+    return RunPassCommand(o, objects);
+}
+
 // RunPassForNext where the top owns a payload: a sequence another
 // reference keeps dropped (DropKeptSequence), then the next counter
 // pushed, as NextCountedPass pushes it; false, with nothing changed, for
@@ -6348,7 +6372,7 @@ int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivB
 int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
 int32_t RunWalkIfPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter);
 using WalkProgramRun = int32_t (*)(const PassStep*, int32_t, mivInterpreter&);
-WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead);
+WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead, bool alone);
 // Whether a walk's program (`n` steps) ends with DO_WITH's last POP with
 // the pass's end, after at least one other step (see RunWalkPassProgram).
 [[gnu::always_inline]] inline bool WalkEndsWithLastPop(const PassStep* program, int32_t n) {
@@ -6582,8 +6606,10 @@ bool RunPassNumberAssigned(const PassOperation& o, mivObjectStack&) {
 // for: the form (its change count, elements and kept names), the name
 // stamp, the frame, the loop command and its code and step's sign; a
 // kIfThen step's list and branches have change counts of their own, looked
-// at again at each entry (StepsHold). A program with a kCustomBy step is
-// not kept.
+// at again at each entry (StepsHold). A program with a kCustomBy step
+// whose command runs through the dispatcher is not kept; one whose
+// commands run without it (RunPassCommand) is, their results' place set at
+// each entry (`commands`).
 struct PassProgram {
     uint64_t stamp = 0;
     uint64_t changes = 0;
@@ -6595,6 +6621,7 @@ struct PassProgram {
     bool up = false;
     bool generalEnd = false;
     bool looked = false;  // a kIfThen step or DO_WITH's last POP (see StepsHold)
+    bool commands = false;  // kCustomBy steps (RunPassCommand)
     int32_t n = 0;
     // DO_WHILE's or DO_UNTIL's condition where the last step is its answer
     // (RunPassConditionAs), and its change count then (else null).
@@ -6790,8 +6817,9 @@ template <bool answerFirst>
 // forms stay valid), a dictionary (the entries stay where they are), a
 // stack's cursor (in-place work stays allowed), the current stack, the
 // name stamp, the nesting bounds or the loop command's step and end, or
-// attaches a debugger. A CUSTOM (a body with one has no IF_THEN: see
-// PassStepsOnly) runs the dispatcher as the step does; where it fails, or
+// attaches a debugger. A CUSTOM (in a body with an IF_THEN only where its
+// command runs without the dispatcher: WorkOutPasses) runs the dispatcher
+// as the step does; where it fails, or
 // anything of that may have changed (names, the body, the frames, the
 // stack's cursor, a debugger), the passes stop after it: `ran` then holds
 // its result and kCustomRan is returned.
@@ -6814,8 +6842,14 @@ template <bool answerFirst>
     mivControl& control = *(&frame)[-1].control;
     // The program kept from the body's last entry, where it still holds.
     if (PassProgram* kept = static_cast<PassProgram*>(frame.form->passProgram.get());
-        kept != nullptr && kept->Holds(frame, control, stamp) && kept->StepsHold(control, interpreter))
+        kept != nullptr && kept->Holds(frame, control, stamp) && kept->StepsHold(control, interpreter)) {
+        // (A command's result goes to this entry's `ran` where the passes
+        // stop after it.)
+        if (kept->commands) [[unlikely]]
+            for (int32_t k = 0; k < kept->n; ++k)
+                if (kept->steps[k].step == mivStep::kCustomBy) kept->steps[k].ran = &ran;
         return RunKeptPasses<answerFirst>(*kept, frame, interpreter, objects, control, room);
+    }
     if constexpr (answerFirst)
         if (const int32_t at = AnswerFirst(control, interpreter, objects); at != 0) return at;
     return WorkOutPasses(frame, interpreter, ran, room, control, stamp);
@@ -6841,7 +6875,9 @@ template <bool answerFirst>
     // Whether the pass's end goes through NextPassAtOnce (else a step has
     // taken it, or it is DO_REPEAT's, which runs the same body again).
     bool generalEnd = control.code != DO_REPEAT;
-    bool keep = true;  // no kCustomBy step
+    bool keep = true;  // no kCustomBy step that runs the dispatcher
+    bool commands = false;  // a kCustomBy step
+    bool ifThen = false;      // a kIfThen step
     size_t inners = 0;  // the loops written in the body so far
     for (int32_t i = 0; i < count; ++n) {
         if (n == kPassSteps) return 0;
@@ -6881,12 +6917,17 @@ template <bool answerFirst>
             const mivDecidedIf& decided = form.decided[steps[i].shape - 1];
             if (!DecidedHolds(decided, *frame.first[i].GetSequence(), interpreter)) return 0;
             p.decided = &decided;
+            ifThen = true;
             p.run = kPassIfRunners[decided.kinds[1] * 3u + decided.kinds[0]];
             p.pair = 0;
             for (int k = 0; k < 2; ++k) {
                 p.names[k] = nullptr;
                 if (decided.kinds[k] != mivDecidedIf::kName) continue;
-                const mivHeldName& name = decided.held[decided.values[k]];
+                mivHeldName& name = decided.held[decided.values[k]];
+                // (A name kept under an earlier stamp found again, as the
+                // condition's own run would find it: nothing in the passes
+                // changes a name.)
+                if (name.stamp != stamp) HeldEntry(decided.names[decided.values[k]].GetString(), interpreter, &name);
                 if (name.stamp != stamp || name.entry == nullptr) return 0;
                 p.names[k] = &name.entry->object;
             }
@@ -6905,13 +6946,16 @@ template <bool answerFirst>
             }
             i += 2;
         } else if (p.step == mivStep::kCustomBy) {
-            // (Not kept: the dispatcher may run anything, and `ran` is
-            // this call's.)
-            keep = false;
+            // (Not kept where the dispatcher runs: it may run anything.
+            // `ran` is this call's: set again at each entry.)
             p.code = frame.first[i].GetUInt();
             p.ran = &ran;
             p.command = interpreter.DirectCustom(p.code);
-            p.run = p.command != nullptr ? &RunPassCommand : &RunPassCustom;
+            keep = keep && p.command != nullptr;
+            commands = true;
+            p.run = p.command == nullptr            ? &RunPassCustom
+                    : p.code == kTextLengthCode ? &RunPassTextLength
+                                                : &RunPassCommand;
             i += 2;
         } else if (p.step == mivStep::kPop) {
             p.run = &RunPassPop;
@@ -6929,6 +6973,9 @@ template <bool answerFirst>
             ++i;
         }
     }
+    // The dispatcher may change sequences (a kIfThen step's worked-out
+    // list, its branches' forms): such passes go the general way.
+    if (ifThen && !keep) return 0;
     if (generalEnd && control.code == DO_LOOPS && !form.operation) {
         // (As NextPassAtOnce takes it: its other checks hold throughout.)
         PassStep& p = program[n++];
@@ -6966,6 +7013,7 @@ template <bool answerFirst>
         kept.up = control.step >= 0;
         kept.generalEnd = generalEnd;
         kept.looked = false;
+        kept.commands = commands;
         kept.n = n;
         kept.condition = condition;
         kept.conditionChanges = condition != nullptr ? condition->GetChangeCount() : 0;
@@ -7011,11 +7059,12 @@ template <bool answerFirst>
 // runs it. (RunPassesAtOnce and WorkOutPasses hand such programs here.)
 [[gnu::noinline]] int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
     if (n > 2 && program[0].step == mivStep::kIfThen) {
-        if (const WalkProgramRun run = WalkPairProgram(program[0], true)) return run(program, n, interpreter);
+        if (const WalkProgramRun run = WalkPairProgram(program[0], true, false)) return run(program, n, interpreter);
         return RunWalkIfPassProgram(program, n, interpreter);
     }
     if (program[n - 2].step == mivStep::kIfThen) {
-        if (const WalkProgramRun run = WalkPairProgram(program[n - 2], false)) return run(program, n, interpreter);
+        if (const WalkProgramRun run = WalkPairProgram(program[n - 2], false, n == 2))
+            return run(program, n, interpreter);
         return RunWalkIfPassProgram(program, n, interpreter);
     }
     mivObjectStack& objects = interpreter.GetObjectStack();
@@ -7034,24 +7083,66 @@ template <bool answerFirst>
     }
 }
 
+// The last POP of a walk's pass with the next element put at `top` where
+// it lies, as the POP's run puts it there (WithNextFromWalk: `top` and
+// the element owning nothing; PopLastTextWithNextOver: both texts); false,
+// with nothing changed, for anything else (the POP's run then runs as it
+// stands). (`top`: the stack's top, not null; `known`: its type where
+// that is known, a DEC or a STR, else 0.)
+template <uint8_t known = 0>
+[[gnu::always_inline]] inline bool WalkNextInPlace(const PassStep& p, mivObject* top, mivObjectStack& objects) {
+    mivControl& c = *p.control;
+    const int64_t next = c.counter + 1;
+    if (p.walk.elements == nullptr || next >= c.end || p.walk.sequence->GetChangeCount() != p.walk.changes)
+        [[unlikely]]
+        return false;
+    const mivObject* const element = p.walk.elements + next;
+    static_assert(known == 0 || known == mivType::DEC || known == mivType::STR);
+    if (known == mivType::DEC || (known == 0 && !top->HasPayload())) {
+        if (element->HasPayload()) [[unlikely]]
+            return false;
+        std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
+        objects.NoteTopReplaced();
+        c.counter = next;
+        return true;
+    }
+    if ((known == 0 && top->GetType() != mivType::STR) || element->GetType() != mivType::STR) [[unlikely]]
+        return false;
+    char16_t* const last = top->GetString().ShareOfLeavingLast(element->GetString());
+    std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
+                reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t),
+                sizeof(mivObject) - sizeof(uint64_t));
+    objects.NoteTopReplaced();
+    c.counter = next;
+    if (last != nullptr) [[unlikely]]
+        return DropReplacedText(last);
+    return true;
+}
+
 // The passes of a walk as RunWalkPassProgram runs them where the step
 // before the last POP (`cond`) is a kIfThen whose run compares two
 // operands of the type `type` at once by the comparison `op` (p.pair:
 // RunPassIfOverPairAs<type, op, named>): that comparison run in the pass
 // loop as that run runs it, and the POP given the top where the
 // comparison has read it and no branch has run since (the element read
-// once); operands of other types answered by the step's run.
-template <uint8_t type, uint32_t op, uint8_t named>
+// once); operands of other types answered by the step's run. `carry`: the
+// condition is the first of the two steps, and the top the POP fills in
+// place is the next pass's comparison's (the element read once a pass).
+template <uint8_t type, uint32_t op, uint8_t named, bool carry>
 [[gnu::noinline]] int32_t RunWalkPairPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
     mivObjectStack& objects = interpreter.GetObjectStack();
     const PassStep* const last = program + n - 1;
     const PassStep& cond = last[-1];
+    // The top where the last POP has put the next element in place (null:
+    // found again; always where not `carry`).
+    mivObject* carried = nullptr;
     for (;;) {
         for (const PassStep* p = program; p != &cond; ++p)
             if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
                 return p->index;
-        const mivObject* const b = PairOperand<type, (named & 1) != 0>(cond, 0, objects);
-        const mivObject* const a = PairOperand<type, (named & 2) != 0>(cond, 1, objects);
+        const mivObject* const b = PairOperand<type, (named & 1) != 0>(cond, 0, objects, carried);
+        const mivObject* const a = PairOperand<type, (named & 2) != 0>(cond, 1, objects, carried);
+        carried = nullptr;
         // The top where an operand is it and the stack is as the operands
         // were read (an object of the type `type`), else null.
         mivObject* read = nullptr;
@@ -7077,6 +7168,15 @@ template <uint8_t type, uint32_t op, uint8_t named>
         }
         const auto run = last->run;
         bool popped;
+        if constexpr (carry) {
+            if (read != nullptr && (run == &RunPassPopLast || run == &RunPassPopLastText) &&
+                WalkNextInPlace<type>(*last, read, objects)) [[likely]] {
+                // (The next comparison reads the top there: nothing runs
+                // between.)
+                carried = read;
+                continue;
+            }
+        }
         if (read != nullptr) {
             // (The top is a DEC or a STR: owning nothing, or a text.)
             if constexpr (type == mivType::DEC) {
@@ -7101,39 +7201,6 @@ template <uint8_t type, uint32_t op, uint8_t named>
         if (!popped) [[unlikely]]
             return last->index;
     }
-}
-
-// The last POP of a walk's pass with the next element put at `top` where
-// it lies, as the POP's run puts it there (WithNextFromWalk: `top` and
-// the element owning nothing; PopLastTextWithNextOver: both texts); false,
-// with nothing changed, for anything else (the POP's run then runs as it
-// stands). (`top`: the stack's top, not null.)
-[[gnu::always_inline]] inline bool WalkNextInPlace(const PassStep& p, mivObject* top, mivObjectStack& objects) {
-    mivControl& c = *p.control;
-    const int64_t next = c.counter + 1;
-    if (p.walk.elements == nullptr || next >= c.end || p.walk.sequence->GetChangeCount() != p.walk.changes)
-        [[unlikely]]
-        return false;
-    const mivObject* const element = p.walk.elements + next;
-    if (!top->HasPayload()) {
-        if (element->HasPayload()) [[unlikely]]
-            return false;
-        std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
-        objects.NoteTopReplaced();
-        c.counter = next;
-        return true;
-    }
-    if (top->GetType() != mivType::STR || element->GetType() != mivType::STR) [[unlikely]]
-        return false;
-    char16_t* const last = top->GetString().ShareOfLeavingLast(element->GetString());
-    std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
-                reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t),
-                sizeof(mivObject) - sizeof(uint64_t));
-    objects.NoteTopReplaced();
-    c.counter = next;
-    if (last != nullptr) [[unlikely]]
-        return DropReplacedText(last);
-    return true;
 }
 
 // An operand of the comparison of RunWalkLeadPairPassProgram as
@@ -7239,36 +7306,40 @@ template <uint8_t type, uint32_t op, uint8_t named>
     }
 }
 
-// RunWalkPairPassProgram (lead: RunWalkLeadPairPassProgram) for each
-// comparison and the kinds of its operands, by (its operator less EQUAL) *
-// 4 + named, as kPassIfOverPair.
-template <uint8_t type, bool lead, size_t... i>
+// RunWalkPairPassProgram (lead 1: RunWalkLeadPairPassProgram; 2: with
+// `carry`) for each comparison and the kinds of its operands, by (its
+// operator less EQUAL) * 4 + named, as kPassIfOverPair.
+template <uint8_t type, int lead, size_t... i>
 constexpr std::array<WalkProgramRun, sizeof...(i)> MakeWalkPairPrograms(std::index_sequence<i...>) {
-    if constexpr (lead)
+    if constexpr (lead == 1)
         return {&RunWalkLeadPairPassProgram<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4),
                                             static_cast<uint8_t>(i % 4)>...};
     else
         return {&RunWalkPairPassProgram<type, mivOp::EQUAL + static_cast<uint32_t>(i / 4),
-                                        static_cast<uint8_t>(i % 4)>...};
+                                        static_cast<uint8_t>(i % 4), lead == 2>...};
 }
-template <uint8_t type, bool lead>
+template <uint8_t type, int lead>
 constexpr auto kWalkPairPrograms = MakeWalkPairPrograms<type, lead>(std::make_index_sequence<24>{});
 
 // The pass loop for a walk whose kIfThen step `cond` compares texts or
 // decimals at once (cond.pair), else null: RunWalkLeadPairPassProgram
 // where `cond` is the first step (lead), else RunWalkPairPassProgram (the
-// step before the last POP).
-[[gnu::noinline]] WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead) {
+// step before the last POP; with `carry` where it is the first of two:
+// `alone`).
+[[gnu::noinline]] WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead, bool alone) {
     if (cond.pair == 0) return nullptr;
     const mivDecidedIf& decided = *cond.decided;
     const uint32_t named = (decided.kinds[0] == mivDecidedIf::kName ? 1u : 0u) |
                            (decided.kinds[1] == mivDecidedIf::kName ? 2u : 0u);
     const uint32_t at = (decided.op - mivOp::EQUAL) * 4 + named;
     if (lead)
-        return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, true>[at]
-                                         : kWalkPairPrograms<mivType::DEC, true>[at];
-    return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, false>[at]
-                                     : kWalkPairPrograms<mivType::DEC, false>[at];
+        return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, 1>[at]
+                                         : kWalkPairPrograms<mivType::DEC, 1>[at];
+    if (alone)
+        return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, 2>[at]
+                                         : kWalkPairPrograms<mivType::DEC, 2>[at];
+    return cond.pair == mivType::STR ? kWalkPairPrograms<mivType::STR, 0>[at]
+                                     : kWalkPairPrograms<mivType::DEC, 0>[at];
 }
 
 // RunWalkPassProgram where the first step (of three or more) or the step
@@ -7292,7 +7363,7 @@ constexpr auto kWalkPairPrograms = MakeWalkPairPrograms<type, lead>(std::make_in
                                            : run(*last, objects))) [[unlikely]]
             return last->index;
         if (cond->pair != 0) [[unlikely]]
-            return WalkPairProgram(*cond, cond == program)(program, n, interpreter);
+            return WalkPairProgram(*cond, n > 2 && cond == program, n == 2)(program, n, interpreter);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "engine/CompileContext.h"
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
+#include "engine/PassCounts.h"
 #include "tests/engine/PathCompare.h"
 
 namespace {
@@ -469,6 +470,175 @@ TEST(MivWalkPassLoopPaths, ConditionsFirstWithStepsAfterAgree) {
         cases.back().setup = loops.back().c_str();
     }
     RunCases(cases);
+}
+
+// Walks whose condition comes after other steps (a sum, a count), its
+// names kept under an earlier stamp when the passes are worked out (the
+// branch's first runs, the walk entered again): found again as the
+// condition's own run finds them, so that these passes run at once; a
+// step before the condition that pushes what the POP then drops (the top
+// the POP fills is the next condition's only where no step comes first).
+// The names rebound between runs (a shadowing entry in a dictionary pushed,
+// the name made a text, a number, unbound), a break, an error and a
+// debugger in the body; each walk also entered again from a counted loop.
+TEST(MivWalkPassLoopPaths, StepsBeforeTheConditionAgree) {
+    struct After {
+        const char* name;
+        const char16_t* body;   // the walk's body
+        const char16_t* list;   // the walked list
+        const char16_t* later;  // compiled before the third run
+    };
+    constexpr const char16_t* kSumFirst =
+        u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , "
+        u"`pop";
+    constexpr const char16_t* kCountFirst =
+        u"`z `:= `( `z `+ 1 `) , `if_then [ { `( `key `< `copy_any 4 `) } , { `n `:= `( `n `+ 1 `) } , "
+        u"{ `sum `:= `( `sum `+ 2 `) } ] , `pop";
+    static const After afters[] = {
+        {"decimals summed, then compared", kSumFirst, u"d", u""},
+        {"numbers and texts among them", kSumFirst, u"m", u""},
+        {"the limit shadowed in a dictionary pushed", kSumFirst, u"d",
+         u"new_dict \"more\" 4; new_dict_item \"lim\" 0.25;"},
+        {"the limit made a text", kSumFirst, u"d", u"lim := \"k\";"},
+        {"the limit made a number", kSumFirst, u"d", u"lim := 1;"},
+        {"texts counted, then ordered against the key", kCountFirst, u"w", u""},
+        {"the key shadowed in a dictionary pushed", kCountFirst, u"w",
+         u"new_dict \"more\" 4; new_dict_item \"key\" \"k0\";"},
+        {"the key made a decimal", kCountFirst, u"w", u"key := 2.5;"},
+        {"two steps before the condition, both branches",
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `z `:= `( `z `+ 1 `) , `if_then [ { `( `copy_any 3 `<= `lim `) } , "
+         u"{ `n `:= `( `n `+ 1 `) } , { `t `:= `( `z `- 1 `) } ] , `pop",
+         u"d", u"new_dict \"more\" 4; new_dict_item \"lim\" 4.75;"},
+        {"a break in the branch",
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `break } ] , `pop", u"d",
+         u"lim := 0.25;"},
+        {"a division by zero in the branch",
+         u"`z `:= `( `z `+ 1 `) , `if_then [ { `( `copy_any 3 `= `key `) } , { `n `:= `( 1 `/ `t `) } ] , `pop", u"w",
+         u"t := 0;"},
+        {"a debugger attached in the branch",
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `attach } ] , `pop", u"d",
+         u""},
+        {"a decimal pushed before the condition, the POP drops it",
+         u"`( `lim `+ 2.0 `) , `if_then [ { `( `copy_any 3 `>= `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"d",
+         u""},
+        {"the element doubled before the condition, the POP drops it",
+         u"`( `copy_any 3 `* 2.0 `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"d", u""},
+        {"the limit unbound in a later run", kSumFirst, u"d",
+         u"run := { `do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `nolim `) } , "
+         u"{ `n `:= `( `n `+ 1 `) } ] , `pop } `d };"},
+    };
+    static std::vector<std::u16string> loops;
+    loops.reserve(std::size(afters));
+    std::vector<WalkCase> cases;
+    for (const After& c : afters) {
+        loops.push_back(u"run := { " + Walk(c.body, c.list) + u" };");
+        cases.push_back({c.name, nullptr, c.later, nullptr});
+        cases.back().setup = loops.back().c_str();
+    }
+    RunCases(cases);
+    // The sum before the condition, the walk entered 20 times: its passes
+    // run at once at each entry after the first few (each walk's passes
+    // begun at its first element), with what they leave stated.
+    const PathOutcome plain = RunOnPath(
+        [](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            CompileText(context, std::u16string(kSetup) + u"run := { " + Walk(kSumFirst, u"d") + u" };");
+            for (int k = 0; k < 4; ++k) codes.push_back(Cmd(u"run").Execute(in));
+            const mivPassCounts before = mivPassCountsSoFar();
+            for (int k = 0; k < 16; ++k) codes.push_back(Cmd(u"run").Execute(in));
+            const mivPassCounts after = mivPassCountsSoFar();
+            EXPECT_GE(after.runs - before.runs, 16u);
+            for (const char16_t* v : {u"sum", u"n"})
+                if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
+        },
+        false);
+    EXPECT_EQ(plain.codes, Codes(20, mivRC::SUCCESS));
+    EXPECT_EQ(plain.probe, "d:135 20 ");
+}
+
+// Walks whose bodies hold a command run by a number (CUSTOM: the text's
+// length, 116) beside a condition: their passes run at once where the
+// command runs without the dispatcher, and the steps are kept for the next
+// entries with the command's result going to each entry's own place (the
+// length of a text answered in the pass itself); a command the dispatcher
+// runs (a hook) beside a condition goes the general way. The length of a number (an error inside the passes), names
+// redefined between runs, a break and a debugger.
+TEST(MivWalkPassLoopPaths, CommandsBesideConditionsAgree) {
+    struct Beside {
+        const char* name;
+        const char16_t* body;   // the walk's body
+        const char16_t* list;   // the walked list
+        const char16_t* later;  // compiled before the third run
+        bool hooked = false;    // 116 through a hook of the dispatcher
+    };
+    constexpr const char16_t* kOrderLength =
+        u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `custom 116 , "
+        u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop , `pop";
+    constexpr const char16_t* kLengthCompared =
+        u"`custom 116 , `if_then [ { `( `copy_any 3 `> `z `) } , { `n `:= `( `n `+ 1 `) } , "
+        u"{ `sum `:= `( `sum `+ 1 `) } ] , `pop , `pop";
+    static const Beside besides[] = {
+        {"texts ordered, then their lengths summed", kOrderLength, u"w", u""},
+        {"lengths summed without a condition", u"`custom 116 , `sum `:= `( `copy_any 3 `+ `sum `) , `pop , `pop", u"w",
+         u"w := m;"},
+        {"texts' lengths compared with a name", kLengthCompared, u"w", u"z := 1;"},
+        {"the key made a number", kOrderLength, u"w", u"key := 3;"},
+        {"the sum made a text", kOrderLength, u"w", u"sum := \"s\";"},
+        {"the compared name made a decimal", kLengthCompared, u"w", u"z := 1.5;"},
+        {"the length of a number among texts", kOrderLength, u"m", u""},
+        {"the walked texts made numbers", kLengthCompared, u"w", u"w := s;"},
+        {"a break at a text's length",
+         u"`custom 116 , `if_then [ { `( `copy_any 3 `= 0 `) } , { `break } ] , `pop , `pop", u"w", u""},
+        {"a debugger attached at a text",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `attach } ] , `custom 116 , `n `:= `( `copy_any 3 `+ `n `) , "
+         u"`pop , `pop",
+         u"w", u""},
+        {"the length through a hook", kOrderLength, u"w", u"", true},
+    };
+    for (const Beside& c : besides) {
+        for (const int32_t bound : {0, 9, 10, 11}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(bound) + ")";
+            CompareOnBothPaths(name, [&c, bound](HookedInterpreter& in, Codes& codes) {
+                DefineMidwayAttach(in, kAttach);
+                if (c.hooked)
+                    in.hooks[116] = [](HookedInterpreter& h) { return h.mivAppInterpreter::ExecuteCustom(116); };
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, std::u16string(kSetup) + u"run := { " + Walk(c.body, c.list) + u" };");
+                if (bound > 0) in.SetMaxDepth(bound);
+                for (int run = 0; run < 5; ++run) {
+                    if (run == 2 && c.later[0] != 0) CompileText(context, c.later);
+                    codes.push_back(Cmd(u"run").Execute(in));
+                    for (const char16_t* v : {u"sum", u"n", u"t"})
+                        if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
+                    in.probe += "|";
+                }
+            });
+        }
+    }
+    // On the fast path: texts ordered and their lengths summed, the walk
+    // entered 6 times from a counted loop, twice; each entry's passes run
+    // at once, the steps worked out at most once a run.
+    const PathOutcome plain = RunOnPath(
+        [kOrderLength](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            CompileText(context, std::u16string(kSetup) + u"run := { `do_loops defr { " + Walk(kOrderLength, u"w") +
+                                     u" } 6 };");
+            codes.push_back(Cmd(u"run").Execute(in));
+            const mivPassCounts before = mivPassCountsSoFar();
+            codes.push_back(Cmd(u"run").Execute(in));
+            const mivPassCounts after = mivPassCountsSoFar();
+            EXPECT_GE(after.runs - before.runs, 6u);
+            EXPECT_LE(after.workedOut - before.workedOut, 1u);
+            for (const char16_t* v : {u"sum", u"n"})
+                if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
+        },
+        false);
+    EXPECT_EQ(plain.codes, Codes(2, mivRC::SUCCESS));
+    EXPECT_EQ(plain.probe, "96 24 ");
 }
 
 }  // namespace
