@@ -8691,7 +8691,16 @@ template <bool kUpdate>
         HeldRoutine(*body.At(0), interpreter, form.held.get(), mivRoutine::kNeedContainer, 2) == nullptr)
         return false;
     sequence->MoveIn(pair[0]);  // (the object's slot left owning nothing)
-    pair[1].Clear();            // the drop of the fold's result
+    // The drop of the fold's result: where another reference keeps the
+    // sequence (the name it was pushed from), one count down where it lies,
+    // as Clear takes it (nothing is destroyed).
+    if (sequence->GetRefCount() > 1) {
+        pair[1].SetType(mivType::NIL);
+        pair[1].ResetPosition();
+        sequence->Release();
+    } else {
+        pair[1].Clear();
+    }
     objects.PopInPlace(2);
     return true;
 }
