@@ -1946,6 +1946,36 @@ template <uint8_t shape>
                : 0;
 }
 
+// An operation whose result is pushed that ComputeOperation left to the
+// elements: a join of a text with a text or a number (`( "k" + i )`) made
+// as the general fold makes it (mivObject::Add over copies of the two
+// operands as their pushes leave them) and pushed, as the fold leaves it in
+// the MARK's place. The operation's span; 0, with nothing changed, for any
+// other operator or operands and for texts so long that the join might fail
+// (the general fold then runs and fails as it does).
+template <uint8_t shape>
+[[gnu::noinline]] int32_t RunJoinPushed(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
+    constexpr int32_t kLongest = 1 << 20;  // units of a text joined here
+    if (e[kOperatorAt<shape>].GetUInt() != mivOp::ADD) return 0;
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const mivObject* a;
+    const mivObject* b;
+    if (!OperationOperands<shape>(e, interpreter, objects, a, b, held)) return 0;
+    const uint8_t ta = a->GetType(), tb = b->GetType();
+    if ((ta != mivType::STR && tb != mivType::STR) || !IsOperandData(ta) || !IsOperandData(tb)) return 0;
+    if ((ta == mivType::STR && a->GetString().GetLength() > kLongest) ||
+        (tb == mivType::STR && b->GetString().GetLength() > kLongest))
+        return 0;
+    mivObject joined, right;
+    joined = *a;
+    right = *b;
+    if (joined.Add(joined, right) != mivRC::SUCCESS) return 0;
+    void* const slot = objects.TryPushStorage<true>();
+    if (slot == nullptr) return 0;
+    new (slot) mivObject(std::move(joined));
+    return mivOperationShape::Span(shape);
+}
+
 // The kept names of an operation's named operands (not copied) brought to
 // the current stamp where each is a local found at its place in the
 // dictionary on top (through the dictionary's shape, see
@@ -1997,8 +2027,12 @@ template <uint8_t shape>
     uint64_t raw;
     mivDictEntry* target = nullptr;
     const Computed computed = ComputeOperation<shape>(e, interpreter, objects, type, raw, target, held);
-    if constexpr ((shape & mivOperationShape::kAssigned) != 0)
-        if (computed == Computed::kNo) return RunJoinAssigned<shape>(e, interpreter, held);
+    if (computed == Computed::kNo) {
+        if constexpr ((shape & mivOperationShape::kAssigned) != 0)
+            return RunJoinAssigned<shape>(e, interpreter, held);
+        else
+            return RunJoinPushed<shape>(e, interpreter, held);
+    }
     if (computed != Computed::kValue) return computed == Computed::kDone ? span : 0;
     if constexpr ((shape & mivOperationShape::kAssigned) != 0) {
         constexpr int32_t name = span - 2;
@@ -8838,7 +8872,16 @@ template <bool kUpdate>
         HeldRoutine(*body.At(0), interpreter, form.held.get(), mivRoutine::kNeedContainer, 2) == nullptr)
         return false;
     sequence->MoveIn(pair[0]);  // (the object's slot left owning nothing)
-    pair[1].Clear();            // the drop of the fold's result
+    // The drop of the fold's result: where another reference keeps the
+    // sequence (the name it was pushed from), one count down where it lies,
+    // as Clear takes it (nothing is destroyed).
+    if (sequence->GetRefCount() > 1) {
+        pair[1].SetType(mivType::NIL);
+        pair[1].ResetPosition();
+        sequence->Release();
+    } else {
+        pair[1].Clear();
+    }
     objects.PopInPlace(2);
     return true;
 }

@@ -15,6 +15,8 @@
 //   unbound names, failures, names redefined and a debugger attached
 //   midway, on the fast and the general path; joins written into the
 //   name's own text while nothing else holds it.
+// - Joins pushed: `( a + b )` with a text operand left on the stack, made
+//   and pushed at once, on the fast and the general path.
 // - Entries by text: NEW_DICT_ITEM with names from text objects, then
 //   command 141 for the first, the n-th, the oldest and all entries of a
 //   name over several dictionaries, with the stated results and codes.
@@ -367,6 +369,45 @@ TEST(MivSequenceTextPaths, JoinsWrittenIntoTheNamesOwnText) {
         {"a join that fails between joins",
          loop + u"`t `:= `( \"k\" `+ `i `) , `if_then [ { `( `i `= 2 `) } , { `t `:= `( `t `- 1 `) } ] } 4 , `t };",
          u""},
+    };
+    for (const JoinAssignCase& c : cases)
+        CompareCompiledRuns(c.name, kJoinAttach, c.setup, u"run", 5, 3, c.change);
+}
+
+// `( a + b )` with a text operand whose join is left on the stack (pushed,
+// appended to a sequence, taken by the next step): made and pushed at once,
+// against the general run.
+TEST(MivSequenceTextPaths, JoinsPushedAgainstTheGeneralRun) {
+    constexpr uint32_t kJoinAttach = 9405;
+    const std::u16string loop = u"i := 0; s := [ ]; run := { `do_loops { `i `:= `( `i `+ 1 `) , ";
+    const std::vector<JoinAssignCase> cases = {
+        {"joins left on the stack", loop + u"`( \"k\" `+ `i `) } 4 };", u""},
+        {"the number first", loop + u"`( `i `+ \"k\" `) } 4 };", u""},
+        {"joins appended to a sequence",
+         loop + u"`( \"k\" `+ `i `) , `start_op , `swap , `s , `end_op `&add , `pop } 5 , `s };", u""},
+        {"joins appended by the fold step", loop + u"`start_op , `( `i `+ \"k\" `) , `s , `end_op `&add , `pop } 5 , `s };",
+         u""},
+        {"joins pushed under a name's text", u"v := \"ab\"; " + loop + u"`( `v `+ `i `) , `v `:= `( `v `+ \"c\" `) } 4 , `v };",
+         u""},
+        {"two texts joined", u"v := \"ab\"; w := \"\"; " + loop + u"`( `v `+ `w `) , `( `w `+ \"\" `) } 3 };", u""},
+        {"decimals, the smallest number and wrap-around",
+         loop + u"`( `i `+ \".\" `) , `i `:= `( `i `- 1000000000 `) } 4 , `( 0.25 `+ \"t\" `) , "
+                u"`( \"m\" `+ -2147483648 `) };",
+         u""},
+        {"a counter copied from the stack",
+         u"run := { `do_for { `( \"k\" `+ `copy_any 2 `) , `swap , `pop } 1 1 4 };", u""},
+        {"an operand that is a sequence", u"q := [ 3 ]; run := { `( \"k\" `+ `q `) , `q };", u""},
+        {"an operand that is a procedure", u"q := { 3 }; run := { `( \"k\" `+ `q `) };", u""},
+        {"an operand bound to nothing", u"run := { `( \"k\" `+ `nothere `) };", u""},
+        {"a subtraction from a text fails", loop + u"`( \"k\" `- `i `) } 2 };", u""},
+        {"a comparison of a text and a number", loop + u"`( \"k\" `< `i `) } 2 };", u""},
+        {"the operand redefined between runs", loop + u"`( \"k\" `+ `i `) } 3 };", u"i := \"q\";"},
+        {"the operand made a sequence between runs", loop + u"`( `i `+ \"k\" `) } 3 };", u"i := [ 1 ];"},
+        {"a debugger attached midway",
+         loop + u"`( \"k\" `+ `i `) , `if_then [ { `( `i `= 7 `) } , { `attach } ] } 3 };", u""},
+        {"an error after the join in a pass", loop + u"`( \"k\" `+ `i `) , `( `i `/ 0 `) } 3 };", u""},
+        {"a break after the join",
+         loop + u"`( \"k\" `+ `i `) , `if_then [ { `( `i `>= 4 `) } , { `break } ] } 9 };", u""},
     };
     for (const JoinAssignCase& c : cases)
         CompareCompiledRuns(c.name, kJoinAttach, c.setup, u"run", 5, 3, c.change);
