@@ -147,6 +147,9 @@ rec_paths   rec_paths.miv        12     14     call     2*(N+4)*(N+3)*(N+2)*(N+1
 rec_args4   rec_args4.miv        14     16     call     fibcalls      fib
 rec_list    rec_list.miv         14     16     call     fibcalls      fib
 rec_exec_two rec_exec_two.miv    12     14     call     2*(N+4)*(N+3)*(N+2)*(N+1)/24-1  (N+4)*(N+3)*(N+2)*(N+1)/24
+x_call_guard3 x_call_guard3.xmiv  200    400    call     N             N*(N+1)/2-N
+x_while_ifelse_call x_while_ifelse_call.xmiv 200 400 pass N         N-2
+x_call_retext x_call_retext.xmiv  200    400    call     N             N*4
 "
 
 . "$here/shape-values.sh"

@@ -1224,6 +1224,8 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     form.switchKey = SwitchKeyOf(sequence, form.steps.get(), count);
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     form.leadingIf = count >= 2 && form.steps[0].step == mivStep::kIfName;
+    form.operationsAfterIf = form.leadingIf && count > 2 && count <= 2 + 8 * 7 &&
+                             (form.steps[2].step == mivStep::kOperation || form.steps[2].step == mivStep::kName);
     form.passes = count > 0 && count == sequence.GetCount() && !form.operation &&
                   PassStepsOnly(sequence, form, count, form.innerLoops);
     form.innerLoops = form.innerLoops && form.passes;
@@ -3728,7 +3730,10 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     const mivObject* const e = owner.first;
     const int32_t count = owner.count;
     bool ended = false;  // (the result given: no step may follow)
-    for (int32_t at = 0; at < count;) {
+    // (A body that begins with an `if` that returns at once is worked out
+    // from the element after it: its call comes here only where the `if`'s
+    // condition did not hold, see ReturnAtOnce.)
+    for (int32_t at = owner.leadingIf ? 2 : 0; at < count;) {
         if (ended || worked.operations == Worked::kMostSteps) return;
         mivStep kind = owner.steps[at].step;
         if (kind == mivStep::kPasses) kind = owner.passesFirst;
@@ -4235,7 +4240,16 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
                                                           *bodySequence->ThreadedForm(), e[kFunctionName].GetString(),
                                                           names);
         if (returned == ReturnAtOnceOutcome::kReturned) return CallEntry::kDone;
-        if (returned == ReturnAtOnceOutcome::kIfPassed) bodyStart = 2;
+        if (returned == ReturnAtOnceOutcome::kIfPassed) {
+            bodyStart = 2;
+            // The rest of the body a few operations over its parameters and
+            // locals: the call at once, as for a body of those alone (the
+            // `if` read the arguments alone and chose nothing).
+            if (bodyForm->operationsAfterIf &&
+                CallOperationsOfArguments(interpreter, objects, *bodySequence->ThreadedForm(), names,
+                                          e[kFunctionName].GetString()))
+                return CallEntry::kDone;
+        }
     } else if (bodyForm != nullptr && !atOnce && bodyForm->count <= 8 * 7 &&
         (bodyForm->steps[0].step == mivStep::kOperation ||
          (bodyForm->steps[0].step == mivStep::kPasses && bodyForm->passesFirst == mivStep::kOperation)) &&

@@ -405,6 +405,10 @@ public:
     // (engine/Execute.cpp DecodeFieldUpdate): 1, else 0; -1: not looked at
     // since the form was made.
     int8_t fieldUpdate = -1;
+    // A leadingIf body whose elements after the `if` begin with an
+    // operation or a name pushed: a call whose `if` chose nothing may run
+    // them at once (see CallOperationsOfArguments in engine/Execute.cpp).
+    bool operationsAfterIf = false;
     std::unique_ptr<mivThreadedStep[]> steps;
     // Per element (as many as the steps' room): the entry the element's
     // name stood for, kept by the steps that look names up. Emptied

@@ -650,3 +650,66 @@ TEST(MivXmivCallShapes, BranchOperationsOverArgumentsAtTheirPlaces) {
          nullptr},
     });
 }
+
+// Bodies whose first `if` returns at once and whose elements after it are a
+// few operations over the parameters and locals: a call whose `if` chooses
+// nothing runs those operations at once with no dictionary. Conditions that
+// hold now and then, branches first taken midway, locals that are globals
+// too, operations that fail or take texts, a name pushed as the result, the
+// function and the library's names redefined between calls, recursions, a
+// debugger attached midway and the nesting bounds.
+TEST(MivXmivCallShapes, OperationsAfterTheFirstIf) {
+    const std::vector<Case> cases = {
+        {"three parameters and a local, the branch taken now and then",
+         {"X:f := fnt: (a b c) { if (a > 20) then { 0 ; exitdo ; } endif ; t := (a + b) ; (t - c) ; } ;"
+          " s := 0 ; do i from 1 to 12 { s := f(s i 1) ; } ; s ;"},
+         nullptr},
+        {"a parameter pushed as the result, a branch first taken midway",
+         {"X:f := fnt: (n k) { if (n = 5) then { (k * 10) ; exitdo ; } endif ; m := (n - k) ; m ; } ;"
+          " s := 0 ; do i from 1 to 8 { s := (s + f(i 2)) ; } ; s ;"},
+         nullptr},
+        {"a local that is a global too, and one made after the first calls",
+         {"X:t := 7 ; f := fnt: (a) { if (a = 0) then { 1 ; exitdo ; } endif ; t := (a * 2) ; (t + 1) ; } ;"
+          " do i from 1 to 3 { x := f(i) ; } ; t ;",
+          "X:g := fnt: (a) { if (a = 0) then { 1 ; exitdo ; } endif ; u := (a * 3) ; (u + 1) ; } ;"
+          " do i from 1 to 3 { y := g(i) ; } ; u := 100 ; do i from 1 to 3 { z := g(i) ; } ; u ; x ; y ; z ;"},
+         nullptr},
+        {"operations that fail or cannot be done at once",
+         {"X:f := fnt: (a) { if (a = 0) then { 0 ; exitdo ; } endif ; (12 / (a - 3)) ; } ;"
+          " do i from 1 to 5 { x := f(i) ; } ;",
+          "X:g := fnt: (t n) { if (n = 0) then { 0 ; exitdo ; } endif ; (t + n) ; } ; y := g(\"a\" 1) ; z := g(1.5 2) ;",
+          "X:h := fnt: (a) { if (a = \"\") then { 0 ; exitdo ; } endif ; (a * 2) ; } ; w := h(\"s\") ; v := h([ 1 ]) ;"},
+         nullptr},
+        {"the function redefined with its parameters renamed and reordered",
+         {"X:f := fnt: (a b) { if (a < 0) then { 0 ; exitdo ; } endif ; (a - b) ; } ; do i from 1 to 3 { x := f(i 10) ; } ;",
+          "X:f := fnt: (b a) { if (a < 0) then { 0 ; exitdo ; } endif ; (a - b) ; } ; do i from 1 to 3 { y := f(i 10) ; } ;",
+          "X:f := fnt: (a b) { if (a < 0) then { 0 ; exitdo ; } endif ; q := (b * a) ; } ;"
+          " do i from 1 to 3 { z := f(i 10) ; } ; x ; y ; z ;"},
+         nullptr},
+        {"the library's if and exitdo redefined between calls",
+         {"X:f := fnt: (a) { if (a = 2) then { 5 ; exitdo ; } endif ; (a + 1) ; } ; do i from 1 to 3 { x := f(i) ; } ;",
+          "@:~ExitDo := { 3 } ;", "X:do i from 1 to 3 { y := f(i) ; } ;", "@:_If := { `pop , 8 } ;",
+          "X:do i from 1 to 3 { z := f(i) ; } ; x ; y ; z ;"},
+         nullptr},
+        {"in a while loop with an else, and in a recursion's arguments",
+         {"X:f := fnt: (a) { if (a = 1) then { 0 ; exitdo ; } endif ; (a - 1) ; } ; n := 0 ; i := 0 ;"
+          " do while (i < 9) { i += 1 ; if (f(i) > 3) then { n += 1 ; } else { n -= 1 ; } endif ; } ;"
+          " r := fnt: (m) { if (m = 0) then { 0 ; exitdo ; } endif ; (r(f(m)) + m) ; } ; x := r(7) ; n ; x ;"},
+         nullptr},
+    };
+    ExpectSame(cases);
+    ExpectNoContainersLeft(cases);
+    ExpectSame({{"a debugger attached between calls",
+                 {"X:f := fnt: (a b) { if (a = 0) then { b ; exitdo ; } endif ; t := (a * b) ; (t + a) ; } ;"
+                  " main := fnt: () { s := 0 ; do i from 1 to 6 { if (i = 3) then { custom 9105 ; } endif ;"
+                  " s := (s + f(i 2)) ; } ; s ; } ;"},
+                 nullptr}},
+               true);
+    for (int32_t depth : {12, 13, 14, 15, 16, 17, 18, 20, 30})
+        ExpectSameCases({{"in a recursion near the bound",
+                          {"X:f := fnt: (a) { if (a = 1) then { 0 ; exitdo ; } endif ; (a - 1) ; } ;"
+                           " r := fnt: (m) { if (m = 0) then { 0 ; exitdo ; } endif ; (r(f(m)) + 1) ; } ;"
+                           " x := r(3) ; y := r(12) ;"},
+                          nullptr}},
+                        depth);
+}
