@@ -150,6 +150,23 @@ rec_exec_two rec_exec_two.miv    12     14     call     2*(N+4)*(N+3)*(N+2)*(N+1
 x_call_guard3 x_call_guard3.xmiv  200    400    call     N             N*(N+1)/2-N
 x_while_ifelse_call x_while_ifelse_call.xmiv 200 400 pass N         N-2
 x_call_retext x_call_retext.xmiv  200    400    call     N             N*4
+while_chars while_chars.miv      200    400    pass     3*N           N
+repeat_lookup repeat_lookup.miv  20000  40000  pass     N             2*N
+for_switch  for_switch.miv       20000  40000  pass     N             N
+for_index   for_index.miv        200    400    pass     N*100         N*5050
+proc_list   proc_list.miv        20000  40000  call     N             3*N
+loops_strcmp loops_strcmp.miv    20000  40000  pass     N             N/2
+dict_count  dict_count.miv       200    400    pass     N*10          N*10
+x_nested_data x_nested_data.xmiv 200    400    pass     N*5           N
+x_chars     x_chars.xmiv         200    400    pass     N*3           N
+x_when_loop x_when_loop.xmiv     1000   2000   pass     N             N
+x_call_list x_call_list.xmiv     200    400    call     N             N
+x_for_step  x_for_step.xmiv      1000   2000   pass     N             N*(3*N-1)/2
+x_elseif_fn x_elseif_fn.xmiv     200    400    pass     N             2*(N/3)+(N%3>0)+2*(N%3>1)
+x_seq_index x_seq_index.xmiv     20     40     pass     N*100         N
+x_text_cmp  x_text_cmp.xmiv      1000   2000   pass     N             N
+x_repeat_exit x_repeat_exit.xmiv 1000   2000   pass     N             N
+x_dict_fields x_dict_fields.xmiv 20     40     pass     N*10          N
 "
 
 . "$here/shape-values.sh"

@@ -1,29 +1,79 @@
 // Character functions over UTF-16 text (see Chars.h).
 #include "commands/Chars.h"
 
+#include <cstring>
+
 #include "foundation/StringOps.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 inline bool IsLead(char16_t u) noexcept { return u >= 0xD800 && u <= 0xDBFF; }
 inline bool IsTrail(char16_t u) noexcept { return u >= 0xDC00 && u <= 0xDFFF; }
 
+// Units looked at together: a run of them without any surrogate is that
+// many characters, so the walks and the count go over most text a run at a
+// time and take unit by unit only the runs that hold a surrogate.
+constexpr size_t kRun = 8;
+
+// True when none of the kRun units from `units` is a surrogate
+// (0xD800..0xDFFF: the top five bits 11011).
+inline bool RunHasNoSurrogate(const char16_t* units) noexcept {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i top = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800)));
+    const __m128i hit = _mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800)));
+    return _mm_movemask_epi8(hit) == 0;
+#else
+    // Four units a word: a lane is a surrogate when its top five bits are
+    // 11011, that is when (lane & 0xF800) ^ 0xD800 is zero; the lanes hold
+    // no bits below 0x0800 then, so the zero-lane test borrows across none.
+    constexpr uint64_t kTop = 0xF800F800F800F800ull, kSur = 0xD800D800D800D800ull;
+    constexpr uint64_t kOnes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
+    for (size_t k = 0; k < kRun; k += 4) {
+        uint64_t word;
+        std::memcpy(&word, units + k, sizeof word);
+        const uint64_t z = (word & kTop) ^ kSur;
+        if (((z - kOnes) & ~z & kHigh) != 0) return false;
+    }
+    return true;
+#endif
+}
+
 // Walks up to `chars` characters (-1: to the end) from unit `begin`,
 // stopping at the end of the text; `end` receives the unit reached. False
 // for a lone surrogate met on the way.
 bool WalkChars(std::u16string_view text, size_t begin, int64_t chars, size_t& end) noexcept {
     const size_t length = text.size();
+    const char16_t* const units = text.data();
     size_t i = begin;
-    for (int64_t walked = 0; i < length && (chars < 0 || walked < chars); ++walked) {
-        const char16_t u = text[i];
+    int64_t walked = 0;
+    for (;;) {
+        // Whole runs without a surrogate, while that many characters are
+        // still to walk: kRun characters at a time.
+        if (chars < 0) {
+            while (length - i >= kRun && RunHasNoSurrogate(units + i)) i += kRun;
+        } else {
+            while (length - i >= kRun && chars - walked >= static_cast<int64_t>(kRun) &&
+                   RunHasNoSurrogate(units + i)) {
+                i += kRun;
+                walked += kRun;
+            }
+        }
+        if (i >= length || (chars >= 0 && walked >= chars)) break;
+        const char16_t u = units[i];
         if (IsLead(u)) {
-            if (i + 1 >= length || !IsTrail(text[i + 1])) return false;
+            if (i + 1 >= length || !IsTrail(units[i + 1])) return false;
             i += 2;
         } else if (IsTrail(u)) {
             return false;
         } else {
             ++i;
         }
+        ++walked;
     }
     end = i;
     return true;
@@ -42,12 +92,20 @@ bool mivIsValidText(const char16_t* text) noexcept {
 
 int32_t mivCountChars(std::u16string_view text) noexcept {
     const size_t length = text.size();
+    const char16_t* const units = text.data();
     uint32_t count = 0;
-    for (size_t i = 0; i < length; ++count) {
-        if (IsLead(text[i]) && i + 1 < length && IsTrail(text[i + 1]))
+    size_t i = 0;
+    for (;;) {
+        while (length - i >= kRun && RunHasNoSurrogate(units + i)) {
+            i += kRun;
+            count += kRun;
+        }
+        if (i >= length) break;
+        if (IsLead(units[i]) && i + 1 < length && IsTrail(units[i + 1]))
             i += 2;
         else
             ++i;
+        ++count;
     }
     return static_cast<int32_t>(count);
 }

@@ -624,6 +624,7 @@ mivRoutine BodyRoutineOf(const mivSequence& sequence, const mivThreadedBody& for
         sequence.At(0)->GetUInt() == mivIntrinsic::IF_THEN)
         return mivRoutine::kLoneIfThen;
     if (count == kFoldPairElements && form.steps[0].step == mivStep::kFoldPair) return mivRoutine::kFoldPair;
+    if (mivIsPathHelper(sequence)) return mivRoutine::kPath;
     return mivRecognizeRoutine(sequence);
 }
 
@@ -8900,6 +8901,45 @@ template <bool kUpdate>
     return true;
 }
 
+// The run-time library's element read ("@:GetElm", mivRoutine::kGetElement:
+// a swap, its helper "@:~Path" run through its name, a swap and command
+// 10280) run through its name, where the top is a sequence and the object
+// under it an INT position within it (or a path of that one position): a
+// copy of that element takes the position's place and the sequence leaves
+// the stack, as the helper (which makes the position a path of one) and the
+// command (which walks that path and pushes a copy of the element) leave
+// them. The helper must still be the
+// library's under its name. False, with nothing changed, for any other
+// operands (a longer path, a position outside the sequence, another type:
+// the command answers NULL or fails), another stack current, a debugger
+// attached, or the dispatcher not serving the command.
+[[gnu::noinline]] bool GetElementBodyAtOnce(const mivSequence& body, const mivThreadedBody& form,
+                                            mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (mivDebugSlot != nullptr || !interpreter.ServesLibraryCommands() ||
+        &interpreter.GetCurrentStack() != &objects || !interpreter.GetOperatorStack().InPlaceReady<true>())
+        return false;
+    mivObject* pair = objects.InPlaceRun<true>(2);
+    if (pair == nullptr || pair[1].GetType() != mivType::SEQ) return false;
+    // The position: an INT, or a path of one INT (which the helper leaves
+    // as it is and the command walks the same way).
+    const mivObject* position = &pair[0];
+    if (position->GetType() == mivType::SEQ) {
+        const mivSequence* path = position->GetSequence();
+        if (path == nullptr || path->GetCount() != 1) return false;
+        position = path->At(0);
+    }
+    if (position->GetType() != mivType::INT) return false;
+    const mivSequence* const sequence = pair[1].GetSequence();
+    const int64_t index = static_cast<int64_t>(position->GetInt()) - 1;
+    if (sequence == nullptr || index < 0 || index >= sequence->GetCount() ||
+        HeldRoutine(*body.At(1), interpreter, form.held.get() + 1, mivRoutine::kPath, 2) == nullptr)
+        return false;
+    pair[0] = *sequence->At(static_cast<int32_t>(index));  // (the path, if any, let go)
+    pair[1].Clear();                                       // the sequence let go, as the command's pop
+    objects.PopInPlace(1);
+    return true;
+}
+
 // The name stamp once kNewDict has pushed NEW_DICT's dictionary from the
 // stamp `before`: an empty dictionary on top hides no name, so the state
 // gets a stamp of its own (the names kept over calls stay kept, see
@@ -9629,6 +9669,9 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                                 continue;
                             } else if (form->routine == mivRoutine::kAppend && levelRoom(8) &&
                                        AppendBodyAtOnce(*body, *form, interpreter, objects)) {
+                                continue;
+                            } else if (form->routine == mivRoutine::kGetElement && levelRoom(8) &&
+                                       GetElementBodyAtOnce(*body, *form, interpreter, objects)) {
                                 continue;
                             }
                         } else if (form != nullptr && form->shuffleReach >= 0 && levelRoom(3) &&

@@ -37,6 +37,10 @@ constexpr std::u16string_view kNeedContainerShape =
 constexpr std::u16string_view kAppendShape =
     u"(6,2,@:~NeedContainer)(8,1,104)(1,4,3)(1,4,1)(8,1,117)(11,5,1)(8,1,105)(1,4,10300)(8,1,122)";
 
+constexpr std::u16string_view kPathShape =
+    u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(1,4,1)(11,5,6)(8,1,105)])(5,3,[(8,1,100)(8,1,111)(8,1,101)])])(8,1,126)";
+constexpr std::u16string_view kGetElementShape = u"(8,1,111)(6,2,@:~Path)(8,1,111)(1,4,10280)(8,1,122)";
+
 // Bounds the text of a body that cannot be one of the routines.
 constexpr size_t kMaxShape = 1024;
 constexpr int kMaxDepth = 4;
@@ -144,5 +148,10 @@ mivRoutine mivRecognizeRoutine(const mivSequence& body) {
     if (shape == kDecrementShape) return mivRoutine::kDecrement;
     if (shape == kNeedContainerShape) return mivRoutine::kNeedContainer;
     if (shape == kAppendShape) return mivRoutine::kAppend;
+    if (shape == kGetElementShape) return mivRoutine::kGetElement;
     return mivRoutine::kNone;
+}
+
+bool mivIsPathHelper(const mivSequence& body) {
+    return body.GetCount() == 2 && mivRoutineShape(body) == kPathShape;
 }

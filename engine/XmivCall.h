@@ -45,6 +45,8 @@ enum class mivRoutine : uint8_t {
     kDecrement,     // "@:Dec" (its value minus 1)
     kNeedContainer, // "@:~NeedContainer" (BAD_OBJ_TYPE unless the top is a container)
     kAppend,        // "@:Append" (the object under the top appended to the top's sequence)
+    kPath,          // "@:~Path" (an INT position made a path; see mivIsPathHelper)
+    kGetElement,    // "@:GetElm" (the element at a position or path of the top's sequence)
     // Shapes of any body, set by the execution loop when it makes a form
     // (never by mivRecognizeRoutine):
     kLoneIfThen,    // one IF_THEN command ("@:_If"), its list from the stack
@@ -54,6 +56,10 @@ enum class mivRoutine : uint8_t {
 // Which known routine a body is (kNone for any other body): its elements,
 // their types, actions and values, compared with those of the routines.
 [[nodiscard]] mivRoutine mivRecognizeRoutine(const mivSequence& body);
+// Whether a body is the helper "@:~Path" of the element read, which the
+// execution loop knows only as that routine's part (its form's routine is
+// mivRoutine::kPath; mivRecognizeRoutine does not name it).
+[[nodiscard]] bool mivIsPathHelper(const mivSequence& body);
 // The text recognition compares: each element's type, action and value
 // (empty for a body nested too deeply or too long to be a routine).
 [[nodiscard]] std::u16string mivRoutineShape(const mivSequence& body);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +165,98 @@ TEST(CharsTest, IsValidTextFindsLoneSurrogates) {
     EXPECT_TRUE(mivIsValidText(static_cast<const char16_t*>(nullptr)));
     EXPECT_TRUE(mivIsValidText(u"ok"));
     EXPECT_FALSE(mivIsValidText(u"\xDBFF"));
+}
+
+// Unit-by-unit reference of the walks over a text: the characters counted
+// and, for each character position, where it begins; false at a lone
+// surrogate. The functions take runs of text without a surrogate at once;
+// this walks every unit, so each case below is answered both ways.
+struct ReferenceWalk {
+    bool valid = true;
+    std::vector<size_t> starts;  // unit where each character begins, up to the first lone surrogate
+    size_t count = 0;            // characters, a lone surrogate counted as one
+};
+
+ReferenceWalk WalkEveryUnit(const std::u16string& text) {
+    ReferenceWalk walk;
+    for (size_t i = 0; i < text.size();) {
+        const char16_t u = text[i];
+        const bool lead = u >= 0xD800 && u <= 0xDBFF;
+        const bool pair = lead && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        // The starts run up to the first lone surrogate, which is read as
+        // one character but not walked over.
+        if (walk.valid) walk.starts.push_back(i);
+        if ((u >= 0xD800 && u <= 0xDFFF) && !pair) walk.valid = false;
+        i += pair ? 2 : 1;
+        ++walk.count;
+    }
+    return walk;
+}
+
+// Texts of 1 to 40 units with a pair, a lone lead or a lone trail at every
+// place, so that each falls at every offset of a run and across the border
+// of two runs, and plain texts of every length.
+std::vector<std::u16string> RunTexts() {
+    std::vector<std::u16string> texts;
+    for (size_t length = 0; length <= 40; ++length) {
+        std::u16string plain;
+        for (size_t k = 0; k < length; ++k) plain += static_cast<char16_t>(u'a' + k % 26);
+        texts.push_back(plain);
+        for (size_t at = 0; at < length; ++at) {
+            for (const std::u16string& odd : {kPair, std::u16string(1, u'\xD800'), std::u16string(1, u'\xDFFF'),
+                                             std::u16string(1, u'\xD7FF'), std::u16string(1, u'\xE000')}) {
+                std::u16string text = plain;
+                text.replace(at, 1, odd);
+                texts.push_back(text);
+            }
+        }
+    }
+    return texts;
+}
+
+TEST(CharsTest, RunsOfTextAnswerAsEveryUnitWalked) {
+    for (const std::u16string& text : RunTexts()) {
+        const ReferenceWalk walk = WalkEveryUnit(text);
+        const std::u16string_view view(text);
+        SCOPED_TRACE(::testing::Message() << "length " << text.size());
+        EXPECT_EQ(mivCountChars(view), static_cast<int32_t>(walk.count));
+        EXPECT_EQ(mivIsValidText(view), walk.valid);
+        // Every position from the front, one past the end and from the back.
+        const int32_t count = static_cast<int32_t>(walk.count);
+        for (int32_t position = -count - 1; position <= count + 1; ++position) {
+            int32_t first = -7, units = -7;
+            const mivResult rc = mivCharUnits(first, units, view, position);
+            const int64_t p = position == -1 ? count - 1 : (position < 0 ? position + count : position);
+            if (position == -1) continue;  // the last character is read from the end
+            if (p < 0) {
+                EXPECT_EQ(rc, mivRC::SUCCESS) << position;
+                EXPECT_EQ(units, 0) << position;
+                continue;
+            }
+            if (static_cast<size_t>(p) < walk.starts.size()) {
+                ASSERT_EQ(rc, mivRC::SUCCESS) << position;
+                EXPECT_EQ(first, static_cast<int32_t>(walk.starts[static_cast<size_t>(p)])) << position;
+            } else if (!walk.valid) {
+                EXPECT_EQ(rc, mivRC::BAD_OBJ_VAL) << position;
+            } else {
+                EXPECT_EQ(rc, mivRC::SUCCESS) << position;
+                EXPECT_EQ(units, 0) << position;
+            }
+        }
+        // Spans of n characters from the front.
+        for (int32_t n = -1; n <= count + 1; ++n) {
+            int32_t units = -7;
+            const mivResult rc = mivCharSpan(units, 0, n, view);
+            const size_t reached = n < 0 || static_cast<size_t>(n) >= walk.count ? walk.count : static_cast<size_t>(n);
+            if (reached <= walk.starts.size() && (walk.valid || reached < walk.starts.size())) {
+                ASSERT_EQ(rc, mivRC::SUCCESS) << n;
+                const size_t end = reached < walk.starts.size() ? walk.starts[reached] : text.size();
+                EXPECT_EQ(units, static_cast<int32_t>(end)) << n;
+            } else {
+                EXPECT_EQ(rc, mivRC::BAD_OBJ_VAL) << n;
+            }
+        }
+    }
 }
 
 }  // namespace
