@@ -143,6 +143,8 @@ x_seq_fn    x_seq_fn.xmiv        1000   2000   element  N             N*(N+1)/2
 x_call_label x_call_label.xmiv   200    400    call     N             N*2
 rec_lucas   rec_lucas.miv        14     16     call     fibcalls      fib2
 rec_paths   rec_paths.miv        12     14     call     2*(N+4)*(N+3)*(N+2)*(N+1)/24-1  (N+4)*(N+3)*(N+2)*(N+1)/24
+rec_local4  rec_local4.miv       14     16     call     fibcalls      fib
+rec_local_loop rec_local_loop.miv 14   16     call     fibcalls      fib
 "
 
 . "$here/shape-values.sh"
