@@ -167,6 +167,8 @@ x_seq_index x_seq_index.xmiv     20     40     pass     N*100         N
 x_text_cmp  x_text_cmp.xmiv      1000   2000   pass     N             N
 x_repeat_exit x_repeat_exit.xmiv 1000   2000   pass     N             N
 x_dict_fields x_dict_fields.xmiv 20     40     pass     N*10          N
+rec_local4  rec_local4.miv       14     16     call     fibcalls      fib
+rec_local_loop rec_local_loop.miv 14   16     call     fibcalls      fib
 "
 
 . "$here/shape-values.sh"

@@ -95,7 +95,7 @@ struct ShapeStep {
 };
 constexpr uint32_t kShapeSteps = 256;
 
-ShapeStep& ShapeStepOf(uint64_t from, const char16_t* chars) {
+[[gnu::always_inline]] inline ShapeStep& ShapeStepOf(uint64_t from, const char16_t* chars) {
     // Made once and kept to the end of the process.
     static ShapeStep* const steps = new ShapeStep[kShapeSteps];
     const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(chars)) ^ (from * 0x9E3779B97F4A7C15u);
@@ -131,7 +131,7 @@ uint64_t ShapeAfterEntry(uint64_t from, const mivDictEntry& entry) {
 // The remembered step from shape `from` with the text (its chars), or null:
 // its hashes are the text's (the step holds the text, so the address is
 // that very text's).
-const ShapeStep* KnownShapeStep(uint64_t from, const char16_t* chars) {
+[[gnu::always_inline]] inline const ShapeStep* KnownShapeStep(uint64_t from, const char16_t* chars) {
     const ShapeStep& step = ShapeStepOf(from, chars);
     return step.from == from && step.chars == chars && step.to != 0 ? &step : nullptr;
 }
@@ -147,7 +147,8 @@ uint64_t mivShapeAfter(uint64_t from, const plat::String& name) {
     return ShapeAfterEntry(from, entry);
 }
 
-mivDictEntry* mivDictionary::NewEntrySlot() {
+// (Inline: its callers are all in this file.)
+[[gnu::always_inline]] inline mivDictEntry* mivDictionary::NewEntrySlot() {
     // Entries gone through a bare truncation would be followed by new ones
     // at the indexed positions: notice it before the count grows back.
     if (static_cast<uint32_t>(GetCount()) < indexed_) Forget();
@@ -210,11 +211,14 @@ void mivDictionary::DropCallEntries(int32_t n) {
 }
 
 bool mivDictionary::EmptyForReuse() {
-    if (refCount_ != 1 || flags != 0 || GetCount() > kIndexThreshold) return false;
+    const int32_t count = GetCount();
+    if (refCount_ != 1 || flags != 0 || count > kIndexThreshold) return false;
     // (Nothing else holds it, so releasing its entries' objects cannot reach
-    // it again.)
-    DropCallEntries(0);
-    SetCursor(-1);
+    // it again.) Its entries taken off the end at once, as DropCallEntries
+    // takes them; the version moves on below.
+    for (int32_t i = count - 1; i >= 0; --i) EntryAtInline(i)->~mivDictEntry();
+    chain_.cursor = -1;
+    if (count > 0 && !chain_.TryRemoveLastN(static_cast<uint32_t>(count))) static_cast<void>(qelChunkArray::SetCount(0));
     // (Its name stays until TakeIntoUse names it again.)
     callOwner = nullptr;
     callShape = 0;
@@ -246,6 +250,18 @@ mivDictEntry* mivDictionary::Add(std::u16string_view entryName, const mivObject&
     return AddMoved(entryName, copy);
 }
 
+namespace {
+// Whether a name (its index hash) is already among those the masks note
+// for an append to a call dictionary that made `callEntries` entries (the
+// test of mivDictionary::Appended: such an append changes no mask).
+[[gnu::always_inline]] inline bool NotedForAppend(int32_t callEntries, uint32_t mix) noexcept {
+    const uint64_t* const names = callEntries == 0 ? mivNotedCallNames : mivCallEntryNames;
+    const uint32_t a = mix & 255u;
+    const uint32_t b = (mix >> 8) & 255u;
+    return ((names[a >> 6] >> (a & 63)) & 1u) != 0 && ((names[b >> 6] >> (b & 63)) & 1u) != 0;
+}
+}  // namespace
+
 mivDictEntry* mivDictionary::AddMovedShared(const plat::String& entryName, mivObject& object) {
     // (The name may live in this dictionary: an append moves no entry, so
     // it stays where it is.)
@@ -260,6 +276,12 @@ mivDictEntry* mivDictionary::AddMovedShared(const plat::String& entryName, mivOb
     entry->hash = h.sum;
     entry->mixHash = h.mix;
     entry->object.TakeFrom(object);
+    // A step already known of a name already among those the masks note
+    // (see Appended): only the shape follows.
+    if (known != 0 && (callOwner == nullptr || NotedForAppend(callEntries, entry->mixHash))) {
+        SetShape(callEntries > 0 || GetCount() <= kMaxShapedLocals ? known : 0);
+        return entry;
+    }
     if (callOwner != nullptr || from != 0) Appended(*entry, from, known);
     return entry;
 }

@@ -296,6 +296,28 @@ bool mivInterpreter::TakeSpareDictionary(mivObject& made, int32_t capacity, cons
 }
 
 mivResult mivInterpreter::PushNewDictionary(int32_t capacity, const plat::String& name) {
+    static const uint64_t emptyShape = mivNewDictShape();
+    if (spareCount_ != 0 && mivDebugSlot == nullptr) {
+        // A spare's storage (TakeSpareDictionary), pushed as
+        // PushNotedDictionary pushes an empty dictionary (no debugger, no
+        // names to note), already marked as NEW_DICT's.
+        mivObject& kept = spareDictionaries_[spareCount_ - 1];
+        mivDictionary& spare = *kept.GetDictionary();
+        const auto wanted = static_cast<uint32_t>(capacity);
+        if (spare.GetBlockCapacity() == (wanted == 0 ? 10 : std::min(wanted, mivDictionary::kMaxBlockCapacity))) {
+            mivObject dict;
+            dict.TakeFrom(kept);
+            --spareCount_;
+            dict.ResetPosition();
+            spare.TakeIntoUse(name);
+            spare.SetShape(emptyShape);
+            spare.callOwner = &kNewDictOwner;
+            BeginCallDictChange();
+            const mivResult result = PushCallDictionary(dict);
+            EndCallDictChange();
+            return result;
+        }
+    }
     mivObject dict;
     if (!TakeSpareDictionary(dict, capacity, name)) {
         dict.Set(mivCreate::DICT, mivValue(static_cast<uint32_t>(capacity)));
@@ -305,7 +327,6 @@ mivResult mivInterpreter::PushNewDictionary(int32_t capacity, const plat::String
     // Every dictionary NEW_DICT makes starts empty, so all share one shape:
     // a name added in one call of a recursion is found at its place in the
     // next call's dictionary (ShapeBoundEntry) without a search.
-    static const uint64_t emptyShape = mivNewDictShape();
     if (made->GetCount() == 0) made->SetShape(emptyShape);
     const mivResult result = PushNotedDictionary(dict);
     if (made->callOwner == &kNotedDictionaryOwner) made->callOwner = &kNewDictOwner;

@@ -282,12 +282,26 @@ public:
     // local, found before in a call of the function, in this call's own
     // dictionary; null where the name's slot knows no such entry (or the
     // dictionary stack is the current stack).
-    mivDictEntry* TopShapeEntry(const plat::String& name) const noexcept {
+    // (ShapeBoundEntry's steps, inline at the few places that read a local
+    // this way, the older binding read only where the newer does not fit.)
+    [[gnu::always_inline]] mivDictEntry* TopShapeEntry(const plat::String& name) const noexcept {
         const char16_t* chars = name.c_str();
         const uint32_t index = WayOf(chars);
         const NameCacheSlot& slot = nameCache_[index];
         if (slot.chars != chars || currentStack_ == &dictStack_) return nullptr;
-        return ShapeBoundEntry(slot, deepBindings_[index].olderShapeBinding);
+        const uint64_t binding = slot.shapeBinding;
+        if (binding == 0 && deepBindings_[index].olderShapeBinding == 0) return nullptr;
+        const mivObject* top = dictStack_.TopRun(1);
+        if (top == nullptr || top->GetType() != mivType::DICT) return nullptr;
+        const mivDictionary* dictionary = top->GetDictionary();
+        const uint64_t shape = dictionary->GetShape();
+        if (shape == 0) return nullptr;
+        if ((binding >> kShapeIndexBits) == shape)
+            return dictionary->EntryAtInline(static_cast<int32_t>(binding & kShapeIndexMask));
+        const uint64_t older = deepBindings_[index].olderShapeBinding;
+        if ((older >> kShapeIndexBits) == shape)
+            return dictionary->EntryAtInline(static_cast<int32_t>(older & kShapeIndexMask));
+        return nullptr;
     }
     // The stamp's part of KeptOverCalls, inline.
     [[gnu::always_inline]] bool MayBeKeptOverCalls(uint64_t held) const noexcept { return held >= movedNameStamp_; }

@@ -852,6 +852,66 @@ TEST(MivRecursionShapes, LocalsFoundAtTheirPlaces) {
     CompareAndCheckStacks(cases);
 }
 
+// NEW_DICT's dictionaries made in a spare's storage at once (no debugger,
+// the spare's block capacity the one asked for), their entries appended by
+// a step from the shape already known (only the shape follows where the
+// masks already note the name), and the spare emptied at its drop: each
+// new dictionary empty and named as made, entries that own texts and lists
+// let go, names new to the masks noted, a table past the shaped entries,
+// on both paths with the debugger attached midway and a change between
+// runs where given. Each case runs f four times.
+TEST(MivRecursionShapes, SparesTakenAtOnce) {
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    const std::vector<ExpectedRun> cases = {
+        // Capacities in turn (the spare of another capacity not taken),
+        // the last dictionary left on the stack with its name and entries.
+        {{"capacities and names in turn",
+          u"f := { `new_dict \"a\" 2 , `x `:- 1 , " + drop + u" , `new_dict \"b\" 5 , `x `:- 2 , " + drop +
+              u" , `new_dict \"c\" 2 , `x `:- 3 , " + drop + u" , `new_dict \"d\" 5 , `y `:- 4 , `y , " + drop +
+              u" , `new_dict \"e\" 5 , `z `:- 5 , `z };",
+          u""},
+         "4 5 4 5 4 5 4 5"},
+        // Four locals, two owning a text and a list, read in every call of
+        // a recursion; the spares emptied of them.
+        {{"four locals owning texts and lists",
+          u"r := { `new_dict \"\" 4 , `n `:- `copy_top , `pop , `t `:- \"ab\" , `l `:- [ 1 , 2 ] , "
+          u"`m `:- `( `n `- 1 `) , `if_then [ { `( `n `< 2 `) } , { `n } , { `start_op , `m , `r , "
+          u"`( `n `- 2 `) , `r , `end_op `&add } ] , " + drop + u" }; f := { 10 , `r , `t };",
+          u""},
+         ""},
+        // Names appended the first times (the masks not yet noting them)
+        // from a shape whose step is known, a global of the same name read
+        // below, before and after.
+        {{"names new to the masks",
+          u"p := 1; q := 2; g := { `p , `q }; f := { `g , `new_dict \"\" 2 , `p `:- 5 , `g , " + drop +
+              u" , `g , `new_dict \"\" 2 , `p `:- 6 , `q `:- 7 , `g , " + drop + u" , `g };",
+          u"q := 3;"},
+         ""},
+        // A table of twenty entries in one NEW_DICT dictionary (the shape
+        // given up past sixteen), the steps known from the run before,
+        // read by name.
+        {{"a table past the shaped entries",
+          u"f := { `new_dict \"t\" 4 , `a `:- 1 , `b `:- 2 , `c `:- 3 , `d `:- 4 , `e `:- 5 , `f1 `:- 6 , "
+          u"`g `:- 7 , `h `:- 8 , `i `:- 9 , `j `:- 10 , `k `:- 11 , `l `:- 12 , `m `:- 13 , `n `:- 14 , "
+          u"`o `:- 15 , `p `:- 16 , `q `:- 17 , `s `:- 18 , `a `:- 19 , `u `:- 20 , `start_op , `( `a `+ `u `) , "
+          u"`( `q `+ `p `) , `end_op `&add , " + drop + u" };",
+          u""},
+         "72 72 72 72"},
+        // The debugger attached while a spare's dictionary is on top.
+        {{"debugger attached inside",
+          u"f := { `new_dict \"\" 2 , `x `:- 1 , `attach , `x , " + drop + u" , `new_dict \"\" 2 , `x `:- 2 , "
+          u"`x , " + drop + u" };",
+          u""},
+         ""},
+        // f redefined between runs: other names and capacities.
+        {{"redefined between runs",
+          u"f := { `new_dict \"\" 2 , `x `:- 1 , `y `:- 2 , `( `x `+ `y `) , " + drop + u" };",
+          u"f := { `new_dict \"z\" 3 , `y `:- 5 , `x `:- 6 , `( `x `- `y `) , " + drop + u" };"},
+         "3 3 1 1"},
+    };
+    CompareAndCheckStacks(cases);
+}
+
 // Base cases a called IF_THEN runs where it chooses them, without a frame:
 // stack work that leaves one object (`{ `pop , `pop , 1 }`), and an
 // operation whose result takes the place of the objects under it
