@@ -2347,6 +2347,24 @@ template <uint8_t shape>
 using OperationRunner = int32_t (*)(const mivObject*, mivInterpreter&, mivHeldName*);
 // (No step has the other shapes between kTopFolded and kOperatorLast.)
 
+// n INT operands folded from the last to the first by ADD, SUB or (any other
+// operator) MULT, wrapping as the operators do.
+inline int32_t FoldIntsFromLast(uint32_t op, const int32_t* values, int32_t n) noexcept {
+    int32_t x = values[n - 1];
+    switch (op) {
+    case mivOp::ADD:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapAdd(x, values[k]);
+        break;
+    case mivOp::SUB:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapSub(x, values[k]);
+        break;
+    default:
+        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapMul(x, values[k]);
+        break;
+    }
+    return x;
+}
+
 // RunManyOperands' commonest case in a called body: every operand an INT,
 // a number or a copy (INT n, COPY_ANY) of an operand before it or of an
 // object in the top block below the operation, the fold by ADD, SUB or
@@ -2389,19 +2407,9 @@ constexpr uint16_t kOperatorPushedTag = mivType::OPRI | mivAction::EXINTR << 8;
         if (at >= end) break;
         operators[n - 1] = at++;
     }
-    int32_t x = values[n - 1];
-    switch (e[operators[n - 2]].GetUInt()) {
-    case mivOp::ADD:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapAdd(x, values[k]);
-        break;
-    case mivOp::SUB:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapSub(x, values[k]);
-        break;
-    case mivOp::MULT:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapMul(x, values[k]);
-        break;
-    default: return 0;
-    }
+    const uint32_t op = e[operators[n - 2]].GetUInt();
+    if (op != mivOp::ADD && op != mivOp::SUB && op != mivOp::MULT) return 0;
+    const int32_t x = FoldIntsFromLast(op, values, n);
     if (objects.RoomOnTop() < 1 || operatorStack.RoomOnTop() < static_cast<uint32_t>(n - 2)) return 0;
     for (int32_t k = 0; k + 2 < n; ++k) {
         void* const slot = operatorStack.TryPushStorage<true>();  // (room checked)
@@ -2541,18 +2549,7 @@ constexpr uint16_t kOperatorPushedTag = mivType::OPRI | mivAction::EXINTR << 8;
             values[k] = many.kind[k] == Many::kNumber ? v : values[k - v];
         }
     }
-    int32_t x = values[n - 1];
-    switch (many.op) {
-    case mivOp::ADD:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapAdd(x, values[k]);
-        break;
-    case mivOp::SUB:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapSub(x, values[k]);
-        break;
-    default:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapMul(x, values[k]);
-        break;
-    }
+    const int32_t x = FoldIntsFromLast(many.op, values, n);
     if (objects.RoomOnTop() < 1 || operatorStack.RoomOnTop() < static_cast<uint32_t>(n - 2)) return 0;
     for (int32_t k = 0; k + 2 < n; ++k) {
         void* const slot = operatorStack.TryPushStorage<true>();  // (room checked)
@@ -6555,18 +6552,7 @@ bool RunPassManyWorked(const PassOperation& o, mivObjectStack& objects) {
     if (!operators.InPlaceReady<true>() || operators.RoomOnTop() < static_cast<uint32_t>(n - 2) ||
         (m.target == nullptr ? objects.RoomOnTop() < 1 : !m.targetPlain && m.target->HasPayload())) [[unlikely]]
         return RunPassMany(o, objects);
-    int32_t x = values[n - 1];
-    switch (m.op) {
-    case mivOp::ADD:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapAdd(x, values[k]);
-        break;
-    case mivOp::SUB:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapSub(x, values[k]);
-        break;
-    default:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapMul(x, values[k]);
-        break;
-    }
+    const int32_t x = FoldIntsFromLast(m.op, values, n);
     for (int32_t k = 0; k + 2 < n; ++k)
         static_cast<void>(PushInPlace(p.first[0][m.operatorAt[k]], mivType::OPRI, mivAction::POPSTK, operators));
     if (m.target != nullptr) {
@@ -6596,18 +6582,7 @@ bool RunPassManyInts(const PassOperation& o, mivObjectStack& objects) {
     if (!operators.InPlaceReady<true>() || (n > 3 && operators.RoomOnTop() < static_cast<uint32_t>(n - 2)) ||
         (m.target == nullptr ? objects.RoomOnTop() < 1 : !m.targetPlain && m.target->HasPayload())) [[unlikely]]
         return RunPassMany(o, objects);
-    int32_t x = values[n - 1];
-    switch (m.op) {
-    case mivOp::ADD:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapAdd(x, values[k]);
-        break;
-    case mivOp::SUB:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapSub(x, values[k]);
-        break;
-    default:
-        for (int32_t k = n - 2; k >= 0; --k) x = mivWrapMul(x, values[k]);
-        break;
-    }
+    const int32_t x = FoldIntsFromLast(m.op, values, n);
     for (int32_t k = 0; k + 2 < n; ++k) {
         // (With three operands the one push is its own room check: nothing
         // has changed yet where it fails.)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DebugAtTerminal.h"
 #include "PtyChild.h"
 #include "RunProcess.h"
 #include "TempDir.h"
@@ -82,19 +83,6 @@ TEST(DebugStackCostProcessTest, ABatchStepDoesNotFormatTheWholeStack) {
         << "plain " << plain.peakKb << " KB, debugged " << debugged.peakKb << " KB";
 }
 
-constexpr const char* kPrompt = "PAUSED [s c k i a d o t ?]> ";
-
-int ExecAtTerminal(const std::string& folder, const std::vector<std::string>& args) {
-    setenv("XMIV_UI", "terminal", 1);
-    setenv("HOME", folder.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    setenv("XDG_STATE_HOME", folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    return xmivtest::ExecBuiltProgram("RunXMIV", folder, args);
-}
-
 // The stack asked for at a pause, before and after a command typed there
 // changed it, and at the next pause.
 TEST(DebugStackCostProcessTest, TheStackAskedForIsTheOneAtThePause) {
@@ -103,33 +91,33 @@ TEST(DebugStackCostProcessTest, TheStackAskedForIsTheOneAtThePause) {
     dir.Put("t.miv", "1; 2;\n3;\n");
     const std::string folder = dir.Dir();
     xmivtest::PtyChild child(
-        [&] { return ExecAtTerminal(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"}); });
+        [&] { return xmivtest::ExecRunXmivAtTerminal(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"}); });
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("s");
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("s");
     ASSERT_TRUE(child.WaitFor("  0  EXEC: INT:1")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("t");
     ASSERT_TRUE(child.WaitFor("Stack:\r\n\u00AB\u00BB\r\n-----")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("d");
     ASSERT_TRUE(child.WaitFor("Command: ")) << child.Output();
     child.Type("7;\n");
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("t");
     ASSERT_TRUE(child.WaitFor("Stack:\r\n7\r\n\u00AB\u00BB\r\n-----")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("s");
     ASSERT_TRUE(child.WaitFor("  0  EXEC: INT:2")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("t");
     ASSERT_TRUE(child.WaitFor("Stack:\r\n1\r\n7\r\n\u00AB\u00BB\r\n-----")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("c");
     ASSERT_TRUE(child.WaitFor("*** BREAK: :*** FINISH ***")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("c");
     EXPECT_EQ(child.Wait(), 0) << child.Output();
 }

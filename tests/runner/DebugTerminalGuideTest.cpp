@@ -11,23 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "DebugAtTerminal.h"
 #include "PtyChild.h"
 #include "TempDir.h"
 
 namespace {
-
-int Exec(const std::string& folder, const std::vector<std::string>& args) {
-    setenv("XMIV_UI", "terminal", 1);
-    setenv("HOME", folder.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    setenv("XDG_STATE_HOME", folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    return xmivtest::ExecBuiltProgram("RunXMIV", folder, args);
-}
-
-constexpr const char* kPrompt = "PAUSED [s c k i a d o t ?]> ";
 
 TEST(DebugTerminalGuide, HintNameLineAndTheEndOfTheScript) {
     xmivtest::TempDir dir;
@@ -35,28 +23,28 @@ TEST(DebugTerminalGuide, HintNameLineAndTheEndOfTheScript) {
     dir.Put("t.miv", "1;\n2;\n");
     const std::string folder = dir.Dir();
     xmivtest::PtyChild child(
-        [&] { return Exec(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"}); });
+        [&] { return xmivtest::ExecRunXmivAtTerminal(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"}); });
     ASSERT_TRUE(child.Started());
     // The first pause tells how to get on to one's own script; later
     // pauses do not repeat it.
     ASSERT_TRUE(child.WaitFor("Hint: a run starts in the loader script")) << child.Output();
     ASSERT_TRUE(child.WaitFor("i runs on silently")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("s");
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("s");
     ASSERT_TRUE(child.WaitFor("  0  EXEC: INT:1")) << child.Output();
     ASSERT_TRUE(child.WaitFor("Script: t.miv, line 1\r\n")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("s");
     ASSERT_TRUE(child.WaitFor("  0  EXEC: INT:2")) << child.Output();
     ASSERT_TRUE(child.WaitFor("Script: t.miv, line 2\r\n")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("c");
     // The end of the script, not the internal marker command.
     ASSERT_TRUE(child.WaitFor("*** BREAK: :*** FINISH ***\r\n")) << child.Output();
     ASSERT_TRUE(child.WaitFor("SOURCE | (end of the script)\r\nScript: t.miv\r\n")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("c");
     EXPECT_EQ(child.Wait(), 0) << child.Output();
     EXPECT_EQ(child.Output().find("@@MIV-V1@@;"), std::string::npos) << child.Output();
@@ -74,19 +62,19 @@ TEST(DebugTerminalGuide, TheOpeningMarkerIsTheStartOfTheScript) {
     dir.Put("t.miv", "1;\n");
     const std::string folder = dir.Dir();
     xmivtest::PtyChild child(
-        [&] { return Exec(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"}); });
+        [&] { return xmivtest::ExecRunXmivAtTerminal(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"}); });
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("s");
     ASSERT_TRUE(child.WaitFor("  0  EXEC: CMD:@@MIV-V1@@\r\n")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     EXPECT_NE(child.Output().find("SOURCE | (start of the script)\r\nScript: t.miv\r\n"),
               std::string::npos)
         << child.Output();
     EXPECT_EQ(child.Output().find("(end of the script)"), std::string::npos) << child.Output();
     child.Type("c");
     ASSERT_TRUE(child.WaitFor("SOURCE | (end of the script)\r\nScript: t.miv\r\n")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("c");
     EXPECT_EQ(child.Wait(), 0) << child.Output();
 }
@@ -97,16 +85,16 @@ TEST(DebugTerminalGuide, FailureLineAgreesWithTheErrorReport) {
     dir.Put("fail.miv", "1;\ncustom 17 196611;\n");  // FEW_STACK_ARGS on line 2
     const std::string folder = dir.Dir();
     xmivtest::PtyChild child(
-        [&] { return Exec(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=fail.miv"}); });
+        [&] { return xmivtest::ExecRunXmivAtTerminal(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=fail.miv"}); });
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("c");
     ASSERT_TRUE(child.WaitFor("*** ERROR ***")) << child.Output();
     ASSERT_TRUE(child.WaitFor("Script: fail.miv, line 2\r\n")) << child.Output();
     ASSERT_TRUE(child.WaitFor("Return Code: FEW_STACK_ARGS  Line: 2\r\n")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("c");
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();  // the FINISH pause
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();  // the FINISH pause
     child.Type("c");
     ASSERT_TRUE(child.WaitFor("File: fail.miv, line 2")) << child.Output();
     child.EndInput();
@@ -119,9 +107,9 @@ TEST(DebugTerminalGuide, AbortIsSaid) {
     dir.Put("t.miv", "1;\ncustom 157 \"never\\n\";\n");
     const std::string folder = dir.Dir();
     xmivtest::PtyChild child(
-        [&] { return Exec(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"}); });
+        [&] { return xmivtest::ExecRunXmivAtTerminal(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"}); });
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("a");
     ASSERT_TRUE(child.WaitFor("aborted")) << child.Output();
     EXPECT_EQ(child.Wait(), 1) << child.Output();

@@ -12,24 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "DebugAtTerminal.h"
 #include "PtyChild.h"
 #include "RunProcess.h"
 #include "TempDir.h"
 
 namespace {
-
-int Exec(const std::string& folder, const std::vector<std::string>& args) {
-    setenv("XMIV_UI", "terminal", 1);
-    setenv("HOME", folder.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    setenv("XDG_STATE_HOME", folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    return xmivtest::ExecBuiltProgram("RunXMIV", folder, args);
-}
-
-constexpr const char* kPrompt = "PAUSED [s c k i a d o t ?]> ";
 
 TEST(DebugTerminalTest, StepThreeTimesLookAtTheStackAndContinue) {
     xmivtest::TempDir dir;
@@ -37,31 +25,31 @@ TEST(DebugTerminalTest, StepThreeTimesLookAtTheStackAndContinue) {
     dir.Put("t.miv", "1; 2;\n3; 4;\ncustom 157 \"out\\n\";\n");
     const std::string folder = dir.Dir();
     xmivtest::PtyChild child(
-        [&] { return Exec(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"}); });
+        [&] { return xmivtest::ExecRunXmivAtTerminal(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=t.miv"}); });
     ASSERT_TRUE(child.Started());
     // The first pause: the script's argument string.
     ASSERT_TRUE(child.WaitFor("  0  EXEC: STR:\"\"")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("s");
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("s");
     // The source line with the token marked in colour.
     ASSERT_TRUE(child.WaitFor("  0  EXEC: INT:1")) << child.Output();
     ASSERT_TRUE(child.WaitFor("SOURCE | \x1b[1;34;47m1\x1b[0m; 2;")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("s");
     ASSERT_TRUE(child.WaitFor("  0  EXEC: INT:2")) << child.Output();
     ASSERT_TRUE(child.WaitFor("SOURCE | 1; \x1b[1;34;47m2\x1b[0m;")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     // The stack on request: 1 on top of the script's argument.
     child.Type("t");
     ASSERT_TRUE(child.WaitFor("Stack:\r\n1\r\n")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("c");
     ASSERT_TRUE(child.WaitFor("  0  EXEC: INT:3\r\n  0  EXEC: INT:4\r\n")) << child.Output();
     ASSERT_TRUE(child.WaitFor("out")) << child.Output();
     ASSERT_TRUE(child.WaitFor("*** BREAK: :*** FINISH ***")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("c");
     EXPECT_EQ(child.Wait(), 0) << child.Output();
 }
@@ -72,19 +60,19 @@ TEST(DebugTerminalTest, CtrlCPausesASilentRunAndAbortEndsIt) {
     dir.Put("loop.miv", "do_loops { pop 1; } 2147483647;\ncustom 157 \"never\\n\";\n");
     const std::string folder = dir.Dir();
     xmivtest::PtyChild child(
-        [&] { return Exec(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=loop.miv"}); });
+        [&] { return xmivtest::ExecRunXmivAtTerminal(folder, {"NO_LOADER", "NO_EXIT_MSG", "DEBUG", "SCRIPTS=loop.miv"}); });
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("i");  // silent continue: the loop runs on without a trace
     usleep(300 * 1000);
     child.Type("\x03");  // Ctrl-C
-    ASSERT_TRUE(child.WaitFor(kPrompt, 10000)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt, 10000)) << child.Output();
     // A command typed at the pause runs between two actions.
     child.Type("d");
     ASSERT_TRUE(child.WaitFor("Command: ")) << child.Output();
     child.Type("custom 157 \"typed\\n\";\n");
     ASSERT_TRUE(child.WaitFor("typed")) << child.Output();
-    ASSERT_TRUE(child.WaitFor(kPrompt)) << child.Output();
+    ASSERT_TRUE(child.WaitFor(xmivtest::kDebugPrompt)) << child.Output();
     child.Type("a");
     const int status = child.Wait();
     EXPECT_EQ(child.Output().find("never"), std::string::npos) << child.Output();
