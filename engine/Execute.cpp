@@ -6056,6 +6056,24 @@ bool RunPassPopLast(const PassOperation& o, mivObjectStack& objects) {
     return true;
 }
 
+// A text (STR) on top made the walk's next element, also a text, and the
+// walk's counter moved on to it: the top shares the element's characters
+// and takes the bytes after the string as they stand (as WithNextOverText
+// does), and the characters it held are released where it held the last
+// reference. True.
+[[gnu::always_inline]] inline bool TopTextTakesNext(mivControl& c, int64_t next, mivObject* top,
+                                                    const mivObject* element, mivObjectStack& objects) {
+    char16_t* const last = top->GetString().ShareOfLeavingLast(element->GetString());
+    std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
+                reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t),
+                sizeof(mivObject) - sizeof(uint64_t));
+    objects.NoteTopReplaced();
+    c.counter = next;
+    if (last != nullptr) [[unlikely]]
+        return DropReplacedText(last);
+    return true;
+}
+
 // RunPassPopLast where the last POP has met a text (its walk found): a
 // text (STR) on top replaced by the next element where that is a text too,
 // as WithNextOverText replaces it, ahead of the other checks; anything
@@ -6072,16 +6090,7 @@ template <bool text = false>
         p.walk.sequence->GetChangeCount() == p.walk.changes) [[likely]] {
         const mivObject* element = p.walk.elements + next;
         if (element->GetType() == mivType::STR) [[likely]] {
-            char16_t* const last = top->GetString().ShareOfLeavingLast(element->GetString());
-            // (As WithNextOverText: the bytes after the string.)
-            std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
-                        reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t),
-                        sizeof(mivObject) - sizeof(uint64_t));
-            objects.NoteTopReplaced();
-            c.counter = next;
-            if (last != nullptr) [[unlikely]]
-                return DropReplacedText(last);
-            return true;
+            return TopTextTakesNext(c, next, top, element, objects);
         }
     }
     return RunPassPopLast(p, objects);
@@ -7132,15 +7141,7 @@ template <uint8_t known = 0>
     }
     if ((known == 0 && top->GetType() != mivType::STR) || element->GetType() != mivType::STR) [[unlikely]]
         return false;
-    char16_t* const last = top->GetString().ShareOfLeavingLast(element->GetString());
-    std::memcpy(reinterpret_cast<unsigned char*>(top) + sizeof(uint64_t),
-                reinterpret_cast<const unsigned char*>(element) + sizeof(uint64_t),
-                sizeof(mivObject) - sizeof(uint64_t));
-    objects.NoteTopReplaced();
-    c.counter = next;
-    if (last != nullptr) [[unlikely]]
-        return DropReplacedText(last);
-    return true;
+    return TopTextTakesNext(c, next, top, element, objects);
 }
 
 // The passes of a walk as RunWalkPassProgram runs them where the step
