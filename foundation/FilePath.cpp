@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
+#include "platform/OrdinaryFile.h"
 #include "platform/Path.h"
 #include "platform/Program.h"
 
@@ -100,7 +101,9 @@ plat::String XdgFolder(const char* variable, const char16_t* fallback, const pla
 plat::String UserFolder(const char* key, const char16_t* fallback, const plat::String& home) {
     if (home.IsEmpty()) return plat::String();
     const plat::String config = XdgFolder("XDG_CONFIG_HOME", u".config", home);
-    std::FILE* file = std::fopen(plat::PathToNative(config + u"/user-dirs.dirs").c_str(), "r");
+    // Only an ordinary file is read: a named pipe or a device under the name
+    // would hold the command for ever.
+    std::FILE* file = plat::OpenOrdinaryFileToRead(plat::PathToNative(config + u"/user-dirs.dirs"));
     plat::String result;
     if (file != nullptr) {
         char line[4096];

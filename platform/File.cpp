@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/OrdinaryFile.h"
 #include "platform/Path.h"
 #include "platform/WriteSignal.h"
 
@@ -1178,6 +1179,21 @@ uint32_t GetFileLinkCount(const String& path) {
     FileInfo info;
     if (!Result(Files().GetInfo(FullFilePath(path), &info))) return 0;
     return info.links;
+}
+
+std::FILE* OpenOrdinaryFileToRead(const std::string& nativePath) {
+    struct stat info {};
+    if (::stat(nativePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    // Without waiting, in case another kind of file took the name since.
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) ::close(fd);
+    return file;
 }
 
 }  // namespace plat

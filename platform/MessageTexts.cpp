@@ -1,11 +1,10 @@
 #include "platform/MessageTexts.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "platform/OrdinaryFile.h"
 #include "platform/Path.h"
 #include "platform/Program.h"
 
@@ -84,13 +83,10 @@ bool ReadMessageTextFile(const String& filePath, uint32_t number, String& text, 
     text.Empty();
     found = false;
     if (filePath.IsEmpty()) return false;
-    std::FILE* file = std::fopen(PathToNative(filePath).c_str(), "rb");
+    // Only an ordinary file is read: a named pipe under the name would hold
+    // the open until someone writes it.
+    std::FILE* file = OpenOrdinaryFileToRead(PathToNative(filePath));
     if (file == nullptr) return false;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
-        return false;
-    }
     std::string line;
     bool first = true;
     bool done = false;

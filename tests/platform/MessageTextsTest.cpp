@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/MessageTexts.h"
+#include "platform/OrdinaryFile.h"
 #include "tests/TempDir.h"
 
 using plat::String;
@@ -87,6 +89,42 @@ TEST_F(MessageTextFile, LookupPrefersTheFileAndFallsBackToBuiltIns) {
     EXPECT_EQ(plat::LookupMessageText(String(), 22), plat::BuiltInMessageText(22));
     // A folder is not a message file.
     EXPECT_EQ(plat::LookupMessageText(u"/", 22), plat::BuiltInMessageText(22));
+}
+
+TEST_F(MessageTextFile, OnlyAnOrdinaryFileIsOpened) {
+    // Texts and settings files are read only when they are ordinary files
+    // (a link to one is followed); anything else is never opened, so a
+    // named pipe nobody writes does not hold the caller and no device
+    // feeds it without end.
+    Write("10\tfrom the file\n");
+    ASSERT_EQ(::symlink(path_.c_str(), temp_.Native("link.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo(temp_.Native("pipe.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", temp_.Native("zero.txt").c_str()), 0);
+    const struct {
+        std::string path;
+        bool opened;
+    } cases[] = {
+        {path_, true},
+        {temp_.Native("link.txt"), true},
+        {temp_.Native("pipe.txt"), false},
+        {temp_.Native("zero.txt"), false},
+        {"/dev/zero", false},
+        {temp_.Native(""), false},
+        {temp_.Native("missing.txt"), false},
+    };
+    for (const auto& c : cases) {
+        std::FILE* file = plat::OpenOrdinaryFileToRead(c.path);
+        EXPECT_EQ(file != nullptr, c.opened) << c.path;
+        if (file != nullptr) {
+            char line[32] = {};
+            EXPECT_NE(std::fgets(line, sizeof line, file), nullptr) << c.path;
+            EXPECT_STREQ(line, "10\tfrom the file\n") << c.path;
+            std::fclose(file);
+        }
+    }
+    // The message texts of a pipe are the system's own.
+    EXPECT_EQ(plat::LookupMessageText(String::FromUtf8(temp_.Native("pipe.txt")), 22),
+              plat::BuiltInMessageText(22));
 }
 
 TEST(MessageTexts, BuiltInTextsCoverTheSystemCodes) {

@@ -395,3 +395,79 @@ TEST_F(RunXMIV, LibraryNamedByAPipeOrDeviceIsRefusedWithoutOpeningIt) {
     }
     ::close(pipe);
 }
+
+TEST_F(RunXMIV, ATextsOrFoldersFileThatIsAPipeOrDeviceIsNeverOpened) {
+    // The message texts beside the program (../System/MsgTexts.txt) and the
+    // user's folder names ($XDG_CONFIG_HOME/user-dirs.dirs, read by command
+    // 154) are read only when they are ordinary files. A named pipe under
+    // the name held the open until someone wrote it, and a link to the zero
+    // device fed the folder names' reader for ever: the run never ended.
+    // The test sees a run that opens the pipe (its open for writing without
+    // waiting succeeds only while a reader has it open or waits in its
+    // open) or holds the device open, and ends it.
+    const std::string copy = CopyProgram("bin");
+    std::filesystem::create_directories(Native("System"));
+    Put("work/folder.miv", "custom 154 0;\npop;\ncustom 157;\ncustom 157 \"|done\\n\";\n");
+    const std::string desktop = Native("home") + "/Desktop|done\n";
+    const std::string missing = "Application Error (10): The file \"missing.miv\" cannot be opened.";
+    const struct {
+        const char* file;     // under the test's folder
+        bool pipe;            // a named pipe, else a link to /dev/zero
+        const char* script;
+        int status;
+        std::string out;      // standard output
+        std::string err;      // a part of standard error
+    } cases[] = {
+        {"config/user-dirs.dirs", true, "folder.miv", 0, desktop, ""},
+        {"config/user-dirs.dirs", false, "folder.miv", 0, desktop, ""},
+        {"System/MsgTexts.txt", true, "missing.miv", 1, "", missing},
+        {"System/MsgTexts.txt", false, "missing.miv", 1, "", missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.pipe ? " (pipe)" : " (device)"));
+        const std::string file = Native(c.file);
+        ::unlink(file.c_str());
+        if (c.pipe)
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else
+            ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0);
+        const auto opened = [&](pid_t pid) {
+            if (c.pipe) {
+                const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer < 0) return false;
+                ::close(writer);  // lets an open that waits for a writer return
+                return true;
+            }
+            std::error_code error;
+            const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+            for (std::filesystem::directory_iterator e(fds, error), end; !error && e != end;
+                 e.increment(error)) {
+                std::error_code readError;
+                if (std::filesystem::read_symlink(e->path(), readError) == "/dev/zero") return true;
+            }
+            return false;
+        };
+        const pid_t pid = xmivtest::StartProgram(
+            copy, {"NO_LOADER", "NO_EXIT_MSG", std::string("SCRIPTS=") + c.script}, Native("work"),
+            xmivtest::EnvironmentWith(env_), Native("out.txt"), Native("err.txt"));
+        ASSERT_NE(pid, 0);
+        int status = 0;
+        bool seen = false;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (opened(pid)) {
+                seen = true;
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::unlink(file.c_str());
+        EXPECT_FALSE(seen) << "the program opened " << c.file;
+        if (seen) continue;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << Get("err.txt");
+        EXPECT_EQ(Get("out.txt"), c.out) << Get("err.txt");
+        EXPECT_TRUE(Contains(Get("err.txt"), c.err)) << Get("err.txt");
+    }
+}
