@@ -87,7 +87,12 @@ const mivDictEntry* DesignatedEntry(mivAppInterpreter& interpreter, std::u16stri
     if (text.IsEmpty() || text.RefCount() == 1) return false;
     const mivDictEntry* entry = interpreter.FindNameEntry(text);
     if (entry == nullptr) return false;
-    top = entry->object;
+    // (The copy made first, into an object that owns nothing; then the text
+    // released as the copy moves in.)
+    mivObject copy;
+    copy = entry->object;
+    top.Clear();
+    top.TakeFrom(copy);
     return true;
 }
 
