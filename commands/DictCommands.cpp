@@ -68,20 +68,18 @@ const mivDictEntry* DesignatedEntry(mivAppInterpreter& interpreter, std::u16stri
     return dictionary->EntryAt(static_cast<int32_t>(index));
 }
 
-// Command 141 for a text with n = 1: the entry it designates (the newest entry
-// of the text in the topmost dictionary that has one: the entry a name of
-// the same text stands for) where the text is held elsewhere too (a name's
-// text, a list's element: a text that comes again): the interpreter's name
-// cache keeps it, holding the text itself (shared text never changes in
-// place) and checking the dictionaries it was found in, so the text is
-// hashed once, not at every look-up. Null for a text made for this look-up
-// alone (held by the stack only), the empty text and a text bound to
-// nothing: the command's general run answers those. Only while no
-// debugger is attached (its runs search the dictionary stack every time).
-// The entry's copy takes the place of the text `top` (a STR on top of the
-// stack, no count above it) at once where the cache gives the entry; false,
-// with nothing changed, where the command runs as it stands. (A call of its
-// own: the general run keeps its own short start.)
+// Command 141 for a STR `top` on top of the stack with no count above it,
+// while no debugger is attached: where the text is held elsewhere too (a
+// name's text, a list's element: a text that comes again), the entry it
+// designates (the newest entry of the text in the topmost dictionary that
+// has one: the entry a name of the same text stands for) is the one the
+// interpreter's name cache keeps for it, holding the text itself (shared
+// text never changes in place) and checking the dictionaries it was found
+// in, so the text is hashed once, not at every look-up. The entry's copy
+// then takes the text's place at once. False, with nothing changed, for a
+// text made for this look-up alone (held by the stack only), the empty text
+// and a text bound to nothing: the command's general run answers those.
+// (A call of its own: the general run keeps its own short start.)
 [[gnu::noinline]] bool TakeCachedEntryByText(mivAppInterpreter& interpreter, mivObject& top) {
     const plat::String& text = top.GetString();
     if (text.IsEmpty() || text.RefCount() == 1) return false;
