@@ -203,6 +203,113 @@ TEST(MivEntryByText, OperandsAgree) {
     });
 }
 
+// `custom 141 k` with the text in a name's entry or a list's element: the
+// dispatcher's command runs, and finds the entry of a text held elsewhere
+// too through the interpreter's name cache where no debugger is attached
+// (and by a search of the dictionary stack where one is).
+TEST(MivEntryByText, TextsOfNamesAndListsAgree) {
+    const auto byName = [](const char16_t* name) { return Proc(Cmd(name), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM)); };
+    const auto counted = [](const char16_t* name, int32_t n) {
+        return Proc(Cmd(name), Int(n), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM));
+    };
+    const auto assignText = [](const char16_t* text, const char16_t* name) {
+        return Proc(Str(text), Str(name), Cmdi(ASN_DICT_ITEM));
+    };
+    // `y := ( y + custom 141 k )`.
+    const auto addToY = [](const char16_t* name) {
+        return ManyAssigned({Cmd(u"y"), Op(kAdd), Proc(Cmd(name), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM))},
+                            u"y");
+    };
+    const auto setup = [](HookedInterpreter& in) {
+        DefineNames(in);
+        Define(in, u"k", Str(u"x"));
+        Define(in, u"w", Str(u"a"));
+        Define(in, u"none", Str(u"nothing"));
+        Define(in, u"xx", Int(7));
+        Define(in, u"words", Seq(Str(u"x"), Str(u"a"), Str(u"x"), Str(u"z"), Str(u"x")));
+    };
+    RunBodyCases(
+        {
+            {"a name's text", [&] { return byName(u"k"); }, "5 5 5"},
+            {"the same text twice", [&] { return Join({byName(u"k"), byName(u"k"), Pop()}); }, "5 5 5"},
+            {"x redefined between the look-ups", [&] { return Join({byName(u"k"), Hook(kRedefine), byName(u"k")}); },
+             nullptr},
+            {"k given another text between the look-ups", [&] {
+                 return Join({byName(u"k"), assignText(u"a", u"k"), byName(u"k"), assignText(u"x", u"k")});
+             },
+             nullptr},
+            {"k's text grown by a join", [&] {
+                 return Join({byName(u"k"),
+                              Proc(Cmdi(START_OP), Str(u"x"), OpPushed(kAdd), Cmd(u"k"), Cmdi(END_OP), Str(u"k"),
+                                   Cmdi(ASN_DICT_ITEM)),
+                              byName(u"k")});
+             },
+             nullptr},
+            {"a dictionary with its own x pushed and taken off", [&] {
+                 return Join({byName(u"k"), Hook(kRedefine + 1), byName(u"k"), Hook(kRedefine + 1), byName(u"k")});
+             },
+             nullptr},
+            {"a's entry taken away", [&] { return Loops(4, Join({byName(u"w"), Hook(kTakeA), byName(u"w"), Pop()})); },
+             nullptr},
+            {"a count on top of the text", [&] {
+                 return Join({Hook(kRedefine), counted(u"k", 2), counted(u"k", 1), counted(u"k", -1), counted(u"k", 0)});
+             },
+             nullptr},
+            {"a text bound to nothing", [&] { return Join({byName(u"k"), byName(u"none")}); }, nullptr},
+            {"a debugger attached midway", [&] {
+                 return Loops(4, Join({byName(u"k"), Hook(kAttach), Hook(kRedefine), byName(u"k"), Pop()}));
+             },
+             nullptr},
+            {"the words of a list counted into their entries", [&] {
+                 return With(Cmd(u"words"), Join({Proc(Cmdi(COPY_TOP), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM)),
+                                                  TopFold(Int(1)), Proc(Cmdi(SWAP), Cmdi(ASN_DICT_ITEM))}));
+             },
+             nullptr},
+            {"y := y + the entry in a do_loops, x redefined at every pass", [&] {
+                 return Loops(3, Join({addToY(u"k"), Hook(kRedefine)}));
+             },
+             nullptr},
+            {"a break after it", [&] {
+                 return Repeat(Join({addToY(u"k"), Hook(kRedefine),
+                                     Proc(Seq(Compared(Cmd(u"y"), mivOp::GREAT, Int(60)), Proc(Cmdi(BREAK))),
+                                          Cmdi(IF_THEN))}));
+             },
+             nullptr},
+            {"an error after it", [&] {
+                 return Loops(3, Join({addToY(u"k"), Hook(kRedefine),
+                                       Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(20)), Proc(Cmd(u"nothing"))),
+                                            Cmdi(IF_THEN))}));
+             },
+             nullptr},
+        },
+        {0, 16, 20}, setup, {u"x", u"y", u"a", u"z", u"k"});
+}
+
+// With a debugger attached after the entry was found through the name
+// cache, the command's run is told as the general run tells it: the text
+// pulled off the stack and the entry's copy pushed.
+TEST(MivEntryByText, DebuggerHearsTheTextPulledAndTheCopyPushed) {
+    HookedInterpreter in;
+    mivObject base = Make(mivCreate::DICT, mivValue(0u));
+    static_cast<void>(in.GetDictStack().Push(base));
+    DefineNames(in);
+    Define(in, u"k", Str(u"x"));
+    mivObject body = Proc(Cmd(u"k"), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM), Cmdi(POP));
+    ASSERT_EQ(body.Execute(in), mivRC::SUCCESS);  // found and kept without a debugger
+    RecordingDebugger recording;
+    {
+        mivScopedDebugSlot slot(&recording);
+        ASSERT_EQ(body.Execute(in), mivRC::SUCCESS);
+    }
+    const auto told = [&recording](const std::string& line) {
+        for (const std::string& l : recording.trace)
+            if (l == line) return true;
+        return false;
+    };
+    EXPECT_TRUE(told("pull \"x\"") || told("pull x")) << ::testing::PrintToString(recording.trace);
+    EXPECT_TRUE(told("push 5")) << ::testing::PrintToString(recording.trace);
+}
+
 // An interpreter whose dispatcher runs a hook of its own for 141 (it pushes
 // the text's length): nothing is fetched at once, at the element or in an
 // operation, and both paths push what the hook pushes.
