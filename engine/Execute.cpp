@@ -1227,6 +1227,10 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     form.leadingIf = count >= 2 && form.steps[0].step == mivStep::kIfName;
     form.operationsAfterIf = form.leadingIf && count > 2 && count <= 2 + 8 * 7 &&
                              (form.steps[2].step == mivStep::kOperation || form.steps[2].step == mivStep::kName);
+    form.valueAfterIf = form.leadingIf && count == 3 && count == sequence.GetCount() &&
+                        ((form.steps[2].step == mivStep::kPushObject && sequence.At(2)->GetType() == mivType::STR) ||
+                         (form.steps[2].step == mivStep::kPushPlain && (sequence.At(2)->GetType() == mivType::INT ||
+                                                                        sequence.At(2)->GetType() == mivType::DEC)));
     form.passes = count > 0 && count == sequence.GetCount() && !form.operation &&
                   PassStepsOnly(sequence, form, count, form.innerLoops);
     form.innerLoops = form.innerLoops && form.passes;
@@ -4194,6 +4198,41 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
     return ReturnAtOnceOutcome::kReturned;
 }
 
+// A call of a function whose body is an `if` that returns at once and one
+// text or number pushed after it (`fnt: (k) { if (k = 0) then { "zero" ;
+// exitdo ; } endif ; "many" ; }`), whose `if` chose nothing (ReturnAtOnce):
+// the element's copy is the call's result, as its push and the call's end
+// would leave it (a text's push keeps its action and shares its
+// characters), with no dictionary and no frame; nothing the call's
+// dictionary holds could change it. The function and its arguments are
+// let go as the call's entries would be, and the value takes their place.
+// False, with nothing changed, where the nesting bounds are near. The
+// caller has checked the function (its body's valid form `form`), the
+// arguments' count, the routine's levels, the empty debug slot and the
+// current stack.
+[[gnu::noinline]] bool ReturnValueAfterIf(mivInterpreter& interpreter, mivObjectStack& objects,
+                                          const mivThreadedBody& form, uint32_t n) {
+    // (The general run's do loop nests two levels in C++ around the body.)
+    if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
+    interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    mivObject* run = objects.InPlaceRun<true>(n + 1);
+    if (run == nullptr) return false;
+    // Copied before the function is let go: it may be the last holder of
+    // its body, whose element the value is.
+    mivObject value;
+    value = form.first[2];
+    // Let go as the call's entries are: the last parameter's argument
+    // (the lowest) first, the function (on top) last.
+    for (uint32_t i = 0; i <= n; ++i) run[i].Clear();
+    objects.PopInPlace(n + 1);
+    if (mivObject* pushed = objects.TryPushNew()) {
+        pushed->TakeFrom(value);
+        return true;
+    }
+    if (objects.Push(value) != mivRC::SUCCESS) throw std::bad_alloc();
+    return true;
+}
+
 [[gnu::noinline]] CallEntry EnterXmivCall(mivInterpreter& interpreter, mivFrameStack& frames, mivSequence& routine,
                                           const mivThreadedBody& form, const mivObject& source) {
     using namespace mivCallRoutine;
@@ -4240,6 +4279,11 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
         if (returned == ReturnAtOnceOutcome::kReturned) return CallEntry::kDone;
         if (returned == ReturnAtOnceOutcome::kIfPassed) {
             bodyStart = 2;
+            // The rest of the body a text or a number pushed: its copy is
+            // the result.
+            if (bodyForm->valueAfterIf &&
+                ReturnValueAfterIf(interpreter, objects, *bodyForm, static_cast<uint32_t>(n)))
+                return CallEntry::kDone;
             // The rest of the body a few operations over its parameters and
             // locals: the call at once, as for a body of those alone (the
             // `if` read the arguments alone and chose nothing).

@@ -409,6 +409,10 @@ public:
     // operation or a name pushed: a call whose `if` chose nothing may run
     // them at once (see CallOperationsOfArguments in engine/Execute.cpp).
     bool operationsAfterIf = false;
+    // A leadingIf body whose one element after the `if` is a text or a
+    // number pushed: a call whose `if` chose nothing returns a copy of it
+    // at once (see ReturnValueAfterIf in engine/Execute.cpp).
+    bool valueAfterIf = false;
     std::unique_ptr<mivThreadedStep[]> steps;
     // Per element (as many as the steps' room): the entry the element's
     // name stood for, kept by the steps that look names up. Emptied

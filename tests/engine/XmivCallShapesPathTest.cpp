@@ -713,3 +713,67 @@ TEST(MivXmivCallShapes, OperationsAfterTheFirstIf) {
                           nullptr}},
                         depth);
 }
+
+TEST(MivXmivCallShapes, ValuesPushedAfterTheFirstIf) {
+    const std::vector<Case> cases = {
+        {"a text returned, the branch first taken midway and now and then",
+         {"X:f := fnt: (k) { if (k = 3) then { \"three\" ; exitdo ; } endif ; \"many\" ; } ; c := 0 ;"
+          " do i from 1 to 7 { t := f(i) ; c := (c + |t|) ; } ; c ; t ; u := f(3) ; u ;"},
+         nullptr},
+        {"numbers and decimals returned, the condition over two arguments",
+         {"X:f := fnt: (a b) { if (a > b) then { a ; exitdo ; } endif ; 7 ; } ;"
+          " g := fnt: (a) { if (a < 0) then { 0 ; exitdo ; } endif ; 2.5 ; } ; s := 0 ;"
+          " do i from 1 to 6 { s := (s + f(i 3) + g((i - 3))) ; } ; s ;"},
+         nullptr},
+        {"the text returned joined, kept and returned again",
+         {"X:f := fnt: (s) { if (s = \"\") then { \"empty\" ; exitdo ; } endif ; \"full\" ; } ;"
+          " a := f(\"x\") ; b := (a + \"!\") ; c := f(\"\") ; d := f(\"y\") ; e := [ f(\"z\") , f(\"w\") ] ;"
+          " a ; b ; c ; d ; e ;"},
+         nullptr},
+        {"arguments the condition cannot compare, too few arguments",
+         {"X:f := fnt: (k) { if (k = 0) then { \"zero\" ; exitdo ; } endif ; \"many\" ; } ;"
+          " a := f(\"a\") ; b := f(1.5) ; c := f([ 1 ]) ;",
+          "X:d := f() ;"},
+         nullptr},
+        {"the function redefined: another value, a number, an operation, parameters renamed",
+         {"X:f := fnt: (k) { if (k = 0) then { \"zero\" ; exitdo ; } endif ; \"many\" ; } ;"
+          " do i from 1 to 3 { a := f(i) ; } ;",
+          "X:f := fnt: (k) { if (k = 0) then { \"zero\" ; exitdo ; } endif ; \"lots\" ; } ;"
+          " do i from 1 to 3 { b := f(i) ; } ;",
+          "X:f := fnt: (k) { if (k = 0) then { \"zero\" ; exitdo ; } endif ; 4 ; } ;"
+          " do i from 1 to 3 { c := f(i) ; } ;",
+          "X:f := fnt: (k) { if (k = 0) then { \"zero\" ; exitdo ; } endif ; (k + 1) ; } ;"
+          " do i from 1 to 3 { d := f(i) ; } ;",
+          "X:f := fnt: (j k) { if (j = 0) then { \"zero\" ; exitdo ; } endif ; \"two\" ; } ;"
+          " do i from 1 to 3 { e := f(i 1) ; } ; a ; b ; c ; d ; e ;"},
+         nullptr},
+        {"the library's if and exitdo redefined between calls",
+         {"X:f := fnt: (a) { if (a = 2) then { \"two\" ; exitdo ; } endif ; \"other\" ; } ;"
+          " do i from 1 to 3 { x := f(i) ; } ;",
+          "@:~ExitDo := { 3 } ;", "X:do i from 1 to 3 { y := f(i) ; } ;", "@:_If := { `pop , 8 } ;",
+          "X:do i from 1 to 3 { z := f(i) ; } ; x ; y ; z ;"},
+         nullptr},
+        {"in a while loop with an else, an error after the call, and in a recursion",
+         {"X:f := fnt: (a) { if (a = 1) then { \"one\" ; exitdo ; } endif ; \"more\" ; } ; n := 0 ; i := 0 ;"
+          " do while (i < 6) { i += 1 ; if (f(i) = \"more\") then { n += 1 ; } else { n -= 1 ; } endif ; } ;"
+          " r := fnt: (m) { if (m = 0) then { 0 ; exitdo ; } endif ; t := f(m) ; (r((m - 1)) + |t|) ; } ;"
+          " x := r(6) ; n ; x ;",
+          "X:y := (f(2) - 1) ;"},
+         nullptr},
+    };
+    ExpectSame(cases);
+    ExpectNoContainersLeft(cases);
+    ExpectSame({{"a debugger attached between calls",
+                 {"X:f := fnt: (a) { if (a = 0) then { \"none\" ; exitdo ; } endif ; \"some\" ; } ;"
+                  " main := fnt: () { s := 0 ; do i from 1 to 6 { if (i = 3) then { custom 9105 ; } endif ;"
+                  " t := f(i) ; s := (s + |t|) ; } ; s ; } ;"},
+                 nullptr}},
+               true);
+    for (int32_t depth : {12, 13, 14, 15, 16, 17, 18, 20, 30})
+        ExpectSameCases({{"in a recursion near the bound",
+                          {"X:f := fnt: (a) { if (a = 0) then { \"z\" ; exitdo ; } endif ; \"nz\" ; } ;"
+                           " r := fnt: (m) { if (m = 0) then { 0 ; exitdo ; } endif ; t := f(m) ; (r((m - 1)) + |t|) ; } ;"
+                           " x := r(3) ; y := r(12) ;"},
+                          nullptr}},
+                        depth);
+}
