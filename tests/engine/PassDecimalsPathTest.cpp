@@ -68,7 +68,7 @@ TEST(MivPassDecimalsPaths, WalksAndLoopsOverDecimalsAgree) {
         {"a product", u"`do_with defr { `sum `:= `( `copy_any 3 `* `sum `) , `pop } `s", u"", nullptr},
         {"a difference (the element first)", u"`do_with defr { `sum `:= `( `copy_any 3 `- `sum `) , `pop } `s", u"",
          nullptr},
-        {"quotients of the counter", u"`do_for { `q `:= `( `copy_any 3 `/ 4 `) , `pop } 1 1 6", u"", nullptr},
+        {"quotients of the counter", u"`do_for defr { `q `:= `( `copy_any 3 `/ 4 `) , `pop } 1 1 6", u"", nullptr},
         {"division by zero", u"`do_with defr { `q `:= `( `copy_any 3 `/ `z `) , `pop } `s", u"", nullptr},
         {"a result pushed, then summed",
          u"`do_with defr { `( `copy_any 3 `+ `sum `) , `sum `:= `( `copy_any 3 `+ `q `) , `pop , `pop } `s", u"",
@@ -79,7 +79,7 @@ TEST(MivPassDecimalsPaths, WalksAndLoopsOverDecimalsAgree) {
          u"sum := [ 1 ];", nullptr},
         {"a text among the walked numbers", u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s",
          u"s := [ 1.5 , \"t\" , 2 ];", nullptr},
-        {"numbers first, then decimals", u"`do_loops { `sum `:= `( `sum `+ `q `) , `q `:= `( `q `+ 1 `) } 3",
+        {"numbers first, then decimals", u"`do_loops defr { `sum `:= `( `sum `+ `q `) , `q `:= `( `q `+ 1 `) } 3",
          u"q := 0.5;", nullptr},
         // (Walks of decimals alone: after the first pass each operation
         // runs as its operator's decimal fold.)

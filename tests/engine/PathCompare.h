@@ -72,10 +72,22 @@ inline std::string DescribeHeader(const mivObject& o) {
            std::to_string(o.GetTokenLength()) + "," + std::to_string(o.GetSourceIndex()) + ":";
 }
 
+// The sequences being described around an element, outermost first: a
+// sequence met again inside itself is written as "^k" (k levels up)
+// instead of once more, so that a list that holds itself is described in
+// a size that grows with its elements, not with their power.
+using DescribedPath = std::vector<const mivSequence*>;
+
+inline int LevelsUp(const DescribedPath& path, const mivSequence* s) {
+    for (size_t k = path.size(); k-- > 0;)
+        if (path[k] == s) return static_cast<int>(path.size() - k);
+    return 0;
+}
+
 // Everything about an object that execution can change, nested containers
 // included (sequences to a bounded depth, dictionaries' entries to a
 // smaller one).
-inline std::string Describe(const mivObject& o, int depth = 0) {
+inline std::string Describe(const mivObject& o, int depth, DescribedPath& path) {
     std::string out = DescribeHeader(o);
     switch (o.GetType()) {
     case mivType::DEC: {
@@ -95,9 +107,16 @@ inline std::string Describe(const mivObject& o, int depth = 0) {
     case mivType::SEQ:
     case mivType::PROC: {
         const mivSequence& s = *o.GetSequence();
+        if (const int up = LevelsUp(path, &s)) {
+            out += "^" + std::to_string(up);
+            break;
+        }
         out += "[";
-        if (depth < 6)
-            for (int32_t i = 0; i < s.GetCount(); ++i) out += Describe(*s.At(i), depth + 1) + ";";
+        if (depth < 6) {
+            path.push_back(&s);
+            for (int32_t i = 0; i < s.GetCount(); ++i) out += Describe(*s.At(i), depth + 1, path) + ";";
+            path.pop_back();
+        }
         out += "]";
         break;
     }
@@ -107,7 +126,7 @@ inline std::string Describe(const mivObject& o, int depth = 0) {
         if (depth < 2)
             for (int32_t i = 0; i < d.GetCount(); ++i)
                 out += Narrow(d.EntryAt(i)->name.View()) + "=" +
-                       Describe(d.EntryAt(i)->object, depth + 1) + ";";
+                       Describe(d.EntryAt(i)->object, depth + 1, path) + ";";
         out += "}";
         break;
     }
@@ -116,6 +135,11 @@ inline std::string Describe(const mivObject& o, int depth = 0) {
     default: out += std::to_string(o.GetUInt()); break;
     }
     return out;
+}
+
+inline std::string Describe(const mivObject& o) {
+    DescribedPath path;
+    return Describe(o, 0, path);
 }
 
 // Every object of a stack, bottom first.
@@ -128,8 +152,8 @@ inline std::string DescribeStack(mivObjectStack& stack) {
 // A short readable form: 5, d:2.5, "text", name (CMD), opr:name, add (an
 // operator), pop (an intrinsic), exe:9101, mark, null, nil, cmdl, oprl,
 // dict, mem, [ ... ] (SEQ), { ... } (PROC); "/ACTION" follows an action that
-// is not the type's own.
-inline std::string Short(const mivObject& o, int depth = 0) {
+// is not the type's own; a sequence inside itself is "^k" (k levels up).
+inline std::string Short(const mivObject& o, int depth, DescribedPath& path) {
     std::string out;
     switch (o.GetType()) {
     case mivType::NIL: out = "nil"; break;
@@ -164,9 +188,16 @@ inline std::string Short(const mivObject& o, int depth = 0) {
         const bool proc = o.GetType() == mivType::PROC;
         out = proc ? "{" : "[";
         const mivSequence* s = o.GetSequence();
-        if (s != nullptr && depth < 6)
+        if (const int up = s != nullptr ? LevelsUp(path, s) : 0) {
+            out = "^" + std::to_string(up);
+            break;
+        }
+        if (s != nullptr && depth < 6) {
+            path.push_back(s);
             for (int32_t i = 0; i < s->GetCount(); ++i)
-                out += (i ? " " : "") + Short(*s->At(i), depth + 1);
+                out += (i ? " " : "") + Short(*s->At(i), depth + 1, path);
+            path.pop_back();
+        }
         out += proc ? "}" : "]";
         break;
     }
@@ -177,6 +208,11 @@ inline std::string Short(const mivObject& o, int depth = 0) {
         out += "/" + (action != nullptr ? Narrow(action) : std::to_string(o.QueryAction()));
     }
     return out;
+}
+
+inline std::string Short(const mivObject& o) {
+    DescribedPath path;
+    return Short(o, 0, path);
 }
 
 // The objects of a stack in the short form, bottom first, separated by

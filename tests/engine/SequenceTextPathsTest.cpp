@@ -277,6 +277,11 @@ TEST(MivSequenceTextPaths, TextJoinedWithItselfAndGrownInPlace) {
 // stored at once, against the general run
 // ---------------------------------------------------------------------------
 
+// Compiled before each case's setup: loops written inside a procedure take
+// their bodies as data (`do_loops defr { ... } n`; a body written there
+// alone would run at once, once, and the loop then fail).
+const std::u16string kDefr = u"defr := { `set_cur_act 4 }; ";
+
 struct JoinAssignCase {
     std::string name;
     std::u16string setup;   // MIV text compiled first (defines run and its names)
@@ -287,18 +292,18 @@ TEST(MivSequenceTextPaths, JoinsAssignedAgainstTheGeneralRun) {
     constexpr uint32_t kJoinAttach = 9403;
     const std::vector<JoinAssignCase> cases = {
         {"a text and a counter joined in a loop",
-         u"i := 0; t := \"\"; run := { `do_loops { `i `:= `( `i `+ 1 `) , `t `:= `( \"k\" `+ `i `) } 5 , `t };", u""},
+         u"i := 0; t := \"\"; run := { `do_loops defr { `i `:= `( `i `+ 1 `) , `t `:= `( \"k\" `+ `i `) } 5 , `t };", u""},
         {"the number on the left",
-         u"i := 0; t := \"\"; run := { `do_loops { `i `:= `( `i `+ 1 `) , `t `:= `( `i `+ \"k\" `) } 5 , `t };", u""},
+         u"i := 0; t := \"\"; run := { `do_loops defr { `i `:= `( `i `+ 1 `) , `t `:= `( `i `+ \"k\" `) } 5 , `t };", u""},
         {"a shared text of another name joined",
-         u"s := \"ab\"; u := s; t := 0; run := { `do_loops { `t `:= `( `s `+ \"x\" `) } 3 , `t , `u , `s };", u""},
+         u"s := \"ab\"; u := s; t := 0; run := { `do_loops defr { `t `:= `( `s `+ \"x\" `) } 3 , `t , `u , `s };", u""},
         {"the name's own text on the right",
-         u"t := \"z\"; run := { `do_loops { `t `:= `( \"k\" `+ `t `) } 3 , `t };", u""},
+         u"t := \"z\"; run := { `do_loops defr { `t `:= `( \"k\" `+ `t `) } 3 , `t };", u""},
         {"the name's own text, shared, on the left",
-         u"t := \"z\"; u := t; run := { `do_loops { `t `:= `( `t `+ 1 `) } 3 , `t , `u };", u""},
+         u"t := \"z\"; u := t; run := { `do_loops defr { `t `:= `( `t `+ 1 `) } 3 , `t , `u };", u""},
         {"a decimal joined", u"t := 0; run := { `t `:= `( \"k\" `+ 1.5 `) , `t };", u""},
         {"a counter copied from the stack",
-         u"t := \"\"; run := { `do_for { `t `:= `( \"k\" `+ `copy_any 2 `) , `pop } 1 1 3 , `t };", u""},
+         u"t := \"\"; run := { `do_for defr { `t `:= `( \"k\" `+ `copy_any 2 `) , `pop } 1 1 3 , `t };", u""},
         {"the name held a sequence", u"t := [ 1 ]; run := { `t `:= `( \"k\" `+ 2 `) , `t };", u""},
         {"the name held a procedure", u"t := { 1 }; run := { `t `:= `( \"k\" `+ 2 `) };", u""},
         {"the name not defined", u"run := { `w `:= `( \"k\" `+ 2 `) , `w };", u""},
@@ -307,21 +312,21 @@ TEST(MivSequenceTextPaths, JoinsAssignedAgainstTheGeneralRun) {
         {"an operand that is a sequence", u"q := [ 3 ]; t := 0; run := { `t `:= `( \"k\" `+ `q `) , `t , `q };",
          u""},
         {"the names redefined between runs",
-         u"i := 0; t := \"\"; run := { `do_loops { `i `:= `( `i `+ 1 `) , `t `:= `( \"k\" `+ `i `) } 3 , `t };",
+         u"i := 0; t := \"\"; run := { `do_loops defr { `i `:= `( `i `+ 1 `) , `t `:= `( \"k\" `+ `i `) } 3 , `t };",
          u"i := \"q\"; t := [ 2 ];"},
         {"the operand redefined as a procedure",
-         u"i := 0; t := \"\"; run := { `do_loops { `t `:= `( \"k\" `+ `i `) } 2 , `t };", u"i := { 7 };"},
+         u"i := 0; t := \"\"; run := { `do_loops defr { `t `:= `( \"k\" `+ `i `) } 2 , `t };", u"i := { 7 };"},
         {"a debugger attached midway",
-         u"i := 0; t := \"\"; run := { `do_loops { `t `:= `( \"k\" `+ `i `) , `i `:= `( `i `+ 1 `) , "
+         u"i := 0; t := \"\"; run := { `do_loops defr { `t `:= `( \"k\" `+ `i `) , `i `:= `( `i `+ 1 `) , "
          u"`if_then [ { `( `i `= 7 `) } , { `attach } ] } 3 , `t };",
          u""},
         {"an error after the join in a pass",
-         u"i := 0; t := \"\"; run := { `do_loops { `t `:= `( \"k\" `+ `i `) , `i `:= `( `i `+ 1 `) , "
+         u"i := 0; t := \"\"; run := { `do_loops defr { `t `:= `( \"k\" `+ `i `) , `i `:= `( `i `+ 1 `) , "
          u"`( `i `/ 0 `) } 3 , `t };",
          u""},
     };
     for (const JoinAssignCase& c : cases)
-        CompareCompiledRuns(c.name, kJoinAttach, c.setup, u"run", 5, 3, c.change);
+        CompareCompiledRuns(c.name, kJoinAttach, kDefr + c.setup, u"run", 5, 3, c.change);
 }
 
 // `t := ( a + b )` where t's own text is held by nothing else: the join is
@@ -330,7 +335,7 @@ TEST(MivSequenceTextPaths, JoinsAssignedAgainstTheGeneralRun) {
 // joins texts of other lengths and kinds, against the general run.
 TEST(MivSequenceTextPaths, JoinsWrittenIntoTheNamesOwnText) {
     constexpr uint32_t kJoinAttach = 9404;
-    const std::u16string loop = u"i := 0; t := \"start\"; run := { `do_loops { `i `:= `( `i `+ 1 `) , ";
+    const std::u16string loop = u"i := 0; t := \"start\"; run := { `do_loops defr { `i `:= `( `i `+ 1 `) , ";
     const std::vector<JoinAssignCase> cases = {
         {"joins into the name's own text", loop + u"`t `:= `( \"k\" `+ `i `) } 6 , `t };", u""},
         {"the number on the left, texts of other lengths",
@@ -349,7 +354,7 @@ TEST(MivSequenceTextPaths, JoinsWrittenIntoTheNamesOwnText) {
         {"a text of another name joined, that name's text then changed",
          u"v := \"ab\"; " + loop + u"`t `:= `( `v `+ `i `) , `v `:= `( `v `+ \"c\" `) } 5 , `t , `v };", u""},
         {"decimals, the smallest number and wrap-around",
-         u"i := 0; t := \"x\"; run := { `do_loops { `t `:= `( `i `+ \".\" `) , `i `:= `( `i `- 1000000000 `) } 4 , "
+         u"i := 0; t := \"x\"; run := { `do_loops defr { `t `:= `( `i `+ \".\" `) , `i `:= `( `i `- 1000000000 `) } 4 , "
          u"`t `:= `( 0.25 `+ `t `) , `t `:= `( \"m\" `+ -2147483648 `) , `t };",
          u""},
         {"empty texts joined", u"t := \"q\"; run := { `t `:= `( \"\" `+ 5 `) , `t `:= `( \"\" `+ \"\" `) , `t };", u""},
@@ -371,7 +376,7 @@ TEST(MivSequenceTextPaths, JoinsWrittenIntoTheNamesOwnText) {
          u""},
     };
     for (const JoinAssignCase& c : cases)
-        CompareCompiledRuns(c.name, kJoinAttach, c.setup, u"run", 5, 3, c.change);
+        CompareCompiledRuns(c.name, kJoinAttach, kDefr + c.setup, u"run", 5, 3, c.change);
 }
 
 // `( a + b )` with a text operand whose join is left on the stack (pushed,
@@ -379,7 +384,7 @@ TEST(MivSequenceTextPaths, JoinsWrittenIntoTheNamesOwnText) {
 // against the general run.
 TEST(MivSequenceTextPaths, JoinsPushedAgainstTheGeneralRun) {
     constexpr uint32_t kJoinAttach = 9405;
-    const std::u16string loop = u"i := 0; s := [ ]; run := { `do_loops { `i `:= `( `i `+ 1 `) , ";
+    const std::u16string loop = u"i := 0; s := [ ]; run := { `do_loops defr { `i `:= `( `i `+ 1 `) , ";
     const std::vector<JoinAssignCase> cases = {
         {"joins left on the stack", loop + u"`( \"k\" `+ `i `) } 4 };", u""},
         {"the number first", loop + u"`( `i `+ \"k\" `) } 4 };", u""},
@@ -395,7 +400,7 @@ TEST(MivSequenceTextPaths, JoinsPushedAgainstTheGeneralRun) {
                 u"`( \"m\" `+ -2147483648 `) };",
          u""},
         {"a counter copied from the stack",
-         u"run := { `do_for { `( \"k\" `+ `copy_any 2 `) , `swap , `pop } 1 1 4 };", u""},
+         u"run := { `do_for defr { `( \"k\" `+ `copy_any 2 `) , `swap , `pop } 1 1 4 };", u""},
         {"an operand that is a sequence", u"q := [ 3 ]; run := { `( \"k\" `+ `q `) , `q };", u""},
         {"an operand that is a procedure", u"q := { 3 }; run := { `( \"k\" `+ `q `) };", u""},
         {"an operand bound to nothing", u"run := { `( \"k\" `+ `nothere `) };", u""},
@@ -410,7 +415,7 @@ TEST(MivSequenceTextPaths, JoinsPushedAgainstTheGeneralRun) {
          loop + u"`( \"k\" `+ `i `) , `if_then [ { `( `i `>= 4 `) } , { `break } ] } 9 };", u""},
     };
     for (const JoinAssignCase& c : cases)
-        CompareCompiledRuns(c.name, kJoinAttach, c.setup, u"run", 5, 3, c.change);
+        CompareCompiledRuns(c.name, kJoinAttach, kDefr + c.setup, u"run", 5, 3, c.change);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // a debugger attached midway.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -34,6 +35,7 @@ struct WalkCase {
     const char16_t* later;  // compiled before the third run (may be empty)
     const char* probe;      // sum, n and t after each run (null: not stated)
     const char16_t* setup = nullptr;  // where not null: compiled instead of `run := { loop };`
+    int entered = 0;  // where not 0: the walks a run of EnteredAgain's counted loop enters
 };
 
 // The lists walked: s numbers, w texts, d decimals, m mixed.
@@ -42,11 +44,22 @@ constexpr const char16_t* kSetup =
     u"s := [ 3 , 1 , 4 , 1 , 5 ]; w := [ \"k1\" , \"k5\" , \"k9\" , \"k5\" , \"\" ];"
     u"d := [ 0.5 , 2.5 , 4.75 , -1.0 ]; m := [ 1 , \"k5\" , 2.5 , [ 1 ] , \"k7\" , 4 , \"k5\" ];";
 
+// Walks entered again: `times` (below 10) walks, each followed by `after`,
+// from a counted loop whose body is data (defr: a body written inside a
+// procedure would run at once, once), each walk's entry counted in
+// `entries`.
+std::u16string EnteredAgain(const std::u16string& walk, const char16_t* after = u"", int times = 3) {
+    return u"entries := 0; run := { `do_loops defr { `entries `:= `( `entries `+ 1 `) , " + walk + after + u" } " +
+           std::u16string(1, static_cast<char16_t>(u'0' + times)) + u" };";
+}
+
 void RunCases(const std::vector<WalkCase>& cases) {
     for (const WalkCase& c : cases) {
         for (const int32_t bound : {0, 9, 10, 11}) {
             const std::string name = std::string(c.name) + " (bound " + std::to_string(bound) + ")";
-            const PathOutcome out = CompareOnBothPaths(name, [&c, bound](HookedInterpreter& in, Codes& codes) {
+            std::vector<int32_t> walks;  // `entries` after each run (entered cases)
+            const PathOutcome out = CompareOnBothPaths(name, [&c, bound, &walks](HookedInterpreter& in, Codes& codes) {
+                walks.clear();
                 DefineMidwayAttach(in, kAttach);
                 mivCompileContext context;
                 context.SetInterpreter(&in);
@@ -60,10 +73,29 @@ void RunCases(const std::vector<WalkCase>& cases) {
                     for (const char16_t* v : {u"sum", u"n", u"t"})
                         if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
                     in.probe += "|";
+                    if (c.entered != 0) {
+                        const mivDictEntry* e = in.FindNameEntry(plat::String(u"entries"));
+                        walks.push_back(e != nullptr && e->object.GetType() == mivType::INT ? e->object.GetInt() : -1);
+                    }
                 }
             });
             if (c.probe != nullptr && bound == 0) {
                 EXPECT_EQ(out.probe, c.probe) << name;
+            }
+            // The counted loop's body is data: the walk entered again in
+            // some run (not once, the loop then failing), every walk
+            // entered in a run that succeeded.
+            if (c.entered != 0 && bound == 0) {
+                ASSERT_EQ(walks.size(), out.codes.size()) << name;
+                int32_t most = 0;
+                for (size_t run = 0; run < walks.size(); ++run) {
+                    const int32_t entries = walks[run] - (run > 0 ? walks[run - 1] : 0);
+                    most = std::max(most, entries);
+                    if (out.codes[run] == mivRC::SUCCESS) {
+                        EXPECT_EQ(entries, c.entered) << name << " run " << run;
+                    }
+                }
+                EXPECT_GE(most, 2) << name;
             }
         }
     }
@@ -92,6 +124,8 @@ TEST(MivWalkPassLoopPaths, WalksEndingWithTheirLastPopAgree) {
     static const std::u16string mixedEqual = Walk(kTextEqual, u"m");
     static const std::u16string mixedOrder = Walk(kTextOrder, u"m");
     static const std::u16string mixedDecimals = Walk(kDecimals, u"m");
+    static const std::u16string inCountedLoop = EnteredAgain(Walk(
+        u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"w"));
     RunCases({
         {"numbers summed and counted", sumCount.c_str(), u"", "14 5 \"\" |28 10 \"\" |42 15 \"\" |56 20 \"\" |"},
         {"texts compared for equality", textEqual.c_str(), u"", "0 2 \"\" |0 4 \"\" |0 6 \"\" |0 8 \"\" |"},
@@ -150,9 +184,7 @@ TEST(MivWalkPassLoopPaths, WalksEndingWithTheirLastPopAgree) {
          u"`do_with defr { `do_with defr { `if_then [ { `( `copy_any 3 `= `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop } "
          u"`w , `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s",
          u"", nullptr},
-        {"walks in a counted loop", u"`do_loops { `do_with defr { `if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= "
-                                    u"`( `n `+ 1 `) } ] , `pop } `w } 3",
-         u"", nullptr},
+        {"walks in a counted loop", nullptr, u"", nullptr, inCountedLoop.c_str(), 3},
     });
 }
 
@@ -280,9 +312,8 @@ TEST(MivWalkPassLoopPaths, WalksEnteredAgainAgree) {
     loops.reserve(std::size(entered));
     std::vector<WalkCase> cases;
     for (const Entered& e : entered) {
-        loops.push_back(std::u16string(e.names) + u" run := { `do_loops { " + Walk(e.body, u"w") + e.rotate +
-                        u" } 5 };");
-        cases.push_back({e.name, nullptr, u"", nullptr});
+        loops.push_back(std::u16string(e.names) + EnteredAgain(Walk(e.body, u"w"), e.rotate, 5));
+        cases.push_back({e.name, nullptr, u"", nullptr, nullptr, 5});
         cases.back().setup = loops.back().c_str();
     }
     RunCases(cases);
@@ -363,8 +394,8 @@ TEST(MivWalkPassLoopPaths, BranchesThatCountUpAgree) {
         cases.push_back({c.name, nullptr, c.later, c.probe});
         cases.back().setup = loops.back().c_str();
         // The same walk entered again from a counted loop.
-        loops.push_back(std::u16string(c.names) + u" run := { `do_loops { " + Walk(c.body, c.list) + u" } 3 };");
-        cases.push_back({CaseName(c.name, "entered again"), nullptr, c.later, nullptr});
+        loops.push_back(std::u16string(c.names) + EnteredAgain(Walk(c.body, c.list)));
+        cases.push_back({CaseName(c.name, "entered again"), nullptr, c.later, nullptr, nullptr, 3});
         cases.back().setup = loops.back().c_str();
     }
     RunCases(cases);
@@ -386,6 +417,10 @@ TEST(MivWalkPassLoopPaths, ConditionsFirstWithStepsAfterAgree) {
         const char16_t* list;   // the walked list
         const char16_t* later;  // compiled before the third run
         const char16_t* names = u"";  // compiled with the loop
+        // Entered again: steps after each walk, and what is compiled after
+        // the loop (so that an error comes in a later entry, not the first).
+        const char16_t* after = u"";
+        const char16_t* again = u"";
     };
     constexpr const char16_t* kDecSum = kDecimals;
     constexpr const char16_t* kTextCount =
@@ -449,14 +484,17 @@ TEST(MivWalkPassLoopPaths, ConditionsFirstWithStepsAfterAgree) {
          u""},
         {"a division by zero after the condition",
          u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `t `:= `( `n `/ `z `) , `pop", u"d",
-         u""},
+         u"", u"", u" , `z `:= `( `z `- 1 `)", u"z := 2;"},
         {"a debugger attached after the condition",
          u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } , { `attach } ] , "
          u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop",
          u"d", u""},
         {"an unbound name after the condition",
          u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `sum `:= `( `nowhere `+ 1 `) , `pop",
-         u"w", u""},
+         u"w", u"", u"",
+         // (entered again: the name bound in a dictionary taken off after the second walk)
+         u" , `if_then [ { `( `entries `= 2 `) } , { `set_stack 3 , `pop , `set_stack 1 } ]",
+         u"new_dict \"more\" 4; new_dict_item \"nowhere\" 1;"},
     };
     static std::vector<std::u16string> loops;
     loops.reserve(2 * std::size(leads));
@@ -465,8 +503,8 @@ TEST(MivWalkPassLoopPaths, ConditionsFirstWithStepsAfterAgree) {
         loops.push_back(std::u16string(c.names) + u" run := { " + Walk(c.body, c.list) + u" };");
         cases.push_back({c.name, nullptr, c.later, nullptr});
         cases.back().setup = loops.back().c_str();
-        loops.push_back(std::u16string(c.names) + u" run := { `do_loops { " + Walk(c.body, c.list) + u" } 3 };");
-        cases.push_back({CaseName(c.name, "entered again"), nullptr, c.later, nullptr});
+        loops.push_back(std::u16string(c.names) + EnteredAgain(Walk(c.body, c.list), c.after) + c.again);
+        cases.push_back({CaseName(c.name, "entered again"), nullptr, c.later, nullptr, nullptr, 3});
         cases.back().setup = loops.back().c_str();
     }
     RunCases(cases);
