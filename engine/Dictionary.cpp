@@ -154,13 +154,10 @@ uint64_t mivShapeAfter(uint64_t from, const plat::String& name) {
     if (static_cast<uint32_t>(GetCount()) < indexed_) Forget();
     // A new entry may hide an older one of its name.
     version_ = ++mivDictionaryVersionSource;
-    // (Where the last block has room, its slot at once: what AppendNew
-    // gives, a zero-filled slot at the end.)
+    // (Where the last block has room, its slot at once; the entry's
+    // value-initialization zero-fills it as AppendNew's slot is.)
     void* slot = chain_.TryAppendSlot();
-    if (slot != nullptr)
-        std::memset(slot, 0, sizeof(mivDictEntry));
-    else
-        slot = AppendNew();
+    if (slot == nullptr) slot = AppendNew();
     return new (slot) mivDictEntry();
 }
 

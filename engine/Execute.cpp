@@ -9909,7 +9909,8 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                     // adds it once it has popped the name and the object.
                     assert(index + 1 < frame->fast);
                     mivObject* value = objects.InPlaceRun<true>(1);
-                    const mivObject* top = interpreter.GetDictStack().Top();
+                    // (The top read where it lies, inline.)
+                    const mivObject* top = interpreter.GetDictStack().TopRun(1);
                     if (value != nullptr && top != nullptr && top->GetType() == mivType::DICT && levelRoom(1)) {
                         objects.PopInPlace(1);
                         {
