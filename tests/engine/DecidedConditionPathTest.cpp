@@ -11,6 +11,7 @@
 // debugger attached in the chosen branch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -62,8 +63,10 @@ std::u16string Pick(Place place, const std::u16string& condition, const std::u16
     case Place::kGoEnd: return u"pick := { `go_end " + condition + u" , 0 };";
     case Place::kDoWhile:
         // The top object counted towards 5 (`branch`: up or down) while
-        // the condition holds.
-        return u"pick := { `do_while { `( `copy_any 3 " + branch + u" 1 `) , `swap , `pop } { " + condition + u" } };";
+        // the condition holds. The body and the condition are data (defr:
+        // written inside a procedure alone, each would run at once, once).
+        return u"defr := { `set_cur_act 4 }; pick := { `do_while defr { `( `copy_any 3 " + branch +
+               u" 1 `) , `swap , `pop } defr { " + condition + u" } };";
     }
     return u"";
 }
@@ -151,20 +154,45 @@ TEST(MivDecidedCondition, EveryComparisonAndOperand) {
     EXPECT_EQ(leftOf.shortStack, "9 6 0 9 6 0 9 6 0 9 6 0 9 6 0 9 6 0");
 }
 
-// The condition of a DO_WHILE (the top object counted to 5), and a
-// debugger attached in the chosen branch.
+// The condition of a DO_WHILE (the top object counted towards 5, every
+// pass of the loop run: the first answer and the answers after a pass),
+// and a debugger attached in the chosen branch.
 TEST(MivDecidedCondition, LoopConditionAndDebuggerAttached) {
+    const std::vector<Values> belows = {{{'i', 4}}, {{'i', 5}}, {{'i', 6}}, {{'d', 5.0}},
+                                        {{'i', 1}}, {{'i', 9}}, {{'d', 1.0}}, {{'d', 9.0}}};
+    int32_t mostPasses = 0;
     for (const char16_t* op : kComparisons) {
-        for (const Values& below : std::vector<Values>{{{'i', 4}}, {{'i', 5}}, {{'i', 6}}, {{'d', 5.0}}}) {
+        const std::u16string o = op;
+        for (const Values& below : belows) {
             const std::u16string condition = Condition(u"`copy_any 3", op, u"5");
-            const std::u16string o = op;
-            const bool up = o == u"<" || o == u"<=" || o == u"!=" || o == u"=";
-            RunPick("do_while " + Narrow(condition) + " " + Named(below), Place::kDoWhile, condition, u"", below,
-                    up ? u"`+" : u"`-");
+            // Counted towards 5 (so that `!=` ends), up for the comparisons
+            // that hold below it.
+            const double start = below[0].number;
+            const bool up = o == u"!=" ? start < 5 : o == u"<" || o == u"<=" || o == u"=";
+            const PathOutcome loop = RunPick("do_while " + Narrow(condition) + " " + Named(below), Place::kDoWhile,
+                                             condition, u"", below, up ? u"`+" : u"`-");
+            // The passes, as the loop runs them: each call leaves the
+            // counted object.
+            const auto holds = [&o](double v) {
+                return o == u"<" ? v < 5 : o == u">" ? v > 5 : o == u"=" ? v == 5 : o == u"!=" ? v != 5
+                                                                     : o == u"<=" ? v <= 5 : v >= 5;
+            };
+            double end = start;
+            int32_t passes = 0;
+            for (; holds(end); ++passes) end += up ? 1 : -1;
+            mostPasses = std::max(mostPasses, passes);
+            const std::string left = Short(below[0].kind == 'd' ? Dec(end) : Int(static_cast<int32_t>(end)));
+            std::string stack;
+            for (int run = 0; run < 6; ++run) stack += (run > 0 ? " " : "") + left;
+            EXPECT_EQ(loop.codes, Codes(6, mivRC::SUCCESS)) << Narrow(condition) << " " << Named(below);
+            EXPECT_EQ(loop.shortStack, stack) << Narrow(condition) << " " << Named(below);
             RunPick("attached " + Narrow(condition) + " " + Named(below), Place::kCalledIfThen, condition, u"",
                     below, u"{ `attach , 1 }");
         }
     }
+    // (The loops ran passes after the first, the condition answered after
+    // each.)
+    EXPECT_GE(mostPasses, 4);
 }
 
 // The list of a body that is one IF_THEN called by name, of every length

@@ -111,13 +111,18 @@ void RunCases(const std::vector<PassCase>& cases) {
     for (const PassCase& c : cases) {
         for (const int32_t bound : {0, 8, 9, 10}) {
             const std::string name = std::string(c.name) + " (bound " + std::to_string(bound) + ")";
-            const PathOutcome out = CompareOnBothPaths(name, [&c, bound](HookedInterpreter& in, Codes& codes) {
+            std::string sidePasses;  // n after the last run: the counters side's loop summed
+            const PathOutcome out = CompareOnBothPaths(name, [&c, bound, &sidePasses](HookedInterpreter& in,
+                                                                                        Codes& codes) {
                 DefineMidwayAttach(in, kAttach);
                 AddOverride(in, c.code, c.act, c.at);
                 mivCompileContext context;
                 context.SetInterpreter(&in);
-                CompileText(context, u"defr := { `set_cur_act 4 }; x := 0; s := [ " + std::u16string(c.list) +
-                                         u" ]; side := { `do_for { `pop } 1 1 3 , `y `:= `x };"
+                // (side's loop body is data: written inside a procedure
+                // alone it would run at once, once, and the loop then fail.)
+                CompileText(context, u"defr := { `set_cur_act 4 }; x := 0; n := 0; s := [ " + std::u16string(c.list) +
+                                         u" ]; side := { `do_for defr { `n `:= `( `n `+ `copy_any 2 `) , `pop } "
+                                         u"1 1 3 , `y `:= `x };"
                                          u"walk := { `do_with defr { " +
                                          std::u16string(c.body) + u" } `s };");
                 if (bound > 0) in.SetMaxDepth(bound);
@@ -125,9 +130,16 @@ void RunCases(const std::vector<PassCase>& cases) {
                     codes.push_back(Cmd(u"walk").Execute(in));
                     if (const mivDictEntry* e = in.FindNameEntry(plat::String(u"x"))) in.probe += Short(e->object) + " ";
                 }
+                if (const mivDictEntry* e = in.FindNameEntry(plat::String(u"n"))) sidePasses = Short(e->object);
             });
             if (c.probe != nullptr && bound == 0) {
                 EXPECT_EQ(out.probe, c.probe) << name;
+            }
+            // The script run by the command ran every pass of its loop
+            // (1 + 2 + 3), and the walks went on after it.
+            if (c.act == Act::kRunScript && bound == 0) {
+                EXPECT_EQ(sidePasses, "6") << name;
+                EXPECT_EQ(out.codes, Codes(4, mivRC::SUCCESS)) << name;
             }
         }
     }
