@@ -1398,13 +1398,15 @@ bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObj
 // SWITCH the last of its `count` elements; else its IF_THEN is element 1
 // of 2). False (nothing pushed) past the nesting bound. With `shuffled`
 // (and `called`), a branch of stack work alone runs at once where it can
-// (RunShuffle): no frame is pushed, and *shuffled is set.
+// (RunShuffle): no frame is pushed, and *shuffled is set. With
+// `calledHeld`, the caller's own reference to the called body is handed to
+// the frame (none is added) where the frame is pushed.
 [[gnu::always_inline]] inline bool EnterBranch(mivInterpreter& interpreter, mivFrameStack& frames,
                                                mivSequence& branch, mivSequence& list, int32_t chosen,
-                                               mivSequence* called = nullptr, const mivObject* source = nullptr,
+                                               mivSequence* called = nullptr, const void* source = nullptr,
                                                int32_t count = 2,
                                                mivBodyFrame::Kind kind = mivBodyFrame::kCalledBranch,
-                                               bool* shuffled = nullptr) {
+                                               bool* shuffled = nullptr, bool calledHeld = false) {
     if (called == nullptr) {
         if (!EnterBody(interpreter, frames, branch, mivBodyFrame::kHome, nullptr, &list, chosen, 2)) return false;
         frames.back().kind = mivBodyFrame::kHeldHome;
@@ -1452,12 +1454,12 @@ bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObj
     }
     frame.home = &list;
     frame.homeIndex = chosen;
-    std::memcpy(frame.object, static_cast<const void*>(source), sizeof frame.object);
+    std::memcpy(frame.object, source, sizeof frame.object);
     frame.outer = called;
     frame.outerIndex = count - 1;
     frame.outerCount = count;
     branch.AddRef();
-    called->AddRef();
+    if (!calledHeld) called->AddRef();
     list.AddRef();
     return true;
 }
@@ -1733,9 +1735,20 @@ struct NamesWatch {
                                        mivHeldName* held) {
     const mivDictEntry* entry = EntryByText(text, interpreter, held);
     if (entry == nullptr) return false;
+    const mivObject& source = entry->object;
+    const uint8_t type = source.GetType();
+    if ((type == mivType::SEQ || type == mivType::PROC) && source.GetSequence() != nullptr) {
+        // A body or list (a procedure fetched to be run): the bytes and one
+        // count up, as the assignment into a new object makes the copy.
+        void* const slot = objects.TryPushStorage();
+        if (slot == nullptr) return false;
+        std::memcpy(slot, static_cast<const void*>(&source), sizeof(mivObject));
+        source.GetSequence()->AddRef();
+        return true;
+    }
     mivObject* pushed = objects.TryPushNew();
     if (pushed == nullptr) return false;
-    *pushed = entry->object;
+    *pushed = source;
     return true;
 }
 
@@ -9250,6 +9263,40 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
     return shuffled ? IfNameAtOnce::kDone : IfNameAtOnce::kEntered;
 }
 
+// The bytes of a body object (SEQ or PROC) taken off a stack with its
+// reference, not made an object of its own: let go at the end of the
+// scope as Clear lets go of it (one count down where others hold the body,
+// else the object's own release), unless handed on before (`body` null).
+struct HeldBody {
+    HeldBody(mivSequence& held, const mivObject& object) noexcept : body(&held) {
+        std::memcpy(bytes, static_cast<const void*>(&object), sizeof bytes);
+    }
+    HeldBody(const HeldBody&) = delete;
+    HeldBody& operator=(const HeldBody&) = delete;
+    ~HeldBody() {
+        if (body == nullptr) return;
+        if (body->GetRefCount() > 1) [[likely]] {
+            body->Release();
+            return;
+        }
+        LetGoLast(bytes);
+    }
+    // The object made again and moved into `to`, the reference with it.
+    void MoveInto(mivObject& to) noexcept {
+        mivObject object;
+        std::memcpy(static_cast<void*>(&object), bytes, sizeof bytes);
+        body = nullptr;
+        to.TakeFrom(object);
+    }
+    // The body's last reference: the object's own release.
+    [[gnu::noinline]] static void LetGoLast(const unsigned char* bytes) noexcept {
+        mivObject object;
+        std::memcpy(static_cast<void*>(&object), bytes, sizeof(mivObject));
+    }
+    mivSequence* body;
+    alignas(mivObject) unsigned char bytes[sizeof(mivObject)];
+};
+
 // What RunExecAtOnce did: the whole command (nothing chosen, or the branch
 // ran at once), the chosen branch's frame entered, or the command's frame
 // entered and begun as the run with frames begins it.
@@ -9270,18 +9317,21 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
     // Room for the branch's frame and for the one its failure unfolds into
     // (see UnfoldExecBranch), made before anything changes.
     if (frames.size() + 2 > frames.capacity()) frames.reserve(frames.capacity() * 2 + 16);
-    mivObject object;
+    // The popped object's bytes, whose reference to the body goes to the
+    // branch's frame or to the command's state, or is let go as the
+    // object's Clear lets it go (HeldBody, however this ends).
+    HeldBody popped(body, *top);
     objects.PopInPlace(1);
-    object.TakeDroppedBytes(*top);
     mivSequence& list = *form.first->GetSequence();
     const IfThenOutcome at = RunKnownCalledIfThen(form, list, interpreter);
     if (at.kind == IfThenAtOnce::kDone) return ExecAtOnce::kDone;
     if (at.kind == IfThenAtOnce::kBranch) {
         bool shuffled = false;
         // (It fits: the levels were checked.)
-        if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen, &body, &object, 2,
-                        mivBodyFrame::kExecBranch, &shuffled)) {
+        if (EnterBranch(interpreter, frames, *at.branch, list, at.chosen, &body, popped.bytes, 2,
+                        mivBodyFrame::kExecBranch, &shuffled, true)) {
             if (shuffled) return ExecAtOnce::kDone;
+            popped.body = nullptr;  // (the frame holds it)
             frames.back().report = mivBodyFrame::kCaller;
             return ExecAtOnce::kEntered;
         }
@@ -9293,7 +9343,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
     command.started = false;
     command.phase = 0;
     command.counter = 0;
-    command.body.TakeFrom(object);
+    popped.MoveInto(command.body);
     return ExecAtOnce::kBegun;
 }
 

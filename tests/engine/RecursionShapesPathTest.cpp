@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/CompileContext.h"
+#include "engine/CycleCollector.h"
 #include "engine/DebugSlot.h"
 #include "engine/Interpreter.h"
 #include "tests/engine/PathCompare.h"
@@ -1129,4 +1130,131 @@ TEST(MivRecursionShapes, OperationsOverLocalsAtTheirPlaces) {
          "55 55 55 55"},
     };
     CompareAndCheckStacks(cases);
+}
+
+// `owncopy`: the object on top replaced by a deep copy of its own (a body
+// with new sequences, which nothing else holds).
+constexpr uint32_t kOwnCopy = 9706;
+static void DefineOwnCopy(HookedInterpreter& in) {
+    in.hooks[kOwnCopy] = [](HookedInterpreter& h) {
+        mivObject top;
+        mivResult result = h.GetObjectStack().Pop(top);
+        if (result != mivRC::SUCCESS) return result;
+        mivObject copy;
+        result = copy.DeepCopy(top);
+        if (result != mivRC::SUCCESS) return result;
+        return h.GetObjectStack().Push(copy);
+    };
+    Define(in, u"owncopy", Exe(kOwnCopy));
+}
+
+// Bodies run by EXEC as calls (popped off the stack with their reference,
+// which the branch's frame takes over or which is let go at once where a
+// base case or nothing is chosen; a body fetched by its name's text pushed
+// with one count up): fetched by text, passed as an argument, a copy of
+// its own whose last reference is the stack's (let go with the base case
+// or held by the branch's frame alone), with base cases of stack work,
+// names redefined between runs, the debugger attached midway and inside,
+// a failure and a BREAK inside, under nesting bounds. Both paths, four
+// runs of f a case; after each run the probe notes g's references and the
+// live containers, which the paths must leave alike.
+TEST(MivRecursionShapes, ExecOfBodiesHandedOn) {
+    // g (n): fib through `exec custom 141 "g"`, `low` its base case, `hook`
+    // run first in the recursive branch.
+    const auto g = [](const std::u16string& low, const std::u16string& hook) {
+        return u"g := { `if_then [ { `( `copy_any 3 `< 2 `) } , " + low + u" , { " + hook +
+               u"`start_op , `swap , `( `copy_any 3 `- 1 `) , `exec `custom 141 \"g\" , `swap , "
+               u"`( `copy_any 3 `- 2 `) , `exec `custom 141 \"g\" , `pop `swap , `end_op `&add } ] }; ";
+    };
+    // p (a, b): lattice paths through exec, base cases `{ pop , pop , 1 }`.
+    const std::u16string p =
+        u"p := { `if_then [ { `( `copy_any 3 `= 0 `) } , { `pop , `pop , 1 } , { `( `copy_any 4 `= 0 `) } , "
+        u"{ `pop , `pop , 1 } , { `start_op , `( `copy_any 5 `- 1 `) , `copy_any 3 , `exec `custom 141 \"p\" , "
+        u"`copy_any 4 , `( `copy_any 6 `- 1 `) , `exec `custom 141 \"p\" , `end_op `&add , `pop `swap , "
+        u"`pop `swap } ] }; ";
+    // e (k, n): fib with the body k below n run by exec at every call.
+    const std::u16string e =
+        u"e := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { `start_op , `swap , `copy_any 3 , "
+        u"`( `copy_any 4 `- 1 `) , `copy_any 2 , `exec , `pop `swap , `swap , `copy_any 4 , `( `copy_any 4 `- 2 `) , "
+        u"`copy_any 2 , `exec , `pop `swap , `pop `swap , `end_op `&add } ] }; ";
+    // s (n): stack work that leaves two objects below 2, else n - 1 by exec.
+    const std::u16string s =
+        u"s := { `if_then [ { `( `copy_any 3 `< 2 `) } , { `copy_top } , { `( `copy_any 3 `- 1 `) , `pop `swap , "
+        u"`exec `custom 141 \"s\" } ] }; ";
+    const std::u16string fib = g(u"{ }", u"");
+    // A deep copy of g (`owncopy`) run by exec through copies of it (at 2
+    // and 6, its form made), then with its only reference on the stack at
+    // 1 (a base case); another copy run at 2 and 1, then alone at 7 (its
+    // branch's frame the copy's only holder).
+    const std::u16string own =
+        u"f := { `custom 141 \"g\" , `owncopy , 2 , `copy_any 2 , `exec , `pop , 6 , `copy_any 2 , "
+        u"`exec , `swap , 1 , `swap , `exec , `custom 141 \"g\" , `owncopy , 2 , `copy_any 2 , `exec , "
+        u"`pop , 1 , `copy_any 2 , `exec , `pop , 7 , `swap , `exec };";
+    const std::vector<ScriptCase> cases = {
+        {"fetched by its name's text", fib + u"f := { 9 , `exec `custom 141 \"g\" , 1 , `exec `custom 141 \"g\" };",
+         u""},
+        {"base cases of stack work", p + u"f := { 5 , 3 , `exec `custom 141 \"p\" , 0 , 2 , `exec `custom 141 \"p\" };",
+         u""},
+        {"stack work leaving two", s + u"f := { 4 , `exec `custom 141 \"s\" , 1 , `exec `custom 141 \"s\" };", u""},
+        {"passed as an argument", e + u"f := { `custom 141 \"e\" , 10 , `copy_any 2 , `exec , `pop `swap };", u""},
+        {"a copy of its own, its last reference on the stack", fib + own, u""},
+        {"a base case of one object", g(u"{ `pop , 1 }", u"") + own, u""},
+        // Names redefined between runs.
+        {"the body redefined", fib + u"f := { 9 , `exec `custom 141 \"g\" };", g(u"{ `pop , 5 }", u"")},
+        {"the body made a number", fib + u"f := { 9 , `exec `custom 141 \"g\" };", u"g := 3;"},
+        {"the copy's body redefined", fib + own, g(u"{ `( `copy_any 3 `+ 1 `) , `pop `swap }", u"")},
+        // The debugger attached midway and inside.
+        {"the debugger attached midway", fib + own, u"attach;"},
+        {"the debugger attached inside",
+         u"h := { `if_then [ { `( `copy_any 3 `= 5 `) } , { `attach } ] }; " + g(u"{ }", u"`h , ") +
+             u"f := { 8 , `exec `custom 141 \"g\" };",
+         u""},
+        // A failure and a BREAK inside.
+        {"a failure inside", g(u"{ `( 1 `/ `copy_any 2 `) , `pop `swap }", u"") + own, u""},
+        {"a BREAK inside", g(u"{ `break }", u"") + u"f := { 9 , `exec `custom 141 \"g\" };", u""},
+    };
+    for (const ScriptCase& c : cases) {
+        for (const int32_t bound : {0, 6, 12}) {
+            const std::string label = std::string(c.name) + (bound > 0 ? " (bound " + std::to_string(bound) + ")" : "");
+            CompareOnBothPaths(label, [&c, bound](HookedInterpreter& in, Codes& codes) {
+                DefineMidwayAttach(in, kAttach);
+                DefineOwnCopy(in);
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, c.setup);
+                if (bound > 0) in.SetMaxDepth(bound);
+                const size_t live = mivLiveContainers();
+                for (int run = 0; run < 4; ++run) {
+                    if (run == 2 && !c.change.empty()) CompileText(context, c.change);
+                    codes.push_back(Cmd(u"f").Execute(in));
+                    mivSequence* body = nullptr;
+                    for (const char16_t* name : {u"g", u"p", u"e", u"s"}) {
+                        const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(name));
+                        if (body == nullptr && entry != nullptr) body = SequenceIn(entry->object);
+                    }
+                    in.probe += (body != nullptr ? std::to_string(body->GetRefCount()) : "-") + "/" +
+                                std::to_string(static_cast<int64_t>(mivLiveContainers()) - static_cast<int64_t>(live)) +
+                                " ";
+                }
+            });
+        }
+    }
+    // The values (no debugger): fib (9) = 34 and 1; p (5, 3) = 56 and
+    // p (0, 2) = 1; fib (6) = 8, 1 and fib (7) = 13 from the copies.
+    for (const auto& [setup, expected] : std::vector<std::pair<std::u16string, std::string>>{
+             {fib + u"f := { 9 , `exec `custom 141 \"g\" , 1 , `exec `custom 141 \"g\" };", "34 1"},
+             {p + u"f := { 5 , 3 , `exec `custom 141 \"p\" , 0 , 2 , `exec `custom 141 \"p\" };", "56 1"},
+             {fib + own, "8 1 13"}}) {
+        const PathOutcome plain = RunOnPath(
+            [&setup = setup](HookedInterpreter& in, Codes& codes) {
+                DefineOwnCopy(in);
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, setup);
+                codes.push_back(Cmd(u"f").Execute(in));
+            },
+            false);
+        EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
+        EXPECT_EQ(plain.shortStack, expected);
+    }
 }
