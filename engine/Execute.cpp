@@ -2830,8 +2830,6 @@ struct IfThenOutcome {
         // A body whose valid form is one operation over all its elements
         // (see RunHeldPasses) that only computes.
         const mivThreadedBody* form = condition->ValidThreadedForm();
-        if (form == nullptr && pair == first && count <= 3 && IsEmptyCondition(condition))
-            return EmptyConditionChoice(first, count, objects);
         bool truth;
         if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth)) return kNo;
         if (truth) {
