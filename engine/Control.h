@@ -16,6 +16,7 @@
 #include "engine/ResultCodes.h"
 #include "engine/Vocabulary.h"
 
+class mivDictEntry;
 class mivInterpreter;
 class mivSequence;
 
@@ -29,6 +30,11 @@ struct mivControl {
     mivObject body;        // the object run each pass (EXEC: the object; SWITCH: the key)
     mivObject other;       // DO_WHILE/DO_UNTIL's condition, IF_THEN's, SWITCH's and DO_WITH's list
     mivObject compare;     // SWITCH's comparison
+    // The XMIV range loop's variable (engine/XmivDo.cpp): its entry as found
+    // at a step between passes, kept while the interpreter's name stamp is
+    // `keptStamp` (0: none; see mivNameStampSource).
+    mivDictEntry* keptEntry = nullptr;
+    uint64_t keptStamp = 0;
 };
 
 // The states of the control commands running in the execution loop: a

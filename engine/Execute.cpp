@@ -2836,6 +2836,33 @@ struct IfThenOutcome {
     IfThenAtOnce kind;
 };
 
+// IF_THEN over a list of one pair, or one pair and the other branch
+// (`count` 2 or 3, elements from `first`), whose condition is an empty
+// block: the truth is the INT that the pushes before the command left on
+// the object stack (`exitdo_if c`'s run-time part, `{ } , { ... }`). An
+// empty block never runs as a frame, so it never gets a form to answer
+// from; here the INT is popped as the command's step pops it after running
+// the condition (nothing), and the chosen element given as the command
+// would run it. Where a branch is no body or the top is no INT (the
+// general step's error), nothing has changed (kNo). The caller has checked
+// the levels of the command and a condition, and has seen the debug slot
+// empty.
+[[gnu::noinline]] IfThenOutcome EmptyConditionChoice(const mivObject* first, int32_t count, mivObjectStack& objects) {
+    constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
+    mivSequence* const branch = BodyOf(first[1]);
+    mivSequence* const other = count == 3 ? BodyOf(first[2]) : nullptr;
+    if (branch == nullptr || (count == 3 && other == nullptr)) return kNo;
+    int32_t value;
+    if (!objects.TryPopInt(value)) return kNo;
+    mivSequence* const chosen = value != 0 ? branch : other;
+    if (chosen == nullptr || chosen->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+    return {chosen, value != 0 ? 1 : 2, IfThenAtOnce::kBranch};
+}
+// Whether an IF_THEN's condition is an empty block (see EmptyConditionChoice).
+[[gnu::always_inline]] inline bool IsEmptyCondition(const mivSequence* condition) noexcept {
+    return condition != nullptr && condition->GetCount() == 0;
+}
+
 // IF_THEN over a list whose conditions are operations that only compute
 // (no assignment), run at once and answer an INT, and whose chosen branch
 // is a body: the conditions are run as the command's steps would run them
@@ -2889,6 +2916,7 @@ struct IfThenOutcome {
         const mivObject* const first = list.At(0);
         mivSequence* condition = BodyOf(first[0]);
         const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+        if (form == nullptr && IsEmptyCondition(condition)) return EmptyConditionChoice(first, 2, objects);
         bool truth;
         if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
             return {nullptr, 0, IfThenAtOnce::kNo};
@@ -2915,6 +2943,7 @@ struct IfThenOutcome {
             // One pair, and a last element or none: no walk.
             mivSequence* condition = BodyOf(first[0]);
             const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+            if (form == nullptr && IsEmptyCondition(condition)) return EmptyConditionChoice(first, count, objects);
             bool truth;
             if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
                 return {nullptr, 0, IfThenAtOnce::kNo};
@@ -2972,6 +3001,9 @@ struct IfThenOutcome {
             // ends the pairs decoded; the list is worked out again once a
             // call has asked it.)
             if (form == nullptr) {
+                // (An empty condition never gets a form: the general way
+                // answers it, see EmptyConditionChoice.)
+                if (IsEmptyCondition(condition)) break;
                 if (k == 0) return;  // (not noted: worked out again at the next call)
                 known.unasked = true;
                 break;
@@ -3355,7 +3387,17 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
         return;
     }
     const mivThreadedBody* form = condition->ValidThreadedForm();
-    if (form == nullptr) return;
+    if (form == nullptr) {
+        // An empty condition never gets a form: noted as answered the
+        // general way (see EmptyConditionChoice) while it stays empty.
+        if (IsEmptyCondition(condition)) {
+            decided.list = &list;
+            decided.listChanges = list.GetChangeCount();
+            decided.condition = condition;
+            decided.conditionChanges = condition->GetChangeCount();
+        }
+        return;
+    }
     decided.list = &list;
     decided.listChanges = list.GetChangeCount();
     decided.condition = condition;

@@ -92,6 +92,7 @@ bool mivDoLoopStep(mivControl& c, mivInterpreter& in, bool first, mivResult last
         if (c.end != kNoLimit && c.counter >= c.end) return End(mivRC::SUCCESS, result);
         break;
     case kRange: {
+        c.keptStamp = 0;  // (the variable may be added, or found anew, here)
         int32_t value = static_cast<int32_t>(c.counter);  // from, at the first pass
         bool inRange = true;
         if (!first) {
@@ -130,7 +131,18 @@ bool mivDoLoopStep(mivControl& c, mivInterpreter& in, bool first, mivResult last
 bool mivDoLoopNextAtOnce(mivControl& c, mivInterpreter& in) {
     using namespace mivDoLoop;
     if (c.phase == kRange) {
-        mivDictEntry* variable = in.FindNameEntry(c.compare.GetString());
+        // The variable's entry found at an earlier step is kept while the
+        // name stamp stays (nothing the passes ran since could change what
+        // a name stands for); while the dictionary stack is the current
+        // stack, whose steps in place could change it, nothing is kept.
+        mivDictEntry* variable;
+        if (c.keptStamp == in.NameStamp()) [[likely]] {
+            variable = c.keptEntry;
+        } else {
+            variable = in.FindNameEntry(c.compare.GetString());
+            c.keptEntry = variable;
+            c.keptStamp = &in.GetCurrentStack() != &in.GetDictStack() ? in.NameStamp() : 0;
+        }
         if (variable == nullptr || variable->object.GetType() != mivType::INT) return false;
         const int64_t next = static_cast<int64_t>(variable->object.GetInt()) + c.step;
         // The loop's end (or a step out of the 32-bit range) goes the

@@ -84,6 +84,56 @@ TEST(MivXmivDoLoop, Ranges) {
     });
 }
 
+// A range's variable found at a step between passes is kept for the next
+// steps while the names stand for what they stood for. Each change of what
+// the name stands for comes early in a pass whose last step is done at
+// once, so that the step after it is the one that keeps the entry: a newer
+// entry of the variable (a global and a function's local), a dictionary
+// with it pushed and later dropped, the top dictionary grown by first
+// assignments; loops of other variables in turn, calls whose parameter has
+// the variable's name, ranges in every call of a recursion.
+TEST(MivXmivDoLoop, RangeStepsKeepTheVariable) {
+    std::string many;
+    for (int k = 1; k <= 40; ++k) many += "a" + std::to_string(k) + " := " + std::to_string(k) + " ; ";
+    ExpectSame({
+        {"a newer entry of the variable added early in a pass",
+         {"X:s := 0 ; nd := { `new_dict_item \"i\" 5 } ;"
+          " do i from 1 to 8 { if (i = 3) then { nd ; } endif ; s := (s + i) ; } ; s ; i ;"},
+         "29 9"},
+        {"a dictionary with the variable pushed, dropped passes later",
+         {"X:s := 0 ; pd := { `new_dict \"\" 4 , `new_dict_item \"i\" 5 } ; dd := { `set_stack 3 , `pop , `set_stack 1 } ;"
+          " do i from 1 to 9 { if (i = 2) then { pd ; } endif ; if (i = 7) then { dd ; } endif ; s := (s + i) ; } ; s ; i ;"},
+         nullptr},
+        {"a newer entry of a function's variable added early in a pass",
+         {"X:f := fnt: (n) { t := 0 ; nd := { `new_dict_item \"k\" 7 } ;"
+          " do k from 1 to n { if (k = 2) then { nd ; } endif ; t := (t + k) ; } ; t ; } ; r := f(9) ; r ;"},
+         "25"},
+        {"the top dictionary grown by first assignments in a pass",
+         {"X:s := 0 ; do i from 1 to 8 { if (i = 3) then { " + many + "} endif ; s := (s + i) ; } ; s ; i ; a40 ;"},
+         "36 9 40"},
+        {"a function's locals grown by first assignments in a pass",
+         {"X:f := fnt: (n) { t := 0 ; do i from 1 to n { if (i = 2) then { " + many +
+          "} endif ; t := (t + i) ; } ; t ; } ; r := f(7) ; r ;"},
+         "28"},
+        {"loops of other variables in turn",
+         {"X:i := 0 ; j := 0 ; s := 0 ; do i from 1 to 4 { s := (s + i) ; } ; do j from 1 to 3 { s := (s + (j * 10)) ; } ;"
+          " do i from 5 to 6 { s := (s + i) ; } ; s ; i ; j ;"},
+         "81 7 4"},
+        {"a call whose parameter has the variable's name",
+         {"X:g := fnt: (i) { (i * 100) ; } ; s := 0 ; do i from 1 to 6 { s := (s + g(i)) ; s := (s + i) ; } ;"
+          " s ; i ;"},
+         "2121 7"},
+        {"a range in every call of a recursion",
+         {"X:f := fnt: (n) { t := 0 ; do k from 1 to 3 { if ((k = 2) &and (n > 0)) then"
+          " { t := (t + f((n - 1))) ; } endif ; t := (t + k) ; } ; t ; } ; r := f(3) ; r ;"},
+         nullptr},
+        {"the variable assigned a text by a called function",
+         {"X:g := fnt: () { i := \"x\" ; } ; s := 0 ; do i from 1 to 5 { if (i = 3) then { x := g() ; } endif ;"
+          " s := (s + i) ; } ; s ; i ;"},
+         nullptr},
+    });
+}
+
 TEST(MivXmivDoLoop, Sequences) {
     ExpectSame({
         {"a sequence", {"q := [ 1 , 2 , 3 ] ;", "X:s := 0 ; do with v of q { s := (s + v) ; } ; s ; v ;"}, "6 3"},
