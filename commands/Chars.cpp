@@ -43,6 +43,32 @@ inline bool RunHasNoSurrogate(const char16_t* units) noexcept {
 #endif
 }
 
+// The unit from `i`, no further than `limit`, up to which whole runs hold
+// no surrogate: eight runs at a time while eight fit (one test for the
+// eight), then run by run; it stops at the first run that holds a surrogate
+// or does not fit before `limit`.
+inline size_t SkipRunsWithoutSurrogate(const char16_t* units, size_t i, size_t limit) noexcept {
+#if defined(__SSE2__)
+    // Adding 0xA800 to a unit (wrapping) takes the surrogates 0xD800..0xDFFF
+    // to the lowest signed values -32768..-30721 and every other unit above
+    // them, so the signed least of the sums tells whether any is one.
+    constexpr size_t kBlock = 8 * kRun;
+    const __m128i shift = _mm_set1_epi16(static_cast<short>(0xA800));
+    const __m128i lowest = _mm_set1_epi16(-30720);
+    while (limit - i >= kBlock) {
+        const __m128i* const p = reinterpret_cast<const __m128i*>(units + i);
+        const auto at = [&](int k) { return _mm_add_epi16(_mm_loadu_si128(p + k), shift); };
+        const __m128i least =
+            _mm_min_epi16(_mm_min_epi16(_mm_min_epi16(at(0), at(1)), _mm_min_epi16(at(2), at(3))),
+                          _mm_min_epi16(_mm_min_epi16(at(4), at(5)), _mm_min_epi16(at(6), at(7))));
+        if (_mm_movemask_epi8(_mm_cmplt_epi16(least, lowest)) != 0) break;
+        i += kBlock;
+    }
+#endif
+    while (limit - i >= kRun && RunHasNoSurrogate(units + i)) i += kRun;
+    return i;
+}
+
 // Walks up to `chars` characters (-1: to the end) from unit `begin`,
 // stopping at the end of the text; `end` receives the unit reached. False
 // for a lone surrogate met on the way.
@@ -55,13 +81,13 @@ bool WalkChars(std::u16string_view text, size_t begin, int64_t chars, size_t& en
         // Whole runs without a surrogate, while that many characters are
         // still to walk: kRun characters at a time.
         if (chars < 0) {
-            while (length - i >= kRun && RunHasNoSurrogate(units + i)) i += kRun;
+            i = SkipRunsWithoutSurrogate(units, i, length);
         } else {
-            while (length - i >= kRun && chars - walked >= static_cast<int64_t>(kRun) &&
-                   RunHasNoSurrogate(units + i)) {
-                i += kRun;
-                walked += kRun;
-            }
+            const uint64_t left = static_cast<uint64_t>(chars - walked);
+            const size_t limit = left < length - i ? i + static_cast<size_t>(left) : length;
+            const size_t to = SkipRunsWithoutSurrogate(units, i, limit);
+            walked += static_cast<int64_t>(to - i);
+            i = to;
         }
         if (i >= length || (chars >= 0 && walked >= chars)) break;
         const char16_t u = units[i];
@@ -96,10 +122,9 @@ int32_t mivCountChars(std::u16string_view text) noexcept {
     uint32_t count = 0;
     size_t i = 0;
     for (;;) {
-        while (length - i >= kRun && RunHasNoSurrogate(units + i)) {
-            i += kRun;
-            count += kRun;
-        }
+        const size_t to = SkipRunsWithoutSurrogate(units, i, length);
+        count += static_cast<uint32_t>(to - i);
+        i = to;
         if (i >= length) break;
         if (IsLead(units[i]) && i + 1 < length && IsTrail(units[i + 1]))
             i += 2;

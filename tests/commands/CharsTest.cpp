@@ -214,8 +214,9 @@ std::vector<std::u16string> RunTexts() {
     return texts;
 }
 
-TEST(CharsTest, RunsOfTextAnswerAsEveryUnitWalked) {
-    for (const std::u16string& text : RunTexts()) {
+// Every count, position and span of `text` against the unit-by-unit walk.
+void ExpectAsEveryUnitWalked(const std::u16string& text) {
+    {
         const ReferenceWalk walk = WalkEveryUnit(text);
         const std::u16string_view view(text);
         SCOPED_TRACE(::testing::Message() << "length " << text.size());
@@ -254,6 +255,31 @@ TEST(CharsTest, RunsOfTextAnswerAsEveryUnitWalked) {
                 EXPECT_EQ(units, static_cast<int32_t>(end)) << n;
             } else {
                 EXPECT_EQ(rc, mivRC::BAD_OBJ_VAL) << n;
+            }
+        }
+    }
+}
+
+TEST(CharsTest, RunsOfTextAnswerAsEveryUnitWalked) {
+    for (const std::u16string& text : RunTexts()) ExpectAsEveryUnitWalked(text);
+}
+
+// Texts long enough for the tests of eight runs at once (64 units): lengths
+// either side of one and two such blocks, the other units cycling through
+// the values nearest the surrogates on both sides and the extremes, with a
+// pair, a lone lead or trail, or a unit beside the surrogates at every place.
+TEST(CharsTest, BlocksOfRunsAnswerAsEveryUnitWalked) {
+    const char16_t fill[] = {u'a', 0xD7FF, 0xE000, 0xFFFF, 0x0000, 0x7FFF, 0x8000, 0xA7FF, 0xA800, 0x57FF};
+    for (const size_t length : {63, 64, 65, 72, 128, 129, 150}) {
+        std::u16string plain;
+        for (size_t k = 0; k < length; ++k) plain += fill[k % (sizeof fill / sizeof fill[0])];
+        ExpectAsEveryUnitWalked(plain);
+        for (size_t at = 0; at < length; ++at) {
+            for (const std::u16string& odd : {kPair, std::u16string(1, u'\xD800'), std::u16string(1, u'\xDFFF'),
+                                             std::u16string(1, u'\xDBFF'), std::u16string(1, u'\xDC00')}) {
+                std::u16string text = plain;
+                text.replace(at, 1, odd);
+                ExpectAsEveryUnitWalked(text);
             }
         }
     }
