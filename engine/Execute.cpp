@@ -5360,6 +5360,8 @@ template <uint32_t op, uint32_t stacked, uint8_t target>
         return true;
     }
 }
+// (PassDecimalsOf with `top` null: `top`, where not null, is the stack's
+// top, taken for an operand read from depth 1.)
 template <uint32_t op, uint32_t stacked, uint8_t target>
 bool RunPassDecimalsOf(const PassOperation& o, mivObjectStack& objects) {
     return PassDecimalsOf<op, stacked, target>(o, objects);
@@ -7152,8 +7154,9 @@ template <uint8_t known = 0>
 // A step of a walk's pass over decimals other than its condition and its
 // last POP, as its run runs it: a sum of the stack's element and a name's
 // decimal into that name (`sum := ( copy_any 3 + sum )`, the element an
-// INT or a DEC) run here in the pass loop, the top taken as `top` where
-// that is not null (the stack's top, found by the loop).
+// INT or a DEC) run here in the pass loop, sparing the call; its element
+// taken as `read` (the top the loop's comparison read, or null) while the
+// stack's change count is still `seen` (the stack as it was then).
 [[gnu::always_inline]] inline bool RunWalkStep(const PassStep& p, mivObjectStack& objects,
                                                const mivObject* read = nullptr, uint64_t seen = 0) {
     if (p.run == &RunPassDecimalsOf<mivOp::ADD, 2, kPassOperandEntry>)
