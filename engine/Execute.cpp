@@ -5456,14 +5456,15 @@ bool RunPassDecimals(const PassOperation& o, mivObjectStack& objects) {
 // anything else as RunPassMixedDecimals (two INT, other types: on to
 // RunPassNumbers).
 template <uint32_t op, uint32_t stacked, uint8_t target>
-bool RunPassDecimalsOf(const PassOperation& o, mivObjectStack& objects) {
+[[gnu::always_inline]] inline bool PassDecimalsOf(const PassOperation& o, mivObjectStack& objects,
+                                                  const mivObject* top = nullptr) {
     constexpr uint16_t kDecPushed = (kIntPushedTag & 0xFF00) | mivType::DEC;
     // The operand's value and whether it is an INT; false where it is no
     // INT or DEC pushed as data.
-    const auto number = [&objects, &o](int k, bool stack, double& value, bool& integer) {
+    const auto number = [&objects, &o, top](int k, bool stack, double& value, bool& integer) {
         const mivObject* x;
         if (stack) {
-            x = objects.TopRun(o.depth[k]);
+            x = top != nullptr && o.depth[k] == 1 ? top : objects.TopRun(o.depth[k]);
             if (x == nullptr) return false;
             if (x->GetType() == mivType::DEC) [[likely]] {
                 value = x->GetDec();
@@ -5501,6 +5502,12 @@ bool RunPassDecimalsOf(const PassOperation& o, mivObjectStack& objects) {
         mivObject::MakePlainAt(o.target, mivType::DEC, raw);
         return true;
     }
+}
+// (PassDecimalsOf with `top` null: `top`, where not null, is the stack's
+// top, taken for an operand read from depth 1.)
+template <uint32_t op, uint32_t stacked, uint8_t target>
+bool RunPassDecimalsOf(const PassOperation& o, mivObjectStack& objects) {
+    return PassDecimalsOf<op, stacked, target>(o, objects);
 }
 
 // What an operation runs as in a run of passes once RunPassNumbers has run
@@ -7289,6 +7296,20 @@ template <uint8_t known = 0>
     return TopTextTakesNext(c, next, top, element, objects);
 }
 
+// A step of a walk's pass over decimals other than its condition and its
+// last POP, as its run runs it: a sum of the stack's element and a name's
+// decimal into that name (`sum := ( copy_any 3 + sum )`, the element an
+// INT or a DEC) run here in the pass loop, sparing the call; its element
+// taken as `read` (the top the loop's comparison read, or null) while the
+// stack's change count is still `seen` (the stack as it was then).
+[[gnu::always_inline]] inline bool RunWalkStep(const PassStep& p, mivObjectStack& objects,
+                                               const mivObject* read = nullptr, uint64_t seen = 0) {
+    if (p.run == &RunPassDecimalsOf<mivOp::ADD, 2, kPassOperandEntry>)
+        return PassDecimalsOf<mivOp::ADD, 2, kPassOperandEntry>(
+            p, objects, read != nullptr && objects.GetChangeCount() == seen ? read : nullptr);
+    return p.run(p, objects);
+}
+
 // The passes of a walk as RunWalkPassProgram runs them where the step
 // before the last POP (`cond`) is a kIfThen whose run compares two
 // operands of the type `type` at once by the comparison `op` (p.pair:
@@ -7308,7 +7329,8 @@ template <uint8_t type, uint32_t op, uint8_t named, bool carry>
     mivObject* carried = nullptr;
     for (;;) {
         for (const PassStep* p = program; p != &cond; ++p)
-            if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
+            if (!(type == mivType::DEC ? RunWalkStep(*p, objects) : p->run(*p, objects)) &&
+                !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
                 return p->index;
         const mivObject* const b = PairOperand<type, (named & 1) != 0>(cond, 0, objects, carried);
         const mivObject* const a = PairOperand<type, (named & 2) != 0>(cond, 1, objects, carried);
@@ -7455,9 +7477,16 @@ template <uint8_t type, uint32_t op, uint8_t named>
         } else if (!cond.run(cond, objects)) [[unlikely]] {
             return cond.index;
         }
-        for (const PassStep* p = program + 1; p != last; ++p)
-            if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
+        for (const PassStep* p = program + 1; p != last; ++p) {
+            bool ran;
+            if constexpr (type == mivType::DEC)
+                // (The top the comparison read while the stack is as it was.)
+                ran = RunWalkStep(*p, objects, read, seen);
+            else
+                ran = p->run(*p, objects);
+            if (!ran && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
                 return p->index;
+        }
         // (The stack as the comparison read it: the same top.)
         mivObject* const top = read != nullptr && objects.GetChangeCount() == seen ? read : objects.TopRun(1);
         const auto run = last->run;

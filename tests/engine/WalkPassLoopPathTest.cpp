@@ -679,4 +679,84 @@ TEST(MivWalkPassLoopPaths, CommandsBesideConditionsAgree) {
     EXPECT_EQ(plain.probe, "96 24 ");
 }
 
+// Walks over decimals whose pass sums the element into a name
+// (`sum := ( copy_any 3 + sum )`) beside a condition: the sum run in the
+// pass loop itself, the element taken where the condition read it while
+// the stack is as it was then. Numbers beside decimals (an INT taken as its
+// double), rounding, the sum made a number, a text or shadowed between
+// runs, steps that push or replace the top before the sum, errors and a
+// debugger in the body; each walk also entered again from a counted loop.
+TEST(MivWalkPassLoopPaths, DecimalSumsInThePassAgree) {
+    struct Sum {
+        const char* name;
+        const char16_t* body;   // the walk's body
+        const char16_t* list;   // the walked list
+        const char16_t* later;  // compiled before the third run
+        const char16_t* names = u"";  // compiled with the loop
+        const char16_t* after = u"";  // entered again: steps after each walk
+        const char16_t* again = u"";  // entered again: compiled after the loop
+    };
+    constexpr const char16_t* kSumAfter =
+        u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `sum `:= `( `copy_any 3 `+ `sum `) , "
+        u"`pop";
+    constexpr const char16_t* kSumBefore =
+        u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , "
+        u"`pop";
+    constexpr const char16_t* kMixed = u"x := [ 1 , 2.5 , 3 , 0.1 , 2147483647 , -2 , 0.2 ]; sum := 0.1;";
+    static const Sum sums[] = {
+        {"decimals summed after the condition", kSumAfter, u"d", u""},
+        {"decimals summed before the condition", kSumBefore, u"d", u""},
+        {"numbers beside decimals, rounded", kSumAfter, u"x", u"", kMixed},
+        {"numbers beside decimals, summed first", kSumBefore, u"x", u"", kMixed},
+        {"numbers alone into a decimal", kSumAfter, u"s", u"sum := 0.3;"},
+        {"the sum made a number", kSumAfter, u"x", u"sum := 5;", kMixed},
+        {"the sum made a text", kSumAfter, u"d", u"sum := \"s\";"},
+        {"the sum shadowed in a dictionary pushed", kSumAfter, u"d",
+         u"new_dict \"more\" 4; new_dict_item \"sum\" 0.25;"},
+        {"the walked decimals made texts and a list", kSumAfter, u"d", u"d := [ 0.5 , \"a\" , [ 1 ] , 3.5 ];"},
+        {"a push before the sum, the POP drops it",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , 0.125 , "
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop , `pop",
+         u"d", u""},
+        {"the element doubled before the sum",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `( `copy_any 3 `* 2.0 `) , "
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop , `pop",
+         u"x", u"", kMixed},
+        {"a branch that replaces the top",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } , { `pop , 1.5 } ] , "
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop",
+         u"x", u"", kMixed},
+        {"a branch that replaces the top by a number",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `pop , 7 } ] , `sum `:= `( `copy_any 3 `+ `sum `) , `pop", u"d",
+         u""},
+        {"a branch that pushes and pops",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { 2.0 , `pop } ] , `sum `:= `( `copy_any 3 `+ `sum `) , `pop",
+         u"d", u""},
+        {"a debugger attached before the sum",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `attach } ] , `sum `:= `( `copy_any 3 `+ `sum `) , `pop", u"x",
+         u"", kMixed},
+        {"a break after the sum",
+         u"`if_then [ { `( `copy_any 3 `< `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `sum `:= `( `copy_any 3 `+ `sum `) , "
+         u"`if_then [ { `( `sum `> 4.0 `) } , { `break } ] , `pop",
+         u"d", u""},
+        {"the sum made a text in a later entry", kSumAfter, u"d", u"", u"",
+         u" , `if_then [ { `( `entries `= 2 `) } , { `sum `:= \"s\" } ]"},
+        {"the sum's shadowing dictionary taken off in a later entry", kSumAfter, u"d", u"", u"",
+         u" , `if_then [ { `( `entries `= 2 `) } , { `set_stack 3 , `pop , `set_stack 1 } ]",
+         u"new_dict \"more\" 4; new_dict_item \"sum\" 0.5;"},
+    };
+    static std::vector<std::u16string> loops;
+    loops.reserve(2 * std::size(sums));
+    std::vector<WalkCase> cases;
+    for (const Sum& c : sums) {
+        loops.push_back(std::u16string(c.names) + u" run := { " + Walk(c.body, c.list) + u" };");
+        cases.push_back({c.name, nullptr, c.later, nullptr});
+        cases.back().setup = loops.back().c_str();
+        loops.push_back(std::u16string(c.names) + EnteredAgain(Walk(c.body, c.list), c.after) + c.again);
+        cases.push_back({CaseName(c.name, "entered again"), nullptr, c.later, nullptr, nullptr, 3});
+        cases.back().setup = loops.back().c_str();
+    }
+    RunCases(cases);
+}
+
 }  // namespace
