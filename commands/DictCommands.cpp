@@ -6,6 +6,8 @@
 
 #include "commands/CommandFrame.h"
 #include "commands/Commands.h"
+#include "commands/AppInterpreter.h"
+#include "engine/DebugSlot.h"
 #include "engine/Dictionary.h"
 
 namespace {
@@ -66,6 +68,32 @@ const mivDictEntry* DesignatedEntry(mivAppInterpreter& interpreter, std::u16stri
     return dictionary->EntryAt(static_cast<int32_t>(index));
 }
 
+// Command 141 for a STR `top` on top of the stack with no count above it,
+// while no debugger is attached: where the text is held elsewhere too (a
+// name's text, a list's element: a text that comes again), the entry it
+// designates (the newest entry of the text in the topmost dictionary that
+// has one: the entry a name of the same text stands for) is the one the
+// interpreter's name cache keeps for it, holding the text itself (shared
+// text never changes in place) and checking the dictionaries it was found
+// in, so the text is hashed once, not at every look-up. The entry's copy
+// then takes the text's place at once. False, with nothing changed, for a
+// text made for this look-up alone (held by the stack only), the empty text
+// and a text bound to nothing: the command's general run answers those.
+// (A call of its own: the general run keeps its own short start.)
+[[gnu::noinline]] bool TakeCachedEntryByText(mivAppInterpreter& interpreter, mivObject& top) {
+    const plat::String& text = top.GetString();
+    if (text.IsEmpty() || text.RefCount() == 1) return false;
+    const mivDictEntry* entry = interpreter.FindNameEntry(text);
+    if (entry == nullptr) return false;
+    // (The copy made first, into an object that owns nothing; then the text
+    // released as the copy moves in.)
+    mivObject copy;
+    copy = entry->object;
+    top.Clear();
+    top.TakeFrom(copy);
+    return true;
+}
+
 }  // namespace
 
 // 140: pops a STR name (a NULL: the empty name); pushes the position
@@ -90,14 +118,26 @@ const mivDictEntry* DesignatedEntry(mivAppInterpreter& interpreter, std::u16stri
 [[nodiscard]] mivResult mivCmdDictGetByName(mivAppInterpreter& interpreter) {
     mivObjectStack& stack = interpreter.GetObjectStack();
     int32_t n = 1;
-    mivResult rc = mivPopOptionalInt(stack, n);
-    if (rc != mivRC::SUCCESS) return rc;
+    mivResult rc = mivRC::SUCCESS;
+    if (mivObject* top = stack.TopRun(1); top == nullptr || top->GetType() != mivType::STR) {
+        if ((rc = mivPopOptionalInt(stack, n)) != mivRC::SUCCESS) return rc;
+    } else if (mivDebugSlot == nullptr && TakeCachedEntryByText(interpreter, *top)) {
+        // A text on top (no count) whose entry the name cache gives, no
+        // debugger to see the pop and the push: the entry's copy has taken
+        // the text's place at once.
+        return mivRC::SUCCESS;
+    }
     mivObject nameObject;
     if ((rc = mivPopTyped(stack, nameObject, mivType::STR)) != mivRC::SUCCESS) return rc;
     const std::u16string_view name = nameObject.GetString().View();
     if (n == 0) return PushAllEntries(interpreter, name);
     const mivDictEntry* entry = DesignatedEntry(interpreter, name, n);
     if (entry == nullptr) return kNoEntry;
+    // (Made in its place where no debugger is to see the push.)
+    if (mivObject* pushed = stack.TryPushNew()) {
+        *pushed = entry->object;
+        return mivRC::SUCCESS;
+    }
     mivObject copy;
     copy = entry->object;
     return stack.Push(copy);

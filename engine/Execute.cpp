@@ -858,16 +858,30 @@ bool IsEntryByText(const mivSequence& sequence, const mivThreadedStep* steps, in
            sequence.At(at + 2)->GetUInt() == mivIntrinsic::CUSTOM;
 }
 
-// An operation of three or more operands (`( n + c + d )`: START_OP, an
-// operand, then an operator pushed and an operand, again and again, END_OP,
+// Whether the elements from `at` are a name, kEntryByTextCode and CUSTOM
+// (`custom 141 k`: the entry whose text k's entry holds), as their own steps
+// decode them.
+bool IsEntryByName(const mivSequence& sequence, const mivThreadedStep* steps, int32_t at, int32_t count) {
+    if (at + 2 >= count || steps[at].own != mivStep::kName || steps[at + 1].own != mivStep::kPushPlain ||
+        steps[at + 2].own != mivStep::kCommand)
+        return false;
+    const mivObject& code = *sequence.At(at + 1);
+    return sequence.At(at)->GetType() == mivType::CMD && code.GetType() == mivType::INT &&
+           code.GetUInt() == kEntryByTextCode && sequence.At(at + 2)->GetUInt() == mivIntrinsic::CUSTOM;
+}
+
+// An operation of many operands (`( n + c + d )`, `( n + custom 141 k )`:
+// START_OP, an operand, then an operator pushed and an operand, again and
+// again, END_OP,
 // and maybe the assignment of its result), noted in the START_OP step's
 // shape: kManyOperands, the place of END_OP from START_OP, and
 // kManyAssigned (a START_OP whose step is a kOperation's, or that stands
 // for one, has that operation's shape, which never has kManyOperands).
 // Each operand a number (INT or DEC pushed), a name (CMD), a copy (INT n,
-// COPY_ANY) or an entry's copy by its text (IsEntryByText), 3 to
-// kMostOperands of them, END_OP at most kManyEnd elements on; each
-// operator an operator pushed.
+// COPY_ANY) or an entry's copy by its text, written (IsEntryByText) or held
+// by a name (IsEntryByName), 3 to kMostOperands of them (2 where one is an
+// entry by its text, which the two-operand form does not take), END_OP at most kManyEnd
+// elements on; each operator an operator pushed.
 // END_OP folds them all with the operator pushed last (the one nearest
 // END_OP), and the others stay on the operator stack (see RunManyOperands).
 inline constexpr int32_t kMostOperands = 8;
@@ -885,7 +899,8 @@ void MarkManyOperands(mivSequence& sequence, mivThreadedStep* steps, int32_t cou
     const auto operand = [&sequence, steps, count](int32_t at) -> int32_t {
         const mivObject& element = *sequence.At(at);
         const uint8_t type = element.GetType();
-        if (steps[at].own == mivStep::kName) return type == mivType::CMD ? 1 : 0;
+        if (steps[at].own == mivStep::kName)
+            return type != mivType::CMD ? 0 : IsEntryByName(sequence, steps, at, count) ? 3 : 1;
         if (IsEntryByText(sequence, steps, at, count)) return 3;
         if (steps[at].own != mivStep::kPushPlain || (type != mivType::INT && type != mivType::DEC)) return 0;
         if (type == mivType::INT && at + 1 < count && steps[at + 1].own == mivStep::kCopyAny) {
@@ -918,7 +933,7 @@ void MarkManyOperands(mivSequence& sequence, mivThreadedStep* steps, int32_t cou
             op = at++;
         }
         // (`at`: END_OP's place where it follows.)
-        if (n < 3 || at >= count || at - i > kManyEnd || steps[at].own != mivStep::kEndOp) continue;
+        if (n < (copies ? 2 : 3) || at >= count || at - i > kManyEnd || steps[at].own != mivStep::kEndOp) continue;
         switch (sequence.At(op)->GetUInt()) {
         case mivOp::ADD:
         case mivOp::SUB:
@@ -977,7 +992,7 @@ void WorkOutManyCopies(const mivSequence& sequence, mivThreadedBody& form, int32
             if (at >= end) break;
             many.operatorAt[k] = static_cast<uint8_t>(at++);
         }
-        if (!worked || many.n < 3) continue;
+        if (!worked || many.n < 2) continue;
         many.op = e[many.operatorAt[many.n - 2]].GetUInt();
         if (many.op != mivOp::ADD && many.op != mivOp::SUB && many.op != mivOp::MULT) continue;
         form.manyCopies.push_back(many);
@@ -1683,6 +1698,27 @@ struct NamesWatch {
                                                         mivHeldName* held) {
     if (held->stamp == interpreter.NameStamp()) [[likely]] return held->entry;
     return HoldEntryByText(text.GetString(), interpreter, *held);
+}
+
+// The object of the entry that command 141 finds (with no count) for the
+// text the entry of the name `name` holds (`custom 141 k`): that entry as a
+// name of the text finds it (FindNameEntry), as HoldEntryByText answers
+// for a written text. Null where the elements must run as they stand: the
+// name bound to nothing or to anything but a text pushed as it is, the
+// empty text, a text bound to nothing or to an object not pushed as it is,
+// a dispatcher that does not run the built-in command. Only for the
+// execution loop's steps while the debug slot is empty.
+[[gnu::noinline]] const mivObject* EntryByName(const mivObject& name, mivInterpreter& interpreter,
+                                               mivHeldName* held) {
+    const mivDictEntry* const named = NamedEntry(name, interpreter, held);
+    if (named == nullptr || named->object.GetType() != mivType::STR ||
+        named->object.QueryAction() != mivAction::POBSTK)
+        return nullptr;
+    const plat::String& text = named->object.GetString();
+    if (text.IsEmpty() || interpreter.DirectCustom(kEntryByTextCode) == nullptr) return nullptr;
+    const mivDictEntry* const entry = interpreter.FindNameEntry(text);
+    if (entry == nullptr || entry->object.QueryAction() != mivAction::POBSTK) return nullptr;
+    return &entry->object;
 }
 
 // The elements of a kEntryByText step from the text `text` at once: a copy
@@ -2487,6 +2523,14 @@ constexpr uint16_t kOperatorPushedTag = mivType::OPRI | mivAction::EXINTR << 8;
             const mivDictEntry* entry = EntryByText(e[at], interpreter, held + at);
             if (entry == nullptr || entry->object.QueryAction() != mivAction::POBSTK) return 0;
             value = &entry->object;
+            at += 3;
+        } else if (at + 2 < end && e[at + 1].GetType() == mivType::INT && e[at + 1].GetUInt() == kEntryByTextCode &&
+                   e[at + 2].GetType() == mivType::CMDI && e[at + 2].GetUInt() == mivIntrinsic::CUSTOM) {
+            // (An entry's copy by the text a name's entry holds: the name,
+            // 141 and CUSTOM. The text is looked up as the command looks it
+            // up with no count, through the name cache.)
+            value = EntryByName(e[at], interpreter, held + at);
+            if (value == nullptr) return 0;
             at += 3;
         } else {
             value = OperandValue(e[at], interpreter, held + at);
@@ -6503,6 +6547,8 @@ bool WorkOutPassMany(const mivObject* e, uint8_t shape, mivHeldName* held, mivIn
             m.mask[n] = 0x00FF;
             m.tag[n] = mivType::INT;
             at += 1;
+        } else if (e[at].GetType() == mivType::CMD && at + 1 < end && e[at + 1].GetType() == mivType::INT) {
+            return false;  // (An entry by the text a name holds: the name's text may change in the passes.)
         } else if (e[at].GetType() == mivType::CMD) {
             mivDictEntry* const entry = HeldEntry(e[at].GetString(), interpreter, held + at);
             if (entry == nullptr) return false;
@@ -6623,7 +6669,7 @@ bool RunPassManyInts(const PassOperation& o, mivObjectStack& objects) {
     return true;
 }
 constexpr bool (*kPassManyInts[kMostOperands + 1])(const PassOperation&, mivObjectStack&) = {
-    nullptr, nullptr, nullptr, &RunPassManyInts<3>, &RunPassManyInts<4>, &RunPassManyInts<5>,
+    nullptr, nullptr, &RunPassManyInts<2>, &RunPassManyInts<3>, &RunPassManyInts<4>, &RunPassManyInts<5>,
     &RunPassManyInts<6>, &RunPassManyInts<7>, &RunPassManyInts<8>};
 
 // WorkOutPassMany with the runner for what it came to: RunPassManyInts

@@ -203,6 +203,113 @@ TEST(MivEntryByText, OperandsAgree) {
     });
 }
 
+// `custom 141 k` with the text in a name's entry or a list's element: the
+// dispatcher's command runs, and finds the entry of a text held elsewhere
+// too through the interpreter's name cache where no debugger is attached
+// (and by a search of the dictionary stack where one is).
+TEST(MivEntryByText, TextsOfNamesAndListsAgree) {
+    const auto byName = [](const char16_t* name) { return Proc(Cmd(name), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM)); };
+    const auto counted = [](const char16_t* name, int32_t n) {
+        return Proc(Cmd(name), Int(n), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM));
+    };
+    const auto assignText = [](const char16_t* text, const char16_t* name) {
+        return Proc(Str(text), Str(name), Cmdi(ASN_DICT_ITEM));
+    };
+    // `y := ( y + custom 141 k )`.
+    const auto addToY = [](const char16_t* name) {
+        return ManyAssigned({Cmd(u"y"), Op(kAdd), Proc(Cmd(name), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM))},
+                            u"y");
+    };
+    const auto setup = [](HookedInterpreter& in) {
+        DefineNames(in);
+        Define(in, u"k", Str(u"x"));
+        Define(in, u"w", Str(u"a"));
+        Define(in, u"none", Str(u"nothing"));
+        Define(in, u"xx", Int(7));
+        Define(in, u"words", Seq(Str(u"x"), Str(u"a"), Str(u"x"), Str(u"z"), Str(u"x")));
+    };
+    RunBodyCases(
+        {
+            {"a name's text", [&] { return byName(u"k"); }, "5 5 5"},
+            {"the same text twice", [&] { return Join({byName(u"k"), byName(u"k"), Pop()}); }, "5 5 5"},
+            {"x redefined between the look-ups", [&] { return Join({byName(u"k"), Hook(kRedefine), byName(u"k")}); },
+             nullptr},
+            {"k given another text between the look-ups", [&] {
+                 return Join({byName(u"k"), assignText(u"a", u"k"), byName(u"k"), assignText(u"x", u"k")});
+             },
+             nullptr},
+            {"k's text grown by a join", [&] {
+                 return Join({byName(u"k"),
+                              Proc(Cmdi(START_OP), Str(u"x"), OpPushed(kAdd), Cmd(u"k"), Cmdi(END_OP), Str(u"k"),
+                                   Cmdi(ASN_DICT_ITEM)),
+                              byName(u"k")});
+             },
+             nullptr},
+            {"a dictionary with its own x pushed and taken off", [&] {
+                 return Join({byName(u"k"), Hook(kRedefine + 1), byName(u"k"), Hook(kRedefine + 1), byName(u"k")});
+             },
+             nullptr},
+            {"a's entry taken away", [&] { return Loops(4, Join({byName(u"w"), Hook(kTakeA), byName(u"w"), Pop()})); },
+             nullptr},
+            {"a count on top of the text", [&] {
+                 return Join({Hook(kRedefine), counted(u"k", 2), counted(u"k", 1), counted(u"k", -1), counted(u"k", 0)});
+             },
+             nullptr},
+            {"a text bound to nothing", [&] { return Join({byName(u"k"), byName(u"none")}); }, nullptr},
+            {"a debugger attached midway", [&] {
+                 return Loops(4, Join({byName(u"k"), Hook(kAttach), Hook(kRedefine), byName(u"k"), Pop()}));
+             },
+             nullptr},
+            {"the words of a list counted into their entries", [&] {
+                 return With(Cmd(u"words"), Join({Proc(Cmdi(COPY_TOP), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM)),
+                                                  TopFold(Int(1)), Proc(Cmdi(SWAP), Cmdi(ASN_DICT_ITEM))}));
+             },
+             nullptr},
+            {"y := y + the entry in a do_loops, x redefined at every pass", [&] {
+                 return Loops(3, Join({addToY(u"k"), Hook(kRedefine)}));
+             },
+             nullptr},
+            {"a break after it", [&] {
+                 return Repeat(Join({addToY(u"k"), Hook(kRedefine),
+                                     Proc(Seq(Compared(Cmd(u"y"), mivOp::GREAT, Int(60)), Proc(Cmdi(BREAK))),
+                                          Cmdi(IF_THEN))}));
+             },
+             nullptr},
+            {"an error after it", [&] {
+                 return Loops(3, Join({addToY(u"k"), Hook(kRedefine),
+                                       Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(20)), Proc(Cmd(u"nothing"))),
+                                            Cmdi(IF_THEN))}));
+             },
+             nullptr},
+        },
+        {0, 16, 20}, setup, {u"x", u"y", u"a", u"z", u"k"});
+}
+
+// With a debugger attached after the entry was found through the name
+// cache, the command's run is told as the general run tells it: the text
+// pulled off the stack and the entry's copy pushed.
+TEST(MivEntryByText, DebuggerHearsTheTextPulledAndTheCopyPushed) {
+    HookedInterpreter in;
+    mivObject base = Make(mivCreate::DICT, mivValue(0u));
+    static_cast<void>(in.GetDictStack().Push(base));
+    DefineNames(in);
+    Define(in, u"k", Str(u"x"));
+    mivObject body = Proc(Cmd(u"k"), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM), Cmdi(POP));
+    ASSERT_EQ(body.Execute(in), mivRC::SUCCESS);  // found and kept without a debugger
+    RecordingDebugger recording;
+    {
+        mivScopedDebugSlot slot(&recording);
+        ASSERT_EQ(body.Execute(in), mivRC::SUCCESS);
+    }
+    const auto told = [&recording](const std::string& line) {
+        for (const std::string& l : recording.trace)
+            if (l == line) return true;
+        return false;
+    };
+    EXPECT_TRUE(told("pull \"x\"") || told("pull x")) << ::testing::PrintToString(recording.trace);
+    EXPECT_TRUE(told("push 5")) << ::testing::PrintToString(recording.trace);
+}
+
 // An interpreter whose dispatcher runs a hook of its own for 141 (it pushes
 // the text's length): nothing is fetched at once, at the element or in an
 // operation, and both paths push what the hook pushes.
@@ -227,4 +334,151 @@ TEST(MivEntryByText, HookedCommandRunsItsOwn) {
              ""},
         },
         {0, 16, 20}, setup, {u"x", u"y"});
+}
+
+// `custom 141 k` as an operand of an operation (`( y + custom 141 k )`: two
+// operands or more), which the threaded form runs at once with the entry
+// found through the name cache from the text k's entry holds, at once and
+// in a loop's passes: every kind of entry and of k, k given other texts
+// and other objects between the runs and by the operation itself, the
+// entry redefined, a dictionary pushed, an entry taken away, a debugger
+// attached midway, errors and breaks inside, and a dispatcher whose command
+// 141 is a hook of its own.
+TEST(MivEntryByText, TextsOfNamesAsOperandsAgree) {
+    const auto byName = [](const char16_t* name) {
+        return Proc(Cmd(name), Int(static_cast<int32_t>(kByText)), Cmdi(CUSTOM));
+    };
+    const auto assignText = [](const char16_t* text, const char16_t* name) {
+        return Proc(Str(text), Str(name), Cmdi(ASN_DICT_ITEM));
+    };
+    const auto setup = [](HookedInterpreter& in) {
+        DefineNames(in);
+        Define(in, u"k", Str(u"x"));
+        Define(in, u"w", Str(u"a"));
+        Define(in, u"none", Str(u"nothing"));
+        Define(in, u"empty", Str(u""));
+        Define(in, u"xx", Int(7));
+        Define(in, u"kd", Str(u"d"));
+        Define(in, u"ks", Str(u"s"));
+        Define(in, u"kl", Str(u"list"));
+        Define(in, u"kf", Str(u"f"));
+    };
+    std::vector<BodyCase> cases = {
+        {"two operands pushed", [&] { return Many({Cmd(u"y"), Op(kAdd), byName(u"k")}); }, "5 5 5"},
+        {"the entry first, subtracted", [&] { return Many({byName(u"k"), Op(kSub), Cmd(u"a")}); }, "2 2 2"},
+        {"two such operands and a number", [&] {
+             return Many({byName(u"k"), Op(kMult), byName(u"w"), Op(kSub), Int(1)});
+         },
+         nullptr},
+        {"both operands by names' texts", [&] { return Many({byName(u"w"), Op(kAdd), byName(u"k")}); }, "8 8 8"},
+        {"a decimal's text", [&] { return Many({Cmd(u"x"), Op(kAdd), byName(u"kd")}); }, nullptr},
+        {"a text's text", [&] { return Many({Cmd(u"x"), Op(kAdd), byName(u"ks")}); }, nullptr},
+        {"a list's text", [&] { return Many({Cmd(u"x"), Op(kAdd), byName(u"kl")}); }, nullptr},
+        {"a body's text", [&] { return Many({Cmd(u"x"), Op(kAdd), byName(u"kf")}); }, nullptr},
+        {"a text bound to nothing", [&] { return Many({Cmd(u"x"), Op(kAdd), byName(u"none")}); }, nullptr},
+        {"the empty text", [&] { return Many({Cmd(u"x"), Op(kAdd), byName(u"empty")}); }, nullptr},
+        {"a name that holds a number", [&] { return Many({Cmd(u"x"), Op(kAdd), byName(u"xx")}); }, nullptr},
+        {"a name bound to nothing", [&] { return Many({Cmd(u"x"), Op(kAdd), byName(u"nothing")}); }, nullptr},
+        {"divided by 0", [&] {
+             return Join({Proc(Int(0), Str(u"z"), Cmdi(ASN_DICT_ITEM)), Proc(Str(u"z"), Str(u"w"), Cmdi(ASN_DICT_ITEM)),
+                          Many({Cmd(u"x"), Op(mivOp::DIV), byName(u"w")})});
+         },
+         nullptr},
+        {"y := y + the entry in a do_loops", [&] {
+             return Loops(5, ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y"));
+         },
+         ""},
+        {"x := x + the entry of x", [&] { return Loops(4, ManyAssigned({Cmd(u"x"), Op(kAdd), byName(u"k")}, u"x")); },
+         ""},
+        {"k := 1 + the entry, k a number after", [&] {
+             return Loops(3, ManyAssigned({Int(1), Op(kAdd), byName(u"k")}, u"k"));
+         },
+         nullptr},
+        {"k := 1 + the entry over many passes", [&] {
+             return Loops(40, Join({ManyAssigned({Int(1), Op(kAdd), byName(u"k")}, u"k"),
+                                    Proc(Int(1), Str(u"z"), Cmdi(ASN_DICT_ITEM))}));
+         },
+         nullptr},
+        {"y := y * the entry over many passes", [&] {
+             return Loops(40, Join({ManyAssigned({Cmd(u"y"), Op(kMult), byName(u"k")}, u"y"),
+                                    Proc(Int(1), Str(u"z"), Cmdi(ASN_DICT_ITEM))}));
+         },
+         ""},
+        {"k given another text at every pass", [&] {
+             return Loops(4, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y"), assignText(u"a", u"k"),
+                                   ManyAssigned({Cmd(u"y"), Op(kMult), byName(u"k")}, u"y"), assignText(u"x", u"k")}));
+         },
+         ""},
+        {"k given another text between the entries", [&] {
+             return Loops(4, Join({Loops(3, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y"),
+                                                  Proc(Int(1), Str(u"z"), Cmdi(ASN_DICT_ITEM))})),
+                                   assignText(u"a", u"k")}));
+         },
+         ""},
+        {"k's text grown by a join between the runs", [&] {
+             return Join({Loops(3, ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y")),
+                          Proc(Cmdi(START_OP), Str(u"x"), OpPushed(kAdd), Cmd(u"k"), Cmdi(END_OP), Str(u"k"),
+                               Cmdi(ASN_DICT_ITEM))});
+         },
+         nullptr},
+        {"x redefined between the passes", [&] {
+             return Loops(3, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y"), Hook(kRedefine)}));
+         },
+         ""},
+        {"x redefined between the entries", [&] {
+             return Loops(3, Join({Loops(4, ManyAssigned({Cmd(u"y"), Op(kSub), byName(u"k")}, u"y")), Hook(kRedefine)}));
+         },
+         ""},
+        {"a dictionary with its own x pushed and taken off", [&] {
+             return Loops(4, Join({Loops(3, ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y")),
+                                   Hook(kRedefine + 1)}));
+         },
+         nullptr},
+        {"a's entry taken away between the entries", [&] {
+             return Loops(5, Join({Loops(3, ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"w")}, u"y")), Hook(kTakeA)}));
+         },
+         nullptr},
+        {"x made a decimal in a later pass", [&] {
+             return Loops(4, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y"),
+                                   Proc(Dec(0.5), Str(u"x"), Cmdi(ASN_DICT_ITEM))}));
+         },
+         nullptr},
+        {"a debugger attached midway", [&] {
+             return Loops(5, Join({Loops(3, ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y")), Hook(kAttach)}));
+         },
+         nullptr},
+        {"an error in a later pass", [&] {
+             return Loops(4, Join({ManyAssigned({Cmd(u"x"), Op(kAdd), byName(u"k")}, u"x"),
+                                   Proc(Seq(Compared(Cmd(u"x"), mivOp::GREAT, Int(30)), Proc(Cmd(u"nothing"))),
+                                        Cmdi(IF_THEN))}));
+         },
+         nullptr},
+        {"a break in a later pass", [&] {
+             return Repeat(Join({ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y"),
+                                 Proc(Seq(Compared(Cmd(u"y"), mivOp::GREAT, Int(22)), Proc(Cmdi(BREAK))), Cmdi(IF_THEN))}));
+         },
+         nullptr},
+    };
+    RunBodyCases(cases, {0, 16, 17, 20, 24}, setup, {u"x", u"y", u"a", u"z", u"k"});
+    // (A dispatcher whose 141 pushes the text's length: nothing fetched at once.)
+    const auto hooked = [&setup](HookedInterpreter& in) {
+        setup(in);
+        in.hooks[kByText] = [](HookedInterpreter& h) {
+            mivObject text;
+            const mivResult rc = h.GetObjectStack().Pop(text);
+            if (rc != mivRC::SUCCESS) return rc;
+            mivObject length = Int(text.GetType() == mivType::STR ? text.GetString().GetLength() : -1);
+            return h.GetObjectStack().Push(length);
+        };
+    };
+    RunBodyCases(
+        {
+            {"hooked: an operand", [&] { return Many({Cmd(u"x"), Op(kAdd), byName(u"k")}); }, "6 6 6"},
+            {"hooked: a list's text", [&] { return Many({Cmd(u"x"), Op(kAdd), byName(u"kl")}); }, "9 9 9"},
+            {"hooked: in a do_loops", [&] {
+                 return Loops(3, ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y"));
+             },
+             ""},
+        },
+        {0, 16, 20}, hooked, {u"x", u"y"});
 }
