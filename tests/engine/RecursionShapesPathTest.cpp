@@ -1258,3 +1258,70 @@ TEST(MivRecursionShapes, ExecOfBodiesHandedOn) {
         EXPECT_EQ(plain.shortStack, expected);
     }
 }
+
+// Names read after commands that work on the object stack's objects alone
+// (a list made, an element read, a copy of the top, a size, a type): the
+// names kept before them stay kept. A recursion's local list, a list
+// argument in a loop, names redefined between runs, names defined between
+// such commands, a failing element read, the dictionary stack made current
+// around a copy of its top (the names found again in the copy and below
+// it), the debugger attached midway and inside. Both paths, four runs of
+// f a case, under nesting bounds.
+TEST(MivRecursionShapes, NamesKeptOverListCommands) {
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    // r (n): fib with a local list [ n - 1 , n - 2 ] read by get.
+    const auto r = [&drop](const std::u16string& hook) {
+        return u"r := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { " + hook +
+               u"`new_dict \"\" 2 , `start_seq , `( `copy_any 4 `- 1 `) , `( `copy_any 5 `- 2 `) , `end_seq , "
+               u"`l `:- `copy_top , `pop , `start_op , `l , `get 1 , `pop `swap , `r , `l , `get 2 , `pop `swap , "
+               u"`r , `end_op `&add , " + drop + u" , `pop `swap } ] }; ";
+    };
+    // g (s): the first and last of three elements added, s dropped.
+    const std::u16string g = u"defr := { `set_cur_act 4 }; lst := [ 1 , 5 , 2 ]; n := 0; g := { 1 , `get , `swap , 3 , `get , `swap , `pop , "
+                             u"`( `copy_any 4 `+ `copy_any 2 `) , `pop `swap , `pop `swap }; ";
+    const std::u16string loop = u"f := { `do_for defr { `pop , `lst , `g , `n `:= `( `n `+ `copy_any 2 `) , `pop } 1 1 5 , `n };";
+    const std::vector<ScriptCase> cases = {
+        {"a local list", r(u"") + u"f := { 9 , `r };", u""},
+        {"a list argument in a loop", g + loop, u""},
+        {"the list's name redefined", g + loop, u"lst := [ 4 , 5 , 6 ];"},
+        {"the called body redefined", r(u"") + u"f := { 9 , `r };", u"r := { `( `copy_any 3 `* 2 `) , `pop `swap };"},
+        {"names defined between them",
+         u"x := 1; f := { `new_dict \"\" 2 , [ 1 , 2 ] , `y `:- `copy_top , `pop , `y , `get 1 , `pop `swap , `x , "
+         u"`z `:- 5 , `start_seq , `z , `x , `end_seq , `size , `y , `size , `x `:- 7 , `x , `get_type , `pop , `x , " +
+             drop + u" , `x };",
+         u""},
+        {"an element read that fails", g + u"f := { `n , `lst , 7 , `get , `n };", u""},
+        {"the dictionary stack current around a copy of its top",
+         u"x := 1; f := { `x , `set_stack 3 , `copy_top , `count , `pop , `set_stack 1 , `x `:= 5 , `x , [ `x ] , "
+         u"`set_stack 3 , `pop , `set_stack 1 , `x , [ `x ] , `copy_top , `size };",
+         u""},
+        // At every call of a recursion, x counted up and a new entry x
+        // added by the command itself (the next call's x is the new one).
+        {"an entry added at every call",
+         u"x := 1; q := { `if_then [ { `( `copy_any 3 `< 1 `) } , { } , { `x `:= `( `x `+ 1 `) , `copy_top , "
+         u"`start_seq , `end_seq , `pop , 5 , \"x\" , `swap , `swap , `new_dict_item , `( `copy_any 3 `- 1 `) , `q , "
+         u"`pop } ] }; f := { 3 , `q , `x , `count };",
+         u""},
+        {"the debugger attached midway", r(u"") + u"f := { 9 , `r };", u"attach;"},
+        {"the debugger attached inside",
+         u"h := { `if_then [ { `( `copy_any 3 `= 4 `) } , { `attach } ] }; " + r(u"`h , ") + u"f := { 8 , `r };", u""},
+    };
+    for (const ScriptCase& c : cases)
+        for (const int32_t bound : {0, 6, 12})
+            CompareCompiledRuns(c.name, kAttach, c.setup, u"f", 4, 2, c.change, bound);
+    // The values (no debugger): fib (9) = 34 at every run; 5 passes of 3
+    // added to n, 15 more at every run.
+    for (const auto& [setup, expected] : std::vector<std::pair<std::u16string, std::string>>{
+             {r(u"") + u"f := { 9 , `r };", "34 34 34 34"}, {g + loop, "15 30 45 60"}}) {
+        const PathOutcome plain = RunOnPath(
+            [&setup = setup](HookedInterpreter& in, Codes& codes) {
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, setup);
+                for (int run = 0; run < 4; ++run) codes.push_back(Cmd(u"f").Execute(in));
+            },
+            false);
+        EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS));
+        EXPECT_EQ(plain.shortStack, expected);
+    }
+}
