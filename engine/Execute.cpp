@@ -10378,18 +10378,12 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                         // (It works on the current stack's objects and runs
                         // nothing: where that stack is the object stack, it
                         // changes no name; see NamesWatch.)
-                        // (Its handler runs no CUSTOM and touches the
-                        // dictionary stack only where it is the current
-                        // stack: the entries' version and the current
-                        // stack are all there is to check.)
-                        const uint64_t versions = mivDictionaryVersionSource;
+                        const NamesWatch watch{interpreter};
                         {
                             LevelHold hold{interpreter};
                             result = handler(interpreter);
                         }
-                        if (result != mivRC::SUCCESS || versions != mivDictionaryVersionSource ||
-                            mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &interpreter.GetObjectStack())
-                            NamesMayHaveChanged(interpreter);
+                        if (result != mivRC::SUCCESS || !watch.LeavesNames(interpreter)) NamesMayHaveChanged(interpreter);
                     } else {
                         {
                             LevelHold hold{interpreter};
