@@ -1551,25 +1551,6 @@ bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObj
 // dictionary stack changed meanwhile leaves the stamp where it is (the
 // counts also catch an override of the dispatcher that changes
 // dictionaries itself before it runs such a command).
-// Commands that work on the objects of the current stack only and run no
-// other object (the making of a list, a copy of the top, an element read,
-// a size, a type, the mark of the top object's action): where that stack
-// is the object stack and no dictionary changed meanwhile (NamesWatch's
-// LeavesNames), what names stand for is as before, so the name stamp stays
-// (the names a recursion's body reads after making or reading a list stay
-// kept).
-[[gnu::always_inline]] inline bool LeavesNamesAsTheyWere(uint32_t code) noexcept {
-    constexpr auto bit = [](uint32_t c) { return uint64_t{1} << (c - mivIntrinsic::FIRST); };
-    constexpr uint64_t kCommands = bit(mivIntrinsic::START_SEQ) | bit(mivIntrinsic::END_SEQ) |
-                                   bit(mivIntrinsic::COPY_TOP) | bit(mivIntrinsic::COUNT) |
-                                   bit(mivIntrinsic::CNT_TO_MARK) | bit(mivIntrinsic::GET_TYPE) |
-                                   bit(mivIntrinsic::GET) | bit(mivIntrinsic::SIZE) |
-                                   bit(mivIntrinsic::SET_CUR_ACT) | bit(mivIntrinsic::GET_CUR_ACT);
-    static_assert(mivIntrinsic::LAST - mivIntrinsic::FIRST < 64);
-    const uint32_t at = code - mivIntrinsic::FIRST;
-    return at < 64 && ((kCommands >> at) & 1) != 0;
-}
-
 struct NamesWatch {
     explicit NamesWatch(mivInterpreter& interpreter) noexcept
         : runs(interpreter.CustomRuns()),
@@ -10374,10 +10355,10 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                             }
                         }
                         if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
-                    } else if (LeavesNamesAsTheyWere(code)) {
-                        // (It works on the current stack's objects and runs
-                        // nothing: where that stack is the object stack, it
-                        // changes no name; see NamesWatch.)
+                    } else if (code == mivIntrinsic::SET_CUR_ACT) {
+                        // (It marks the top object of the current stack and
+                        // runs nothing: where that stack is the object
+                        // stack, it changes no name; see NamesWatch.)
                         const NamesWatch watch{interpreter};
                         {
                             LevelHold hold{interpreter};
