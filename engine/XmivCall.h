@@ -19,9 +19,8 @@
 // routine's elements run as they stand; so every result, error report and
 // failed object is the one the elements would give, and a debugger sees
 // the elements run. The helpers of the data paths ("@:~Enter" with its
-// check "@:~IsData", and "@:~Leave") and of data blocks ("@:~Fields") are
-// known the same way and done at once where they are run through their
-// names (engine/Execute.cpp).
+// check "@:~IsData", and "@:~Leave") are known the same way and done at
+// once where they are run through their names (engine/Execute.cpp).
 #pragma once
 
 #include <cstdint>
