@@ -628,6 +628,27 @@ mivRoutine BodyRoutineOf(const mivSequence& sequence, const mivThreadedBody& for
     return mivRecognizeRoutine(sequence);
 }
 
+// The change counts of the blocks nested in the body of "@:~Fields" (see
+// mivThreadedBody::fieldsChanges), each read once the block that holds it
+// is known to be as recognised: false where one differs from `kept` (at
+// the form's making, `kept` is filled instead).
+bool FieldsBlocksHold(const mivSequence& body, uint64_t (&kept)[3], bool fill) {
+    using namespace mivFieldsRoutine;
+    const mivSequence& pass = *body.At(kPass)->GetSequence();
+    if (fill) kept[0] = pass.GetChangeCount();
+    else if (pass.GetChangeCount() != kept[0]) return false;
+    const mivSequence& branches = *pass.At(kBranches)->GetSequence();
+    if (fill) kept[1] = branches.GetChangeCount();
+    else if (branches.GetChangeCount() != kept[1]) return false;
+    // (Counts only move on: their sum holds only while each does.)
+    const uint64_t leaves = pass.At(kCompared)->GetSequence()->GetChangeCount() +
+                            branches.At(0)->GetSequence()->GetChangeCount() +
+                            branches.At(1)->GetSequence()->GetChangeCount() +
+                            branches.At(2)->GetSequence()->GetChangeCount();
+    if (fill) kept[2] = leaves;
+    return leaves == kept[2];
+}
+
 // The most elements a body of stack work alone may have
 // (mivThreadedBody::shuffleReach).
 constexpr int32_t kShuffleElements = 16;
@@ -1257,6 +1278,7 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     DecideOperands(sequence, form, count);
     form.first = count > 0 ? sequence.At(0) : nullptr;
     form.routine = count == sequence.GetCount() ? BodyRoutineOf(sequence, form) : mivRoutine::kNone;
+    if (form.routine == mivRoutine::kFields) static_cast<void>(FieldsBlocksHold(sequence, form.fieldsChanges, true));
     // (The first step becomes kPasses when the body is first entered as a
     // loop's: see EnterBody.)
     form.passesFirst = count > 0 ? form.steps[0].step : mivStep::kGeneral;
@@ -8459,6 +8481,71 @@ constexpr int32_t kEnterDataRoom = 16;
     return true;
 }
 
+// The levels the run of "@:~Fields" through its name enters at most (the
+// name, its body, DO_FOR, the pass, IF_THEN, the branch and PUT: seven), and
+// one to spare.
+constexpr int32_t kFieldsRoom = 8;
+
+// What the comparison of "@:~Fields" answers for an element of the block
+// against the list of its one kept command (ASN_DICT_ITEM), as Equal
+// answers it: a command of that code (whatever its action), or a sequence
+// of one such element. -1 where the answer needs Equal's walk (a sequence
+// of one sequence).
+[[gnu::always_inline]] inline int CompareWithKeptCommand(const mivObject& element, uint32_t code) {
+    const auto isCommand = [code](const mivObject& o) {
+        return o.GetType() == mivType::CMDI && o.GetUInt() == code;
+    };
+    if (!element.IsSequence()) return isCommand(element) ? 1 : 0;
+    const mivSequence* inner = element.GetSequence();
+    if (inner == nullptr || inner->GetCount() != 1) return 0;
+    const mivObject& only = *inner->At(0);
+    if (only.IsSequence()) return -1;
+    return isCommand(only) ? 1 : 0;
+}
+
+// The run-time library's "@:~Fields" run through its name (its levels seen
+// free), with a SEQ or PROC on top and the object stack current: the body's
+// DO_FOR over the block's elements, each compared with the pass's list of
+// one ASN_DICT_ITEM (as END_OP's EQUAL compares: see
+// CompareWithKeptCommand) and replaced where it matches by the push of the
+// branch's kept NEW_DICT_ITEM, as PUT replaces it (in place, the block's
+// change count moved on); every pass leaves the stack as it found it, so
+// the block is left on top. `form`: the body's valid form. False, with
+// nothing changed, where the body must run: a debugger, another stack
+// current, anything else on top, a nested block changed since the form was
+// made, the block being the pass itself (which its run changes while it
+// runs), or an element whose comparison walks deeper.
+[[gnu::noinline]] bool FieldsAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, mivSequence& body,
+                                    mivThreadedBody& form) {
+    using namespace mivFieldsRoutine;
+    if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects) return false;
+    const mivObject* top = objects.Top();
+    if (top == nullptr || !top->IsSequence() || top->GetSequence() == nullptr) return false;
+    if (!FieldsBlocksHold(body, form.fieldsChanges, false)) return false;
+    mivSequence& block = *top->GetSequence();
+    const mivSequence& pass = *body.At(kPass)->GetSequence();
+    if (&block == &pass) return false;
+    const uint32_t code = pass.At(kCompared)->GetSequence()->At(0)->GetUInt();
+    const int32_t count = block.GetCount();
+    bool any = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const int answer = CompareWithKeptCommand(*block.At(i), code);
+        if (answer < 0) return false;
+        any = any || answer != 0;
+    }
+    if (!any) return true;
+    // The kept command as its push leaves it (a CMDI owns nothing).
+    const mivObject& kept = *pass.At(kBranches)->GetSequence()->At(kPut)->GetSequence()->At(0);
+    for (int32_t i = 0; i < count; ++i) {
+        if (CompareWithKeptCommand(*block.At(i), code) == 0) continue;
+        mivObject value;
+        std::memcpy(static_cast<void*>(&value), static_cast<const void*>(&kept), sizeof(mivObject));
+        value.AdvanceAction(mivAction::POBSTK);
+        block.EditAt(i)->TakeFrom(value);
+    }
+    return true;
+}
+
 // The run-time library's "@:~Leave" run through its name (the levels of the
 // name, its body and a command seen free) with the object stack current:
 // the dictionary on top of the dictionary stack taken off as SET_STACK 3
@@ -9813,6 +9900,12 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                             } else if (form->routine == mivRoutine::kEnterData && levelRoom(kEnterDataRoom) &&
                                        EnterDataAtOnce(interpreter, objects, *form)) {
                                 NamesMayHaveChanged(interpreter);  // (a dictionary pushed)
+                                continue;
+                            } else if (form->routine == mivRoutine::kFields && levelRoom(kFieldsRoom) &&
+                                       FieldsAtOnce(interpreter, objects, *body, *form)) {
+                                // (The block may be the running body's.)
+                                if (frame->sequence->GetChangeCount() != frame->together)
+                                    frame->sideBySide = frame->fast = 0;
                                 continue;
                             } else if (form->routine == mivRoutine::kDoData && levelRoom(kDoDataRoom) &&
                                        DoDataAtOnce(interpreter, objects, *form)) {

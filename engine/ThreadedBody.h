@@ -405,6 +405,12 @@ public:
     // (engine/Execute.cpp DecodeFieldUpdate): 1, else 0; -1: not looked at
     // since the form was made.
     int8_t fieldUpdate = -1;
+    // The run-time library's "@:~Fields" (routine kFields): the change
+    // counts, when the form was made, of the blocks nested in its body (the
+    // loop's pass and the IF_THEN's list, then the sum of those of the list
+    // compared with and of the IF_THEN's three blocks). The body runs at
+    // once only while they hold: then every nested block is as recognised.
+    uint64_t fieldsChanges[3] = {};
     // A leadingIf body whose elements after the `if` begin with an
     // operation or a name pushed: a call whose `if` chose nothing may run
     // them at once (see CallOperationsOfArguments in engine/Execute.cpp).

@@ -39,6 +39,8 @@ constexpr std::u16string_view kAppendShape =
 
 constexpr std::u16string_view kPathShape =
     u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(1,4,1)(11,5,6)(8,1,105)])(5,3,[(8,1,100)(8,1,111)(8,1,101)])])(8,1,126)";
+constexpr std::u16string_view kFieldsShape =
+    u"(8,1,144)(1,4,1)(1,4,1)(5,4,[(1,4,2)(8,1,114)(8,1,142)(8,1,111)(8,1,110)(8,1,104)(8,1,111)(4,4,[(8,1,106)])(11,5,6)(8,1,105)(4,4,[(5,3,[])(5,3,[(8,4,107)(8,1,111)(8,1,143)])(5,3,[(8,1,110)])])(8,1,126)])(8,1,128)";
 constexpr std::u16string_view kGetElementShape = u"(8,1,111)(6,2,@:~Path)(8,1,111)(1,4,10280)(8,1,122)";
 
 // Bounds the text of a body that cannot be one of the routines.
@@ -149,6 +151,7 @@ mivRoutine mivRecognizeRoutine(const mivSequence& body) {
     if (shape == kNeedContainerShape) return mivRoutine::kNeedContainer;
     if (shape == kAppendShape) return mivRoutine::kAppend;
     if (shape == kGetElementShape) return mivRoutine::kGetElement;
+    if (shape == kFieldsShape) return mivRoutine::kFields;
     return mivRoutine::kNone;
 }
 

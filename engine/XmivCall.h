@@ -47,6 +47,7 @@ enum class mivRoutine : uint8_t {
     kAppend,        // "@:Append" (the object under the top appended to the top's sequence)
     kPath,          // "@:~Path" (an INT position made a path; see mivIsPathHelper)
     kGetElement,    // "@:GetElm" (the element at a position or path of the top's sequence)
+    kFields,        // "@:~Fields" (a data block's top-level assignments made definitions)
     // Shapes of any body, set by the execution loop when it makes a form
     // (never by mivRecognizeRoutine):
     kLoneIfThen,    // one IF_THEN command ("@:_If"), its list from the stack
@@ -77,3 +78,14 @@ inline constexpr int32_t kDoLoop = 23;       // CUSTOM: the do loop
 inline constexpr int32_t kEndSeq = 24;       // END_SEQ
 inline constexpr int32_t kCount = 34;        // (the last five: the dictionary taken off)
 }  // namespace mivCallRoutine
+
+// Positions in the body of "@:~Fields" (see lib/xmiv-runtime.miv): the
+// DO_FOR's body (a pass), in it the list each element is compared with and
+// the IF_THEN's list, in that the branch that puts the kept command in
+// place (its first element).
+namespace mivFieldsRoutine {
+inline constexpr int32_t kPass = 3;      // the loop's body in the routine's body
+inline constexpr int32_t kCompared = 7;  // [ `asn_dict_item ] in the pass
+inline constexpr int32_t kBranches = 10; // the IF_THEN's list in the pass
+inline constexpr int32_t kPut = 1;       // the branch of a match in that list
+}  // namespace mivFieldsRoutine

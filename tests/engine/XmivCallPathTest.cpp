@@ -73,6 +73,7 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
         {u"@:Dec", mivRoutine::kDecrement},
         {u"@:~NeedContainer", mivRoutine::kNeedContainer},
         {u"@:Append", mivRoutine::kAppend},
+        {u"@:~Fields", mivRoutine::kFields},
     };
     for (const auto& r : routines) {
         mivSequence* body = BodyNamed(in, r.name);
