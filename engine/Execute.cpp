@@ -8516,7 +8516,7 @@ constexpr int32_t kFieldsRoom = 8;
 // made, the block being the pass itself (which its run changes while it
 // runs), or an element whose comparison walks deeper.
 [[gnu::noinline]] bool FieldsAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, mivSequence& body,
-                                    mivThreadedBody& form) {
+                                    mivThreadedBody& form, mivBodyFrame& running) {
     using namespace mivFieldsRoutine;
     if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects) return false;
     const mivObject* top = objects.Top();
@@ -8543,7 +8543,20 @@ constexpr int32_t kFieldsRoom = 8;
         value.AdvanceAction(mivAction::POBSTK);
         block.EditAt(i)->TakeFrom(value);
     }
+    // (The block may be the running body's: its frame finds its elements again.)
+    if (running.sequence->GetChangeCount() != running.together) running.sideBySide = running.fast = 0;
     return true;
+}
+
+// "@:~Enter" (EnterDataAtOnce) or "@:~Fields" (FieldsAtOnce), whichever
+// routine the form is, run through its name at once (its levels seen free:
+// kEnterDataRoom covers both). One call for both keeps the execution loop's
+// own code as it was.
+[[gnu::noinline]] bool DataHelperAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, mivSequence& body,
+                                        mivThreadedBody& form, mivBodyFrame& running) {
+    static_assert(kEnterDataRoom >= kFieldsRoom);
+    if (form.routine == mivRoutine::kEnterData) return EnterDataAtOnce(interpreter, objects, form);
+    return FieldsAtOnce(interpreter, objects, body, form, running);
 }
 
 // The run-time library's "@:~Leave" run through its name (the levels of the
@@ -9897,15 +9910,10 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                                 // name's result.)
                                 result = form->routine == mivRoutine::kExitDo ? mivRC::EXITDO : mivRC::DONEXT;
                                 goto element_result;
-                            } else if (form->routine == mivRoutine::kEnterData && levelRoom(kEnterDataRoom) &&
-                                       EnterDataAtOnce(interpreter, objects, *form)) {
+                            } else if ((form->routine == mivRoutine::kEnterData || form->routine == mivRoutine::kFields) &&
+                                       levelRoom(kEnterDataRoom) &&
+                                       DataHelperAtOnce(interpreter, objects, *body, *form, *frame)) {
                                 NamesMayHaveChanged(interpreter);  // (a dictionary pushed)
-                                continue;
-                            } else if (form->routine == mivRoutine::kFields && levelRoom(kFieldsRoom) &&
-                                       FieldsAtOnce(interpreter, objects, *body, *form)) {
-                                // (The block may be the running body's.)
-                                if (frame->sequence->GetChangeCount() != frame->together)
-                                    frame->sideBySide = frame->fast = 0;
                                 continue;
                             } else if (form->routine == mivRoutine::kDoData && levelRoom(kDoDataRoom) &&
                                        DoDataAtOnce(interpreter, objects, *form)) {
