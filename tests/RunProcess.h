@@ -169,15 +169,23 @@ inline int RunWithReaderGone(const std::string& program, const std::vector<std::
 }
 
 // Runs program with the arguments in the folder and exactly the environment
-// entries given ("NAME=value"). Output goes through files in the folder,
-// which are removed afterwards.
+// entries given ("NAME=value"). Output goes through files in a private
+// temporary folder of its own, removed afterwards: test programs that run in
+// parallel may start programs in one folder (the source tree's examples), so
+// files in that folder would be shared between them.
 inline ProcessResult RunProgramWithEnvironment(const std::string& program,
                                                const std::vector<std::string>& args,
                                                const std::string& folder,
                                                std::vector<std::string> envText) {
-    const std::string outPath = folder + "/.stdout";
-    const std::string errPath = folder + "/.stderr";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string outFolder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/xmivtest-run-XXXXXX";
     ProcessResult result;
+    if (::mkdtemp(outFolder.data()) == nullptr) {
+        result.err = "cannot make a folder for the program's output";
+        return result;
+    }
+    const std::string outPath = outFolder + "/stdout";
+    const std::string errPath = outFolder + "/stderr";
     if (const pid_t pid = StartProgram(program, args, folder, std::move(envText), outPath, errPath)) {
         int status = 0;
         waitpid(pid, &status, 0);
@@ -187,6 +195,7 @@ inline ProcessResult RunProgramWithEnvironment(const std::string& program,
     result.err = ReadAll(errPath);
     unlink(outPath.c_str());
     unlink(errPath.c_str());
+    rmdir(outFolder.c_str());
     return result;
 }
 
