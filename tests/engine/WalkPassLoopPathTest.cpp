@@ -115,6 +115,25 @@ std::u16string Walk(const char16_t* body, const char16_t* list) {
     return u"`do_with defr { " + std::u16string(body) + u" } `" + list;
 }
 
+// A walk run once, and entered again from a counted loop with its steps
+// after each walk and what is compiled after the loop, for every case of a
+// table whose rows have name, body, list, later, names, after and again.
+template <class Row, size_t N>
+void RunOnceAndEnteredAgain(const Row (&table)[N]) {
+    std::vector<std::u16string> loops;
+    loops.reserve(2 * N);  // (the cases keep pointers into these texts)
+    std::vector<WalkCase> cases;
+    for (const Row& c : table) {
+        loops.push_back(std::u16string(c.names) + u" run := { " + Walk(c.body, c.list) + u" };");
+        cases.push_back({c.name, nullptr, c.later, nullptr});
+        cases.back().setup = loops.back().c_str();
+        loops.push_back(std::u16string(c.names) + EnteredAgain(Walk(c.body, c.list), c.after) + c.again);
+        cases.push_back({CaseName(c.name, "entered again"), nullptr, c.later, nullptr, nullptr, 3});
+        cases.back().setup = loops.back().c_str();
+    }
+    RunCases(cases);
+}
+
 TEST(MivWalkPassLoopPaths, WalksEndingWithTheirLastPopAgree) {
     static const std::u16string sumCount = Walk(kSumCount, u"s");
     static const std::u16string textEqual = Walk(kTextEqual, u"w");
@@ -496,18 +515,7 @@ TEST(MivWalkPassLoopPaths, ConditionsFirstWithStepsAfterAgree) {
          u" , `if_then [ { `( `entries `= 2 `) } , { `set_stack 3 , `pop , `set_stack 1 } ]",
          u"new_dict \"more\" 4; new_dict_item \"nowhere\" 1;"},
     };
-    static std::vector<std::u16string> loops;
-    loops.reserve(2 * std::size(leads));
-    std::vector<WalkCase> cases;
-    for (const Lead& c : leads) {
-        loops.push_back(std::u16string(c.names) + u" run := { " + Walk(c.body, c.list) + u" };");
-        cases.push_back({c.name, nullptr, c.later, nullptr});
-        cases.back().setup = loops.back().c_str();
-        loops.push_back(std::u16string(c.names) + EnteredAgain(Walk(c.body, c.list), c.after) + c.again);
-        cases.push_back({CaseName(c.name, "entered again"), nullptr, c.later, nullptr, nullptr, 3});
-        cases.back().setup = loops.back().c_str();
-    }
-    RunCases(cases);
+    RunOnceAndEnteredAgain(leads);
 }
 
 // Walks whose condition comes after other steps (a sum, a count), its
@@ -745,18 +753,7 @@ TEST(MivWalkPassLoopPaths, DecimalSumsInThePassAgree) {
          u" , `if_then [ { `( `entries `= 2 `) } , { `set_stack 3 , `pop , `set_stack 1 } ]",
          u"new_dict \"more\" 4; new_dict_item \"sum\" 0.5;"},
     };
-    static std::vector<std::u16string> loops;
-    loops.reserve(2 * std::size(sums));
-    std::vector<WalkCase> cases;
-    for (const Sum& c : sums) {
-        loops.push_back(std::u16string(c.names) + u" run := { " + Walk(c.body, c.list) + u" };");
-        cases.push_back({c.name, nullptr, c.later, nullptr});
-        cases.back().setup = loops.back().c_str();
-        loops.push_back(std::u16string(c.names) + EnteredAgain(Walk(c.body, c.list), c.after) + c.again);
-        cases.push_back({CaseName(c.name, "entered again"), nullptr, c.later, nullptr, nullptr, 3});
-        cases.back().setup = loops.back().c_str();
-    }
-    RunCases(cases);
+    RunOnceAndEnteredAgain(sums);
 }
 
 }  // namespace
