@@ -115,15 +115,26 @@ std::u16string Walk(const char16_t* body, const char16_t* list) {
     return u"`do_with defr { " + std::u16string(body) + u" } `" + list;
 }
 
-// A walk run once, and entered again from a counted loop with its steps
-// after each walk and what is compiled after the loop, for every case of a
-// table whose rows have name, body, list, later, names, after and again.
-template <class Row, size_t N>
-void RunOnceAndEnteredAgain(const Row (&table)[N]) {
+// A walk's case: run once, and entered again from a counted loop.
+struct WalkRow {
+    const char* name;
+    const char16_t* body;   // the walk's body
+    const char16_t* list;   // the walked list
+    const char16_t* later;  // compiled before the third run
+    const char16_t* names = u"";  // compiled with the loop
+    // Entered again: steps after each walk, and what is compiled after the
+    // loop (so that an error comes in a later entry, not the first).
+    const char16_t* after = u"";
+    const char16_t* again = u"";
+};
+
+// Every case of the table run once and entered again.
+template <size_t N>
+void RunOnceAndEnteredAgain(const WalkRow (&table)[N]) {
     std::vector<std::u16string> loops;
     loops.reserve(2 * N);  // (the cases keep pointers into these texts)
     std::vector<WalkCase> cases;
-    for (const Row& c : table) {
+    for (const WalkRow& c : table) {
         loops.push_back(std::u16string(c.names) + u" run := { " + Walk(c.body, c.list) + u" };");
         cases.push_back({c.name, nullptr, c.later, nullptr});
         cases.back().setup = loops.back().c_str();
@@ -430,22 +441,11 @@ TEST(MivWalkPassLoopPaths, BranchesThatCountUpAgree) {
 // errors and a debugger in the steps after the condition; walks entered
 // again.
 TEST(MivWalkPassLoopPaths, ConditionsFirstWithStepsAfterAgree) {
-    struct Lead {
-        const char* name;
-        const char16_t* body;   // the walk's body
-        const char16_t* list;   // the walked list
-        const char16_t* later;  // compiled before the third run
-        const char16_t* names = u"";  // compiled with the loop
-        // Entered again: steps after each walk, and what is compiled after
-        // the loop (so that an error comes in a later entry, not the first).
-        const char16_t* after = u"";
-        const char16_t* again = u"";
-    };
     constexpr const char16_t* kDecSum = kDecimals;
     constexpr const char16_t* kTextCount =
         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 2 `) } ] , "
         u"`z `:= `( `z `+ 1 `) , `pop";
-    static const Lead leads[] = {
+    static const WalkRow leads[] = {
         {"decimals compared, then summed", kDecSum, u"d", u""},
         {"numbers beside decimals compared, then summed", kDecSum, u"x", u"", u"x := [ 1 , 2.5 , 3 , 0.5 , 4 , -2 ];"},
         {"numbers alone compared with a decimal, then summed", kDecSum, u"s", u""},
@@ -695,15 +695,6 @@ TEST(MivWalkPassLoopPaths, CommandsBesideConditionsAgree) {
 // runs, steps that push or replace the top before the sum, errors and a
 // debugger in the body; each walk also entered again from a counted loop.
 TEST(MivWalkPassLoopPaths, DecimalSumsInThePassAgree) {
-    struct Sum {
-        const char* name;
-        const char16_t* body;   // the walk's body
-        const char16_t* list;   // the walked list
-        const char16_t* later;  // compiled before the third run
-        const char16_t* names = u"";  // compiled with the loop
-        const char16_t* after = u"";  // entered again: steps after each walk
-        const char16_t* again = u"";  // entered again: compiled after the loop
-    };
     constexpr const char16_t* kSumAfter =
         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `sum `:= `( `copy_any 3 `+ `sum `) , "
         u"`pop";
@@ -711,7 +702,7 @@ TEST(MivWalkPassLoopPaths, DecimalSumsInThePassAgree) {
         u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , "
         u"`pop";
     constexpr const char16_t* kMixed = u"x := [ 1 , 2.5 , 3 , 0.1 , 2147483647 , -2 , 0.2 ]; sum := 0.1;";
-    static const Sum sums[] = {
+    static const WalkRow sums[] = {
         {"decimals summed after the condition", kSumAfter, u"d", u""},
         {"decimals summed before the condition", kSumBefore, u"d", u""},
         {"numbers beside decimals, rounded", kSumAfter, u"x", u"", kMixed},
