@@ -54,6 +54,16 @@ void DefineNames(HookedInterpreter& in) {
     Define(in, u"f", Proc(Cmdi(START_OP), Cmdi(SWAP), Int(100), OpPushed(kAdd), Cmdi(END_OP)));
 }
 
+// A hook for 141 that pops the text and pushes its length (-1 for
+// anything else): nothing is fetched at once where 141 is hooked.
+mivResult PushTextLength(HookedInterpreter& h) {
+    mivObject text;
+    const mivResult rc = h.GetObjectStack().Pop(text);
+    if (rc != mivRC::SUCCESS) return rc;
+    mivObject length = Int(text.GetType() == mivType::STR ? text.GetString().GetLength() : -1);
+    return h.GetObjectStack().Push(length);
+}
+
 void RunElementCases(const std::vector<BodyCase>& cases) {
     RunBodyCases(cases, {0, 16, 17, 18, 19, 20, 24}, DefineNames, {u"x", u"y", u"s", u"list"});
 }
@@ -316,13 +326,7 @@ TEST(MivEntryByText, DebuggerHearsTheTextPulledAndTheCopyPushed) {
 TEST(MivEntryByText, HookedCommandRunsItsOwn) {
     const auto setup = [](HookedInterpreter& in) {
         DefineNames(in);
-        in.hooks[kByText] = [](HookedInterpreter& h) {
-            mivObject text;
-            const mivResult rc = h.GetObjectStack().Pop(text);
-            if (rc != mivRC::SUCCESS) return rc;
-            mivObject length = Int(text.GetType() == mivType::STR ? text.GetString().GetLength() : -1);
-            return h.GetObjectStack().Push(length);
-        };
+        in.hooks[kByText] = PushTextLength;
     };
     RunBodyCases(
         {
@@ -463,13 +467,7 @@ TEST(MivEntryByText, TextsOfNamesAsOperandsAgree) {
     // (A dispatcher whose 141 pushes the text's length: nothing fetched at once.)
     const auto hooked = [&setup](HookedInterpreter& in) {
         setup(in);
-        in.hooks[kByText] = [](HookedInterpreter& h) {
-            mivObject text;
-            const mivResult rc = h.GetObjectStack().Pop(text);
-            if (rc != mivRC::SUCCESS) return rc;
-            mivObject length = Int(text.GetType() == mivType::STR ? text.GetString().GetLength() : -1);
-            return h.GetObjectStack().Push(length);
-        };
+        in.hooks[kByText] = PushTextLength;
     };
     RunBodyCases(
         {
