@@ -980,6 +980,15 @@ TEST(MivRecursionShapes, BaseCasesRunWhereChosen) {
     EXPECT_EQ(plain.shortStack, "108 4 40 2");
 }
 
+// `name` (k, n): fib (n) with the body k below n run by EXEC at every call
+// (k never read otherwise).
+static std::u16string ExecFib(const char16_t* name) {
+    return std::u16string(name) +
+           u" := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { `start_op , `swap , `copy_any 3 , "
+           u"`( `copy_any 4 `- 1 `) , `copy_any 2 , `exec , `pop `swap , `swap , `copy_any 4 , `( `copy_any 4 `- 2 `) , "
+           u"`copy_any 2 , `exec , `pop `swap , `pop `swap , `end_op `&add } ] }; ";
+}
+
 // Lists, bodies and texts passed along under a procedure's argument: copied
 // (`copy_any k` of an object that owns something: a new reference) and
 // dropped from under a result (runs of `pop swap` over objects that own a
@@ -995,10 +1004,7 @@ TEST(MivRecursionShapes, ListsAndTextsPassedAlong) {
         u"`( `copy_any 4 `- 1 `) , `fa , `pop `swap , `swap , `copy_any 4 , `( `copy_any 4 `- 2 `) , `fa , "
         u"`pop `swap , `pop `swap , `end_op `&add } ] }; ";
     // fe (k, n): the same with the body below n run by EXEC at every call.
-    const std::u16string fe =
-        u"fe := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { `start_op , `swap , `copy_any 3 , "
-        u"`( `copy_any 4 `- 1 `) , `copy_any 2 , `exec , `pop `swap , `swap , `copy_any 4 , `( `copy_any 4 `- 2 `) , "
-        u"`copy_any 2 , `exec , `pop `swap , `pop `swap , `end_op `&add } ] }; ";
+    const std::u16string fe = ExecFib(u"fe");
     // dr (a, b): copies of both, then a number over runs of one, two and
     // three pairs dropping copies and the originals.
     const std::u16string dr =
@@ -1173,10 +1179,7 @@ TEST(MivRecursionShapes, ExecOfBodiesHandedOn) {
         u"`copy_any 4 , `( `copy_any 6 `- 1 `) , `exec `custom 141 \"p\" , `end_op `&add , `pop `swap , "
         u"`pop `swap } ] }; ";
     // e (k, n): fib with the body k below n run by exec at every call.
-    const std::u16string e =
-        u"e := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { `start_op , `swap , `copy_any 3 , "
-        u"`( `copy_any 4 `- 1 `) , `copy_any 2 , `exec , `pop `swap , `swap , `copy_any 4 , `( `copy_any 4 `- 2 `) , "
-        u"`copy_any 2 , `exec , `pop `swap , `pop `swap , `end_op `&add } ] }; ";
+    const std::u16string e = ExecFib(u"e");
     // s (n): stack work that leaves two objects below 2, else n - 1 by exec.
     const std::u16string s =
         u"s := { `if_then [ { `( `copy_any 3 `< 2 `) } , { `copy_top } , { `( `copy_any 3 `- 1 `) , `pop `swap , "
