@@ -39,6 +39,34 @@ std::string CompiledScript() {
     return std::string(static_cast<const char*>(s.GetData()), s.GetLength());
 }
 
+// Whether the process holds `target` open (one of its /proc/<pid>/fd links
+// reads it).
+bool HoldsOpen(pid_t pid, const std::filesystem::path& target) {
+    std::error_code error;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (std::filesystem::directory_iterator e(fds, error), end; !error && e != end; e.increment(error)) {
+        std::error_code readError;
+        if (std::filesystem::read_symlink(e->path(), readError) == target) return true;
+    }
+    return false;
+}
+
+// Waits for the process to end (its wait status into `status`), asking
+// `seen` meanwhile; where `seen` answers true, the process is killed and
+// waited for, and the answer is true.
+template <class Seen>
+bool EndsUnlessSeen(pid_t pid, int& status, Seen seen) {
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (seen(pid)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 class RunXMIV : public xmivtest::RunXMIVHomeTest {
 protected:
     void SetUp() override {
@@ -345,17 +373,7 @@ TEST_F(RunXMIV, LibraryNamedByAPipeOrDeviceIsRefusedWithoutOpeningIt) {
     const int pipe = ::open(Native("work/lib.pipe").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(pipe, 0);
     const std::filesystem::path pipePath = std::filesystem::canonical(Native("work/lib.pipe"));
-    const auto opensThePipe = [&](pid_t pid) {
-        std::error_code error;
-        const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
-        for (std::filesystem::directory_iterator e(fds, error), end; !error && e != end;
-             e.increment(error)) {
-            std::error_code readError;
-            if (std::filesystem::read_symlink(e->path(), readError) == pipePath)
-                return true;
-        }
-        return false;
-    };
+    const auto opensThePipe = [&](pid_t pid) { return HoldsOpen(pid, pipePath); };
     const struct {
         const char* path;
         const char* reason;
@@ -375,16 +393,7 @@ TEST_F(RunXMIV, LibraryNamedByAPipeOrDeviceIsRefusedWithoutOpeningIt) {
             xmivtest::EnvironmentWith(env_), Native("out.txt"), Native("err.txt"));
         ASSERT_NE(pid, 0);
         int status = 0;
-        bool opened = false;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (opensThePipe(pid)) {
-                opened = true;
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const bool opened = EndsUnlessSeen(pid, status, opensThePipe);
         ASSERT_FALSE(opened) << "the program opened the pipe and waited on it";
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -438,30 +447,14 @@ TEST_F(RunXMIV, ATextsOrFoldersFileThatIsAPipeOrDeviceIsNeverOpened) {
                 ::close(writer);  // lets an open that waits for a writer return
                 return true;
             }
-            std::error_code error;
-            const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
-            for (std::filesystem::directory_iterator e(fds, error), end; !error && e != end;
-                 e.increment(error)) {
-                std::error_code readError;
-                if (std::filesystem::read_symlink(e->path(), readError) == "/dev/zero") return true;
-            }
-            return false;
+            return HoldsOpen(pid, "/dev/zero");
         };
         const pid_t pid = xmivtest::StartProgram(
             copy, {"NO_LOADER", "NO_EXIT_MSG", std::string("SCRIPTS=") + c.script}, Native("work"),
             xmivtest::EnvironmentWith(env_), Native("out.txt"), Native("err.txt"));
         ASSERT_NE(pid, 0);
         int status = 0;
-        bool seen = false;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (opened(pid)) {
-                seen = true;
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const bool seen = EndsUnlessSeen(pid, status, opened);
         ::unlink(file.c_str());
         EXPECT_FALSE(seen) << "the program opened " << c.file;
         if (seen) continue;
