@@ -867,42 +867,43 @@ bool IsNumberAssigned(const mivObject* e, const mivThreadedStep* steps, int32_t 
 // by its text (`custom 141 "c"`: the text, the code, then CUSTOM).
 inline constexpr uint32_t kEntryByTextCode = 141;
 
-// Whether the elements from `at` are a text pushed, the number
-// kEntryByTextCode and CUSTOM, as their own steps decode them.
-bool IsEntryByText(const mivSequence& sequence, const mivThreadedStep* steps, int32_t at, int32_t count) {
-    if (at + 2 >= count || steps[at].own != mivStep::kPushObject || steps[at + 1].own != mivStep::kPushPlain ||
+// Whether the elements from `at` are an element of step `own` and type
+// `type`, the number kEntryByTextCode and CUSTOM, as their own steps decode
+// them.
+bool IsEntryByTextOf(const mivSequence& sequence, const mivThreadedStep* steps, int32_t at, int32_t count,
+                     mivStep own, uint8_t type) {
+    if (at + 2 >= count || steps[at].own != own || steps[at + 1].own != mivStep::kPushPlain ||
         steps[at + 2].own != mivStep::kCommand)
         return false;
-    const mivObject& text = *sequence.At(at);
     const mivObject& code = *sequence.At(at + 1);
-    return text.GetType() == mivType::STR && code.GetType() == mivType::INT && code.GetUInt() == kEntryByTextCode &&
-           sequence.At(at + 2)->GetUInt() == mivIntrinsic::CUSTOM;
+    return sequence.At(at)->GetType() == type && code.GetType() == mivType::INT &&
+           code.GetUInt() == kEntryByTextCode && sequence.At(at + 2)->GetUInt() == mivIntrinsic::CUSTOM;
+}
+
+// Whether the elements from `at` are a text pushed, kEntryByTextCode and
+// CUSTOM (`custom 141 "c"`).
+bool IsEntryByText(const mivSequence& sequence, const mivThreadedStep* steps, int32_t at, int32_t count) {
+    return IsEntryByTextOf(sequence, steps, at, count, mivStep::kPushObject, mivType::STR);
 }
 
 // Whether the elements from `at` are a name, kEntryByTextCode and CUSTOM
-// (`custom 141 k`: the entry whose text k's entry holds), as their own steps
-// decode them.
+// (`custom 141 k`: the entry whose text k's entry holds).
 bool IsEntryByName(const mivSequence& sequence, const mivThreadedStep* steps, int32_t at, int32_t count) {
-    if (at + 2 >= count || steps[at].own != mivStep::kName || steps[at + 1].own != mivStep::kPushPlain ||
-        steps[at + 2].own != mivStep::kCommand)
-        return false;
-    const mivObject& code = *sequence.At(at + 1);
-    return sequence.At(at)->GetType() == mivType::CMD && code.GetType() == mivType::INT &&
-           code.GetUInt() == kEntryByTextCode && sequence.At(at + 2)->GetUInt() == mivIntrinsic::CUSTOM;
+    return IsEntryByTextOf(sequence, steps, at, count, mivStep::kName, mivType::CMD);
 }
 
 // An operation of many operands (`( n + c + d )`, `( n + custom 141 k )`:
 // START_OP, an operand, then an operator pushed and an operand, again and
-// again, END_OP,
-// and maybe the assignment of its result), noted in the START_OP step's
-// shape: kManyOperands, the place of END_OP from START_OP, and
+// again, END_OP, and maybe the assignment of its result), noted in the
+// START_OP step's shape: kManyOperands, the place of END_OP from START_OP, and
 // kManyAssigned (a START_OP whose step is a kOperation's, or that stands
 // for one, has that operation's shape, which never has kManyOperands).
 // Each operand a number (INT or DEC pushed), a name (CMD), a copy (INT n,
 // COPY_ANY) or an entry's copy by its text, written (IsEntryByText) or held
 // by a name (IsEntryByName), 3 to kMostOperands of them (2 where one is an
-// entry by its text, which the two-operand form does not take), END_OP at most kManyEnd
-// elements on; each operator an operator pushed.
+// entry by its text, which the two-operand form does not take: FuseSteps,
+// run first, has taken the others of two), END_OP at most kManyEnd elements
+// on; each operator an operator pushed.
 // END_OP folds them all with the operator pushed last (the one nearest
 // END_OP), and the others stay on the operator stack (see RunManyOperands).
 inline constexpr int32_t kMostOperands = 8;
