@@ -3410,21 +3410,14 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
         return;
     }
     const mivThreadedBody* form = condition->ValidThreadedForm();
-    if (form == nullptr) {
-        // An empty condition never gets a form: noted as answered the
-        // general way (see EmptyConditionChoice) while it stays empty.
-        if (IsEmptyCondition(condition)) {
-            decided.list = &list;
-            decided.listChanges = list.GetChangeCount();
-            decided.condition = condition;
-            decided.conditionChanges = condition->GetChangeCount();
-        }
-        return;
-    }
+    // (An empty condition never gets a form: noted as answered the general
+    // way, see EmptyConditionChoice, while it stays empty.)
+    if (form == nullptr && !IsEmptyCondition(condition)) return;
     decided.list = &list;
     decided.listChanges = list.GetChangeCount();
     decided.condition = condition;
     decided.conditionChanges = condition->GetChangeCount();
+    if (form == nullptr) return;
     decided.held = form->held.get();
     decided.names = form->first;
     decided.branches[1] = BodyOf(*list.At(1));
