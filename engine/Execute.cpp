@@ -2928,27 +2928,33 @@ struct IfThenOutcome {
     return {branch, static_cast<int32_t>(chosen - first), IfThenAtOnce::kBranch};
 }
 
+// RunIfThenAtOnce for a list of one pair, and the other branch or none
+// (`count` 2 or 3, elements from `first`, in one block; the object stack
+// ready for in-place work), with no walk over pairs; an empty condition as
+// EmptyConditionChoice answers it.
+[[gnu::always_inline]] inline IfThenOutcome OnePairAtOnce(const mivObject* first, int32_t count,
+                                                          mivInterpreter& interpreter, mivObjectStack& objects) {
+    mivSequence* condition = BodyOf(first[0]);
+    const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
+    if (form == nullptr && IsEmptyCondition(condition)) return EmptyConditionChoice(first, count, objects);
+    bool truth;
+    if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth)) return {nullptr, 0, IfThenAtOnce::kNo};
+    if (!truth && count == 2) return {nullptr, 0, IfThenAtOnce::kDone};
+    const int32_t at = truth ? 1 : 2;
+    mivSequence* branch = BodyOf(first[at]);
+    if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
+    if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
+    return {branch, at, IfThenAtOnce::kBranch};
+}
+
 // RunIfThenAtOnce for an IF_THEN element of a body (kIfThen): a list of one
 // pair (`if_then [ { cond } , { body } ]`, the commonest) is answered first,
 // with no walk over pairs (whose counters the execution loop kept in
 // memory across the step); any other list as RunIfThenAtOnce decides it.
 [[gnu::always_inline]] inline IfThenOutcome RunIfThenStep(mivSequence& list, mivInterpreter& interpreter) {
     mivObjectStack& objects = interpreter.GetObjectStack();
-    if (list.GetCount() == 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>()) {
-        // (As RunIfThenAtOnce decides such a list.)
-        const mivObject* const first = list.At(0);
-        mivSequence* condition = BodyOf(first[0]);
-        const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
-        if (form == nullptr && IsEmptyCondition(condition)) return EmptyConditionChoice(first, 2, objects);
-        bool truth;
-        if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
-            return {nullptr, 0, IfThenAtOnce::kNo};
-        if (!truth) return {nullptr, 0, IfThenAtOnce::kDone};
-        mivSequence* branch = BodyOf(first[1]);
-        if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
-        if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
-        return {branch, 1, IfThenAtOnce::kBranch};
-    }
+    if (list.GetCount() == 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>())
+        return OnePairAtOnce(list.At(0), 2, interpreter, objects);
     return RunIfThenAtOnce(list, interpreter);
 }
 
@@ -2962,21 +2968,7 @@ struct IfThenOutcome {
     if (count >= 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>()) {
         // (As RunIfThenAtOnce decides such a list.)
         const mivObject* const first = list.At(0);
-        if (count <= 3) {
-            // One pair, and a last element or none: no walk.
-            mivSequence* condition = BodyOf(first[0]);
-            const mivThreadedBody* form = condition != nullptr ? condition->ValidThreadedForm() : nullptr;
-            if (form == nullptr && IsEmptyCondition(condition)) return EmptyConditionChoice(first, count, objects);
-            bool truth;
-            if (form == nullptr || !FormAnswer(*form, interpreter, objects, truth))
-                return {nullptr, 0, IfThenAtOnce::kNo};
-            if (!truth && count == 2) return {nullptr, 0, IfThenAtOnce::kDone};
-            const int32_t at = truth ? 1 : 2;
-            mivSequence* branch = BodyOf(first[at]);
-            if (branch == nullptr) return {nullptr, 0, IfThenAtOnce::kNo};
-            if (branch->GetCount() == 0) return {nullptr, 0, IfThenAtOnce::kDone};
-            return {branch, at, IfThenAtOnce::kBranch};
-        }
+        if (count <= 3) return OnePairAtOnce(first, count, interpreter, objects);  // (no walk)
         const mivObject* const pairsEnd = first + (count & ~int32_t{1});
         const mivObject* pair = first;
         const mivObject* chosen;
