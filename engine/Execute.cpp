@@ -2948,13 +2948,15 @@ struct IfThenOutcome {
 }
 
 // RunIfThenAtOnce for an IF_THEN element of a body (kIfThen): a list of one
-// pair (`if_then [ { cond } , { body } ]`, the commonest) is answered first,
-// with no walk over pairs (whose counters the execution loop kept in
-// memory across the step); any other list as RunIfThenAtOnce decides it.
+// pair (`if_then [ { cond } , { body } ]`, the commonest), with or without
+// the other branch, is answered first, with no walk over pairs (whose
+// counters the execution loop kept in memory across the step); any other
+// list as RunIfThenAtOnce decides it.
 [[gnu::always_inline]] inline IfThenOutcome RunIfThenStep(mivSequence& list, mivInterpreter& interpreter) {
     mivObjectStack& objects = interpreter.GetObjectStack();
-    if (list.GetCount() == 2 && list.GetBlockCount() == 1 && objects.InPlaceReady<true>())
-        return OnePairAtOnce(list.At(0), 2, interpreter, objects);
+    const int32_t count = list.GetCount();
+    if ((count == 2 || count == 3) && list.GetBlockCount() == 1 && objects.InPlaceReady<true>())
+        return OnePairAtOnce(list.At(0), count, interpreter, objects);
     return RunIfThenAtOnce(list, interpreter);
 }
 

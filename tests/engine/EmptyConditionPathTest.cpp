@@ -80,3 +80,54 @@ TEST(MivEmptyCondition, ExitsAndNextsAgainstTheGeneralRun) {
         },
         0, true);
 }
+
+// IF_THEN with an empty condition and the other branch as a step of a body
+// with other steps before it (not a body of one IF_THEN, whose run is the
+// called one): the truth popped at once, then the pair's branch or the
+// other one; a branch or the other element that is no body, a top that is
+// no INT, an empty stack, the routine redefined between loops, a debugger
+// attached in a later pass.
+TEST(MivEmptyCondition, StepsWithTheOtherBranchAgainstTheGeneralRun) {
+    const std::string exitDoIf = "@:~ExitDoIf := { `if_then [ { } , { `custom 17 0x8003000B } ] };";
+    const std::string withElse =
+        "@:~ExitDoIf := { 0 , `pop , `if_then [ { } , { `custom 17 0x8003000B } , { `n `:= `( `n `+ 100 `) } ] };";
+    ExpectSameCases({
+        {"the other branch when the truth is 0",
+         {withElse, "X:n := 0 ; do repeat { n += 1 ; exitdo_if (n >= 500) ; } ; n ;"}, "506"},
+        {"a positive truth after the other branch",
+         {withElse, "X:n := -1 ; k := 0 ; do repeat 6 { k += 1 ; exitdo_if (n + k) ; } ; n ; k ;"}, "99 2"},
+        {"a negative truth", {withElse, "X:n := -5 ; k := 0 ; do repeat 6 { k += 1 ; exitdo_if (n + k) ; } ; n ; k ;"},
+         "-5 1"},
+        {"the other element no body",
+         {"@:~ExitDoIf := { 0 , `pop , `if_then [ { } , { `custom 17 0x8003000B } , 7 ] };",
+          "X:n := 0 ; do repeat 3 { n += 1 ; exitdo_if (n >= 2) ; } ; n ;"},
+         nullptr},
+        {"the pair's branch no body",
+         {"@:~ExitDoIf := { 0 , `pop , `if_then [ { } , 7 , { } ] };",
+          "X:n := 0 ; do repeat 3 { n += 1 ; exitdo_if (n >= 2) ; } ; n ;"},
+         nullptr},
+        {"an empty other branch",
+         {"@:~ExitDoIf := { 0 , `pop , `if_then [ { } , { `custom 17 0x8003000B } , { } ] };",
+          "X:n := 0 ; do repeat 9 { n += 1 ; exitdo_if (n >= 4) ; } ; n ;"},
+         "4"},
+        {"a text as the truth", {withElse, "X:n := 0 ; do repeat 3 { n += 1 ; exitdo_if (\"a\" + n) ; } ; n ;"},
+         nullptr},
+        {"an empty stack under the condition",
+         {"@:~ExitDoIf := { `pop , `pop , `if_then [ { } , { `custom 17 0x8003000B } , { } ] };",
+          "X:n := 0 ; do repeat 3 { n += 1 ; exitdo_if (n >= 2) ; } ; n ;"},
+         nullptr},
+        {"the routine redefined between loops",
+         {withElse, "X:n := 0 ; do repeat { n += 1 ; exitdo_if (n >= 300) ; } ;", exitDoIf,
+          "X:do repeat { n += 1 ; exitdo_if (n >= 310) ; } ;", withElse,
+          "X:do repeat { n += 1 ; exitdo_if (n >= 600) ; } ; n ;"},
+         nullptr},
+    });
+    ExpectSameCases(
+        {
+            {"a debugger attached in a later pass",
+             {withElse, "X:main := fnt: () { n := 0 ; do repeat { n += 1 ; exitdo_if (n >= 300) ; if (n = 204) then {"
+                        " custom 9105 ; } endif ; } ; n ; } ;"},
+             nullptr},
+        },
+        0, true);
+}
