@@ -38,7 +38,9 @@ void mivCompactMiv::NewBlock() {
     if (slab == slabs_.size()) {
         constexpr size_t kBytes = kSlabBlocks * kBlockTokens * sizeof(Token);
         void* memory = ::operator new(kBytes);
-        plat::AdviseLargeBlock(memory, kBytes);
+        // Not the first slab: a text that only begins it touches a few of
+        // its blocks, which a large page would make resident together.
+        if (!slabs_.empty()) plat::AdviseLargeBlock(memory, kBytes);
         slabs_.push_back({memory, 0});
     }
     tokenBlocks_.push_back(static_cast<Token*>(slabs_[slab].memory) + (block - kSmallBlocks) % kSlabBlocks * kBlockTokens);
