@@ -10409,10 +10409,14 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                 case mivStep::kCopyTop:
                 step_kCopyTop:
                     // COPY_TOP in its level of an object that owns nothing:
-                    // its bytes pushed onto the object stack.
+                    // its bytes pushed onto the object stack; of a list, a
+                    // body or a text: its bytes and one count up, or the
+                    // text shared, as the copy the command makes (nothing
+                    // else runs, so the names stay as they were).
                     if (levelRoom(1)) {
                         const mivObject* top = interpreter.GetCurrentStack().InPlaceRun<true>(1);
-                        if (top != nullptr && !top->HasPayload() && objects.TryPushPlainCopy<true>(*top) != nullptr)
+                        if (top != nullptr && (top->HasPayload() ? PushSharedCopy(objects, *top)
+                                                                 : objects.TryPushPlainCopy<true>(*top) != nullptr))
                             XMIV_NEXT_STEP;
                     }
                     goto command;
