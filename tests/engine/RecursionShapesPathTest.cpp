@@ -1302,6 +1302,13 @@ TEST(MivRecursionShapes, NamesKeptOverListCommands) {
          u"`start_seq , `end_seq , `pop , 5 , \"x\" , `swap , `swap , `new_dict_item , `( `copy_any 3 `- 1 `) , `q , "
          u"`pop } ] }; f := { 3 , `q , `x , `count };",
          u""},
+        // Copies of the top that own something: a text made shorter (the
+        // copy's own text), a body run, a list shared with its entry changed
+        // through the copy; s made a list between runs (TRUNC fails).
+        {"copies of a text, a body and a list",
+         u"s := \"ab \"; b := { 5 }; lst := [ 1 , 2 ]; f := { `s , `copy_top , `trunc , `size , `swap , `size , "
+         u"`b , `copy_top , `exec , `lst , `copy_top , 7 , 1 , `put , `get 1 , `lst , `get 1 , `s };",
+         u"s := [ 3 ];"},
         {"the debugger attached midway", r(u"") + u"f := { 9 , `r };", u"attach;"},
         {"the debugger attached inside",
          u"h := { `if_then [ { `( `copy_any 3 `= 4 `) } , { `attach } ] }; " + r(u"`h , ") + u"f := { 8 , `r };", u""},
