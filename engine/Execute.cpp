@@ -1588,13 +1588,45 @@ struct NamesWatch {
                stackChanges == interpreter.GetDictStack().GetChangeCount() && mivDebugSlot == nullptr &&
                &interpreter.GetCurrentStack() == &interpreter.GetObjectStack();
     }
-    // LeftAlone for a command that runs no other object (no CUSTOM run).
-    [[nodiscard]] bool LeavesNames(mivInterpreter& interpreter) const noexcept {
-        return runs == interpreter.CustomRuns() && versions == mivDictionaryVersionSource &&
-               stackChanges == interpreter.GetDictStack().GetChangeCount() && mivDebugSlot == nullptr &&
-               &interpreter.GetCurrentStack() == &interpreter.GetObjectStack();
-    }
     uint64_t runs;
+    uint64_t versions;
+    uint64_t stackChanges;
+};
+
+// Commands that work on the current stack's objects and push onto the
+// object stack only, and run no object themselves: the making of a list, a
+// copy of the top, an element read, a size, a type, a count, the top
+// object's action set or read. They change no name of their own; what they
+// reach outside does: a custom type's handler (an object's copy, an
+// action's check) or a debugger told of a push may add or drop entries,
+// push or pop dictionaries, make another stack current or attach itself.
+// So the name stamp stays where, after the run, no dictionary's entries and
+// no dictionary stack changed and the object stack is the current stack
+// (StackCommandWatch): the names a recursion's body reads after making or
+// reading a list stay kept. (No debugger is attached either, as for CUSTOM,
+// though the elements after an attach run the general way, which moves the
+// stamp after each.)
+[[gnu::always_inline]] inline bool LeavesNamesAsTheyWere(uint32_t code) noexcept {
+    constexpr auto bit = [](uint32_t c) { return uint64_t{1} << (c - mivIntrinsic::FIRST); };
+    constexpr uint64_t kCommands = bit(mivIntrinsic::START_SEQ) | bit(mivIntrinsic::END_SEQ) |
+                                   bit(mivIntrinsic::COPY_TOP) | bit(mivIntrinsic::COUNT) |
+                                   bit(mivIntrinsic::CNT_TO_MARK) | bit(mivIntrinsic::GET_TYPE) |
+                                   bit(mivIntrinsic::GET) | bit(mivIntrinsic::SIZE) |
+                                   bit(mivIntrinsic::SET_CUR_ACT) | bit(mivIntrinsic::GET_CUR_ACT);
+    static_assert(mivIntrinsic::LAST - mivIntrinsic::FIRST < 64);
+    const uint32_t at = code - mivIntrinsic::FIRST;
+    return at < 64 && ((kCommands >> at) & 1) != 0;
+}
+
+// What a run of one of those commands may have changed names through (see
+// LeavesNamesAsTheyWere).
+struct StackCommandWatch {
+    explicit StackCommandWatch(mivInterpreter& interpreter) noexcept
+        : versions(mivDictionaryVersionSource), stackChanges(interpreter.GetDictStack().GetChangeCount()) {}
+    [[nodiscard]] bool LeavesNames(mivInterpreter& interpreter) const noexcept {
+        return versions == mivDictionaryVersionSource && stackChanges == interpreter.GetDictStack().GetChangeCount() &&
+               mivDebugSlot == nullptr && &interpreter.GetCurrentStack() == &interpreter.GetObjectStack();
+    }
     uint64_t versions;
     uint64_t stackChanges;
 };
@@ -10365,10 +10397,14 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                 case mivStep::kCopyTop:
                 step_kCopyTop:
                     // COPY_TOP in its level of an object that owns nothing:
-                    // its bytes pushed onto the object stack.
+                    // its bytes pushed onto the object stack; of a list, a
+                    // body or a text: its bytes and one count up, or the
+                    // text shared, as the copy the command makes (nothing
+                    // else runs, so the names stay as they were).
                     if (levelRoom(1)) {
                         const mivObject* top = interpreter.GetCurrentStack().InPlaceRun<true>(1);
-                        if (top != nullptr && !top->HasPayload() && objects.TryPushPlainCopy<true>(*top) != nullptr)
+                        if (top != nullptr && (top->HasPayload() ? PushSharedCopy(objects, *top)
+                                                                 : objects.TryPushPlainCopy<true>(*top) != nullptr))
                             XMIV_NEXT_STEP;
                     }
                     goto command;
@@ -10560,11 +10596,10 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                             }
                         }
                         if (result != mivRC::SUCCESS || !watch.LeftAlone(interpreter)) NamesMayHaveChanged(interpreter);
-                    } else if (code == mivIntrinsic::SET_CUR_ACT) {
-                        // (It marks the top object of the current stack and
-                        // runs nothing: where that stack is the object
-                        // stack, it changes no name; see NamesWatch.)
-                        const NamesWatch watch{interpreter};
+                    } else if (LeavesNamesAsTheyWere(code)) {
+                        // (It works on the stacks' objects and runs nothing
+                        // itself; see StackCommandWatch.)
+                        const StackCommandWatch watch{interpreter};
                         {
                             LevelHold hold{interpreter};
                             result = handler(interpreter);

@@ -1261,3 +1261,203 @@ TEST(MivRecursionShapes, ExecOfBodiesHandedOn) {
         EXPECT_EQ(plain.shortStack, expected);
     }
 }
+
+// Names read after commands that work on the object stack's objects alone
+// (a list made, an element read, a copy of the top, a size, a type): the
+// names kept before them stay kept. A recursion's local list, a list
+// argument in a loop, names redefined between runs, names defined between
+// such commands, a failing element read, the dictionary stack made current
+// around a copy of its top (the names found again in the copy and below
+// it), the debugger attached midway and inside. Both paths, four runs of
+// f a case, under nesting bounds.
+TEST(MivRecursionShapes, NamesKeptOverListCommands) {
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    // r (n): fib with a local list [ n - 1 , n - 2 ] read by get.
+    const auto r = [&drop](const std::u16string& hook) {
+        return u"r := { `if_then [ { `( `copy_any 3 `< 2 `) } , { } , { " + hook +
+               u"`new_dict \"\" 2 , `start_seq , `( `copy_any 4 `- 1 `) , `( `copy_any 5 `- 2 `) , `end_seq , "
+               u"`l `:- `copy_top , `pop , `start_op , `l , `get 1 , `pop `swap , `r , `l , `get 2 , `pop `swap , "
+               u"`r , `end_op `&add , " + drop + u" , `pop `swap } ] }; ";
+    };
+    // g (s): the first and last of three elements added, s dropped.
+    const std::u16string g = u"defr := { `set_cur_act 4 }; lst := [ 1 , 5 , 2 ]; n := 0; g := { 1 , `get , `swap , 3 , `get , `swap , `pop , "
+                             u"`( `copy_any 4 `+ `copy_any 2 `) , `pop `swap , `pop `swap }; ";
+    const std::u16string loop = u"f := { `do_for defr { `pop , `lst , `g , `n `:= `( `n `+ `copy_any 2 `) , `pop } 1 1 5 , `n };";
+    const std::vector<ScriptCase> cases = {
+        {"a local list", r(u"") + u"f := { 9 , `r };", u""},
+        {"a list argument in a loop", g + loop, u""},
+        {"the list's name redefined", g + loop, u"lst := [ 4 , 5 , 6 ];"},
+        {"the called body redefined", r(u"") + u"f := { 9 , `r };", u"r := { `( `copy_any 3 `* 2 `) , `pop `swap };"},
+        {"names defined between them",
+         u"x := 1; f := { `new_dict \"\" 2 , [ 1 , 2 ] , `y `:- `copy_top , `pop , `y , `get 1 , `pop `swap , `x , "
+         u"`z `:- 5 , `start_seq , `z , `x , `end_seq , `size , `y , `size , `x `:- 7 , `x , `get_type , `pop , `x , " +
+             drop + u" , `x };",
+         u""},
+        {"an element read that fails", g + u"f := { `n , `lst , 7 , `get , `n };", u""},
+        {"the dictionary stack current around a copy of its top",
+         u"x := 1; f := { `x , `set_stack 3 , `copy_top , `count , `pop , `set_stack 1 , `x `:= 5 , `x , [ `x ] , "
+         u"`set_stack 3 , `pop , `set_stack 1 , `x , [ `x ] , `copy_top , `size };",
+         u""},
+        // At every call of a recursion, x counted up and a new entry x
+        // added by the command itself (the next call's x is the new one).
+        {"an entry added at every call",
+         u"x := 1; q := { `if_then [ { `( `copy_any 3 `< 1 `) } , { } , { `x `:= `( `x `+ 1 `) , `copy_top , "
+         u"`start_seq , `end_seq , `pop , 5 , \"x\" , `swap , `swap , `new_dict_item , `( `copy_any 3 `- 1 `) , `q , "
+         u"`pop } ] }; f := { 3 , `q , `x , `count };",
+         u""},
+        // Copies of the top that own something: a text made shorter (the
+        // copy's own text), a body run, a list shared with its entry changed
+        // through the copy; s made a list between runs (TRUNC fails).
+        {"copies of a text, a body and a list",
+         u"s := \"ab \"; b := { 5 }; lst := [ 1 , 2 ]; f := { `s , `copy_top , `trunc , `size , `swap , `size , "
+         u"`b , `copy_top , `exec , `lst , `copy_top , 7 , 1 , `put , `get 1 , `lst , `get 1 , `s };",
+         u"s := [ 3 ];"},
+        {"the debugger attached midway", r(u"") + u"f := { 9 , `r };", u"attach;"},
+        {"the debugger attached inside",
+         u"h := { `if_then [ { `( `copy_any 3 `= 4 `) } , { `attach } ] }; " + r(u"`h , ") + u"f := { 8 , `r };", u""},
+    };
+    for (const ScriptCase& c : cases)
+        for (const int32_t bound : {0, 6, 12})
+            CompareCompiledRuns(c.name, kAttach, c.setup, u"f", 4, 2, c.change, bound);
+    // The values (no debugger): fib (9) = 34 at every run; 5 passes of 3
+    // added to n, 15 more at every run.
+    for (const auto& [setup, expected] : std::vector<std::pair<std::u16string, std::string>>{
+             {r(u"") + u"f := { 9 , `r };", "34 34 34 34"}, {g + loop, "15 30 45 60"}}) {
+        const PathOutcome plain = RunOnPath(
+            [&setup = setup](HookedInterpreter& in, Codes& codes) {
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, setup);
+                for (int run = 0; run < 4; ++run) codes.push_back(Cmd(u"f").Execute(in));
+            },
+            false);
+        EXPECT_EQ(plain.codes, Codes(4, mivRC::SUCCESS));
+        EXPECT_EQ(plain.shortStack, expected);
+    }
+}
+
+namespace {
+
+// A custom type's handler whose copies and action checks change what names
+// stand for, as an application's handler may: the type says how. 17: an
+// entry x added to the top dictionary (101, 102, ...); 18: the dictionary
+// `held` (x 50) pushed onto the dictionary stack, or taken off where it is
+// on top; 19: the dictionary stack made the current stack; 20: the midway
+// debugger attached. An action's check always does it; a copy does it where
+// the copied object's value is 1 (the copy's value 0), and the copy of an
+// object of value 2 has value 1 (an element read gives an object whose
+// copy does it).
+class NameChangingTypes : public mivCustomTypeHandler {
+public:
+    mivResult CheckAction(uint8_t, uint8_t type) override {
+        Change(type);
+        return mivRC::SUCCESS;
+    }
+    void Copy(mivObject& target, const mivObject& source) override {
+        const int32_t value = source.GetInt();
+        target.SetValue(mivValue(value == 2 ? 1 : 0));
+        if (value == 1) Change(source.GetType());
+    }
+    void Change(uint8_t type) {
+        if (in == nullptr) return;
+        mivDictStack& dictionaries = in->GetDictStack();
+        switch (type) {
+        case 17: dictionaries.Top()->GetDictionary()->Add(u"x", Int(100 + ++added)); break;
+        case 18:
+            if (dictionaries.Top()->GetDictionary() == held.GetDictionary()) {
+                mivObject dropped;
+                EXPECT_EQ(dictionaries.Pop(dropped), mivRC::SUCCESS);
+            } else {
+                mivObject pushed;
+                pushed = held;
+                EXPECT_EQ(dictionaries.Push(pushed), mivRC::SUCCESS);
+            }
+            break;
+        case 19: in->SetCurrentStack(mivInterpreter::kDictStackId); break;
+        case 20: mivDebugSlot = in->midwayDebugger; break;
+        default: break;
+        }
+    }
+    HookedInterpreter* in = nullptr;
+    mivObject held;
+    int32_t added = 0;
+};
+
+// A number as MIV text.
+std::u16string Number(int32_t n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// An object of a custom type with a value.
+mivObject Custom(uint8_t type, int32_t value) {
+    mivObject custom;
+    custom.SetValue(mivValue(value));
+    custom.SetType(type);
+    return custom;
+}
+
+}  // namespace
+
+// Names read again after a command of the object stack's (an element read,
+// a copy of the top, an action set) whose run changes what they stand for
+// through a custom type's handler: an entry added, a dictionary pushed or
+// taken off, the dictionary stack made current (and its two top
+// dictionaries swapped where they lie before the read), the debugger
+// attached. g reads x before the command and after it, under the same
+// stamp unless the command moved it. Both paths, four runs of f a case.
+TEST(MivRecursionShapes, NamesChangedByAStackCommand) {
+    NameChangingTypes handler;
+    mivCustomTypeHandler* previous = mivSetCustomTypeHandler(&handler);
+    const struct {
+        const char* name;
+        const char16_t* command;  // after `objs , K`, K the object's place in objs
+        int32_t first;            // K of type 17
+    } commands[] = {
+        {"an element read", u"`get", 5},
+        {"a copy of the top", u"`get , `copy_top", 9},
+        {"an action set", u"`get , 4 , `set_cur_act", 1},
+    };
+    const struct {
+        const char* name;
+        const char16_t* before;  // after the command, before g's second read
+        const char16_t* after;
+    } changes[] = {
+        {"an entry added", u"", u""},
+        {"a dictionary pushed or taken off", u"", u""},
+        {"the dictionary stack made current", u"`swap , ", u" , `swap , 1 , `set_stack"},
+        {"the debugger attached", u"", u""},
+    };
+    for (const auto& command : commands) {
+        for (int k = 0; k < 4; ++k) {
+            // (GET's copy where the objects lie tells no debugger of a push;
+            // one attached by the copy itself hears of the general path's.)
+            if (command.first == 5 && k == 3) continue;
+            const std::u16string f = u"f := { `g , `objs , " + Number(command.first + k) + u" , " + command.command +
+                                     u" , " + changes[k].before + u"`g" + changes[k].after + u" };";
+            CompareOnBothPaths(std::string(command.name) + ", " + changes[k].name, [&](HookedInterpreter& in,
+                                                                                       Codes& codes) {
+                DefineMidwayAttach(in, kAttach);
+                mivObject objects = Seq(Custom(17, 0), Custom(18, 0), Custom(19, 0), Custom(20, 0), Custom(17, 1),
+                                        Custom(18, 1), Custom(19, 1), Custom(20, 1), Custom(17, 2), Custom(18, 2),
+                                        Custom(19, 2), Custom(20, 2));
+                Define(in, u"objs", std::move(objects));
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, u"x := 1; g := { `x }; " + f);
+                mivObject more = Dict();
+                more.GetDictionary()->name = u"more";
+                more.GetDictionary()->Add(u"x", Int(7));
+                ASSERT_EQ(in.GetDictStack().Push(more), mivRC::SUCCESS);
+                handler.held = Dict();
+                handler.held.GetDictionary()->Add(u"x", Int(50));
+                handler.added = 0;
+                handler.in = &in;
+                for (int run = 0; run < 4; ++run) codes.push_back(Cmd(u"f").Execute(in));
+                handler.in = nullptr;
+            });
+        }
+    }
+    handler.held = mivObject();
+    mivSetCustomTypeHandler(previous);
+}
