@@ -207,30 +207,6 @@ void mivDictionary::DropCallEntries(int32_t n) {
     version_ = ++mivDictionaryVersionSource;
 }
 
-bool mivDictionary::EmptyForReuse() {
-    const int32_t count = GetCount();
-    if (refCount_ != 1 || flags != 0 || count > kIndexThreshold) return false;
-    // (Nothing else holds it, so releasing its entries' objects cannot reach
-    // it again.) Its entries taken off the end at once, as DropCallEntries
-    // takes them; the version moves on below.
-    for (int32_t i = count - 1; i >= 0; --i) EntryAtInline(i)->~mivDictEntry();
-    chain_.cursor = -1;
-    if (count > 0 && !chain_.TryRemoveLastN(static_cast<uint32_t>(count))) static_cast<void>(qelChunkArray::SetCount(0));
-    // (Its name stays until TakeIntoUse names it again.)
-    callOwner = nullptr;
-    callShape = 0;
-    callEntries = 0;
-    pushStampBefore = pushStampAfter = pushStampVersion = 0;
-    liveStamp = liveVersion = 0;
-    localBefore = localShape = localAfter = 0;
-    localEntry = nullptr;
-    slots_.clear();
-    older_.clear();
-    indexed_ = used_ = 0;
-    Forget();
-    return true;
-}
-
 mivObject* mivDictionary::AppendEntryLike(const mivDictEntry& like) {
     const uint64_t from = GetShape();
     mivDictEntry* entry = NewEntrySlot();

@@ -9216,7 +9216,7 @@ template <bool kUpdate>
 // mivInterpreter::KeptOverCalls), which the dictionary's drop gives back
 // (kDropDict, StampBeforeTopPush) while nothing else has moved it.
 [[gnu::noinline]] void NewDictPushed(mivInterpreter& interpreter, uint64_t before) {
-    const mivObject* top = interpreter.GetDictStack().Top();
+    const mivObject* top = interpreter.GetDictStack().At(0);  // (the top, read inline)
     mivDictionary* pushed = top != nullptr && top->GetType() == mivType::DICT ? top->GetDictionary() : nullptr;
     if (pushed == nullptr || pushed->GetCount() != 0 || pushed->callOwner == nullptr ||
         &interpreter.GetCurrentStack() != &interpreter.GetObjectStack()) {
@@ -10157,7 +10157,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                     if (levelRoom(1) && &interpreter.GetCurrentStack() == &objects && objects.InPlaceReady<true>()) {
                         mivDictStack& dictionaries = interpreter.GetDictStack();
                         if (dictionaries.GetCount() > 0 && dictionaries.InPlaceReady()) {
-                            const uint64_t back = StampBeforeTopPush(interpreter, *dictionaries.Top());
+                            const uint64_t back = StampBeforeTopPush(interpreter, *dictionaries.At(0));
                             interpreter.DropTopDictionary();
                             if (back != 0)
                                 interpreter.SetNameStamp(back);

@@ -264,7 +264,53 @@ mivResult mivInterpreter::PushNotedDictionary(mivObject& dictionary) {
     return result;
 }
 
-void mivInterpreter::DropTopDictionary() {
+// (Beside its one caller, DropTopDictionary, which takes it inline.)
+bool mivDictionary::EmptyForReuse() {
+    const int32_t count = GetCount();
+    if (refCount_ != 1 || flags != 0 || count > kIndexThreshold) return false;
+    // (Nothing else holds it, so releasing its entries' objects cannot reach
+    // it again.) Its entries taken off the end at once, as DropCallEntries
+    // takes them; the version moves on below.
+    for (int32_t i = count - 1; i >= 0; --i) EntryAtInline(i)->~mivDictEntry();
+    chain_.cursor = -1;
+    if (count > 0 && !chain_.TryRemoveLastN(static_cast<uint32_t>(count))) static_cast<void>(qelChunkArray::SetCount(0));
+    // (Its name stays until TakeIntoUse names it again.)
+    callOwner = nullptr;
+    callShape = 0;
+    callEntries = 0;
+    pushStampBefore = pushStampAfter = pushStampVersion = 0;
+    liveStamp = liveVersion = 0;
+    localBefore = localShape = localAfter = 0;
+    localEntry = nullptr;
+    slots_.clear();
+    older_.clear();
+    indexed_ = used_ = 0;
+    Forget();
+    return true;
+}
+
+[[gnu::flatten]] void mivInterpreter::DropTopDictionary() {
+    // A dictionary NEW_DICT made and pushed the noted way (see below) is
+    // taken off straight into the spares' next place and emptied there
+    // (without a debugger, whose look at the pop may refuse it).
+    const mivObject* top = dictStack_.TopRun(1);
+    if (mivDebugSlot == nullptr && spareCount_ < kSpareDictionaries && top != nullptr &&
+        top->GetType() == mivType::DICT &&
+        top->QueryAction() == mivAction::PDKSTK && top->GetAttachedProcs() == 0 &&
+        top->GetDictionary()->callOwner == &kNewDictOwner) {
+        mivObject& kept = spareDictionaries_[spareCount_];
+        BeginCallDictChange();
+        PopCallDictionary(kept);
+        EndCallDictChange();
+        if (kept.GetDictionary()->EmptyForReuse()) {
+            ++spareCount_;
+            return;
+        }
+        // Held elsewhere (or too large to empty): let go as below.
+        mivObject taken;
+        taken.TakeFrom(kept);
+        return;
+    }
     mivObject taken;
     BeginCallDictChange();
     PopCallDictionary(taken);

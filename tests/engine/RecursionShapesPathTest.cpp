@@ -1460,4 +1460,76 @@ TEST(MivRecursionShapes, NamesChangedByAStackCommand) {
     }
     handler.held = mivObject();
     mivSetCustomTypeHandler(previous);
+
+// NEW_DICT's dictionaries taken off straight into the spares' next place
+// and emptied there (no debugger): one held by a second reference let go
+// whole, one of more entries than are emptied in place, more nested than
+// the spares keep, three dropped by CLEAR, dictionaries left on the stack
+// by failures (one call's, a recursion's) dropped by later runs, the
+// debugger attached between a push and its drop, names redefined between
+// runs; on both paths, the debugger attached midway where `attach` runs.
+// Each case runs f four times.
+TEST(MivRecursionShapes, DropsIntoTheSpares) {
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    const std::u16string sum = u"`new_dict \"\" 2 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 1 `) } , ";
+    const std::vector<ExpectedRun> cases = {
+        // A copy on the object stack: the drop lets the dictionary go
+        // whole (its entry still there), the next NEW_DICT makes another.
+        {{"a second reference",
+          u"x := 1; f := { `new_dict \"h\" 2 , `x `:- 5 , `set_stack 3 , `copy_top , `set_stack 1 , " + drop +
+              u" , `x , `new_dict \"\" 2 , `y `:- 3 , `y , " + drop + u" };",
+          u""},
+         "dict 1 3 dict 1 3 dict 1 3 dict 1 3"},
+        // Nine entries: let go whole, the next NEW_DICT made anew (its j
+        // the global).
+        {{"more entries than emptied in place",
+          u"j := 100; f := { `new_dict \"\" 2 , `a `:- 1 , `b `:- 2 , `c `:- 3 , `d `:- 4 , `e `:- 5 , `g `:- 6 , "
+          u"`h `:- 7 , `i `:- 8 , `j `:- 9 , `( `a `+ `j `) , " + drop +
+              u" , `new_dict \"\" 2 , `a `:- 20 , `( `a `+ `j `) , " + drop + u" };",
+          u""},
+         "10 120 10 120 10 120 10 120"},
+        // A recursion twenty deep, a dictionary a call: more than the
+        // spares keep.
+        {{"deeper than the spares",
+          u"r := { " + sum + u"{ `n } , { `start_op , `( `n `- 1 `) , `r , `n , `end_op `&add } ] , " + drop +
+              u" }; f := { 20 , `r };",
+          u""},
+         "210 210 210 210"},
+        // CLEAR on the dictionary stack: the three on top at once.
+        {{"three dropped by clear",
+          u"x := 1; f := { `new_dict \"\" 2 , `x `:- 2 , `new_dict \"\" 2 , `x `:- 3 , `new_dict \"\" 2 , `x `:- 4 , "
+          u"`x , `set_stack 3 , `clear 3 , `set_stack 1 , `x , `new_dict \"\" 2 , `x `:- 5 , `x , " + drop + u" };",
+          u""},
+         "4 1 5 4 1 5 4 1 5 4 1 5"},
+        // A division by zero leaves the call's dictionary on the stack;
+        // after the change, each run drops one of those left.
+        {{"dictionaries left by a failure",
+          u"x := 1; f := { `new_dict \"\" 2 , `x `:- 2 , `x , " + drop +
+              u" , `new_dict \"\" 2 , `y `:- 0 , `( `x `/ `y `) , " + drop + u" };",
+          u"f := { `x , " + drop + u" , `x , `new_dict \"\" 2 , `x `:- 3 , `x , " + drop + u" , `x };"},
+         ""},
+        // A recursion failing at its deepest call leaves five dictionaries;
+        // after the change, CLEAR drops them and the recursion succeeds.
+        {{"a recursion's dictionaries left by a failure",
+          u"r := { " + sum + u"{ `( 1 `/ `n `) } , { `start_op , `( `n `- 1 `) , `r , `n , `end_op `&add } ] , " +
+              drop + u" }; f := { 4 , `r };",
+          u"r := { " + sum + u"{ `n } , { `start_op , `( `n `- 1 `) , `r , `n , `end_op `&add } ] , " + drop +
+              u" }; f := { `set_stack 3 , `clear 5 , `set_stack 1 , 4 , `r };"},
+         ""},
+        // The debugger attached while a dictionary is on top (its drop and
+        // the next go the general way).
+        {{"debugger attached before a drop",
+          u"x := 1; f := { `new_dict \"\" 2 , `x `:- 2 , `x , " + drop + u" , `new_dict \"\" 2 , `x `:- 3 , `attach , "
+          u"`x , " + drop + u" , `new_dict \"\" 2 , `x `:- 4 , `x , " + drop + u" , `x };",
+          u""},
+         ""},
+        // The global and f redefined between runs: other names and
+        // capacities.
+        {{"redefined between runs",
+          u"x := 1; f := { `new_dict \"\" 2 , `x `:- 2 , `y `:- 3 , `( `x `+ `y `) , " + drop + u" , `x };",
+          u"x := 7; f := { `new_dict \"\" 3 , `y `:- 4 , `( `x `+ `y `) , " + drop + u" , `new_dict \"\" 2 , "
+          u"`x `:- 5 , `x , " + drop + u" };"},
+         "5 1 5 1 11 5 11 5"},
+    };
+    CompareAndCheckStacks(cases);
 }
