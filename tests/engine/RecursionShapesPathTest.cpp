@@ -1460,6 +1460,7 @@ TEST(MivRecursionShapes, NamesChangedByAStackCommand) {
     }
     handler.held = mivObject();
     mivSetCustomTypeHandler(previous);
+}
 
 // NEW_DICT's dictionaries taken off straight into the spares' next place
 // and emptied there (no debugger): one held by a second reference let go
