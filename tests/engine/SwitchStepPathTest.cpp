@@ -93,13 +93,15 @@ TEST(MivSwitchStep, KeysListsAndBranchesAgree) {
          u""},
         {"k given a value between the calls", kNames + LoopOver(u"`k", kCount), u"k := 2;"},
         {"k given a newer entry between the calls", kNames + LoopOver(u"`k", kCount),
-         u"new_dict \"other\" 4; k := 2;"},
+         u"new_dict \"other\" 4; 2; \"k\"; new_dict_item;"},
+        {"k given a newer entry in the same dictionary between the calls", kNames + LoopOver(u"`k", kCount),
+         u"2; \"k\"; new_dict_item;"},
         {"k given a decimal between the calls", kNames + LoopOver(u"`k", kCount), u"k := 1.0;"},
         {"the operator's name given a number between the calls", kNames + LoopOver(u"`k", kCycle),
          u"equal := 3;"},
         {"k given a newer entry inside the loop",
-         kNames + LoopOver(u"`k", u"[ 1 , { `a `:= `( `a `+ 1 `) , `new_dict \"in\" 4 , `k `:= 2 } , "
-                                  u"2 , { `b `:= `( `b `+ 1 `) , `k `:= 1 } ]"),
+         kNames + LoopOver(u"`k", u"[ 1 , { `a `:= `( `a `+ 1 `) , 2 , \"k\" , `new_dict_item } , "
+                                  u"2 , { `b `:= `( `b `+ 1 `) , 1 , \"k\" , `new_dict_item } , { `c `:= 1 } ]"),
          u""},
         {"many passes", kNames + LoopOver(u"`k", kCycle, 90), u""},
     };
