@@ -1070,6 +1070,25 @@ bool PassStepsOnly(const mivSequence& sequence, const mivThreadedBody& form, int
     return true;
 }
 
+// Whether the elements from `i` are a SEQ pushed, a comparison pushed (an
+// operator, or a name of one), a key (a number pushed, or a name) and
+// SWITCH, none of them taken by another step (kSwitchAt).
+bool IsSwitchAt(const mivSequence& sequence, const mivThreadedStep* steps, int32_t i) {
+    const mivThreadedStep* const s = steps + i;
+    const mivObject* const e = sequence.At(i);
+    if (s[0].step != mivStep::kPushObject || e[0].GetType() != mivType::SEQ || s[1].step != mivStep::kPushObject ||
+        s[1].own != mivStep::kPushObject || s[3].own != mivStep::kCommand || s[2].step != s[2].own)
+        return false;
+    const uint8_t compare = sequence.At(i + 1)->GetType();
+    const uint8_t key = sequence.At(i + 2)->GetType();
+    if (compare != mivType::OPRI && compare != mivType::OPR && compare != mivType::OPRL) return false;
+    if (!(s[2].own == mivStep::kName && key == mivType::CMD) &&
+        !(s[2].own == mivStep::kPushPlain && (key == mivType::INT || key == mivType::DEC)))
+        return false;
+    const mivObject& command = *sequence.At(i + 3);
+    return command.GetType() == mivType::CMDI && command.GetUInt() == mivIntrinsic::SWITCH;
+}
+
 // Whether the elements from `i` are INT 3, SET_STACK, POP, INT 1,
 // SET_STACK: the dictionary on top taken off, the object stack current
 // again (kDropDict).
@@ -1213,6 +1232,9 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
             form.steps[static_cast<size_t>(i) + 4].step == mivStep::kFold)
             step.step = mivStep::kFoldPair;
     }
+    // A SWITCH whose list, comparison and key are written before it.
+    for (int32_t i = 0; i + 3 < count; ++i)
+        if (IsSwitchAt(sequence, form.steps.get(), i)) form.steps[static_cast<size_t>(i)].step = mivStep::kSwitchAt;
     MarkManyOperands(sequence, form.steps.get(), count);
     WorkOutManyCopies(sequence, form, count);
     // The kIfThen steps' lists, to be worked out at their first runs.
@@ -3613,6 +3635,32 @@ IfThenOutcome RunSwitchAtOnce(mivInterpreter& interpreter, mivObject& list) {
     const uint32_t op = (form.switchKey & mivThreadedBody::kSwitchByOpri) != 0
                             ? e[1].GetUInt()
                             : mivControlDetail::mivSwitchOperator(e[1], interpreter, levels);
+    if (op == 0) return kNo;
+    return DecideSwitch(op, *key, *e[0].GetSequence());
+}
+
+// A kSwitchAt step (`e` its elements, `held` their kept names): the pair
+// decided as RunSwitchAtOnce decides it once the list, the comparison and
+// the key are pushed, without those pushes and their pops (the key read
+// from the element or from the entry its name stands for, which pushes it
+// as it is). Where anything else is met nothing has changed, and the
+// elements run as their own steps (kNo). The caller has checked the levels
+// of the command, the comparison and the branch; the debug slot is empty
+// (the steps run only then).
+[[gnu::always_inline]] inline IfThenOutcome RunSwitchStepAtOnce(const mivObject* e, mivHeldName* held,
+                                                                mivInterpreter& interpreter) {
+    using mivControlDetail::IsNumberPushed;
+    constexpr IfThenOutcome kNo{nullptr, 0, IfThenAtOnce::kNo};
+    if (!interpreter.GetObjectStack().InPlaceReady<true>()) return kNo;
+    const mivObject* key = &e[2];
+    if (key->GetType() == mivType::CMD) {
+        const mivDictEntry* entry = HeldEntry(key->GetString(), interpreter, held + 2);
+        if (entry == nullptr) return kNo;
+        key = &entry->object;
+    }
+    if (!IsNumberPushed(*key)) return kNo;
+    int32_t levels = 0;
+    const uint32_t op = mivControlDetail::mivSwitchOperator(e[1], interpreter, levels);
     if (op == 0) return kNo;
     return DecideSwitch(op, *key, *e[0].GetSequence());
 }
@@ -9648,6 +9696,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
         &&step_kNewDict,
         &&step_kAddEntry,
         &&step_kEntryByText,
+        &&step_kSwitchAt,
         &&step_kPasses,
     };
     static_assert(std::size(kStepCases) == static_cast<size_t>(mivStep::kPasses) + 1);
@@ -10233,6 +10282,38 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
+                case mivStep::kSwitchAt:
+                step_kSwitchAt: {
+                    // The list, the comparison, the key and SWITCH: the pair
+                    // chosen without the pushes, the command's level, a
+                    // comparison's and the branch's (as at the command).
+                    assert(index + 3 < frame->fast);
+                    if (levelRoom(4)) {
+                        const IfThenOutcome at = RunSwitchStepAtOnce(element, frame->held + index, interpreter);
+                        if (at.kind == IfThenAtOnce::kDone) {
+                            index += 3;  // at the command
+                            XMIV_NEXT_STEP;
+                        }
+                        if (at.kind == IfThenAtOnce::kBranch) {
+                            if (ShuffleAtOnce(*at.branch, interpreter, objects)) {
+                                index += 3;
+                                XMIV_NEXT_STEP;
+                            }
+                            frame->index = index + 3;
+                            // (It fits: the levels were checked.) Reported as
+                            // element `chosen` of the list, which the frame
+                            // holds.
+                            if (!EnterBranch(interpreter, frames, *at.branch, *element->GetSequence(), at.chosen)) {
+                                result = mivInterpreter::kTooDeep;
+                                goto element_result;
+                            }
+                            frames.back().kind = mivBodyFrame::kSwitchBranch;
+                            goto next_frame;
+                        }
+                    }
+                    step = frame->steps[index].own;
+                    goto dispatch;
+                }
                 case mivStep::kPasses:
                 step_kPasses:
                     // The first step of a body whose steps a pass runs at

@@ -129,6 +129,11 @@ enum class mivStep : uint8_t {
     // once, found as a name's entry is and kept under the name stamp, the
     // text and the number never pushed.
     kEntryByText,
+    // A SEQ, a comparison pushed, a key (a number pushed, or a name) and
+    // SWITCH: where the key comes to a number and the comparison to an
+    // intrinsic operator, the pair chosen from the elements where they lie,
+    // the list, the comparison and the key never pushed and popped.
+    kSwitchAt,
     // The first step of a body whose steps a loop's pass runs at once
     // (mivThreadedBody::passes): in a loop's body, the passes run from
     // here without the step dispatch (engine/Execute.cpp
