@@ -799,10 +799,13 @@ TEST(MivWalkPassLoopPaths, ConditionsAfterStepsKeepTheTopAgree) {
          u"`z `:= `( `z `+ 1 `) , `pop , \"k0\" , `if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , "
          u"`pop",
          u"w", u""},
-        {"a decimal pushed before the condition, the POP drops it",
-         u"`z `:= `( `z `+ 1 `) , `( `lim `+ 2.0 `) , `if_then [ { `( `copy_any 3 `>= `lim `) } , "
-         u"{ `n `:= `( `n `+ 1 `) } ] , `pop , `pop",
+        {"the element doubled before the condition, the POP drops it",
+         u"`z `:= `( `z `+ 1 `) , `( `copy_any 3 `* 2 `) , `if_then [ { `( `copy_any 3 `>= `lim `) } , "
+         u"{ `n `:= `( `n `+ 1 `) } ] , `pop",
          u"x", u"", kMixed},
+        {"a text pushed before the condition, the POP drops it",
+         u"`z `:= `( `z `+ 1 `) , \"k0\" , `if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"w", u""},
         {"a push and a pop before the condition",
          u"7 , `pop , `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , "
          u"{ `n `:= `( `n `+ 1 `) } ] , `pop",
