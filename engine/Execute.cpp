@@ -7393,9 +7393,12 @@ template <uint32_t op, uint8_t named>
 // RunPassIfOverPairAs<type, op, named>): that comparison run in the pass
 // loop as that run runs it, and the POP given the top where the
 // comparison has read it and no branch has run since (the element read
-// once); operands of other types answered by the step's run. `carry`: the
-// condition is the first of the two steps, and the top the POP fills in
-// place is the next pass's comparison's (the element read once a pass).
+// once); for DEC, numbers beside decimals compared as their doubles
+// (MixedNumbersTruth, where not `carry`); operands of other types answered
+// by the step's run. The top the POP fills in place is the next pass's
+// comparison's: with `carry` (the condition is the first of the two steps)
+// at once, else for the steps before it and the comparison while the
+// stack's change count is the one seen after the POP.
 template <uint8_t type, uint32_t op, uint8_t named, bool carry>
 [[gnu::noinline]] int32_t RunWalkPairPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
     mivObjectStack& objects = interpreter.GetObjectStack();
