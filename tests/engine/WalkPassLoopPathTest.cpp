@@ -806,6 +806,13 @@ TEST(MivWalkPassLoopPaths, ConditionsAfterStepsKeepTheTopAgree) {
         {"a text pushed before the condition, the POP drops it",
          u"`z `:= `( `z `+ 1 `) , \"k0\" , `if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop",
          u"w", u""},
+        {"a join pushed before the condition, the POP drops it",
+         u"`z `:= `( `z `+ 1 `) , `( `copy_any 3 `+ \"0\" `) , `if_then [ { `( `copy_any 3 `< `key `) } , "
+         u"{ `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"w", u""},
+        {"a text copied before the condition, the POP drops it",
+         u"`z `:= `( `z `+ 1 `) , `key , `if_then [ { `( `copy_any 3 `< \"k4\" `) } , { `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"w", u""},
         {"a push and a pop before the condition",
          u"7 , `pop , `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , "
          u"{ `n `:= `( `n `+ 1 `) } ] , `pop",
