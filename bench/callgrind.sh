@@ -140,6 +140,10 @@ x_call_mixed x_call_mixed.xmiv   200    400    call     N             N*(N+1)/2
 x_seq_texts x_seq_texts.xmiv     1000   2000   element  N             N
 while_eq    while_eq.miv         20000  40000  pass     N             N
 loops_sub3  loops_sub3.miv       20000  40000  pass     N             -3*N
+with_count_first with_count_first.miv 200 400 pass   N*100         N*155
+with_sum_both with_sum_both.miv  200    400    pass     N*100         N*2525+N*49051
+with_mixed_first with_mixed_first.miv 200 400 pass   N*100         N*3825/2+N*40
+with_real_sub with_real_sub.miv  200    400    pass     N*100         N*75
 x_seq_fn    x_seq_fn.xmiv        1000   2000   element  N             N*(N+1)/2
 x_call_label x_call_label.xmiv   200    400    call     N             N*2
 rec_lucas   rec_lucas.miv        14     16     call     fibcalls      fib2

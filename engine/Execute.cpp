@@ -7400,92 +7400,8 @@ template <uint8_t known = 0>
     return p.run(p, objects);
 }
 
-// The passes of a walk as RunWalkPassProgram runs them where the step
-// before the last POP (`cond`) is a kIfThen whose run compares two
-// operands of the type `type` at once by the comparison `op` (p.pair:
-// RunPassIfOverPairAs<type, op, named>): that comparison run in the pass
-// loop as that run runs it, and the POP given the top where the
-// comparison has read it and no branch has run since (the element read
-// once); operands of other types answered by the step's run. `carry`: the
-// condition is the first of the two steps, and the top the POP fills in
-// place is the next pass's comparison's (the element read once a pass).
-template <uint8_t type, uint32_t op, uint8_t named, bool carry>
-[[gnu::noinline]] int32_t RunWalkPairPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
-    mivObjectStack& objects = interpreter.GetObjectStack();
-    const PassStep* const last = program + n - 1;
-    const PassStep& cond = last[-1];
-    // The top where the last POP has put the next element in place (null:
-    // found again; always where not `carry`).
-    mivObject* carried = nullptr;
-    for (;;) {
-        for (const PassStep* p = program; p != &cond; ++p)
-            if (!(type == mivType::DEC ? RunWalkStep(*p, objects) : p->run(*p, objects)) &&
-                !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
-                return p->index;
-        const mivObject* const b = PairOperand<type, (named & 1) != 0>(cond, 0, objects, carried);
-        const mivObject* const a = PairOperand<type, (named & 2) != 0>(cond, 1, objects, carried);
-        carried = nullptr;
-        // The top where an operand is it and the stack is as the operands
-        // were read (an object of the type `type`), else null.
-        mivObject* read = nullptr;
-        if (a != nullptr && b != nullptr) [[likely]] {
-            bool truth;
-            if constexpr (type == mivType::STR)
-                truth = TextTruth<op>(*a, *b);
-            else
-                truth = DecimalTruth<op>(a->GetDec(), b->GetDec());
-            const uint32_t chosen = (cond.code >> (truth ? 0 : 2)) & 3;
-            if constexpr ((named & 1) == 0)
-                if (cond.decided->values[0] == 1) read = const_cast<mivObject*>(b);
-            if constexpr ((named & 2) == 0)
-                if (cond.decided->values[1] == 1) read = const_cast<mivObject*>(a);
-            // (A name counted up leaves the stack as it was.)
-            if (chosen != 0 && !BranchCountedUp(cond, chosen, objects)) {
-                read = nullptr;
-                if (!RunPassBranch(cond, chosen, objects)) [[unlikely]]
-                    return cond.index;
-            }
-        } else if (!cond.run(cond, objects)) [[unlikely]] {
-            return cond.index;
-        }
-        const auto run = last->run;
-        bool popped;
-        if constexpr (carry) {
-            if (read != nullptr && (run == &RunPassPopLast || run == &RunPassPopLastText) &&
-                WalkNextInPlace<type>(*last, read, objects)) [[likely]] {
-                // (The next comparison reads the top there: nothing runs
-                // between.)
-                carried = read;
-                continue;
-            }
-        }
-        if (read != nullptr) {
-            // (The top is a DEC or a STR: owning nothing, or a text.)
-            if constexpr (type == mivType::DEC) {
-                if (run == &RunPassPopLast) [[likely]]
-                    popped = last->walk.elements != nullptr
-                                 ? WithNextFromWalk(*last->control, last->walk, read, objects)
-                                 : WithNextOverTopOutOfLine(*last->control, read, true, objects);
-                else
-                    popped = run == &RunPassPopLastText ? PopLastTextWithNextOver(*last, objects, read)
-                                                        : run(*last, objects);
-            } else {
-                popped = run == &RunPassPopLastText ? PopLastTextWithNextOver<true>(*last, objects, read)
-                         : run == &RunPassPopLast   ? PassLastPopOfPayload(*last, objects, read)
-                                                    : run(*last, objects);
-            }
-        } else {
-            mivObject* const top = objects.TopRun(1);
-            popped = run == &RunPassPopLastText ? PopLastTextWithNextOver(*last, objects, top)
-                     : run == &RunPassPopLast   ? PopLastWithNextOver(*last, objects, top)
-                                                : run(*last, objects);
-        }
-        if (!popped) [[unlikely]]
-            return last->index;
-    }
-}
-
-// An operand of the comparison of RunWalkLeadPairPassProgram as
+// An operand of the comparison of RunWalkLeadPairPassProgram and
+// RunWalkPairPassProgram as
 // RunPassIfOverPairAs<type, op, named> reads it (PairOperand; for DEC,
 // PairNumber: an INT too, as its double in `value`), the top taken as
 // `carried` where that is not null; null where the step's run must
@@ -7520,6 +7436,126 @@ template <uint8_t type, bool named>
             return data;
         }
         return data->GetType() == type ? data : nullptr;
+    }
+}
+
+// The comparison of RunWalkPairPassProgram over decimals where an operand
+// is no DEC: two numbers of which one or both are INT compared as their
+// doubles, as RunPassIfOverPairAs compares them (LeadPairOperand): 1 true,
+// 0 false, the operands in `b` and `a`; -1 for anything else (the step's
+// run answers). (Out of the pass loop, which then keeps its registers.)
+template <uint32_t op, uint8_t named>
+[[gnu::noinline]] int MixedNumbersTruth(const PassStep& cond, const mivObjectStack& objects,
+                                        const mivObject* carried, const mivObject*& b, const mivObject*& a) {
+    double y = 0;
+    double x = 0;
+    b = LeadPairOperand<mivType::DEC, (named & 1) != 0>(cond, 0, objects, carried, y);
+    a = LeadPairOperand<mivType::DEC, (named & 2) != 0>(cond, 1, objects, carried, x);
+    if (a == nullptr || b == nullptr) return -1;
+    return DecimalTruth<op>(x, y) ? 1 : 0;
+}
+
+// The passes of a walk as RunWalkPassProgram runs them where the step
+// before the last POP (`cond`) is a kIfThen whose run compares two
+// operands of the type `type` at once by the comparison `op` (p.pair:
+// RunPassIfOverPairAs<type, op, named>): that comparison run in the pass
+// loop as that run runs it, and the POP given the top where the
+// comparison has read it and no branch has run since (the element read
+// once); for DEC, numbers beside decimals compared as their doubles
+// (MixedNumbersTruth, where not `carry`); operands of other types answered
+// by the step's run. The top the POP fills in place is the next pass's
+// comparison's: with `carry` (the condition is the first of the two steps)
+// at once, else for the steps before it and the comparison while the
+// stack's change count is the one seen after the POP.
+template <uint8_t type, uint32_t op, uint8_t named, bool carry>
+[[gnu::noinline]] int32_t RunWalkPairPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const PassStep* const last = program + n - 1;
+    const PassStep& cond = last[-1];
+    // The top where the last POP has put the next element in place (null:
+    // found again).
+    mivObject* carried = nullptr;
+    // (Not `carry`: the stack's change count just after that POP; the steps
+    // before the condition and the condition take `carried` as the top
+    // while the count has not moved since.)
+    uint64_t carriedAt = 0;
+    for (;;) {
+        for (const PassStep* p = program; p != &cond; ++p)
+            if (!(type == mivType::DEC ? RunWalkStep(*p, objects, carried, carriedAt) : p->run(*p, objects)) &&
+                !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
+                return p->index;
+        if constexpr (!carry)
+            if (carried != nullptr && objects.GetChangeCount() != carriedAt) carried = nullptr;
+        const mivObject* b = PairOperand<type, (named & 1) != 0>(cond, 0, objects, carried);
+        const mivObject* a = PairOperand<type, (named & 2) != 0>(cond, 1, objects, carried);
+        // The comparison's answer (1 true, 0 false), -1 where the step's run
+        // must answer.
+        int truth = -1;
+        if (a != nullptr && b != nullptr) [[likely]] {
+            if constexpr (type == mivType::STR)
+                truth = TextTruth<op>(*a, *b) ? 1 : 0;
+            else
+                truth = DecimalTruth<op>(a->GetDec(), b->GetDec()) ? 1 : 0;
+        } else if constexpr (type == mivType::DEC && !carry) {
+            // (Copies, so that `a` and `b` stay in registers.)
+            const mivObject* mixedB;
+            const mivObject* mixedA;
+            truth = MixedNumbersTruth<op, named>(cond, objects, carried, mixedB, mixedA);
+            b = mixedB;
+            a = mixedA;
+        }
+        carried = nullptr;
+        // The top where an operand is it and the stack is as the operands
+        // were read (a DEC or an INT, or a STR, as `type`), else null.
+        mivObject* read = nullptr;
+        if (truth >= 0) [[likely]] {
+            const uint32_t chosen = (cond.code >> (truth != 0 ? 0 : 2)) & 3;
+            if constexpr ((named & 1) == 0)
+                if (cond.decided->values[0] == 1) read = const_cast<mivObject*>(b);
+            if constexpr ((named & 2) == 0)
+                if (cond.decided->values[1] == 1) read = const_cast<mivObject*>(a);
+            // (A name counted up leaves the stack as it was.)
+            if (chosen != 0 && !BranchCountedUp(cond, chosen, objects)) {
+                read = nullptr;
+                if (!RunPassBranch(cond, chosen, objects)) [[unlikely]]
+                    return cond.index;
+            }
+        } else if (!cond.run(cond, objects)) [[unlikely]] {
+            return cond.index;
+        }
+        const auto run = last->run;
+        bool popped;
+        if (read != nullptr && (run == &RunPassPopLast || run == &RunPassPopLastText) &&
+            WalkNextInPlace<type>(*last, read, objects)) [[likely]] {
+            // (With `carry`, the next comparison reads the top there:
+            // nothing runs between; else while the change count holds.)
+            carried = read;
+            if constexpr (!carry) carriedAt = objects.GetChangeCount();
+            continue;
+        }
+        if (read != nullptr) {
+            // (The top is a DEC, an INT or a STR: owning nothing, or a text.)
+            if constexpr (type == mivType::DEC) {
+                if (run == &RunPassPopLast) [[likely]]
+                    popped = last->walk.elements != nullptr
+                                 ? WithNextFromWalk(*last->control, last->walk, read, objects)
+                                 : WithNextOverTopOutOfLine(*last->control, read, true, objects);
+                else
+                    popped = run == &RunPassPopLastText ? PopLastTextWithNextOver(*last, objects, read)
+                                                        : run(*last, objects);
+            } else {
+                popped = run == &RunPassPopLastText ? PopLastTextWithNextOver<true>(*last, objects, read)
+                         : run == &RunPassPopLast   ? PassLastPopOfPayload(*last, objects, read)
+                                                    : run(*last, objects);
+            }
+        } else {
+            mivObject* const top = objects.TopRun(1);
+            popped = run == &RunPassPopLastText ? PopLastTextWithNextOver(*last, objects, top)
+                     : run == &RunPassPopLast   ? PopLastWithNextOver(*last, objects, top)
+                                                : run(*last, objects);
+        }
+        if (!popped) [[unlikely]]
+            return last->index;
     }
 }
 

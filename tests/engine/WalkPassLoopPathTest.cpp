@@ -747,4 +747,97 @@ TEST(MivWalkPassLoopPaths, DecimalSumsInThePassAgree) {
     RunOnceAndEnteredAgain(sums);
 }
 
+// Walks whose condition over decimals or texts comes after other steps,
+// the element the last POP has put in place kept for those steps and the
+// condition while the stack's change count has not moved since; numbers
+// beside decimals compared in the pass loop as their doubles. Steps before
+// the condition that push, pop or replace the top; numbers at the 32-bit
+// edges, numbers against numbers, a named number beside the element; the
+// limit, the key and the walked list made other types between runs; a
+// branch that pushes; a break, an error and a debugger in the body; each
+// walk also entered again from a counted loop.
+TEST(MivWalkPassLoopPaths, ConditionsAfterStepsKeepTheTopAgree) {
+    constexpr const char16_t* kSumFirst =
+        u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , "
+        u"`pop";
+    constexpr const char16_t* kCountFirst =
+        u"`z `:= `( `z `+ 1 `) , `if_then [ { `( `copy_any 3 `<= `lim `) } , { `n `:= `( `n `+ 1 `) } , "
+        u"{ `t `:= `( `t `+ 1 `) } ] , `pop";
+    constexpr const char16_t* kTextsAfter =
+        u"`z `:= `( `z `+ 1 `) , `if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop";
+    constexpr const char16_t* kMixed =
+        u"x := [ 1 , 2.5 , 3 , 0.1 , 2147483647 , -2 , 0.2 , -2147483647 , 2 , -0.0 , 0 ]; sum := 0.1; t := 0;";
+    // (t counted down after each walk entered again: the division's error
+    // comes in the second entry.)
+    constexpr const char16_t* kMixedOne = u"x := [ 1 , 2.5 , 3 , 0.1 , -2 ]; t := 1;";
+    constexpr const char16_t* kNumbers = u"x := [ 3 , 1 , 4 , 1 , 5 , 2 , -7 ]; t := 0;";
+    static const WalkRow rows[] = {
+        {"decimals summed, then compared", kSumFirst, u"d", u""},
+        {"numbers beside decimals summed, then compared", kSumFirst, u"x", u"", kMixed},
+        {"numbers beside decimals counted, then compared", kCountFirst, u"x", u"", kMixed},
+        {"numbers alone against a decimal", kCountFirst, u"x", u"", kNumbers},
+        {"numbers against a number", kCountFirst, u"x", u"lim := 2;", kNumbers},
+        {"numbers beside decimals against a number", kCountFirst, u"x", u"lim := 0;", kMixed},
+        {"the element on the right of the comparison",
+         u"`z `:= `( `z `+ 1 `) , `if_then [ { `( `lim `< `copy_any 4 `) } , { `n `:= `( `n `+ 1 `) } ] , `pop", u"x",
+         u"lim := 3;", kMixed},
+        {"the element against its copy",
+         u"`z `:= `( `z `+ 1 `) , `if_then [ { `( `copy_any 3 `= `copy_any 4 `) } , { `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"x", u"", kMixed},
+        {"the limit made a text", kCountFirst, u"x", u"lim := \"k\";", kMixed},
+        {"the limit shadowed in a dictionary pushed", kSumFirst, u"x",
+         u"new_dict \"more\" 4; new_dict_item \"lim\" 1;", kMixed},
+        {"the walked list made texts and a list", kSumFirst, u"d", u"d := [ 0.5 , \"a\" , [ 1 ] , 3 , 3.5 ];"},
+        {"texts counted, then ordered", kTextsAfter, u"w", u""},
+        {"texts beside numbers", kTextsAfter, u"m", u""},
+        {"the key made a decimal", kTextsAfter, u"w", u"key := 2.5;"},
+        {"the element replaced before the condition",
+         u"`z `:= `( `z `+ 1 `) , `pop , 1.5 , `if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , "
+         u"`pop",
+         u"x", u"", kMixed},
+        {"a text replaced before the condition",
+         u"`z `:= `( `z `+ 1 `) , `pop , \"k0\" , `if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , "
+         u"`pop",
+         u"w", u""},
+        {"the element doubled before the condition, the POP drops it",
+         u"`z `:= `( `z `+ 1 `) , `( `copy_any 3 `* 2 `) , `if_then [ { `( `copy_any 3 `>= `lim `) } , "
+         u"{ `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"x", u"", kMixed},
+        {"a text pushed before the condition, the POP drops it",
+         u"`z `:= `( `z `+ 1 `) , \"k0\" , `if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"w", u""},
+        {"a join pushed before the condition, the POP drops it",
+         u"`z `:= `( `z `+ 1 `) , `( `copy_any 3 `+ \"0\" `) , `if_then [ { `( `copy_any 3 `< `key `) } , "
+         u"{ `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"w", u""},
+        {"a text copied before the condition, the POP drops it",
+         u"`z `:= `( `z `+ 1 `) , `key , `if_then [ { `( `copy_any 3 `< \"k4\" `) } , { `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"w", u""},
+        {"a push and a pop before the condition",
+         u"7 , `pop , `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , "
+         u"{ `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"x", u"", kMixed},
+        {"a branch that pushes",
+         u"`z `:= `( `z `+ 1 `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { 2.0 } ] , `pop", u"x", u"", kMixed},
+        {"a branch that replaces the element by a text",
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `pop , \"k\" } ] , `pop",
+         u"x", u"", kMixed},
+        {"a break in the branch",
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `break } ] , `pop", u"x",
+         u"lim := 2;", kMixed},
+        {"a division by zero in the branch",
+         u"`z `:= `( `z `+ 1 `) , `if_then [ { `( `copy_any 3 `< `lim `) } , { `n `:= `( 1 `/ `t `) } ] , `pop", u"x",
+         u"t := 0;", kMixedOne, u" , `t `:= `( `t `- 1 `)"},
+        {"a debugger attached before the condition",
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `z `= 4 `) } , { `attach } ] , `z `:= `( `z `+ 1 `) , "
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"x", u"", kMixed},
+        {"a debugger attached in the branch",
+         u"`z `:= `( `z `+ 1 `) , `if_then [ { `( `copy_any 3 `< `key `) } , { `attach } ] , `pop", u"w", u""},
+        {"the limit made a text in a later entry", kCountFirst, u"x", u"", kMixed,
+         u" , `if_then [ { `( `entries `= 2 `) } , { `lim `:= \"k\" } ]"},
+    };
+    RunOnceAndEnteredAgain(rows);
+}
+
 }  // namespace
