@@ -317,7 +317,7 @@ TEST(CharsTest, SharedCharacterTextsAnswerAsTheUnitRead) {
              s.GetBuffer(1)[0] = u'!';
              s.ReleaseBuffer(1);
          }},
-        {"a character put", [](plat::String& s) { ASSERT_EQ(mivSetCharAt(s, 0, u"xy"), mivRC::SUCCESS); }},
+        {"a character put", [](plat::String& s) { ASSERT_EQ(mivSetCharAt(s, 0, std::u16string_view(u"xy")), mivRC::SUCCESS); }},
     };
     const std::u16string source = u"ab\x7F\x80 zq";
     for (const Change& c : changes) {

@@ -95,14 +95,17 @@ TEST(MivXmivStepByOne, HookedNameTextRunsItsOwn) {
     const std::vector<std::string> texts = {"X:n := 0 ; m := 5 ; do j from 1 to 4 { n++ ; m-- ; } ; n ; m ;"};
     const PathScenario plain = Texts(texts);
     ExpectSameScenarioOnBothPaths("hooked 130", [plain](HookedInterpreter& in, std::vector<mivResult>& codes) {
-        in.hooks[130] = [](HookedInterpreter& h) {
-            h.probe += "130 ";
+        int32_t runs = 0;
+        in.hooks[130] = [&runs](HookedInterpreter& h) {
+            ++runs;
             mivObject* top = h.GetObjectStack().Top();
             if (top == nullptr) return mivRC::EMPTY_STACK;
             top->SetType(mivType::STR);
             return mivRC::SUCCESS;
         };
         plain(in, codes);
+        in.hooks.erase(130);
+        in.probe += "|hook runs " + std::to_string(runs);
     });
 }
 
