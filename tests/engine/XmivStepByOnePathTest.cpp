@@ -129,4 +129,9 @@ TEST(MivXmivStepByOne, TheNestingBoundAtEveryDepth) {
         " do i from 1 to 3 { x := f(i) ; } ; x ;"};
     for (int32_t depth = 4; depth <= 36; ++depth)
         ExpectSameScenarioOnBothPaths("bound " + std::to_string(depth), Texts(texts, depth));
+    // Steps at the top, in a loop and in a loop of a loop, at the smallest bounds.
+    const std::vector<std::string> flat = {"X:n := 0 ; n++ ; do j from 1 to 3 { n++ ; } ;"
+                                           " do i from 1 to 2 { do j from 1 to 2 { n-- ; } ; } ; n ;"};
+    for (int32_t depth = 1; depth <= 16; ++depth)
+        ExpectSameScenarioOnBothPaths("flat, bound " + std::to_string(depth), Texts(flat, depth));
 }
