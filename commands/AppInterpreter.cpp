@@ -63,7 +63,8 @@ void mivAppInterpreter::SetCommandState(uint32_t code, void* state) {
 namespace {
 
 // Commands that only pop and push numbers and texts on the object stack
-// (141: pops a text, pushes a copy of the entry it names): they run no
+// (130: makes the name on top its text; 141: pops a text, pushes a copy of
+// the entry it names): they run no
 // object, add, remove or store no entry and change neither
 // the dictionary stack nor the current stack, so the names kept by the
 // execution loop stay valid over them (mivInterpreter::LeftNamesAlone).

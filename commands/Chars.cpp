@@ -181,6 +181,24 @@ int32_t mivCountChars(std::u16string_view text) noexcept {
     return mivRC::SUCCESS;
 }
 
+namespace {
+
+// The texts of the ASCII characters, each one unit, made once and shared by
+// the character reads that give them (a read of such a character allocates
+// nothing). Shared characters never change in place: a holder that changes
+// its text gets characters of its own.
+constexpr char16_t kSharedUnits = 128;
+const plat::String& AsciiCharText(char16_t unit) {
+    static const plat::String* const texts = [] {
+        static plat::String made[kSharedUnits];
+        for (char16_t u = 0; u < kSharedUnits; ++u) made[u] = plat::String(&u, 1);
+        return made;
+    }();
+    return texts[unit];
+}
+
+}  // namespace
+
 [[nodiscard]] mivResult mivCharAt(plat::String& out, std::u16string_view text, int32_t position) {
     int32_t first = 0;
     int32_t count = 0;
@@ -188,6 +206,8 @@ int32_t mivCountChars(std::u16string_view text) noexcept {
     if (rc != mivRC::SUCCESS) return rc;
     if (count == 0)
         out.Empty();
+    else if (count == 1 && text[static_cast<size_t>(first)] < kSharedUnits)
+        out.ShareOf(AsciiCharText(text[static_cast<size_t>(first)]));
     else
         out = text.substr(static_cast<size_t>(first), static_cast<size_t>(count));
     return mivRC::SUCCESS;

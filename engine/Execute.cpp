@@ -9294,6 +9294,45 @@ template <bool kUpdate>
     return true;
 }
 
+// Command 130: a name (CMD) on top made a text (STR) of its characters
+// (mivInterpreter::CustomLeavesNamesAlone).
+constexpr uint32_t kNameTextCode = 130;
+
+// The run-time library's "@:Inc" and "@:Dec" (mivRoutine::kIncrement,
+// kDecrement: the name on top run, 1 added or taken away, the name made a
+// text by command 130 and the result assigned to it) run through their
+// names, where the top is a name (CMD) whose entry holds an INT or DEC that
+// its run pushes as it is: the entry takes the result where it lies and the
+// name leaves the stack, as the body's steps leave them. The entry the run
+// reads is the one the assignment writes (nothing else runs between), and
+// only its value changes: no name's binding does, so the name stamp stays.
+// False, with nothing changed, for any other top (a linked name, a text, a
+// name bound to nothing, to a body or to a value of another type), another
+// stack current, a debugger attached or command 130 not the dispatcher's
+// own (DirectCustom gives none).
+[[gnu::noinline]] bool StepByOneAtOnce(mivRoutine routine, mivInterpreter& interpreter, mivObjectStack& objects) {
+    if (mivDebugSlot != nullptr || &interpreter.GetCurrentStack() != &objects ||
+        !interpreter.GetOperatorStack().InPlaceReady<true>() || interpreter.DirectCustom(kNameTextCode) == nullptr)
+        return false;
+    mivObject* top = objects.InPlaceRun<true>(1);
+    if (top == nullptr || top->GetType() != mivType::CMD) return false;
+    mivDictEntry* entry = interpreter.FindNameEntry(top->GetString());
+    if (entry == nullptr || entry->object.QueryAction() != mivAction::POBSTK) return false;
+    const uint8_t held = entry->object.GetType();
+    if (held != mivType::INT && held != mivType::DEC) return false;
+    mivObject one;
+    mivObject::MakePlainAt(&one, mivType::INT, 1u);
+    uint8_t type = mivType::INT;
+    uint64_t raw = 0;
+    if (!mivFoldValues(routine == mivRoutine::kIncrement ? mivOp::ADD : mivOp::SUB, entry->object, one, type, raw))
+        return false;
+    mivObject name;
+    name.TakeDroppedBytes(*top);  // (released once the entry is written, as the assignment releases it)
+    objects.PopInPlace(1);
+    StorePlain(entry->object, type, raw);
+    return true;
+}
+
 // The name stamp once kNewDict has pushed NEW_DICT's dictionary from the
 // stamp `before`: an empty dictionary on top hides no name, so the state
 // gets a stamp of its own (the names kept over calls stay kept, see
@@ -10065,6 +10104,10 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                                 continue;
                             } else if (form->routine == mivRoutine::kGetElement && levelRoom(8) &&
                                        GetElementBodyAtOnce(*body, *form, interpreter, objects)) {
+                                continue;
+                            } else if ((form->routine == mivRoutine::kIncrement ||
+                                        form->routine == mivRoutine::kDecrement) &&
+                                       levelRoom(8) && StepByOneAtOnce(form->routine, interpreter, objects)) {
                                 continue;
                             }
                         } else if (form != nullptr && form->shuffleReach >= 0 && levelRoom(3) &&

@@ -403,7 +403,7 @@ public:
         case 100: case 101: case 102: case 103: case 104: case 105:  // arithmetic, combine
         case 110: case 111: case 112: case 113: case 114: case 115:  // texts: substring ..
         case 116: case 117: case 118: case 119: case 120:            // .. length .. find
-        case 129: case 131: case 132: case 133: case 134:            // conversions, spans
+        case 129: case 130: case 131: case 132: case 133: case 134:  // conversions, spans
         case 141:                                                    // an entry's copy by its text
         case 10279: case 10291:                                      // a text's char, size
             return true;

@@ -286,3 +286,59 @@ TEST(CharsTest, BlocksOfRunsAnswerAsEveryUnitWalked) {
 }
 
 }  // namespace
+
+// Every unit value a read can meet (ASCII, which reads share, and the units
+// around it) read at every position of a text, against the unit itself; a
+// read's text then changed by each way a text changes, with the text read
+// again and another read of the same character: each holder keeps its own
+// characters.
+TEST(CharsTest, SharedCharacterTextsAnswerAsTheUnitRead) {
+    std::u16string text;
+    for (char16_t u = 0; u < 300; ++u) text += u;
+    text += kPair;
+    for (int32_t position = 0; position < 300; ++position) {
+        plat::String out(u"untouched");
+        ASSERT_EQ(mivCharAt(out, std::u16string_view(text), position), mivRC::SUCCESS);
+        EXPECT_EQ(out.ToStd(), std::u16string(1, text[static_cast<size_t>(position)])) << position;
+    }
+    struct Change {
+        const char* name;
+        void (*change)(plat::String& s);
+    };
+    static const Change changes[] = {
+        {"set", [](plat::String& s) { s.SetAt(0, u'#'); }},
+        {"appended", [](plat::String& s) { s += u'z'; }},
+        {"inserted", [](plat::String& s) { s.Insert(0, u'y'); }},
+        {"deleted", [](plat::String& s) { s.Delete(0, 1); }},
+        {"upper case", [](plat::String& s) { s.MakeUpper(); }},
+        {"replaced", [](plat::String& s) { s.Replace(s.GetAt(0), u'%'); }},
+        {"through the buffer",
+         [](plat::String& s) {
+             s.GetBuffer(1)[0] = u'!';
+             s.ReleaseBuffer(1);
+         }},
+        {"a character put", [](plat::String& s) { ASSERT_EQ(mivSetCharAt(s, 0, std::u16string_view(u"xy")), mivRC::SUCCESS); }},
+    };
+    const std::u16string source = u"ab\x7F\x80 zq";
+    for (const Change& c : changes) {
+        for (int32_t position = 0; position < static_cast<int32_t>(source.size()); ++position) {
+            SCOPED_TRACE(::testing::Message() << c.name << " at " << position);
+            const std::u16string unit(1, source[static_cast<size_t>(position)]);
+            plat::String first, second;
+            ASSERT_EQ(mivCharAt(first, std::u16string_view(source), position), mivRC::SUCCESS);
+            ASSERT_EQ(mivCharAt(second, std::u16string_view(source), position), mivRC::SUCCESS);
+            std::u16string expected = unit;
+            {
+                plat::String reference(expected);
+                c.change(reference);
+                expected = reference.ToStd();
+            }
+            c.change(first);
+            EXPECT_EQ(first.ToStd(), expected);
+            EXPECT_EQ(second.ToStd(), unit);
+            plat::String third;
+            ASSERT_EQ(mivCharAt(third, std::u16string_view(source), position), mivRC::SUCCESS);
+            EXPECT_EQ(third.ToStd(), unit);
+        }
+    }
+}
