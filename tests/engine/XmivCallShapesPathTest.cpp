@@ -796,8 +796,8 @@ TEST(MivXmivCallShapes, ASizeOfAParameterInTheOperations) {
          {"X:a := fnt: (t n) { if (n < 0) then { 0 ; exitdo ; } endif ; t := (n + 1) ; (n + |t|) ; } ;"
           " b := fnt: (t n) { if (n < 0) then { 0 ; exitdo ; } endif ; u := (n + 1) ; (n + |u|) ; } ;"
           " c := fnt: (t n) { if (n < 0) then { 0 ; exitdo ; } endif ; m := (n + 1) ; (m + |t|) ; } ;"
-          " x := c(\"abc\" 2) ; x ;",
-          "X:y := a(\"abc\" 2) ;", "X:z := b(\"abc\" 2) ;"},
+          " do i from 1 to 3 { x := c(\"abc\" i) ; } ; x ;",
+          "X:do i from 1 to 3 { y := a(\"abc\" i) ; } ;", "X:do i from 1 to 3 { z := b(\"abc\" i) ; } ;"},
          nullptr},
         {"operands the size cannot take: a sequence, a number, surrogates, a text added",
          {"X:g := fnt: (t n) { if (n < 0) then { 0 ; exitdo ; } endif ; (n + |t|) ; } ;"
