@@ -173,6 +173,9 @@ x_repeat_exit x_repeat_exit.xmiv 1000   2000   pass     N             N
 x_dict_fields x_dict_fields.xmiv 20     40     pass     N*10          N
 rec_local4  rec_local4.miv       14     16     call     fibcalls      fib
 rec_local_loop rec_local_loop.miv 14   16     call     fibcalls      fib
+x_call_two_local x_call_two_local.xmiv 200 400 call N             N
+x_while_else_label x_while_else_label.xmiv 200 400 pass N           2*N-2
+x_call_sizes x_call_sizes.xmiv   200    400    call     N             5*N
 "
 
 . "$here/shape-values.sh"

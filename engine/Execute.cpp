@@ -498,6 +498,39 @@ void ShareAssignedName(mivSequence& sequence, int32_t label, int32_t operand, in
     sequence.EditAt(label)->GetString() = plat::String(text);
 }
 
+// The elements of an operation at `at` whose result is pushed and one of
+// whose operands (or both) is a name's size (`t @:Size`: a name pushed,
+// then the name of the library's size routine), the other a number or a
+// name pushed, the operator between them (START_OP, operand, operator,
+// operand, END_OP); 0 for anything else. (No fused shape has such an
+// operand: see CallOperationsOfArguments.)
+template <typename Elements>
+int32_t SizeOperationSpan(const Elements& e, const mivThreadedStep* steps, int32_t at, int32_t count) {
+    if (at + 6 > count || steps[at].own != mivStep::kStartOp) return 0;
+    const auto operand = [&](int32_t i) -> int32_t {
+        if (i + 1 >= count) return 0;
+        const mivObject& x = e(i);
+        if (steps[i].own == mivStep::kName && x.GetType() == mivType::CMD) {
+            if (steps[i + 1].own == mivStep::kName && e(i + 1).GetType() == mivType::CMD) return 2;
+            return 1;
+        }
+        return steps[i].own == mivStep::kPushPlain && (x.GetType() == mivType::INT || x.GetType() == mivType::DEC)
+                   ? 1
+                   : 0;
+    };
+    const int32_t first = operand(at + 1);
+    if (first == 0) return 0;
+    const int32_t op = at + 1 + first;
+    if (op + 1 >= count || e(op).GetType() != mivType::OPRI || e(op).QueryAction() != mivAction::POPSTK)
+        return 0;
+    const int32_t second = operand(op + 1);
+    const int32_t end = op + 1 + second;
+    if (second == 0 || first + second < 3 || end >= count || steps[end].own != mivStep::kEndOp) return 0;
+    // (The result pushed: no assignment after it.)
+    if (end + 1 < count && steps[end + 1].step == mivStep::kAssign) return 0;
+    return end + 1 - at;
+}
+
 // The steps over several elements (see mivStep::kOperation).
 void FuseSteps(mivSequence& sequence, mivThreadedStep* steps, int32_t count) {
     using namespace mivOperationShape;
@@ -1285,7 +1318,9 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     form.guard = count > 0 && form.steps[0].step == mivStep::kOperationGoEnd;
     form.leadingIf = count >= 2 && form.steps[0].step == mivStep::kIfName;
     form.operationsAfterIf = form.leadingIf && count > 2 && count <= 2 + 8 * 7 &&
-                             (form.steps[2].step == mivStep::kOperation || form.steps[2].step == mivStep::kName);
+                             (form.steps[2].step == mivStep::kOperation || form.steps[2].step == mivStep::kName ||
+                              SizeOperationSpan([&sequence](int32_t i) -> const mivObject& { return *sequence.At(i); },
+                                                form.steps.get(), 2, count) != 0);
     form.valueAfterIf = form.leadingIf && count == 3 && count == sequence.GetCount() &&
                         ((form.steps[2].step == mivStep::kPushObject && sequence.At(2)->GetType() == mivType::STR) ||
                          (form.steps[2].step == mivStep::kPushPlain && (sequence.At(2)->GetType() == mivType::INT ||
@@ -3890,6 +3925,10 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     worked.operations = 0;
     worked.locals = 0;
     worked.nowhereStamp = 0;
+    worked.sizes = 0;
+    worked.sizeName = nullptr;
+    worked.sizeHeld = mivHeldName{};
+    worked.sizeServedStamp = 0;
     worked.names.clear();
     const int32_t n = names.GetCount();
     if (n > Worked::kMostParameters) return;
@@ -3939,6 +3978,46 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
             ++at;
             continue;
         }
+        if (kind == mivStep::kStartOp) {
+            // An operation with a parameter's size as an operand (`(n +
+            // |t|)`), the result: each size read from the argument, the
+            // name of the size routine checked at the call.
+            const int32_t span =
+                SizeOperationSpan([e](int32_t i) -> const mivObject& { return e[i]; }, owner.steps.get(), at, count);
+            if (span == 0) return;
+            const int32_t first = x[2].GetType() == mivType::CMD ? 2 : 1;
+            const int32_t second = span - 3 - first;
+            const int32_t places[2] = {1, 2 + first};
+            const int32_t lengths[2] = {first, second};
+            for (int k = 0; k < 2; ++k) {
+                const mivObject& element = x[places[k]];
+                if (!operandOf(element, step, k)) return;
+                if (lengths[k] == 1) continue;
+                const plat::String& sizeName = x[places[k] + 1].GetString();
+                if (step.places[k] < 0 || step.places[k] >= n || slotOf(sizeName) >= 0 ||
+                    SameText(sizeName, function) ||
+                    (worked.sizeName != nullptr && !SameText(*worked.sizeName, sizeName)))
+                    return;
+                // (The argument itself: no operation before assigns the
+                // parameter.)
+                for (int32_t j = 0; j + 1 < worked.operations; ++j)
+                    if (worked.operation[j].target == step.places[k]) return;
+                worked.sizeName = &sizeName;
+                // (A slot of its own from the last down, clear of the
+                // locals' from n up.)
+                const int32_t slot = Worked::kMostParameters + Worked::kMostLocals - 1 - worked.sizes;
+                if (slot < n + worked.locals) return;
+                worked.sizeParameters[worked.sizes] = step.places[k];
+                worked.sizeSlots[worked.sizes++] = static_cast<int8_t>(slot);
+                step.places[k] = static_cast<int8_t>(slot);
+            }
+            step.op = x[1 + first].GetUInt();
+            if (step.op == 0) return;
+            step.target = -1;
+            ended = true;
+            at += span;
+            continue;
+        }
         if (kind != mivStep::kOperation) return;
         const uint8_t shape = owner.steps[at].shape;
         if ((shape & ~(kAssigned | kOperatorLast)) != 0) return;
@@ -3963,6 +4042,51 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
         at += Span(shape);
     }
     worked.usable = ended;
+}
+
+// The code of the dispatcher's command the library's size routine runs.
+constexpr uint32_t kSizeCode = 10291;
+
+// Whether the sized operands' routine name (worked.sizeName) stands for
+// the library's size routine with the stack as it is (the name is none of
+// the call's own entries: WorkOutCalledOperations) and the dispatcher runs
+// its own command for it.
+[[gnu::always_inline]] inline bool SizeRoutineServed(mivInterpreter& interpreter,
+                                                     mivThreadedBody::CalledOperations& worked) {
+    const mivDictEntry* entry = HeldEntry(*worked.sizeName, interpreter, &worked.sizeHeld);
+    mivSequence* body = entry != nullptr ? BodyOf(entry->object) : nullptr;
+    const mivThreadedBody* form = body != nullptr ? body->ValidThreadedForm() : nullptr;
+    if (form == nullptr || form->routine != mivRoutine::kSize || body->GetCount() != 2) return false;
+    // (Whether the dispatcher serves it holds for the interpreter; the
+    // stamp is one of its own.)
+    const uint64_t stamp = interpreter.NameStamp();
+    if (worked.sizeServedStamp == stamp) return true;
+    if (!interpreter.ServesLibraryCommands() || interpreter.DirectCustom(kSizeCode) == nullptr) return false;
+    worked.sizeServedStamp = stamp;
+    return true;
+}
+
+// The sizes the library's routine gives for the arguments of the
+// parameters whose sizes the called operations read (`run`, the n
+// arguments under the function on top), each an INT made in its slot of
+// `kept` and set in `values`: the characters of a text pushed as data with
+// no surrogate unit (each unit a character). False where the routine's
+// name stands for anything else or an argument is anything else (the call
+// takes its usual way; nothing is changed).
+[[gnu::noinline]] bool SizesOfArguments(mivInterpreter& interpreter, mivThreadedBody::CalledOperations& worked,
+                                        const mivObject* run, int32_t n, const mivObject** values, mivObject* kept) {
+    if (!SizeRoutineServed(interpreter, worked)) return false;
+    for (int32_t k = 0; k < worked.sizes; ++k) {
+        const mivObject& argument = run[n - 1 - worked.sizeParameters[k]];
+        if (argument.GetType() != mivType::STR || argument.QueryAction() != mivAction::POBSTK) return false;
+        const std::u16string_view text = argument.GetString().View();
+        for (const char16_t unit : text)
+            if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+        const int32_t slot = worked.sizeSlots[k];
+        values[slot] = mivObject::MakePlainAt(kept + slot, mivType::INT,
+                                              static_cast<uint32_t>(static_cast<int32_t>(text.size())));
+    }
+    return true;
 }
 
 // A call of a function whose body is a few operations over numbers, its
@@ -4021,6 +4145,8 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
                         ? &argument
                         : nullptr;
     }
+    // The parameters' sizes an operation reads, in their slots.
+    if (worked->sizes != 0 && !SizesOfArguments(interpreter, *worked, run, n, values, kept)) return false;
     const mivObject* result = nullptr;
     for (int32_t k = 0; k < worked->operations; ++k) {
         const Worked::Step& step = worked->operation[k];
@@ -4052,6 +4178,8 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     // (The general run's do loop nests two levels in C++ around the body.)
     if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
+    // The size routine's runs noted as the dispatcher notes its command's.
+    for (int32_t k = 0; k < worked->sizes; ++k) interpreter.NoteNamesLeftAlone(interpreter.NoteCustomRun());
     mivObject value;
     std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
     // Let go as the call's entries are: the last parameter's argument
@@ -10032,7 +10160,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                                 break;
                             case IfThenAtOnce::kNo: break;
                             }
-                        } else if (form != nullptr && form->routine != mivRoutine::kNone) {
+                        } else if (form != nullptr && form->routine > mivRoutine::kSize) {
                             if (form->routine == mivRoutine::kCall) {
                                 // The run-time library's call routine: its work
                                 // done here where it can be (engine/XmivCall.h).

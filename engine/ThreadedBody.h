@@ -506,6 +506,18 @@ public:
         Step operation[kMostSteps] = {};
         const plat::String* localNames[kMostLocals] = {};
         uint64_t nowhereStamp = 0;
+        // The name of the library's size routine the sized operands run
+        // (null: none), the entry it stood for and the name stamp under
+        // which the dispatcher was found to serve its command.
+        // The operands that are a parameter's size (at most two): per
+        // one, the parameter and the slot (after the locals') its size is
+        // made in at each call.
+        int32_t sizes = 0;
+        int8_t sizeParameters[2] = {};
+        int8_t sizeSlots[2] = {};
+        const plat::String* sizeName = nullptr;
+        mivHeldName sizeHeld;
+        uint64_t sizeServedStamp = 0;
     };
     std::unique_ptr<CalledOperations> calledOperations;
     // The steps of a loop's pass over this body as worked out at its last

@@ -20,6 +20,7 @@ constexpr std::u16string_view kNeedFunctionShape =
     u"(4,4,[(5,3,[(8,1,121)(8,1,104)(8,1,111)(1,4,4)(11,5,7)(8,1,105)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])(5,3,[(8,1,144)(8,1,104)(8,1,111)(1,4,2)(11,5,7)(8,1,105)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])])(8,1,126)";
 constexpr std::u16string_view kLeaveShape = u"(1,4,3)(8,1,124)(8,1,110)(1,4,1)(8,1,124)";
 constexpr std::u16string_view kDeepCopyShape = u"(1,4,10277)(8,1,122)";
+constexpr std::u16string_view kSizeShape = u"(1,4,10291)(8,1,122)";
 constexpr std::u16string_view kEnterDataShape =
     u"(4,4,[(5,3,[(6,2,@:~IsData)(8,1,137)])(5,3,[(1,4,196612)(1,4,17)(8,1,122)])])(8,1,126)(1,4,1)(8,1,142)(8,1,111)(8,1,110)(8,1,125)";
 constexpr std::u16string_view kDoDataShape = u"(6,2,@:~Enter)(8,1,125)(6,2,@:~Leave)";
@@ -143,6 +144,7 @@ mivRoutine mivRecognizeRoutine(const mivSequence& body) {
     if (shape == kNeedFunctionShape) return mivRoutine::kNeedFunction;
     if (shape == kLeaveShape) return mivRoutine::kLeave;
     if (shape == kDeepCopyShape) return mivRoutine::kDeepCopy;
+    if (shape == kSizeShape) return mivRoutine::kSize;
     if (shape == kEnterDataShape) return mivRoutine::kEnterData;
     if (shape == kIsDataShape) return mivRoutine::kIsData;
     if (shape == kDoDataNShape) return mivRoutine::kDoDataN;

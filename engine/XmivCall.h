@@ -31,6 +31,10 @@ class mivSequence;
 // A routine of the run-time library that the execution loop knows.
 enum class mivRoutine : uint8_t {
     kNone,
+    // (Checked by the operations of a call that read a text's size, never
+    // run by the execution loop's chain of routines: it comes first, so
+    // that one comparison leaves it out with kNone.)
+    kSize,          // "@:Size" (command 10291: a text's characters, a sequence's elements)
     kCall,          // "@:Call"
     kNeedFunction,  // "@:~NeedFunction"
     kLeave,         // "@:~Leave"

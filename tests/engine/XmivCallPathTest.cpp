@@ -74,6 +74,7 @@ TEST(MivXmivCall, TheLibraryRoutinesAreRecognised) {
         {u"@:~NeedContainer", mivRoutine::kNeedContainer},
         {u"@:Append", mivRoutine::kAppend},
         {u"@:~Fields", mivRoutine::kFields},
+        {u"@:Size", mivRoutine::kSize},
     };
     for (const auto& r : routines) {
         mivSequence* body = BodyNamed(in, r.name);

@@ -777,3 +777,77 @@ TEST(MivXmivCallShapes, ValuesPushedAfterTheFirstIf) {
                           nullptr}},
                         depth);
 }
+
+TEST(MivXmivCallShapes, ASizeOfAParameterInTheOperations) {
+    const std::vector<Case> cases = {
+        {"a text's size added, the branch first taken midway and now and then",
+         {"X:g := fnt: (t n) { if (t = \"\") then { n ; exitdo ; } endif ; (n + |t|) ; } ;"
+          " s := 0 ; do i from 1 to 3 { s := g(\"ab\" s) ; s := g(\"\" s) ; s := g(\"hello\" s) ; } ; s ;"},
+         nullptr},
+        {"the size on either side, on both, with decimals, and without an if before it",
+         {"X:a := fnt: (t n) { if (n < 0) then { 0 ; exitdo ; } endif ; (|t| - n) ; } ;"
+          " b := fnt: (t u) { if (t = \"\") then { 0 ; exitdo ; } endif ; (|t| * |u|) ; } ;"
+          " c := fnt: (t) { if (t = \"\") then { 0 ; exitdo ; } endif ; (2.5 + |t|) ; } ;"
+          " d := fnt: (t n) { m := (n + 1) ; (m + |t|) ; } ; s := 0 ; r := 0.0 ;"
+          " do i from 1 to 4 { s := (s + a(\"four\" i) + b(\"xy\" \"abc\") + d(\"qq\" i)) ;"
+          " r := (r + c(\"abc\")) ; } ; s ; r ;"},
+         nullptr},
+        {"a parameter assigned before its size is read, a local's size, the size of the function's name",
+         {"X:a := fnt: (t n) { if (n < 0) then { 0 ; exitdo ; } endif ; t := (n + 1) ; (n + |t|) ; } ;"
+          " b := fnt: (t n) { if (n < 0) then { 0 ; exitdo ; } endif ; u := (n + 1) ; (n + |u|) ; } ;"
+          " c := fnt: (t n) { if (n < 0) then { 0 ; exitdo ; } endif ; m := (n + 1) ; (m + |t|) ; } ;"
+          " do i from 1 to 3 { x := c(\"abc\" i) ; } ; x ;",
+          "X:do i from 1 to 3 { y := a(\"abc\" i) ; } ;", "X:do i from 1 to 3 { z := b(\"abc\" i) ; } ;"},
+         nullptr},
+        {"operands the size cannot take: a sequence, a number, surrogates, a text added",
+         {"X:g := fnt: (t n) { if (n < 0) then { 0 ; exitdo ; } endif ; (n + |t|) ; } ;"
+          " a := g([ 1 , 2 , 3 ] 1) ; b := g(\"a\xF0\x9F\x98\x80" "b\" 1) ; c := g(\"xyz\" 1) ; a ; b ; c ;",
+          "X:d := g(\"q\" \"r\") ;", "X:e := g(5 1) ;", "X:f := g(\"q\") ;", "X:h := g(\"qq\" 2) ; h ;"},
+         nullptr},
+        {"the function redefined: another operation, the size of another parameter, parameters renamed",
+         {"X:g := fnt: (t n) { if (t = \"\") then { n ; exitdo ; } endif ; (n + |t|) ; } ;"
+          " do i from 1 to 3 { a := g(\"ab\" i) ; } ;",
+          "X:g := fnt: (t n) { if (t = \"\") then { n ; exitdo ; } endif ; (n - |t|) ; } ;"
+          " do i from 1 to 3 { b := g(\"ab\" i) ; } ;",
+          "X:g := fnt: (t n) { if (t = \"\") then { n ; exitdo ; } endif ; (|n| + 1) ; } ;"
+          " do i from 1 to 3 { c := g(\"ab\" \"xyz\") ; } ;",
+          "X:g := fnt: (n t) { if (t = \"\") then { n ; exitdo ; } endif ; (n + |t|) ; } ;"
+          " do i from 1 to 3 { d := g(i \"abcd\") ; } ; a ; b ; c ; d ;"},
+         nullptr},
+        {"the size routine redefined between calls, and back",
+         {"X:g := fnt: (t n) { if (t = \"\") then { n ; exitdo ; } endif ; (n + |t|) ; } ;"
+          " do i from 1 to 3 { a := g(\"ab\" i) ; } ;",
+          "@:Size := { `pop , 7 } ;", "X:do i from 1 to 3 { b := g(\"ab\" i) ; } ;",
+          "@:Size := { `custom 10277 } ;", "X:do i from 1 to 3 { c := g(\"ab\" i) ; } ;",
+          "@:Size := { `custom 10291 } ;", "X:do i from 1 to 3 { d := g(\"abc\" i) ; } ; a ; b ; c ; d ;"},
+         nullptr},
+        {"the library's if and exitdo redefined between calls",
+         {"X:g := fnt: (t n) { if (t = \"\") then { n ; exitdo ; } endif ; (n + |t|) ; } ;"
+          " do i from 1 to 3 { x := g(\"ab\" i) ; } ;",
+          "@:~ExitDo := { 3 } ;", "X:do i from 1 to 3 { y := g(\"\" i) ; } ;", "@:_If := { `pop , 8 } ;",
+          "X:do i from 1 to 3 { z := g(\"ab\" i) ; } ; x ; y ; z ;"},
+         nullptr},
+        {"in a while loop with an else, an error after the call, and in a recursion",
+         {"X:g := fnt: (t n) { if (t = \"\") then { n ; exitdo ; } endif ; (n + |t|) ; } ; n := 0 ; i := 0 ;"
+          " do while (i < 6) { i += 1 ; if (g(\"abc\" i) > 5) then { n += 1 ; } else { n -= 1 ; } endif ; } ;"
+          " r := fnt: (m) { if (m = 0) then { 0 ; exitdo ; } endif ; (g(\"xy\" r((m - 1)))) ; } ;"
+          " x := r(6) ; n ; x ;",
+          "X:y := (g(\"ab\" 1) - \"z\") ;"},
+         nullptr},
+    };
+    ExpectSame(cases);
+    ExpectNoContainersLeft(cases);
+    ExpectSame({{"a debugger attached between calls",
+                 {"X:g := fnt: (t n) { if (t = \"\") then { n ; exitdo ; } endif ; (n + |t|) ; } ;"
+                  " main := fnt: () { s := 0 ; do i from 1 to 6 { if (i = 3) then { custom 9105 ; } endif ;"
+                  " s := g(\"abc\" s) ; } ; s ; } ;"},
+                 nullptr}},
+               true);
+    for (int32_t depth : {12, 13, 14, 15, 16, 17, 18, 20, 30})
+        ExpectSameCases({{"in a recursion near the bound",
+                          {"X:g := fnt: (t n) { if (t = \"\") then { n ; exitdo ; } endif ; (n + |t|) ; } ;"
+                           " r := fnt: (m) { if (m = 0) then { 0 ; exitdo ; } endif ; (g(\"ab\" r((m - 1)))) ; } ;"
+                           " x := r(3) ; y := r(12) ;"},
+                          nullptr}},
+                        depth);
+}
