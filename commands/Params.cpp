@@ -362,8 +362,11 @@ uint32_t StrGetCharAt(mivStringParam* self, int32_t position) {
 char16_t* StrGetBuffer(mivStringParam* self, int32_t minLength) {
     return mivLibGuard(static_cast<char16_t*>(nullptr), [&]() -> char16_t* {
         if (self == nullptr) return nullptr;
+        // Room beyond the longest text is refused rather than cut short: a
+        // host writes as many units as it asked for.
+        if (minLength > kMaxLength) return nullptr;
         plat::String& text = S(self)->text;
-        const int32_t want = std::clamp(minLength, 0, kMaxLength);
+        const int32_t want = std::max(minLength, 0);
         char16_t* buffer = text.GetBuffer(want);
         S(self)->bufferUnits = std::max(want, text.GetLength());
         // The unit after the room handed out ends the text: a host that

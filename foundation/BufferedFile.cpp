@@ -417,8 +417,8 @@ uint32_t qelBufferedFile::ReplaceWithContent(const qelFilePath& target, uint32_t
     const uint32_t flags = (outputFlags & 0x70) | File::modeWrite;
     String tempText;
     const uint32_t bits = permissions ? (permissions | plat::FileSystem::kExactPermissions) : 0666;
-    // Ctrl-C or SIGTERM while the content is written removes the file; one
-    // that comes while it is created waits until it is named.
+    // Ctrl-C, Ctrl-\ or SIGTERM while the content is written removes the
+    // file; one that comes while it is created waits until it is named.
     plat::UnfinishedFile unfinished;
     {
         const plat::InterruptsHeld held;
@@ -498,8 +498,9 @@ uint32_t qelBufferedFile::UpdateInPlace(const qelFilePath& target, const qelFile
         outputFile.Abort();
     };
     // No temporary file stands in for this file, so nothing could put it
-    // back after an interrupt in the middle: Ctrl-C, SIGTERM and SIGHUP
-    // wait until it holds the new content whole or the previous one again.
+    // back after an interrupt in the middle: Ctrl-C, Ctrl-\, SIGTERM and
+    // SIGHUP wait until it holds the new content whole or the previous one
+    // again.
     const plat::InterruptsHeld held;
     try {
         try {

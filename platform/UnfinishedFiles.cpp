@@ -35,8 +35,9 @@ extern "C" void RemoveOnSignal(int signal) {
     const int savedErrno = errno;
     for (Slot& slot : g_slots)
         if (slot.state.load(std::memory_order_acquire) == kNamed) ::unlink(slot.path);
-    // The signal's own action ends the process: it is pending (blocked while
-    // this handler runs) and taken when the handler returns.
+    // The signal's own action ends the process (SIGQUIT's with its core
+    // dump): it is pending (blocked while this handler runs) and taken when
+    // the handler returns.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -51,6 +52,7 @@ sigset_t InterruptSet() {
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGQUIT);
     return set;
 }
 
@@ -93,13 +95,13 @@ void UnfinishedFile::Finished() noexcept {
 }
 
 void RemoveUnfinishedFilesOnInterrupt() noexcept {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0) continue;
         if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
         struct sigaction action {};
         action.sa_handler = RemoveOnSignal;
-        // Every one of the three is held off while one runs.
+        // Every one of the four is held off while one runs.
         action.sa_mask = InterruptSet();
         action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);

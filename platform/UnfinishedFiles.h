@@ -1,15 +1,16 @@
 // Files being written under a temporary name that an interrupt must not
 // leave behind. A safe save writes its content to a new file of a random
 // name beside the target and renames it over the target at the end; a
-// program ended by Ctrl-C (SIGINT), SIGTERM or SIGHUP in between would
-// leave that file in the user's folder, a new one each time.
+// program ended by Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT), SIGTERM or SIGHUP in
+// between would leave that file in the user's folder, a new one each time.
 //
 // UnfinishedFile names such a file for as long as it lives (or until
 // Finished()). A program that calls RemoveUnfinishedFilesOnInterrupt()
 // once at its start removes the named files when one of those signals
 // ends it; the signal then ends the process as it would have (status
-// 128 + signal). The library leaves the signal handling of its host alone:
-// there the names are kept but nothing is installed.
+// 128 + signal; SIGQUIT still dumps core where core dumps are on). The
+// library leaves the signal handling of its host alone: there the names
+// are kept but nothing is installed.
 #pragma once
 
 #include <signal.h>
@@ -35,7 +36,7 @@ private:
     int slot_ = -1;
 };
 
-// Holds SIGINT, SIGTERM and SIGHUP off for the calling thread while it
+// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT off for the calling thread while it
 // lives; one that comes meanwhile is taken when it ends.
 class InterruptsHeld {
 public:
@@ -49,7 +50,7 @@ private:
     bool held_ = false;
 };
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP, each only where the
+// Installs the handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT, each only where the
 // signal has its default action (one that is ignored, as in a background job
 // or under nohup, stays ignored).
 void RemoveUnfinishedFilesOnInterrupt() noexcept;

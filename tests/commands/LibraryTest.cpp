@@ -555,6 +555,24 @@ TEST_F(ParamTest, StringEdits) {
     EXPECT_LE(s->GetLength(text), 2);
 }
 
+TEST_F(ParamTest, ABufferLongerThanAnyTextIsRefused) {
+    // Room for more units than a text can hold is not given at all (a host
+    // writes what it asked for); the text and a later buffer are untouched.
+    for (const int32_t minLength : {0x40000000, 0x7FFFFFFF}) {
+        SCOPED_TRACE(minLength);
+        SetText(u"keep");
+        const mivStringParamOps* s = text->ops;
+        EXPECT_EQ(s->GetBuffer(text, minLength), nullptr);
+        s->ReleaseBuffer(text, -1);
+        EXPECT_EQ(Text(), u"keep");
+        char16_t* buffer = s->GetBuffer(text, 6);
+        ASSERT_NE(buffer, nullptr);
+        buffer[4] = u'!';
+        s->ReleaseBuffer(text, 5);
+        EXPECT_EQ(Text(), u"keep!");
+    }
+}
+
 TEST_F(ParamTest, AFilledBufferNotYetReleasedEndsAtItsRoom) {
     // A host fills the whole room of GetBuffer and, before releasing it,
     // hands the parameter to operations that read it as a text ending in

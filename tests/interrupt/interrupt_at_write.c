@@ -1,8 +1,9 @@
 /* Loaded into a program before everything else (LD_PRELOAD) by the tests of
  * interrupted saves: right after the program's first write into the file
  * whose name (without folder) XMIV_INTERRUPT_WRITE_TO gives, the program
- * sends itself SIGINT, as a Ctrl-C that comes in the middle of that save.
- * Every other write goes through unchanged. */
+ * sends itself SIGINT, as a Ctrl-C that comes in the middle of that save,
+ * or the signal whose number XMIV_INTERRUPT_SIGNAL gives. Every other write
+ * goes through unchanged. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -37,7 +38,9 @@ __attribute__((visibility("default"))) ssize_t write(int fd, const void* buffer,
     const char* name = getenv("XMIV_INTERRUPT_WRITE_TO");
     if (!g_sent && n > 0 && name != NULL && name[0] != '\0' && NamesTheFile(fd, name)) {
         g_sent = 1;
-        raise(SIGINT);
+        const char* number = getenv("XMIV_INTERRUPT_SIGNAL");
+        const int which = number != NULL && number[0] != '\0' ? atoi(number) : SIGINT;
+        raise(which);
     }
     errno = savedErrno;
     return n;

@@ -1,5 +1,5 @@
-// RunXMIV and XMIVCompiler ended by Ctrl-C (SIGINT), SIGTERM or SIGHUP
-// while they save a file: the save's temporary file beside the target is
+// RunXMIV and XMIVCompiler ended by Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT),
+// SIGTERM or SIGHUP while they save a file: the save's temporary file beside the target is
 // removed, the target keeps its old content or holds the new one whole,
 // and the signal still ends the program (status 128 + signal).
 //
@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,8 +35,10 @@ bool HasTemporary(const std::vector<std::string>& names) {
 
 class InterruptedSaveProcessTest : public xmivtest::RunXMIVHomeTest {
 protected:
-    // Starts the program in the work folder with the three signals at their
-    // default actions (a test run from a background job has SIGINT ignored).
+    // Starts the program in the work folder with the four signals at their
+    // default actions (a test run from a background job has SIGINT and
+    // SIGQUIT ignored), and without core dumps (SIGQUIT's default action
+    // makes one).
     pid_t Start(const std::string& program, const std::vector<std::string>& args) {
         std::vector<std::string> envText = xmivtest::EnvironmentWith(env_);
         std::vector<char*> envp = xmivtest::PointerList(envText);
@@ -53,16 +56,24 @@ protected:
         posix_spawnattr_init(&attributes);
         sigset_t defaults;
         sigemptyset(&defaults);
-        for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, s);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, s);
         sigset_t none;
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        struct rlimit core {};
+        const bool coreKnown = ::getrlimit(RLIMIT_CORE, &core) == 0;
+        if (coreKnown) {
+            struct rlimit none = core;
+            none.rlim_cur = 0;
+            ::setrlimit(RLIMIT_CORE, &none);
+        }
         pid_t pid = 0;
         if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
                         envp.data()) != 0)
             pid = 0;
+        if (coreKnown) ::setrlimit(RLIMIT_CORE, &core);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
@@ -147,6 +158,9 @@ TEST_F(InterruptedSaveProcessTest, TheTemporaryFileGoesAndTheTargetStaysWhole) {
         {"RunXMIV writes a file (151), SIGHUP", false, "writes.xmiv", SIGHUP},
         {"XMIVCompiler saves its outputs, Ctrl-C", true, "", SIGINT},
         {"XMIVCompiler saves its outputs, SIGTERM", true, "", SIGTERM},
+        {"RunXMIV writes a file (151), Ctrl-\\", false, "writes.xmiv", SIGQUIT},
+        {"RunXMIV copies a file (220), Ctrl-\\", false, "copies.xmiv", SIGQUIT},
+        {"XMIVCompiler saves its outputs, Ctrl-\\", true, "", SIGQUIT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,10 +195,10 @@ TEST_F(InterruptedSaveProcessTest, TheTemporaryFileGoesAndTheTargetStaysWhole) {
 
 // A file with a second name (a hard link) is saved where it is, so that
 // both names see the new content; no temporary file stands in for it. A
-// Ctrl-C in the middle of that save (sent by the program itself right after
-// its first write into the file, through a module loaded before everything
-// else) waits until the file is whole: the program still ends by the
-// signal, and both names hold the new content.
+// Ctrl-C or Ctrl-\ in the middle of that save (sent by the program itself
+// right after its first write into the file, through a module loaded before
+// everything else) waits until the file is whole: the program still ends by
+// the signal, and both names hold the new content.
 TEST_F(InterruptedSaveProcessTest, AFileWithTwoNamesIsNeverLeftCut) {
 #ifndef XMIV_INTERRUPT_AT_WRITE
     GTEST_SKIP() << "the interrupting module was not built";
@@ -231,15 +245,23 @@ TEST_F(InterruptedSaveProcessTest, AFileWithTwoNamesIsNeverLeftCut) {
         const char* script;
         std::string previous;
         std::string expected;
+        int signal;
     };
     const Case cases[] = {
-        {"RunXMIV writes a longer content (151)", false, "longer.xmiv", "old", text},
-        {"RunXMIV writes a shorter content (151)", false, "shorter.xmiv", text + text, "new"},
-        {"RunXMIV copies a file onto it (220)", false, "copies.xmiv", "old", text},
-        {"XMIVCompiler saves its output onto it", true, "", "old", compiled},
+        {"RunXMIV writes a longer content (151)", false, "longer.xmiv", "old", text, SIGINT},
+        {"RunXMIV writes a shorter content (151)", false, "shorter.xmiv", text + text, "new",
+         SIGINT},
+        {"RunXMIV copies a file onto it (220)", false, "copies.xmiv", "old", text, SIGINT},
+        {"XMIVCompiler saves its output onto it", true, "", "old", compiled, SIGINT},
+        {"RunXMIV writes a longer content (151), Ctrl-\\", false, "longer.xmiv", "old", text,
+         SIGQUIT},
+        {"RunXMIV writes a shorter content (151), Ctrl-\\", false, "shorter.xmiv", text + text,
+         "new", SIGQUIT},
+        {"XMIVCompiler saves its output onto it, Ctrl-\\", true, "", "old", compiled, SIGQUIT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        env_["XMIV_INTERRUPT_SIGNAL"] = std::to_string(c.signal);
         ::unlink(Native("work/linked.txt").c_str());
         ::unlink(Native("work/other.txt").c_str());
         Put("work/linked.txt", c.previous);
@@ -253,9 +275,9 @@ TEST_F(InterruptedSaveProcessTest, AFileWithTwoNamesIsNeverLeftCut) {
         ASSERT_NE(pid, 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        // Ended by the Ctrl-C, after the save.
+        // Ended by the signal, after the save.
         ASSERT_TRUE(WIFSIGNALED(status)) << Get("err.txt");
-        EXPECT_EQ(WTERMSIG(status), SIGINT);
+        EXPECT_EQ(WTERMSIG(status), c.signal);
         struct stat linked {};
         struct stat other {};
         ASSERT_EQ(::stat(Native("work/linked.txt").c_str(), &linked), 0);
