@@ -41,6 +41,14 @@ std::string TestLibrary() {
 #endif
 }
 
+std::string ThrowingLibrary() {
+#ifdef XMIV_TESTLIB_THROWING
+    return XMIV_TESTLIB_THROWING;
+#else
+    return {};
+#endif
+}
+
 // UTF-16 of an ASCII text, in either byte order, with or without a mark.
 std::string Utf16(const std::string& text, bool little, bool mark) {
     std::string out;
@@ -164,6 +172,35 @@ TEST_F(PlainUse, LibraryNamedWithBackslashesIsLoaded) {
     const ProcessResult r = Run({"NO_EXIT_MSG", "SCRIPTS=lib.miv"});
     EXPECT_EQ(r.out, "1 ") << r.err << Log();
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(PlainUse, LibraryCommandThatThrowsEndsTheRunWithItsError) {
+    const std::string library = ThrowingLibrary();
+    if (library.empty() || access(library.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "the throwing test library was not built";
+    // The library is the first one loaded: slot 1, its command n has the
+    // code 0x81000000 + n. What it throws (a C++ exception of its own C++
+    // runtime) becomes the command's error, reported and logged as any
+    // other, and the run ends with status 1 (the process had been aborted).
+    struct Case {
+        const char* name;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"std::runtime_error", "2164260865"},
+        {"int", "2164260866"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("work/throw.miv", "new_dict \"T\" 8;\nsay := { `custom 157 };\n"
+                              "custom 163 \"\" \"" + library + "\";\npop; pop; pop; pop;\n"
+                              "say \"before\\n\";\ncustom " + c.code + ";\nsay \"after\\n\";\n");
+        const ProcessResult r = Run({"NO_LOADER", "NO_EXIT_MSG", "SCRIPTS=throw.miv"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "before\n") << r.err;
+        EXPECT_TRUE(Contains(r.err, "XMIV error (MIV:8): GENERAL_ERR\nFile: throw.miv, line 6")) << r.err;
+        EXPECT_TRUE(Contains(Log(), "XMIV error (MIV:8): GENERAL_ERR\r\nFile: throw.miv, line 6")) << Log();
+    }
 }
 
 TEST_F(PlainUse, AboutBoxShowsTheSystemItRunsOn) {
