@@ -1629,27 +1629,6 @@ bool RunShuffle(const mivThreadedBody* form, mivInterpreter& interpreter, mivObj
     interpreter.MoveNameStamp();
 }
 
-// What a command handler's run may have changed names through: a CUSTOM
-// that ran one of the dispatcher's commands that change no name
-// (mivInterpreter::LeftNamesAlone) with no dictionary's entries and no
-// dictionary stack changed meanwhile leaves the stamp where it is (the
-// counts also catch an override of the dispatcher that changes
-// dictionaries itself before it runs such a command).
-struct NamesWatch {
-    explicit NamesWatch(mivInterpreter& interpreter) noexcept
-        : runs(interpreter.CustomRuns()),
-          versions(mivDictionaryVersionSource),
-          stackChanges(interpreter.GetDictStack().GetChangeCount()) {}
-    [[nodiscard]] bool LeftAlone(mivInterpreter& interpreter) const noexcept {
-        return interpreter.LeftNamesAlone(runs) && versions == mivDictionaryVersionSource &&
-               stackChanges == interpreter.GetDictStack().GetChangeCount() && mivDebugSlot == nullptr &&
-               &interpreter.GetCurrentStack() == &interpreter.GetObjectStack();
-    }
-    uint64_t runs;
-    uint64_t versions;
-    uint64_t stackChanges;
-};
-
 // Commands that work on the current stack's objects and push onto the
 // object stack only, and run no object themselves: the making of a list, a
 // copy of the top, an element read, a size, a type, a count, the top
@@ -1686,6 +1665,21 @@ struct StackCommandWatch {
     }
     uint64_t versions;
     uint64_t stackChanges;
+};
+
+// What a command handler's run may have changed names through: a CUSTOM
+// that ran one of the dispatcher's commands that change no name
+// (mivInterpreter::LeftNamesAlone) with no dictionary's entries and no
+// dictionary stack changed meanwhile leaves the stamp where it is (the
+// counts also catch an override of the dispatcher that changes
+// dictionaries itself before it runs such a command).
+struct NamesWatch : StackCommandWatch {
+    explicit NamesWatch(mivInterpreter& interpreter) noexcept
+        : StackCommandWatch(interpreter), runs(interpreter.CustomRuns()) {}
+    [[nodiscard]] bool LeftAlone(mivInterpreter& interpreter) const noexcept {
+        return interpreter.LeftNamesAlone(runs) && LeavesNames(interpreter);
+    }
+    uint64_t runs;
 };
 
 // The entry a name stands for (FindNameEntry), found and kept in its

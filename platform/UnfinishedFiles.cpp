@@ -46,13 +46,13 @@ extern "C" void RemoveOnSignal(int signal) {
     errno = savedErrno;
 }
 
+// The signals that end a program while it may have a file unfinished.
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 sigset_t InterruptSet() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGQUIT);
+    for (const int signal : kInterrupts) sigaddset(&set, signal);
     return set;
 }
 
@@ -95,13 +95,13 @@ void UnfinishedFile::Finished() noexcept {
 }
 
 void RemoveUnfinishedFilesOnInterrupt() noexcept {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int signal : kInterrupts) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0) continue;
         if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
         struct sigaction action {};
         action.sa_handler = RemoveOnSignal;
-        // Every one of the four is held off while one runs.
+        // Every one of them is held off while one runs.
         action.sa_mask = InterruptSet();
         action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);
