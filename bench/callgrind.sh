@@ -176,6 +176,9 @@ rec_local_loop rec_local_loop.miv 14   16     call     fibcalls      fib
 x_call_two_local x_call_two_local.xmiv 200 400 call N             N
 x_while_else_label x_while_else_label.xmiv 200 400 pass N           2*N-2
 x_call_sizes x_call_sizes.xmiv   200    400    call     N             5*N
+x_call_fnarg x_call_fnarg.xmiv   200    400    pass     N             N
+x_rec_list  x_rec_list.xmiv      200    400    call     N*9           N
+x_call_dec  x_call_dec.xmiv      200    400    call     N             N
 "
 
 . "$here/shape-values.sh"

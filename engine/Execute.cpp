@@ -3806,12 +3806,12 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
 // The value an operand element of a called body's operation stands for in
 // the call, without the call's dictionary: its own number, or the argument
 // of the parameter its name is (the newest parameter of that name, as the
-// dictionary's look-up finds it; the arguments lie under the function on
-// top, the first parameter's next to it). Null where the operand is
+// dictionary's look-up finds it; `run`, the n arguments under the function
+// on top, the first parameter's next to it). Null where the operand is
 // anything else (a name of no parameter, "@:~f", an argument that is no
 // number pushed as data).
 [[gnu::always_inline]] inline const mivObject* CalledOperand(const mivObject& element, mivSequence& names,
-                                                              mivObjectStack& objects) {
+                                                              const mivObject* run, uint32_t n) {
     const uint8_t type = element.GetType();
     if (type == mivType::INT || type == mivType::DEC) return &element;
     if (type != mivType::CMD) return nullptr;
@@ -3827,8 +3827,7 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
             while (k < text.size() && other[k] == text[k]) ++k;
             if (k != text.size()) continue;
         }
-        const mivObject* argument = objects.At(i + 1);
-        if (argument == nullptr) return nullptr;
+        const mivObject* argument = &run[n - 1 - static_cast<uint32_t>(i)];
         const uint8_t argumentType = argument->GetType();
         return (argumentType == mivType::INT || argumentType == mivType::DEC) &&
                        argument->QueryAction() == mivAction::POBSTK
@@ -3838,6 +3837,30 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     // (A name of no parameter is found below the call's dictionary, or is
     // "@:~f", the function.)
     return nullptr;
+}
+
+// Lets go of a call's argument, function or entry as Clear does, the
+// commonest kinds at once: a value that owns nothing, and a function or
+// list that something else still holds (the name it came from: one count
+// down, nothing detached). Anything else goes through Clear.
+[[gnu::always_inline]] inline void LetGoCallObject(mivObject& object) noexcept {
+    const uint8_t type = object.GetType();
+    if (!mivObject::HasPayload(type)) {
+        if (type == mivType::NIL) return;
+        object.SetType(mivType::NIL);
+        object.ResetPosition();
+        return;
+    }
+    if (type == mivType::SEQ || type == mivType::PROC) {
+        mivSequence* sequence = object.GetSequence();
+        if (sequence != nullptr && sequence->GetRefCount() > 1) {
+            object.SetType(mivType::NIL);  // disowned: its count goes down here
+            object.ResetPosition();
+            sequence->Release();
+            return;
+        }
+    }
+    object.Clear();
 }
 
 // A call of a function whose body is one operation over numbers and its
@@ -3860,10 +3883,13 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     const uint32_t n = static_cast<uint32_t>(names.GetCount());
     for (uint32_t i = 0; i < n; ++i)
         if (names.At(static_cast<int32_t>(i))->GetType() != mivType::STR) return false;
+    // The function on top, the first parameter's argument next to it.
+    mivObject* run = objects.InPlaceRun<true>(n + 1);
+    if (run == nullptr) return false;
     const mivObject* e = bodyForm.first;
-    const mivObject* b = CalledOperand(e[1], names, objects);
+    const mivObject* b = CalledOperand(e[1], names, run, n);
     if (b == nullptr) return false;
-    const mivObject* a = CalledOperand(e[3], names, objects);
+    const mivObject* a = CalledOperand(e[3], names, run, n);
     if (a == nullptr) return false;
     const mivObject& op = e[2];
     uint8_t type;
@@ -3872,11 +3898,9 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     // (The general run's do loop nests two levels in C++ around the body.)
     if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
-    mivObject* run = objects.InPlaceRun<true>(n + 1);
-    if (run == nullptr) return false;
     // Let go as the call's entries are: the last parameter's argument
     // (the lowest) first, the function (on top) last.
-    for (uint32_t i = 0; i <= n; ++i) run[i].Clear();
+    for (uint32_t i = 0; i <= n; ++i) LetGoCallObject(run[i]);
     objects.PopInPlace(n + 1);
     if (!objects.TryPushPlain<true>(type, raw)) {
         mivObject result;
@@ -4178,7 +4202,7 @@ constexpr uint32_t kSizeCode = 10291;
     std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
     // Let go as the call's entries are: the last parameter's argument
     // (the lowest) first, the function (on top) last.
-    for (int32_t i = 0; i <= n; ++i) run[i].Clear();
+    for (int32_t i = 0; i <= n; ++i) LetGoCallObject(run[i]);
     objects.PopInPlace(static_cast<uint32_t>(n) + 1);
     if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
         throw std::bad_alloc();
@@ -4502,7 +4526,7 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
     std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
     // Let go as the call's entries are: the last parameter's argument
     // (the lowest) first, the function (on top) last.
-    for (uint32_t i = 0; i <= n; ++i) run[i].Clear();
+    for (uint32_t i = 0; i <= n; ++i) LetGoCallObject(run[i]);
     objects.PopInPlace(n + 1);
     if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
         throw std::bad_alloc();
@@ -4534,7 +4558,7 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
     value = form.first[2];
     // Let go as the call's entries are: the last parameter's argument
     // (the lowest) first, the function (on top) last.
-    for (uint32_t i = 0; i <= n; ++i) run[i].Clear();
+    for (uint32_t i = 0; i <= n; ++i) LetGoCallObject(run[i]);
     objects.PopInPlace(n + 1);
     if (mivObject* pushed = objects.TryPushNew()) {
         pushed->TakeFrom(value);
@@ -4806,7 +4830,8 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
                 dictionary.DropCallEntries(dictionary.callEntries);
                 if (appended) dictionary.pushStampVersion = dictionary.GetVersion();
             }
-            for (int32_t i = dictionary.GetCount() - 1; i >= 0; --i) dictionary.EntryAtInline(i)->object.Clear();
+            for (int32_t i = dictionary.GetCount() - 1; i >= 0; --i)
+                LetGoCallObject(dictionary.EntryAtInline(i)->object);
             owner->idleCallDictionaries.push_back(std::move(taken));
         }
     }

@@ -851,3 +851,100 @@ TEST(MivXmivCallShapes, ASizeOfAParameterInTheOperations) {
                           nullptr}},
                         depth);
 }
+
+namespace {
+
+// A case's texts run, then the holders of the named globals' lists,
+// functions and data values counted into the probe: a call lets go of its
+// arguments, its function and its entries' objects the same way on both
+// paths.
+PathScenario TextsThenHolders(const std::vector<std::string>& texts, const std::vector<std::u16string>& names) {
+    const PathScenario run = Texts(texts);
+    return [run, names](HookedInterpreter& in, std::vector<mivResult>& codes) {
+        run(in, codes);
+        for (const std::u16string& name : names) {
+            const mivDictEntry* entry = in.FindNameEntry(plat::String(name.c_str()));
+            in.probe += "|" + plat::String(name.c_str()).ToUtf8() + " ";
+            if (entry == nullptr) {
+                in.probe += "none";
+                continue;
+            }
+            const mivObject& object = entry->object;
+            const uint8_t type = object.GetType();
+            if ((type == mivType::SEQ || type == mivType::PROC) && object.GetSequence() != nullptr)
+                in.probe += "held " + std::to_string(object.GetSequence()->GetRefCount());
+            else if (type == mivType::DICT && object.GetDictionary() != nullptr)
+                in.probe += "held " + std::to_string(object.GetDictionary()->GetRefCount());
+            else
+                in.probe += "type " + std::to_string(type);
+        }
+    };
+}
+
+}  // namespace
+
+TEST(MivXmivCallShapes, ArgumentsOfEveryKindLetGo) {
+    // Calls at once (a body of one operation, of operations after a first
+    // `if`, a value after it, a base case that returns) and calls through
+    // the kept call dictionary, given numbers, decimals, texts, lists and
+    // functions that a global still holds, and lists, texts and functions
+    // that only the call holds.
+    const std::vector<Case> cases = {
+        {"a shared list, a function and numbers through every kind of call",
+         {"X:lst := [ 1 , 5 , 2 ] ; inc := fnt: (a) { (a + 1) ; } ;"
+          " one := fnt: (s v) { (v + 1) ; } ;"
+          " guard := fnt: (s v) { if (v < 0) then { 0 ; exitdo ; } endif ; t := (v * 2) ; (t - 1) ; } ;"
+          " val := fnt: (g v) { if (v = 0) then { 1 ; exitdo ; } endif ; \"many\" ; } ;"
+          " ends := fnt: (s v) { (v + s%[1] s%[3]) ; } ; ap := fnt: (g x) { g(x) ; } ;"
+          " n := 0 ; do i from 1 to 4 { n := one(lst n) ; n := guard(lst n) ; x := val(inc i) ;"
+          " x := val(lst 0) ; n := ends(lst n) ; n := ap(inc n) ; } ; n ; x ;"},
+         "75 1"},
+        {"lists and functions only the call holds",
+         {"X:ends := fnt: (s v) { (v + s%[1] s%[2]) ; } ; one := fnt: (s v) { (v + 1) ; } ;"
+          " ap := fnt: (g x) { g(x) ; } ; n := 0 ;"
+          " do i from 1 to 4 { n := ends([ i , 2 ] n) ; n := one([ 1 , [ 2 ] ] n) ;"
+          " n := ap(fnt: (a) { (a * 2) ; } n) ; } ; n ;"},
+         "142"},
+        {"recursions that pass a list, a text and a function on",
+         {"X:lst := [ 1 , 2 , 3 , 4 ] ; inc := fnt: (a) { (a + 1) ; } ;"
+          " sum := fnt: (s i) { if (i > 4) then { 0 ; exitdo ; } endif ; (s%[i] + sum(s (i + 1))) ; } ;"
+          " rt := fnt: (t g n) { if (n < 2) then { g(n) ; exitdo ; } endif ; (rt(t g (n - 1)) + rt(t g (n - 2))) ; } ;"
+          " a := 0 ; do i from 1 to 3 { a := (a + sum(lst 1)) ; } ; b := rt(\"ab\" inc 6) ; a ; b ;"},
+         "30 21"},
+        {"one operation over two and three parameters, in either order",
+         {"X:minus := fnt: (a b) { (a - b) ; } ; back := fnt: (a b) { (b - a) ; } ;"
+          " part := fnt: (a b c) { (b / c) ; } ; lst := [ 1 ] ; n := 100 ; m := 0 ;"
+          " do i from 1 to 5 { n := minus(n i) ; m := back(i m) ; q := part(lst n 4) ; r := part(i 2.5 n) ; } ;"
+          " n ; m ; q ; r ;"},
+         "85 -15 d:21.25 d:0.0294118"},
+        {"decimals and texts as arguments, a base case that returns an argument",
+         {"X:mid := fnt: (a b) { if (b < 0) then { a ; exitdo ; } endif ; ((a + b) / 2.0) ; } ;"
+          " pick := fnt: (t n) { if (n = 0) then { t ; exitdo ; } endif ; n ; } ; s := 0.0 ;"
+          " do i from 1 to 5 { s := mid(s 2) ; s := mid(s -1) ; t := pick(\"abc\" 0) ; u := pick(\"d\" i) ; } ;"
+          " s ; t ; u ;"},
+         "d:1.9375 \"abc\" 5"},
+        {"the function redefined inside its own call, its entry the last holder",
+         {"X:f := fnt: (s v) { f := 0 ; (v + 1) ; } ; lst := [ 1 ] ; a := f(lst 1) ;"
+          " g := fnt: (s v) { if (v < 0) then { 0 ; exitdo ; } endif ; g := 0 ; t := (v + 1) ; t ; } ;"
+          " b := g(lst 2) ; a ; b ; f ; g ;"},
+         "2 3 0 0"},
+        {"a data value as an argument, an error after the call",
+         {"X:h := data: { red := 1 ; } ; one := fnt: (d v) { (v + 1) ; } ;"
+          " gd := fnt: (d v) { if (v < 0) then { 0 ; exitdo ; } endif ; (v * 3) ; } ;"
+          " n := 0 ; do i from 1 to 3 { n := one(h n) ; n := gd(h n) ; } ; n ;",
+          "X:y := (one(h 1) - \"z\") ;"},
+         "39 mark"},
+    };
+    ExpectSame(cases);
+    ExpectNoContainersLeft(cases);
+    for (const Case& c : cases)
+        ExpectSameScenarioOnBothPaths(std::string(c.name) + " (holders)",
+                                      TextsThenHolders(c.texts, {u"lst", u"inc", u"h", u"f", u"g", u"ends"}));
+    ExpectSame({{"a debugger attached between calls",
+                 {"X:lst := [ 1 , 5 , 2 ] ; one := fnt: (s v) { (v + 1) ; } ;"
+                  " ends := fnt: (s v) { (v + s%[1] s%[3]) ; } ;"
+                  " main := fnt: () { n := 0 ; do i from 1 to 6 { if (i = 3) then { custom 9105 ; } endif ;"
+                  " n := one(lst n) ; n := ends(lst n) ; } ; n ; } ;"},
+                 nullptr}},
+               true);
+}
