@@ -177,7 +177,7 @@ x_call_two_local x_call_two_local.xmiv 200 400 call N             N
 x_while_else_label x_while_else_label.xmiv 200 400 pass N           2*N-2
 x_call_sizes x_call_sizes.xmiv   200    400    call     N             5*N
 rec_text_args rec_text_args.miv  14     16     call     fibcalls      fib
-rec_sum     rec_sum.miv          100    200    call     N+1           N*(N+1)/2
+rec_sum     rec_sum.miv          500    1000   call     N+1           N*(N+1)/2
 "
 
 . "$here/shape-values.sh"
