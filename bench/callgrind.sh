@@ -179,6 +179,8 @@ x_call_sizes x_call_sizes.xmiv   200    400    call     N             5*N
 x_call_fnarg x_call_fnarg.xmiv   200    400    pass     N             N
 x_rec_list  x_rec_list.xmiv      200    400    call     N*9           N
 x_call_dec  x_call_dec.xmiv      200    400    call     N             N
+rec_text_args rec_text_args.miv  14     16     call     fibcalls      fib
+rec_sum     rec_sum.miv          500    1000   call     N+1           N*(N+1)/2
 "
 
 . "$here/shape-values.sh"

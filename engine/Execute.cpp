@@ -5100,6 +5100,23 @@ void FindElements(mivBodyFrame& frame) {
 [[gnu::noinline]] bool DropKeptUnderTop(mivObjectStack& objects, uint32_t n) {
     mivObject* const run = objects.InPlaceRun<true>(n + 1);
     if (run == nullptr) return false;
+    if (n == 1) {
+        // (One pair, the commonest: the object's kind read once, no loops.)
+        const uint8_t type = run[0].GetType();
+        if (type == mivType::SEQ || type == mivType::PROC) {
+            mivSequence* const sequence = run[0].GetSequence();
+            if (sequence == nullptr || sequence->GetRefCount() <= 1) return false;
+            run[0].SetType(mivType::NIL);
+            sequence->Release();
+        } else if (mivObject::IsTextType(type)) {
+            run[0].ClearText();
+        } else if (run[0].HasPayload()) {
+            return false;
+        }
+        std::memcpy(static_cast<void*>(&run[0]), static_cast<void*>(&run[1]), sizeof(mivObject));
+        objects.PopInPlace(1);
+        return true;
+    }
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t type = run[i].GetType();
         if (type == mivType::SEQ || type == mivType::PROC) {

@@ -1262,6 +1262,101 @@ TEST(MivRecursionShapes, ExecOfBodiesHandedOn) {
     }
 }
 
+// Arguments that own something (texts, lists, bodies) passed down a
+// recursion and dropped from under the result by SWAP POP pairs one at a
+// time: a base case of one pair, and the last pair of a run whose other
+// pairs drop numbers. Texts (literal, a name's, empty), lists and bodies
+// shared with the body's elements or a name's entry, a list whose last
+// reference is the stack's (a copy of its own), a decimal beside them;
+// names redefined between runs, the debugger attached midway, a failure
+// and a BREAK inside, under nesting bounds. Both paths, four runs of f a
+// case; after each run the probe notes the references of p's list and the
+// live containers.
+TEST(MivRecursionShapes, OwningArgumentsDroppedPairByPair) {
+    // q (w, x, y, n): fib (n), w, x and y passed on in turn (q (x, y, w,
+    // n - 1) + q (y, w, x, n - 2)), the result left in place of all four
+    // (`base` the case below 2, `hook` run first in the recursive branch).
+    const auto r = [](const std::u16string& base, const std::u16string& hook) {
+        return u"q := { `if_then [ { `( `copy_any 3 `< 2 `) } , " + base + u" , { " + hook +
+               u"`start_op , `copy_any 4 , `copy_any 4 , `copy_any 7 , `( `copy_any 7 `- 1 `) , `q , "
+               u"`copy_any 4 , `copy_any 7 , `copy_any 7 , `( `copy_any 8 `- 2 `) , `q , `end_op `&add , "
+               u"`pop `swap , `pop `swap , `pop `swap , `pop `swap } ] }; ";
+    };
+    const std::u16string fib = r(u"{ `pop `swap , `pop `swap , `pop `swap }", u"") +
+                               u"p := [ 1 , 2 ]; t := \"name's\"; ";
+    const auto f = [](const std::u16string& v) {
+        return u"f := { " + v + u" , 2 , 3 , 9 , `q , " + v + u" , 2 , 3 , 1 , `q , " + v +
+               u" , 2 , 3 , 4 , `q };";
+    };
+    const std::vector<ScriptCase> cases = {
+        {"a text", fib + f(u"\"abc\""), u""},
+        {"a name's text", fib + f(u"`t"), u""},
+        {"an empty text", fib + f(u"\"\""), u""},
+        {"a list of the body", fib + f(u"[ 1 , 2 , 3 ]"), u""},
+        {"a name's list", fib + f(u"`p"), u""},
+        {"a body", fib + f(u"{ 1 }"), u""},
+        {"a list of its own", fib + f(u"`p , `owncopy"), u""},
+        {"a decimal", fib + f(u"2.5"), u""},
+        // Names redefined between runs.
+        {"the text made a list", fib + f(u"`t"), u"t := [ 4 ];"},
+        {"the list made a number", fib + f(u"`p"), u"p := 7;"},
+        {"the base case redefined", fib + f(u"`p"), r(u"{ `pop `swap , `swap , `pop , `pop `swap }", u"")},
+        {"the base case dropping one by one", fib + f(u"`t"),
+         r(u"{ `pop `swap , 0 , `pop , `pop `swap , 0 , `pop , `pop `swap }", u"")},
+        // The debugger attached midway and inside.
+        {"the debugger attached midway", fib + f(u"`p"), u"attach;"},
+        {"the debugger attached inside",
+         u"h := { `if_then [ { `( `copy_any 3 `= 5 `) } , { `attach } ] }; " +
+             r(u"{ `pop `swap , `pop `swap , `pop `swap }", u"`h , ") +
+             u"p := [ 1 , 2 ]; " + f(u"`p"),
+         u""},
+        // A failure and a BREAK inside.
+        {"a failure inside",
+         r(u"{ `( 1 `/ `copy_any 2 `) , `pop `swap , `pop `swap , `pop `swap , `pop `swap }", u"") +
+             u"p := [ 1 , 2 ]; " + f(u"`p"),
+         u""},
+        {"a BREAK inside", r(u"{ `break }", u"") + u"p := [ 1 , 2 ]; " + f(u"`p"), u""},
+    };
+    for (const ScriptCase& c : cases) {
+        for (const int32_t bound : {0, 7, 14}) {
+            const std::string label = std::string(c.name) + (bound > 0 ? " (bound " + std::to_string(bound) + ")" : "");
+            CompareOnBothPaths(label, [&c, bound](HookedInterpreter& in, Codes& codes) {
+                DefineMidwayAttach(in, kAttach);
+                DefineOwnCopy(in);
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, c.setup);
+                if (bound > 0) in.SetMaxDepth(bound);
+                const size_t live = mivLiveContainers();
+                for (int run = 0; run < 4; ++run) {
+                    if (run == 2 && !c.change.empty()) CompileText(context, c.change);
+                    codes.push_back(Cmd(u"f").Execute(in));
+                    const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(u"p"));
+                    const mivSequence* list = entry != nullptr ? SequenceIn(entry->object) : nullptr;
+                    in.probe += (list != nullptr ? std::to_string(list->GetRefCount()) : "-") + "/" +
+                                std::to_string(static_cast<int64_t>(mivLiveContainers()) - static_cast<int64_t>(live)) +
+                                "/" + std::to_string(in.GetObjectStack().GetCount()) + " ";
+                }
+            });
+        }
+    }
+    // The values (no debugger): fib (9) = 34, fib (1) = 1, fib (4) = 3, the
+    // argument gone.
+    for (const std::u16string v : {u"\"abc\"", u"`p", u"{ 1 }", u"`p , `owncopy"}) {
+        const PathOutcome plain = RunOnPath(
+            [&fib, &f, &v](HookedInterpreter& in, Codes& codes) {
+                DefineOwnCopy(in);
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, fib + f(v));
+                codes.push_back(Cmd(u"f").Execute(in));
+            },
+            false);
+        EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
+        EXPECT_EQ(plain.shortStack, "34 1 3");
+    }
+}
+
 // Names read after commands that work on the object stack's objects alone
 // (a list made, an element read, a copy of the top, a size, a type): the
 // names kept before them stay kept. A recursion's local list, a list
