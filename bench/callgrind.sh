@@ -176,6 +176,9 @@ rec_local_loop rec_local_loop.miv 14   16     call     fibcalls      fib
 x_call_two_local x_call_two_local.xmiv 200 400 call N             N
 x_while_else_label x_while_else_label.xmiv 200 400 pass N           2*N-2
 x_call_sizes x_call_sizes.xmiv   200    400    call     N             5*N
+with_short  with_short.miv       2000   4000   pass     N*5           N*15
+with_for_texts with_for_texts.miv 1000  2000   pass     N*10          N*2
+loops_add4  loops_add4.miv       20000  40000  pass     N             6*N
 "
 
 . "$here/shape-values.sh"
