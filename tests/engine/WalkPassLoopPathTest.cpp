@@ -898,4 +898,37 @@ TEST(MivWalkPassLoopPaths, WalksStartedInALoopAgree) {
     RunCases(cases);
 }
 
+// Walks whose condition comes first with a step after it that pushes
+// another kind of object, or whose branch replaces the element by one: the
+// last POP finds the top again (its type no longer the one the comparison
+// read). Texts with a decimal or a number on top, decimals with a text,
+// a list or a number; run once and entered again.
+TEST(MivWalkPassLoopPaths, ConditionsFirstWithTheTopReplacedAgree) {
+    static const WalkRow rows[] = {
+        {"texts, a decimal pushed after the condition",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `( `sum `+ 1.5 `) , `pop", u"w",
+         u"sum := 1.0;"},
+        {"texts, a number pushed after the condition",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `( `n `+ 2 `) , `pop", u"w", u""},
+        {"decimals, a text pushed after the condition",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `( `t `+ \"k\" `) , `pop", u"d",
+         u""},
+        {"texts, the element made a decimal",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `pop , 2.5 } ] , `n `:= `( `n `+ 1 `) , `pop", u"w", u""},
+        {"texts, the element made a number",
+         u"`if_then [ { `( `copy_any 3 `>= `key `) } , { `pop , 7 } ] , `n `:= `( `n `+ 1 `) , `pop", u"w", u""},
+        {"texts, the element made a list",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `pop , `s } ] , `n `:= `( `n `+ 1 `) , `pop", u"w", u""},
+        {"decimals, the element made a text",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `pop , \"k\" } ] , `sum `:= `( `sum `+ 1 `) , `pop", u"d",
+         u""},
+        {"decimals, the element made a list",
+         u"`if_then [ { `( `copy_any 3 `< `lim `) } , { `pop , `w } ] , `sum `:= `( `sum `+ 1 `) , `pop", u"d",
+         u""},
+        {"decimals, the element made a number",
+         u"`if_then [ { `( `copy_any 3 `< `lim `) } , { `pop , 3 } ] , `n `:= `( `n `+ 1 `) , `pop", u"d", u""},
+    };
+    RunOnceAndEnteredAgain(rows);
+}
+
 }  // namespace
