@@ -181,6 +181,9 @@ x_rec_list  x_rec_list.xmiv      200    400    call     N*9           N
 x_call_dec  x_call_dec.xmiv      200    400    call     N             N
 rec_text_args rec_text_args.miv  14     16     call     fibcalls      fib
 rec_sum     rec_sum.miv          500    1000   call     N+1           N*(N+1)/2
+with_short  with_short.miv       2000   4000   pass     N*5           N*15
+with_for_texts with_for_texts.miv 1000  2000   pass     N*10          N*2
+loops_add4  loops_add4.miv       20000  40000  pass     N             6*N
 "
 
 . "$here/shape-values.sh"

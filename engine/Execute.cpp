@@ -6980,8 +6980,10 @@ bool RunPassManyWorked(const PassOperation& o, mivObjectStack& objects) {
 
 // RunPassManyWorked for `n` operands each a number or an entry (kManyNumber,
 // kManyEntry): their INT read by their tags, the operators but the last
-// pushed as byte copies with their pushed action.
-template <int32_t n>
+// pushed as byte copies with their pushed action. `op`: the fold's
+// operator (m.op) as FoldIntsFromLast tells them apart (ADD, SUB, any other
+// as MULT), so that the fold has no test of it.
+template <int32_t n, uint32_t op>
 bool RunPassManyInts(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
     const PassMany& m = p.many;
@@ -6997,7 +6999,8 @@ bool RunPassManyInts(const PassOperation& o, mivObjectStack& objects) {
     if (!operators.InPlaceReady<true>() || (n > 3 && operators.RoomOnTop() < static_cast<uint32_t>(n - 2)) ||
         (m.target == nullptr ? objects.RoomOnTop() < 1 : !m.targetPlain && m.target->HasPayload())) [[unlikely]]
         return RunPassMany(o, objects);
-    const int32_t x = FoldIntsFromLast(m.op, values, n);
+    const int32_t x = FoldIntsFromLast(op, values, n);
+#pragma GCC unroll 8
     for (int32_t k = 0; k + 2 < n; ++k) {
         // (With three operands the one push is its own room check: nothing
         // has changed yet where it fails.)
@@ -7015,9 +7018,18 @@ bool RunPassManyInts(const PassOperation& o, mivObjectStack& objects) {
     static_cast<void>(objects.TryPushPlain<true>(mivType::INT, static_cast<uint32_t>(x)));
     return true;
 }
+// RunPassManyInts by operator (ADD, SUB, MULT) and count of operands.
+template <uint32_t op>
 constexpr bool (*kPassManyInts[kMostOperands + 1])(const PassOperation&, mivObjectStack&) = {
-    nullptr, nullptr, &RunPassManyInts<2>, &RunPassManyInts<3>, &RunPassManyInts<4>, &RunPassManyInts<5>,
-    &RunPassManyInts<6>, &RunPassManyInts<7>, &RunPassManyInts<8>};
+    nullptr,
+    nullptr,
+    &RunPassManyInts<2, op>,
+    &RunPassManyInts<3, op>,
+    &RunPassManyInts<4, op>,
+    &RunPassManyInts<5, op>,
+    &RunPassManyInts<6, op>,
+    &RunPassManyInts<7, op>,
+    &RunPassManyInts<8, op>};
 
 // WorkOutPassMany with the runner for what it came to: RunPassManyInts
 // where every operand is a number or an entry, RunPassManyWorked where a
@@ -7027,7 +7039,9 @@ bool (*WorkOutPassManyRun(const mivObject* e, uint8_t shape, mivHeldName* held, 
     if (!WorkOutPassMany(e, shape, held, interpreter, m)) return &RunPassMany;
     for (int32_t k = 0; k < m.n; ++k)
         if (m.kind[k] != kManyNumber && m.kind[k] != kManyEntry) return &RunPassManyWorked;
-    return kPassManyInts[m.n];
+    return m.op == mivOp::ADD   ? kPassManyInts<mivOp::ADD>[m.n]
+           : m.op == mivOp::SUB ? kPassManyInts<mivOp::SUB>[m.n]
+                                : kPassManyInts<mivOp::MULT>[m.n];
 }
 
 // A number assigned to a name in a pass (`j := 0`: `source[0]` the INT
@@ -7777,11 +7791,13 @@ template <uint8_t type, uint32_t op, uint8_t named>
             if (!ran && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
                 return p->index;
         }
-        // (The stack as the comparison read it: the same top.)
-        mivObject* const top = read != nullptr && objects.GetChangeCount() == seen ? read : objects.TopRun(1);
+        // (The stack as the comparison read it: the same top, whose type is
+        // then known: a DEC or an INT, owning nothing, or a STR.)
+        const bool same = read != nullptr && objects.GetChangeCount() == seen;
+        mivObject* const top = same ? read : objects.TopRun(1);
         const auto run = last->run;
         if ((run == &RunPassPopLast || run == &RunPassPopLastText) && top != nullptr) [[likely]] {
-            if (WalkNextInPlace(*last, top, objects)) [[likely]] {
+            if (same ? WalkNextInPlace<type>(*last, top, objects) : WalkNextInPlace(*last, top, objects)) [[likely]] {
                 carried = top;
                 continue;
             }
@@ -8491,6 +8507,59 @@ LoopsAtOnce EnterWhileLoop(uint32_t code, mivInterpreter& interpreter, mivFrameS
     }
     EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kObject, &c.body);
     return LoopsAtOnce::kEntered;
+}
+
+// DO_WITH over a body (a PROC, not empty) on top of the object stack and
+// the walked list (a SEQ, not empty, not the body) under it: the
+// command's frame with its state as its start and first step leave it
+// (the operands moved from the stack into the state with their holds, the
+// list compacted, its first element pushed as the step pushes it), then,
+// where the body's passes run at once, the body's frame (kEntered), else
+// kRun (`run`: the body, as the first step runs it next). A walk entered
+// in every pass of another loop starts without the command's general
+// start and first step. kEnded (the push's code) where the element cannot
+// be pushed, as the first step ends the command; kNo, with nothing
+// changed, for anything else. The caller has checked the levels of the
+// command and the body, and has seen the debug slot empty.
+[[gnu::noinline]] LoopsAtOnce EnterWithLoop(mivInterpreter& interpreter, mivFrameStack& frames,
+                                            mivObjectStack& objects, mivControlRun& run, mivResult& result) {
+    mivObject* const pair = objects.InPlaceRun<true>(2);
+    if (pair == nullptr || pair[1].GetType() != mivType::PROC || pair[0].GetType() != mivType::SEQ)
+        return LoopsAtOnce::kNo;
+    mivSequence* const body = BodyOf(pair[1]);
+    mivSequence* const list = pair[0].GetSequence();
+    if (body == nullptr || body->GetCount() == 0 || list == nullptr || list == body || list->GetCount() == 0)
+        return LoopsAtOnce::kNo;
+    list->Compact();
+    const mivObject* const element = list->At(0);
+    if (element == nullptr) return LoopsAtOnce::kNo;
+    if (frames.capacity() - frames.size() < 2) frames.reserve(frames.capacity() * 2 + 16);
+    mivControl& c = EnterBegunLoop(interpreter, frames, mivIntrinsic::DO_WITH, &pair[1]);
+    c.counter = 0;
+    c.end = list->GetCount();
+    // (The state's other object is NIL too: it takes the bytes and the hold.)
+    std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&pair[0]), sizeof(mivObject));
+    objects.PopInPlace(2);
+    // The first element, as the first step pushes it: the bytes of one that
+    // owns nothing, else a copy.
+    if (element->HasPayload() ? !PushElementCopy(*element, objects)
+                              : objects.TryPushPlainCopy<true>(*element) == nullptr) {
+        mivObject copy;
+        copy = *element;
+        if (const mivResult pushed = objects.Push(copy); pushed != mivRC::SUCCESS) {
+            result = pushed;
+            LeaveFrame(interpreter, frames);
+            return LoopsAtOnce::kEnded;
+        }
+    }
+    if (const mivThreadedBody* const form = body->ValidThreadedForm();
+        form != nullptr && !form->operation && form->passes) {
+        EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kObject, &c.body);
+        return LoopsAtOnce::kEntered;
+    }
+    run.object = &c.body;
+    run.home = nullptr;
+    return LoopsAtOnce::kRun;
 }
 
 // DO_LOOPS or DO_FOR (`code`) over a body that is one operation, with the
@@ -10873,15 +10942,18 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                     }
                     if (mivIsControlCommand(code)) {
                         if ((code == mivIntrinsic::DO_LOOPS || code == mivIntrinsic::DO_FOR ||
-                             code == mivIntrinsic::DO_WHILE || code == mivIntrinsic::DO_UNTIL) &&
+                             code == mivIntrinsic::DO_WHILE || code == mivIntrinsic::DO_UNTIL ||
+                             code == mivIntrinsic::DO_WITH) &&
                             levelRoom(4)) {
                             // A loop of one operation without a frame where
                             // it can (see RunLoopsAtOnce), a body whose passes
                             // run at once entered at once (EnterPassesLoop,
-                            // EnterWhileLoop): the levels of the command, the
-                            // body and the operation.
+                            // EnterWhileLoop, EnterWithLoop): the levels of the
+                            // command, the body and the operation.
                             switch (code == mivIntrinsic::DO_LOOPS || code == mivIntrinsic::DO_FOR
                                         ? RunLoopsAtOnce(code, interpreter, frames, objects, run, result)
+                                    : code == mivIntrinsic::DO_WITH
+                                        ? EnterWithLoop(interpreter, frames, objects, run, result)
                                         : EnterWhileLoop(code, interpreter, frames, objects, run, result)) {
                             case LoopsAtOnce::kNo: break;
                             case LoopsAtOnce::kEnded:

@@ -840,4 +840,95 @@ TEST(MivWalkPassLoopPaths, ConditionsAfterStepsKeepTheTopAgree) {
     RunOnceAndEnteredAgain(rows);
 }
 
+// Walks started in every pass of a counted loop, their command's start and
+// first step taken at once (the state, the first element pushed, the
+// body's frame entered): lists of numbers, texts, decimals and lists, the
+// first element a text or a list, lists one element long or empty, the
+// walked name made a number, a text or an empty list in a later entry,
+// bodies of one operation or whose passes do not run at once, the walked
+// list changed or rebound in the walk, a break, an error and a debugger in
+// the first pass of a later entry.
+TEST(MivWalkPassLoopPaths, WalksStartedInALoopAgree) {
+    // The walked list w <- v <- w after each walk.
+    constexpr const char16_t* kRotateList = u" , `z `:= `w , `w `:= `v , `v `:= `z";
+    struct Started {
+        const char* name;
+        const char16_t* body;    // the walk's body (over w)
+        const char16_t* after;   // after each walk
+        const char16_t* names;   // compiled with the loop
+        int entered;             // the walks a run that succeeds enters (0: not checked)
+    };
+    static const Started started[] = {
+        {"numbers summed and counted", kSumCount, u"", u"w := s;", 3},
+        {"texts ordered", kTextOrder, u"", u"", 3},
+        {"decimals compared and summed", kDecimals, u"", u"w := d;", 3},
+        {"a list of lists counted", u"`n `:= `( `n `+ 1 `) , `pop", u"", u"w := [ [ 1 ] , [ 2 , 3 ] , [ 4 ] ];", 3},
+        {"a text first, then numbers", u"`n `:= `( `n `+ 1 `) , `pop", u"", u"w := [ \"a\" , 1 , 2 ];", 3},
+        {"a list of one element", kTextOrder, u"", u"w := [ \"k1\" ];", 3},
+        {"an empty list", kTextOrder, u"", u"w := [ ];", 3},
+        {"the walked list emptied in a later entry", kTextOrder, kRotateList, u"v := [ ];", 3},
+        {"the walked name made a number in a later entry", kTextOrder, kRotateList, u"v := 5;", 0},
+        {"the walked name made a text in a later entry", kTextOrder, kRotateList, u"v := \"k1\";", 0},
+        {"texts, then decimals, then texts", kTextOrder, kRotateList, u"v := d;", 3},
+        {"a body of one operation", u"`sum `:= `( `copy_any 3 `+ `sum `)", u" , `pop , `pop , `pop , `pop , `pop",
+         u"w := s;", 3},
+        {"a body whose passes do not run at once",
+         u"`do_with defr { `n `:= `( `n `+ 1 `) , `pop } `s , `pop", u"", u"", 3},
+        {"the walked list appended to in the walk",
+         u"`copy_top , `start_op , `swap , `w , `end_op `&add , `n `:= `( `n `+ 1 `) , `pop", u"", u"", 3},
+        {"the walked name rebound in the walk",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `w := [ \"x\" ] } ] , `pop", u" , `w `:= `v", u"v := w;", 3},
+        {"a break at the first element of a later entry",
+         u"`if_then [ { `( `copy_any 3 `= \"k9\" `) } , { `break } ] , `n `:= `( `n `+ 1 `) , `pop", kRotateList,
+         u"v := [ \"k9\" , \"k1\" ];", 3},
+        {"a division by zero at the first element of a later entry",
+         u"`n `:= `( 12 `/ `( `copy_any 3 `- 1 `) `) , `pop", kRotateList, u"w := s; v := [ 1 , 2 ];", 0},
+        {"a debugger attached at the first element of a later entry",
+         u"`if_then [ { `( `copy_any 3 `= 1 `) } , { `attach } ] , `sum `:= `( `copy_any 3 `+ `sum `) , `pop",
+         kRotateList, u"w := d; v := [ 1 , 2.5 ];", 3},
+    };
+    static std::vector<std::u16string> loops;
+    loops.reserve(std::size(started));
+    std::vector<WalkCase> cases;
+    for (const Started& e : started) {
+        loops.push_back(std::u16string(e.names) + EnteredAgain(Walk(e.body, u"w"), e.after, 3));
+        cases.push_back({e.name, nullptr, u"", nullptr, nullptr, e.entered});
+        cases.back().setup = loops.back().c_str();
+    }
+    RunCases(cases);
+}
+
+// Walks whose condition comes first with a step after it that pushes
+// another kind of object, or whose branch replaces the element by one: the
+// last POP finds the top again (its type no longer the one the comparison
+// read). Texts with a decimal or a number on top, decimals with a text,
+// a list or a number; run once and entered again.
+TEST(MivWalkPassLoopPaths, ConditionsFirstWithTheTopReplacedAgree) {
+    static const WalkRow rows[] = {
+        {"texts, a decimal pushed after the condition",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `( `sum `+ 1.5 `) , `pop", u"w",
+         u"sum := 1.0;"},
+        {"texts, a number pushed after the condition",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , `( `n `+ 2 `) , `pop", u"w", u""},
+        {"decimals, a text pushed after the condition",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `( `t `+ \"k\" `) , `pop", u"d",
+         u""},
+        {"texts, the element made a decimal",
+         u"`if_then [ { `( `copy_any 3 `< `key `) } , { `pop , 2.5 } ] , `n `:= `( `n `+ 1 `) , `pop", u"w", u""},
+        {"texts, the element made a number",
+         u"`if_then [ { `( `copy_any 3 `>= `key `) } , { `pop , 7 } ] , `n `:= `( `n `+ 1 `) , `pop", u"w", u""},
+        {"texts, the element made a list",
+         u"`if_then [ { `( `copy_any 3 `= `key `) } , { `pop , `s } ] , `n `:= `( `n `+ 1 `) , `pop", u"w", u""},
+        {"decimals, the element made a text",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `pop , \"k\" } ] , `sum `:= `( `sum `+ 1 `) , `pop", u"d",
+         u""},
+        {"decimals, the element made a list",
+         u"`if_then [ { `( `copy_any 3 `< `lim `) } , { `pop , `w } ] , `sum `:= `( `sum `+ 1 `) , `pop", u"d",
+         u""},
+        {"decimals, the element made a number",
+         u"`if_then [ { `( `copy_any 3 `< `lim `) } , { `pop , 3 } ] , `n `:= `( `n `+ 1 `) , `pop", u"d", u""},
+    };
+    RunOnceAndEnteredAgain(rows);
+}
+
 }  // namespace
