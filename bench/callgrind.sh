@@ -184,6 +184,8 @@ rec_sum     rec_sum.miv          500    1000   call     N+1           N*(N+1)/2
 with_short  with_short.miv       2000   4000   pass     N*5           N*15
 with_for_texts with_for_texts.miv 1000  2000   pass     N*10          N*2
 loops_add4  loops_add4.miv       20000  40000  pass     N             6*N
+for_if_steps for_if_steps.miv    20000  40000  pass     N             3*N/2
+loops_if_call loops_if_call.miv  20000  40000  pass     N             2*N-5
 "
 
 . "$here/shape-values.sh"

@@ -3244,6 +3244,55 @@ general:
            kOperationRunners[form->steps[0].shape](form->first, interpreter, form->held.get()) != 0;
 }
 
+// The chosen branch of an IF_THEN or SWITCH decided at once whose valid
+// form begins with kOperation steps and numbers assigned to names
+// (`{ n := ( n + 1 ) , k := 2 }`), those run as its frame's steps would
+// run them, without the frame: each operation by its runner
+// (RunOperation), each number's bytes into the entry of its name where
+// that entry owns nothing (as the push and the assignment's step leave
+// them). The elements done: the branch's count when it has run whole (its
+// result is SUCCESS, the command's too); else the element whose step must
+// run in the branch's frame (0: none has run), everything before it done as
+// the frame would have done it. The caller has checked the levels of the
+// command, the branch and an operation in it (0 where the debug slot is
+// not empty or the object stack does not allow in-place work). The form
+// holds while the steps run (they run nothing else), and the names are
+// kept as the frame's steps keep them.
+[[gnu::noinline]] int32_t RunBranchSteps(const mivThreadedBody& form, mivInterpreter& interpreter) {
+    if (mivDebugSlot != nullptr || !interpreter.GetObjectStack().InPlaceReady<true>()) return 0;
+    const mivObject* const e = form.first;
+    const mivThreadedStep* const steps = form.steps.get();
+    mivHeldName* const held = form.held.get();
+    const int32_t count = form.count;
+    int32_t i = 0;
+    while (i < count) {
+        if (steps[i].step == mivStep::kOperation) {
+            const int32_t done = kOperationRunners[steps[i].shape](e + i, interpreter, held + i);
+            if (done == 0) break;
+            i += done;
+        } else if (IsNumberAssigned(e, steps, i, count)) {
+            mivDictEntry* const entry = HeldEntry(e[i + 1].GetString(), interpreter, held + i + 1);
+            if (entry == nullptr || entry->object.HasPayload()) break;
+            std::memcpy(static_cast<void*>(&entry->object), static_cast<const void*>(e + i), sizeof(mivObject));
+            i += 3;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+// RunBranchSteps for a branch whose valid form is one operation or one
+// whose passes could run at once (mivThreadedBody::passes: operations,
+// numbers assigned and such steps over all its elements); 0 for any other
+// branch, and with `several` for a branch of one operation
+// (RunBranchAtOnce's, which has refused it).
+[[gnu::always_inline]] inline int32_t RunBranchStepsAtOnce(mivSequence& branch, mivInterpreter& interpreter,
+                                                           bool several = false) {
+    const mivThreadedBody* form = branch.ValidThreadedForm();
+    if (form == nullptr || !(form->passes || (!several && form->operation))) return 0;
+    return RunBranchSteps(*form, interpreter);
+}
+
 // A chosen branch of stack work alone (mivThreadedBody::shuffleReach)
 // run as its frame's steps would run it, without the frame: where every
 // object it reaches lies in the block of the top one and owns nothing, the
@@ -10607,7 +10656,13 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                             XMIV_NEXT_STEP;
                         }
                         if (at.kind == IfThenAtOnce::kBranch) {
-                            if (ShuffleAtOnce(*at.branch, interpreter, objects)) {
+                            // A branch of operations and numbers assigned
+                            // without its frame where they run at once (the
+                            // levels of the command, the branch and an
+                            // operation checked); the frame from the first
+                            // step that does not.
+                            const int32_t done = RunBranchStepsAtOnce(*at.branch, interpreter);
+                            if (done != 0 ? done == at.branch->GetCount() : ShuffleAtOnce(*at.branch, interpreter, objects)) {
                                 index += 3;
                                 XMIV_NEXT_STEP;
                             }
@@ -10620,6 +10675,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                                 goto element_result;
                             }
                             frames.back().kind = mivBodyFrame::kSwitchBranch;
+                            frames.back().index = done;
                             goto next_frame;
                         }
                     }
@@ -10732,6 +10788,23 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                                 ShuffleAtOnce(*at.branch, interpreter, objects)) {
                                 ++index;  // past the command
                                 XMIV_NEXT_STEP;
+                            }
+                            // Several operations and numbers assigned (see
+                            // RunBranchStepsAtOnce), the frame from the first
+                            // step that does not run so.
+                            if (const int32_t done = RunBranchStepsAtOnce(*at.branch, interpreter, true); done != 0) {
+                                if (done == at.branch->GetCount()) {
+                                    ++index;
+                                    XMIV_NEXT_STEP;
+                                }
+                                frame->index = index + 1;
+                                // (It fits: the levels were checked.)
+                                if (!EnterBranch(interpreter, frames, *at.branch, list, at.chosen)) {
+                                    result = mivInterpreter::kTooDeep;
+                                    goto element_result;
+                                }
+                                frames.back().index = done;
+                                goto next_frame;
                             }
                             frame->index = index + 1;
                             // The branch as the command would run it: its
@@ -10926,7 +10999,11 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                             continue;
                         }
                         if (at.kind == IfThenAtOnce::kBranch) {
-                            if (ShuffleAtOnce(*at.branch, interpreter, objects)) {
+                            // (Operations and numbers assigned without the
+                            // frame where they run at once: see the kSwitchAt
+                            // step.)
+                            const int32_t done = RunBranchStepsAtOnce(*at.branch, interpreter);
+                            if (done != 0 ? done == at.branch->GetCount() : ShuffleAtOnce(*at.branch, interpreter, objects)) {
                                 LetGoDecidedList(list);
                                 continue;
                             }
@@ -10936,6 +11013,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                                 goto element_result;
                             }
                             if (code == mivIntrinsic::SWITCH) frames.back().kind = mivBodyFrame::kSwitchBranch;
+                            frames.back().index = done;
                             LetGoDecidedList(list);
                             goto next_frame;
                         }
