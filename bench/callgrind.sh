@@ -176,6 +176,9 @@ rec_local_loop rec_local_loop.miv 14   16     call     fibcalls      fib
 x_call_two_local x_call_two_local.xmiv 200 400 call N             N
 x_while_else_label x_while_else_label.xmiv 200 400 pass N           2*N-2
 x_call_sizes x_call_sizes.xmiv   200    400    call     N             5*N
+x_chars_wide x_chars_wide.xmiv  200    400    pass     N*3           N
+x_chars_pair x_chars_pair.xmiv  200    400    pass     N*3           N
+loops_count loops_count.miv      20000  40000  pass     N             300*N
 "
 
 . "$here/shape-values.sh"
