@@ -186,6 +186,9 @@ with_for_texts with_for_texts.miv 1000  2000   pass     N*10          N*2
 loops_add4  loops_add4.miv       20000  40000  pass     N             6*N
 for_if_steps for_if_steps.miv    20000  40000  pass     N             3*N/2
 loops_if_call loops_if_call.miv  20000  40000  pass     N             2*N-5
+x_chars_wide x_chars_wide.xmiv  200    400    pass     N*3           N
+x_chars_pair x_chars_pair.xmiv  200    400    pass     N*3           N
+loops_count loops_count.miv      20000  40000  pass     N             300*N
 "
 
 . "$here/shape-values.sh"

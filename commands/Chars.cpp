@@ -13,6 +13,7 @@ namespace {
 
 inline bool IsLead(char16_t u) noexcept { return u >= 0xD800 && u <= 0xDBFF; }
 inline bool IsTrail(char16_t u) noexcept { return u >= 0xDC00 && u <= 0xDFFF; }
+inline bool IsSurrogateUnit(char16_t u) noexcept { return u >= 0xD800 && u <= 0xDFFF; }
 
 // Units looked at together: a run of them without any surrogate is that
 // many characters, so the walks and the count go over most text a run at a
@@ -211,6 +212,54 @@ const plat::String& AsciiCharText(char16_t unit) {
     else
         out = text.substr(static_cast<size_t>(first), static_cast<size_t>(count));
     return mivRC::SUCCESS;
+}
+
+namespace {
+
+// The leading units of `text` known to hold no surrogate, at least `want`
+// of them unless a surrogate or the end comes first: the note kept in the
+// text, taken further when it falls short (to at least twice its length,
+// so that reads further and further in walk each unit about once).
+size_t PlainUnits(const plat::String& text, size_t want) noexcept {
+    const uint32_t note = text.PlainUnitsNote();
+    const size_t known = note == 0 ? 0 : note - 1;
+    const std::u16string_view view = text.View();
+    const size_t length = view.size();
+    if (known >= want || known >= length) return known;
+    // A noted count that stopped short of the end at a surrogate stays.
+    if (note != 0 && IsSurrogateUnit(view[known])) return known;
+    size_t limit = want > 2 * known ? want : 2 * known;
+    if (limit > length) limit = length;
+    const char16_t* const units = view.data();
+    size_t i = SkipRunsWithoutSurrogate(units, known, limit);
+    while (i < limit && !IsSurrogateUnit(units[i])) ++i;
+    text.NotePlainUnits(static_cast<uint32_t>(i + 1));
+    return i;
+}
+
+}  // namespace
+
+int32_t mivCountChars(const plat::String& text) noexcept {
+    const std::u16string_view view = text.View();
+    const size_t plain = PlainUnits(text, view.size());
+    if (plain >= view.size()) return static_cast<int32_t>(view.size());
+    // The units before the first surrogate are a character each.
+    return static_cast<int32_t>(plain) + mivCountChars(view.substr(plain));
+}
+
+[[nodiscard]] mivResult mivCharAt(plat::String& out, const plat::String& text, int32_t position) {
+    const std::u16string_view view = text.View();
+    if (position >= 0 && static_cast<size_t>(position) < view.size() &&
+        PlainUnits(text, static_cast<size_t>(position) + 1) > static_cast<size_t>(position)) {
+        // Every unit up to the position is a character of its own.
+        const char16_t unit = view[static_cast<size_t>(position)];
+        if (unit < kSharedUnits)
+            out.ShareOf(AsciiCharText(unit));
+        else
+            out = view.substr(static_cast<size_t>(position), 1);
+        return mivRC::SUCCESS;
+    }
+    return mivCharAt(out, view, position);
 }
 
 [[nodiscard]] mivResult mivSetCharAt(plat::String& text, int32_t position, std::u16string_view replacement) {

@@ -28,9 +28,10 @@ bool mivIsValidText(const char16_t* text) noexcept;
 // Number of characters of the text: a lead surrogate followed by a trail
 // surrogate counts once, every other unit once.
 int32_t mivCountChars(std::u16string_view text) noexcept;
-inline int32_t mivCountChars(const plat::String& text) noexcept {
-    return mivCountChars(text.View());
-}
+// The same; the leading units found without a surrogate are noted in the
+// text (plat::String::NotePlainUnits), so that a text counted or read again
+// is taken from there.
+int32_t mivCountChars(const plat::String& text) noexcept;
 
 // units = the number of units that n characters occupy from a beginning:
 //   start 0: unit 0; start < 0: the unit at which character -start begins;
@@ -45,9 +46,9 @@ inline int32_t mivCountChars(const plat::String& text) noexcept {
 // text is empty. BAD_OBJ_VAL (out unchanged) for a lone surrogate met
 // before the position.
 [[nodiscard]] mivResult mivCharAt(plat::String& out, std::u16string_view text, int32_t position);
-[[nodiscard]] inline mivResult mivCharAt(plat::String& out, const plat::String& text, int32_t position) {
-    return mivCharAt(out, text.View(), position);
-}
+// The same, a position from the front within the units noted without a
+// surrogate read at once (see mivCountChars).
+[[nodiscard]] mivResult mivCharAt(plat::String& out, const plat::String& text, int32_t position);
 
 // Replaces the character at a character position (positions as mivCharAt)
 // by the whole replacement (which may be empty or longer). An empty text,

@@ -378,7 +378,7 @@ int32_t OverwriteList(mivObjectStack& stack) {
     mivObject text;
     mivResult rc = mivPopTyped(stack, text, mivType::STR);
     if (rc != mivRC::SUCCESS) return rc;
-    const int32_t count = mivCountChars(text.GetString().View());
+    const int32_t count = mivCountChars(text.GetString());
     if ((rc = stack.Push(text)) != mivRC::SUCCESS) return rc;
     return mivPushInt(stack, count);
 }

@@ -605,6 +605,15 @@ bool mivObject::IsGreaterOrEqual(const mivObject& b) const {
 
 [[nodiscard]] mivResult mivCompareObjects(uint32_t op, const mivObject& a, const mivObject& b, bool& truth) {
     StartComparison();
+    // Two texts asked equal or unequal: their lengths and units at once (the
+    // same characters held twice are equal without a look at them).
+    if ((op == mivOp::EQUAL || op == mivOp::N_EQUAL) && a.GetType() == STR && b.GetType() == STR) {
+        const std::u16string_view x = a.GetString().View(), y = b.GetString().View();
+        const bool same = x.size() == y.size() &&
+                          (x.data() == y.data() || std::memcmp(x.data(), y.data(), x.size() * sizeof(char16_t)) == 0);
+        truth = same == (op == mivOp::EQUAL);
+        return mivRC::SUCCESS;
+    }
     switch (op) {
     case mivOp::EQUAL: truth = Equal(a, b); break;
     case mivOp::N_EQUAL: truth = !Equal(a, b); break;

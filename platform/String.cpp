@@ -187,6 +187,8 @@ void String::Empty() noexcept {
 
 void String::MakeUnique(uint32_t capacity) {
     Rep* rep = Header();
+    // The only holder may change its characters where they lie.
+    if (rep->refs == 1) rep->reserved = 0;
     if (capacity < rep->length) capacity = rep->length;
     if (rep->refs == 1 && rep->capacity >= capacity) return;
     if (rep->refs == 1 && capacity > rep->capacity) {
@@ -454,6 +456,7 @@ void String::ReleaseBuffer(int newLength) {
     }
     chars_[n] = 0;
     rep->length = n;
+    rep->reserved = 0;
 }
 
 void String::Reserve(int capacity) { MakeUnique(Clamp(capacity, kMaxLength)); }

@@ -124,6 +124,16 @@ public:
     // Number of strings sharing these characters (for tests).
     uint32_t RefCount() const noexcept;
 
+    // A note kept in the text's header for the readers of characters by
+    // position: the count plus one of leading units found to hold no
+    // surrogate (0: none noted). Every change of the characters or the
+    // length forgets it; the shared empty text keeps none.
+    uint32_t PlainUnitsNote() const noexcept { return Header()->reserved; }
+    void NotePlainUnits(uint32_t note) const noexcept {
+        Rep* const rep = Header();
+        if (rep->refs != kForever) rep->reserved = note;
+    }
+
     // Characters held without a String object (a parse node keeps its
     // token's text in its value field). Detach hands this string's hold on
     // its characters to the caller and leaves the string empty; Share makes

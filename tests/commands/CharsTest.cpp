@@ -342,3 +342,122 @@ TEST(CharsTest, SharedCharacterTextsAnswerAsTheUnitRead) {
         }
     }
 }
+
+namespace {
+
+// Every position's character and the count of a text, read through the
+// text (which notes its leading units without a surrogate and reads from
+// the note) and through its bare units (walked from the start every time).
+void ExpectNotedAsWalked(const plat::String& text, const std::string& step) {
+    SCOPED_TRACE(step);
+    const std::u16string units = text.ToStd();
+    const int32_t length = static_cast<int32_t>(units.size());
+    for (int32_t position = -length - 2; position <= length + 2; ++position) {
+        plat::String noted(u"untouched"), walked(u"untouched");
+        const mivResult rc = mivCharAt(noted, text, position);
+        EXPECT_EQ(rc, mivCharAt(walked, std::u16string_view(units), position)) << position;
+        EXPECT_EQ(noted.ToStd(), walked.ToStd()) << position;
+    }
+    EXPECT_EQ(mivCountChars(text), mivCountChars(std::u16string_view(units)));
+}
+
+struct NoteChange {
+    const char* name;
+    void (*change)(plat::String& text);
+};
+
+}  // namespace
+
+// A text read by position (its note made), then changed by each way a text's
+// characters or length change, read again: as the walk from the start every
+// time, for plain texts of every size about the runs and blocks, and for
+// texts with a pair or a lone surrogate early, late or none.
+TEST(CharsTest, NotedPlainUnitsAnswerAsWalkedAfterEveryChange) {
+    static const NoteChange changes[] = {
+        {"none", [](plat::String&) {}},
+        {"set a unit to a lead", [](plat::String& t) { t.SetAt(t.GetLength() / 2, u'\xD800'); }},
+        {"set a unit to a trail", [](plat::String& t) { t.SetAt(0, u'\xDC00'); }},
+        {"set the last unit", [](plat::String& t) { t.SetAt(t.GetLength() - 1, u'\xDBFF'); }},
+        {"append a pair", [](plat::String& t) { t += std::u16string_view(kPair); }},
+        {"append a lone lead", [](plat::String& t) { t += u'\xD801'; }},
+        {"append plain", [](plat::String& t) { t += std::u16string_view(u"xyz"); }},
+        {"insert a pair first", [](plat::String& t) { t.Insert(0, std::u16string_view(kPair)); }},
+        {"insert a trail inside", [](plat::String& t) { t.Insert(t.GetLength() / 3, u'\xDE00'); }},
+        {"delete the first units", [](plat::String& t) { t.Delete(0, 3); }},
+        {"delete one inside", [](plat::String& t) { t.Delete(t.GetLength() / 2, 1); }},
+        {"write through the buffer",
+         [](plat::String& t) {
+             const int n = t.GetLength();
+             char16_t* b = t.GetBuffer(n);
+             if (n > 0) b[n - 1] = u'\xD900';
+             t.ReleaseBuffer(n);
+         }},
+        {"buffer written after a read",
+         [](plat::String& t) {
+             // A read between the buffer's hand-out and its release notes
+             // the units as they were before the write.
+             const int n = t.GetLength();
+             char16_t* b = t.GetBuffer(n);
+             plat::String read;
+             (void)mivCharAt(read, t, n > 0 ? n - 1 : 0);
+             if (n > 0) b[0] = u'\xD900';
+             t.ReleaseBuffer(n);
+         }},
+        {"buffer set shorter",
+         [](plat::String& t) {
+             char16_t* b = t.GetBufferSetLength(t.GetLength() / 2 + 1);
+             b[0] = u'\xDD00';
+         }},
+        {"release a buffer longer",
+         [](plat::String& t) {
+             const int n = t.GetLength();
+             char16_t* b = t.GetBuffer(n + 4);
+             b[n] = u'q';
+             b[n + 1] = u'\xD805';
+             b[n + 2] = 0;
+             t.ReleaseBuffer();
+         }},
+        {"replace a unit", [](plat::String& t) { t.Replace(u'a', u'\xDA00'); }},
+        {"replace a text", [](plat::String& t) { t.Replace(std::u16string_view(u"b"), std::u16string_view(kPair)); }},
+        {"upper case", [](plat::String& t) { t.MakeUpper(); }},
+        {"trim", [](plat::String& t) { t.Trim(); }},
+        {"character replaced",
+         [](plat::String& t) { (void)mivSetCharAt(t, 1, std::u16string_view(u"\xDC01")); }},
+        {"emptied", [](plat::String& t) { t.Empty(); }},
+        {"assigned anew", [](plat::String& t) { t = std::u16string_view(u"\xD800" u"abc"); }},
+    };
+    std::vector<std::u16string> bases;
+    for (const size_t length : {1, 2, 7, 8, 9, 40, 63, 64, 65, 130}) {
+        std::u16string plain;
+        for (size_t k = 0; k < length; ++k) plain += static_cast<char16_t>(u'a' + k % 26);
+        bases.push_back(plain);
+        for (const size_t at : {size_t{0}, length / 2, length - 1}) {
+            std::u16string withPair = plain, withLone = plain;
+            withPair.replace(at, 1, kPair);
+            withLone[at] = u'\xDC05';
+            bases.push_back(withPair);
+            bases.push_back(withLone);
+        }
+    }
+    bases.push_back(u"");
+    for (const std::u16string& base : bases) {
+        for (const NoteChange& c : changes) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", text of " << base.size() << " units");
+            plat::String text(base);
+            ExpectNotedAsWalked(text, "before");
+            // Another holder of the same units, which a change must not touch.
+            const plat::String other = text;
+            c.change(text);
+            ExpectNotedAsWalked(text, "changed");
+            ExpectNotedAsWalked(other, "the other holder");
+            EXPECT_EQ(other.ToStd(), base);
+            // Changed again when it is the only holder: in place.
+            // A note made only part of the way (one read near the start).
+            plat::String alone(base);
+            plat::String first;
+            (void)mivCharAt(first, alone, 2);
+            c.change(alone);
+            ExpectNotedAsWalked(alone, "alone changed");
+        }
+    }
+}

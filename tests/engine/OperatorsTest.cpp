@@ -755,3 +755,69 @@ TEST(MivFoldTruth, AgreesWithTheFoldsAnswer) {
         }
     }
 }
+
+namespace {
+
+// The texts of the equality table: empty, one unit, lengths about eight and
+// sixteen units, the same length differing at the first, a middle or the
+// last unit, surrogates, a zero unit inside, a prefix of another.
+const std::u16string kEqualityTexts[] = {
+    u"",
+    u"a",
+    u"b",
+    u"on",
+    u"off",
+    u"of",
+    u"abcdefgh",
+    u"abcdefgi",
+    u"bbcdefgh",
+    u"abcdXfgh",
+    u"abcdefghabcdefgh",
+    u"abcdefghabcdefgX",
+    u"\xD834\xDD1E",
+    u"\xD834\xDD1F",
+    std::u16string(u"a\0b", 3),
+    std::u16string(u"a\0c", 3),
+};
+
+}  // namespace
+
+// Two texts asked EQUAL or N_EQUAL answer as the general comparison does:
+// the same pair as CMD objects (compared by the general equality), as
+// mivObject::IsEqual, and as their units. The texts held as their own
+// copies, as one shared text, and a shared one after one holder changed.
+TEST(MivCompareTexts, EqualityAnswersAsTheGeneralComparison) {
+    for (const std::u16string& left : kEqualityTexts) {
+        for (const std::u16string& right : kEqualityTexts) {
+            SCOPED_TRACE(::testing::Message() << "sizes " << left.size() << " " << right.size() << ", first units "
+                                              << (left.empty() ? 0 : int(left[0])) << " "
+                                              << (right.empty() ? 0 : int(right[0])));
+            const mivObject a = Str(left), b = Str(right);
+            const mivObject ca = Text(mivCreate::CMD, left), cb = Text(mivCreate::CMD, right);
+            for (const uint32_t op : {mivOp::EQUAL, mivOp::N_EQUAL}) {
+                bool truth = !((left == right) == (op == mivOp::EQUAL));
+                ASSERT_EQ(mivCompareObjects(op, a, b, truth), mivRC::SUCCESS);
+                bool general = false;
+                ASSERT_EQ(mivCompareObjects(op, ca, cb, general), mivRC::SUCCESS);
+                EXPECT_EQ(truth, general) << "op " << op;
+                EXPECT_EQ(truth, (left == right) == (op == mivOp::EQUAL)) << "op " << op;
+                EXPECT_EQ(a.IsEqual(b), left == right);
+            }
+        }
+        // One text held twice, then the holders apart after a change.
+        mivObject a = Str(left);
+        mivObject b;
+        b.SetString(mivCreate::STR, a.GetString());
+        bool truth = false;
+        ASSERT_EQ(mivCompareObjects(mivOp::EQUAL, a, b, truth), mivRC::SUCCESS);
+        EXPECT_TRUE(truth);
+        ASSERT_EQ(mivCompareObjects(mivOp::N_EQUAL, a, b, truth), mivRC::SUCCESS);
+        EXPECT_FALSE(truth);
+        b.GetString().Append(u"z", 1);
+        ASSERT_EQ(mivCompareObjects(mivOp::EQUAL, a, b, truth), mivRC::SUCCESS);
+        EXPECT_FALSE(truth);
+        ASSERT_EQ(mivCompareObjects(mivOp::N_EQUAL, b, a, truth), mivRC::SUCCESS);
+        EXPECT_TRUE(truth);
+        EXPECT_EQ(a.GetString().View(), std::u16string_view(left));
+    }
+}
