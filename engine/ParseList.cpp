@@ -324,11 +324,11 @@ void mivParseNode::SetNumber(double value) {
 
 mivLiteralRun::~mivLiteralRun() {
     for (const Entry& entry : entries)
-        if (entry.type == mivTok::STRING) plat::String::Drop(reinterpret_cast<const char16_t*>(entry.value));
+        if (entry.Type() == mivTok::STRING) plat::String::Drop(reinterpret_cast<const char16_t*>(entry.value));
 }
 
-mivLiteralRun::Entry mivParseNode::TakeRunEntry(uint32_t commaOffset) noexcept {
-    mivLiteralRun::Entry entry{GetValue(), offset, Length(), commaOffset, GetType()};
+mivLiteralRun::Entry mivParseNode::TakeRunEntry(uint32_t length, uint32_t commaDistance) noexcept {
+    mivLiteralRun::Entry entry = mivLiteralRun::Entry::Make(GetValue(), offset, length, commaDistance, GetType());
     if (ownsText == kOwnsNumber) {
         double number;
         std::memcpy(&number, TextChars(), sizeof number);
@@ -344,16 +344,17 @@ mivLiteralRun::Entry mivParseNode::TakeRunEntry(uint32_t commaOffset) noexcept {
 
 mivParseNode* mivParseNode::FromRunEntry(const mivLiteralRun::Entry& entry) {
     auto* node = new mivParseNode(kToken);
-    node->SetLength(entry.length);
+    const uint16_t type = entry.Type();
+    node->SetLength(entry.Length());
     node->offset = entry.offset;
-    node->SetType(entry.type);
-    if (entry.type == mivTok::NUMBER) {
+    node->SetType(type);
+    if (type == mivTok::NUMBER) {
         double number;
         std::memcpy(&number, &entry.value, sizeof number);
         node->SetNumber(number);
     } else {
         node->qelNode::SetValue(entry.value);
-        if (entry.type == mivTok::STRING) node->ownsText = kOwnsString;
+        if (type == mivTok::STRING) node->ownsText = kOwnsString;
     }
     return node;
 }
@@ -615,10 +616,11 @@ int32_t mivParseNode::TranslateLiteralRun(int32_t mode, mivCompileContext* conte
     // is a whole element, which the block's commas translate first to last.
     for (const mivLiteralRun::Entry& entry : run->entries) {
         mivParseNode node(kToken);
-        node.SetLength(entry.length);
+        const uint16_t type = entry.Type();
+        node.SetLength(entry.Length());
         node.offset = entry.offset;
-        node.SetType(entry.type);
-        if (entry.type == mivTok::NUMBER) {
+        node.SetType(type);
+        if (type == mivTok::NUMBER) {
             double number;
             std::memcpy(&number, &entry.value, sizeof number);
             node.SetNumber(number);
@@ -627,7 +629,7 @@ int32_t mivParseNode::TranslateLiteralRun(int32_t mode, mivCompileContext* conte
             node.qelNode::SetValue(entry.value);
         }
         int32_t result;
-        if (entry.type == mivTok::STRING) {
+        if (type == mivTok::STRING) {
             node.ownsText = kOwnsString;
             result = TranslateToken(node, mode, context);
             node.ownsText = 0;
@@ -760,6 +762,11 @@ void mivParseList::FoldAfterComma() noexcept {
         return;
     mivParseNode* const before = comma->PrevNode();
     if (before == nullptr) return;
+    // A literal too long, or too far from its "," (or before it, text a
+    // reference put in: the distance wraps round), for an entry stays a node.
+    const uint32_t length = literal->Length();
+    const uint32_t commaDistance = literal->offset - comma->offset;
+    if (!mivLiteralRun::Entry::CanHold(length, commaDistance)) return;
     mivLiteralRun* run = before->LiteralRun();
     if (run == nullptr) {
         // The element before the "," is that literal alone.
@@ -768,13 +775,15 @@ void mivParseList::FoldAfterComma() noexcept {
             !((opener->kind == mivParseNode::kOpenBracket && opener->GetType() == mivTok::SQUARE) ||
               (opener->kind == mivParseNode::kComma && opener->GetType() == mivTok::COMMA)))
             return;
+        const uint32_t beforeLength = before->Length();
+        if (!mivLiteralRun::Entry::CanHold(beforeLength, 0)) return;
         auto made = std::make_unique<mivLiteralRun>();
-        made->entries.push_back(before->TakeRunEntry(0));
+        made->entries.push_back(before->TakeRunEntry(beforeLength, 0));
         run = made.release();
         before->BecomeRun(run);
         holdsLiteralRuns = true;
     }
-    run->entries.push_back(literal->TakeRunEntry(comma->offset));
+    run->entries.push_back(literal->TakeRunEntry(length, commaDistance));
     before->offset = literal->offset;
     before->CopyLength(*literal);
     comma->Unlink();
@@ -797,7 +806,7 @@ qelNode* mivParseList::ExpandLiteralRun(mivParseNode* node) {
         if (!run->entries.empty()) {
             auto* comma = new mivParseNode(mivParseNode::kComma);
             comma->SetLength(1);
-            comma->offset = run->entries.front().commaOffset;
+            comma->offset = run->entries.front().CommaOffset();
             SetupNode(comma, 0, mivTok::COMMA);
             node->InsertBefore(comma);
         }

@@ -243,15 +243,34 @@ struct mivIntegerRun {
 // those of its last literal. It translates as its elements would, in order
 // (each is a whole element between two commas).
 struct mivLiteralRun {
+    // 16 bytes an element: a literal whose length or distance from the ","
+    // before it does not fit stays a node of its own (CanHold).
     struct Entry {
         // INTEGER: the value; NUMBER: the double's bits; STRING: the
         // string's characters, whose reference the entry holds.
         intptr_t value;
         uint32_t offset;
-        uint32_t length;
-        // The offset of the "," before this element (none before the first).
-        uint32_t commaOffset;
-        uint16_t type;
+        // Bits 0-1: the code less STRING's; bits 2-16: the length; bits 17-31:
+        // how many units before offset the "," before this element stands
+        // (0 for the first).
+        uint32_t packed;
+
+        static constexpr uint32_t kMaxField = 0x7FFF;
+        static_assert(mivTok::INTEGER == mivTok::STRING + 1 && mivTok::NUMBER == mivTok::STRING + 2);
+        static bool CanHold(uint32_t length, uint32_t commaDistance) noexcept {
+            return (length | commaDistance) <= kMaxField;
+        }
+        // code: STRING, INTEGER or NUMBER; length and commaDistance as
+        // CanHold allows.
+        static Entry Make(intptr_t value, uint32_t offset, uint32_t length, uint32_t commaDistance,
+                          uint16_t code) noexcept {
+            return Entry{value, offset,
+                         static_cast<uint32_t>(code - mivTok::STRING) | (length << 2) | (commaDistance << 17)};
+        }
+        uint16_t Type() const noexcept { return static_cast<uint16_t>(mivTok::STRING + (packed & 3)); }
+        uint32_t Length() const noexcept { return (packed >> 2) & kMaxField; }
+        // The offset of the "," before this element (the element's own for the first).
+        uint32_t CommaOffset() const noexcept { return offset - (packed >> 17); }
     };
     mivRunEntries<Entry> entries;
 
@@ -365,7 +384,8 @@ public:
     }
     // Moves this literal's value into a run entry (IsRunLiteral); the node
     // holds nothing after.
-    mivLiteralRun::Entry TakeRunEntry(uint32_t commaOffset) noexcept;
+    // (length: its Length(), which the caller checked with CanHold.)
+    mivLiteralRun::Entry TakeRunEntry(uint32_t length, uint32_t commaDistance) noexcept;
     // A literal node made from a run entry, which it takes over, as the
     // tokenizer made it.
     static mivParseNode* FromRunEntry(const mivLiteralRun::Entry& entry);

@@ -36,6 +36,9 @@ std::u16string Literals(int32_t count) {
     return out;
 }
 
+// A string literal of `length` units with its quotes.
+std::u16string Quoted(size_t length) { return u"\"" + std::u16string(length - 2, u'q') + u"\""; }
+
 struct Case {
     const char* name;
     std::u16string body;
@@ -77,6 +80,25 @@ TEST(XmivLiteralRuns, SameAsANodePerToken) {
         {"a reserved word after it", u"s := [ 1" + lits + u" ] ; y := then ;\n", false},
         {"an assignment to a literal", u"s := [ 1" + lits + u" ] ; 5 := 1 ;\n", false},
         {"a bad string after it", u"s := [ 1" + lits + u" , \"open ] ;\n", false},
+        // Elements an entry cannot hold (a length or a distance from the ","
+        // of 32,768 units or more) stay nodes between runs.
+        {"strings at the longest an entry holds and past it",
+         u"s := [ 1" + lits + u" , " + Quoted(32765) + u" , " + Quoted(32766) + lits + u" , 2 ] ;\n", false},
+        {"a long string first", u"s := [ " + Quoted(40000) + lits + u" ] ; t := [ " + Quoted(32765) + lits + u" ] ;\n",
+         false},
+        {"a long string made nodes again", u"s := [ 1" + lits + u" , " + Quoted(40000) + lits + u" , 3 + 4 ] ;\n", false},
+        {"a comma far before its literal",
+         u"s := [ 1" + lits + u" , " + std::u16string(32766, u' ') + u"2 , " + std::u16string(32767, u' ') + u"3" + lits +
+             u" , x ] ;\n",
+         false},
+        {"a far comma made a node again",
+         u"s := [ 1 , " + std::u16string(40000, u'\n') + u"2" + lits + u" , " + std::u16string(32766, u'\t') + u"3" + lits +
+             u" , 3 + 4 ] ;\n",
+         false},
+        {"a far comma and a failure after it",
+         u"s := [ 1 , " + std::u16string(32766, u' ') + u"2 , " + std::u16string(32767, u' ') + u"\"t\"" + lits +
+             u" , , 5 ] ;\n",
+         false},
     };
     for (const Case& c : cases) {
         for (const bool xmiv : {true, false}) {

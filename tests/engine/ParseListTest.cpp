@@ -3,6 +3,7 @@
 // context takes the emitted objects instead of an interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -415,6 +416,114 @@ TEST(ParseListIntegerRuns, OneNodeHoldsTheIntegersOfAText) {
 TEST(SymbolOperator, Table) {
     const uint32_t expected[] = {0, 4, 3, 1, 2, 5, 6, 7, 8, 10, 9, 11, 14, 0};
     for (int i = 0; i < 14; ++i) EXPECT_EQ(mivSymbolOperator(i), expected[i]) << i;
+}
+
+// Literals folded into runs as the tokenizer folds them, then turned back
+// into nodes: every literal and "," comes back with its code, value, offset
+// and length. An element whose length or distance from its "," an entry
+// cannot hold (32,768 units or more, or a "," after it) stays a node.
+TEST(MivParseList, LiteralRunsGiveBackTheirNodes) {
+    struct Element {
+        uint16_t code;
+        uint32_t length;    // a STRING's text is that many units less two
+        uint32_t gap;       // units from the "," (or the "[") to the literal
+        bool commaAfter;    // the "," stands after the literal's offset
+    };
+    struct Case {
+        const char* name;
+        std::vector<Element> elements;
+        uint32_t nodesFolded;  // the list's nodes before the runs are expanded
+    };
+    using mivTok::INTEGER, mivTok::NUMBER, mivTok::STRING;
+    const std::vector<Case> cases = {
+        {"short literals of every kind", {{INTEGER, 1, 2, false}, {STRING, 4, 2, false}, {NUMBER, 3, 2, false}, {INTEGER, 2, 5, false}}, 2},
+        {"the longest string an entry holds", {{INTEGER, 1, 2, false}, {STRING, 32767, 2, false}, {INTEGER, 1, 2, false}}, 2},
+        {"a string one unit longer", {{INTEGER, 1, 2, false}, {STRING, 32768, 2, false}, {INTEGER, 1, 2, false}, {INTEGER, 1, 2, false}}, 6},
+        {"a long string first", {{STRING, 40000, 2, false}, {INTEGER, 1, 2, false}, {INTEGER, 1, 2, false}}, 4},
+        {"a long string first, then a run", {{STRING, 40000, 2, false}, {INTEGER, 1, 2, false}, {STRING, 300, 2, false}, {INTEGER, 1, 2, false}},
+         4},
+        {"the farthest comma an entry holds", {{INTEGER, 1, 2, false}, {INTEGER, 1, 32767, false}, {NUMBER, 3, 2, false}}, 2},
+        {"a comma one unit farther", {{INTEGER, 1, 2, false}, {INTEGER, 1, 32768, false}, {NUMBER, 3, 2, false}, {INTEGER, 1, 2, false}}, 4},
+        {"a comma after its literal", {{INTEGER, 1, 2, false}, {INTEGER, 1, 2, true}, {INTEGER, 1, 2, false}}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Expected {
+            int kind;
+            uint16_t code;
+            uint32_t offset;
+            uint32_t length;
+            intptr_t value;
+            std::u16string text;
+        };
+        std::vector<Expected> expected;
+        mivParseList list;
+        uint32_t at = 0;
+        auto* opener = new mivParseNode(mivParseNode::kOpenBracket);
+        opener->SetType(mivTok::SQUARE);
+        opener->SetValue(mivTok::OPEN);
+        opener->SetLength(1);
+        list.Append(opener);
+        expected.push_back({mivParseNode::kOpenBracket, mivTok::SQUARE, 0, 1, mivTok::OPEN, {}});
+        for (size_t i = 0; i < c.elements.size(); ++i) {
+            const Element& e = c.elements[i];
+            const uint32_t commaAt = at + 1;
+            if (i > 0) {
+                auto* comma = new mivParseNode(mivParseNode::kComma);
+                comma->SetType(mivTok::COMMA);
+                comma->SetValue(0);
+                comma->SetLength(1);
+                comma->offset = e.commaAfter ? commaAt + e.gap + e.length + 5 : commaAt;
+                list.Append(comma);
+                list.SetSearchPosition(comma);
+                expected.push_back({mivParseNode::kComma, mivTok::COMMA, comma->offset, 1, 0, {}});
+            }
+            auto* literal = new mivParseNode(mivParseNode::kToken);
+            literal->SetType(e.code);
+            literal->offset = commaAt + e.gap;
+            literal->SetLength(e.length);
+            Expected want{mivParseNode::kToken, e.code, literal->offset, e.length, 0, {}};
+            if (e.code == STRING) {
+                want.text = std::u16string(e.length - 2, static_cast<char16_t>(u'a' + i % 26));
+                literal->SetText(plat::String(want.text));
+            } else if (e.code == NUMBER) {
+                literal->SetNumber(0.5 + static_cast<double>(i));
+                want.value = static_cast<intptr_t>(i);
+            } else {
+                literal->SetValue(static_cast<intptr_t>(1000 + i));
+                want.value = static_cast<intptr_t>(1000 + i);
+            }
+            expected.push_back(want);
+            list.Append(literal);
+            list.SetSearchPosition(literal);
+            list.FoldLiteralRun();
+            at = std::max(literal->offset + e.length, e.commaAfter ? commaAt + e.gap + e.length + 6 : 0u);
+        }
+        EXPECT_EQ(list.CountNodes(), c.nodesFolded);
+        for (qelNode* n = list.First(); n != nullptr;) {
+            auto* node = static_cast<mivParseNode*>(n);
+            n = node->kind == mivParseNode::kLiteralRun ? list.ExpandLiteralRun(node) : n->Next();
+        }
+        std::vector<Expected> got;
+        for (const qelNode* n = list.First(); n != nullptr; n = n->Next()) {
+            const auto* node = static_cast<const mivParseNode*>(n);
+            Expected e{node->kind, node->GetType(), node->offset, node->Length(), 0, {}};
+            if (node->GetType() == STRING) e.text = std::u16string(node->TextView());
+            else if (node->GetType() == NUMBER) e.value = static_cast<intptr_t>(node->Number());
+            else e.value = node->GetValue();
+            got.push_back(e);
+        }
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE("node " + std::to_string(i));
+            EXPECT_EQ(got[i].kind, expected[i].kind);
+            EXPECT_EQ(got[i].code, expected[i].code);
+            EXPECT_EQ(got[i].offset, expected[i].offset);
+            EXPECT_EQ(got[i].length, expected[i].length);
+            EXPECT_EQ(got[i].value, expected[i].value);
+            EXPECT_TRUE(got[i].text == expected[i].text);
+        }
+    }
 }
 
 }  // namespace
