@@ -1,8 +1,9 @@
-// XMIVCompiler under a small native stack size limit: a source nested close
-// to the translator's nesting limit is refused at start with the runner's
-// "stack too small" application error and exit status 1, no output file
-// written or changed, where the translation used to overflow the stack and
-// end the process with a signal. The default stack converts it as before.
+// XMIVCompiler under a small native stack size limit: a source (XMIV or MIV)
+// nested close to the translator's nesting limit is refused at start with
+// the runner's "stack too small" application error and exit status 1, no
+// output file written or changed, where the translation used to overflow
+// the stack and end the process with a signal. The default stack converts
+// it as before.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,10 +20,15 @@ std::string Repeat(const std::string& part, int times) {
     return text;
 }
 
-// "if" nested `depth` levels deep around one assignment.
+// XMIV: "if" nested `depth` levels deep around one assignment.
 std::string DeepIf(int depth) {
     return "[*::10XMIV-SOURCE-V1::*]\n" + Repeat("if (x > 0) then {\n", depth) + "y := 1 ;\n" +
            Repeat("} endif ;\n", depth);
+}
+
+// MIV: braces nested `depth` deep in one assignment.
+std::string DeepBraces(int depth) {
+    return "a := " + Repeat("{ ", depth) + "1 " + Repeat("} ", depth) + ";\n";
 }
 
 class CompilerSmallStack : public xmivtest::TempDirTest {
@@ -46,18 +52,27 @@ protected:
 }  // namespace
 
 TEST_F(CompilerSmallStack, DeepSourceIsRefusedWithAnErrorNotASignal) {
-    Put("deep.xmiv", DeepIf(190));
     const struct {
+        const char* source;
+        std::string text;
         const char* mode;
         const char* output;  // the file the mode writes ("" for none)
-    } modes[] = {{"BINARY", "deep.bmiv"}, {"SYNTAX", ""}};
-    for (const auto& m : modes) {
+    } cases[] = {
+        {"deep.xmiv", DeepIf(190), "BINARY", "deep.bmiv"},
+        {"deep.xmiv", DeepIf(190), "SYNTAX", ""},
+        {"deep.miv", DeepBraces(190), "BINARY", "deep.bmiv"},
+        {"deep.miv", DeepBraces(190), "SYNTAX", ""},
+    };
+    for (const auto& c : cases) {
+        Put(c.source, c.text);
+        const std::vector<std::string> args = {c.mode, std::string("SRC_FILES=") + c.source,
+                                               "NO_EXIT_MSG"};
         for (const int kilobytes : {64, 96}) {
-            SCOPED_TRACE(std::string(m.mode) + " at " + std::to_string(kilobytes) + " KB");
+            SCOPED_TRACE(std::string(c.source) + " " + c.mode + " at " + std::to_string(kilobytes) +
+                         " KB");
             // An output left by an earlier run stays as it was.
-            if (*m.output != '\0') Put(m.output, "earlier output");
-            const compilertest::ProgramResult r =
-                RunWithStack(kilobytes, {m.mode, "SRC_FILES=deep.xmiv", "NO_EXIT_MSG"});
+            if (*c.output != '\0') Put(c.output, "earlier output");
+            const compilertest::ProgramResult r = RunWithStack(kilobytes, args);
             EXPECT_EQ(r.status, 1) << r.out << r.err;
             EXPECT_NE(r.err.find("Application Error (APP:22): The native stack is too small"),
                       std::string::npos)
@@ -66,18 +81,17 @@ TEST_F(CompilerSmallStack, DeepSourceIsRefusedWithAnErrorNotASignal) {
                       std::string::npos)
                 << r.err;
             EXPECT_EQ(r.out.find("SUCCESS"), std::string::npos) << r.out;
-            if (*m.output != '\0') {
-                EXPECT_EQ(Get(m.output), "earlier output");
+            if (*c.output != '\0') {
+                EXPECT_EQ(Get(c.output), "earlier output");
             }
         }
-        SCOPED_TRACE(std::string(m.mode) + " on the default stack");
-        const compilertest::ProgramResult r =
-            RunWithStack(0, {m.mode, "SRC_FILES=deep.xmiv", "NO_EXIT_MSG"});
+        SCOPED_TRACE(std::string(c.source) + " " + c.mode + " on the default stack");
+        const compilertest::ProgramResult r = RunWithStack(0, args);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("*** SUCCESS ***"), std::string::npos) << r.out;
         EXPECT_EQ(r.err.find("stack"), std::string::npos) << r.err;
-        if (*m.output != '\0') {
-            EXPECT_NE(Get(m.output), "earlier output");
+        if (*c.output != '\0') {
+            EXPECT_NE(Get(c.output), "earlier output");
         }
     }
 }
