@@ -543,12 +543,15 @@ std::unique_ptr<aDebugPresenter> aShellApp::CreateDebugPresenter() {
     return aMakeDebugPresenter();
 }
 
+bool aShellApp::NativeStackTooSmall() {
+    return plat::StackRoomAboveReserve(mivInterpreter::kMinStackReserve) < kMinNativeStackRoom;
+}
+
 mivResult aShellApp::RunScriptFile(const plat::String& path, const plat::String* argument) {
     const bool outermost = interpreter_->GetSourceIndex() == -1;
     // A thread stack so small that the reserve leaves the levels too little
     // room would fail at the first line for no reason a user could see.
-    if (outermost && plat::StackRoomAboveReserve(mivInterpreter::kMinStackReserve) < kMinNativeStackRoom)
-        return kNativeStackTooSmall;
+    if (outermost && NativeStackTooSmall()) return kNativeStackTooSmall;
     const mivResult result = RunScriptFileInner(path, argument);
     // An abort ends with the outermost script.
     if (outermost && debugDialog_) debugDialog_->SetAbort(false);

@@ -147,6 +147,9 @@ public:
     // The least native stack that the levels of a run may use above the
     // interpreter's reserve; with less, no script starts.
     static constexpr uintptr_t kMinNativeStackRoom = 64 * 1024;
+    // True when the calling thread's stack leaves less than that room above
+    // the interpreter's reserve (kNativeStackTooSmall then says so).
+    static bool NativeStackTooSmall();
     static constexpr mivResult kQuietStop = 0x8000FFFF;
     // The application error number of a code (0 when it is none).
     static int AppErrorNumber(mivResult code);

@@ -184,7 +184,10 @@ mivResult aCompilerApp::RunArgSets(const plat::String& commandLine) {
     mivResult r = 0;
     for (;;) {
         const int a = options.ProcessArgSet(text);
-        if (a == 0) r = ConvertArgSet();
+        // A stack too small for the translator's deepest nesting is refused
+        // before a source is read, as the runner refuses it, instead of
+        // ending the process with an overflow midway.
+        if (a == 0) r = NativeStackTooSmall() ? kNativeStackTooSmall : ConvertArgSet();
         // A set that logged nothing after its header still gets it.
         if (log.heldEntries != 0) log.Flush();
         if (a == 1) break;
@@ -261,6 +264,8 @@ bool aCompilerApp::OwnErrorText(int n, plat::String& text) {
                 u"string in the command line: %s",
                 int32_t{n}, a0);
             return true;
+        case 22:
+            return aShellApp::OwnErrorText(n, text);
         default:
             return false;
     }

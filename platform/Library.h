@@ -12,7 +12,8 @@ namespace plat {
 // local. Each successful call takes one reference: loading an already
 // loaded library returns the same handle. Null when it cannot be loaded;
 // a path that names a pipe, a socket or a device is refused without being
-// opened.
+// opened. A path names the folders written in it: the loader's own words
+// ("$ORIGIN", "$LIB", "$PLATFORM") are not read as other folders.
 void* LoadLibrary(const String& path) noexcept;
 
 // The address of the exported symbol, or null.

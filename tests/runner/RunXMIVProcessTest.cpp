@@ -67,6 +67,15 @@ bool EndsUnlessSeen(pid_t pid, int& status, Seen seen) {
     return false;
 }
 
+// The custom-command library the tests load (none when it is not built).
+std::string TestLibrary() {
+#ifdef XMIV_TESTLIB
+    return XMIV_TESTLIB;
+#else
+    return {};
+#endif
+}
+
 class RunXMIV : public xmivtest::RunXMIVHomeTest {
 protected:
     void SetUp() override {
@@ -401,6 +410,73 @@ TEST_F(RunXMIV, LibraryNamedByAPipeOrDeviceIsRefusedWithoutOpeningIt) {
         const std::string log = Get("work/l.log");
         EXPECT_TRUE(Contains(log, "Library not loaded: ")) << log;
         EXPECT_TRUE(Contains(log, c.reason)) << log;
+    }
+    ::close(pipe);
+}
+
+TEST_F(RunXMIV, ALibraryPathNamesTheFoldersItSays) {
+    // The system's loader reads "$ORIGIN", "$LIB" and "$PLATFORM" (also in
+    // braces) in a path as folders of its own choosing: "$ORIGIN" is the
+    // program's folder. A script's library path names the folders written
+    // in it, as the path of every file command does: a library in a folder
+    // named "$ORIGIN" was not found, and "$ORIGIN/lib.pipe" reached a named
+    // pipe beside the program past the refusal of pipes and waited on it for
+    // ever. The test holds the pipe's other end, and a run that opens it is
+    // ended and fails.
+    const std::string library = TestLibrary();
+    if (library.empty()) GTEST_SKIP() << "the test library is not built";
+    const std::string copy = CopyProgram("bin");
+    for (const char* file : {"RunXMIV.xmiv", "xmiv-runtime.bmiv", "xmiv-runtime.miv"}) {
+        std::filesystem::copy_file(xmivtest::BinDir() + "/" + file, Native(std::string("bin/") + file));
+    }
+    ASSERT_EQ(::mkfifo(Native("bin/lib.pipe").c_str(), 0600), 0);
+    const int pipe = ::open(Native("bin/lib.pipe").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    const std::filesystem::path pipePath = std::filesystem::canonical(Native("bin/lib.pipe"));
+    const auto opensThePipe = [&](pid_t pid) { return HoldsOpen(pid, pipePath); };
+    for (const char* folder : {"work/d/$ORIGIN", "work/d/${LIB}", "work/d/$PLATFORM", "work/$ORIGINAL"}) {
+        std::filesystem::create_directories(Native(folder));
+        std::filesystem::copy_file(library, Native(std::string(folder) + "/t.so"));
+    }
+    const struct {
+        const char* path;
+        const char* out;     // the slot result 163 leaves on top
+        const char* reason;  // in the run log, or nothing when it loads
+    } cases[] = {
+        {"d/$ORIGIN/t.so", "1 ", nullptr},
+        {"d\\\\$ORIGIN\\\\t.so", "1 ", nullptr},  // "\\" separates folders too
+        {"d/${LIB}/t.so", "1 ", nullptr},
+        {"d/$PLATFORM/t.so", "1 ", nullptr},
+        {"$ORIGINAL/t.so", "1 ", nullptr},  // not one of the loader's words: as before
+        {"$ORIGIN/lib.pipe", "-1 ", "$ORIGIN/lib.pipe: cannot open shared object file"},
+        {"${ORIGIN}/lib.pipe", "-1 ", "${ORIGIN}/lib.pipe: cannot open shared object file"},
+        {"d/$ORIGIN", "-1 ", "d/$ORIGIN: cannot read file data: Is a directory"},
+        {"d/$ORIGIN/../$ORIGIN/t.so", "1 ", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Put("work/lib.miv",
+            "say := { `custom 157 };\n"
+            "num := { `start_op , `swap , \" \" , `swap , `end_op `&add , `say };\n"
+            "custom 163 \"\" \"" + std::string(c.path) + "\";\nnum;\n");
+        ::unlink(Native("work/l.log").c_str());
+        const pid_t pid = xmivtest::StartProgram(
+            copy, {"NO_EXIT_MSG", "LOG_FILE=l.log", "SCRIPTS=lib.miv"}, Native("work"),
+            xmivtest::EnvironmentWith(env_), Native("out.txt"), Native("err.txt"));
+        ASSERT_NE(pid, 0);
+        int status = 0;
+        const bool opened = EndsUnlessSeen(pid, status, opensThePipe);
+        ASSERT_FALSE(opened) << "the program opened the pipe and waited on it";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(Get("out.txt"), c.out) << Get("err.txt");
+        const std::string log = Has("work/l.log") ? Get("work/l.log") : std::string();
+        if (c.reason == nullptr) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << Get("err.txt");
+            EXPECT_FALSE(Contains(log, "Library not loaded")) << log;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_TRUE(Contains(log, std::string("Library not loaded: ") + c.reason)) << log;
+        }
     }
     ::close(pipe);
 }
