@@ -176,6 +176,9 @@ rec_local_loop rec_local_loop.miv 14   16     call     fibcalls      fib
 x_call_two_local x_call_two_local.xmiv 200 400 call N             N
 x_while_else_label x_while_else_label.xmiv 200 400 pass N           2*N-2
 x_call_sizes x_call_sizes.xmiv   200    400    call     N             5*N
+proc_local  proc_local.miv       20000  40000  call     N             3*N
+rec_local_text rec_local_text.miv 14   16     call     fibcalls      fib
+rec_local_branch rec_local_branch.miv 14 16   call     fibcalls      fib
 "
 
 . "$here/shape-values.sh"
