@@ -358,7 +358,8 @@ bool mivInterpreter::TakeSpareDictionary(mivObject& made, int32_t capacity, cons
 }
 
 void mivInterpreter::GrowCallPushes() {
-    const uint32_t room = callPushRoom_ < 16 ? 16 : callPushRoom_ * 2;
+    // (Doubling from one, as a vector grows.)
+    const uint32_t room = callPushRoom_ == 0 ? 1 : callPushRoom_ * 2;
     std::unique_ptr<CallPush[]> grown(new CallPush[room]);
     std::copy(callPushData_.get(), callPushData_.get() + callPushCount_, grown.get());
     callPushData_ = std::move(grown);
