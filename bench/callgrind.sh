@@ -189,6 +189,9 @@ loops_if_call loops_if_call.miv  20000  40000  pass     N             2*N-5
 x_chars_wide x_chars_wide.xmiv  200    400    pass     N*3           N
 x_chars_pair x_chars_pair.xmiv  200    400    pass     N*3           N
 loops_count loops_count.miv      20000  40000  pass     N             300*N
+proc_local  proc_local.miv       20000  40000  call     N             3*N
+rec_local_text rec_local_text.miv 14   16     call     fibcalls      fib
+rec_local_branch rec_local_branch.miv 14 16   call     fibcalls      fib
 "
 
 . "$here/shape-values.sh"

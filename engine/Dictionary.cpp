@@ -63,6 +63,8 @@ mivDictionary::mivDictionary(uint32_t capacity) : mivCollectable(true) {
 
 mivDictionary::~mivDictionary() {
     for (int32_t i = GetCount() - 1; i >= 0; --i) EntryAt(i)->~mivDictEntry();
+    for (const char16_t* kept : keptNames_)
+        if (kept != nullptr) plat::String::Drop(kept);
     // The scratch entry's last copy belongs to an entry: disown it.
     new (&scratch_.name) plat::String();
     scratch_.object.SetType(mivType::NIL);
@@ -244,8 +246,27 @@ mivDictEntry* mivDictionary::AddMovedShared(const plat::String& entryName, mivOb
     const ShapeStep* step = from != 0 ? KnownShapeStep(from, entryName.c_str()) : nullptr;
     const NameHashes h = step != nullptr ? NameHashes{step->sum, step->mix} : HashesOf(entryName.View());
     const uint64_t known = step != nullptr ? step->to : 0;
-    mivDictEntry* entry = NewEntrySlot();
-    entry->name.ShareOf(entryName);
+    const auto index = static_cast<uint32_t>(GetCount());
+    mivDictEntry* entry;
+    if (index < kKeptNames && keptNames_[index] == entryName.c_str()) {
+        // The name the entry at this index had before EmptyForReuse: the
+        // entry is made in its slot from its parts (NewEntrySlot's steps),
+        // the name's kept hold moved in as raw bytes (as a container moves
+        // a string) instead of an empty name made and then shared.
+        if (index < indexed_) Forget();
+        version_ = ++mivDictionaryVersionSource;
+        void* slot = chain_.TryAppendSlot();
+        if (slot == nullptr) slot = AppendNew();
+        entry = static_cast<mivDictEntry*>(slot);
+        static_assert(sizeof(plat::String) == sizeof(const char16_t*));
+        static_assert(sizeof(mivDictEntry) == sizeof(plat::String) + 2 * sizeof(uint32_t) + sizeof(mivObject));
+        std::memcpy(static_cast<void*>(&entry->name), &keptNames_[index], sizeof(const char16_t*));
+        keptNames_[index] = nullptr;
+        new (&entry->object) mivObject();
+    } else {
+        entry = NewEntrySlot();
+        entry->name.ShareOf(entryName);
+    }
     entry->hash = h.sum;
     entry->mixHash = h.mix;
     entry->object.TakeFrom(object);

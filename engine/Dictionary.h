@@ -319,6 +319,15 @@ private:
     uint32_t refCount_ = 1;
     mivDictEntry scratch_;  // never owns what it holds (see CopySource)
 
+    // The names of the first entries EmptyForReuse took off (index i the
+    // entry i's), each a hold on its characters (plat::String::Detach's
+    // kind) or null: the dictionary made again in the storage takes the
+    // hold over where it appends the same text at that index (a recursion's
+    // locals, added in the same order by every call), instead of a release
+    // there and a new share here. Given up by the destructor.
+    static constexpr int32_t kKeptNames = 4;
+    const char16_t* keptNames_[kKeptNames] = {};
+
     // Name index: open addressing, each used slot holds the newest entry
     // index of one name; older_[i] is the next older entry with entry i's
     // name, or -1.

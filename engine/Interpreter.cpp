@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "engine/DebugSlot.h"
 #include "foundation/FatalError.h"
@@ -271,7 +273,21 @@ bool mivDictionary::EmptyForReuse() {
     // (Nothing else holds it, so releasing its entries' objects cannot reach
     // it again.) Its entries taken off the end at once, as DropCallEntries
     // takes them; the version moves on below.
-    for (int32_t i = count - 1; i >= 0; --i) EntryAtInline(i)->~mivDictEntry();
+    // (Where all lie in one block, side by side: most often.)
+    uint8_t* const run = count > 0 ? chain_.LastRun(static_cast<uint32_t>(count)) : nullptr;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        mivDictEntry* entry = run != nullptr ? reinterpret_cast<mivDictEntry*>(run + static_cast<size_t>(i) * sizeof(mivDictEntry))
+                                             : EntryAtInline(i);
+        if (i < kKeptNames) {
+            // The name's hold kept for the next dictionary made here (see
+            // keptNames_), moved out as raw bytes: the name is not destroyed.
+            if (keptNames_[i] != nullptr) plat::String::Drop(keptNames_[i]);
+            std::memcpy(static_cast<void*>(&keptNames_[i]), &entry->name, sizeof(const char16_t*));
+            entry->object.~mivObject();
+        } else {
+            entry->~mivDictEntry();
+        }
+    }
     chain_.cursor = -1;
     if (count > 0 && !chain_.TryRemoveLastN(static_cast<uint32_t>(count))) static_cast<void>(qelChunkArray::SetCount(0));
     // (Its name stays until TakeIntoUse names it again.)
@@ -339,6 +355,15 @@ bool mivInterpreter::TakeSpareDictionary(mivObject& made, int32_t capacity, cons
     made.ResetPosition();
     spare.TakeIntoUse(name);
     return true;
+}
+
+void mivInterpreter::GrowCallPushes() {
+    // (Doubling from one, as a vector grows.)
+    const uint32_t room = callPushRoom_ == 0 ? 1 : callPushRoom_ * 2;
+    std::unique_ptr<CallPush[]> grown(new CallPush[room]);
+    std::copy(callPushData_.get(), callPushData_.get() + callPushCount_, grown.get());
+    callPushData_ = std::move(grown);
+    callPushRoom_ = room;
 }
 
 mivResult mivInterpreter::PushNewDictionary(int32_t capacity, const plat::String& name) {

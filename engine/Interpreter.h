@@ -32,6 +32,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -739,7 +740,19 @@ private:
         const mivObject* top;
         int32_t count;
     };
-    std::vector<CallPush> callPushes_;
+    // The pushes, the oldest first: callPushCount_ of them in the
+    // callPushRoom_ places of callPushData_ (an array of its own rather than
+    // a vector, so that the push's append stays inline: only
+    // GrowCallPushes, when the room is used up, is a call).
+    std::unique_ptr<CallPush[]> callPushData_;
+    uint32_t callPushCount_ = 0;
+    uint32_t callPushRoom_ = 0;
+    void GrowCallPushes();
+    // The pushes above the stack's count (their dictionaries gone since,
+    // taken off another way) forgotten.
+    [[gnu::always_inline]] void DropCallPushesFrom(int32_t count) noexcept {
+        while (callPushCount_ != 0 && callPushData_[callPushCount_ - 1].count >= count) --callPushCount_;
+    }
     // The stamp a push from a state (`before`) gave, with the place of the
     // element it pushed: a push from that state that puts its element
     // there again gives the same stamp (PushCallDictionary).
@@ -762,7 +775,7 @@ private:
 [[gnu::always_inline]] inline mivResult mivInterpreter::PushCallDictionary(mivObject& dictionary) {
     const int32_t count = dictStack_.GetCount();
     // Pushes whose dictionaries have gone since (taken off another way).
-    while (!callPushes_.empty() && callPushes_.back().count >= count) callPushes_.pop_back();
+    DropCallPushesFrom(count);
     const uint64_t before = StackStamp();
     const mivObject* top = dictStack_.TopRun(1);
     const mivResult result = dictStack_.Push(dictionary);
@@ -779,19 +792,19 @@ private:
     } else if (pushed != nullptr) {
         memo = {before, StackStamp(), pushed};
     }
-    callPushes_.push_back({before, StackStamp(), top, count});
+    if (callPushCount_ == callPushRoom_) GrowCallPushes();
+    callPushData_[callPushCount_++] = CallPush{before, StackStamp(), top, count};
     return result;
 }
 
 [[gnu::always_inline]] inline void mivInterpreter::PopCallDictionary(mivObject& taken) {
     const int32_t count = dictStack_.GetCount();
-    while (!callPushes_.empty() && callPushes_.back().count >= count) callPushes_.pop_back();
+    DropCallPushesFrom(count);
     // The push of the top dictionary, if the stack is as it left it.
     bool back = false;
     CallPush push{};
-    if (!callPushes_.empty() && callPushes_.back().count == count - 1) {
-        push = callPushes_.back();
-        callPushes_.pop_back();
+    if (callPushCount_ != 0 && callPushData_[callPushCount_ - 1].count == count - 1) {
+        push = callPushData_[--callPushCount_];
         back = push.after == StackStamp();
     }
     static_cast<void>(dictStack_.Pop(taken));

@@ -488,4 +488,66 @@ TEST_F(MivLinking, LinkTopLinksFromTheDeepestAndCompactsTheTable) {
     EXPECT_EQ(objects.Top()->GetType(), mivType::CMD);
 }
 
+// A dictionary emptied for reuse keeps its first entries' names for the
+// next appends at the same places: each entry of the refilled dictionary
+// has the name it was given (the very text appended), the newest of a name
+// is found, the emptying and refilling go on over three rounds, and once
+// the dictionary is gone every text is held by its own string alone (no
+// hold kept or given up twice). Texts: 0 "x", 1 "y", 2 another "x", 3 "z",
+// 4 "w", 5 "v".
+TEST(MivDictionary, NamesKeptOverEmptyForReuse) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> rounds;  // the texts appended in each round, in order
+    };
+    const std::vector<Case> cases = {
+        {"the same names in the same order", {{0, 1}, {0, 1}, {0, 1}}},
+        {"the names in another order", {{0, 1}, {1, 0}, {0, 1}}},
+        {"an equal text of another string", {{0}, {2}, {0}}},
+        {"fewer names, then more", {{0, 1, 3}, {0}, {0, 1, 3}}},
+        {"more names than are kept", {{0, 1, 3, 4, 5}, {0, 1, 3, 4, 5}, {5, 4, 3, 1, 0}}},
+        {"another name first, then the same", {{0, 1}, {3, 1}, {0, 1}}},
+        {"one name twice", {{0, 0}, {0, 0}, {0, 2}}},
+        {"nothing, then names", {{}, {0, 1}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<plat::String> texts = {u"x", u"y", u"x", u"z", u"w", u"v"};
+        {
+            mivObject holder = Dict();
+            mivDictionary& d = *holder.GetDictionary();
+            for (size_t round = 0; round < c.rounds.size(); ++round) {
+                if (round > 0) {
+                    ASSERT_TRUE(d.EmptyForReuse());
+                }
+                EXPECT_EQ(d.GetCount(), 0);
+                const std::vector<int>& names = c.rounds[round];
+                for (size_t i = 0; i < names.size(); ++i) {
+                    mivObject value = Int(static_cast<int32_t>(round * 10 + i));
+                    d.AddMovedShared(texts[static_cast<size_t>(names[i])], value);
+                }
+                ASSERT_EQ(d.GetCount(), static_cast<int32_t>(names.size()));
+                for (size_t i = 0; i < names.size(); ++i) {
+                    const mivDictEntry& entry = *d.EntryAt(static_cast<int32_t>(i));
+                    EXPECT_EQ(entry.name.c_str(), texts[static_cast<size_t>(names[i])].c_str()) << round << " " << i;
+                    EXPECT_EQ(entry.object.GetInt(), static_cast<int32_t>(round * 10 + i));
+                    // The newest entry of the name is found.
+                    size_t newest = i;
+                    for (size_t j = i + 1; j < names.size(); ++j)
+                        if (texts[static_cast<size_t>(names[j])].View() == entry.name.View()) newest = j;
+                    ASSERT_NE(d.Find(entry.name.View()), nullptr);
+                    EXPECT_EQ(d.Find(entry.name.View()), d.EntryAt(static_cast<int32_t>(newest)));
+                }
+                for (const plat::String& text : texts) {
+                    uint32_t entries = 0;
+                    for (int32_t i = 0; i < d.GetCount(); ++i)
+                        if (d.EntryAt(i)->name.c_str() == text.c_str()) ++entries;
+                    EXPECT_GE(text.RefCount(), 1u + entries) << text.ToUtf8();
+                }
+            }
+        }
+        for (const plat::String& text : texts) EXPECT_EQ(text.RefCount(), 1u) << text.ToUtf8();
+    }
+}
+
 }  // namespace

@@ -1629,3 +1629,65 @@ TEST(MivRecursionShapes, DropsIntoTheSpares) {
     };
     CompareAndCheckStacks(cases);
 }
+
+// The names a spare keeps for the next dictionary made in its storage (and
+// the pushes of call dictionaries kept in an array of their own, grown in
+// a deep recursion): locals added in another order or at other places than
+// before, more locals than are kept, branches adding other names, names
+// whose text a redefinition left to the spare alone, a dictionary kept
+// elsewhere with its names, on both paths (the debugger attached midway;
+// f runs four times).
+TEST(MivRecursionShapes, NamesKeptForTheNextDictionary) {
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    const std::u16string sum = u"`new_dict \"\" 2 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 1 `) } , ";
+    const std::vector<ExpectedRun> cases = {
+        // The same two names, the second time in the other order.
+        {{"locals in another order",
+          u"f := { `new_dict \"\" 2 , `x `:- 5 , `y `:- 2 , `( `x `- `y `) , " + drop +
+              u" , `new_dict \"\" 2 , `y `:- 1 , `x `:- 7 , `( `x `- `y `) , " + drop + u" };",
+          u""},
+         "3 6 3 6 3 6 3 6"},
+        // A name at another place: first, then after another.
+        {{"a local at another place",
+          u"x := 100; f := { `new_dict \"\" 2 , `x `:- 1 , `( `x `+ 1 `) , " + drop +
+              u" , `new_dict \"\" 2 , `z `:- 2 , `x `:- 3 , `( `x `+ `z `) , " + drop + u" , `x };",
+          u""},
+         "2 5 100 2 5 100 2 5 100 2 5 100"},
+        // Six locals (more than are kept), then the same in reverse.
+        {{"more locals than are kept",
+          u"f := { `new_dict \"\" 4 , `a `:- 1 , `b `:- 2 , `c `:- 3 , `d `:- 4 , `e `:- 5 , `g `:- 6 , "
+          u"`( `a `+ `g `) , " + drop + u" , `new_dict \"\" 4 , `g `:- 10 , `e `:- 20 , `d `:- 30 , "
+          u"`c `:- 40 , `b `:- 50 , `a `:- 60 , `( `a `+ `g `) , " + drop + u" };",
+          u""},
+         "7 70 7 70 7 70 7 70"},
+        // A recursion whose base case adds another local than its
+        // recursive branch.
+        {{"locals by branch",
+          u"r := { `new_dict \"\" 4 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 2 `) } , { `q `:- `n , `q } , "
+          u"{ `a `:- `( `n `- 1 `) , `b `:- `( `n `- 2 `) , `start_op , `a , `r , `b , `r , `end_op `&add } ] , " +
+              drop + u" }; f := { 10 , `r };",
+          u""},
+         "55 55 55 55"},
+        // f redefined: the names its first body added are held by the
+        // spare alone; the new body adds other names at their places.
+        {{"names left to the spare by a redefinition",
+          u"f := { `new_dict \"\" 2 , `old1 `:- 1 , `old2 `:- 2 , `( `old1 `+ `old2 `) , " + drop + u" };",
+          u"f := { `new_dict \"\" 2 , `new2 `:- 4 , `new1 `:- 5 , `( `new1 `- `new2 `) , " + drop + u" };"},
+         "3 3 1 1"},
+        // The dictionary copied to the object stack before its drop: let
+        // go whole with its entries' names, then made anew.
+        {{"a dictionary kept with its names",
+          u"f := { `new_dict \"\" 2 , `x `:- 1 , " + drop + u" , `new_dict \"\" 2 , `x `:- 2 , `set_stack 3 , "
+          u"`copy_top , `set_stack 1 , " + drop + u" , `new_dict \"\" 2 , `x `:- 3 , `x , " + drop + u" };",
+          u""},
+         "dict 3 dict 3 dict 3 dict 3"},
+        // A recursion forty deep, a dictionary a call: the pushes' array
+        // grown twice.
+        {{"forty deep",
+          u"r := { " + sum + u"{ `n } , { `start_op , `( `n `- 1 `) , `r , `n , `end_op `&add } ] , " + drop +
+              u" }; f := { 40 , `r };",
+          u""},
+         "820 820 820 820"},
+    };
+    CompareAndCheckStacks(cases);
+}
