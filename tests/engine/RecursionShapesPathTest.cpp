@@ -18,6 +18,7 @@
 // are made at the second).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -1164,6 +1165,33 @@ static void DefineOwnCopy(HookedInterpreter& in) {
 // a failure and a BREAK inside, under nesting bounds. Both paths, four
 // runs of f a case; after each run the probe notes g's references and the
 // live containers, which the paths must leave alike.
+// Runs each case on both paths without a bound and at two nesting bounds,
+// four runs each (the change compiled before the third), with the midway
+// attach and the owning copy defined; `probe` notes what it sees after each
+// run, given the live containers counted before the first.
+template <typename Probe>
+void CompareCopiedBodyCases(const std::vector<ScriptCase>& cases, std::array<int32_t, 2> bounds, Probe probe) {
+    for (const ScriptCase& c : cases) {
+        for (const int32_t bound : {0, bounds[0], bounds[1]}) {
+            const std::string label = std::string(c.name) + (bound > 0 ? " (bound " + std::to_string(bound) + ")" : "");
+            CompareOnBothPaths(label, [&c, bound, &probe](HookedInterpreter& in, Codes& codes) {
+                DefineMidwayAttach(in, kAttach);
+                DefineOwnCopy(in);
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, c.setup);
+                if (bound > 0) in.SetMaxDepth(bound);
+                const size_t live = mivLiveContainers();
+                for (int run = 0; run < 4; ++run) {
+                    if (run == 2 && !c.change.empty()) CompileText(context, c.change);
+                    codes.push_back(Cmd(u"f").Execute(in));
+                    probe(in, live);
+                }
+            });
+        }
+    }
+}
+
 TEST(MivRecursionShapes, ExecOfBodiesHandedOn) {
     // g (n): fib through `exec custom 141 "g"`, `low` its base case, `hook`
     // run first in the recursive branch.
@@ -1216,32 +1244,16 @@ TEST(MivRecursionShapes, ExecOfBodiesHandedOn) {
         {"a failure inside", g(u"{ `( 1 `/ `copy_any 2 `) , `pop `swap }", u"") + own, u""},
         {"a BREAK inside", g(u"{ `break }", u"") + u"f := { 9 , `exec `custom 141 \"g\" };", u""},
     };
-    for (const ScriptCase& c : cases) {
-        for (const int32_t bound : {0, 6, 12}) {
-            const std::string label = std::string(c.name) + (bound > 0 ? " (bound " + std::to_string(bound) + ")" : "");
-            CompareOnBothPaths(label, [&c, bound](HookedInterpreter& in, Codes& codes) {
-                DefineMidwayAttach(in, kAttach);
-                DefineOwnCopy(in);
-                mivCompileContext context;
-                context.SetInterpreter(&in);
-                CompileText(context, c.setup);
-                if (bound > 0) in.SetMaxDepth(bound);
-                const size_t live = mivLiveContainers();
-                for (int run = 0; run < 4; ++run) {
-                    if (run == 2 && !c.change.empty()) CompileText(context, c.change);
-                    codes.push_back(Cmd(u"f").Execute(in));
-                    mivSequence* body = nullptr;
-                    for (const char16_t* name : {u"g", u"p", u"e", u"s"}) {
-                        const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(name));
-                        if (body == nullptr && entry != nullptr) body = SequenceIn(entry->object);
-                    }
-                    in.probe += (body != nullptr ? std::to_string(body->GetRefCount()) : "-") + "/" +
-                                std::to_string(static_cast<int64_t>(mivLiveContainers()) - static_cast<int64_t>(live)) +
-                                " ";
-                }
-            });
+    CompareCopiedBodyCases(cases, {6, 12}, [](HookedInterpreter& in, size_t live) {
+        mivSequence* body = nullptr;
+        for (const char16_t* name : {u"g", u"p", u"e", u"s"}) {
+            const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(name));
+            if (body == nullptr && entry != nullptr) body = SequenceIn(entry->object);
         }
-    }
+        in.probe += (body != nullptr ? std::to_string(body->GetRefCount()) : "-") + "/" +
+                    std::to_string(static_cast<int64_t>(mivLiveContainers()) - static_cast<int64_t>(live)) +
+                    " ";
+    });
     // The values (no debugger): fib (9) = 34 and 1; p (5, 3) = 56 and
     // p (0, 2) = 1; fib (6) = 8, 1 and fib (7) = 13 from the copies.
     for (const auto& [setup, expected] : std::vector<std::pair<std::u16string, std::string>>{
@@ -1317,29 +1329,13 @@ TEST(MivRecursionShapes, OwningArgumentsDroppedPairByPair) {
          u""},
         {"a BREAK inside", r(u"{ `break }", u"") + u"p := [ 1 , 2 ]; " + f(u"`p"), u""},
     };
-    for (const ScriptCase& c : cases) {
-        for (const int32_t bound : {0, 7, 14}) {
-            const std::string label = std::string(c.name) + (bound > 0 ? " (bound " + std::to_string(bound) + ")" : "");
-            CompareOnBothPaths(label, [&c, bound](HookedInterpreter& in, Codes& codes) {
-                DefineMidwayAttach(in, kAttach);
-                DefineOwnCopy(in);
-                mivCompileContext context;
-                context.SetInterpreter(&in);
-                CompileText(context, c.setup);
-                if (bound > 0) in.SetMaxDepth(bound);
-                const size_t live = mivLiveContainers();
-                for (int run = 0; run < 4; ++run) {
-                    if (run == 2 && !c.change.empty()) CompileText(context, c.change);
-                    codes.push_back(Cmd(u"f").Execute(in));
-                    const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(u"p"));
-                    const mivSequence* list = entry != nullptr ? SequenceIn(entry->object) : nullptr;
-                    in.probe += (list != nullptr ? std::to_string(list->GetRefCount()) : "-") + "/" +
-                                std::to_string(static_cast<int64_t>(mivLiveContainers()) - static_cast<int64_t>(live)) +
-                                "/" + std::to_string(in.GetObjectStack().GetCount()) + " ";
-                }
-            });
-        }
-    }
+    CompareCopiedBodyCases(cases, {7, 14}, [](HookedInterpreter& in, size_t live) {
+        const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(u"p"));
+        const mivSequence* list = entry != nullptr ? SequenceIn(entry->object) : nullptr;
+        in.probe += (list != nullptr ? std::to_string(list->GetRefCount()) : "-") + "/" +
+                    std::to_string(static_cast<int64_t>(mivLiveContainers()) - static_cast<int64_t>(live)) +
+                    "/" + std::to_string(in.GetObjectStack().GetCount()) + " ";
+    });
     // The values (no debugger): fib (9) = 34, fib (1) = 1, fib (4) = 3, the
     // argument gone.
     for (const std::u16string v : {u"\"abc\"", u"`p", u"{ 1 }", u"`p , `owncopy"}) {
