@@ -494,10 +494,11 @@ TEST(MivParseList, LiteralRunsGiveBackTheirNodes) {
                 want.value = static_cast<intptr_t>(1000 + i);
             }
             expected.push_back(want);
+            const uint32_t literalEnd = literal->offset + e.length;  // the fold may free the node
             list.Append(literal);
             list.SetSearchPosition(literal);
             list.FoldLiteralRun();
-            at = std::max(literal->offset + e.length, e.commaAfter ? commaAt + e.gap + e.length + 6 : 0u);
+            at = std::max(literalEnd, e.commaAfter ? commaAt + e.gap + e.length + 6 : 0u);
         }
         EXPECT_EQ(list.CountNodes(), c.nodesFolded);
         for (qelNode* n = list.First(); n != nullptr;) {

@@ -98,6 +98,23 @@ protected:
         std::filesystem::copy_file(program_, copy);
         return copy;
     }
+    // Runs `program` on a script that loads the library at `path` with
+    // command 163 and prints the slot it answers, into work/l.log, out.txt
+    // and err.txt; a run that opens `pipe` is ended and fails.
+    void RunLoadingLibrary(const std::string& program, const std::string& path,
+                           const std::filesystem::path& pipe, int& status) {
+        Put("work/lib.miv",
+            "say := { `custom 157 };\n"
+            "num := { `start_op , `swap , \" \" , `swap , `end_op `&add , `say };\n"
+            "custom 163 \"\" \"" + path + "\";\nnum;\n");
+        ::unlink(Native("work/l.log").c_str());
+        const pid_t pid = xmivtest::StartProgram(
+            program, {"NO_EXIT_MSG", "LOG_FILE=l.log", "SCRIPTS=lib.miv"}, Native("work"),
+            xmivtest::EnvironmentWith(env_), Native("out.txt"), Native("err.txt"));
+        ASSERT_NE(pid, 0);
+        const bool opened = EndsUnlessSeen(pid, status, [&pipe](pid_t p) { return HoldsOpen(p, pipe); });
+        ASSERT_FALSE(opened) << "the program opened the pipe and waited on it";
+    }
 };
 
 }  // namespace
@@ -382,7 +399,6 @@ TEST_F(RunXMIV, LibraryNamedByAPipeOrDeviceIsRefusedWithoutOpeningIt) {
     const int pipe = ::open(Native("work/lib.pipe").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(pipe, 0);
     const std::filesystem::path pipePath = std::filesystem::canonical(Native("work/lib.pipe"));
-    const auto opensThePipe = [&](pid_t pid) { return HoldsOpen(pid, pipePath); };
     const struct {
         const char* path;
         const char* reason;
@@ -392,18 +408,8 @@ TEST_F(RunXMIV, LibraryNamedByAPipeOrDeviceIsRefusedWithoutOpeningIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        Put("work/lib.miv",
-            "say := { `custom 157 };\n"
-            "num := { `start_op , `swap , \" \" , `swap , `end_op `&add , `say };\n"
-            "custom 163 \"\" \"" + std::string(c.path) + "\";\nnum;\n");
-        ::unlink(Native("work/l.log").c_str());
-        const pid_t pid = xmivtest::StartProgram(
-            program_, {"NO_EXIT_MSG", "LOG_FILE=l.log", "SCRIPTS=lib.miv"}, Native("work"),
-            xmivtest::EnvironmentWith(env_), Native("out.txt"), Native("err.txt"));
-        ASSERT_NE(pid, 0);
         int status = 0;
-        const bool opened = EndsUnlessSeen(pid, status, opensThePipe);
-        ASSERT_FALSE(opened) << "the program opened the pipe and waited on it";
+        ASSERT_NO_FATAL_FAILURE(RunLoadingLibrary(program_, c.path, pipePath, status));
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_EQ(Get("out.txt"), "-1 ") << Get("err.txt");
@@ -433,7 +439,6 @@ TEST_F(RunXMIV, ALibraryPathNamesTheFoldersItSays) {
     const int pipe = ::open(Native("bin/lib.pipe").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(pipe, 0);
     const std::filesystem::path pipePath = std::filesystem::canonical(Native("bin/lib.pipe"));
-    const auto opensThePipe = [&](pid_t pid) { return HoldsOpen(pid, pipePath); };
     for (const char* folder : {"work/d/$ORIGIN", "work/d/${LIB}", "work/d/$PLATFORM", "work/$ORIGINAL"}) {
         std::filesystem::create_directories(Native(folder));
         std::filesystem::copy_file(library, Native(std::string(folder) + "/t.so"));
@@ -455,18 +460,8 @@ TEST_F(RunXMIV, ALibraryPathNamesTheFoldersItSays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        Put("work/lib.miv",
-            "say := { `custom 157 };\n"
-            "num := { `start_op , `swap , \" \" , `swap , `end_op `&add , `say };\n"
-            "custom 163 \"\" \"" + std::string(c.path) + "\";\nnum;\n");
-        ::unlink(Native("work/l.log").c_str());
-        const pid_t pid = xmivtest::StartProgram(
-            copy, {"NO_EXIT_MSG", "LOG_FILE=l.log", "SCRIPTS=lib.miv"}, Native("work"),
-            xmivtest::EnvironmentWith(env_), Native("out.txt"), Native("err.txt"));
-        ASSERT_NE(pid, 0);
         int status = 0;
-        const bool opened = EndsUnlessSeen(pid, status, opensThePipe);
-        ASSERT_FALSE(opened) << "the program opened the pipe and waited on it";
+        ASSERT_NO_FATAL_FAILURE(RunLoadingLibrary(copy, c.path, pipePath, status));
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(Get("out.txt"), c.out) << Get("err.txt");
         const std::string log = Has("work/l.log") ? Get("work/l.log") : std::string();
