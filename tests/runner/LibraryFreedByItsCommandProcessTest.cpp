@@ -14,13 +14,7 @@ namespace {
 
 using xmivtest::ProcessResult;
 
-std::string TestLibrary() {
-#ifdef XMIV_TESTLIB
-    return XMIV_TESTLIB;
-#else
-    return {};
-#endif
-}
+using xmivtest::TestLibrary;
 
 class LibraryFreedByItsCommand : public xmivtest::RunXMIVHomeTest {};
 

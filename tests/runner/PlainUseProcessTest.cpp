@@ -33,13 +33,7 @@ std::string SourceDir() {
     return dir != nullptr ? dir : ".";
 }
 
-std::string TestLibrary() {
-#ifdef XMIV_TESTLIB
-    return XMIV_TESTLIB;
-#else
-    return {};
-#endif
-}
+using xmivtest::TestLibrary;
 
 std::string ThrowingLibrary() {
 #ifdef XMIV_TESTLIB_THROWING

@@ -15,6 +15,16 @@
 
 namespace xmivtest {
 
+// The custom-command library the runner's tests load (none when it is not
+// built).
+inline std::string TestLibrary() {
+#ifdef XMIV_TESTLIB
+    return XMIV_TESTLIB;
+#else
+    return {};
+#endif
+}
+
 class RunXMIVHomeTest : public TempDirTest {
 protected:
     void SetUp() override {

@@ -67,14 +67,7 @@ bool EndsUnlessSeen(pid_t pid, int& status, Seen seen) {
     return false;
 }
 
-// The custom-command library the tests load (none when it is not built).
-std::string TestLibrary() {
-#ifdef XMIV_TESTLIB
-    return XMIV_TESTLIB;
-#else
-    return {};
-#endif
-}
+using xmivtest::TestLibrary;
 
 class RunXMIV : public xmivtest::RunXMIVHomeTest {
 protected:
