@@ -150,17 +150,22 @@ uint64_t mivShapeAfter(uint64_t from, const plat::String& name) {
 }
 
 // (Inline: its callers are all in this file.)
-[[gnu::always_inline]] inline mivDictEntry* mivDictionary::NewEntrySlot() {
+[[gnu::always_inline]] inline void* mivDictionary::NewEntryPlace() {
     // Entries gone through a bare truncation would be followed by new ones
     // at the indexed positions: notice it before the count grows back.
     if (static_cast<uint32_t>(GetCount()) < indexed_) Forget();
     // A new entry may hide an older one of its name.
     version_ = ++mivDictionaryVersionSource;
-    // (Where the last block has room, its slot at once; the entry's
-    // value-initialization zero-fills it as AppendNew's slot is.)
+    // (Where the last block has room, its slot at once.)
     void* slot = chain_.TryAppendSlot();
     if (slot == nullptr) slot = AppendNew();
-    return new (slot) mivDictEntry();
+    return slot;
+}
+
+[[gnu::always_inline]] inline mivDictEntry* mivDictionary::NewEntrySlot() {
+    // (The entry's value-initialization zero-fills the slot as AppendNew's
+    // slot is.)
+    return new (NewEntryPlace()) mivDictEntry();
 }
 
 void mivDictionary::Appended(const mivDictEntry& entry, uint64_t from, uint64_t known) {
@@ -250,14 +255,10 @@ mivDictEntry* mivDictionary::AddMovedShared(const plat::String& entryName, mivOb
     mivDictEntry* entry;
     if (index < kKeptNames && keptNames_[index] == entryName.c_str()) {
         // The name the entry at this index had before EmptyForReuse: the
-        // entry is made in its slot from its parts (NewEntrySlot's steps),
-        // the name's kept hold moved in as raw bytes (as a container moves
-        // a string) instead of an empty name made and then shared.
-        if (index < indexed_) Forget();
-        version_ = ++mivDictionaryVersionSource;
-        void* slot = chain_.TryAppendSlot();
-        if (slot == nullptr) slot = AppendNew();
-        entry = static_cast<mivDictEntry*>(slot);
+        // entry is made in its slot from its parts, the name's kept hold
+        // moved in as raw bytes (as a container moves a string) instead of
+        // an empty name made and then shared.
+        entry = static_cast<mivDictEntry*>(NewEntryPlace());
         static_assert(sizeof(plat::String) == sizeof(const char16_t*));
         static_assert(sizeof(mivDictEntry) == sizeof(plat::String) + 2 * sizeof(uint32_t) + sizeof(mivObject));
         std::memcpy(static_cast<void*>(&entry->name), &keptNames_[index], sizeof(const char16_t*));

@@ -288,6 +288,9 @@ private:
     // The most entries a dictionary not made by a call keeps a shape for.
     static constexpr int32_t kMaxShapedLocals = 16;
 
+    // The slot of a new entry, not yet made: the index and version kept
+    // as a new entry needs them.
+    void* NewEntryPlace();
     mivDictEntry* NewEntrySlot();
     // Brings the index up to date with the entries (builds it or adds the
     // entries appended since).
