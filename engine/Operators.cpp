@@ -752,9 +752,24 @@ bool mivFoldManyInPlace(mivObjectStack& stack, uint32_t op) noexcept {
     for (int32_t i = 0; i < 3; ++i)
         if (top[i].GetType() != mivType::INT && top[i].GetType() != mivType::DEC) return false;
     // (Three operands, the commonest, without the walk for the MARK.)
-    if (const mivObject* four = stack.InPlaceRun(4);
-        four != nullptr && four[0].GetType() == mivType::MARK && four[0].GetUInt() == 0)
+    if (mivObject* four = stack.InPlaceRun(4);
+        four != nullptr && four[0].GetType() == mivType::MARK && four[0].GetUInt() == 0) {
+        // Three INT by ADD, SUB or MULT: ManyOperandFoldInPlace's fold
+        // with the partial results kept in a register; the result, as it
+        // leaves it, in the MARK's place.
+        if (op != mivOp::DIV && top[0].GetType() == mivType::INT && top[1].GetType() == mivType::INT &&
+            top[2].GetType() == mivType::INT) {
+            const int32_t values[3] = {top[0].GetInt(), top[1].GetInt(), top[2].GetInt()};
+            int32_t x = values[2];
+            for (int32_t k = 1; k >= 0; --k)
+                x = op == mivOp::ADD ? mivWrapAdd(x, values[k]) : op == mivOp::SUB ? mivWrapSub(x, values[k])
+                                                                                  : mivWrapMul(x, values[k]);
+            mivObject::MakePlainAt(four, mivType::INT, static_cast<uint32_t>(x));  // (the MARK owns nothing)
+            stack.PopInPlace(3);
+            return true;
+        }
         return ManyOperandFoldInPlace(stack, op, 3);
+    }
     return ManyOperandFoldInPlace(stack, op, stack.FindMark(0));
 }
 

@@ -232,3 +232,99 @@ TEST(MivOperatorLast, ManyOperandFoldsAgree) {
          nullptr},
     });
 }
+
+namespace {
+
+constexpr uint32_t kTurnX = kRedefine + 10;  // x takes the next of INT, DEC, text, list, INT 0x7FFFFFFF
+constexpr uint32_t kFailThird = kRedefine + 11;  // fails at its third call
+constexpr uint32_t kBreakThird = kRedefine + 12;  // a BREAK at its third call
+
+void AddThreeFoldHooks(HookedInterpreter& in) {
+    in.hooks[kTurnX] = [turn = 0](HookedInterpreter& h) mutable {
+        switch (turn++ % 5) {
+        case 0: Define(h, u"x", Int(-7)); break;
+        case 1: Define(h, u"x", Dec(0.5)); break;
+        case 2: Define(h, u"x", Str(u"t")); break;
+        case 3: Define(h, u"x", Seq(Int(1))); break;
+        default: Define(h, u"x", Int(2147483647)); break;
+        }
+        return mivRC::SUCCESS;
+    };
+    in.hooks[kFailThird] = [runs = 0](HookedInterpreter&) mutable {
+        return ++runs == 3 ? mivRC::BAD_OBJ_VAL : mivRC::SUCCESS;
+    };
+    in.hooks[kBreakThird] = [runs = 0](HookedInterpreter&) mutable {
+        return ++runs == 3 ? mivRC::BREAK : mivRC::SUCCESS;
+    };
+}
+
+}  // namespace
+
+// END_OP over exactly three INT operands above the MARK 0 by ADD, SUB or
+// MULT (folded at once, the partial results never written) against the
+// general fold: each operator with wrap-around at both ends, the operands
+// made by operations and copies, x turned into a decimal, a text and a list
+// between the passes, DIV and a comparison (left to the other folds), three
+// numbers over a fourth or over a MARK of another kind, folds nested, a
+// failure and a BREAK after the fold inside loops, and a debugger attached
+// midway.
+TEST(MivOperatorLast, ThreeIntFoldsAgree) {
+    RunBodyCases(
+        {
+            {"added", [] { return ManyFold({Int(1), Int(20), Int(300)}, mivOp::ADD); }, "321 321 321"},
+            {"subtracted from the top", [] { return ManyFold({Int(1), Int(2), Int(10)}, mivOp::SUB); }, "7 7 7"},
+            {"multiplied", [] { return ManyFold({Int(-3), Int(5), Int(7)}, mivOp::MULT); }, "-105 -105 -105"},
+            {"added past the top", [] { return ManyFold({Int(1), Int(1), Int(2147483647)}, mivOp::ADD); },
+             "-2147483647 -2147483647 -2147483647"},
+            {"subtracted past the bottom", [] { return ManyFold({Int(1), Int(1), Int(-2147483647 - 1)}, mivOp::SUB); },
+             "2147483646 2147483646 2147483646"},
+            {"multiplied past the top", [] { return ManyFold({Int(3), Int(65536), Int(65536)}, mivOp::MULT); },
+             "0 0 0"},
+            {"operations and copies", [] {
+                 return Join({Proc(Int(4)), ManyFold({Int(1), Cmdi(COPY_ANY), Cmd(u"x"), Int(2), Cmdi(COPY_ANY)},
+                                                      mivOp::SUB),
+                              Proc(Cmdi(SWAP), Cmdi(POP))});
+             },
+             nullptr},
+            {"x turned between the passes", [] {
+                 return Join({Hook(kTurnX), ManyFold({Cmd(u"a"), Int(2), Cmd(u"x")}, mivOp::SUB)});
+             },
+             nullptr},
+            {"x turned inside a loop", [] {
+                 return Loops(6, Join({ManyFold({Cmd(u"x"), Int(2), Cmd(u"a")}, mivOp::MULT), Hook(kTurnX)}));
+             },
+             nullptr},
+            {"divided", [] { return ManyFold({Int(4), Int(2), Int(10)}, mivOp::DIV); }, nullptr},
+            {"compared", [] { return ManyFold({Int(3), Int(2), Int(1)}, mivOp::GREAT); }, nullptr},
+            {"over a fourth number", [] { return ManyFold({Int(1), Int(2), Int(3), Int(4)}, mivOp::SUB); }, nullptr},
+            {"over a MARK of another kind", [] {
+                 return Join({Proc(Cmdi(START_OP), Int(1)), Proc(Int(1), Int(2), Int(3), OpPushed(mivOp::ADD),
+                                                                  Cmdi(END_OP))});
+             },
+             nullptr},
+            {"nested", [] {
+                 return Join({Proc(Cmdi(START_OP), Int(1)), ManyFold({Int(2), Int(3), Int(4)}, mivOp::SUB),
+                              Proc(Int(100), OpPushed(mivOp::ADD), Cmdi(END_OP))});
+             },
+             nullptr},
+            {"a failure after the fold", [] {
+                 return Loops(4, Join({ManyFold({Int(1), Cmd(u"a"), Int(5)}, mivOp::ADD), Hook(kFailThird)}));
+             },
+             nullptr},
+            {"a BREAK after the fold", [] {
+                 return Loops(4, Join({ManyFold({Cmd(u"a"), Int(2), Int(5)}, mivOp::SUB), Hook(kBreakThird)}));
+             },
+             nullptr},
+            {"a debugger attached midway", [] {
+                 return Loops(3, Join({ManyFold({Int(9), Cmd(u"a"), Cmd(u"x")}, mivOp::ADD), Hook(kAttach)}));
+             },
+             nullptr},
+        },
+        {0, 16, 17, 18, 19, 20, 24},
+        [](HookedInterpreter& in) {
+            AddNameHooks(in, kRedefine);
+            AddThreeFoldHooks(in);
+            DefineNames(in);
+        },
+        {u"x", u"y", u"s", u"d"});
+}
