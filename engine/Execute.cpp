@@ -863,8 +863,9 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
 // The elements from `i` of `e` (steps `steps`, `count` in all) that are a
 // loop written in a body: DO_LOOPS's count or DO_FOR's end, start and step
 // (each an INT or a name), DO_WHILE's or DO_UNTIL's condition (a PROC
-// pushed as data), or nothing (DO_REPEAT), then the loop's body (a PROC
-// pushed as data) and the command: how many (0: no such loop). (The elements' own steps: a body's
+// pushed as data), DO_WITH's walked list (a name), or nothing (DO_REPEAT),
+// then the loop's body (a PROC pushed as data) and the command: how many
+// (0: no such loop). (The elements' own steps: a body's
 // first step may stand for its passes.)
 int32_t InnerLoopSpan(const mivObject* e, const mivThreadedStep* steps, int32_t i, int32_t count) {
     using namespace mivIntrinsic;
@@ -881,6 +882,7 @@ int32_t InnerLoopSpan(const mivObject* e, const mivThreadedStep* steps, int32_t 
     };
     if (i + 2 < count && proc(i + 1)) {
         if (number(i) && command(i + 2, DO_LOOPS)) return 3;
+        if (steps[i].own == mivStep::kName && e[i].GetType() == mivType::CMD && command(i + 2, DO_WITH)) return 3;
         if (proc(i) && (command(i + 2, DO_WHILE) || command(i + 2, DO_UNTIL))) return 3;
     }
     if (i + 4 < count && number(i) && number(i + 1) && number(i + 2) && proc(i + 3) && command(i + 4, DO_FOR))
@@ -8326,6 +8328,11 @@ void PushInnerLoopFrames(mivInterpreter& interpreter, InnerLoop& v, int32_t at) 
     if (v.code == mivIntrinsic::DO_WHILE || v.code == mivIntrinsic::DO_UNTIL) {
         v.control.other.GetSequence()->AddRef();
         std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&v.control.other), sizeof(mivObject));
+    } else if (v.code == mivIntrinsic::DO_WITH) {
+        // (The walked list's hold goes to the state.)
+        const mivObject nil;
+        std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&v.control.other), sizeof(mivObject));
+        std::memcpy(static_cast<void*>(&v.control.other), static_cast<const void*>(&nil), sizeof nil);
     }
     EnterBody<true>(interpreter, frames, *v.body, mivBodyFrame::kObject, &c.body);
     frames.back().index = at;
@@ -8375,6 +8382,68 @@ constexpr int32_t kInnerLevels = 4;
     v.program = kept;
     v.run = passRuns;
     v.room = interpreter.DepthRoom();
+}
+
+// An object that pushes itself as a list (a SEQ pushed as data), as
+// GetTypeAction gives it.
+constexpr uint16_t kSeqPushedTag = mivType::SEQ | mivAction::POBSTK << 8;
+
+// The start of the walk `v` (DO_WITH written in a body whose passes run at
+// once) as the name's push, the body's and the command's start and first
+// step leave it: the walked list (the object of the name's entry, a SEQ
+// pushed as data, not empty, in one block, not the body) held in the
+// state with a hold of its own (as the push and the command's pop hold
+// it: the body's passes may drop the entry's), its count the walk's end,
+// its first element pushed as the first step pushes it. False, with
+// nothing changed, for anything else (the elements run as they stand).
+[[gnu::noinline]] bool InnerWalkStarts(InnerLoop& v, mivObjectStack& objects) {
+    const mivObject& o = *v.operands[0];
+    if (!v.named[0] || o.GetTypeAction() != kSeqPushedTag) return false;
+    mivSequence* const list = o.GetSequence();
+    if (list == nullptr || list == v.body || list->GetCount() == 0 || list->GetBlockCount() != 1) return false;
+    const mivObject* const element = list->At(0);
+    if (element->HasPayload() ? !PushElementCopy(*element, objects)
+                              : objects.TryPushPlainCopy<true>(*element) == nullptr)
+        return false;
+    mivControl& c = v.control;
+    list->AddRef();
+    std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&o), sizeof(mivObject));
+    c.counter = 0;
+    c.end = list->GetCount();
+    return true;
+}
+
+// The walk of a kept program (`kept`, the body's of the walk `c`) found
+// again for this entry's list (its last POP reads the elements through it).
+[[gnu::always_inline]] inline void FindInnerWalk(PassProgram& kept, const mivControl& c) {
+    const int32_t n = kept.n;
+    if (n > 0 && kept.steps[n - 1].run == &RunPassPopLast) kept.steps[n - 1].walk = FindWithWalk(c);
+}
+
+// The last element of a walk's body (`frame`, written in a body whose
+// passes run at once) at the walk's end, where it is a POP of an object
+// that owns nothing or of a text: run as its step runs it (true); false,
+// with nothing changed, for anything else.
+[[gnu::noinline]] bool InnerWalkLastPop(const mivBodyFrame& frame, mivObjectStack& objects) {
+    if (frame.steps[frame.count - 1].step != mivStep::kPop) return false;
+    mivObject* const top = objects.InPlaceRun<true>(1);
+    if (top == nullptr) return false;
+    if (!top->HasPayload()) {
+        objects.PopInPlace(1);
+        return true;
+    }
+    if (!IsText(top->GetType())) return false;
+    DropText(objects);
+    return true;
+}
+
+// The walk's hold on its list let go at its end (as the command's end lets
+// the state's list go).
+[[gnu::noinline]] void LetGoInnerWalk(mivControl& c) {
+    mivSequence* const list = c.other.GetSequence();
+    const mivObject nil;
+    std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&nil), sizeof nil);
+    list->Release();
 }
 
 // A loop written in a body whose passes run at once (`o`, a PassStep of
@@ -8437,6 +8506,8 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
         c.step = step;
         c.counter = start;
         c.end = end;
+    } else if (v.code == DO_WITH) {
+        if (!InnerWalkStarts(v, objects)) return false;
     } else {
         if (!again && AnswerFormOf(c.other) == nullptr) {
             // A condition that does more than compute: the loop runs as its
@@ -8456,6 +8527,8 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
     int32_t at;
     ++innerLevels;
     if (again && v.program->up == (c.step >= 0)) {
+        // (A walk's last POP reads the list found at this entry.)
+        if (v.code == DO_WITH) FindInnerWalk(*v.program, c);
         at = v.code == DO_WHILE ? RunKeptPasses<true>(*v.program, frame, interpreter, objects, c, v.room)
                                 : RunKeptPasses<false>(*v.program, frame, interpreter, objects, c, v.room);
     } else {
@@ -8469,8 +8542,13 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
     // noted): the body's frame goes on at that loop's command.
     if (at == kFramesEntered) at = stoppedInnerLoops.back().loop->command;
     assert(at >= 0 || at == kBreakChosen || at == kConditionEnded || at == kNotAnswered);
+    // A walk's passes stop at its last POP at the walk's end: the POP as
+    // its step runs it, and the walk ends.
+    if (v.code == DO_WITH && at == frame.count - 1 && c.counter + 1 >= c.end && InnerWalkLastPop(frame, objects))
+        at = frame.count;
     if ((at == frame.count && LoopEndsAfterPass(c, interpreter)) || at == kBreakChosen || at == kConditionEnded) {
         interpreter.LeaveFrameLevels(2);
+        if (v.code == DO_WITH) LetGoInnerWalk(c);
         return true;
     }
     if (at == kNotAnswered) {
