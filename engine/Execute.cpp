@@ -6888,6 +6888,7 @@ WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead, bool alone);
 [[gnu::always_inline]] inline bool WalkEndsWithLastPop(const PassStep* program, int32_t n) {
     return n >= 2 && (program[n - 1].run == &RunPassPopLast || program[n - 1].run == &RunPassPopLastText);
 }
+template <bool walk>
 bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects);
 
 // An operation of three or more operands in a pass (`p.code`: its shape,
@@ -7403,7 +7404,9 @@ template <bool answerFirst>
             // is kept, and the loop's state with it.)
             p.step = mivStep::kCommand;
             p.inner = &KeptInnerLoop(*frame.form, inners++);
-            p.run = WorkOutInnerLoop(frame, i, span, interpreter, *p.inner) ? &RunPassInnerLoop : &NoPassOperation;
+            p.run = !WorkOutInnerLoop(frame, i, span, interpreter, *p.inner) ? &NoPassOperation
+                    : p.inner->code == DO_WITH                                 ? &RunPassInnerLoop<true>
+                                                                               : &RunPassInnerLoop<false>;
             i += span;
         } else if (p.step == mivStep::kOperation) {
             p.runner[0] = kOperationRunners[steps[i].shape];
@@ -8457,7 +8460,9 @@ constexpr uint16_t kSeqPushedTag = mivType::SEQ | mivAction::POBSTK << 8;
 // other kinds, a body whose passes do not run at once, a condition that
 // does not only compute, the levels); false with the step's index
 // kFramesEntered where the body's passes have stopped before the loop's
-// end (EnterInnerLoopFrames).
+// end (EnterInnerLoopFrames). `walk`: the loop is a DO_WITH (the other
+// loops' runs without its steps).
+template <bool walk>
 bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
     using namespace mivIntrinsic;
     const PassStep& p = static_cast<const PassStep&>(o);
@@ -8485,7 +8490,9 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
     mivControl& c = v.control;
     c.phase = 0;
     c.step = 0;
-    if (v.code == DO_LOOPS) {
+    if constexpr (walk) {
+        if (!InnerWalkStarts(v, objects)) return false;
+    } else if (v.code == DO_LOOPS) {
         int32_t count;
         if (!InnerOperand(v, 0, count) || count < 1) return false;
         c.counter = 0;
@@ -8506,8 +8513,6 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
         c.step = step;
         c.counter = start;
         c.end = end;
-    } else if (v.code == DO_WITH) {
-        if (!InnerWalkStarts(v, objects)) return false;
     } else {
         if (!again && AnswerFormOf(c.other) == nullptr) {
             // A condition that does more than compute: the loop runs as its
@@ -8521,19 +8526,20 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
         c.phase = mivControlDetail::kBody;
     }
     interpreter.EnterCheckedFrameLevels(2);
-    if (v.form->operation) return RunInnerOperationPasses(p, v);
+    // (A walk's body is never one operation: InnerBodyFits.)
+    if (!walk && v.form->operation) return RunInnerOperationPasses(p, v);
     mivBodyFrame& frame = v.frames[1];
     frame.index = 0;
     int32_t at;
     ++innerLevels;
     if (again && v.program->up == (c.step >= 0)) {
         // (A walk's last POP reads the list found at this entry.)
-        if (v.code == DO_WITH) FindInnerWalk(*v.program, c);
-        at = v.code == DO_WHILE ? RunKeptPasses<true>(*v.program, frame, interpreter, objects, c, v.room)
+        if constexpr (walk) FindInnerWalk(*v.program, c);
+        at = !walk && v.code == DO_WHILE ? RunKeptPasses<true>(*v.program, frame, interpreter, objects, c, v.room)
                                 : RunKeptPasses<false>(*v.program, frame, interpreter, objects, c, v.room);
     } else {
         mivResult ran = mivRC::SUCCESS;
-        at = v.code == DO_WHILE ? RunPassesAtOnce<true>(frame, interpreter, ran)
+        at = !walk && v.code == DO_WHILE ? RunPassesAtOnce<true>(frame, interpreter, ran)
                                 : RunPassesAtOnce<false>(frame, interpreter, ran);
         NoteInnerProgram(v, interpreter);
     }
@@ -8544,11 +8550,12 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
     assert(at >= 0 || at == kBreakChosen || at == kConditionEnded || at == kNotAnswered);
     // A walk's passes stop at its last POP at the walk's end: the POP as
     // its step runs it, and the walk ends.
-    if (v.code == DO_WITH && at == frame.count - 1 && c.counter + 1 >= c.end && InnerWalkLastPop(frame, objects))
-        at = frame.count;
-    if ((at == frame.count && LoopEndsAfterPass(c, interpreter)) || at == kBreakChosen || at == kConditionEnded) {
+    if constexpr (walk)
+        if (at == frame.count - 1 && c.counter + 1 >= c.end && InnerWalkLastPop(frame, objects)) at = frame.count;
+    if ((at == frame.count && (walk ? c.counter + 1 >= c.end : LoopEndsAfterPass(c, interpreter))) ||
+        at == kBreakChosen || at == kConditionEnded) {
         interpreter.LeaveFrameLevels(2);
-        if (v.code == DO_WITH) LetGoInnerWalk(c);
+        if constexpr (walk) LetGoInnerWalk(c);
         return true;
     }
     if (at == kNotAnswered) {
