@@ -192,6 +192,7 @@ loops_count loops_count.miv      20000  40000  pass     N             300*N
 proc_local  proc_local.miv       20000  40000  call     N             3*N
 rec_local_text rec_local_text.miv 14   16     call     fibcalls      fib
 rec_local_branch rec_local_branch.miv 14 16   call     fibcalls      fib
+with_in_walk with_in_walk.miv    200    400    pass     N*100         N*550
 "
 
 . "$here/shape-values.sh"

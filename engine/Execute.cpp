@@ -863,8 +863,9 @@ void DecideOperands(const mivSequence& sequence, mivThreadedBody& form, int32_t 
 // The elements from `i` of `e` (steps `steps`, `count` in all) that are a
 // loop written in a body: DO_LOOPS's count or DO_FOR's end, start and step
 // (each an INT or a name), DO_WHILE's or DO_UNTIL's condition (a PROC
-// pushed as data), or nothing (DO_REPEAT), then the loop's body (a PROC
-// pushed as data) and the command: how many (0: no such loop). (The elements' own steps: a body's
+// pushed as data), DO_WITH's walked list (a name), or nothing (DO_REPEAT),
+// then the loop's body (a PROC pushed as data) and the command: how many
+// (0: no such loop). (The elements' own steps: a body's
 // first step may stand for its passes.)
 int32_t InnerLoopSpan(const mivObject* e, const mivThreadedStep* steps, int32_t i, int32_t count) {
     using namespace mivIntrinsic;
@@ -881,6 +882,7 @@ int32_t InnerLoopSpan(const mivObject* e, const mivThreadedStep* steps, int32_t 
     };
     if (i + 2 < count && proc(i + 1)) {
         if (number(i) && command(i + 2, DO_LOOPS)) return 3;
+        if (steps[i].own == mivStep::kName && e[i].GetType() == mivType::CMD && command(i + 2, DO_WITH)) return 3;
         if (proc(i) && (command(i + 2, DO_WHILE) || command(i + 2, DO_UNTIL))) return 3;
     }
     if (i + 4 < count && number(i) && number(i + 1) && number(i + 2) && proc(i + 3) && command(i + 4, DO_FOR))
@@ -6886,6 +6888,7 @@ WalkProgramRun WalkPairProgram(const PassStep& cond, bool lead, bool alone);
 [[gnu::always_inline]] inline bool WalkEndsWithLastPop(const PassStep* program, int32_t n) {
     return n >= 2 && (program[n - 1].run == &RunPassPopLast || program[n - 1].run == &RunPassPopLastText);
 }
+template <bool walk>
 bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects);
 
 // An operation of three or more operands in a pass (`p.code`: its shape,
@@ -7401,7 +7404,9 @@ template <bool answerFirst>
             // is kept, and the loop's state with it.)
             p.step = mivStep::kCommand;
             p.inner = &KeptInnerLoop(*frame.form, inners++);
-            p.run = WorkOutInnerLoop(frame, i, span, interpreter, *p.inner) ? &RunPassInnerLoop : &NoPassOperation;
+            p.run = !WorkOutInnerLoop(frame, i, span, interpreter, *p.inner) ? &NoPassOperation
+                    : p.inner->code == DO_WITH                                 ? &RunPassInnerLoop<true>
+                                                                               : &RunPassInnerLoop<false>;
             i += span;
         } else if (p.step == mivStep::kOperation) {
             p.runner[0] = kOperationRunners[steps[i].shape];
@@ -8326,6 +8331,11 @@ void PushInnerLoopFrames(mivInterpreter& interpreter, InnerLoop& v, int32_t at) 
     if (v.code == mivIntrinsic::DO_WHILE || v.code == mivIntrinsic::DO_UNTIL) {
         v.control.other.GetSequence()->AddRef();
         std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&v.control.other), sizeof(mivObject));
+    } else if (v.code == mivIntrinsic::DO_WITH) {
+        // (The walked list's hold goes to the state.)
+        const mivObject nil;
+        std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&v.control.other), sizeof(mivObject));
+        std::memcpy(static_cast<void*>(&v.control.other), static_cast<const void*>(&nil), sizeof nil);
     }
     EnterBody<true>(interpreter, frames, *v.body, mivBodyFrame::kObject, &c.body);
     frames.back().index = at;
@@ -8377,6 +8387,68 @@ constexpr int32_t kInnerLevels = 4;
     v.room = interpreter.DepthRoom();
 }
 
+// An object that pushes itself as a list (a SEQ pushed as data), as
+// GetTypeAction gives it.
+constexpr uint16_t kSeqPushedTag = mivType::SEQ | mivAction::POBSTK << 8;
+
+// The start of the walk `v` (DO_WITH written in a body whose passes run at
+// once) as the name's push, the body's and the command's start and first
+// step leave it: the walked list (the object of the name's entry, a SEQ
+// pushed as data, not empty, in one block, not the body) held in the
+// state with a hold of its own (as the push and the command's pop hold
+// it: the body's passes may drop the entry's), its count the walk's end,
+// its first element pushed as the first step pushes it. False, with
+// nothing changed, for anything else (the elements run as they stand).
+[[gnu::noinline]] bool InnerWalkStarts(InnerLoop& v, mivObjectStack& objects) {
+    const mivObject& o = *v.operands[0];
+    if (!v.named[0] || o.GetTypeAction() != kSeqPushedTag) return false;
+    mivSequence* const list = o.GetSequence();
+    if (list == nullptr || list == v.body || list->GetCount() == 0 || list->GetBlockCount() != 1) return false;
+    const mivObject* const element = list->At(0);
+    if (element->HasPayload() ? !PushElementCopy(*element, objects)
+                              : objects.TryPushPlainCopy<true>(*element) == nullptr)
+        return false;
+    mivControl& c = v.control;
+    list->AddRef();
+    std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&o), sizeof(mivObject));
+    c.counter = 0;
+    c.end = list->GetCount();
+    return true;
+}
+
+// The walk of a kept program (`kept`, the body's of the walk `c`) found
+// again for this entry's list (its last POP reads the elements through it).
+[[gnu::always_inline]] inline void FindInnerWalk(PassProgram& kept, const mivControl& c) {
+    const int32_t n = kept.n;
+    if (n > 0 && kept.steps[n - 1].run == &RunPassPopLast) kept.steps[n - 1].walk = FindWithWalk(c);
+}
+
+// The last element of a walk's body (`frame`, written in a body whose
+// passes run at once) at the walk's end, where it is a POP of an object
+// that owns nothing or of a text: run as its step runs it (true); false,
+// with nothing changed, for anything else.
+[[gnu::noinline]] bool InnerWalkLastPop(const mivBodyFrame& frame, mivObjectStack& objects) {
+    if (frame.steps[frame.count - 1].step != mivStep::kPop) return false;
+    mivObject* const top = objects.InPlaceRun<true>(1);
+    if (top == nullptr) return false;
+    if (!top->HasPayload()) {
+        objects.PopInPlace(1);
+        return true;
+    }
+    if (!IsText(top->GetType())) return false;
+    DropText(objects);
+    return true;
+}
+
+// The walk's hold on its list let go at its end (as the command's end lets
+// the state's list go).
+[[gnu::noinline]] void LetGoInnerWalk(mivControl& c) {
+    mivSequence* const list = c.other.GetSequence();
+    const mivObject nil;
+    std::memcpy(static_cast<void*>(&c.other), static_cast<const void*>(&nil), sizeof nil);
+    list->Release();
+}
+
 // A loop written in a body whose passes run at once (`o`, a PassStep of
 // those passes, InnerLoopSpan), run as the elements' steps and the
 // command's would run it, without the pushes of its operands and its body
@@ -8388,7 +8460,9 @@ constexpr int32_t kInnerLevels = 4;
 // other kinds, a body whose passes do not run at once, a condition that
 // does not only compute, the levels); false with the step's index
 // kFramesEntered where the body's passes have stopped before the loop's
-// end (EnterInnerLoopFrames).
+// end (EnterInnerLoopFrames). `walk`: the loop is a DO_WITH (the other
+// loops' runs without its steps).
+template <bool walk>
 bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
     using namespace mivIntrinsic;
     const PassStep& p = static_cast<const PassStep&>(o);
@@ -8416,7 +8490,9 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
     mivControl& c = v.control;
     c.phase = 0;
     c.step = 0;
-    if (v.code == DO_LOOPS) {
+    if constexpr (walk) {
+        if (!InnerWalkStarts(v, objects)) return false;
+    } else if (v.code == DO_LOOPS) {
         int32_t count;
         if (!InnerOperand(v, 0, count) || count < 1) return false;
         c.counter = 0;
@@ -8450,17 +8526,20 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
         c.phase = mivControlDetail::kBody;
     }
     interpreter.EnterCheckedFrameLevels(2);
-    if (v.form->operation) return RunInnerOperationPasses(p, v);
+    // (A walk's body is never one operation: InnerBodyFits.)
+    if (!walk && v.form->operation) return RunInnerOperationPasses(p, v);
     mivBodyFrame& frame = v.frames[1];
     frame.index = 0;
     int32_t at;
     ++innerLevels;
     if (again && v.program->up == (c.step >= 0)) {
-        at = v.code == DO_WHILE ? RunKeptPasses<true>(*v.program, frame, interpreter, objects, c, v.room)
+        // (A walk's last POP reads the list found at this entry.)
+        if constexpr (walk) FindInnerWalk(*v.program, c);
+        at = !walk && v.code == DO_WHILE ? RunKeptPasses<true>(*v.program, frame, interpreter, objects, c, v.room)
                                 : RunKeptPasses<false>(*v.program, frame, interpreter, objects, c, v.room);
     } else {
         mivResult ran = mivRC::SUCCESS;
-        at = v.code == DO_WHILE ? RunPassesAtOnce<true>(frame, interpreter, ran)
+        at = !walk && v.code == DO_WHILE ? RunPassesAtOnce<true>(frame, interpreter, ran)
                                 : RunPassesAtOnce<false>(frame, interpreter, ran);
         NoteInnerProgram(v, interpreter);
     }
@@ -8469,8 +8548,14 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
     // noted): the body's frame goes on at that loop's command.
     if (at == kFramesEntered) at = stoppedInnerLoops.back().loop->command;
     assert(at >= 0 || at == kBreakChosen || at == kConditionEnded || at == kNotAnswered);
-    if ((at == frame.count && LoopEndsAfterPass(c, interpreter)) || at == kBreakChosen || at == kConditionEnded) {
+    // A walk's passes stop at its last POP at the walk's end: the POP as
+    // its step runs it, and the walk ends.
+    if constexpr (walk)
+        if (at == frame.count - 1 && c.counter + 1 >= c.end && InnerWalkLastPop(frame, objects)) at = frame.count;
+    if ((at == frame.count && (walk ? c.counter + 1 >= c.end : LoopEndsAfterPass(c, interpreter))) ||
+        at == kBreakChosen || at == kConditionEnded) {
         interpreter.LeaveFrameLevels(2);
+        if constexpr (walk) LetGoInnerWalk(c);
         return true;
     }
     if (at == kNotAnswered) {

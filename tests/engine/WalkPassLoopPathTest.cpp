@@ -931,4 +931,118 @@ TEST(MivWalkPassLoopPaths, ConditionsFirstWithTheTopReplacedAgree) {
     RunOnceAndEnteredAgain(rows);
 }
 
+// Walks written in the body of a loop whose passes run at once, each walk
+// run as a step of those passes (its start, its passes and its end at
+// once, the walked list held by the walk): walks of numbers, texts,
+// decimals and mixed lists in every pass of a do_loops, a do_for and a
+// do_while, two walks in one body, a walk in a walk's body; a list whose
+// last element is a list; the walked name rebound to a number after the
+// walk and in it (the list then held by the walk alone), made empty, a
+// number or other kinds between runs; a break, a division by zero and a
+// debugger attached in a later entry; the list appended to in the walk.
+TEST(MivWalkPassLoopPaths, WalksWrittenInALoopsBodyAgree) {
+    struct Written {
+        const char* name;
+        const char16_t* loop;   // run's body
+        const char16_t* later;  // compiled before the third run
+        const char16_t* names;  // compiled with run
+    };
+    static const Written written[] = {
+        {"numbers in every pass of a do_loops", u"`do_loops defr { `do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `n `:= `( `n `+ 1 `) , `pop } `s } 7",
+         u"", u""},
+        {"texts ordered, both branches",
+         u"`do_loops defr { `do_with defr { `if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } , "
+         u"{ `sum `:= `( `sum `+ 1 `) } ] , `pop } `w } 6",
+         u"", u""},
+        {"decimals compared and summed",
+         u"`do_loops defr { `do_with defr { `if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , "
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop } `d } 6",
+         u"", u""},
+        {"a mixed list with a list among its elements",
+         u"`do_loops defr { `do_with defr { `n `:= `( `n `+ 1 `) , `pop } `m } 5", u"", u""},
+        {"a list whose last element is a list",
+         u"`do_loops defr { `do_with defr { `n `:= `( `n `+ 1 `) , `pop } `v } 5", u"", u"v := [ 1 , \"a\" , [ 2 ] ];"},
+        {"a list of one text", u"`do_loops defr { `do_with defr { `n `:= `( `n `+ 1 `) , `pop } `v } 5", u"",
+         u"v := [ \"k1\" ];"},
+        {"a do_for's counter popped first",
+         u"`do_for defr { `pop , `do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s } 1 1 6", u"", u""},
+        {"a do_for's counter read in the walk",
+         u"`do_for defr { `do_with defr { `sum `:= `( `copy_any 4 `+ `sum `) , `pop } `s , `pop } 1 1 6", u"", u""},
+        {"a do_while's body",
+         u"`do_while defr { `do_with defr { `n `:= `( `n `+ 1 `) , `pop } `s } defr { `( `n `< 33 `) }", u"", u""},
+        {"two walks in one body",
+         u"`do_loops defr { `do_with defr { `n `:= `( `n `+ 1 `) , `pop } `s , "
+         u"`do_with defr { `sum `:= `( `copy_any 3 `+ `sum `) , `pop } `d } 5",
+         u"", u""},
+        {"a walk in a walk's body",
+         u"`do_loops defr { `do_with defr { `do_with defr { `n `:= `( `n `+ 1 `) , `pop } `s , `pop } `w } 4", u"",
+         u""},
+        {"the walked name made a number after the first walk",
+         u"`v `:= `s , `do_loops defr { `do_with defr { `n `:= `( `n `+ 1 `) , `pop } `v , `v `:= 0 } 4", u"", u""},
+        {"the walked name made a number in the walk",
+         u"`v `:= `s , `do_loops defr { `do_with defr { `if_then [ { `( `copy_any 3 `= 4 `) } , { `v `:= 0 } ] , "
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop } `v } 4",
+         u"", u""},
+        {"the walked name given a sum in the walk",
+         u"`v `:= `s , `do_loops defr { `do_with defr { `if_then [ { `( `copy_any 3 `= 4 `) } , "
+         u"{ `v `:= `( `n `+ 1 `) } ] , `n `:= `( `n `+ 1 `) , `pop } `v } 4",
+         u"", u""},
+        {"the walked list made empty between runs",
+         u"`do_loops defr { `do_with defr { `n `:= `( `n `+ 1 `) , `pop } `s } 5", u"s := [ ];", u""},
+        {"the walked name made a number between runs",
+         u"`do_loops defr { `do_with defr { `n `:= `( `n `+ 1 `) , `pop } `s } 5", u"s := 3;", u""},
+        {"numbers, then texts, decimals and a list between runs",
+         u"`do_loops defr { `do_with defr { `n `:= `( `n `+ 1 `) , `pop } `s } 5", u"s := [ \"a\" , 2.5 , [ 1 ] , 4 ];",
+         u""},
+        {"texts, then decimals between runs",
+         u"`do_loops defr { `do_with defr { `if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , "
+         u"`pop } `w } 5",
+         u"w := d; key := 1.5;", u""},
+        {"a break in every entry",
+         u"`do_loops defr { `do_with defr { `if_then [ { `( `copy_any 3 `= \"k9\" `) } , { `break } ] , "
+         u"`n `:= `( `n `+ 1 `) , `pop } `w } 4",
+         u"", u""},
+        {"a division by zero in a later entry",
+         u"`z `:= 0 , `do_loops defr { `do_with defr { `n `:= `( 12 `/ `( `copy_any 3 `- `z `) `) , `pop } `s , "
+         u"`z `:= `( `z `+ 1 `) } 4",
+         u"", u""},
+        {"a debugger attached in a later entry",
+         u"`z `:= 0 , `do_loops defr { `do_with defr { `if_then [ { `( `copy_any 3 `= `z `) } , { `attach } ] , "
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop } `s , `z `:= `( `z `+ 1 `) } 6",
+         u"", u""},
+        {"the walked list appended to in the walk",
+         u"`do_loops defr { `do_with defr { `copy_top , `start_op , `swap , `v , `end_op `&add , "
+         u"`n `:= `( `n `+ 1 `) , `pop } `v } 3",
+         u"", u"v := [ 1 , 2 ];"},
+    };
+    static std::vector<std::u16string> loops;
+    loops.reserve(std::size(written));
+    std::vector<WalkCase> cases;
+    for (const Written& e : written) {
+        loops.push_back(std::u16string(e.names) + u" run := { " + e.loop + u" };");
+        cases.push_back({e.name, nullptr, e.later, nullptr});
+        cases.back().setup = loops.back().c_str();
+    }
+    RunCases(cases);
+    // Seven walks in every run of a counted loop: one run of passes begun
+    // from the execution loop a run (the walks run as steps of the loop's
+    // passes, not each begun from it), with what they leave stated.
+    const PathOutcome plain = RunOnPath(
+        [](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            CompileText(context, std::u16string(kSetup) + u"run := { " + std::u16string(written[0].loop) + u" };");
+            for (int k = 0; k < 2; ++k) codes.push_back(Cmd(u"run").Execute(in));
+            const mivPassCounts before = mivPassCountsSoFar();
+            for (int k = 0; k < 4; ++k) codes.push_back(Cmd(u"run").Execute(in));
+            const mivPassCounts after = mivPassCountsSoFar();
+            EXPECT_EQ(after.runs - before.runs, 4u);
+            for (const char16_t* v : {u"sum", u"n"})
+                if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
+        },
+        false);
+    EXPECT_EQ(plain.codes, Codes(6, mivRC::SUCCESS));
+    EXPECT_EQ(plain.probe, "588 210 ");
+}
+
 }  // namespace
