@@ -1687,3 +1687,61 @@ TEST(MivRecursionShapes, NamesKeptForTheNextDictionary) {
     };
     CompareAndCheckStacks(cases);
 }
+
+// A spare dictionary pushed and taken off again where it lies (its bytes
+// moved between the spares and the dictionary stack's top slot), beside
+// the general pushes and pops: a recursion deeper than a block of the
+// dictionary stack, whose pushes onto a full block and pops from a block's
+// first slot go the general way, reading a global below after every call;
+// the two dictionaries on top swapped before their drops (no stamp given
+// back); a copy held on the object stack at the drop; spares of another
+// capacity; a failure deep inside, named dictionaries left on the stack by
+// a failure; the debugger attached at the deepest
+// call; the global and the recursion redefined between runs. Both paths,
+// the debugger attached midway; f runs four times.
+TEST(MivRecursionShapes, SparesMovedWhereTheyLie) {
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    const std::u16string head = u"`new_dict \"\" 2 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 1 `) } , ";
+    const std::u16string deep =
+        u"r := { " + head + u"{ `g } , { `start_op , `( `n `- 1 `) , `r , `g , `n , `end_op `&add } ] , " + drop +
+        u" };";
+    const std::vector<ExpectedRun> cases = {
+        {{"across the stack's blocks, a global read below", u"g := 3; " + deep + u" f := { 25 , `r };",
+          u"g := 5; r := { `new_dict \"\" 2 , `m `:- 0 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 1 `) } , "
+          u"{ `g } , { `start_op , `( `n `- 1 `) , `r , `g , `n , `end_op `&add } ] , " + drop + u" };"},
+         "403 403 455 455"},
+        {{"the two on top swapped before their drops",
+          u"x := 9; f := { `new_dict \"\" 2 , `x `:- 1 , `new_dict \"\" 2 , `y `:- 2 , `set_stack 3 , `swap , "
+          u"`set_stack 1 , " + drop + u" , `x , `y , " + drop + u" , `x , `new_dict \"\" 2 , `x `:- 4 , `x , " + drop +
+              u" };",
+          u""},
+         "9 2 9 4 9 2 9 4 9 2 9 4 9 2 9 4"},
+        {{"a copy held at every drop",
+          u"g := 1; r := { " + head + u"{ `g } , { `start_op , `( `n `- 1 `) , `r , `n , `end_op `&add } ] , "
+          u"`set_stack 3 , `copy_top , `set_stack 1 , " + drop + u" , `pop }; f := { 6 , `r };",
+          u""},
+         "22 22 22 22"},
+        {{"spares of another capacity",
+          u"r := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , `n , " + drop +
+              u" , `new_dict \"\" 4 , `k `:- `copy_top , `pop , `if_then [ { `( `k `< 1 `) } , { 0 } , "
+              u"{ `start_op , `( `k `- 1 `) , `r , `k , `end_op `&add } ] , " + drop + u" }; f := { 12 , `r };",
+          u""},
+         "78 78 78 78"},
+        {{"a failure deep inside, then cleared",
+          u"g := 2; r := { " + head + u"{ `( `g `/ `n `) } , { `start_op , `( `n `- 1 `) , `r , `n , `end_op `&add } ] , " +
+              drop + u" }; f := { 14 , `r };",
+          u"r := { " + head + u"{ `g } , { `start_op , `( `n `- 1 `) , `r , `n , `end_op `&add } ] , " + drop +
+              u" }; f := { `set_stack 3 , `clear 15 , `set_stack 1 , 14 , `r };"},
+         ""},
+        {{"named dictionaries left by a failure",
+          u"x := 7; f := { `new_dict \"p\" 2 , `x `:- 1 , `x , " + drop + u" , `new_dict \"q\" 2 , `y `:- 0 , `( `x `/ `y `) };",
+          u"f := { `new_dict \"s\" 2 , `x `:- 2 , `x , " + drop + u" , `new_dict \"t\" 2 , `x , " + drop + u" };"},
+         ""},
+        {{"the debugger attached at the deepest call",
+          u"g := 1; r := { " + head + u"{ `attach , `g } , { `start_op , `( `n `- 1 `) , `r , `g , `n , `end_op `&add } ] , " +
+              drop + u" }; f := { 12 , `r };",
+          u""},
+         ""},
+    };
+    CompareAndCheckStacks(cases);
+}
