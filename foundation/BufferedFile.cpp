@@ -160,7 +160,7 @@ uint32_t qelBufferedFile::ReadInput() {
         Raise(qelErrFileRead, inputPath.Text(),
               new FileError(plat::ERROR_FILE_TOO_LARGE, inputPath.Text()));
     }
-    const uint32_t want = static_cast<uint32_t>(length);
+    uint32_t want = static_cast<uint32_t>(length);
     if (GetCapacity() == 0 || GetData() == nullptr) SetCapacity(kMinReadCapacity);
     if (want + 2 > GetCapacity()) SetCapacity(want + 2);
     uint32_t count = 0;
@@ -229,6 +229,11 @@ uint32_t qelBufferedFile::ReadInput() {
             seekFailure.e = nullptr;
             throw failure;
         }
+        // Fewer bytes than the size said: a file cut while it was read is
+        // refused below. The system's own files of a fixed size (sysfs
+        // reports a page for each value, which holds a few bytes) still
+        // report that size after the read: their bytes are what was read.
+        if (count < want && inputFile.GetLength() == length) want = count;
     } catch (qelFatalError*) {
         throw;  // raised above with its own cause: kept as it is
     } catch (plat::Exception* e) {

@@ -159,6 +159,54 @@ TEST_F(BufferedFileTest, AFileTooLargeForTheBufferIsRefusedNotWrapped) {
     EXPECT_FALSE(f.inputFile.IsOpen());
 }
 
+// A file service whose files report one length when the read begins and
+// another one after it.
+class ReportedLengths : public plat::SystemFileSystem {
+public:
+    uint64_t atOpen = 0;
+    uint64_t later = 0;
+    int asked = 0;
+    uint32_t GetLength(Handle, uint64_t* length) override {
+        *length = asked++ == 0 ? atOpen : later;
+        return 0;
+    }
+};
+
+TEST_F(BufferedFileTest, FewerBytesThanTheSizeAreTheContentOnlyWhenTheSizeStays) {
+    struct Case {
+        const char* name;
+        uint64_t atOpen;
+        uint64_t later;
+        int32_t code;  // 0: read, "abc"
+    };
+    const Case cases[] = {
+        {"a value file of the system (a page reported, a few bytes held)", 4096, 4096, 0},
+        {"the size as the content", 3, 3, 0},
+        {"cut while it was read", 4096, 3, 13},
+        {"cut to nothing while it was read", 4096, 0, 13},
+        {"grown while it was read", 4096, 8192, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("value", "abc");
+        ReportedLengths lengths;
+        lengths.atOpen = c.atOpen;
+        lengths.later = c.later;
+        plat::ScopedFileSystem scope(&lengths);
+        qelBufferedFile f;
+        f.inputPath = Path("value");
+        uint32_t count = 0;
+        const Raised r = Catch([&] { count = f.ReadInput(); });
+        EXPECT_EQ(r.code, c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(count, 3u);
+            EXPECT_EQ(Content(f), "abc");
+            EXPECT_EQ(f.GetBytes()[3], 0);
+        }
+        EXPECT_FALSE(f.inputFile.IsOpen());
+    }
+}
+
 TEST_F(BufferedFileTest, ReadingInChunksContinuesWhereTheLastStopped) {
     Put("chunks", "0123456789");
     qelBufferedFile f;
