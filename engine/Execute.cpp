@@ -5950,11 +5950,15 @@ struct InnerLoop {
 // (kManyNumber, `value`), the INT data of an entry's object (kManyEntry,
 // `source`), the INT of a stack object `value` places down as the
 // operation starts (kManyStack), or the operand `value` before it
-// (kManyBefore, a copy of it); the operators but the last (their elements
+// (kManyBefore, a copy of it), or the INT data of the entry found at each
+// pass by the text a name's entry holds (kManyByName: `custom 141 k`, the
+// name's element `value` places from the operation's first, found as the
+// step finds it, since the name's text may change in the passes); the
+// operators but the last (their elements
 // from the operation's first: `operatorAt`), the fold's operator `op`
 // (ADD, SUB or MULT), and the assigned name's entry's object (`target`;
 // null: pushed), which is an operand's (`targetPlain`) or not.
-enum PassManyKind : uint8_t { kManyNumber, kManyEntry, kManyStack, kManyBefore };
+enum PassManyKind : uint8_t { kManyNumber, kManyEntry, kManyStack, kManyBefore, kManyByName };
 struct PassMany {
     const mivObject* source[kMostOperands];
     int32_t value[kMostOperands];
@@ -6944,7 +6948,15 @@ bool WorkOutPassMany(const mivObject* e, uint8_t shape, mivHeldName* held, mivIn
             m.tag[n] = mivType::INT;
             at += 1;
         } else if (e[at].GetType() == mivType::CMD && at + 1 < end && e[at + 1].GetType() == mivType::INT) {
-            return false;  // (An entry by the text a name holds: the name's text may change in the passes.)
+            // (An entry by the text a name holds, as RunManyOperands tells
+            // it: the name, 141 and CUSTOM. Found at each pass: the name's
+            // text may change in the passes.)
+            if (at + 2 >= end || e[at + 1].GetUInt() != kEntryByTextCode ||
+                e[at + 2].GetType() != mivType::CMDI || e[at + 2].GetUInt() != mivIntrinsic::CUSTOM)
+                return false;
+            m.kind[n] = kManyByName;
+            m.value[n] = at;
+            at += 3;
         } else if (e[at].GetType() == mivType::CMD) {
             mivDictEntry* const entry = HeldEntry(e[at].GetString(), interpreter, held + at);
             if (entry == nullptr) return false;
@@ -7004,6 +7016,14 @@ bool RunPassManyWorked(const PassOperation& o, mivObjectStack& objects) {
             break;
         case kManyStack: {
             const mivObject* const data = objects.TopRun(static_cast<uint32_t>(m.value[k]));
+            if (data == nullptr || data->GetType() != mivType::INT) [[unlikely]]
+                return RunPassMany(o, objects);
+            values[k] = data->GetInt();
+            break;
+        }
+        case kManyByName: {
+            const int32_t at = m.value[k];
+            const mivObject* const data = EntryByName(p.first[0][at], *p.interpreter, p.held[0] + at);
             if (data == nullptr || data->GetType() != mivType::INT) [[unlikely]]
                 return RunPassMany(o, objects);
             values[k] = data->GetInt();
