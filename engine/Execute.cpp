@@ -5952,11 +5952,15 @@ struct InnerLoop {
 // (kManyNumber, `value`), the INT data of an entry's object (kManyEntry,
 // `source`), the INT of a stack object `value` places down as the
 // operation starts (kManyStack), or the operand `value` before it
-// (kManyBefore, a copy of it); the operators but the last (their elements
+// (kManyBefore, a copy of it), or the INT data of the entry found at each
+// pass by the text a name's entry holds (kManyByName: `custom 141 k`, the
+// name's element `value` places from the operation's first, found as the
+// step finds it, since the name's text may change in the passes); the
+// operators but the last (their elements
 // from the operation's first: `operatorAt`), the fold's operator `op`
 // (ADD, SUB or MULT), and the assigned name's entry's object (`target`;
 // null: pushed), which is an operand's (`targetPlain`) or not.
-enum PassManyKind : uint8_t { kManyNumber, kManyEntry, kManyStack, kManyBefore };
+enum PassManyKind : uint8_t { kManyNumber, kManyEntry, kManyStack, kManyBefore, kManyByName };
 struct PassMany {
     const mivObject* source[kMostOperands];
     int32_t value[kMostOperands];
@@ -6947,7 +6951,17 @@ bool WorkOutPassMany(const mivObject* e, uint8_t shape, mivHeldName* held, mivIn
             m.tag[n] = mivType::INT;
             at += 1;
         } else if (e[at].GetType() == mivType::CMD && at + 1 < end && e[at + 1].GetType() == mivType::INT) {
-            return false;  // (An entry by the text a name holds: the name's text may change in the passes.)
+            // (An entry by the text a name holds, as RunManyOperands tells
+            // it: the name, 141 and CUSTOM. Found at each pass: the name's
+            // text may change in the passes.)
+            if (at + 2 >= end || e[at + 1].GetUInt() != kEntryByTextCode ||
+                e[at + 2].GetType() != mivType::CMDI || e[at + 2].GetUInt() != mivIntrinsic::CUSTOM)
+                return false;
+            m.kind[n] = kManyByName;
+            m.value[n] = at;
+            m.mask[n] = 0xFFFF;  // (its entry's INT read as kManyEntry's)
+            m.tag[n] = kIntPushedTag;
+            at += 3;
         } else if (e[at].GetType() == mivType::CMD) {
             mivDictEntry* const entry = HeldEntry(e[at].GetString(), interpreter, held + at);
             if (entry == nullptr) return false;
@@ -7012,6 +7026,14 @@ bool RunPassManyWorked(const PassOperation& o, mivObjectStack& objects) {
             values[k] = data->GetInt();
             break;
         }
+        case kManyByName: {
+            const int32_t at = m.value[k];
+            const mivObject* const data = EntryByName(p.first[0][at], *p.interpreter, p.held[0] + at);
+            if (data == nullptr || data->GetType() != mivType::INT) [[unlikely]]
+                return RunPassMany(o, objects);
+            values[k] = data->GetInt();
+            break;
+        }
         default: values[k] = values[m.value[k]]; break;
         }
     }
@@ -7035,14 +7057,25 @@ bool RunPassManyWorked(const PassOperation& o, mivObjectStack& objects) {
 // pushed as byte copies with their pushed action. `op`: the fold's
 // operator (m.op) as FoldIntsFromLast tells them apart (ADD, SUB, any other
 // as MULT), so that the fold has no test of it.
-template <int32_t n, uint32_t op>
+// `byName`: some operands are entries found at each pass by the text a
+// name holds (kManyByName: no `source`), found as RunPassManyWorked finds
+// them.
+template <int32_t n, uint32_t op, bool byName = false>
 bool RunPassManyInts(const PassOperation& o, mivObjectStack& objects) {
     const PassStep& p = static_cast<const PassStep&>(o);
     const PassMany& m = p.many;
     int32_t values[n];
 #pragma GCC unroll 8
     for (int32_t k = 0; k < n; ++k) {
-        const mivObject* const data = m.source[k];
+        const mivObject* data = m.source[k];
+        if constexpr (byName) {
+            if (data == nullptr) {
+                const int32_t at = m.value[k];
+                data = EntryByName(p.first[0][at], *p.interpreter, p.held[0] + at);
+                if (data == nullptr) [[unlikely]]
+                    return RunPassMany(o, objects);
+            }
+        }
         if ((data->GetTypeAction() & m.mask[k]) != m.tag[k]) [[unlikely]]
             return RunPassMany(o, objects);
         values[k] = data->GetInt();
@@ -7082,15 +7115,35 @@ constexpr bool (*kPassManyInts[kMostOperands + 1])(const PassOperation&, mivObje
     &RunPassManyInts<6, op>,
     &RunPassManyInts<7, op>,
     &RunPassManyInts<8, op>};
+// The same where some operands are kManyByName.
+template <uint32_t op>
+constexpr bool (*kPassManyIntsByName[kMostOperands + 1])(const PassOperation&, mivObjectStack&) = {
+    nullptr,
+    nullptr,
+    &RunPassManyInts<2, op, true>,
+    &RunPassManyInts<3, op, true>,
+    &RunPassManyInts<4, op, true>,
+    &RunPassManyInts<5, op, true>,
+    &RunPassManyInts<6, op, true>,
+    &RunPassManyInts<7, op, true>,
+    &RunPassManyInts<8, op, true>};
 
 // WorkOutPassMany with the runner for what it came to: RunPassManyInts
-// where every operand is a number or an entry, RunPassManyWorked where a
-// copy is among them, RunPassMany where it is false.
+// where every operand is a number or an entry (found by a name's text or
+// not), RunPassManyWorked where a copy is among them, RunPassMany where it
+// is false.
 bool (*WorkOutPassManyRun(const mivObject* e, uint8_t shape, mivHeldName* held, mivInterpreter& interpreter,
                           PassMany& m))(const PassOperation&, mivObjectStack&) {
     if (!WorkOutPassMany(e, shape, held, interpreter, m)) return &RunPassMany;
-    for (int32_t k = 0; k < m.n; ++k)
-        if (m.kind[k] != kManyNumber && m.kind[k] != kManyEntry) return &RunPassManyWorked;
+    bool byName = false;
+    for (int32_t k = 0; k < m.n; ++k) {
+        if (m.kind[k] == kManyByName) byName = true;
+        else if (m.kind[k] != kManyNumber && m.kind[k] != kManyEntry) return &RunPassManyWorked;
+    }
+    if (byName)
+        return m.op == mivOp::ADD   ? kPassManyIntsByName<mivOp::ADD>[m.n]
+               : m.op == mivOp::SUB ? kPassManyIntsByName<mivOp::SUB>[m.n]
+                                    : kPassManyIntsByName<mivOp::MULT>[m.n];
     return m.op == mivOp::ADD   ? kPassManyInts<mivOp::ADD>[m.n]
            : m.op == mivOp::SUB ? kPassManyInts<mivOp::SUB>[m.n]
                                 : kPassManyInts<mivOp::MULT>[m.n];

@@ -425,6 +425,27 @@ TEST(MivEntryByText, TextsOfNamesAsOperandsAgree) {
                                Cmdi(ASN_DICT_ITEM))});
          },
          nullptr},
+        {"k's text grown by a join in the passes", [&] {
+             // (k names x, then xx, then nothing: the entry found again at
+             // each pass, then the elements one by one.)
+             return Loops(4, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y"),
+                                   ManyAssigned({Cmd(u"k"), Op(kAdd), Str(u"x")}, u"k")}));
+         },
+         nullptr},
+        {"k given the text of the assigned name in the passes", [&] {
+             return Loops(5, Join({ManyAssigned({Int(2), Op(kMult), byName(u"k"), Op(kSub), Cmd(u"y")}, u"y"),
+                                   ManyAssigned({Str(u""), Op(kAdd), Str(u"y")}, u"k")}));
+         },
+         ""},
+        {"three operands, the entry between, over many passes", [&] {
+             return Loops(30, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k"), Op(kSub), Int(1)}, u"y"),
+                                    Proc(Int(1), Str(u"z"), Cmdi(ASN_DICT_ITEM))}));
+         },
+         ""},
+        {"the entry pushed in the passes, then dropped", [&] {
+             return Loops(6, Join({Many({byName(u"w"), Op(kSub), Cmd(u"y")}), Proc(Cmdi(POP))}));
+         },
+         ""},
         {"x redefined between the passes", [&] {
              return Loops(3, Join({ManyAssigned({Cmd(u"y"), Op(kAdd), byName(u"k")}, u"y"), Hook(kRedefine)}));
          },
