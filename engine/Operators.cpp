@@ -603,14 +603,24 @@ bool mivObject::IsGreaterOrEqual(const mivObject& b) const {
     return Less(b, *this) || Equal(*this, b);
 }
 
+// The longest texts whose units an equality compares without memcmp.
+constexpr size_t kUnitsComparedInline = 4;
+
 [[nodiscard]] mivResult mivCompareObjects(uint32_t op, const mivObject& a, const mivObject& b, bool& truth) {
     StartComparison();
     // Two texts asked equal or unequal: their lengths and units at once (the
     // same characters held twice are equal without a look at them).
     if ((op == mivOp::EQUAL || op == mivOp::N_EQUAL) && a.GetType() == STR && b.GetType() == STR) {
         const std::u16string_view x = a.GetString().View(), y = b.GetString().View();
-        const bool same = x.size() == y.size() &&
-                          (x.data() == y.data() || std::memcmp(x.data(), y.data(), x.size() * sizeof(char16_t)) == 0);
+        bool same = x.size() == y.size();
+        if (same && x.data() != y.data()) {
+            if (x.size() <= kUnitsComparedInline) {
+                // (A character or a short word: unit by unit, without the call.)
+                for (size_t i = 0; i < x.size() && same; ++i) same = x[i] == y[i];
+            } else {
+                same = std::memcmp(x.data(), y.data(), x.size() * sizeof(char16_t)) == 0;
+            }
+        }
         truth = same == (op == mivOp::EQUAL);
         return mivRC::SUCCESS;
     }
