@@ -3854,42 +3854,6 @@ enum class CallAtOnce : uint8_t { kNo, kRan, kFinished };
 CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& objects, const mivThreadedBody& bodyForm,
                              mivSequence& called);
 
-// The value an operand element of a called body's operation stands for in
-// the call, without the call's dictionary: its own number, or the argument
-// of the parameter its name is (the newest parameter of that name, as the
-// dictionary's look-up finds it; `run`, the n arguments under the function
-// on top, the first parameter's next to it). Null where the operand is
-// anything else (a name of no parameter, "@:~f", an argument that is no
-// number pushed as data).
-[[gnu::always_inline]] inline const mivObject* CalledOperand(const mivObject& element, mivSequence& names,
-                                                              const mivObject* run, uint32_t n) {
-    const uint8_t type = element.GetType();
-    if (type == mivType::INT || type == mivType::DEC) return &element;
-    if (type != mivType::CMD) return nullptr;
-    const plat::String& name = element.GetString();
-    const std::u16string_view text = name.View();
-    for (int32_t i = names.GetCount() - 1; i >= 0; --i) {
-        // (The same characters, compared here: a parameter's name is short.)
-        const plat::String& parameter = names.At(i)->GetString();
-        if (parameter.c_str() != name.c_str()) {
-            const std::u16string_view other = parameter.View();
-            if (other.size() != text.size()) continue;
-            size_t k = 0;
-            while (k < text.size() && other[k] == text[k]) ++k;
-            if (k != text.size()) continue;
-        }
-        const mivObject* argument = &run[n - 1 - static_cast<uint32_t>(i)];
-        const uint8_t argumentType = argument->GetType();
-        return (argumentType == mivType::INT || argumentType == mivType::DEC) &&
-                       argument->QueryAction() == mivAction::POBSTK
-                   ? argument
-                   : nullptr;
-    }
-    // (A name of no parameter is found below the call's dictionary, or is
-    // "@:~f", the function.)
-    return nullptr;
-}
-
 // Lets go of a call's argument, function or entry as Clear does, the
 // commonest kinds at once: a value that owns nothing, and a function or
 // list that something else still holds (the name it came from: one count
@@ -3914,38 +3878,69 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     object.Clear();
 }
 
+// Works out mivThreadedBody::calledOperations for the body whose form is
+// `owner`, called with the entries "@:~f" (`function`) and `names`.
+void WorkOutCalledOperations(mivThreadedBody& owner, const plat::String& function, mivSequence& names);
+
 // A call of a function whose body is one operation over numbers and its
-// parameters (`fnt: (a) { (a + 1) ; }`, bodyForm its valid form) done with
-// no dictionary and no frame: the operation's operands are the arguments
-// themselves, so the call's dictionary, pushed and taken off again around
-// a fold that can see nothing but its operands, is never made. The
-// function and its arguments are let go (as the call's end lets its
-// entries go) and the result takes their place, as the call leaves it.
-// False, with nothing changed, where the call must take its usual way (an
-// operand of any other kind, a fold that the general operator must do,
-// the nesting bounds of the general run near). The caller has checked the
-// function, their arguments' count, the levels of the routine, the empty
-// debug slot and the current stack.
+// parameters (`fnt: (a) { (a + 1) ; }`, bodyForm its valid form, the
+// routine's "@:~f" entry named `function`) done with no dictionary and no
+// frame: the operation's operands are the arguments themselves, so the
+// call's dictionary, pushed and taken off again around a fold that can see
+// nothing but its operands, is never made. Where each operand is read (a
+// number of the body, or the newest parameter of its name, as the
+// dictionary's look-up finds it) is worked out once per form and parameter
+// names (WorkOutCalledOperations), and the call compares only the names'
+// characters' identity with those it was worked out for. The function and
+// its arguments are let go (as the call's end lets its entries go) and the
+// result takes their place, as the call leaves it. False, with nothing
+// changed, where the call must take its usual way (an operand of any other
+// kind, an argument that is no number pushed as data, a fold that the
+// general operator must do, the nesting bounds of the general run near).
+// The caller has checked the function, their arguments' count, the levels
+// of the routine, the empty debug slot and the current stack.
 [[gnu::noinline]] bool CallOperationOfArguments(mivInterpreter& interpreter, mivObjectStack& objects,
-                                                const mivThreadedBody& bodyForm, mivSequence& names) {
+                                                mivThreadedBody& bodyForm, mivSequence& names,
+                                                const plat::String& function) {
+    using Worked = mivThreadedBody::CalledOperations;
     // (START_OP, operand, operator, operand, END_OP; no other shape.)
     if (bodyForm.steps[0].shape != 0) return false;
-    // The parameters are texts (as the routine's binding of each needs).
     const uint32_t n = static_cast<uint32_t>(names.GetCount());
-    for (uint32_t i = 0; i < n; ++i)
-        if (names.At(static_cast<int32_t>(i))->GetType() != mivType::STR) return false;
+    Worked* worked = bodyForm.calledOperations.get();
+    // (The parameters are texts, as the routine's binding of each needs:
+    // the names worked out for are.)
+    bool same = worked != nullptr && worked->changes == bodyForm.changes && worked->names.size() == n + 1 &&
+                worked->names[0].c_str() == function.c_str();
+    for (uint32_t i = 0; same && i < n; ++i) {
+        const mivObject& name = *names.At(static_cast<int32_t>(i));
+        same = name.GetType() == mivType::STR && name.GetString().c_str() == worked->names[i + 1].c_str();
+    }
+    if (!same) {
+        WorkOutCalledOperations(bodyForm, function, names);
+        worked = bodyForm.calledOperations.get();
+    }
+    if (!worked->usable || worked->operations != 1) return false;
+    const Worked::Step& step = worked->operation[0];
     // The function on top, the first parameter's argument next to it.
     mivObject* run = objects.InPlaceRun<true>(n + 1);
     if (run == nullptr) return false;
-    const mivObject* e = bodyForm.first;
-    const mivObject* b = CalledOperand(e[1], names, run, n);
+    // An operand: its number, or its parameter's argument where that is a
+    // number pushed as data.
+    const auto operand = [&](int k) -> const mivObject* {
+        if (step.numbers[k] != nullptr) return step.numbers[k];
+        const mivObject* argument = &run[n - 1 - static_cast<uint32_t>(step.places[k])];
+        const uint8_t type = argument->GetType();
+        return (type == mivType::INT || type == mivType::DEC) && argument->QueryAction() == mivAction::POBSTK
+                   ? argument
+                   : nullptr;
+    };
+    const mivObject* b = operand(0);
     if (b == nullptr) return false;
-    const mivObject* a = CalledOperand(e[3], names, run, n);
+    const mivObject* a = operand(1);
     if (a == nullptr) return false;
-    const mivObject& op = e[2];
     uint8_t type;
     uint64_t raw;
-    if (!mivFoldValues(op.GetUInt(), *a, *b, type, raw)) return false;
+    if (!mivFoldValues(step.op, *a, *b, type, raw)) return false;
     // (The general run's do loop nests two levels in C++ around the body.)
     if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
@@ -4465,7 +4460,7 @@ int32_t ParameterOf(const mivObject& element, mivSequence& names) {
 // and no frame where the condition holds: the condition compared as the
 // `if`'s step would compare it (the operands numbers, decimals or texts of
 // the condition or arguments of the parameters named, read where they
-// lie, as CalledOperand finds them), the branch's one value (a number of
+// lie, the newest parameter of each name), the branch's one value (a number of
 // the branch, an argument, or one operation over them) is what its push
 // and exitdo leave as the call's result. The function and its arguments
 // are let go as the call's entries would be, and the value takes their
@@ -4651,7 +4646,9 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
             ? bodySequence->ValidThreadedForm()
             : nullptr;
     const bool atOnce = bodyForm != nullptr && bodyForm->operation;
-    if (atOnce && CallOperationOfArguments(interpreter, objects, *bodyForm, names)) return CallEntry::kDone;
+    if (atOnce && CallOperationOfArguments(interpreter, objects, *bodySequence->ThreadedForm(), names,
+                                           e[kFunctionName].GetString()))
+        return CallEntry::kDone;
     // A body that begins with an `if` that returns at once: where its
     // condition holds, the call is answered with no dictionary either;
     // where it does not, the body's frame starts after the `if` (the

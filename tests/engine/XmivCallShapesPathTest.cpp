@@ -251,6 +251,60 @@ TEST(MivXmivCallShapes, BodiesOfOneOperation) {
                true);
 }
 
+// A body of one operation has the places of its operands worked out once
+// for its form and parameter names: the names changed in place (swapped,
+// renamed, the same characters in new texts), the body changed in place,
+// one body under two parameter lists called in turn, a global of a
+// parameter's name changed, errors inside, and a debugger attached between
+// calls, each compared with the general path.
+TEST(MivXmivCallShapes, OneOperationPlacesWorkedOutAgain) {
+    const std::vector<Case> cases = {
+        {"the parameters swapped in place between calls",
+         {"X:f := fnt: (a b) { (a - b) ; } ; s := 0 ; do i from 1 to 3 { s := (s + f(i 10)) ; } ;",
+          "f ; 1 ; get ; \"b\" ; 1 ; put ; \"a\" ; 2 ; put ; pop ; pop ;",
+          "X:do i from 1 to 3 { s := (s + f(i 10)) ; } ; s ;"},
+         "0"},
+        {"a parameter renamed in place: its operand is then a global",
+         {"X:a := 100 ; f := fnt: (a) { (a + 1) ; } ; s := 0 ; do i from 1 to 3 { s := (s + f(i)) ; } ;",
+          "f ; 1 ; get ; \"z\" ; 1 ; put ; pop ; pop ;",
+          "X:do i from 1 to 3 { s := (s + f(i)) ; a := (a + 1) ; } ; s ; a ;"},
+         "315 103"},
+        {"the same names in new texts put in place",
+         {"X:f := fnt: (a b) { (b * a) ; } ; s := 0 ; do i from 1 to 3 { s := (s + f(i 2)) ; } ;",
+          "f ; 1 ; get ; \"a\" ; 1 ; put ; \"b\" ; 2 ; put ; pop ; pop ;",
+          "X:do i from 1 to 3 { s := (s + f(i 2)) ; } ; s ;"},
+         "24"},
+        {"the body changed in place between calls",
+         {"X:f := fnt: (a b) { (a + b) ; } ; s := 0 ; do i from 1 to 3 { s := (s + f(i 10)) ; } ;",
+          "f ; 2 ; get ; 7 ; 4 ; put ; pop ; pop ;", "X:do i from 1 to 3 { s := (s + f(i 10)) ; } ; s ;"},
+         "87"},
+        {"one body under two parameter lists, called in turn",
+         {"X:f := fnt: (a b) { (a - b) ; } ;", "g := f 2 get [ \"b\" \"a\" ] @:FntDef ;",
+          "X:s := 0 ; do i from 1 to 4 { s := (s + f(i 10)) ; s := ((s * 2) + g(i 10)) ; } ; s ;"},
+         nullptr},
+        {"the function redefined with the parameters in the other order in each pass",
+         {"X:s := 0 ; do i from 1 to 4 { if ((i % 2) = 0) then { f := fnt: (a b) { (a - b) ; } ; } else {"
+          " f := fnt: (b a) { (a - b) ; } ; } endif ; s := ((s * 3) + f(i 10)) ; } ; s ;"},
+         nullptr},
+        {"a global of a parameter's name changed between calls, and a second function over it",
+         {"X:b := 1 ; f := fnt: (a) { (a - b) ; } ; g := fnt: (b) { (b - b) ; } ; s := 0 ;"
+          " do i from 1 to 4 { s := (s + f(i)) ; s := (s + g(i)) ; b := (b + i) ; } ; s ; b ;"},
+         "-4 11"},
+        {"an error inside after calls worked out",
+         {"X:f := fnt: (a) { (12 / (a - 3)) ; } ; g := fnt: (a) { (12 / a) ; } ; s := 0 ;"
+          " do i from 1 to 5 { s := (s + g((3 - i))) ; } ;"},
+         nullptr},
+    };
+    ExpectSame(cases);
+    ExpectNoContainersLeft(cases);
+    ExpectSame({{"a debugger attached between calls whose places are worked out",
+                 {"X:f := fnt: (a b) { (b - a) ; } ; g := fnt: (b a) { (b - a) ; } ;"
+                  " main := fnt: () { s := 0 ; do i from 1 to 6 { s := (s + f(i 1)) ; s := (s + g(i 1)) ;"
+                  " if (i = 3) then { custom 9105 ; } endif ; } ; s ; } ;"},
+                 nullptr}},
+               true);
+}
+
 // Functions whose body begins with an `if` whose branch returns a value at
 // once (a recursion's base case), answered with no dictionary and no frame
 // where the condition holds (and through their frames where it does not or
