@@ -232,8 +232,13 @@ uint32_t qelBufferedFile::ReadInput() {
         // Fewer bytes than the size said: a file cut while it was read is
         // refused below. The system's own files of a fixed size (sysfs
         // reports a page for each value, which holds a few bytes) still
-        // report that size after the read: their bytes are what was read.
-        if (count < want && inputFile.GetLength() == length) want = count;
+        // report that size after the read, and still end where the read
+        // ended: their bytes are what was read. (A file written anew under
+        // the read, its size back, has bytes past that end: refused.)
+        if (count < want && inputFile.GetLength() == length) {
+            uint8_t probe = 0;
+            if (inputFile.Read(&probe, 1) == 0) want = count;
+        }
     } catch (qelFatalError*) {
         throw;  // raised above with its own cause: kept as it is
     } catch (plat::Exception* e) {

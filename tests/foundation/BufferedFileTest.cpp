@@ -160,15 +160,23 @@ TEST_F(BufferedFileTest, AFileTooLargeForTheBufferIsRefusedNotWrapped) {
 }
 
 // A file service whose files report one length when the read begins and
-// another one after it.
+// another one after it, and whose first read may end short (`firstRead`
+// bytes: the end of a file being written anew, met before its writer put
+// the rest back).
 class ReportedLengths : public plat::SystemFileSystem {
 public:
     uint64_t atOpen = 0;
     uint64_t later = 0;
+    uint64_t firstRead = 0;
     int asked = 0;
+    int reads = 0;
     uint32_t GetLength(Handle, uint64_t* length) override {
         *length = asked++ == 0 ? atOpen : later;
         return 0;
+    }
+    uint32_t Read(Handle handle, void* buffer, uint64_t count, uint64_t* got) override {
+        if (reads++ == 0 && firstRead != 0) count = std::min(count, firstRead);
+        return plat::SystemFileSystem::Read(handle, buffer, count, got);
     }
 };
 
@@ -178,6 +186,8 @@ TEST_F(BufferedFileTest, FewerBytesThanTheSizeAreTheContentOnlyWhenTheSizeStays)
         uint64_t atOpen;
         uint64_t later;
         int32_t code;  // 0: read, "abc"
+        const char* content = "abc";
+        uint64_t firstRead = 0;  // 0: reads as the file holds
     };
     const Case cases[] = {
         {"a value file of the system (a page reported, a few bytes held)", 4096, 4096, 0},
@@ -185,13 +195,15 @@ TEST_F(BufferedFileTest, FewerBytesThanTheSizeAreTheContentOnlyWhenTheSizeStays)
         {"cut while it was read", 4096, 3, 13},
         {"cut to nothing while it was read", 4096, 0, 13},
         {"grown while it was read", 4096, 8192, 13},
+        {"written anew while it was read (its size back, bytes past the short end)", 4096, 4096, 13, "abcdef", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Put("value", "abc");
+        Put("value", c.content);
         ReportedLengths lengths;
         lengths.atOpen = c.atOpen;
         lengths.later = c.later;
+        lengths.firstRead = c.firstRead;
         plat::ScopedFileSystem scope(&lengths);
         qelBufferedFile f;
         f.inputPath = Path("value");
