@@ -316,26 +316,11 @@ bool mivDictionary::EmptyForReuse() {
         top->GetDictionary()->callOwner == &kNewDictOwner) {
         mivObject& kept = spareDictionaries_[spareCount_];
         BeginCallDictChange();
-        if (!kept.HasPayload() && dictStack_.InPlaceReady<true>()) {
-            // PopCallDictionary with the top's bytes moved straight into the
-            // spares' place (NIL there: nothing to release) where it lies.
-            const int32_t count = dictStack_.GetCount();
-            DropCallPushesFrom(count);
-            bool back = false;
-            CallPush push{};
-            if (callPushCount_ != 0 && callPushData_[callPushCount_ - 1].count == count - 1) {
-                push = callPushData_[--callPushCount_];
-                back = push.after == StackStamp();
-            }
-            std::memcpy(static_cast<void*>(&kept), static_cast<const void*>(top), sizeof(mivObject));
-            dictStack_.PopInPlace(1);
-            if (back && dictStack_.TopRun(1) == push.top) {
-                stackStamp_ = push.before;
-                stampedChanges_ = dictStack_.GetChangeCount();
-            }
-        } else {
+        // (Into the spares' place, NIL there: nothing to release.)
+        if (!kept.HasPayload() && dictStack_.InPlaceReady<true>())
+            PopCallDictionary<true>(kept);
+        else
             PopCallDictionary(kept);
-        }
         EndCallDictChange();
         if (kept.GetDictionary()->EmptyForReuse()) {
             ++spareCount_;

@@ -32,6 +32,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -359,8 +360,11 @@ public:
     // has changed the stack since, gives the stack back the state stamp it
     // had before the push (see stackStamp_), so the names bound before the
     // call stay bound after it. PushCallDictionary moves `dictionary` onto
-    // the stack; PopCallDictionary moves the top into `taken`.
+    // the stack; PopCallDictionary moves the top into `taken` (`inPlace`:
+    // its bytes moved where it lies, into a NIL `taken`, the stack's
+    // in-place pop ready).
     [[nodiscard]] mivResult PushCallDictionary(mivObject& dictionary);
+    template <bool inPlace = false>
     void PopCallDictionary(mivObject& taken);
     // A dictionary pushed onto the dictionary stack the general way (a DICT
     // run, NEW_DICT) while no debugger is attached, and the top dictionary
@@ -797,6 +801,7 @@ private:
     return result;
 }
 
+template <bool inPlace>
 [[gnu::always_inline]] inline void mivInterpreter::PopCallDictionary(mivObject& taken) {
     const int32_t count = dictStack_.GetCount();
     DropCallPushesFrom(count);
@@ -807,7 +812,12 @@ private:
         push = callPushData_[--callPushCount_];
         back = push.after == StackStamp();
     }
-    static_cast<void>(dictStack_.Pop(taken));
+    if constexpr (inPlace) {
+        std::memcpy(static_cast<void*>(&taken), static_cast<const void*>(dictStack_.TopRun(1)), sizeof(mivObject));
+        dictStack_.PopInPlace(1);
+    } else {
+        static_cast<void>(dictStack_.Pop(taken));
+    }
     if (back && dictStack_.TopRun(1) == push.top) {
         stackStamp_ = push.before;
         stampedChanges_ = dictStack_.GetChangeCount();
