@@ -101,6 +101,33 @@ void RunCases(const std::vector<WalkCase>& cases) {
     }
 }
 
+// `run` (defined by `script` after the walks' lists) run `warm` times, then
+// `counted` times, without a debugger: what the runs leave ("sum" and "n"
+// in the probe) and the runs of passes and steps worked out anew in the
+// counted runs.
+struct CountedRuns {
+    PathOutcome outcome;
+    mivPassCounts counted;
+};
+CountedRuns RunCounted(const std::u16string& script, int warm, int counted) {
+    CountedRuns r;
+    r.outcome = RunOnPath(
+        [&](HookedInterpreter& in, Codes& codes) {
+            mivCompileContext context;
+            context.SetInterpreter(&in);
+            CompileText(context, std::u16string(kSetup) + script);
+            for (int k = 0; k < warm; ++k) codes.push_back(Cmd(u"run").Execute(in));
+            const mivPassCounts before = mivPassCountsSoFar();
+            for (int k = 0; k < counted; ++k) codes.push_back(Cmd(u"run").Execute(in));
+            const mivPassCounts after = mivPassCountsSoFar();
+            r.counted = {after.runs - before.runs, after.workedOut - before.workedOut};
+            for (const char16_t* v : {u"sum", u"n"})
+                if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
+        },
+        false);
+    return r;
+}
+
 // (The bodies: a sum and a count; a text compared for equality; texts
 // ordered, both branches; decimals compared and summed.)
 constexpr const char16_t* kSumCount = u"`sum `:= `( `copy_any 3 `+ `sum `) , `n `:= `( `n `+ 1 `) , `pop";
@@ -586,22 +613,10 @@ TEST(MivWalkPassLoopPaths, StepsBeforeTheConditionAgree) {
     // The sum before the condition, the walk entered 20 times: its passes
     // run at once at each entry after the first few (each walk's passes
     // begun at its first element), with what they leave stated.
-    const PathOutcome plain = RunOnPath(
-        [](HookedInterpreter& in, Codes& codes) {
-            mivCompileContext context;
-            context.SetInterpreter(&in);
-            CompileText(context, std::u16string(kSetup) + u"run := { " + Walk(kSumFirst, u"d") + u" };");
-            for (int k = 0; k < 4; ++k) codes.push_back(Cmd(u"run").Execute(in));
-            const mivPassCounts before = mivPassCountsSoFar();
-            for (int k = 0; k < 16; ++k) codes.push_back(Cmd(u"run").Execute(in));
-            const mivPassCounts after = mivPassCountsSoFar();
-            EXPECT_GE(after.runs - before.runs, 16u);
-            for (const char16_t* v : {u"sum", u"n"})
-                if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
-        },
-        false);
-    EXPECT_EQ(plain.codes, Codes(20, mivRC::SUCCESS));
-    EXPECT_EQ(plain.probe, "d:135 20 ");
+    const CountedRuns plain = RunCounted(u"run := { " + Walk(kSumFirst, u"d") + u" };", 4, 16);
+    EXPECT_GE(plain.counted.runs, 16u);
+    EXPECT_EQ(plain.outcome.codes, Codes(20, mivRC::SUCCESS));
+    EXPECT_EQ(plain.outcome.probe, "d:135 20 ");
 }
 
 // Walks whose bodies hold a command run by a number (CUSTOM: the text's
@@ -667,24 +682,11 @@ TEST(MivWalkPassLoopPaths, CommandsBesideConditionsAgree) {
     // On the fast path: texts ordered and their lengths summed, the walk
     // entered 6 times from a counted loop, twice; each entry's passes run
     // at once, the steps worked out at most once a run.
-    const PathOutcome plain = RunOnPath(
-        [kOrderLength](HookedInterpreter& in, Codes& codes) {
-            mivCompileContext context;
-            context.SetInterpreter(&in);
-            CompileText(context, std::u16string(kSetup) + u"run := { `do_loops defr { " + Walk(kOrderLength, u"w") +
-                                     u" } 6 };");
-            codes.push_back(Cmd(u"run").Execute(in));
-            const mivPassCounts before = mivPassCountsSoFar();
-            codes.push_back(Cmd(u"run").Execute(in));
-            const mivPassCounts after = mivPassCountsSoFar();
-            EXPECT_GE(after.runs - before.runs, 6u);
-            EXPECT_LE(after.workedOut - before.workedOut, 1u);
-            for (const char16_t* v : {u"sum", u"n"})
-                if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
-        },
-        false);
-    EXPECT_EQ(plain.codes, Codes(2, mivRC::SUCCESS));
-    EXPECT_EQ(plain.probe, "96 24 ");
+    const CountedRuns plain = RunCounted(u"run := { `do_loops defr { " + Walk(kOrderLength, u"w") + u" } 6 };", 1, 1);
+    EXPECT_GE(plain.counted.runs, 6u);
+    EXPECT_LE(plain.counted.workedOut, 1u);
+    EXPECT_EQ(plain.outcome.codes, Codes(2, mivRC::SUCCESS));
+    EXPECT_EQ(plain.outcome.probe, "96 24 ");
 }
 
 // Walks over decimals whose pass sums the element into a name
@@ -1027,22 +1029,10 @@ TEST(MivWalkPassLoopPaths, WalksWrittenInALoopsBodyAgree) {
     // Seven walks in every run of a counted loop: one run of passes begun
     // from the execution loop a run (the walks run as steps of the loop's
     // passes, not each begun from it), with what they leave stated.
-    const PathOutcome plain = RunOnPath(
-        [](HookedInterpreter& in, Codes& codes) {
-            mivCompileContext context;
-            context.SetInterpreter(&in);
-            CompileText(context, std::u16string(kSetup) + u"run := { " + std::u16string(written[0].loop) + u" };");
-            for (int k = 0; k < 2; ++k) codes.push_back(Cmd(u"run").Execute(in));
-            const mivPassCounts before = mivPassCountsSoFar();
-            for (int k = 0; k < 4; ++k) codes.push_back(Cmd(u"run").Execute(in));
-            const mivPassCounts after = mivPassCountsSoFar();
-            EXPECT_EQ(after.runs - before.runs, 4u);
-            for (const char16_t* v : {u"sum", u"n"})
-                if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
-        },
-        false);
-    EXPECT_EQ(plain.codes, Codes(6, mivRC::SUCCESS));
-    EXPECT_EQ(plain.probe, "588 210 ");
+    const CountedRuns plain = RunCounted(u"run := { " + std::u16string(written[0].loop) + u" };", 2, 4);
+    EXPECT_EQ(plain.counted.runs, 4u);
+    EXPECT_EQ(plain.outcome.codes, Codes(6, mivRC::SUCCESS));
+    EXPECT_EQ(plain.outcome.probe, "588 210 ");
 }
 
 }  // namespace
