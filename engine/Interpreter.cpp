@@ -379,47 +379,22 @@ mivResult mivInterpreter::PushNewDictionary(int32_t capacity, const plat::String
         mivObject& kept = spareDictionaries_[spareCount_ - 1];
         mivDictionary& spare = *kept.GetDictionary();
         const auto wanted = static_cast<uint32_t>(capacity);
-        if (spare.GetBlockCapacity() == (wanted == 0 ? 10 : std::min(wanted, mivDictionary::kMaxBlockCapacity)) &&
-            dictStack_.RoomOnTop() != 0) {
-            // PushCallDictionary with the spare's bytes moved straight into
-            // the stack's new top slot (room for it in the top's block).
-            --spareCount_;
-            spare.TakeIntoUse(name);
-            spare.SetShape(emptyShape);
-            spare.callOwner = &kNewDictOwner;
-            BeginCallDictChange();
-            const int32_t count = dictStack_.GetCount();
-            DropCallPushesFrom(count);
-            const uint64_t before = StackStamp();
-            const mivObject* top = dictStack_.TopRun(1);
-            auto* pushed = static_cast<mivObject*>(dictStack_.TryPushStorage<true>());
-            std::memcpy(static_cast<void*>(pushed), static_cast<const void*>(&kept), sizeof(mivObject));
-            new (&kept) mivObject();  // (its bytes moved: NIL again, as a move leaves it)
-            pushed->ResetPosition();
-            if (top != nullptr) {
-                CallPushMemo& memo = callPushMemo_[before % kCallPushMemos];
-                if (memo.before == before && memo.top == pushed) {
-                    stackStamp_ = memo.after;
-                    stampedChanges_ = dictStack_.GetChangeCount();
-                } else {
-                    memo = {before, StackStamp(), pushed};
-                }
-                if (callPushCount_ == callPushRoom_) GrowCallPushes();
-                callPushData_[callPushCount_++] = CallPush{before, StackStamp(), top, count};
-            }
-            EndCallDictChange();
-            return mivRC::SUCCESS;
-        }
         if (spare.GetBlockCapacity() == (wanted == 0 ? 10 : std::min(wanted, mivDictionary::kMaxBlockCapacity))) {
-            mivObject dict;
-            dict.TakeFrom(kept);
             --spareCount_;
-            dict.ResetPosition();
             spare.TakeIntoUse(name);
             spare.SetShape(emptyShape);
             spare.callOwner = &kNewDictOwner;
             BeginCallDictChange();
-            const mivResult result = PushCallDictionary(dict);
+            mivResult result;
+            if (dictStack_.RoomOnTop() != 0) {
+                // (Its bytes moved straight into the stack's new top slot.)
+                result = PushCallDictionary<true>(kept);
+            } else {
+                mivObject dict;
+                dict.TakeFrom(kept);
+                dict.ResetPosition();
+                result = PushCallDictionary(dict);
+            }
             EndCallDictChange();
             return result;
         }

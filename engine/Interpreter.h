@@ -360,9 +360,11 @@ public:
     // has changed the stack since, gives the stack back the state stamp it
     // had before the push (see stackStamp_), so the names bound before the
     // call stay bound after it. PushCallDictionary moves `dictionary` onto
-    // the stack; PopCallDictionary moves the top into `taken` (`inPlace`:
-    // its bytes moved where it lies, into a NIL `taken`, the stack's
-    // in-place pop ready).
+    // the stack; PopCallDictionary moves the top into `taken`. (`inPlace`:
+    // the bytes moved where they lie, the push into the room on top of the
+    // stack's block, the pop into a NIL `taken` with the stack's in-place
+    // pop ready; the object left NIL, as a move leaves it.)
+    template <bool inPlace = false>
     [[nodiscard]] mivResult PushCallDictionary(mivObject& dictionary);
     template <bool inPlace = false>
     void PopCallDictionary(mivObject& taken);
@@ -776,13 +778,22 @@ private:
 
 // The push and pop of a call dictionary (see the declarations), inline in
 // the execution loop's calls.
+template <bool inPlace>
 [[gnu::always_inline]] inline mivResult mivInterpreter::PushCallDictionary(mivObject& dictionary) {
     const int32_t count = dictStack_.GetCount();
     // Pushes whose dictionaries have gone since (taken off another way).
     DropCallPushesFrom(count);
     const uint64_t before = StackStamp();
     const mivObject* top = dictStack_.TopRun(1);
-    const mivResult result = dictStack_.Push(dictionary);
+    mivResult result = mivRC::SUCCESS;
+    if constexpr (inPlace) {
+        auto* slot = static_cast<mivObject*>(dictStack_.TryPushStorage<true>());
+        std::memcpy(static_cast<void*>(slot), static_cast<const void*>(&dictionary), sizeof(mivObject));
+        new (&dictionary) mivObject();
+        slot->ResetPosition();
+    } else {
+        result = dictStack_.Push(dictionary);
+    }
     if (result != mivRC::SUCCESS || top == nullptr) return result;
     // A push from the same state that puts the new top where an earlier
     // one put it leaves the elements at the places that push left them
