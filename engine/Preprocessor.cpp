@@ -86,6 +86,33 @@ inline uint32_t CopyAsciiRun(char16_t* to, const char16_t* from, uint32_t count)
     return k;
 }
 
+// The indentation at a line start: the leading blanks and TABs of `from`
+// (at most `count` units), eight units a step while all eight are such,
+// each written as a TAB at `to` (the room reaches past them: the output
+// has a unit for every unit of the text, and what is written past the run
+// is written again). Returns the units taken; the rest of the line start
+// (other white space, the units after the last whole step) is the
+// unit-by-unit loop's.
+inline uint32_t IndentRun(char16_t* to, const char16_t* from, uint32_t count) noexcept {
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi16(static_cast<short>(u' '));
+    const __m128i tab = _mm_set1_epi16(static_cast<short>(u'\t'));
+    while (count - k >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+        const int taken = _mm_movemask_epi8(_mm_cmpeq_epi16(units, blank) | _mm_cmpeq_epi16(units, tab));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), tab);
+        if (taken != 0xFFFF) return k + (static_cast<uint32_t>(__builtin_ctz(~static_cast<unsigned>(taken))) >> 1);
+        k += 8;
+    }
+#else
+    static_cast<void>(to);
+    static_cast<void>(from);
+    static_cast<void>(count);
+#endif
+    return k;
+}
+
 // qelUtilities::ScanQuoted(text + i, nullptr) for the quote at text[i] of a
 // text of n units: the quoted string's length, quotes included (-3 when it
 // is not closed). The units between those that matter are passed over eight
@@ -588,7 +615,10 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
         // 1. Line start: indentation, and "::define".
         if (lineStart && active) {
             lineStart = false;
-            uint32_t j = i;
+            // Indentation eight units a step, written as TABs at once.
+            const uint32_t indent =
+                w[i] == u' ' || w[i] == u'\t' ? IndentRun(out.Room(n - i), w + i, n - i) : 0;
+            uint32_t j = i + indent;
             while (j < n && IsSpaceUnit(w[j])) ++j;
             if (StartsWith(w + j, kDefineWord, kDefineWordLength)) {
                 uint32_t k = j + kDefineWordLength;
@@ -620,7 +650,8 @@ mivResult mivCompileContext::Preprocess(qelByteBuffer& output, mivDefinitions& d
                 i = e;
                 continue;
             }
-            out.Fill(kTab, j - i);
+            out.Advance(indent);
+            out.Fill(kTab, j - i - indent);
             i = j;
             continue;
         }

@@ -12,6 +12,7 @@
 #include "engine/SourceFile.h"
 #include "foundation/ByteBuffer.h"
 #include "foundation/Utilities.h"
+#include "platform/Chars.h"
 #include "platform/String.h"
 
 namespace {
@@ -229,6 +230,51 @@ TEST(MivPreprocessorDefine, LineDefinitionsAreMadeAndBlanked) {
     // The value offset is where the value was written in the source.
     EXPECT_EQ(context.definitions.ValueOffset(context.definitions.Find(u"A")), 12u);
     EXPECT_EQ(context.definitions.ValueOffset(context.definitions.Find(u"B")), 30u);
+}
+
+// Indentation of every length around the eight-unit steps, of blanks,
+// TABs and other white space, before text, a string, a directive, a
+// definition, a line break and the end: every unit of white space becomes a
+// TAB and nothing after the indentation changes (the unit-by-unit rule),
+// and a definition after any indentation is made.
+TEST(MivPreprocessor, IndentationOfEveryLengthAsUnitByUnit) {
+    const std::u16string kinds[] = {u" ", u"\t", u" \t", u"\t \t ", u"  \v", u" \f ", u" \x3000 "};
+    const std::u16string afters[] = {u"ab c",     u"x\v y",  u"\"s  t\" u", u"'q  r'",  u"[* c  d *] e",
+                                     u"::ifdef Z ::then k ::endif", u"\n  z", u"\r\n w", u"",  u"\x3000v"};
+    for (const std::u16string& kind : kinds) {
+        for (size_t length = 0; length <= 26; ++length) {
+            std::u16string indent;
+            while (indent.size() < length) indent += kind;
+            indent.resize(length);
+            for (const std::u16string& after : afters) {
+                // On the first line, after a line break, and after a line of text.
+                for (const std::u16string& before : {std::u16string(), std::u16string(u"p\n"),
+                                                     std::u16string(u"q r;\r\n")}) {
+                    const std::u16string text = before + indent + after;
+                    TestContext context;
+                    const PpRun run = Preprocess(context, text);
+                    SCOPED_TRACE(std::string(length, '.') + " kind " + std::to_string(kind.size()) +
+                                 " after " + std::to_string(&after - afters));
+                    ASSERT_EQ(run.result, 0u);
+                    ASSERT_EQ(run.output.size(), text.size());
+                    for (size_t i = 0; i < before.size() + indent.size(); ++i)
+                        EXPECT_EQ(run.output[i], plat::IsSpace(text[i]) ? u'\t' : text[i]) << i;
+                    // What follows the indentation is preprocessed as on its own.
+                    TestContext alone;
+                    const PpRun rest = Preprocess(alone, after);
+                    if (after.empty() || plat::IsSpace(after[0])) continue;
+                    EXPECT_EQ(run.output.substr(before.size() + indent.size()), rest.output);
+                }
+            }
+            TestContext context;
+            const std::u16string text = u"a\n" + indent + u"::define D 1 2\nb";
+            const PpRun run = Preprocess(context, text);
+            ASSERT_EQ(run.result, 0u);
+            EXPECT_EQ(Value(context.definitions, u"D"), u"1\t2") << length;
+            EXPECT_EQ(Visible(run.output), u"ab") << length;
+            EXPECT_EQ(context.definitions.ValueOffset(context.definitions.Find(u"D")), 2 + length + 11) << length;
+        }
+    }
 }
 
 TEST(MivPreprocessorDefine, BackslashContinuesTheValue) {
