@@ -10,7 +10,9 @@
 // ends it; the signal then ends the process as it would have (status
 // 128 + signal; SIGQUIT still dumps core where core dumps are on). The
 // library leaves the signal handling of its host alone: there the names
-// are kept but nothing is installed.
+// are kept but nothing is installed. The same handlers put back a
+// terminal's mode that the program changed for a while
+// (RestoreTerminalModeOnInterrupt).
 #pragma once
 
 #include <signal.h>
