@@ -3,6 +3,7 @@
 #include "applib/DebugWindows.h"
 #include "engine/CompileContext.h"
 #include "platform/Desktop.h"
+#include "platform/UnfinishedFiles.h"
 #include "platform/WindowService.h"
 #include "platform/WriteSignal.h"
 
@@ -20,6 +21,15 @@ mivDebugDialog* gInterruptTarget = nullptr;
 
 void OnInterrupt(int) {
     if (mivDebugDialog* dialog = gInterruptTarget) dialog->RequestInterrupt();
+}
+
+// Ctrl-C pauses the run (OnInterrupt); the action it replaces goes into
+// `saved` where one is asked for.
+bool PauseOnInterrupt(struct sigaction* saved) {
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGINT, &action, saved) == 0;
 }
 
 const char* AnsiColour(uint32_t colour) {
@@ -73,10 +83,7 @@ void aTerminalDebugPresenter::Open(mivDebugDialog& dialog, mivTraceViewer& viewe
     // form it keeps ending the program.
     if (!batch_) {
         gInterruptTarget = &dialog;
-        struct sigaction action = {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        handlerSet_ = sigaction(SIGINT, &action, &savedAction_) == 0;
+        handlerSet_ = PauseOnInterrupt(&savedAction_);
     }
     SetRawMode(true);
     WriteAscii("MIV Debug: ");
@@ -100,10 +107,14 @@ void aTerminalDebugPresenter::SetRawMode(bool raw) {
         mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         mode.c_cc[VMIN] = 1;
         mode.c_cc[VTIME] = 0;
-        if (tcsetattr(in_, TCSANOW, &mode) == 0) rawSaved_ = true;
+        if (tcsetattr(in_, TCSANOW, &mode) == 0) {
+            rawSaved_ = true;
+            plat::RestoreTerminalModeOnInterrupt(in_, &saved);
+        }
     } else if (!raw && rawSaved_) {
         tcsetattr(in_, TCSANOW, &saved);
         rawSaved_ = false;
+        plat::RestoreTerminalModeOnInterrupt(in_, nullptr);
     }
 }
 
@@ -258,12 +269,19 @@ void aTerminalDebugPresenter::HandleKey(mivDebugDialog& dialog, char key) {
         dialog.OnAbort();
         WriteAscii("\naborted");
         break;
-    case 'd':
+    case 'd': {
         WriteAscii("\nCommand: ");
         dialog.commandText = ReadLine();
         dialog.caretLine = 0;
+        // The command runs without the debugger, which cannot pause it: Ctrl-C
+        // does meanwhile what it does in a run without one (ends the program
+        // where nothing else was asked), so an endless command can be left.
+        const bool handler = handlerSet_;
+        if (handler) sigaction(SIGINT, &savedAction_, nullptr);
         dialog.OnDo();
+        if (handler) PauseOnInterrupt(nullptr);
         break;
+    }
     case 'o':
         dialog.SetShowOnlyExec(!dialog.GetShowOnlyExec());
         WriteAscii(dialog.GetShowOnlyExec() ? "\nShow only EXEC actions: on\n"

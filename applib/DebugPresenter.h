@@ -12,7 +12,12 @@
 //     i silent continue, a abort, d run a command (a line is read),
 //     o show only EXEC on/off, t show the stack, ? help;
 //   - while debugging is on, Ctrl-C (SIGINT) pauses the run at its next
-//     action instead of ending the program;
+//     action instead of ending the program; while a command typed after d
+//     runs (without the debugger, so nothing can pause it) Ctrl-C does what
+//     it does without a debugger;
+//   - a signal that ends the program while keys are read singly (SIGTERM,
+//     SIGHUP, Ctrl-\) puts the terminal's mode back first, in the programs
+//     that remove their unfinished files on those signals;
 //   - end of input at a pause continues (nobody can answer any more), so a
 //     run never hangs on a closed input;
 //   - in batch form (no person: the batch user interface) it reads no key

@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,10 +32,18 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 Slot g_slots[kSlots];
 
+// The terminal mode to put back (RestoreTerminalModeOnInterrupt): the
+// descriptor is -1 while none is kept, and set only once the mode is
+// copied, so the handler never reads a mode half written.
+std::atomic<int> g_terminalFd{-1};
+struct termios g_terminalMode;
+
 extern "C" void RemoveOnSignal(int signal) {
     const int savedErrno = errno;
     for (Slot& slot : g_slots)
         if (slot.state.load(std::memory_order_acquire) == kNamed) ::unlink(slot.path);
+    if (const int fd = g_terminalFd.load(std::memory_order_acquire); fd >= 0)
+        ::tcsetattr(fd, TCSANOW, &g_terminalMode);
     // The signal's own action ends the process (SIGQUIT's with its core
     // dump): it is pending (blocked while this handler runs) and taken when
     // the handler returns.
@@ -94,6 +103,13 @@ void UnfinishedFile::Finished() noexcept {
     slot_ = -1;
 }
 
+void RestoreTerminalModeOnInterrupt(int fd, const struct termios* mode) noexcept {
+    g_terminalFd.store(-1, std::memory_order_release);
+    if (mode == nullptr || fd < 0) return;
+    g_terminalMode = *mode;
+    g_terminalFd.store(fd, std::memory_order_release);
+}
+
 void RemoveUnfinishedFilesOnInterrupt() noexcept {
     for (const int signal : kInterrupts) {
         struct sigaction current {};
@@ -101,8 +117,11 @@ void RemoveUnfinishedFilesOnInterrupt() noexcept {
         if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
         struct sigaction action {};
         action.sa_handler = RemoveOnSignal;
-        // Every one of them is held off while one runs.
+        // Every one of them is held off while one runs; so is SIGTTOU, so
+        // that a terminal's mode is put back (and the program ends) where it
+        // runs in the background by then.
         action.sa_mask = InterruptSet();
+        sigaddset(&action.sa_mask, SIGTTOU);
         action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);
     }

@@ -10,12 +10,16 @@
 // ends it; the signal then ends the process as it would have (status
 // 128 + signal; SIGQUIT still dumps core where core dumps are on). The
 // library leaves the signal handling of its host alone: there the names
-// are kept but nothing is installed.
+// are kept but nothing is installed. The same handlers put back a
+// terminal's mode that the program changed for a while
+// (RestoreTerminalModeOnInterrupt).
 #pragma once
 
 #include <signal.h>
 
 #include "platform/String.h"
+
+struct termios;
 
 namespace plat {
 
@@ -49,6 +53,13 @@ private:
     sigset_t previous_;
     bool held_ = false;
 };
+
+// A terminal whose mode the program changed for a while (the debugger's
+// single-key mode): when one of those signals ends the program meanwhile,
+// the handler puts the mode given back, as the program itself would have
+// (a shell that does not reset the terminal would be left without echo).
+// A null mode forgets it again. The mode is copied.
+void RestoreTerminalModeOnInterrupt(int fd, const struct termios* mode) noexcept;
 
 // Installs the handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT, each only where the
 // signal has its default action (one that is ignored, as in a background job

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -89,6 +90,10 @@ public:
             done += static_cast<size_t>(n);
         }
     }
+    // Sends the child a signal.
+    void Kill(int signal) const {
+        if (pid_ > 0 && !reaped_) kill(pid_, signal);
+    }
     // The end-of-input key (Ctrl-D at the start of a line).
     void EndInput() {
         struct termios tio;
@@ -107,6 +112,30 @@ public:
         reaped_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+
+    // Waits at most timeoutMs milliseconds for the child to end, reading its
+    // output meanwhile; its raw wait status (a signal's end included), or -1
+    // when it is still running (the destructor then kills it).
+    int WaitStatus(int timeoutMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            int status = 0;
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                reaped_ = true;
+                while (ReadSome(200)) {
+                }
+                return status;
+            }
+            if (done < 0 || std::chrono::steady_clock::now() >= end) return -1;
+            // A closed terminal answers at once: the pause is kept anyway.
+            if (!ReadSome(50)) usleep(50 * 1000);
+        }
+    }
+
+    // The terminal's mode as the child has set it (the controlling side reads
+    // it); false when it cannot be read.
+    bool TerminalMode(struct termios& mode) const { return tcgetattr(master_, &mode) == 0; }
 
     // Everything the child has shown so far.
     const std::string& Output() const { return output_; }
