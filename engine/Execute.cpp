@@ -3878,6 +3878,20 @@ CallAtOnce RunCallBodyAtOnce(mivInterpreter& interpreter, mivObjectStack& object
     object.Clear();
 }
 
+// The end of a call answered with no dictionary and no frame, over the
+// run InPlaceRun gave (the n arguments, the function on top): each let go
+// as the call's entries are, the last parameter's argument (the lowest)
+// first and the function last, then the result (`value`, the bytes of an
+// object that the caller gives up) made where the lowest lay and the
+// others dropped: the stack as their pops and the result's push leave it,
+// with no room looked for.
+[[gnu::always_inline]] inline void ReplaceCallRun(mivObjectStack& objects, mivObject* run, uint32_t n,
+                                                  const void* value) noexcept {
+    for (uint32_t i = 0; i <= n; ++i) LetGoCallObject(run[i]);
+    std::memcpy(static_cast<void*>(&run[0]), value, sizeof(mivObject));
+    objects.PopInPlace(n);
+}
+
 // Works out mivThreadedBody::calledOperations for the body whose form is
 // `owner`, called with the entries "@:~f" (`function`) and `names`.
 void WorkOutCalledOperations(mivThreadedBody& owner, const plat::String& function, mivSequence& names);
@@ -3944,15 +3958,9 @@ void WorkOutCalledOperations(mivThreadedBody& owner, const plat::String& functio
     // (The general run's do loop nests two levels in C++ around the body.)
     if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return false;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
-    // Let go as the call's entries are: the last parameter's argument
-    // (the lowest) first, the function (on top) last.
-    for (uint32_t i = 0; i <= n; ++i) LetGoCallObject(run[i]);
-    objects.PopInPlace(n + 1);
-    if (!objects.TryPushPlain<true>(type, raw)) {
-        mivObject result;
-        mivObject::MakePlainAt(&result, type, raw);
-        if (objects.Push(result) != mivRC::SUCCESS) throw std::bad_alloc();
-    }
+    alignas(mivObject) unsigned char result[sizeof(mivObject)];
+    mivObject::MakePlainAt(result, type, raw);
+    ReplaceCallRun(objects, run, n, result);
     return true;
 }
 
@@ -4244,14 +4252,10 @@ constexpr uint32_t kSizeCode = 10291;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
     // The size routine's runs noted as the dispatcher notes its command's.
     for (int32_t k = 0; k < worked->sizes; ++k) interpreter.NoteNamesLeftAlone(interpreter.NoteCustomRun());
-    mivObject value;
-    std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
-    // Let go as the call's entries are: the last parameter's argument
-    // (the lowest) first, the function (on top) last.
-    for (int32_t i = 0; i <= n; ++i) LetGoCallObject(run[i]);
-    objects.PopInPlace(static_cast<uint32_t>(n) + 1);
-    if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
-        throw std::bad_alloc();
+    // (A number or a decimal: its bytes are its copy.)
+    alignas(mivObject) unsigned char value[sizeof(mivObject)];
+    std::memcpy(value, static_cast<const void*>(result), sizeof(mivObject));
+    ReplaceCallRun(objects, run, static_cast<uint32_t>(n), value);
     return true;
 }
 
@@ -4568,14 +4572,10 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
     // (The general run's do loop nests two levels in C++ around the body.)
     if (!interpreter.ChargeNativeLevels(kCallNativeLevels)) return kNo;
     interpreter.ReleaseNativeLevels(kCallNativeLevels);
-    mivObject value;
-    std::memcpy(static_cast<void*>(&value), static_cast<const void*>(result), sizeof(mivObject));
-    // Let go as the call's entries are: the last parameter's argument
-    // (the lowest) first, the function (on top) last.
-    for (uint32_t i = 0; i <= n; ++i) LetGoCallObject(run[i]);
-    objects.PopInPlace(n + 1);
-    if (objects.TryPushPlainCopy<true>(value) == nullptr && objects.Push(value) != mivRC::SUCCESS)
-        throw std::bad_alloc();
+    // (Copied before the arguments are let go: it may be one of them.)
+    alignas(mivObject) unsigned char value[sizeof(mivObject)];
+    std::memcpy(value, static_cast<const void*>(result), sizeof(mivObject));
+    ReplaceCallRun(objects, run, n, value);
     return ReturnAtOnceOutcome::kReturned;
 }
 
@@ -4602,15 +4602,8 @@ enum class ReturnAtOnceOutcome : uint8_t { kNo, kReturned, kIfPassed };
     // its body, whose element the value is.
     mivObject value;
     value = form.first[2];
-    // Let go as the call's entries are: the last parameter's argument
-    // (the lowest) first, the function (on top) last.
-    for (uint32_t i = 0; i <= n; ++i) LetGoCallObject(run[i]);
-    objects.PopInPlace(n + 1);
-    if (mivObject* pushed = objects.TryPushNew()) {
-        pushed->TakeFrom(value);
-        return true;
-    }
-    if (objects.Push(value) != mivRC::SUCCESS) throw std::bad_alloc();
+    ReplaceCallRun(objects, run, n, &value);
+    new (&value) mivObject();  // (its bytes are the result's now)
     return true;
 }
 

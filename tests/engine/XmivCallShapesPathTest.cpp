@@ -1002,3 +1002,53 @@ TEST(MivXmivCallShapes, ArgumentsOfEveryKindLetGo) {
                  nullptr}},
                true);
 }
+
+// Calls answered with no frame leave their result where the lowest of
+// their arguments lay: every kind of such call (one operation, a base case
+// of a leading `if`, a value or operations after an `if` that chose
+// nothing, operations over locals), with no parameter up to three, their
+// results gathered in long lists so that the runs of arguments meet the
+// ends of the stack's blocks (where the results are pushed the general
+// way) and sit under and over other objects on the stack (in loops: the
+// calls of a script's top level run the general way).
+TEST(MivXmivCallShapes, ResultsTakeTheirArgumentsPlace) {
+    const std::string functions =
+        "X:k := fnt: () { (2 * 3) ; } ; one := fnt: (a) { (a + 1) ; } ;"
+        " two := fnt: (a b) { (a - b) ; } ; three := fnt: (a b c) { (b * c) ; } ;"
+        " base := fnt: (n m) { if (n < 2) then { (n * m) ; exitdo ; } endif ; 9 ; } ;"
+        " val := fnt: (t) { if (t = 0) then { \"z\" ; exitdo ; } endif ; \"nz\" ; } ;"
+        " ops := fnt: (a b c) { if (a = 0) then { 0 ; exitdo ; } endif ; (a + b - c) ; } ;"
+        " loc := fnt: (a b) { t := (a * b) ; (t + a) ; } ;";
+    const auto gathered = [](int count, const std::string& element) {
+        std::string list = "[ ";
+        for (int i = 1; i <= count; ++i) {
+            if (i > 1) list += " , ";
+            std::string call = element;
+            for (size_t at = call.find('#'); at != std::string::npos; at = call.find('#'))
+                call.replace(at, 1, std::to_string(i % 5));
+            list += call;
+        }
+        return list + " ]";
+    };
+    std::vector<Case> cases;
+    std::vector<std::string> names;
+    names.reserve(64);  // (the cases point at them: no reallocation)
+    for (const char* element : {"k()", "one(#)", "two(# 3)", "three(1 # 2)", "base(# 7)", "val(#)",
+                                "ops(# 2 1)", "loc(# 2)"}) {
+        for (int count : {3, 70, 300}) {
+            names.push_back("the calls " + std::string(element) + " gathered, " + std::to_string(count));
+            cases.push_back({names.back().c_str(),
+                             {functions + " do j from 1 to 2 { x := " + gathered(count, element) +
+                              " ; } ; y := |x| ; z := x%[" + std::to_string(count) + "] ; y ; z ;"},
+                             nullptr});
+        }
+        names.push_back("the call " + std::string(element) + " between objects on the stack");
+        cases.push_back({names.back().c_str(),
+                         {functions + " a := 5 ; do j from 1 to 2 { x := [ a , [ j , " + gathered(2, element) +
+                          " ] , " + gathered(4, element) + " , \"t\" , " + gathered(1, element) + " ] ; } ; x ;",
+                          "X:do i from 1 to 5 { y := [ i , " + gathered(3, element) + " , i ] ; } ; y ;"},
+                         nullptr});
+    }
+    ExpectSame(cases);
+    ExpectNoContainersLeft(cases);
+}
