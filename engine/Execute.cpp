@@ -1270,6 +1270,16 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     // A SWITCH whose list, comparison and key are written before it.
     for (int32_t i = 0; i + 3 < count; ++i)
         if (IsSwitchAt(sequence, form.steps.get(), i)) form.steps[static_cast<size_t>(i)].step = mivStep::kSwitchAt;
+    // COPY_TOP, a kAddEntry and POP (a call's argument taken into a local:
+    // `n :- copy_top , pop`): the COPY_TOP's step is kAddEntry too, which
+    // moves the object on top into the new entry at once where it owns
+    // nothing (see the step), else runs COPY_TOP's own step.
+    for (int32_t i = 0; i + 3 < count; ++i) {
+        mivThreadedStep* const s = form.steps.get() + i;
+        if (s[0].step == mivStep::kCopyTop && s[0].own == mivStep::kCopyTop && s[1].step == mivStep::kAddEntry &&
+            s[3].step == mivStep::kPop && s[3].own == mivStep::kPop)
+            s[0].step = mivStep::kAddEntry;
+    }
     MarkManyOperands(sequence, form.steps.get(), count);
     WorkOutManyCopies(sequence, form, count);
     // The kIfThen steps' lists, to be worked out at their first runs.
@@ -5082,6 +5092,18 @@ void FindElements(mivBodyFrame& frame) {
         objects.NoteTopReplaced();
         ++c.counter;
     }
+}
+
+// Whether COPY_TOP, a new entry of the copy (NEW_DICT_ITEM) and POP over
+// `object` on top of the object stack come to the object's move into the
+// entry: one that owns nothing (the copy is its bytes), a list or body (its
+// bytes and a count up, which the POP takes down again) or a text (shared,
+// then let go). For anything else the steps run one by one.
+[[gnu::always_inline]] inline bool MovesAsItsCopy(const mivObject& object) noexcept {
+    const uint8_t type = object.GetType();
+    if (!object.HasPayload()) return true;
+    if (type == mivType::SEQ || type == mivType::PROC) return object.GetSequence() != nullptr;
+    return mivObject::IsTextType(type);
 }
 
 // POP of a sequence or body on top of the object stack (`top`, where the
@@ -9779,24 +9801,36 @@ constexpr uint32_t kNameTextCode = 130;
 // gets a stamp of its own, which the dictionary's drop may give back.
 [[gnu::noinline]] void EntryAddedOnTop(mivInterpreter& interpreter, mivDictionary& dictionary, bool live,
                                        uint64_t edits, const mivDictEntry& added) {
-    if (live && edits == mivCallDictionaryEdits && dictionary.callOwner != nullptr &&
-        interpreter.NoteStampedLocal(added.mixHash)) {
+    if (live && edits == mivCallDictionaryEdits && dictionary.callOwner != nullptr) {
         // The same local added in the same state as the last time, into
         // the same place (the shape, the entry): the stamp given then.
+        // (Such a memo is made only once the name is among the locals
+        // noted, which stay noted, and the same shape has the same name at
+        // that place: no need to note it again.)
         const int32_t slot = dictionary.GetCount() - 1;
         const uint64_t shape = dictionary.GetShape();
-        if (slot < mivDictionary::kAddedLocals && shape != 0) {
-            mivDictionary::AddedLocal& memo = dictionary.addedLocals[slot];
-            const uint64_t before = interpreter.NameStamp();
-            if (memo.before != before || memo.shape != shape || memo.entry != &added)
-                memo = {before, shape, &added, interpreter.NewNameStamp()};
-            dictionary.liveStamp = memo.after;
-        } else {
-            dictionary.liveStamp = interpreter.NewNameStamp();
+        const bool remembered = slot < mivDictionary::kAddedLocals && shape != 0;
+        if (remembered) {
+            const mivDictionary::AddedLocal& memo = dictionary.addedLocals[slot];
+            if (memo.before == interpreter.NameStamp() && memo.shape == shape && memo.entry == &added) {
+                dictionary.liveStamp = memo.after;
+                dictionary.liveVersion = dictionary.GetVersion();
+                interpreter.SetNameStamp(memo.after);
+                return;
+            }
         }
-        dictionary.liveVersion = dictionary.GetVersion();
-        interpreter.SetNameStamp(dictionary.liveStamp);
-        return;
+        if (interpreter.NoteStampedLocal(added.mixHash)) {
+            if (remembered) {
+                mivDictionary::AddedLocal& memo = dictionary.addedLocals[slot];
+                memo = {interpreter.NameStamp(), shape, &added, interpreter.NewNameStamp()};
+                dictionary.liveStamp = memo.after;
+            } else {
+                dictionary.liveStamp = interpreter.NewNameStamp();
+            }
+            dictionary.liveVersion = dictionary.GetVersion();
+            interpreter.SetNameStamp(dictionary.liveStamp);
+            return;
+        }
     }
     // A name kept as found elsewhere (or nowhere) may now have this entry.
     NamesMayHaveChanged(interpreter);
@@ -10733,11 +10767,21 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                     // object on top: the object moved into a new entry of
                     // the top dictionary from where it lies, as the command
                     // adds it once it has popped the name and the object.
-                    assert(index + 1 < frame->fast);
+                    // At a COPY_TOP before them with POP after them (the
+                    // element no name): the object on top of the object
+                    // stack, the current one, moved into the entry where
+                    // its copy would be added and the object popped with
+                    // nothing else done (see MovesAsItsCopy), in their
+                    // levels one after another; else COPY_TOP's own step.
+                    const bool movedTop = element->GetType() != mivType::STR;
+                    assert(index + (movedTop ? 3 : 1) < frame->fast);
                     mivObject* value = objects.InPlaceRun<true>(1);
                     // (The top read where it lies, inline.)
                     const mivObject* top = interpreter.GetDictStack().TopRun(1);
-                    if (value != nullptr && top != nullptr && top->GetType() == mivType::DICT && levelRoom(1)) {
+                    if (value != nullptr && top != nullptr && top->GetType() == mivType::DICT && levelRoom(1) &&
+                        (!movedTop || (&interpreter.GetCurrentStack() == &objects && MovesAsItsCopy(*value)))) {
+                        element += movedTop ? 1 : 0;  // (the name)
+                        index += movedTop ? 2 : 0;
                         objects.PopInPlace(1);
                         {
                             // Its own block: the indirect jump of the next

@@ -1745,3 +1745,93 @@ TEST(MivRecursionShapes, SparesMovedWhereTheyLie) {
     };
     CompareAndCheckStacks(cases);
 }
+
+// A call's argument taken into a local (`n :- copy_top , pop`), which runs
+// as one step where the object on top owns nothing or is a list, a body or
+// a text (moved into the entry, never copied and popped) and as its three
+// elements otherwise: numbers, a decimal, a text, a list made in the call,
+// a list and a body held by a global, a dictionary (its own steps), a
+// recursion passing a list on, a recursion 30 deep past
+// the spares, a local shadowing a global and then taken off, a name of
+// the dictionary below given the entry, a copy of the dictionary held past
+// the drop and read, the dictionary or operator stack current, an empty
+// object stack, the step as a loop body's last elements, a failure and a
+// BREAK deep inside, the debugger attached at the deepest call, the
+// recursion and the global redefined between runs. Both paths, the
+// debugger attached midway; f runs four times.
+TEST(MivRecursionShapes, ArgumentsMovedIntoLocals) {
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    const std::u16string head = u"`new_dict \"\" 2 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 2 `) } , ";
+    const auto fib = [&](const std::u16string& base) {
+        return u"r := { " + head + base + u" , { `start_op , `( `n `- 1 `) , `r , `( `n `- 2 `) , `r , `end_op `&add } ] , " +
+               drop + u" };";
+    };
+    const std::vector<ExpectedRun> cases = {
+        {{"a number, fib", fib(u"{ `n }") + u" f := { 10 , `r };",
+          u"r := { `new_dict \"\" 2 , `k `:- `copy_top , `pop , `n `:- `k , `if_then [ { `( `n `< 2 `) } , { `k } , "
+          u"{ `start_op , `( `k `- 1 `) , `r , `( `n `- 2 `) , `r , `end_op `&add } ] , " + drop + u" };"},
+         "55 55 55 55"},
+        {{"a decimal", u"f := { 2.5 , `new_dict \"\" 2 , `d `:- `copy_top , `pop , `( `d `* 2 `) , " + drop + u" };", u""},
+         "d:5 d:5 d:5 d:5"},
+        {{"a text, then a list made in the call",
+          u"f := { \"ab\" , `new_dict \"\" 2 , `t `:- `copy_top , `pop , `t , " + drop +
+              u" , `start_seq , 1 , 2 , `end_seq , `new_dict \"\" 2 , `l `:- `copy_top , `pop , `l , `get 2 , `pop `swap , " +
+              drop + u" };",
+          u""},
+         ""},
+        {{"a list and a body held by globals, a dictionary",
+          u"p := [ 4 , 5 ]; b := { 6 }; f := { `p , `new_dict \"\" 2 , `l `:- `copy_top , `pop , `l , `get 1 , `pop `swap , " +
+              drop + u" , `b , `new_dict \"\" 2 , `c `:- `copy_top , `pop , `c , `exec , " + drop +
+              u" , `new_dict \"d\" 2 , `set_stack 3 , `copy_top , `set_stack 1 , `new_dict \"\" 2 , `e `:- `copy_top , "
+              u"`pop , " + drop + u" , " + drop + u" };",
+          u"p := [ 7 ];"},
+         ""},
+        {{"a recursion passing a list on",
+          u"r := { `new_dict \"\" 2 , `l `:- `copy_top , `pop , `if_then [ { `( `l `get 1 `< 1 `) } , { 0 } , "
+          u"{ `start_op , `l , `get 1 , `start_seq , `( `copy_any 3 `- 1 `) , `end_seq , `r , `swap , `pop , "
+          u"`end_op `&add } ] , " + drop + u" }; f := { `start_seq , 9 , `end_seq , `r };",
+          u""},
+         ""},
+        {{"thirty deep, a global read below",
+          u"g := 1; r := { " + head + u"{ `g } , { `start_op , `( `n `- 1 `) , `r , `g , `end_op `&add } ] , " + drop +
+              u" }; f := { 30 , `r };",
+          u"g := 2;"},
+         "30 30 60 60"},
+        {{"a local shadowing a global, then taken off",
+          u"x := 9; f := { 4 , `new_dict \"\" 2 , `x `:- `copy_top , `pop , `x , " + drop + u" , `x };",
+          u"x := 8;"},
+         "4 9 4 9 4 8 4 8"},
+        {{"no dictionary pushed: the one below gets the entry",
+          u"f := { 6 , `y `:- `copy_top , `pop , `y };", u"y := 1;"},
+         "6 6 6 6"},
+        {{"a copy of the dictionary held past the drop",
+          u"f := { 3 , `new_dict \"\" 2 , `n `:- `copy_top , `pop , `n , `set_stack 3 , `copy_top , `set_stack 1 , " +
+              drop + u" , `pop , 7 , `new_dict \"\" 2 , `n `:- `copy_top , `pop , `n , " + drop + u" };",
+          u""},
+         "3 7 3 7 3 7 3 7"},
+        {{"the dictionary stack current",
+          u"f := { 5 , `new_dict \"\" 2 , `set_stack 3 , `z `:- `copy_top , `pop , `set_stack 1 , " + drop + u" };", u""},
+         ""},
+        {{"the operator stack current",
+          u"f := { 5 , `new_dict \"\" 2 , `start_op , `set_stack 2 , `z `:- `copy_top , `pop , `set_stack 1 , " + drop +
+              u" };",
+          u""},
+         ""},
+        {{"an empty object stack",
+          u"f := { `set_stack 1 , `clear 0 , `new_dict \"\" 2 , `n `:- `copy_top , `pop , `n , " + drop + u" };", u""},
+         ""},
+        {{"a loop body's last elements",
+          u"defr := { `set_cur_act 4 }; f := { `new_dict \"\" 8 , `do_for defr { `x `:- `copy_top , `pop } 1 1 5 , `x , " +
+              drop + u" };",
+          u""},
+         "5 5 5 5"},
+        {{"a failure deep inside", fib(u"{ `( 2 `/ `n `) }") + u" f := { 8 , `r };", fib(u"{ `n }")}, ""},
+        {{"a BREAK deep inside", fib(u"{ `break }") + u" f := { 8 , `r };", fib(u"{ `n }")}, ""},
+        {{"the debugger attached at the deepest call",
+          u"g := 1; r := { " + head + u"{ `attach , `n } , { `start_op , `( `n `- 1 `) , `r , `g , `end_op `&add } ] , " +
+              drop + u" }; f := { 12 , `r };",
+          u""},
+         ""},
+    };
+    CompareAndCheckStacks(cases);
+}
