@@ -5933,9 +5933,6 @@ struct InnerLoop {
     PassProgram* program = nullptr;
     uint64_t run = kNoRun;
     int32_t room = 0;
-    // Where the result of a command of the body's passes goes where the
-    // passes stop after it (PassStep::ran of its kCustomBy steps).
-    mivResult ran = mivRC::SUCCESS;
     InnerLoop() = default;
     InnerLoop(const InnerLoop&) = delete;
     InnerLoop& operator=(const InnerLoop&) = delete;
@@ -6037,18 +6034,6 @@ constexpr int32_t kCustomRan = -1;
 // frames are on the frame stack (the body's frame at its command), the top
 // frame runs next.
 constexpr int32_t kFramesEntered = -2;
-
-// The levels of loops written in bodies that run as steps of their outer
-// bodies' passes, one inside the other (RunPassInnerLoop), so far and at
-// most.
-int32_t innerLevels = 0;
-constexpr int32_t kInnerLevels = 4;
-
-// The result of a command that has failed in the passes of the body of a
-// loop written in a body (InnerCommandStopped), for the run of passes begun
-// from the execution loop to take as the result of that command's element
-// (PassesAtFirstStep); SUCCESS where there is none.
-mivResult innerCommandResult = mivRC::SUCCESS;
 
 // An operand of a worked-out list (as DecidedInt reads it) of the kind
 // `kind`, its name's entry found for the run of passes (`name`).
@@ -7523,10 +7508,6 @@ template <bool answerFirst>
             p.code = frame.first[i].GetUInt();
             p.ran = &ran;
             p.command = interpreter.DirectCustom(p.code);
-            // The body of a loop written in a body (its frames not on the
-            // frame stack) runs no dispatcher: its elements run as they
-            // stand.
-            if (p.command == nullptr && innerLevels > 0) return 0;
             keep = keep && p.command != nullptr;
             commands = true;
             p.run = p.command == nullptr            ? &RunPassCustom
@@ -8039,13 +8020,6 @@ int32_t RunPassProgram(const PassStep* program, int32_t n, bool generalEnd, mivB
     const int64_t counter = command.counter;
     ++passRuns;
     end.at = RunPassesAtOnce<false>(frame, interpreter, end.result);
-    // A command failed in the passes of a loop written in the body: its
-    // frames are entered, the top one at the CUSTOM, whose failure it is.
-    if (end.at == kFramesEntered && innerCommandResult != mivRC::SUCCESS) [[unlikely]] {
-        end.at = kCustomRan;
-        end.result = innerCommandResult;
-        innerCommandResult = mivRC::SUCCESS;
-    }
     // (Only a stop at the first step is looked at: nothing of that pass ran
     // at once.)
     if (end.at != 0) return end;
@@ -8313,18 +8287,14 @@ mivControl& EnterBegunLoop(mivInterpreter& interpreter, mivFrameStack& frames, u
 // it.
 // Where the form is valid and does not, the outer body's passes no longer
 // run at once (the loop runs as its elements stand at every pass).
-[[gnu::noinline]] bool InnerBodyFits(InnerLoop& v, mivThreadedBody& outer, mivInterpreter& interpreter) {
+[[gnu::noinline]] bool InnerBodyFits(InnerLoop& v, mivThreadedBody& outer) {
     v.form = nullptr;
     mivThreadedBody* const form = v.body->ValidThreadedForm();
     if (form == nullptr) return false;
-    bool fits = (form->passes && !form->operation && form->count == v.body->GetCount()) ||
+    bool fits = (form->passes && !form->operation && form->passesFirst != mivStep::kCustomBy &&
+                 form->count == v.body->GetCount()) ||
                 (form->operation && v.code == mivIntrinsic::DO_LOOPS);
-    // (A CUSTOM only where its command runs without the dispatcher: it then
-    // runs nothing else, and a failure stops the passes at it, its frames
-    // entered: InnerCommandStopped.)
-    for (int32_t k = 0; fits && !form->operation && k < form->count; ++k)
-        fits = (k == 0 ? form->passesFirst : form->steps[k].step) != mivStep::kCustomBy ||
-               interpreter.DirectCustom(form->first[k].GetUInt()) != nullptr;
+    for (int32_t k = 1; fits && k < form->count; ++k) fits = form->steps[k].step != mivStep::kCustomBy;
     if (!fits) {
         StopOuterPasses(outer);
         return false;
@@ -8443,6 +8413,11 @@ void PushInnerLoopFrames(mivInterpreter& interpreter, InnerLoop& v, int32_t at) 
     return true;
 }
 
+// The levels of loops written in bodies that run as steps of their outer
+// bodies' passes, one inside the other (RunPassInnerLoop), so far and at
+// most.
+int32_t innerLevels = 0;
+constexpr int32_t kInnerLevels = 4;
 
 // After RunPassesAtOnce over the body's frame of the loop `v`: the body's
 // kept program noted in `v` where it holds for that frame (InnerLoop::
@@ -8524,28 +8499,6 @@ constexpr uint16_t kSeqPushedTag = mivType::SEQ | mivAction::POBSTK << 8;
     list->Release();
 }
 
-// The passes of the body of the loop `v` (a step `p` of the passes of its
-// outer body) stopped after a command of theirs (kCustomRan: the body's
-// frame at the CUSTOM, its result in v.ran): the loop left to the frames as
-// any stop leaves it (EnterInnerLoopFrames), its body's frame after the
-// CUSTOM where the command has run (the passes stop where it has left the
-// stack not ready for in-place work), or at the CUSTOM where it has failed,
-// its result kept for the element's failure (innerCommandResult). False,
-// the step's index kFramesEntered. (A body with a CUSTOM among its steps
-// has no loop written in it: the stop is this body's own.)
-[[gnu::noinline]] bool InnerCommandStopped(const PassStep& p, InnerLoop& v) {
-    const int32_t custom = v.frames[1].index;
-    if (v.ran == mivRC::SUCCESS) {
-        EnterInnerLoopFrames(p, v, custom + 1);
-    } else {
-        EnterInnerLoopFrames(p, v, custom);
-        innerCommandResult = v.ran;
-        v.ran = mivRC::SUCCESS;
-    }
-    const_cast<PassStep&>(p).index = kFramesEntered;
-    return false;
-}
-
 // A loop written in a body whose passes run at once (`o`, a PassStep of
 // those passes, InnerLoopSpan), run as the elements' steps and the
 // command's would run it, without the pushes of its operands and its body
@@ -8579,7 +8532,7 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
         const mivThreadedBody* const form = v.body->ValidThreadedForm();
         if ((form == nullptr || form != v.form || form->changes != v.formChanges ||
              !(form->passes || form->operation)) &&
-            !InnerBodyFits(v, *p.frame->form, interpreter))
+            !InnerBodyFits(v, *p.frame->form))
             return false;
         // The levels of the command, the body, and the body's steps.
         if (interpreter.DepthRoom() < 6) return false;
@@ -8635,17 +8588,16 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
         at = !walk && v.code == DO_WHILE ? RunKeptPasses<true>(*v.program, frame, interpreter, objects, c, v.room)
                                 : RunKeptPasses<false>(*v.program, frame, interpreter, objects, c, v.room);
     } else {
-        // (A command's result goes to v.ran, where the steps of the kept
-        // program keep it for the entries that take the program again.)
-        at = !walk && v.code == DO_WHILE ? RunPassesAtOnce<true>(frame, interpreter, v.ran)
-                                : RunPassesAtOnce<false>(frame, interpreter, v.ran);
+        mivResult ran = mivRC::SUCCESS;
+        at = !walk && v.code == DO_WHILE ? RunPassesAtOnce<true>(frame, interpreter, ran)
+                                : RunPassesAtOnce<false>(frame, interpreter, ran);
         NoteInnerProgram(v, interpreter);
     }
     --innerLevels;
     // A loop written in this body has stopped before its end (its frames
     // noted): the body's frame goes on at that loop's command.
     if (at == kFramesEntered) at = stoppedInnerLoops.back().loop->command;
-    assert(at >= 0 || at == kBreakChosen || at == kConditionEnded || at == kNotAnswered || at == kCustomRan);
+    assert(at >= 0 || at == kBreakChosen || at == kConditionEnded || at == kNotAnswered);
     // A walk's passes stop at its last POP at the walk's end: the POP as
     // its step runs it, and the walk ends.
     if constexpr (walk)
@@ -8661,9 +8613,6 @@ bool RunPassInnerLoop(const PassOperation& o, mivObjectStack& objects) {
         interpreter.LeaveFrameLevels(2);
         return false;
     }
-    // (A stop after a command of the body's passes: none of the cases above.)
-    if (at == kCustomRan) [[unlikely]]
-        return InnerCommandStopped(p, v);
     EnterInnerLoopFrames(p, v, at);
     const_cast<PassStep&>(p).index = kFramesEntered;
     return false;

@@ -1036,10 +1036,8 @@ TEST(MivWalkPassLoopPaths, WalksWrittenInALoopsBodyAgree) {
 }
 
 // Loops written in a loop's body whose own bodies hold a command run by a
-// number without the dispatcher (CUSTOM 116, the text's length): they run
-// as steps of the outer passes, the command in their passes, and where it
-// fails (the length of a number) the loop is left to the frames at the
-// CUSTOM, the failure its own. Walks of texts with the length first, after
+// number without the dispatcher (CUSTOM 116, the text's length), and where
+// it fails (the length of a number) the failure is the CUSTOM's own. Walks of texts with the length first, after
 // a condition and compared, a do_for's and a do_while's body, a walk in a
 // walk's body (the command two loops in); the length of a number among
 // texts and the texts made numbers between runs (a failure inside), the
@@ -1114,12 +1112,6 @@ TEST(MivWalkPassLoopPaths, CommandsInLoopsWrittenInALoopsBodyAgree) {
             });
         }
     }
-    // On the fast path: the lengths summed, the walk entered 4 times a run
-    // as a step of the counted loop's passes (one run of passes a run).
-    const CountedRuns plain = RunCounted(u"run := { " + std::u16string(kLengths) + u" };", 1, 3);
-    EXPECT_EQ(plain.counted.runs, 3u);
-    EXPECT_EQ(plain.outcome.codes, Codes(4, mivRC::SUCCESS));
-    EXPECT_EQ(plain.outcome.probe, "128 0 ");
 }
 
 }  // namespace
