@@ -1035,4 +1035,83 @@ TEST(MivWalkPassLoopPaths, WalksWrittenInALoopsBodyAgree) {
     EXPECT_EQ(plain.outcome.probe, "588 210 ");
 }
 
+// Loops written in a loop's body whose own bodies hold a command run by a
+// number without the dispatcher (CUSTOM 116, the text's length), and where
+// it fails (the length of a number) the failure is the CUSTOM's own. Walks of texts with the length first, after
+// a condition and compared, a do_for's and a do_while's body, a walk in a
+// walk's body (the command two loops in); the length of a number among
+// texts and the texts made numbers between runs (a failure inside), the
+// dispatcher given a hook of 116 from the first run and between runs (the
+// inner bodies then run as their elements stand), the sum made a text, a
+// break and a debugger attached at a text, each at six nesting bounds.
+TEST(MivWalkPassLoopPaths, CommandsInLoopsWrittenInALoopsBodyAgree) {
+    struct Inner {
+        const char* name;
+        const char16_t* loop;   // run's body
+        const char16_t* later;  // compiled before the third run
+        int hookedFrom = -1;    // the run from which 116 goes through a hook (-1: never)
+    };
+    constexpr const char16_t* kLengths =
+        u"`do_loops defr { `do_with defr { `custom 116 , `sum `:= `( `copy_any 3 `+ `sum `) , `pop , `pop } `w } 4";
+    constexpr const char16_t* kOrdered =
+        u"`do_loops defr { `do_with defr { `if_then [ { `( `copy_any 3 `< `key `) } , { `n `:= `( `n `+ 1 `) } ] , "
+        u"`custom 116 , `sum `:= `( `copy_any 3 `+ `sum `) , `pop , `pop } `w } 3";
+    constexpr const char16_t* kCompared =
+        u"`do_loops defr { `do_with defr { `custom 116 , `if_then [ { `( `copy_any 3 `> `z `) } , "
+        u"{ `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 1 `) } ] , `pop , `pop } `w } 3";
+    constexpr const char16_t* kInWalk =
+        u"`do_loops defr { `do_with defr { `do_with defr { `custom 116 , `n `:= `( `copy_any 3 `+ `n `) , `pop , "
+        u"`pop } `w , `pop } `s } 3";
+    static const Inner inners[] = {
+        {"lengths summed in a do_loops' walk", kLengths, u""},
+        {"texts ordered, then their lengths summed", kOrdered, u""},
+        {"lengths compared with a name", kCompared, u"z := 1;"},
+        {"the length of a number among texts", kLengths, u"w := m;"},
+        {"the walked texts made numbers between runs", kCompared, u"w := s;"},
+        {"the sum made a text", kOrdered, u"sum := \"s\";"},
+        {"a do_for's body",
+         u"`do_loops defr { `do_for defr { `pop , `key , `custom 116 , `sum `:= `( `copy_any 3 `+ `sum `) , `pop , "
+         u"`pop } 1 1 3 } 3",
+         u"key := 7;"},
+        {"a do_while's body",
+         u"`do_loops defr { `n `:= 0 , `do_while defr { `key , `custom 116 , `n `:= `( `copy_any 3 `+ `n `) , `pop , "
+         u"`pop } defr { `( `n `< 7 `) } } 3",
+         u"key := \"k\";"},
+        {"a walk in a walk's body", kInWalk, u""},
+        {"a walk in a walk's body, a number among the texts", kInWalk, u"w := m;"},
+        {"the length through a hook", kOrdered, u"", 0},
+        {"the length through a hook from the third run", kLengths, u"", 2},
+        {"a walk in a walk's body through a hook from the third run", kInWalk, u"", 2},
+        {"a break at a text's length",
+         u"`do_loops defr { `do_with defr { `custom 116 , `if_then [ { `( `copy_any 3 `= 0 `) } , { `break } ] , "
+         u"`pop , `pop } `w , `n `:= `( `n `+ 1 `) } 3",
+         u""},
+        {"a debugger attached at a text",
+         u"`do_loops defr { `do_with defr { `if_then [ { `( `copy_any 3 `= `key `) } , { `attach } ] , `custom 116 , "
+         u"`n `:= `( `copy_any 3 `+ `n `) , `pop , `pop } `w } 3",
+         u""},
+    };
+    for (const Inner& c : inners) {
+        for (const int32_t bound : {0, 8, 9, 10, 11, 12}) {
+            const std::string name = std::string(c.name) + " (bound " + std::to_string(bound) + ")";
+            CompareOnBothPaths(name, [&c, bound](HookedInterpreter& in, Codes& codes) {
+                DefineMidwayAttach(in, kAttach);
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, std::u16string(kSetup) + u"run := { " + c.loop + u" };");
+                if (bound > 0) in.SetMaxDepth(bound);
+                for (int run = 0; run < 5; ++run) {
+                    if (run == 2 && c.later[0] != 0) CompileText(context, c.later);
+                    if (run == c.hookedFrom)
+                        in.hooks[116] = [](HookedInterpreter& h) { return h.mivAppInterpreter::ExecuteCustom(116); };
+                    codes.push_back(Cmd(u"run").Execute(in));
+                    for (const char16_t* v : {u"sum", u"n", u"t"})
+                        if (const mivDictEntry* e = in.FindNameEntry(plat::String(v))) in.probe += Short(e->object) + " ";
+                    in.probe += "|";
+                }
+            });
+        }
+    }
+}
+
 }  // namespace
