@@ -66,11 +66,6 @@ void* TextBlocks::TakeSlow(int size) {
     Thread& t = tThread;
     if (!t.registered) Register(t);
     const size_t bytes = BlockBytes(size);
-    if (t.rest[size] != t.end[size]) {
-        char* const block = t.rest[size];
-        t.rest[size] = block + bytes;
-        return block;
-    }
     {
         const std::lock_guard<std::mutex> lock(g_lock);
         Common& common = g_common[size];

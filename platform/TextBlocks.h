@@ -61,12 +61,18 @@ public:
     // operator new does where no slab can be had.
     static void* Take(int size) {
         Thread& t = tThread;
-        Free* const block = t.lists[size];
-        if (block == nullptr) [[unlikely]]
-            return TakeSlow(size);
-        t.lists[size] = block->next;
-        --t.held[size];
-        return block;
+        if (Free* const block = t.lists[size]) [[likely]] {
+            t.lists[size] = block->next;
+            --t.held[size];
+            return block;
+        }
+        // Texts kept (in a sequence, a dictionary) take each a new block
+        // from the thread's slab.
+        if (char* const rest = t.rest[size]; rest != t.end[size]) {
+            t.rest[size] = rest + BlockBytes(size);
+            return rest;
+        }
+        return TakeSlow(size);
     }
     // Gives back a block that Take answered for `size` (on any thread).
     static void Give(void* block, int size) noexcept {
