@@ -253,10 +253,21 @@ TEST(TextBlocks, ShortTextsBehaveAsStandardStrings) {
              m = m.size() > 1 ? m.substr(1, 9) : std::u16string();
          }},
     };
+    // Three rounds, every other text of a round released after it, so that
+    // the later rounds' texts take blocks between texts still held, and
+    // before each round texts of every length released together.
     std::vector<String> texts;
     std::vector<std::u16string> models;
     std::vector<std::string> names;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 3; ++round) {
+        {
+            // Texts of every length made and released together: the
+            // round's texts take their blocks.
+            std::vector<String> released;
+            for (int length = 0; length <= 30; ++length)
+                for (int i = 0; i < 20; ++i) released.emplace_back(u'-', length);
+        }
+        const size_t first = texts.size();
         for (const Step& step : steps)
             for (int length : {0, 1, 6, 7, 8, 9, 14, 15, 16, 17, 22, 23, 24, 25, 40}) {
                 std::u16string model;
@@ -265,10 +276,20 @@ TEST(TextBlocks, ShortTextsBehaveAsStandardStrings) {
                 step.apply(text, model, length);
                 texts.push_back(text);
                 models.push_back(model);
-                names.push_back(std::string(step.name) + ", length " + std::to_string(length));
-                // Texts released between the others.
-                if (length % 2 == 0) String(u"released").Empty();
+                names.push_back(std::string(step.name) + ", length " + std::to_string(length) + ", round " +
+                                std::to_string(round));
             }
+        for (size_t i = first, kept = first; i < texts.size(); ++i)
+            if ((i - first) % 2 == 1) {
+                texts[kept] = texts[i];
+                models[kept] = models[i];
+                names[kept++] = names[i];
+            }
+        const size_t keep = first + (texts.size() - first) / 2;
+        texts.resize(keep);
+        models.resize(keep);
+        names.resize(keep);
+    }
     for (size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(texts[i].View(), models[i]) << names[i];
         EXPECT_EQ(texts[i].GetLength(), static_cast<int>(models[i].size())) << names[i];
