@@ -28,6 +28,7 @@
 #include "commands/LibraryApi.h"
 #include "foundation/FatalError.h"
 #include "platform/AppendFile.h"
+#include "platform/TextBlocks.h"
 
 #define XMIV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -91,6 +92,9 @@ constexpr mivLibraryApiCallerCheck kApiCallerCheck{ApiCallAllowed, RefuseApiCall
 
 __attribute__((constructor)) void LoadLibraryShell() {
     LoadingThread() = std::this_thread::get_id();
+    // A host may unload the library and load it again: the short texts'
+    // slabs go with it.
+    plat::TextBlocks::GiveBackAtUnload();
     mivSetLibraryApiCallerCheck(&kApiCallerCheck);
     qelGuardedEntry([] {
         auto* app = new aLibraryApp();

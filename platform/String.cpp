@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/Chars.h"
+#include "platform/TextBlocks.h"
 
 namespace plat {
 namespace {
@@ -62,15 +63,38 @@ void* AllocateBlock(void* block, size_t size) {
 
 // The bytes of a block with room for `capacity` characters and the
 // terminating zero after a header of `header` bytes.
-size_t BlockSize(size_t header, uint32_t capacity) noexcept {
+constexpr size_t BlockSize(size_t header, uint32_t capacity) noexcept {
     return header + (static_cast<size_t>(capacity) + 1) * sizeof(char16_t);
+}
+
+// Every short text fits the block of its size.
+constexpr bool ShortTextsFitTheirBlocks() {
+    for (uint32_t capacity = 0; capacity <= TextBlocks::kLongest; ++capacity)
+        if (BlockSize(16, capacity) > TextBlocks::BlockBytes(TextBlocks::SizeFor(capacity))) return false;
+    return TextBlocks::SizeFor(TextBlocks::kLongest) < TextBlocks::kSizes;
+}
+static_assert(ShortTextsFitTheirBlocks());
+
+// Gives a text's block back: a short text's to the thread's list, any
+// other to the C allocator. Out of line, so that a release that leaves
+// other holders stays a few instructions wherever it is inlined.
+[[gnu::noinline]] void FreeBlock(void* block, uint32_t capacity) noexcept {
+    if (TextBlocks::kServesTexts && capacity <= TextBlocks::kLongest)
+        TextBlocks::Give(block, TextBlocks::SizeFor(capacity));
+    else
+        std::free(block);
 }
 
 }  // namespace
 
 char16_t* String::Allocate(uint32_t capacity) {
     if (capacity > kMaxLength) throw std::bad_alloc();
-    Rep* rep = static_cast<Rep*>(AllocateBlock(nullptr, BlockSize(sizeof(Rep), capacity)));
+    static_assert(sizeof(Rep) == 16, "the short texts' blocks are sized for this header");
+    // A short text's block from the thread's list (its capacity, kept
+    // exact, tells Release where it goes back).
+    Rep* rep = static_cast<Rep*>(TextBlocks::kServesTexts && capacity <= TextBlocks::kLongest
+                                     ? TextBlocks::Take(TextBlocks::SizeFor(capacity))
+                                     : AllocateBlock(nullptr, BlockSize(sizeof(Rep), capacity)));
     rep->refs = 1;
     rep->length = 0;
     rep->capacity = capacity;
@@ -83,7 +107,7 @@ char16_t* String::Allocate(uint32_t capacity) {
 void String::Release(char16_t* chars) noexcept {
     Rep* rep = reinterpret_cast<Rep*>(reinterpret_cast<char*>(chars) - sizeof(Rep));
     if (rep->refs == kStaticRefs) return;
-    if (--rep->refs == 0) std::free(rep);
+    if (--rep->refs == 0) FreeBlock(rep, rep->capacity);
 }
 
 String::String() noexcept : chars_(EmptyChars()) {}

@@ -3,15 +3,21 @@
 // error give their code in the settings record and their text in the
 // library log (and nothing on standard error in silent mode); a code
 // without a message of its family shows its number; calls from a thread
-// that did not load the library are refused; failing calls keep no memory;
-// an installed library finds the run-time library in its data folder.
+// that did not load the library are refused; failing calls and host
+// threads that call and end keep no memory; the library's thread data stay
+// out of the loader's static reserve; an installed library finds the
+// run-time library in its data folder.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "RunProcess.h"
@@ -236,6 +242,64 @@ TEST_F(HostFailures, ReloadingTheLibraryKeepsNoMemory) {
     ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find("reload: "), "reload: %ld bytes more", &grown), 1)
         << r.out;
     EXPECT_LT(grown, 40 * 400) << r.out;
+}
+
+TEST_F(HostFailures, HostThreadsThatEndKeepNoMemory) {
+    // Threads of the host that call the library (which refuses them, the
+    // refusal making and releasing its texts on the thread) and end, eight
+    // at a time: the library keeps nothing of a thread that ended, where
+    // each would keep the short texts' blocks it had cut (a slab of 16 KB
+    // of each size it used). What may grow after the first wave is bounded
+    // by the threads at once: a slab of each size for each of them.
+    const ProcessResult r = Probe({"thread-texts", "41"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, "main: api yes")) << r.out;
+    long grown = -1;
+    ASSERT_NE(r.out.find("thread-texts: "), std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find("thread-texts: "), "thread-texts: %ld bytes more", &grown), 1)
+        << r.out;
+    EXPECT_LT(grown, 4096 * 320) << r.out;
+    // The refusals reached the log from every thread.
+    const std::string log = Log();
+    const std::string refusal = Utf16("Application Error (APPXMIV:23)");
+    size_t refusals = 0;
+    for (size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1)) ++refusals;
+    EXPECT_EQ(refusals, 328u * 20u);
+}
+
+TEST_F(HostFailures, LibraryKeepsItsThreadDataOutOfTheStaticReserve) {
+    // libAppXMIV.so is loaded with dlopen: thread data of the initial-exec
+    // model would come from the loader's small static reserve, which a
+    // host's other libraries may have used up (the load would then fail).
+    // Such data marks the library with DF_STATIC_TLS.
+    std::ifstream file(BuildDir() + "/lib/libAppXMIV.so", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_GT(bytes.size(), sizeof(Elf64_Ehdr));
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    ASSERT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
+    bool threadData = false;
+    bool dynamic = false;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, bytes.data() + header.e_phoff + static_cast<size_t>(i) * header.e_phentsize,
+                    sizeof segment);
+        if (segment.p_type == PT_TLS) threadData = true;
+        if (segment.p_type != PT_DYNAMIC) continue;
+        dynamic = true;
+        for (size_t at = segment.p_offset; at + sizeof(Elf64_Dyn) <= segment.p_offset + segment.p_filesz;
+             at += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry;
+            std::memcpy(&entry, bytes.data() + at, sizeof entry);
+            if (entry.d_tag == DT_NULL) break;
+            if (entry.d_tag == DT_FLAGS) {
+                EXPECT_EQ(entry.d_un.d_val & DF_STATIC_TLS, 0u);
+            }
+        }
+    }
+    EXPECT_TRUE(dynamic);
+    // (The library has thread data, so the check is not empty.)
+    EXPECT_TRUE(threadData);
 }
 
 TEST_F(HostFailures, InstalledLibraryFindsTheRunTimeLibrary) {

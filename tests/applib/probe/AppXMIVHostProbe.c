@@ -103,6 +103,20 @@ static void* OtherThread(void* argument) {
     return NULL;
 }
 
+/* A thread of the "thread-texts" scenario: calls that the library refuses
+ * (the refusal's texts made and released in the library on this thread),
+ * then it ends. */
+static void* RefusedThread(void* argument) {
+    (void)argument;
+    static const char16_t* const scripts[] = {u"two.miv", NULL};
+    for (int i = 0; i < 10; ++i) {
+        xmivSettings s = Settings(XMIV_NO_LOADER, scripts);
+        setApp(1, Callback, &s);
+        processError(0x00030004u);
+    }
+    return NULL;
+}
+
 static void RunOther(int rounds, pthread_t* thread) {
     static int n;
     n = rounds;
@@ -190,6 +204,24 @@ int main(int argc, char** argv) {
         library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
         if (library == NULL) return 2;
         release = (xmivReleaseFn)dlsym(library, "xmivRelease");
+    } else if (strcmp(scenario, "thread-texts") == 0) {
+        /* Threads that call the library and end, eight at a time, as many
+         * waves as argv[3] says: the heap in use after the first wave and
+         * after the others. Every thread allocates from the main arena, so
+         * that the heap's figures count what the threads leave. */
+        mallopt(M_ARENA_MAX, 1);
+        const int waves = argc > 3 ? atoi(argv[3]) : 40;
+        xmivSettings s = Settings(XMIV_NO_LOADER, two);
+        Start(&s, "main");
+        size_t before = 0;
+        for (int wave = 0; wave < waves; ++wave) {
+            pthread_t threads[8];
+            for (int i = 0; i < 8; ++i) pthread_create(&threads[i], NULL, RefusedThread, NULL);
+            for (int i = 0; i < 8; ++i) pthread_join(threads[i], NULL);
+            if (wave == 0) before = mallinfo2().uordblks;
+        }
+        const size_t after = mallinfo2().uordblks;
+        printf("thread-texts: %ld bytes more after %d threads\n", (long)after - (long)before, 8 * (waves - 1));
     } else if (strcmp(scenario, "thread") == 0) {
         /* The loading thread starts; a second thread calls every export. */
         xmivSettings s = Settings(XMIV_NO_LOADER, two);
