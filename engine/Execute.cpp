@@ -898,6 +898,27 @@ bool IsNumberAssigned(const mivObject* e, const mivThreadedStep* steps, int32_t 
            steps[i + 1].step == mivStep::kAssign;
 }
 
+// Whether the elements from `i` are a text pushed and assigned to a name
+// (`w := "on"`: the STR, the name's label and ASN_DICT_ITEM).
+bool IsTextAssigned(const mivObject* e, const mivThreadedStep* steps, int32_t i, int32_t count) {
+    return i + 2 < count && steps[i].step == mivStep::kPushObject && e[i].GetType() == mivType::STR &&
+           steps[i + 1].step == mivStep::kAssign;
+}
+
+// Whether every one of the `count` steps from `e` is an operation, or a
+// number or a text assigned to a name (what RunBranchSteps runs).
+bool BranchStepsOnly(const mivObject* e, const mivThreadedStep* steps, int32_t count) {
+    for (int32_t i = 0; i < count;) {
+        if (steps[i].step == mivStep::kOperation)
+            i += mivOperationShape::Span(steps[i].shape);
+        else if (IsNumberAssigned(e, steps, i, count) || IsTextAssigned(e, steps, i, count))
+            i += 3;
+        else
+            return false;
+    }
+    return count > 0;
+}
+
 // The dispatcher's command that pushes a copy of an entry's object found
 // by its text (`custom 141 "c"`: the text, the code, then CUSTOM).
 inline constexpr uint32_t kEntryByTextCode = 141;
@@ -1340,6 +1361,8 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
     form.passes = count > 0 && count == sequence.GetCount() && !form.operation &&
                   PassStepsOnly(sequence, form, count, form.innerLoops);
     form.innerLoops = form.innerLoops && form.passes;
+    form.branchSteps = form.passes || (count > 0 && count == sequence.GetCount() && !form.operation &&
+                                       BranchStepsOnly(sequence.At(0), form.steps.get(), count));
     form.passesStopped = 0;
     FindShuffle(sequence, form, count);
     form.leaf = form.shuffleLeft == 1 && form.shuffleReach >= 1 ? mivThreadedBody::kLeafOne
@@ -1892,6 +1915,27 @@ struct NamesWatch : StackCommandWatch {
         return nullptr;  // the count itself or the MARK
     if (copied == nullptr) return nullptr;
     return IsOperandData(copied->GetType()) ? copied : nullptr;
+}
+
+// Two texts (STR) equal unit for unit, as the fold's equality finds them.
+[[gnu::always_inline]] inline bool SameText(const mivObject& a, const mivObject& b) noexcept {
+    const plat::String& x = a.GetString();
+    const plat::String& y = b.GetString();
+    if (x.c_str() == y.c_str()) return true;
+    const int length = x.GetLength();
+    return length == y.GetLength() &&
+           std::memcmp(x.c_str(), y.c_str(), static_cast<size_t>(length) * sizeof(char16_t)) == 0;
+}
+
+// The truth of two texts (STR, a on top) asked equal or unequal, as the
+// general fold answers it (mivCompareObjects), without its call; false
+// for any other operator or operands.
+[[gnu::always_inline]] inline bool TextsEqualTruth(uint32_t op, const mivObject& a, const mivObject& b,
+                                                   bool& truth) noexcept {
+    if (a.GetType() != mivType::STR || b.GetType() != mivType::STR || (op != mivOp::EQUAL && op != mivOp::N_EQUAL))
+        return false;
+    truth = SameText(a, b) == (op == mivOp::EQUAL);
+    return true;
 }
 
 // The truth of a comparison of two operands (a on top) of which at least
@@ -2840,8 +2884,10 @@ template <uint8_t shape>
         IntOperands<shape>(e, interpreter, objects, interpreter.NameStamp(), held, a, b) &&
         mivCompareInts(e[kOperatorAt<shape>].GetUInt(), a->GetInt(), b->GetInt(), truth))
         return true;
+    // (A condition over texts asks equality mostly: answered first.)
     return OperationOperands<shape>(e, interpreter, objects, a, b, held) &&
-           (mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth) ||
+           (TextsEqualTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth) ||
+            mivFoldTruth(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth) ||
             CompareWithText(e[kOperatorAt<shape>].GetUInt(), *a, *b, truth));
 }
 // AnswerOperationGeneral, with its commonest case done first: a comparison
@@ -3256,20 +3302,37 @@ general:
            kOperationRunners[form->steps[0].shape](form->first, interpreter, form->held.get()) != 0;
 }
 
+// A text pushed and assigned to a name (`w := "on"`: elements from `e`,
+// `held` the label's place in its form) as its steps would run them: the
+// push shares the text, the assignment moves that copy into the entry.
+// False, with nothing changed, where the name is bound to nothing or its
+// entry holds anything but a number or a text (which may stand for a body
+// whose forms are kept: the assignment's step lets it go). (Out of the
+// branch's loop, whose other steps need its registers.)
+[[gnu::noinline]] bool AssignTextAtOnce(const mivObject* e, mivInterpreter& interpreter, mivHeldName* held) {
+    mivDictEntry* const entry = HeldEntry(e[1].GetString(), interpreter, held);
+    if (entry == nullptr || !IsOperandData(entry->object.GetType())) return false;
+    mivObject pushed;
+    pushed = e[0];
+    entry->object.TakeFrom(pushed);
+    return true;
+}
+
 // The chosen branch of an IF_THEN or SWITCH decided at once whose valid
-// form begins with kOperation steps and numbers assigned to names
-// (`{ n := ( n + 1 ) , k := 2 }`), those run as its frame's steps would
-// run them, without the frame: each operation by its runner
-// (RunOperation), each number's bytes into the entry of its name where
-// that entry owns nothing (as the push and the assignment's step leave
-// them). The elements done: the branch's count when it has run whole (its
-// result is SUCCESS, the command's too); else the element whose step must
-// run in the branch's frame (0: none has run), everything before it done as
-// the frame would have done it. The caller has checked the levels of the
-// command, the branch and an operation in it (0 where the debug slot is
-// not empty or the object stack does not allow in-place work). The form
-// holds while the steps run (they run nothing else), and the names are
-// kept as the frame's steps keep them.
+// form begins with kOperation steps and numbers or texts assigned to
+// names (`{ n := ( n + 1 ) , k := 2 }`, `{ w := "on" }`), those run as its
+// frame's steps would run them, without the frame: each operation by its
+// runner (RunOperation), each number's bytes into the entry of its name
+// where that entry owns nothing, each text's copy into the entry of its
+// name where that entry holds a number or a text (as the push and the
+// assignment's step leave them). The elements done: the branch's count
+// when it has run whole (its result is SUCCESS, the command's too); else
+// the element whose step must run in the branch's frame (0: none has run),
+// everything before it done as the frame would have done it. The caller
+// has checked the levels of the command, the branch and an operation in it
+// (0 where the debug slot is not empty or the object stack does not allow
+// in-place work). The form holds while the steps run (they run nothing
+// else), and the names are kept as the frame's steps keep them.
 [[gnu::noinline]] int32_t RunBranchSteps(const mivThreadedBody& form, mivInterpreter& interpreter) {
     if (mivDebugSlot != nullptr || !interpreter.GetObjectStack().InPlaceReady<true>()) return 0;
     const mivObject* const e = form.first;
@@ -3287,21 +3350,26 @@ general:
             if (entry == nullptr || entry->object.HasPayload()) break;
             std::memcpy(static_cast<void*>(&entry->object), static_cast<const void*>(e + i), sizeof(mivObject));
             i += 3;
+        } else if (IsTextAssigned(e, steps, i, count)) {
+            if (!AssignTextAtOnce(e + i, interpreter, held + i + 1)) break;
+            i += 3;
         } else {
             break;
         }
     }
     return i;
 }
-// RunBranchSteps for a branch whose valid form is one operation or one
-// whose passes could run at once (mivThreadedBody::passes: operations,
-// numbers assigned and such steps over all its elements); 0 for any other
-// branch, and with `several` for a branch of one operation
+
+// RunBranchSteps for a branch whose valid form is one operation, one whose
+// passes could run at once (mivThreadedBody::passes: operations, numbers
+// assigned and such steps over all its elements) or one of operations and
+// numbers and texts assigned (mivThreadedBody::branchSteps); 0 for any
+// other branch, and with `several` for a branch of one operation
 // (RunBranchAtOnce's, which has refused it).
 [[gnu::always_inline]] inline int32_t RunBranchStepsAtOnce(mivSequence& branch, mivInterpreter& interpreter,
                                                            bool several = false) {
     const mivThreadedBody* form = branch.ValidThreadedForm();
-    if (form == nullptr || !(form->passes || (!several && form->operation))) return 0;
+    if (form == nullptr || !(form->branchSteps || (!several && form->operation))) return 0;
     return RunBranchSteps(*form, interpreter);
 }
 
@@ -6132,25 +6200,11 @@ constexpr auto kPassCountedUp = &RunPassOperationAs<kPassNumber, kPassEntry, kPa
            RunPassOperationAs<kPassNumber, kPassEntry, kPassOperandEntry, true>(*p.direct[chosen], objects);
 }
 
-// Two texts (STR) equal unit for unit, as the fold's equality finds them.
-[[gnu::always_inline]] inline bool SameText(const mivObject& a, const mivObject& b) noexcept {
-    const plat::String& x = a.GetString();
-    const plat::String& y = b.GetString();
-    if (x.c_str() == y.c_str()) return true;
-    const int length = x.GetLength();
-    return length == y.GetLength() &&
-           std::memcmp(x.c_str(), y.c_str(), static_cast<size_t>(length) * sizeof(char16_t)) == 0;
-}
-
 // The truth of a comparison (`op`, a on top) as the condition answers it
 // (AnswerOperation: the fold's truth, or a comparison with a text); false
 // where it does not answer so.
 [[gnu::always_inline]] inline bool PassTruth(uint32_t op, const mivObject& a, const mivObject& b, bool& truth) {
-    if (a.GetType() == mivType::STR && b.GetType() == mivType::STR && (op == mivOp::EQUAL || op == mivOp::N_EQUAL)) {
-        truth = SameText(a, b) == (op == mivOp::EQUAL);
-        return true;
-    }
-    return mivFoldTruth(op, a, b, truth) || CompareWithText(op, a, b, truth);
+    return TextsEqualTruth(op, a, b, truth) || mivFoldTruth(op, a, b, truth) || CompareWithText(op, a, b, truth);
 }
 
 // The branch a kIfThen step's worked-out list chooses for the truth of its

@@ -376,6 +376,11 @@ public:
     // without the execution loop's dispatch (engine/Execute.cpp
     // RunPassesAtOnce).
     bool passes = false;
+    // A chosen branch of an IF_THEN or SWITCH may run its steps without its
+    // frame (engine/Execute.cpp RunBranchSteps): `passes`, or every step an
+    // operation, a number or a text pushed and assigned to a name, the form
+    // covering every element.
+    bool branchSteps = false;
     // Among those steps, a loop written in the body (its operands, its body
     // and the command: see InnerLoopSpan in engine/Execute.cpp), which a
     // pass runs as one step where it can.
