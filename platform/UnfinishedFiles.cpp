@@ -42,7 +42,10 @@ extern "C" void RemoveOnSignal(int signal) {
     const int savedErrno = errno;
     for (Slot& slot : g_slots)
         if (slot.state.load(std::memory_order_acquire) == kNamed) ::unlink(slot.path);
-    if (const int fd = g_terminalFd.load(std::memory_order_acquire); fd >= 0)
+    // Only while the program is the terminal's foreground: a stopped or
+    // background job would write its mode over the shell's (SIGTTOU, which
+    // would stop it, is held off here).
+    if (const int fd = g_terminalFd.load(std::memory_order_acquire); fd >= 0 && ::tcgetpgrp(fd) == ::getpgrp())
         ::tcsetattr(fd, TCSANOW, &g_terminalMode);
     // The signal's own action ends the process (SIGQUIT's with its core
     // dump): it is pending (blocked while this handler runs) and taken when
@@ -118,8 +121,8 @@ void RemoveUnfinishedFilesOnInterrupt() noexcept {
         struct sigaction action {};
         action.sa_handler = RemoveOnSignal;
         // Every one of them is held off while one runs; so is SIGTTOU, so
-        // that a terminal's mode is put back (and the program ends) where it
-        // runs in the background by then.
+        // that a program sent to the background between the handler's look
+        // at the terminal and its write ends instead of stopping.
         action.sa_mask = InterruptSet();
         sigaddset(&action.sa_mask, SIGTTOU);
         action.sa_flags = SA_RESTART;

@@ -1008,9 +1008,8 @@ TEST(MivXmivCallShapes, ArgumentsOfEveryKindLetGo) {
 // of a leading `if`, a value or operations after an `if` that chose
 // nothing, operations over locals), with no parameter up to three, their
 // results gathered in long lists so that the runs of arguments meet the
-// ends of the stack's blocks (where the results are pushed the general
-// way) and sit under and over other objects on the stack (in loops: the
-// calls of a script's top level run the general way).
+// ends of the stack's blocks and sit under and over other objects on the
+// stack (in loops: the calls of a script's top level run the general way).
 TEST(MivXmivCallShapes, ResultsTakeTheirArgumentsPlace) {
     const std::string functions =
         "X:k := fnt: () { (2 * 3) ; } ; one := fnt: (a) { (a + 1) ; } ;"
