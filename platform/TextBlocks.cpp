@@ -184,11 +184,14 @@ TextBlocks::Census TextBlocks::Count() {
 // held somewhere (by another thread, or a module with its own copy of this
 // layer) may lie in them, and they stay.
 void TextBlocks::Unload() noexcept {
-    Thread& t = tThread;
     const std::lock_guard<std::mutex> lock(g_lock);
     if (!g_giveBack) return;
     if (g_keyMade) pthread_key_delete(g_key);
     g_keyMade = false;
+    // With no slab cut, the thread data are left untouched: reading them
+    // here would make this thread a block of them while the library goes.
+    if (g_slabs == nullptr) return;
+    Thread& t = tThread;
     size_t back = 0;
     for (int size = 0; size < kSizes; ++size) {
         back += g_common[size].blocks;
