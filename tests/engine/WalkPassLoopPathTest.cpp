@@ -1037,13 +1037,14 @@ TEST(MivWalkPassLoopPaths, WalksWrittenInALoopsBodyAgree) {
 
 // Loops written in a loop's body whose own bodies hold a command run by a
 // number without the dispatcher (CUSTOM 116, the text's length), and where
-// it fails (the length of a number) the failure is the CUSTOM's own. Walks of texts with the length first, after
-// a condition and compared, a do_for's and a do_while's body, a walk in a
-// walk's body (the command two loops in); the length of a number among
-// texts and the texts made numbers between runs (a failure inside), the
-// dispatcher given a hook of 116 from the first run and between runs (the
-// inner bodies then run as their elements stand), the sum made a text, a
-// break and a debugger attached at a text, each at six nesting bounds.
+// it fails (the length of a number) the failure is the CUSTOM's own. Walks
+// of texts with the length first, after a condition and compared, a
+// do_for's and a do_while's body, a walk in a walk's body (the command two
+// loops in); the length of a number among texts and the texts made numbers
+// between runs (a failure inside), the dispatcher given a hook of 116 from
+// the first run and between runs (the inner bodies then run as their
+// elements stand), the sum made a text, a break and a debugger attached at
+// a text, each at six nesting bounds.
 TEST(MivWalkPassLoopPaths, CommandsInLoopsWrittenInALoopsBodyAgree) {
     struct Inner {
         const char* name;
