@@ -10039,9 +10039,9 @@ thread_local mivControl* tBegunDoLoop = nullptr;
 }
 
 // What RunIfNameAtOnce did: nothing (the elements run one by one), the
-// whole command (the elements are done), or the chosen branch's frame
-// entered.
-enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
+// whole command (the elements are done), the chosen branch's frame
+// entered, or the command begun as a control in the name's body frame.
+enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered, kControl };
 // A list element (`list`) and the name after it (at `nameIndex` of the top
 // frame's body, kept in `held`) where the name's entry is the run-time
 // library's `if` (a body of one IF_THEN over the list on top, kLoneIfThen):
@@ -10049,9 +10049,14 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
 // it once the list is pushed (the execution loop's step kName), the list
 // never pushed: kDone where nothing is chosen or the branch ran at once,
 // kEntered with the branch's frame entered as that step enters it (the
-// name the element the branch ends). kNo, with nothing changed, where
-// anything else is met. Out of the execution loop, whose own code stays
-// as it was for every other step.
+// name the element the branch ends). Where a condition cannot be answered
+// at once (a call in it), kControl: the name's body frame entered and its
+// IF_THEN begun as a control over the list, as the list's push, the name's
+// step and the command's step would leave them; each of those would try
+// the decision again and fail as this one did (nothing changed, the list
+// popped again first), so they are passed over. kNo, with nothing changed,
+// where anything else is met. Out of the execution loop, whose own code
+// stays as it was for every other step.
 [[gnu::noinline]] IfNameAtOnce RunIfNameAtOnce(mivInterpreter& interpreter, mivFrameStack& frames,
                                                const mivObject* list, mivHeldName* held, int32_t nameIndex) {
     // (The levels of the name, the body, the command, a condition, its
@@ -10065,7 +10070,20 @@ enum class IfNameAtOnce : uint8_t { kNo, kDone, kEntered };
     mivSequence& sequence = *list->GetSequence();
     const IfThenOutcome at = RunIfThenAtOnce(sequence, interpreter);
     if (at.kind == IfThenAtOnce::kDone) return IfNameAtOnce::kDone;
-    if (at.kind != IfThenAtOnce::kBranch) return IfNameAtOnce::kNo;
+    if (at.kind == IfThenAtOnce::kNo) {
+        // (The list's push would land beside the top, so that its pop
+        // leaves the stack as it is now for the tries that are passed over.)
+        if (interpreter.GetObjectStack().RoomOnTop() < 1) return IfNameAtOnce::kNo;
+        frames.back().index = nameIndex;
+        // The name's two levels and the command's (they fit: checked above).
+        EnterBody<true>(interpreter, frames, *body, mivBodyFrame::kEntry, &entry->object);
+        if (!EnterControl(interpreter, frames)) {
+            LeaveFrame(interpreter, frames);
+            return IfNameAtOnce::kNo;
+        }
+        mivBeginIfThen(*list, interpreter.Controls().Back());
+        return IfNameAtOnce::kControl;
+    }
     frames.back().index = nameIndex;
     bool shuffled = false;
     // (It fits: the levels were checked.)
@@ -11066,6 +11084,10 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                             continue;
                         }
                         if (at == IfNameAtOnce::kEntered) goto next_frame;
+                        if (at == IfNameAtOnce::kControl) {
+                            last = mivRC::SUCCESS;
+                            goto control_step;
+                        }
                         frame = &frames.back();  // (the frames may have moved)
                     }
                     step = frame->steps[index].own;

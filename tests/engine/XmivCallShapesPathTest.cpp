@@ -1051,3 +1051,134 @@ TEST(MivXmivCallShapes, ResultsTakeTheirArgumentsPlace) {
     ExpectSame(cases);
     ExpectNoContainersLeft(cases);
 }
+
+// An `if` whose condition cannot be answered at once (a call in it) begins
+// its command as a control in the frame of the library's `if` straight from
+// the list and the name: conditions with calls in every place of a list,
+// the function, the library's `if` and a global redefined between passes
+// and between runs, errors in the condition's call, in the condition after
+// it and in the chosen branch, a loop left from a branch, ifs nested in
+// branches and in conditions' functions, recursion through such a
+// condition near the nesting bound, and a debugger attached midway, each
+// compared with the general path.
+TEST(MivXmivCallShapes, IfConditionsThatCallBeginTheirCommandAtOnce) {
+    const std::vector<Case> cases = {
+        {"a call in the condition, with the other branch",
+         {"X:f := fnt: (a) { (a - 4) ; } ; n := 0 ;"
+          " do i from 1 to 7 { if (f(i) > 0) then { n += i ; } else { n -= 1 ; } endif ; } ; n ;"},
+         "14"},
+        {"without the other branch, nothing chosen on some passes",
+         {"X:f := fnt: (a) { if (a = 1) then { 0 ; exitdo ; } endif ; (a - 1) ; } ; n := 0 ; i := 0 ;"
+          " do while (i < 6) { i += 1 ; if (f(i) > 2) then { n += 1 ; } endif ; } ; n ;"},
+         "3"},
+        {"the first condition answered at once, the second calls",
+         {"X:up := fnt: (a) { (a + 1) ; } ; s := 0 ;"
+          " do i from 1 to 9 { if (i < 3) then { s += 1 ; } (up(i) > 6) then { s += 10 ; } else { s -= 1 ; } endif ; } ; s ;"},
+         "39"},
+        {"the first condition calls, the second answered at once",
+         {"X:up := fnt: (a) { (a + 1) ; } ; s := 0 ;"
+          " do i from 1 to 9 { if (up(i) < 4) then { s += 1 ; } (i > 6) then { s += 10 ; } endif ; } ; s ;"},
+         "32"},
+        {"calls in both conditions and the branches",
+         {"X:up := fnt: (a) { (a + 1) ; } ; dn := fnt: (a) { (a - 1) ; } ; s := 0 ;"
+          " do i from 1 to 8 { if (dn(i) > 5) then { s := up(s) ; } (up(i) > 4) then { s := dn(s) ; }"
+          " else { s := (s + up(i)) ; } endif ; } ; s ;"},
+         nullptr},
+        {"the condition's only element a call",
+         {"X:pos := fnt: (a) { (a > 2) ; } ; n := 0 ; do i from 1 to 5 { if pos(i) then { n += 1 ; } endif ; } ; n ;"},
+         nullptr},
+        {"at the top level, outside any loop",
+         {"X:f := fnt: (a) { (a * 2) ; } ; x := 4 ; if (f(x) = 8) then { y := 1 ; } else { y := 2 ; } endif ; y ;"},
+         "1"},
+        {"the function redefined between passes",
+         {"X:f := fnt: (a) { (a + 1) ; } ; n := 0 ;"
+          " do i from 1 to 6 { if (f(i) > 4) then { n += 1 ; } endif ; f := fnt: (a) { (a * 3) ; } ; } ; n ;"},
+         "5"},
+        {"the function becomes a number between passes",
+         {"X:f := fnt: (a) { (a + 1) ; } ; n := 0 ;"
+          " do i from 1 to 4 { if (f(i) > 1) then { n += 1 ; } endif ; if (i = 2) then { f := 5 ; } endif ; } ; n ;"},
+         nullptr},
+        {"a global the function reads changed in the branch",
+         {"X:k := 1 ; f := fnt: (a) { (a * k) ; } ; n := 0 ;"
+          " do i from 1 to 6 { if (f(i) > 3) then { k := 0 ; n += 1 ; } else { k := 2 ; } endif ; } ; n ; k ;"},
+         nullptr},
+        {"the library's if redefined between runs, and back",
+         {"X:f := fnt: (a) { (a - 2) ; } ; n := 0 ; do i from 1 to 4 { if (f(i) > 0) then { n += 1 ; } endif ; } ;",
+          "@:_If := { `if_then , 5 } ;", "X:do i from 1 to 4 { if (f(i) > 0) then { n += 1 ; } endif ; } ;",
+          "@:_If := { `if_then } ;", "X:do i from 1 to 4 { if (f(i) > 0) then { n += 1 ; } endif ; } ; n ;"},
+         nullptr},
+        {"the library's if's entry replaced by a text, then made again",
+         {"X:f := fnt: (a) { (a - 2) ; } ; n := 0 ; do i from 1 to 3 { if (f(i) > 0) then { n += 1 ; } endif ; } ;",
+          "@:_If := \"no\" ;", "X:do i from 1 to 2 { if (f(i) > 0) then { n += 1 ; } endif ; } ;",
+          "@:_If := { `if_then } ;", "X:do i from 1 to 3 { if (f(i) > 0) then { n += 1 ; } endif ; } ; n ;"},
+         nullptr},
+        {"an error in the condition's call",
+         {"X:f := fnt: (a) { (a + zz) ; } ; n := 0 ; do i from 1 to 3 { if (f(i) > 0) then { n += 1 ; } endif ; } ; n ;"},
+         nullptr},
+        {"a division by zero in the condition's call on the third pass",
+         {"X:f := fnt: (a) { (6 / (a - 3)) ; } ; n := 0 ;"
+          " do i from 1 to 5 { if (f(i) < 0) then { n += 1 ; } else { n -= 1 ; } endif ; } ; n ;"},
+         nullptr},
+        {"an error in the condition after its call",
+         {"X:f := fnt: (a) { (a + 1) ; } ; n := 0 ; do i from 1 to 3 { if ((f(i) + \"t\") > 0) then { n += 1 ; } endif ; } ; n ;"},
+         nullptr},
+        {"a condition that answers no number",
+         {"X:f := fnt: (a) { \"t\" ; } ; n := 0 ; do i from 1 to 3 { if f(i) then { n += 1 ; } endif ; } ; n ;"},
+         nullptr},
+        {"an error in the chosen branch",
+         {"X:f := fnt: (a) { (a - 2) ; } ; n := 0 ;"
+          " do i from 1 to 4 { if (f(i) > 0) then { n := (n + qq) ; } else { n += 1 ; } endif ; } ; n ;"},
+         nullptr},
+        {"the loop left from a branch",
+         {"X:f := fnt: (a) { (a * a) ; } ; i := 0 ;"
+          " do while (1 = 1) { i += 1 ; if (f(i) > 20) then { exitdo ; } endif ; } ; i ;"},
+         "5"},
+        {"the next pass begun from a branch",
+         {"X:f := fnt: (a) { (a - 3) ; } ; n := 0 ;"
+          " do i from 1 to 6 { if (f(i) > 0) then { donext ; } endif ; n += i ; } ; n ;"},
+         "6"},
+        {"a function left from a branch of an if in it",
+         {"X:f := fnt: (a) { (a - 3) ; } ; g := fnt: (a) { if (f(a) > 0) then { 1 ; exitdo ; } endif ; 0 ; } ;"
+          " n := 0 ; do i from 1 to 6 { n := (n + g(i)) ; } ; n ;"},
+         "3"},
+        {"nested: such an if in the branch of another",
+         {"X:f := fnt: (a) { (a - 2) ; } ; n := 0 ;"
+          " do i from 1 to 6 { if (f(i) > 0) then { if (f((i - 2)) > 0) then { n += 10 ; } else { n += 1 ; } endif ; } endif ; } ; n ;"},
+         "22"},
+        {"nested: such an if in the condition's function",
+         {"X:f := fnt: (a) { (a - 2) ; } ; g := fnt: (a) { r := 0 ; if (f(a) > 0) then { r := 1 ; } endif ; r ; } ;"
+          " n := 0 ; do i from 1 to 6 { if (g(i) = 1) then { n += 1 ; } endif ; } ; n ;"},
+         "4"},
+        {"objects left on the stack around it",
+         {"X:f := fnt: (a) { (a + 1) ; } ; 7 ; \"s\" ; do i from 1 to 3 { if (f(i) > 2) then { 9 ; } endif ; } ;"},
+         nullptr},
+    };
+    ExpectSame(cases);
+    ExpectNoContainersLeft(cases);
+    // A recursion through such a condition near the nesting bound: the
+    // bound met at the `if`, in its condition's call and in its branch.
+    const std::vector<Case> deep = {
+        {"a recursion whose base case calls in its condition",
+         {"X:z := fnt: (a) { (a * 1) ; } ; d := fnt: (n) { if (z(n) = 0) then { 0 ; exitdo ; } endif ; r := d((n - 1)) ; (r + 1) ; } ;"
+          " x := d(12) ; x ;"},
+         nullptr},
+        {"a recursion from the branch of such an if",
+         {"X:z := fnt: (a) { (a - 0) ; } ; d := fnt: (n) { r := 0 ; if (z(n) > 0) then { r := (d((n - 1)) + 2) ; } endif ; r ; } ;"
+          " x := d(10) ; x ;"},
+         nullptr},
+    };
+    for (const int32_t bound : {0, 6, 9, 14, 20, 30, 45, 60, 61, 62, 63, 64, 65, 80, 120})
+        ExpectSameCases(deep, bound);
+    ExpectSame(
+        {
+            {"a debugger attached inside the condition's call",
+             {"X:f := fnt: (a) { if (a = 3) then { custom 9105 ; } endif ; (a - 2) ; } ;"
+              " main := fnt: () { n := 0 ; do i from 1 to 5 { if (f(i) > 0) then { n += 1 ; } else { n -= 1 ; } endif ; } ; n ; } ;"},
+             nullptr},
+            {"a debugger attached in the chosen branch",
+             {"X:f := fnt: (a) { (a - 2) ; } ;"
+              " main := fnt: () { n := 0 ; do i from 1 to 5 { if (f(i) > 1) then { custom 9105 ; n += 1 ; } endif ; } ; n ; } ;"},
+             nullptr},
+        },
+        true);
+}
