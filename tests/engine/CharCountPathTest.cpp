@@ -1,9 +1,9 @@
 // The count of a text's characters (`custom 134`, which leaves the text and
 // pushes its count): a text on top counted where it lies, against the
-// general run that pops it and pushes it back (a silent debugger attached;
+// general run that pops it and pushes it back (a debugger attached;
 // tests/engine/PathCompare.h). The command alone on each kind of top object
-// (the stack's count of changes and later reads of the text's characters
-// included), and in loop bodies at several nesting bounds: texts changed,
+// (the stack's count of changes, later reads of the text's characters and
+// what the debugger is told included), and in loop bodies at several nesting bounds: texts changed,
 // given other objects or redefined between and inside the passes, a
 // debugger attached midway, failures and breaks inside.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/Chars.h"
@@ -49,19 +50,21 @@ struct CountOutcome {
     std::string stack;
     uint64_t changes = 0;
     std::string reads;
+    std::vector<std::string> trace;  // what a debugger attached for the command was told
 };
 
 CountOutcome CountOnPath(const std::function<void(mivObjectStack&)>& fill, bool general) {
-    SilentDebugger silent;
+    RecordingDebugger debugger;
     CountOutcome out;
     HookedInterpreter in;
     mivObjectStack& stack = in.GetObjectStack();
     fill(stack);
     const uint64_t before = stack.GetChangeCount();
     {
-        mivScopedDebugSlot slot(general ? &silent : nullptr);
+        mivScopedDebugSlot slot(general ? &debugger : nullptr);
         out.code = in.ExecuteCustom(kCount);
     }
+    out.trace = debugger.trace;
     out.changes = stack.GetChangeCount() - before;
     out.stack = DescribeStack(stack);
     for (int32_t d = 0; d < stack.GetCount() && d < 2; ++d) {
@@ -110,8 +113,8 @@ TEST(MivCharCountPath, TopObjectsAgree) {
              mivObject t = Text(u"shared" + kPair);
              mivObject copy;
              copy = t;
-             push(s, t);
-             push(s, copy);
+             push(s, std::move(t));
+             push(s, std::move(copy));
          },
          mivRC::SUCCESS, 7},
         {"a text above a number", [&push](mivObjectStack& s) {
@@ -138,6 +141,12 @@ TEST(MivCharCountPath, TopObjectsAgree) {
         EXPECT_EQ(fast.changes, general.changes) << c.name;
         EXPECT_EQ(fast.reads, general.reads) << c.name;
         if (c.count >= 0) {
+            // The debugger sees the text popped and pushed back, then the
+            // count pushed.
+            ASSERT_GE(general.trace.size(), 3u) << c.name;
+            EXPECT_EQ(general.trace[0].rfind("pull \"", 0), 0u) << c.name;
+            EXPECT_EQ(general.trace[1], "push" + general.trace[0].substr(4)) << c.name;
+            EXPECT_EQ(general.trace.back(), "push " + std::to_string(c.count)) << c.name;
             HookedInterpreter in;
             c.fill(in.GetObjectStack());
             ASSERT_EQ(in.ExecuteCustom(kCount), mivRC::SUCCESS) << c.name;
