@@ -373,12 +373,31 @@ int32_t OverwriteList(mivObjectStack& stack) {
     return rc;
 }
 
-[[nodiscard]] mivResult mivCmdStrCharCount(mivAppInterpreter& interpreter) {
-    mivObjectStack& stack = interpreter.GetObjectStack();
+namespace {
+
+// Command 134's general run: the text popped, counted and pushed back (the
+// debugger sees both), then its count.
+[[gnu::noinline]] mivResult CountCharsGeneral(mivObjectStack& stack) {
     mivObject text;
     mivResult rc = mivPopTyped(stack, text, mivType::STR);
     if (rc != mivRC::SUCCESS) return rc;
     const int32_t count = mivCountChars(text.GetString());
     if ((rc = stack.Push(text)) != mivRC::SUCCESS) return rc;
     return mivPushInt(stack, count);
+}
+
+}  // namespace
+
+[[nodiscard]] mivResult mivCmdStrCharCount(mivAppInterpreter& interpreter) {
+    mivObjectStack& stack = interpreter.GetObjectStack();
+    // A text on top where no debugger is to see it popped and pushed back:
+    // counted where it lies (the same text, its note of plain units kept
+    // the same way; the stack's count of changes as the pop and the push
+    // leave it), the count pushed above it.
+    if (const mivObject* top = stack.InPlaceRun(1); top != nullptr && top->GetType() == mivType::STR) {
+        const int32_t count = mivCountChars(top->GetString());
+        stack.NoteTopReplaced();
+        return mivPushInt(stack, count);
+    }
+    return CountCharsGeneral(stack);
 }
