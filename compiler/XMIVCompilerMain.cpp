@@ -5,8 +5,8 @@
 // blanks in quotes inside one argument: 'SRC_FILES="my script.xmiv"').
 // Exit status: 0 when no error was reported or logged, 1 otherwise.
 #include "compiler/CompilerApp.h"
-#include "platform/String.h"
 #include "platform/Console.h"
+#include "platform/String.h"
 #include "platform/UnfinishedFiles.h"
 
 int main(int argc, char** argv) {
