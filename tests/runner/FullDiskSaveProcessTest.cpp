@@ -1,8 +1,8 @@
 // A save that a full disk cuts short, as users meet it: RunXMIV's command
-// 151 and XMIVCompiler's output on a small file system that is full. The
-// save fails with its reason in the report (as a copy, an append or the run
-// log give theirs), the previous file stays as it was and no temporary file
-// is left.
+// 151, XMIVCompiler's output and its log on a small file system that is
+// full. The write fails with its reason in the report (as a copy, an append
+// or the run log give theirs), the previous file stays as it was and no
+// temporary file is left.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -67,12 +67,20 @@ TEST_F(FullDiskSave, ASaveCutShortByAFullDiskGivesItsReason) {
          {"BINARY", "SRC_FILES=a.miv", "OUT_FILE=" + diskPath + "/a.bmiv", "LOG_FILE=c.log",
           "NO_EXIT_MSG"},
          "work/c.log"},
+        // The compiler's log itself on the full disk: the entry cannot be
+        // appended, the report goes to standard error only.
+        {"XMIVCompiler",
+         {"BINARY", "SRC_FILES=a.miv", "OUT_FILE=b.bmiv", "LOG_FILE=" + diskPath + "/c.log",
+          "NO_EXIT_MSG"},
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
         const ProcessResult r = Run(c.program, c.args);
         EXPECT_EQ(r.status, 1) << r.err;
-        for (const std::string& report : {r.err, Get(c.log)}) {
+        std::vector<std::string> reports{r.err};
+        if (c.log != nullptr) reports.push_back(Get(c.log));
+        for (const std::string& report : reports) {
             EXPECT_TRUE(Contains(report, "cannot be written")) << report;
             EXPECT_TRUE(Contains(report, "There is not enough space on the disk.")) << report;
         }
@@ -82,7 +90,8 @@ TEST_F(FullDiskSave, ASaveCutShortByAFullDiskGivesItsReason) {
     for (const auto& e : std::filesystem::directory_iterator(Native("disk")))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"filler", "old.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"c.log", "filler", "old.txt"}));
+    EXPECT_EQ(Get("disk/c.log"), "");
 }
 
 }  // namespace
