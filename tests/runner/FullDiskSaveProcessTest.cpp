@@ -75,7 +75,9 @@ TEST_F(FullDiskSave, ASaveCutShortByAFullDiskGivesItsReason) {
          nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        std::string line = c.program;
+        for (const std::string& a : c.args) line += " " + a;
+        SCOPED_TRACE(line);
         const ProcessResult r = Run(c.program, c.args);
         EXPECT_EQ(r.status, 1) << r.err;
         std::vector<std::string> reports{r.err};
