@@ -9,6 +9,8 @@
 #include "foundation/FatalError.h"
 #include "platform/Chars.h"
 #include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/UserFolders.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -94,7 +96,11 @@ void aCompilerLog::AppendToFile(const qelFilePath& path, const std::string& byte
     }
     if (bytes.empty()) return;
     file.AppendBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (file.AppendOutput() != 0) qelFatalError::Raise(qelErrFileWrite, 0, path.Text());
+    // Only a full disk leaves the entry unwritten: the report says so.
+    if (file.AppendOutput() != 0)
+        qelFatalError::Raise(qelErrFileWrite, 0, path.Text(),
+                             new plat::FileError(plat::ERROR_DISK_FULL,
+                                                 plat::FullFilePath(path.Text())));
 }
 
 qelFilePath aCompilerLog::GetDesktopLogPath() {

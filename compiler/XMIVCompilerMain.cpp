@@ -5,10 +5,15 @@
 // blanks in quotes inside one argument: 'SRC_FILES="my script.xmiv"').
 // Exit status: 0 when no error was reported or logged, 1 otherwise.
 #include "compiler/CompilerApp.h"
+#include "platform/Console.h"
 #include "platform/String.h"
 #include "platform/UnfinishedFiles.h"
 
 int main(int argc, char** argv) {
+    // A standard stream closed by whoever started the program is taken by
+    // the null device before any file is opened, so that no file takes its
+    // number and receives the program's console text.
+    plat::HoldClosedStandardStreams();
     // Ctrl-C while an output or the log is saved leaves no temporary file
     // behind.
     plat::RemoveUnfinishedFilesOnInterrupt();

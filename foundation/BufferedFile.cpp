@@ -602,8 +602,11 @@ int32_t qelBufferedFile::SafeSave(bool keepBackup, bool rethrow) {
             SharedFileError().Set(plat::ERROR_ACCESS_DENIED, plat::FullFilePath(targetText));
             Raise(qelErrFileOpen, targetText, &SharedFileError());
         }
+        // Only a full disk leaves part of the content unwritten: the report
+        // says so, as every other failed write gives its reason.
         if (ReplaceWithContent(target, exists ? PermissionsFor(targetText) : 0, true) != 0)
-            Raise(qelErrFileWrite, targetText);
+            Raise(qelErrFileWrite, targetText,
+                  new FileError(plat::ERROR_DISK_FULL, plat::FullFilePath(targetText)));
     });
     if (failure == nullptr) return 0;
 

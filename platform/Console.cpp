@@ -13,7 +13,10 @@ namespace plat {
 
 namespace {
 
-bool FdValid(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+// Bit fd set for each standard stream held by the null device.
+unsigned g_heldStreams = 0;
+
+bool FdValid(int fd) { return fd >= 0 && !IsStandardStreamHeld(fd) && fcntl(fd, F_GETFD) != -1; }
 
 // A title with every control character removed, so that it cannot end the
 // title sequence early or smuggle other sequences to the terminal.
@@ -26,6 +29,24 @@ std::string CleanTitle(const String& title) {
 }
 
 }  // namespace
+
+void HoldClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number, which is fd itself while the ones below it
+        // are open; moved there otherwise.
+        const int held = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (held < 0) return;
+        if (held != fd) {
+            const bool moved = ::dup3(held, fd, O_CLOEXEC) == fd;
+            ::close(held);
+            if (!moved) return;
+        }
+        g_heldStreams |= 1u << fd;
+    }
+}
+
+bool IsStandardStreamHeld(int fd) { return fd >= 0 && fd <= 2 && (g_heldStreams & (1u << fd)) != 0; }
 
 // ---- TerminalConsole ----
 

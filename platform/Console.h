@@ -93,6 +93,18 @@ private:
     int frees_ = 0;
 };
 
+// Standard input, output and error (descriptors 0, 1 and 2) that are closed
+// when a program starts are each taken by the null device, opened to close
+// on exec, so that no file the program opens later gets their number: a file
+// given descriptor 1 would receive what is written to standard output, one
+// given descriptor 0 would be read as standard input. Such a stream still
+// counts as closed for the terminal console (IsStandardStreamHeld), and a
+// started program still finds it closed. Called once, first in main, before
+// any file is opened or thread started.
+void HoldClosedStandardStreams();
+// True for descriptor 0, 1 or 2 when HoldClosedStandardStreams took it.
+bool IsStandardStreamHeld(int fd);
+
 // The service in force: the one installed, else the process's terminal
 // streams.
 ConsoleService& Console();

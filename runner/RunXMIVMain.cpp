@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "applib/ShellCore.h"
+#include "platform/Console.h"
 #include "platform/UnfinishedFiles.h"
 #include "runner/RunnerApp.h"
 
 int main(int argc, char** argv) {
+    // A standard stream closed by whoever started the program is taken by
+    // the null device before any file is opened, so that no file takes its
+    // number and receives the program's console text.
+    plat::HoldClosedStandardStreams();
     // Ctrl-C while a script's file or the run log is saved leaves no
     // temporary file behind.
     plat::RemoveUnfinishedFilesOnInterrupt();
