@@ -1153,6 +1153,9 @@ TEST(MivWalkPassLoopPaths, WalksReadFromACursorAgree) {
         {"decimals compared, then a name counted up",
          u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `sum `:= `( `sum `+ 1 `) } ] , `n `:= `( `n `+ 1 `) , `pop", u"r",
          u"n := 2147483647;", kLists},
+        {"the counted name made a decimal in the walk",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 0.5 `) } ] , `n `:= `( `n `+ 1 `) , `pop", u"r",
+         u"n := 0;", kLists},
         {"decimals counted, summed, then compared",
          u"`z `:= `( `z `+ 1 `) , `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , "
          u"{ `n `:= `( `n `+ 1 `) } ] , `pop",
