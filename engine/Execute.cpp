@@ -7677,44 +7677,14 @@ template <bool answerFirst>
     return p.runner[0](p.first[0], interpreter, p.held[0]) != 0;
 }
 
-// RunPassProgram for the passes of a walk (`n` steps, at least two) whose
-// last step is DO_WITH's last POP with the pass's end (RunPassPopLast or
-// RunPassPopLastText): that step run in the pass loop, as its run runs it,
-// without the call through its `run`; the other steps as RunPassProgram
-// runs them; a kIfThen first or before the POP as RunWalkIfPassProgram
-// runs it. (RunPassesAtOnce and WorkOutPasses hand such programs here.)
-[[gnu::noinline]] int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
-    if (n > 2 && program[0].step == mivStep::kIfThen) {
-        if (const WalkProgramRun run = WalkPairProgram(program[0], true, false)) return run(program, n, interpreter);
-        return RunWalkIfPassProgram(program, n, interpreter);
-    }
-    if (program[n - 2].step == mivStep::kIfThen) {
-        if (const WalkProgramRun run = WalkPairProgram(program[n - 2], false, n == 2))
-            return run(program, n, interpreter);
-        return RunWalkIfPassProgram(program, n, interpreter);
-    }
-    mivObjectStack& objects = interpreter.GetObjectStack();
-    const PassStep* const last = program + n - 1;
-    for (;;) {
-        const PassStep* p = program;
-        do {
-            if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
-                return p->index;
-        } while (++p != last);
-        const auto run = last->run;
-        if (!(run == &RunPassPopLast       ? PopLastWithNext(*last, objects)
-              : run == &RunPassPopLastText ? PopLastTextWithNext(*last, objects)
-                                           : run(*last, objects))) [[unlikely]]
-            return last->index;
-    }
-}
-
 // The last POP of a walk's pass with the next element put at `top` where
 // it lies, as the POP's run puts it there (WithNextFromWalk: `top` and
 // the element owning nothing; PopLastTextWithNextOver: both texts); false,
 // with nothing changed, for anything else (the POP's run then runs as it
-// stands). (`top`: the stack's top, not null; `known`: its type where
-// that is known, a DEC or a STR, else 0.)
+// stands). The walk read from the step at every pass, as the pass loops
+// over texts read it (see WalkCursor); the POP's run is RunPassPopLast or
+// RunPassPopLastText. (`top`: the stack's top, not null;
+// `known`: its type where that is known, a DEC or a STR, else 0.)
 template <uint8_t known = 0>
 [[gnu::always_inline]] inline bool WalkNextInPlace(const PassStep& p, mivObject* top, mivObjectStack& objects) {
     mivControl& c = *p.control;
@@ -7737,17 +7707,117 @@ template <uint8_t known = 0>
     return TopTextTakesNext(c, next, top, element, objects);
 }
 
-// A step of a walk's pass over decimals other than its condition and its
-// last POP, as its run runs it: a sum of the stack's element and a name's
-// decimal into that name (`sum := ( copy_any 3 + sum )`, the element an
-// INT or a DEC) run here in the pass loop, sparing the call; its element
-// taken as `read` (the top the loop's comparison read, or null) while the
-// stack's change count is still `seen` (the stack as it was then).
+// Where a pass loop's last POP takes the walk's elements from, for one
+// run of that loop: the element the next pass takes (the one after the
+// control's counter) and the end of the walk, both null where the POP
+// does not put elements in place (no walk found, or a POP of another
+// run). Two pointers, kept in registers across the pass (the walk's
+// other fields are read from the step), made again wherever the POP has
+// run otherwise (WalkCursorAgain). (Not in the pair loops over texts:
+// there the texts' reference counts take the registers, the cursor's
+// pointers would be kept on the stack, and reading the walk from the step
+// at every pass, WalkNextInPlace, costs less.)
+struct WalkCursor {
+    const mivObject* next;
+    const mivObject* end;
+};
+[[gnu::always_inline]] inline WalkCursor WalkCursorOf(const PassStep& last) {
+    WalkCursor w{nullptr, nullptr};
+    if (last.walk.elements == nullptr || (last.run != &RunPassPopLast && last.run != &RunPassPopLastText)) return w;
+    const mivControl& c = *last.control;
+    const int64_t next = c.counter + 1;
+    if (next >= 0 && next < c.end) {
+        w.next = last.walk.elements + next;
+        w.end = last.walk.elements + c.end;
+    }
+    return w;
+}
+[[gnu::noinline]] WalkCursor WalkCursorAgain(const PassStep& last) { return WalkCursorOf(last); }
+
+// The last POP `last` of a walk's pass with the next element put at `top`
+// where it lies, as the POP's run puts it there (WithNextFromWalk: `top`
+// and the element owning nothing; PopLastTextWithNextOver: both texts),
+// read from the cursor `w`, which moves on; false, with nothing changed,
+// for anything else (the POP's run then runs as it stands, and the cursor
+// is made again). (`top`: the stack's top, not null; `known`: its type
+// where that is known, a DEC or a STR, else 0.)
+template <uint8_t known = 0>
+[[gnu::always_inline]] inline bool WalkCursorNext(WalkCursor& w, const PassStep& last, mivObject* top,
+                                                  mivObjectStack& objects) {
+    const mivObject* const element = w.next;
+    if (element == w.end || last.walk.sequence->GetChangeCount() != last.walk.changes) [[unlikely]]
+        return false;
+    static_assert(known == 0 || known == mivType::DEC || known == mivType::STR);
+    mivControl& c = *last.control;
+    if (known == mivType::DEC || (known == 0 && !top->HasPayload())) {
+        // (A walk over decimals meets decimals commonest: a DEC owns nothing.)
+        if (known == mivType::DEC ? element->GetType() != mivType::DEC && element->HasPayload()
+                                  : element->HasPayload()) [[unlikely]]
+            return false;
+        std::memcpy(static_cast<void*>(top), static_cast<const void*>(element), sizeof(mivObject));
+        objects.NoteTopReplaced();
+        ++c.counter;
+        w.next = element + 1;
+        return true;
+    }
+    if ((known == 0 && top->GetType() != mivType::STR) || element->GetType() != mivType::STR) [[unlikely]]
+        return false;
+    w.next = element + 1;
+    return TopTextTakesNext(c, c.counter + 1, top, element, objects);
+}
+
+// RunPassProgram for the passes of a walk (`n` steps, at least two) whose
+// last step is DO_WITH's last POP with the pass's end (RunPassPopLast or
+// RunPassPopLastText): that step run in the pass loop, as its run runs it,
+// without the call through its `run`; the other steps as RunPassProgram
+// runs them; a kIfThen first or before the POP as RunWalkIfPassProgram
+// runs it. (RunPassesAtOnce and WorkOutPasses hand such programs here.)
+[[gnu::noinline]] int32_t RunWalkPassProgram(const PassStep* program, int32_t n, mivInterpreter& interpreter) {
+    if (n > 2 && program[0].step == mivStep::kIfThen) {
+        if (const WalkProgramRun run = WalkPairProgram(program[0], true, false)) return run(program, n, interpreter);
+        return RunWalkIfPassProgram(program, n, interpreter);
+    }
+    if (program[n - 2].step == mivStep::kIfThen) {
+        if (const WalkProgramRun run = WalkPairProgram(program[n - 2], false, n == 2))
+            return run(program, n, interpreter);
+        return RunWalkIfPassProgram(program, n, interpreter);
+    }
+    mivObjectStack& objects = interpreter.GetObjectStack();
+    const PassStep* const last = program + n - 1;
+    WalkCursor walk = WalkCursorOf(*last);
+    for (;;) {
+        const PassStep* p = program;
+        do {
+            if (!p->run(*p, objects) && !PassOperationRunOtherwise(*p, objects, interpreter)) [[unlikely]]
+                return p->index;
+        } while (++p != last);
+        if (mivObject* const top = objects.TopRun(1); top != nullptr && WalkCursorNext(walk, *last, top, objects))
+            [[likely]]
+            continue;
+        const auto run = last->run;
+        if (!(run == &RunPassPopLast       ? PopLastWithNext(*last, objects)
+              : run == &RunPassPopLastText ? PopLastTextWithNext(*last, objects)
+                                           : run(*last, objects))) [[unlikely]]
+            return last->index;
+        // (A walk not found at the start is not found later in the run.)
+        if (walk.end != nullptr) walk = WalkCursorAgain(*last);
+    }
+}
+
+// A step of a walk's pass other than its condition and its last POP, as
+// its run runs it: a sum of the stack's element and a name's decimal into
+// that name (`sum := ( copy_any 3 + sum )`, the element an INT or a DEC)
+// and a name counted up by a number (`c := ( c + 1 )`) run here in the
+// pass loop, sparing the call; the sum's element taken as `read` (the top
+// the loop's comparison read, or null) while the stack's change count is
+// still `seen` (the stack as it was then).
 [[gnu::always_inline]] inline bool RunWalkStep(const PassStep& p, mivObjectStack& objects,
                                                const mivObject* read = nullptr, uint64_t seen = 0) {
     if (p.run == &RunPassDecimalsOf<mivOp::ADD, 2, kPassOperandEntry>)
         return PassDecimalsOf<mivOp::ADD, 2, kPassOperandEntry>(
             p, objects, read != nullptr && objects.GetChangeCount() == seen ? read : nullptr);
+    if (p.run == kPassCountedUp)
+        return RunPassOperationAs<kPassNumber, kPassEntry, kPassOperandEntry, true>(p, objects);
     return p.run(p, objects);
 }
 
@@ -7830,6 +7900,7 @@ template <uint8_t type, uint32_t op, uint8_t named, bool carry>
     // before the condition and the condition take `carried` as the top
     // while the count has not moved since.)
     uint64_t carriedAt = 0;
+    WalkCursor walk = type == mivType::STR ? WalkCursor{nullptr, nullptr} : WalkCursorOf(*last);
     for (;;) {
         for (const PassStep* p = program; p != &cond; ++p)
             if (!(type == mivType::DEC ? RunWalkStep(*p, objects, carried, carriedAt) : p->run(*p, objects)) &&
@@ -7874,15 +7945,25 @@ template <uint8_t type, uint32_t op, uint8_t named, bool carry>
         } else if (!cond.run(cond, objects)) [[unlikely]] {
             return cond.index;
         }
+        // (With `carry`, the next comparison reads the top where the POP
+        // has put the next element: nothing runs between; else while the
+        // change count holds.)
+        if constexpr (type != mivType::STR) {
+            if (read != nullptr && WalkCursorNext<type>(walk, *last, read, objects)) [[likely]] {
+                carried = read;
+                if constexpr (!carry) carriedAt = objects.GetChangeCount();
+                continue;
+            }
+        }
         const auto run = last->run;
         bool popped;
-        if (read != nullptr && (run == &RunPassPopLast || run == &RunPassPopLastText) &&
-            WalkNextInPlace<type>(*last, read, objects)) [[likely]] {
-            // (With `carry`, the next comparison reads the top there:
-            // nothing runs between; else while the change count holds.)
-            carried = read;
-            if constexpr (!carry) carriedAt = objects.GetChangeCount();
-            continue;
+        if constexpr (type == mivType::STR) {
+            if (read != nullptr && (run == &RunPassPopLast || run == &RunPassPopLastText) &&
+                WalkNextInPlace<type>(*last, read, objects)) [[likely]] {
+                carried = read;
+                if constexpr (!carry) carriedAt = objects.GetChangeCount();
+                continue;
+            }
         }
         if (read != nullptr) {
             // (The top is a DEC, an INT or a STR: owning nothing, or a text.)
@@ -7907,6 +7988,8 @@ template <uint8_t type, uint32_t op, uint8_t named, bool carry>
         }
         if (!popped) [[unlikely]]
             return last->index;
+        // (A walk not found at the start is not found later in the run.)
+        if (walk.end != nullptr) walk = WalkCursorAgain(*last);
     }
 }
 
@@ -7928,6 +8011,7 @@ template <uint8_t type, uint32_t op, uint8_t named>
     // The top where the last POP has put the next element in place (null:
     // found again).
     mivObject* carried = nullptr;
+    WalkCursor walk = type == mivType::STR ? WalkCursor{nullptr, nullptr} : WalkCursorOf(*last);
     for (;;) {
         double y = 0;
         double x = 0;
@@ -7968,11 +8052,21 @@ template <uint8_t type, uint32_t op, uint8_t named>
         // then known: a DEC or an INT, owning nothing, or a STR.)
         const bool same = read != nullptr && objects.GetChangeCount() == seen;
         mivObject* const top = same ? read : objects.TopRun(1);
-        const auto run = last->run;
-        if ((run == &RunPassPopLast || run == &RunPassPopLastText) && top != nullptr) [[likely]] {
-            if (same ? WalkNextInPlace<type>(*last, top, objects) : WalkNextInPlace(*last, top, objects)) [[likely]] {
+        if constexpr (type != mivType::STR) {
+            if (top != nullptr && (same ? WalkCursorNext<type>(walk, *last, top, objects)
+                                        : WalkCursorNext(walk, *last, top, objects))) [[likely]] {
                 carried = top;
                 continue;
+            }
+        }
+        const auto run = last->run;
+        if constexpr (type == mivType::STR) {
+            if ((run == &RunPassPopLast || run == &RunPassPopLastText) && top != nullptr) [[likely]] {
+                if (same ? WalkNextInPlace<type>(*last, top, objects) : WalkNextInPlace(*last, top, objects))
+                    [[likely]] {
+                    carried = top;
+                    continue;
+                }
             }
         }
         carried = nullptr;
@@ -7981,6 +8075,8 @@ template <uint8_t type, uint32_t op, uint8_t named>
                                                        : run(*last, objects);
         if (!popped) [[unlikely]]
             return last->index;
+        // (A walk not found at the start is not found later in the run.)
+        if (walk.end != nullptr) walk = WalkCursorAgain(*last);
     }
 }
 

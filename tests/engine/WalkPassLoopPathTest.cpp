@@ -1115,4 +1115,97 @@ TEST(MivWalkPassLoopPaths, CommandsInLoopsWrittenInALoopsBodyAgree) {
     }
 }
 
+// Walks whose pass loop reads the next element from a cursor kept across
+// the passes (over decimals, and of steps without a condition), a name
+// counted up among the steps over decimals: numbers beside decimals,
+// texts, lists and numbers among them (the POP then runs
+// as it stands and the cursor is made again), the element read after such
+// a POP, the walked list appended to or rebound in the walk and redefined
+// between runs, a list too long for one block (no cursor), a break, an
+// error and a debugger in the body; each walk also entered again.
+TEST(MivWalkPassLoopPaths, WalksReadFromACursorAgree) {
+    // The lists: r decimals and numbers, e decimals with a number, a text
+    // and a list, q numbers and texts, big 300 numbers, bigd 300 decimals.
+    constexpr const char16_t* kLists =
+        u"r := [ 0.5 , 3 , 2.5 , 4.75 , 1 , 5.5 ]; e := [ 0.5 , 3 , 2.5 , \"k5\" , 4.75 , 1 , [ 2 ] , 5.5 ];"
+        u"q := [ 1 , \"k5\" , 2 , 3 , \"k7\" , \"k5\" , 4 ]; big := [ do_for { } 1 1 300 ];"
+        u"bigd := [ do_for { `start_op , `swap , 0.5 , `end_op `&mult } 1 1 300 ];";
+    constexpr const char16_t* kCompareFirst =
+        u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `sum `:= `( `copy_any 3 `+ `sum `) , "
+        u"`pop";
+    constexpr const char16_t* kSumFirst =
+        u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , "
+        u"`pop";
+    constexpr const char16_t* kCompareAlone =
+        u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } , { `sum `:= `( `sum `+ 1 `) } ] , `pop";
+    // (The element joined to t: its order seen whatever its type.)
+    constexpr const char16_t* kCompareJoin =
+        u"`if_then [ { `( `copy_any 3 `>= `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `t `:= `( `t `+ `copy_any 3 `) , "
+        u"`pop";
+    constexpr const char16_t* kJoin = u"`t `:= `( `t `+ `copy_any 3 `) , `n `:= `( `n `+ 1 `) , `pop";
+    static const WalkRow rows[] = {
+        // Decimals beside numbers: the condition first, after a sum, alone.
+        {"decimals and numbers compared, then summed", kCompareFirst, u"r", u"", kLists},
+        {"decimals and numbers summed, then compared", kSumFirst, u"r", u"", kLists},
+        {"decimals and numbers compared alone", kCompareAlone, u"r", u"", kLists},
+        // A name counted up after the condition and before the sum (the
+        // count-up's runner where the name is no number or overflows).
+        {"decimals compared, then a name counted up",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `sum `:= `( `sum `+ 1 `) } ] , `n `:= `( `n `+ 1 `) , `pop", u"r",
+         u"n := 2147483647;", kLists},
+        {"the counted name made a decimal in the walk",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 0.5 `) } ] , `n `:= `( `n `+ 1 `) , `pop", u"r",
+         u"n := 0;", kLists},
+        {"decimals counted, summed, then compared",
+         u"`z `:= `( `z `+ 1 `) , `sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , "
+         u"{ `n `:= `( `n `+ 1 `) } ] , `pop",
+         u"r", u"z := 1.5;", kLists},
+        // A text and a list among them: the POP as it stands, then the
+        // cursor made again (the element after it joined to t).
+        {"a text and a list among decimals, joined after the condition", kCompareJoin, u"e", u"", kLists},
+        {"a text and a list among decimals, compared alone", kCompareAlone, u"e", u"", kLists},
+        {"a text and a list among decimals, summed first", kSumFirst, u"e", u"", kLists},
+        {"numbers and texts joined in order", kJoin, u"q", u"", kLists},
+        {"numbers only joined, then texts between runs", kJoin, u"s", u"s := [ \"a\" , 1 , \"b\" , \"c\" , 2 ];",
+         kLists},
+        // The walked list changed in the walk and between runs.
+        {"decimals appended to where one is 1",
+         u"`if_then [ { `( `copy_any 3 `= 1 `) } , { `copy_top , `start_op , `swap , `r , `end_op `&add , `pop } ] , "
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop",
+         u"r", u"", kLists},
+        {"the decimals' name rebound in the walk",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `r `:= `( `lim `+ 1.0 `) } ] , "
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `pop",
+         u"r", u"", kLists},
+        {"the decimals made texts and numbers between runs", kCompareJoin, u"r",
+         u"r := [ \"a\" , 2.5 , 7 , \"b\" , 0.5 ];", kLists},
+        {"the decimals made one decimal between runs", kSumFirst, u"r", u"r := [ 9.5 ];", kLists},
+        {"the decimals emptied between runs", kCompareAlone, u"r", u"r := [ ];", kLists},
+        // Lists too long for one block.
+        {"300 numbers summed", kSumCount, u"big", u"", kLists},
+        {"300 decimals compared and summed", kCompareFirst, u"bigd", u"", kLists},
+        // Breaks, errors and a debugger in the body.
+        {"a break where a decimal passes the limit",
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `copy_any 3 `> `lim `) } , { `break } ] , `pop", u"r",
+         u"lim := 4.0;", kLists},
+        {"a division by zero after the condition",
+         u"`if_then [ { `( `copy_any 3 `> `lim `) } , { `n `:= `( `n `+ 1 `) } ] , `t `:= `( `n `/ `z `) , `pop", u"r",
+         u"", kLists, u" , `z `:= `( `z `- 1 `)", u"z := 2;"},
+        {"a debugger attached once the sum passes 6",
+         u"`sum `:= `( `copy_any 3 `+ `sum `) , `if_then [ { `( `sum `> 6 `) } , { `attach } ] , `pop", u"r", u"",
+         kLists},
+        {"a debugger attached at a text among numbers",
+         u"`t `:= `( `t `+ `copy_any 3 `) , `if_then [ { `( `copy_any 3 `= `key `) } , { `attach } ] , `pop", u"q",
+         u"", kLists},
+    };
+    RunOnceAndEnteredAgain(rows);
+    // Decimals beside numbers, the condition first, the walk entered 20
+    // times: its passes run at once, with what they leave stated.
+    const CountedRuns runs =
+        RunCounted(std::u16string(kLists) + u"run := { " + Walk(kCompareFirst, u"r") + u" };", 4, 16);
+    EXPECT_GE(runs.counted.runs, 16u);
+    EXPECT_EQ(runs.outcome.codes, Codes(20, mivRC::SUCCESS));
+    EXPECT_EQ(runs.outcome.probe, "d:345 60 ");
+}
+
 }  // namespace
