@@ -1235,15 +1235,8 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
             step.step = mivStep::kRollBy;
             step.shape = mivRollShape::Of(sequence.At(i)->GetInt(), sequence.At(i + 1)->GetInt());
         }
-        else if (number && next == mivStep::kCopyAny) {
+        else if (number && next == mivStep::kCopyAny)
             step.step = mivStep::kCopyFrom;
-            // (Shape 1: EXEC follows, see RunExecOfCopied.)
-            step.shape = i + 2 < count && form.steps[static_cast<size_t>(i) + 2].own == mivStep::kCommand &&
-                                 form.steps[static_cast<size_t>(i) + 2].step == mivStep::kCommand &&
-                                 sequence.At(i + 2)->GetUInt() == mivIntrinsic::EXEC
-                             ? 1
-                             : 0;
-        }
         else if (number && next == mivStep::kCommand && sequence.At(i + 1)->GetUInt() == mivIntrinsic::CUSTOM)
             step.step = mivStep::kCustomBy;
         else if (number && i + 4 < count && IsDropOfTopDictionary(sequence, form.steps.get(), i))
@@ -3205,7 +3198,7 @@ struct IfThenOutcome {
 bool RunOperationDrops(const mivThreadedBody& form, mivInterpreter& interpreter);
 
 // Whether an object of each type owns something (mivObject::HasPayload),
-// looked up: one load a type, no branch, where a run of objects is asked.
+// looked up: one load and one test a type where a run of objects is asked.
 constexpr std::array<uint8_t, 256> kOwnsPayload = [] {
     std::array<uint8_t, 256> table{};
     for (size_t type = 0; type < table.size(); ++type)
@@ -3214,9 +3207,9 @@ constexpr std::array<uint8_t, 256> kOwnsPayload = [] {
 }();
 // Whether any of the n objects from `run` owns something.
 [[gnu::always_inline]] inline bool AnyOwns(const mivObject* run, int32_t n) noexcept {
-    uint32_t owns = 0;
-    for (int32_t i = 0; i < n; ++i) owns |= kOwnsPayload[run[i].GetType()];
-    return owns != 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (kOwnsPayload[run[i].GetType()] != 0) return true;
+    return false;
 }
 // mivObjectStack::TryDropUnderTopPlain<true> (n SWAP POP pairs where the
 // objects lie), its objects asked by AnyOwns.
@@ -10232,14 +10225,6 @@ enum class ExecOfCopy : uint8_t { kDone, kEntered, kBegun, kNo };
     return entry != nullptr ? RunExecOfCopy(entry->object, interpreter, frames) : ExecOfCopy::kNo;
 }
 
-// A kCopyFrom step followed by EXEC (`exec copy_any 2`, the step's shape
-// 1), of an object that owns something (`copied`, where it lies on the
-// object stack): as RunExecByText, the copy never pushed.
-[[gnu::noinline]] ExecOfCopy RunExecOfCopied(const mivObject& copied, mivInterpreter& interpreter,
-                                             mivFrameStack& frames) {
-    return RunExecOfCopy(copied, interpreter, frames);
-}
-
 // The execution loop while no debugger is attached. It starts with a body
 // (`root`) or a control command (`control`, the command's code) as the
 // bottom frame. A body called from a running body (an element run as a
@@ -11248,25 +11233,9 @@ enum class ExecOfCopy : uint8_t { kDone, kEntered, kBegun, kNo };
                                 XMIV_NEXT_STEP;
                             }
                             // (A list, a body or a text: a new reference.)
-                            if (run != nullptr && run[0].HasPayload()) {
-                                // Followed by EXEC: a body run by it, the
-                                // copy never pushed (see RunExecOfCopied).
-                                if (frame->steps[index].shape != 0 && index + 2 < frame->fast && levelRoom(6)) {
-                                    frame->index = index + 2;
-                                    switch (RunExecOfCopied(run[0], interpreter, frames)) {
-                                    case ExecOfCopy::kDone:
-                                        index += 2;
-                                        frame = &frames.back();
-                                        XMIV_NEXT_STEP;
-                                    case ExecOfCopy::kEntered: XMIV_RUN_ENTERED_FRAME(0);
-                                    case ExecOfCopy::kBegun: last = mivRC::SUCCESS; goto control_step;
-                                    case ExecOfCopy::kNo: break;
-                                    }
-                                }
-                                if (PushSharedCopy(objects, run[0])) {
-                                    ++index;
-                                    XMIV_NEXT_STEP;
-                                }
+                            if (run != nullptr && run[0].HasPayload() && PushSharedCopy(objects, run[0])) {
+                                ++index;
+                                XMIV_NEXT_STEP;
                             }
                         }
                     }

@@ -1274,18 +1274,18 @@ TEST(MivRecursionShapes, ExecOfBodiesHandedOn) {
     }
 }
 
-// EXEC right after the entry fetched by its text (`exec custom 141 "g"`)
-// or after a copy of an object that owns something (`exec copy_any 2`):
-// where the object is a body of one IF_THEN, run without the copy pushed
-// and popped; any other object pushed and run as EXEC runs it. Fast
-// against general at three nesting bounds, with the entries changed
-// between runs (another body, a number, a text, a newer entry of the name
-// in a dictionary pushed over it), inside the run (the body replaced or
-// its copied object dropped while its branch runs, so that the frame's
-// reference is its last), the debugger attached midway and inside, a
-// failure and a BREAK inside; the probe notes the body's references, the
-// live containers and the stack's size after each run.
-TEST(MivRecursionShapes, ExecOfCopiesNotPushedAgree) {
+// EXEC right after the entry fetched by its text (`exec custom 141 "g"`):
+// where the entry is a body of one IF_THEN, run without the copy pushed and
+// popped; any other entry pushed and run as EXEC runs it. Beside them, EXEC
+// after a copy of a body (`exec copy_any 2`), whose copy is pushed, with
+// the same changes. Fast against general at three nesting bounds, with the
+// entries changed between runs (another body, a number, a text, a newer
+// entry of the name in a dictionary pushed over it), inside the run (the
+// body replaced or its copied object dropped while its branch runs, so
+// that the frame's reference is its last), the debugger attached midway
+// and inside, a failure and a BREAK inside; the probe notes the body's
+// references, the live containers and the stack's size after each run.
+TEST(MivRecursionShapes, ExecOfEntriesFetchedByTextAgree) {
     // g (n): fib through `exec custom 141 "g"`, `low` its base case, `hook`
     // run first in the recursive branch.
     const auto g = [](const std::u16string& low, const std::u16string& hook) {
