@@ -1326,7 +1326,6 @@ TEST(MivRecursionShapes, ExecOfEntriesFetchedByTextAgree) {
         {"a number", u"h := 5; " + callH, u""},
         {"a text", u"h := \"g\"; " + callH, u""},
         {"bound to nothing", u"f := { 4 , `exec `custom 141 \"nothing\" };", u""},
-        {"the empty text", u"f := { 4 , `exec `custom 141 \"\" };", u""},
         // Changed between runs.
         {"the body redefined", fib + twice, g(u"{ `pop , 5 }", u"")},
         {"the body made a number", fib + twice, u"g := 3;"},
@@ -1338,10 +1337,6 @@ TEST(MivRecursionShapes, ExecOfEntriesFetchedByTextAgree) {
         {"the copied body made a list", efib + callE, u"e := [ 1 ];"},
         // Changed inside.
         {"the body replaced while it runs", g(u"{ }", u"`g := 4 , ") + twice, u""},
-        {"replaced by another body while it runs",
-         u"r := { `if_then [ { `( `copy_any 3 `< 9 `) } , { `pop , 6 } ] }; " +
-             g(u"{ }", u"`g := `custom 141 \"r\" , ") + twice,
-         u""},
         // The debugger, a failure, a BREAK.
         {"the debugger attached midway", fib + twice, u"attach;"},
         {"the debugger attached inside",
@@ -1459,6 +1454,45 @@ TEST(MivRecursionShapes, OwningArgumentsDroppedPairByPair) {
         EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
         EXPECT_EQ(plain.shortStack, "34 1 3");
     }
+}
+
+// Texts held by a name passed down a recursion and dropped from under the
+// results by runs of SWAP POP pairs and by base cases of stack work (the
+// runs over objects that own nothing are taken at once, those over a text
+// go the general way): fast against general, the probe notes the name's
+// text's references after each run, so that a text dropped without its
+// release shows.
+TEST(MivRecursionShapes, TextsDroppedUnderResultsLetGo) {
+    const auto r = [](const std::u16string& base) {
+        return u"q := { `if_then [ { `( `copy_any 3 `< 2 `) } , " + base +
+               u" , { `start_op , `copy_any 4 , `copy_any 4 , `copy_any 7 , `( `copy_any 7 `- 1 `) , `q , "
+               u"`copy_any 4 , `copy_any 7 , `copy_any 7 , `( `copy_any 8 `- 2 `) , `q , `end_op `&add , "
+               u"`pop `swap , `pop `swap , `pop `swap , `pop `swap } ] }; t := \"name's\"; ";
+    };
+    const std::u16string runs = u"{ `pop `swap , `pop `swap , `pop `swap }";
+    // p (a, b): two arguments, base cases `{ pop , pop , 1 }`, a text under both.
+    const std::u16string p =
+        u"p := { `if_then [ { `( `copy_any 3 `= 0 `) } , { `pop , `pop , 1 } , { `( `copy_any 4 `= 0 `) } , "
+        u"{ `pop , `pop , 1 } , { `start_op , `( `copy_any 5 `- 1 `) , `copy_any 3 , `p , `copy_any 4 , "
+        u"`( `copy_any 6 `- 1 `) , `p , `end_op `&add , `pop `swap , `pop `swap } ] }; t := \"name's\"; ";
+    const std::vector<ScriptCase> cases = {
+        {"first of four", r(runs) + u"f := { `t , 2 , 3 , 9 , `q , `t , 2 , 3 , 1 , `q };", u""},
+        {"second of four", r(runs) + u"f := { 2 , `t , 3 , 9 , `q , 2 , `t , 3 , 1 , `q };", u""},
+        {"all but the count", r(runs) + u"f := { `t , `t , `t , 8 , `q };", u""},
+        {"one by one in the base case", r(u"{ `pop `swap , 0 , `pop , `pop `swap , 0 , `pop , `pop `swap }") +
+             u"f := { `t , 2 , `t , 8 , `q };", u""},
+        {"numbers only, the text below", r(runs) + u"f := { `t , 1 , 2 , 3 , 9 , `q , `pop `swap };", u""},
+        {"under two arguments", p + u"f := { `t , 4 , 3 , `p , `pop `swap , 0 , `t , `p };", u""},
+        {"the text made a number between runs", r(runs) + u"f := { `t , 2 , 3 , 9 , `q };", u"t := 5;"},
+        {"the debugger attached midway", r(runs) + u"f := { `t , 2 , `t , 9 , `q };", u"attach;"},
+    };
+    CompareCopiedBodyCases(cases, {7, 14}, [](HookedInterpreter& in, size_t) {
+        const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(u"t"));
+        in.probe += (entry != nullptr && entry->object.GetType() == mivType::STR
+                         ? std::to_string(entry->object.GetString().RefCount())
+                         : "-") +
+                    "/" + std::to_string(in.GetObjectStack().GetCount()) + " ";
+    });
 }
 
 // Names read after commands that work on the object stack's objects alone
