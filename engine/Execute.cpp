@@ -1249,8 +1249,15 @@ bool IsDropOfTopDictionary(const mivSequence& sequence, const mivThreadedStep* s
         else if (step.own == mivStep::kPushObject && sequence.At(i)->GetType() == mivType::STR &&
                  next == mivStep::kCommand && sequence.At(i + 1)->GetUInt() == mivIntrinsic::NEW_DICT_ITEM)
             step.step = mivStep::kAddEntry;
-        else if (IsEntryByText(sequence, form.steps.get(), i, count))
+        else if (IsEntryByText(sequence, form.steps.get(), i, count)) {
             step.step = mivStep::kEntryByText;
+            // (Shape 1: EXEC follows, see RunExecByText.)
+            step.shape = i + 3 < count && form.steps[static_cast<size_t>(i) + 3].own == mivStep::kCommand &&
+                                 form.steps[static_cast<size_t>(i) + 3].step == mivStep::kCommand &&
+                                 sequence.At(i + 3)->GetUInt() == mivIntrinsic::EXEC
+                             ? 1
+                             : 0;
+        }
         else if (step.own == mivStep::kStartOp && next == mivStep::kSwap)
             step.step = mivStep::kMarkUnder;
         else if (step.own == mivStep::kSwap && next == mivStep::kPop)
@@ -3190,6 +3197,30 @@ struct IfThenOutcome {
 
 bool RunOperationDrops(const mivThreadedBody& form, mivInterpreter& interpreter);
 
+// Whether an object of each type owns something (mivObject::HasPayload),
+// looked up: one load and one test a type where a run of objects is asked.
+constexpr std::array<uint8_t, 256> kOwnsPayload = [] {
+    std::array<uint8_t, 256> table{};
+    for (size_t type = 0; type < table.size(); ++type)
+        table[type] = mivObject::HasPayload(static_cast<uint8_t>(type)) ? 1 : 0;
+    return table;
+}();
+// Whether any of the n objects from `run` owns something.
+[[gnu::always_inline]] inline bool AnyOwns(const mivObject* run, int32_t n) noexcept {
+    for (int32_t i = 0; i < n; ++i)
+        if (kOwnsPayload[run[i].GetType()] != 0) return true;
+    return false;
+}
+// mivObjectStack::TryDropUnderTopPlain<true> (n SWAP POP pairs where the
+// objects lie), its objects asked by AnyOwns.
+[[gnu::always_inline]] inline bool DropUnderTopPlain(mivObjectStack& stack, uint32_t n) noexcept {
+    mivObject* run = stack.InPlaceRun<true>(n + 1);
+    if (run == nullptr || AnyOwns(run, static_cast<int32_t>(n))) return false;
+    std::memcpy(static_cast<void*>(&run[0]), static_cast<void*>(&run[n]), sizeof(mivObject));
+    stack.PopInPlace(n);
+    return true;
+}
+
 // A chosen branch of a called body's IF_THEN (RunKnownCalledIfThen) whose
 // valid form `form` is stack work that leaves one object in place of those
 // it reaches (kLeafOne, a base case: `{ `pop , 1 }`, `{ `pop `swap , `pop
@@ -3204,8 +3235,7 @@ bool RunOperationDrops(const mivThreadedBody& form, mivInterpreter& interpreter)
     const int32_t n = form.shuffleReach;
     if (static_cast<uint32_t>(n) > reach) return false;
     mivObject* const run = const_cast<mivObject*>(end) - n;
-    for (int32_t i = 0; i < n; ++i)
-        if (run[i].HasPayload()) return false;
+    if (AnyOwns(run, n)) return false;
     if (const int32_t from = form.shuffleFrom[0]; from != 0) {
         const mivObject* source = from > 0 ? &run[from] : &form.first[-1 - from];
         std::memcpy(static_cast<void*>(&run[0]), static_cast<const void*>(source), sizeof(mivObject));
@@ -10227,6 +10257,8 @@ struct HeldBody {
 // ran at once), the chosen branch's frame entered, or the command's frame
 // entered and begun as the run with frames begins it.
 enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
+// What RunExecOfCopy did: as ExecAtOnce, or nothing (kNo).
+enum class ExecOfCopy : uint8_t { kDone, kEntered, kBegun, kNo };
 // EXEC of the object on top (`top`), a body that is one IF_THEN over a list
 // (`form`, its valid form; a procedure taken out of an entry), run as a
 // call of the body through a name is run (step kName): the object popped
@@ -10237,17 +10269,11 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
 // the popped object, as mivBeginControl begins it (kBegun: its first step
 // next). Six levels must be free (the command, the body, the IF_THEN, a
 // condition and its operation).
-[[gnu::noinline]] ExecAtOnce RunExecAtOnce(mivInterpreter& interpreter, mivFrameStack& frames,
-                                           mivObjectStack& objects, mivObject* top, mivSequence& body,
-                                           mivThreadedBody& form) {
-    // Room for the branch's frame and for the one its failure unfolds into
-    // (see UnfoldExecBranch), made before anything changes.
-    if (frames.size() + 2 > frames.capacity()) frames.reserve(frames.capacity() * 2 + 16);
-    // The popped object's bytes, whose reference to the body goes to the
-    // branch's frame or to the command's state, or is let go as the
-    // object's Clear lets it go (HeldBody, however this ends).
-    HeldBody popped(body, *top);
-    objects.PopInPlace(1);
+// The part of RunExecAtOnce after the pop: `popped` holds the object's
+// bytes and its reference to the body.
+[[gnu::always_inline]] inline ExecAtOnce RunExecOfHeld(mivInterpreter& interpreter, mivFrameStack& frames,
+                                                       HeldBody& popped, mivSequence& body,
+                                                       mivThreadedBody& form) {
     mivSequence& list = *form.first->GetSequence();
     const IfThenOutcome at = RunKnownCalledIfThen(form, list, interpreter);
     if (at.kind == IfThenAtOnce::kDone) return ExecAtOnce::kDone;
@@ -10271,6 +10297,46 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
     command.counter = 0;
     popped.MoveInto(command.body);
     return ExecAtOnce::kBegun;
+}
+
+[[gnu::noinline]] ExecAtOnce RunExecAtOnce(mivInterpreter& interpreter, mivFrameStack& frames,
+                                           mivObjectStack& objects, mivObject* top, mivSequence& body,
+                                           mivThreadedBody& form) {
+    // Room for the branch's frame and for the one its failure unfolds into
+    // (see UnfoldExecBranch), made before anything changes.
+    if (frames.size() + 2 > frames.capacity()) frames.reserve(frames.capacity() * 2 + 16);
+    // The popped object's bytes, whose reference to the body goes to the
+    // branch's frame or to the command's state, or is let go as the
+    // object's Clear lets it go (HeldBody, however this ends).
+    HeldBody popped(body, *top);
+    objects.PopInPlace(1);
+    return RunExecOfHeld(interpreter, frames, popped, body, form);
+}
+
+// EXEC of a copy of `source` that a step would push, where `source` is a
+// body that is one IF_THEN over a list: run as RunExecAtOnce runs it,
+// without the copy's push and pop (the reference the push would add is the
+// one the command takes). kNo, with nothing changed, for any other object
+// (the step pushes its copy; EXEC then runs as it stands). The caller has
+// checked the levels of EXEC (six free) and the debug slot, and has set
+// the frame at the EXEC element.
+[[gnu::always_inline]] inline ExecOfCopy RunExecOfCopy(const mivObject& source, mivInterpreter& interpreter,
+                                                       mivFrameStack& frames) {
+    mivSequence* body = BodyOf(source);
+    mivThreadedBody* form = body != nullptr ? body->ValidThreadedForm() : nullptr;
+    if (form == nullptr || !form->ifThen) return ExecOfCopy::kNo;
+    if (frames.size() + 2 > frames.capacity()) frames.reserve(frames.capacity() * 2 + 16);
+    body->AddRef();  // the copy's reference
+    HeldBody popped(*body, source);
+    return static_cast<ExecOfCopy>(RunExecOfHeld(interpreter, frames, popped, *body, *form));
+}
+
+// A kEntryByText step followed by EXEC (`exec custom 141 "f"`, the step's
+// shape 1): RunExecOfCopy of the entry the text names (kNo where none).
+[[gnu::noinline]] ExecOfCopy RunExecByText(const mivObject& text, mivInterpreter& interpreter,
+                                           mivFrameStack& frames, mivHeldName* held) {
+    const mivDictEntry* entry = EntryByText(text, interpreter, held);
+    return entry != nullptr ? RunExecOfCopy(entry->object, interpreter, frames) : ExecOfCopy::kNo;
 }
 
 // The execution loop while no debugger is attached. It starts with a body
@@ -10976,10 +11042,25 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                     // level: the copy of the entry pushed as the command
                     // pushes it (see PushEntryByText).
                     assert(index + 2 < frame->fast);
-                    if (levelRoom(1) && objects.InPlaceReady<true>() &&
-                        PushEntryByText(*element, interpreter, objects, frame->held + index)) {
-                        index += 2;
-                        XMIV_NEXT_STEP;
+                    if (levelRoom(1) && objects.InPlaceReady<true>()) {
+                        // Followed by EXEC: the entry's body run by it, the
+                        // copy never pushed (see RunExecByText).
+                        if (frame->steps[index].shape != 0 && index + 3 < frame->fast && levelRoom(6)) {
+                            frame->index = index + 3;
+                            switch (RunExecByText(*element, interpreter, frames, frame->held + index)) {
+                            case ExecOfCopy::kDone:
+                                index += 3;
+                                frame = &frames.back();
+                                XMIV_NEXT_STEP;
+                            case ExecOfCopy::kEntered: XMIV_RUN_ENTERED_FRAME(0);
+                            case ExecOfCopy::kBegun: last = mivRC::SUCCESS; goto control_step;
+                            case ExecOfCopy::kNo: break;
+                            }
+                        }
+                        if (PushEntryByText(*element, interpreter, objects, frame->held + index)) {
+                            index += 2;
+                            XMIV_NEXT_STEP;
+                        }
                     }
                     step = frame->steps[index].own;
                     goto dispatch;
@@ -11070,7 +11151,7 @@ enum class ExecAtOnce : uint8_t { kDone, kEntered, kBegun };
                         mivObjectStack& current = interpreter.GetCurrentStack();
                         if (const int32_t pairs = frame->steps[index].shape;
                             pairs > 1 && index + 2 * pairs <= frame->fast &&
-                            current.TryDropUnderTopPlain<true>(static_cast<uint32_t>(pairs))) {
+                            DropUnderTopPlain(current, static_cast<uint32_t>(pairs))) {
                             index += 2 * pairs - 1;
                             XMIV_NEXT_STEP;
                         }

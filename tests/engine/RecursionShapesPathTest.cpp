@@ -1274,6 +1274,109 @@ TEST(MivRecursionShapes, ExecOfBodiesHandedOn) {
     }
 }
 
+// EXEC right after the entry fetched by its text (`exec custom 141 "g"`):
+// where the entry is a body of one IF_THEN, run without the copy pushed and
+// popped; any other entry pushed and run as EXEC runs it. Beside them, EXEC
+// after a copy of a body (`exec copy_any 2`), whose copy is pushed, with
+// the same changes. Fast against general at three nesting bounds, with the
+// entries changed between runs (another body, a number, a text, a newer
+// entry of the name in a dictionary pushed over it), inside the run (the
+// body replaced or its copied object dropped while its branch runs, so
+// that the frame's reference is its last), the debugger attached midway
+// and inside, a failure and a BREAK inside; the probe notes the body's
+// references, the live containers and the stack's size after each run.
+TEST(MivRecursionShapes, ExecOfEntriesFetchedByTextAgree) {
+    // g (n): fib through `exec custom 141 "g"`, `low` its base case, `hook`
+    // run first in the recursive branch.
+    const auto g = [](const std::u16string& low, const std::u16string& hook) {
+        return u"g := { `if_then [ { `( `copy_any 3 `< 2 `) } , " + low + u" , { " + hook +
+               u"`start_op , `swap , `( `copy_any 3 `- 1 `) , `exec `custom 141 \"g\" , `swap , "
+               u"`( `copy_any 3 `- 2 `) , `exec `custom 141 \"g\" , `pop `swap , `end_op `&add } ] }; ";
+    };
+    const std::u16string fib = g(u"{ }", u"");
+    const std::u16string twice = u"f := { 9 , `exec `custom 141 \"g\" , 1 , `exec `custom 141 \"g\" };";
+    // h: a body of no IF_THEN, and one whose IF_THEN is not all of it.
+    const std::u16string plain = u"h := { `( `copy_any 2 `+ 1 `) , `pop `swap }; ";
+    const std::u16string more = u"h := { 2 , `pop , `if_then [ { `( `copy_any 3 `< 2 `) } , { `pop , 7 } ] }; ";
+    const std::u16string callH = u"f := { 4 , `exec `custom 141 \"h\" , 1 , `exec `custom 141 \"h\" };";
+    // e (k, n): fib with the body k below n run by `exec copy_any 2`.
+    const auto e = [](const std::u16string& low, const std::u16string& hook) {
+        return u"e := { `if_then [ { `( `copy_any 3 `< 2 `) } , " + low + u" , { " + hook +
+               u"`start_op , `swap , `copy_any 3 , `( `copy_any 4 `- 1 `) , `copy_any 2 , `exec , `pop `swap , "
+               u"`swap , `copy_any 4 , `( `copy_any 4 `- 2 `) , `copy_any 2 , `exec , `pop `swap , `pop `swap , "
+               u"`end_op `&add } ] }; ";
+    };
+    const std::u16string efib = e(u"{ }", u"");
+    const std::u16string callE = u"f := { `custom 141 \"e\" , 9 , `copy_any 2 , `exec , `pop `swap };";
+    // b drops its own copied object (below n) in its branch.
+    const std::u16string b = u"b := { `if_then [ { `( `copy_any 3 `< 5 `) } , { `pop `swap , `( `copy_any 3 `+ 1 `) } ] }; ";
+    const std::vector<ScriptCase> cases = {
+        {"a body of one IF_THEN", fib + twice, u""},
+        {"a copy of a body of one IF_THEN", efib + callE, u""},
+        {"a copy whose only other reference is the stack's",
+         efib + u"f := { `custom 141 \"e\" , `owncopy , 9 , `copy_any 2 , `exec , `pop `swap };", u""},
+        {"a copy dropped while it runs, its frame's the last reference",
+         b + u"f := { `custom 141 \"b\" , `owncopy , 3 , `copy_any 2 , `exec , 4 , `copy_any 3 , `exec };", u""},
+        {"a copy of a body of no IF_THEN", plain + u"f := { `custom 141 \"h\" , 3 , `copy_any 2 , `exec };", u""},
+        {"a copy of a list", u"f := { [ 1 , 2 ] , `copy_any 1 , `exec };", u""},
+        {"a copy of a text", u"h := { 5 }; f := { \"h\" , `copy_any 1 , `exec };", u""},
+        {"a body of no IF_THEN", plain + callH, u""},
+        {"an IF_THEN after other elements", more + callH, u""},
+        {"a list", u"h := [ 1 , 2 ]; " + callH, u""},
+        {"a number", u"h := 5; " + callH, u""},
+        {"a text", u"h := \"g\"; " + callH, u""},
+        {"bound to nothing", u"f := { 4 , `exec `custom 141 \"nothing\" };", u""},
+        // Changed between runs.
+        {"the body redefined", fib + twice, g(u"{ `pop , 5 }", u"")},
+        {"the body made a number", fib + twice, u"g := 3;"},
+        {"the body made a text", fib + twice, u"g := \"x\";"},
+        {"a plain body made one IF_THEN", plain + callH, u"h := { `if_then [ { `( `copy_any 3 `< 2 `) } , { 8 } ] };"},
+        {"a newer entry of the name above", fib + twice,
+         u"new_dict \"d\" 4; " + g(u"{ `( `copy_any 3 `+ 10 `) , `pop `swap }", u"")},
+        {"the copied body redefined", efib + callE, e(u"{ `pop , 5 }", u"")},
+        {"the copied body made a list", efib + callE, u"e := [ 1 ];"},
+        // Changed inside.
+        {"the body replaced while it runs", g(u"{ }", u"`g := 4 , ") + twice, u""},
+        // The debugger, a failure, a BREAK.
+        {"the debugger attached midway", fib + twice, u"attach;"},
+        {"the debugger attached inside",
+         u"k := { `if_then [ { `( `copy_any 3 `= 5 `) } , { `attach } ] }; " + g(u"{ }", u"`k , ") +
+             u"f := { 8 , `exec `custom 141 \"g\" };",
+         u""},
+        {"a failure inside", g(u"{ `( 1 `/ `copy_any 2 `) , `pop `swap }", u"") + twice, u""},
+        {"a BREAK inside", g(u"{ `break }", u"") + twice, u""},
+        {"the debugger attached inside a copy's run",
+         u"k := { `if_then [ { `( `copy_any 3 `= 5 `) } , { `attach } ] }; " + e(u"{ }", u"`k , ") + callE, u""},
+        {"a failure inside a copy's run", e(u"{ `( 1 `/ `copy_any 2 `) , `pop `swap }", u"") + callE, u""},
+        {"a BREAK inside a copy's run", e(u"{ `break }", u"") + callE, u""},
+    };
+    CompareCopiedBodyCases(cases, {6, 12}, [](HookedInterpreter& in, size_t live) {
+        mivSequence* body = nullptr;
+        for (const char16_t* name : {u"g", u"h", u"e", u"b"}) {
+            const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(name));
+            if (body == nullptr && entry != nullptr) body = SequenceIn(entry->object);
+        }
+        in.probe += (body != nullptr ? std::to_string(body->GetRefCount()) : "-") + "/" +
+                    std::to_string(static_cast<int64_t>(mivLiveContainers()) - static_cast<int64_t>(live)) +
+                    " " + std::to_string(in.GetObjectStack().GetCount()) + " ";
+    });
+    // The values (no debugger): fib (9) = 34 and fib (1) = 1 by the text,
+    // fib (9) = 34 by a copy.
+    for (const auto& [setup, expected] : std::vector<std::pair<std::u16string, std::string>>{
+             {fib + twice, "34 1"}, {efib + callE, "34"}}) {
+        const PathOutcome plain = RunOnPath(
+            [&setup = setup](HookedInterpreter& in, Codes& codes) {
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, setup);
+                codes.push_back(Cmd(u"f").Execute(in));
+            },
+            false);
+        EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
+        EXPECT_EQ(plain.shortStack, expected);
+    }
+}
+
 // Arguments that own something (texts, lists, bodies) passed down a
 // recursion and dropped from under the result by SWAP POP pairs one at a
 // time: a base case of one pair, and the last pair of a run whose other
@@ -1351,6 +1454,45 @@ TEST(MivRecursionShapes, OwningArgumentsDroppedPairByPair) {
         EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
         EXPECT_EQ(plain.shortStack, "34 1 3");
     }
+}
+
+// Texts held by a name passed down a recursion and dropped from under the
+// results by runs of SWAP POP pairs and by base cases of stack work (the
+// runs over objects that own nothing are taken at once, those over a text
+// go the general way): fast against general, the probe notes the name's
+// text's references after each run, so that a text dropped without its
+// release shows.
+TEST(MivRecursionShapes, TextsDroppedUnderResultsLetGo) {
+    const auto r = [](const std::u16string& base) {
+        return u"q := { `if_then [ { `( `copy_any 3 `< 2 `) } , " + base +
+               u" , { `start_op , `copy_any 4 , `copy_any 4 , `copy_any 7 , `( `copy_any 7 `- 1 `) , `q , "
+               u"`copy_any 4 , `copy_any 7 , `copy_any 7 , `( `copy_any 8 `- 2 `) , `q , `end_op `&add , "
+               u"`pop `swap , `pop `swap , `pop `swap , `pop `swap } ] }; t := \"name's\"; ";
+    };
+    const std::u16string runs = u"{ `pop `swap , `pop `swap , `pop `swap }";
+    // p (a, b): two arguments, base cases `{ pop , pop , 1 }`, a text under both.
+    const std::u16string p =
+        u"p := { `if_then [ { `( `copy_any 3 `= 0 `) } , { `pop , `pop , 1 } , { `( `copy_any 4 `= 0 `) } , "
+        u"{ `pop , `pop , 1 } , { `start_op , `( `copy_any 5 `- 1 `) , `copy_any 3 , `p , `copy_any 4 , "
+        u"`( `copy_any 6 `- 1 `) , `p , `end_op `&add , `pop `swap , `pop `swap } ] }; t := \"name's\"; ";
+    const std::vector<ScriptCase> cases = {
+        {"first of four", r(runs) + u"f := { `t , 2 , 3 , 9 , `q , `t , 2 , 3 , 1 , `q };", u""},
+        {"second of four", r(runs) + u"f := { 2 , `t , 3 , 9 , `q , 2 , `t , 3 , 1 , `q };", u""},
+        {"all but the count", r(runs) + u"f := { `t , `t , `t , 8 , `q };", u""},
+        {"one by one in the base case", r(u"{ `pop `swap , 0 , `pop , `pop `swap , 0 , `pop , `pop `swap }") +
+             u"f := { `t , 2 , `t , 8 , `q };", u""},
+        {"numbers only, the text below", r(runs) + u"f := { `t , 1 , 2 , 3 , 9 , `q , `pop `swap };", u""},
+        {"under two arguments", p + u"f := { `t , 4 , 3 , `p , `pop `swap , 0 , `t , `p };", u""},
+        {"the text made a number between runs", r(runs) + u"f := { `t , 2 , 3 , 9 , `q };", u"t := 5;"},
+        {"the debugger attached midway", r(runs) + u"f := { `t , 2 , `t , 9 , `q };", u"attach;"},
+    };
+    CompareCopiedBodyCases(cases, {7, 14}, [](HookedInterpreter& in, size_t) {
+        const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(u"t"));
+        in.probe += (entry != nullptr && entry->object.GetType() == mivType::STR
+                         ? std::to_string(entry->object.GetString().RefCount())
+                         : "-") +
+                    "/" + std::to_string(in.GetObjectStack().GetCount()) + " ";
+    });
 }
 
 // Names read after commands that work on the object stack's objects alone
