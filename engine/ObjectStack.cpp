@@ -186,8 +186,15 @@ void mivObjectStack::Truncate(int32_t n) {
 int32_t mivObjectStack::FindMark(uint32_t value) const noexcept {
     const int32_t count = GetCount();
     if (const mivObject* run = TopRun(static_cast<uint32_t>(count))) {
-        // The whole stack in one block: a walk down the storage.
-        for (const mivObject* object = run + count; object != run;) {
+        // The whole stack in one block: a walk down the storage, four
+        // objects at a time while none of them is a mark.
+        const mivObject* object = run + count;
+        while (object != run) {
+            while (object - run >= 4 && object[-1].GetType() != mivType::MARK &&
+                   object[-2].GetType() != mivType::MARK && object[-3].GetType() != mivType::MARK &&
+                   object[-4].GetType() != mivType::MARK)
+                object -= 4;
+            if (object == run) break;
             --object;
             if (object->GetType() == mivType::MARK && object->GetUInt() == value)
                 return static_cast<int32_t>(run + count - 1 - object);
