@@ -19,13 +19,35 @@ constexpr std::array<uint8_t, 256> kOwnsPayload = [] {
 }();
 
 // Just past the last element of [block, past) that owns a payload; block
-// when none does. Runs of plain elements are passed over four at a time.
-inline mivObject* PastLastOwner(mivObject* block, mivObject* past) noexcept {
+// when none does. Runs of plain elements are passed over four at a time
+// (out of line: the short sequences' release keeps its few registers).
+[[gnu::noinline]] mivObject* PastLastOwnerLong(mivObject* block, mivObject* past) noexcept {
     while (past - block >= 4 &&
            (kOwnsPayload[past[-1].GetType()] | kOwnsPayload[past[-2].GetType()] |
             kOwnsPayload[past[-3].GetType()] | kOwnsPayload[past[-4].GetType()]) == 0)
         past -= 4;
     while (past != block && !past[-1].HasPayload()) --past;
+    return past;
+}
+
+// PastLastOwnerLong where at least eight elements are left and the last is
+// plain; one at a time otherwise.
+[[gnu::always_inline]] inline mivObject* PastLastOwner(mivObject* block, mivObject* past) noexcept {
+    if (past - block >= 8 && !past[-1].HasPayload()) return PastLastOwnerLong(block, past);
+    while (past != block && !past[-1].HasPayload()) --past;
+    return past;
+}
+
+// Releases the texts of [block, past) from the last (past[-1] is one) down
+// to the first element before them that owns something else (a text's
+// release reaches no other object, so the block stays as it is); just past
+// that element, or block. Out of line: the release of other sequences
+// keeps its few registers.
+[[gnu::noinline]] mivObject* ReleaseTexts(mivObject* block, mivObject* past) noexcept {
+    do {
+        past[-1].Clear();
+        past = PastLastOwner(block, past - 1);
+    } while (past != block && mivObject::IsTextType(past[-1].GetType()));
     return past;
 }
 
@@ -53,12 +75,7 @@ mivSequence::~mivSequence() {
         auto* block = reinterpret_cast<mivObject*>(chain_.BlockHolding(static_cast<uint32_t>(i), first));
         mivObject* past = block + (static_cast<uint32_t>(i) - first) + 1;  // past the last that owns something
         past = PastLastOwner(block, past);
-        // A text's release reaches no other object: the block stays as it
-        // is, and the walk goes on in it.
-        while (past != block && mivObject::IsTextType(past[-1].GetType())) {
-            past[-1].Clear();
-            past = PastLastOwner(block, past - 1);
-        }
+        if (past != block && mivObject::IsTextType(past[-1].GetType())) past = ReleaseTexts(block, past);
         i = static_cast<int32_t>(first) + static_cast<int32_t>(past - block) - 1;
         if (past == block) continue;
         past[-1].Clear();

@@ -175,14 +175,15 @@ TEST(MivSequence, LastReleaseOfManyBlocksReleasesEveryHeldElement) {
 
 // The last release finds every element that owns something however many
 // elements that own nothing lie after and between them (runs of them are
-// passed over four at a time): runs of 0 to 9 plain elements of several
-// plain types between and after the owners, in blocks of several sizes.
+// passed over four at a time where eight or more are left): runs of 0 to
+// 13 plain elements of several plain types between and after the owners,
+// in blocks of several sizes.
 // The appends move each element in: the source is left NIL at position
 // 0, 0, -1, the element keeps what it was.
 TEST(MivSequence, LastReleaseFindsOwnersBetweenRunsOfPlainElements) {
     for (uint32_t capacity : {0u, 3u, 4u, 5u, 8u}) {
-        for (int32_t gap = 0; gap <= 9; ++gap) {
-            for (int32_t tail = 0; tail <= 9; ++tail) {
+        for (int32_t gap = 0; gap <= 13; ++gap) {
+            for (int32_t tail = 0; tail <= 13; ++tail) {
                 SCOPED_TRACE(testing::Message() << "capacity " << capacity << " gap " << gap << " tail " << tail);
                 mivObject inner = IntSeq({5});
                 mivObject text = Str(u"shared");
