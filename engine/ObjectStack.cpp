@@ -186,12 +186,27 @@ void mivObjectStack::Truncate(int32_t n) {
 int32_t mivObjectStack::FindMark(uint32_t value) const noexcept {
     const int32_t count = GetCount();
     if (const mivObject* run = TopRun(static_cast<uint32_t>(count))) {
-        // The whole stack in one block: a walk down the storage.
-        for (const mivObject* object = run + count; object != run;) {
-            --object;
-            if (object->GetType() == mivType::MARK && object->GetUInt() == value)
-                return static_cast<int32_t>(run + count - 1 - object);
+        // The whole stack in one block: a walk down the storage, the top
+        // four objects one by one (a mark usually lies near the top), then
+        // four at a time while none of them is a mark.
+        const mivObject* object = run + count;
+        const mivObject* const four = count > 4 ? object - 4 : run;
+        auto isMark = [value](const mivObject* o) {
+            return o->GetType() == mivType::MARK && o->GetUInt() == value;
+        };
+        while (object != four)
+            if (isMark(--object)) return static_cast<int32_t>(run + count - 1 - object);
+        while (object - run >= 4) {
+            if (object[-1].GetType() != mivType::MARK && object[-2].GetType() != mivType::MARK &&
+                object[-3].GetType() != mivType::MARK && object[-4].GetType() != mivType::MARK) {
+                object -= 4;
+                continue;
+            }
+            for (int k = 0; k < 4; ++k)
+                if (isMark(--object)) return static_cast<int32_t>(run + count - 1 - object);
         }
+        while (object != run)
+            if (isMark(--object)) return static_cast<int32_t>(run + count - 1 - object);
         return 0;
     }
     for (int32_t i = count - 1; i >= 0; --i) {

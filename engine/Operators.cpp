@@ -8,6 +8,8 @@
 // the target.
 #include "engine/Operators.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -49,29 +51,63 @@ constexpr int kIntTextUnits = 12;
 // The longest join built in one piece (within what one string may hold).
 constexpr size_t kMaxJoinUnits = 0x7FFFFFF0u;
 
+// The pairs of digits 00 .. 99, each as its two text units in one word the
+// way they lie in memory: a pair is written with one load and one store.
+constexpr std::array<uint32_t, 100> kDigitPairUnits = [] {
+    std::array<uint32_t, 100> pairs{};
+    for (uint32_t n = 0; n < 100; ++n) {
+        const uint32_t first = u'0' + n / 10, second = u'0' + n % 10;
+        pairs[n] = std::endian::native == std::endian::little ? (first | second << 16) : (second | first << 16);
+    }
+    return pairs;
+}();
+
 // The decimal text of an integer, written at the end of digits.
 std::u16string_view IntTextInto(int32_t value, char16_t (&digits)[kIntTextUnits]) noexcept {
-    // Two digits a step, from a table of the pairs 00 .. 99.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "4041424344454647484950515253545556575859606162636465666768697071727374757677787980"
-        "81828384858687888990919293949596979899";
+    // Two digits a step.
     int at = kIntTextUnits;
     uint32_t magnitude = mivMagnitude(value);
     while (magnitude >= 100) {
-        const uint32_t pair = (magnitude % 100) * 2;
+        const uint32_t pair = magnitude % 100;
         magnitude /= 100;
-        digits[--at] = static_cast<char16_t>(kPairs[pair + 1]);
-        digits[--at] = static_cast<char16_t>(kPairs[pair]);
+        at -= 2;
+        std::memcpy(digits + at, &kDigitPairUnits[pair], sizeof(uint32_t));
     }
     if (magnitude >= 10) {
-        digits[--at] = static_cast<char16_t>(kPairs[magnitude * 2 + 1]);
-        digits[--at] = static_cast<char16_t>(kPairs[magnitude * 2]);
+        at -= 2;
+        std::memcpy(digits + at, &kDigitPairUnits[magnitude], sizeof(uint32_t));
     } else {
         digits[--at] = static_cast<char16_t>(u'0' + magnitude);
     }
     if (value < 0) digits[--at] = u'-';
     return std::u16string_view(digits + at, static_cast<size_t>(kIntTextUnits - at));
+}
+
+// Copies a text's units to `to`: one of up to eight units in at most two
+// word moves (most joins are of a few units, which a call of memcpy would
+// cost more than), a longer one with memcpy.
+inline void CopyUnits(char16_t* to, std::u16string_view from) noexcept {
+    const size_t n = from.size();
+    const char16_t* const units = from.data();
+    if (n > 8) {
+        std::memcpy(to, units, n * sizeof(char16_t));
+    } else if (n >= 4) {
+        // Two words of four units, the first and the last four (they
+        // overlap where n is below 8).
+        uint64_t head, tail;
+        std::memcpy(&head, units, sizeof head);
+        std::memcpy(&tail, units + n - 4, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + n - 4, &tail, sizeof tail);
+    } else if (n >= 2) {
+        uint32_t head, tail;
+        std::memcpy(&head, units, sizeof head);
+        std::memcpy(&tail, units + n - 2, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + n - 2, &tail, sizeof tail);
+    } else if (n == 1) {
+        to[0] = units[0];
+    }
 }
 
 // The text a number, a text object or a dictionary gives in comparisons and
@@ -436,8 +472,8 @@ mivResult mivObject::Add(mivObject& a, mivObject& b) {
         } else {
             // Both parts copied once into a string of their joint length.
             char16_t* chars = text.GetBufferSetLength(static_cast<int>(left.size() + right.size()));
-            std::memcpy(chars, left.data(), left.size() * sizeof(char16_t));
-            std::memcpy(chars + left.size(), right.data(), right.size() * sizeof(char16_t));
+            CopyUnits(chars, left);
+            CopyUnits(chars + left.size(), right);
         }
     }
     // SetString as it stands, with the new text moved in rather than shared

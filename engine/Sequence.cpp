@@ -1,10 +1,57 @@
 #include "engine/Sequence.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "engine/LinkTable.h"
+
+namespace {
+
+// mivObject::HasPayload of every type byte, as a table: the release walk
+// below tests four elements with four loads and no branch each.
+constexpr std::array<uint8_t, 256> kOwnsPayload = [] {
+    std::array<uint8_t, 256> owns{};
+    for (unsigned type = 0; type < owns.size(); ++type)
+        owns[type] = mivObject::HasPayload(static_cast<uint8_t>(type)) ? 1 : 0;
+    return owns;
+}();
+
+// Just past the last element of [block, past) that owns a payload; block
+// when none does. Runs of plain elements are passed over four at a time
+// (out of line: the short sequences' release keeps its few registers).
+[[gnu::noinline]] mivObject* PastLastOwnerLong(mivObject* block, mivObject* past) noexcept {
+    while (past - block >= 4 &&
+           (kOwnsPayload[past[-1].GetType()] | kOwnsPayload[past[-2].GetType()] |
+            kOwnsPayload[past[-3].GetType()] | kOwnsPayload[past[-4].GetType()]) == 0)
+        past -= 4;
+    while (past != block && !past[-1].HasPayload()) --past;
+    return past;
+}
+
+// PastLastOwnerLong where at least eight elements are left and the last is
+// plain; one at a time otherwise.
+[[gnu::always_inline]] inline mivObject* PastLastOwner(mivObject* block, mivObject* past) noexcept {
+    if (past - block >= 8 && !past[-1].HasPayload()) return PastLastOwnerLong(block, past);
+    while (past != block && !past[-1].HasPayload()) --past;
+    return past;
+}
+
+// Releases the texts of [block, past) from the last (past[-1] is one) down
+// to the first element before them that owns something else (a text's
+// release reaches no other object, so the block stays as it is); just past
+// that element, or block. Out of line: the release of other sequences
+// keeps its few registers.
+[[gnu::noinline]] mivObject* ReleaseTexts(mivObject* block, mivObject* past) noexcept {
+    do {
+        past[-1].Clear();
+        past = PastLastOwner(block, past - 1);
+    } while (past != block && mivObject::IsTextType(past[-1].GetType()));
+    return past;
+}
+
+}  // namespace
 
 mivSequence::mivSequence(uint32_t capacity) : mivCollectable(false) {
     SetElementSize(sizeof(mivObject));
@@ -20,14 +67,15 @@ mivSequence::~mivSequence() {
     // see a half-destroyed element.
     // Block by block from the last: the elements of a block lie side by
     // side, and those that own nothing need no release (passed over where
-    // they lie). A release may reach back here, so the block is found
-    // again after each.
+    // they lie). A release other than a text's may reach back here, so
+    // the block is found again after each of those.
     int32_t i = GetCount() - 1;
     while (i >= 0) {
         uint32_t first;
         auto* block = reinterpret_cast<mivObject*>(chain_.BlockHolding(static_cast<uint32_t>(i), first));
         mivObject* past = block + (static_cast<uint32_t>(i) - first) + 1;  // past the last that owns something
-        while (past != block && !past[-1].HasPayload()) --past;
+        past = PastLastOwner(block, past);
+        if (past != block && mivObject::IsTextType(past[-1].GetType())) past = ReleaseTexts(block, past);
         i = static_cast<int32_t>(first) + static_cast<int32_t>(past - block) - 1;
         if (past == block) continue;
         past[-1].Clear();
@@ -57,7 +105,16 @@ void* mivSequence::NewSlot() {
 mivObject* mivSequence::AppendNil() { return new (NewSlot()) mivObject(); }
 
 mivObject* mivSequence::MoveIn(mivObject& object) {
-    return new (NewSlot()) mivObject(std::move(object));
+    // The slot in the last block taken here; NewSlot only when it is full.
+    void* slot = chain_.TryAppendSlot();
+    if (slot == nullptr) [[unlikely]]
+        slot = NewSlot();
+    // What the move constructor does, without its zeroing of the slot first
+    // (which the compiler keeps, as the source might lie there).
+    std::memcpy(slot, static_cast<const void*>(&object), sizeof(mivObject));
+    object.SetType(mivType::NIL);
+    object.ResetPosition();
+    return std::launder(static_cast<mivObject*>(slot));
 }
 
 bool mivSequence::MoveInRun(const mivObject* run, int32_t n) {

@@ -280,6 +280,40 @@ TEST(MivObjectStack, TruncateAndFindMark) {
     EXPECT_EQ(value.raw, 0u);
 }
 
+// FindMark (which passes over the stack four objects at a time while none
+// of them is a mark) answers as a walk one object at a time: stacks of 0
+// to 13 objects with a mark of value 0 and one of value 3 at every pair of
+// places, asked for 0, 3 and a value no mark has.
+TEST(MivObjectStack, FindMarkAgreesWithAWalkOneByOne) {
+    for (int32_t n = 0; n <= 13; ++n) {
+        for (int32_t at0 = -1; at0 < n; ++at0) {
+            for (int32_t at3 = -1; at3 < n; ++at3) {
+                if (at3 == at0 && at0 >= 0) continue;
+                mivObjectStack stack;
+                for (int32_t i = 0; i < n; ++i) {
+                    mivObject o = i == at0 ? Mark(0) : i == at3 ? Mark(3) : Int(i);
+                    ASSERT_EQ(stack.Push(o), mivRC::SUCCESS);
+                }
+                if (n > 0) {
+                    ASSERT_NE(stack.TopRun(static_cast<uint32_t>(n)), nullptr);  // one block
+                }
+                for (uint32_t value : {0u, 3u, 5u}) {
+                    int32_t expected = 0;
+                    for (int32_t depth = 0; depth < n; ++depth) {
+                        const mivObject* o = stack.At(depth);
+                        if (o->GetType() == mivType::MARK && o->GetUInt() == value) {
+                            expected = depth;
+                            break;
+                        }
+                    }
+                    EXPECT_EQ(stack.FindMark(value), expected)
+                        << "n " << n << " mark 0 at " << at0 << " mark 3 at " << at3 << " value " << value;
+                }
+            }
+        }
+    }
+}
+
 TEST(MivObjectStack, TruncateReleasesPayloads) {
     mivObjectStack stack;
     mivObject s = Str(u"payload");

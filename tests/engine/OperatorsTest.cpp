@@ -289,6 +289,34 @@ TEST(MivOperators, AddAppendsToUnsharedTextInPlace) {
     EXPECT_EQ(result.GetType(), mivType::STR);
 }
 
+// Joins of texts of every length from 0 to 13 units on either side (the
+// parts are copied in word moves up to eight units, with memcpy beyond),
+// each part's units distinct, against the standard string's join: a
+// shared left text (copied into a new string), a number on the left, and
+// a text left unchanged where the other side is empty.
+TEST(MivOperators, AddJoinsTextsOfEveryShortLength) {
+    auto textOf = [](size_t n, char16_t first) {
+        std::u16string t;
+        for (size_t i = 0; i < n; ++i) t.push_back(static_cast<char16_t>(first + i));
+        return t;
+    };
+    for (size_t ln = 0; ln <= 13; ++ln) {
+        for (size_t rn = 0; rn <= 13; ++rn) {
+            SCOPED_TRACE(testing::Message() << ln << " + " << rn);
+            const std::u16string l = textOf(ln, u'a'), r = textOf(rn, u'A');
+            mivObject left = Str(l.c_str()), right = Str(r.c_str()), holder;
+            holder = left;  // shared: the join makes a new string
+            ASSERT_EQ(left.Add(left, right), mivRC::SUCCESS);
+            EXPECT_EQ(left.GetString().View(), l + r);
+            EXPECT_EQ(holder.GetString().View(), l);
+            EXPECT_EQ(right.GetString().View(), r);
+            mivObject number = Int(-1234567), text = Str(r.c_str()), result;
+            ASSERT_EQ(result.Add(number, text), mivRC::SUCCESS);
+            EXPECT_EQ(result.GetString().View(), u"-1234567" + r);
+        }
+    }
+}
+
 TEST(MivOperators, IntegerArithmeticWraps) {
     struct Case {
         uint32_t op;
@@ -579,6 +607,27 @@ TEST(MivConversions, IntegerText) {
                           {-7, u"-7"},        {1000, u"1000"},
                           {INT32_MAX, u"2147483647"}, {INT32_MIN, u"-2147483648"}};
     for (const Case& c : cases) EXPECT_EQ(mivIntText(c.value).View(), c.text) << c.value;
+}
+
+// The integer's text (written two digits a step) against the standard
+// library's: every value from -1100 to 1100, each power of ten and its
+// neighbours with both signs, the ends of the range and a spread of others.
+TEST(MivConversions, IntegerTextAgreesWithTheStandardLibrary) {
+    std::vector<int64_t> values;
+    for (int64_t v = -1100; v <= 1100; ++v) values.push_back(v);
+    for (int64_t p = 10; p <= 1000000000; p *= 10)
+        for (int64_t d : {-1, 0, 1}) values.insert(values.end(), {p + d, -(p + d)});
+    values.insert(values.end(), {INT32_MAX, INT32_MAX - 1, INT32_MIN, INT32_MIN + 1});
+    uint32_t x = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        x = x * 1103515245u + 12345u;
+        values.push_back(static_cast<int32_t>(x) >> (x % 31));
+    }
+    for (int64_t v : values) {
+        const std::string expected = std::to_string(v);
+        const std::u16string wide(expected.begin(), expected.end());
+        ASSERT_EQ(mivIntText(static_cast<int32_t>(v)).View(), wide) << v;
+    }
 }
 
 TEST(MivConversions, ObjectText) {

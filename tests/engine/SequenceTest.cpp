@@ -173,6 +173,51 @@ TEST(MivSequence, LastReleaseOfManyBlocksReleasesEveryHeldElement) {
     EXPECT_EQ(IntAt(inner, 0), 5);
 }
 
+// The last release finds every element that owns something however many
+// elements that own nothing lie after and between them (runs of them are
+// passed over four at a time where eight or more are left): runs of 0 to
+// 13 plain elements of several plain types between and after the owners,
+// in blocks of several sizes.
+// The appends move each element in: the source is left NIL at position
+// 0, 0, -1, the element keeps what it was.
+TEST(MivSequence, LastReleaseFindsOwnersBetweenRunsOfPlainElements) {
+    for (uint32_t capacity : {0u, 3u, 4u, 5u, 8u}) {
+        for (int32_t gap = 0; gap <= 13; ++gap) {
+            for (int32_t tail = 0; tail <= 13; ++tail) {
+                SCOPED_TRACE(testing::Message() << "capacity " << capacity << " gap " << gap << " tail " << tail);
+                mivObject inner = IntSeq({5});
+                mivObject text = Str(u"shared");
+                mivObject outer;
+                outer.Set(mivCreate::SEQ, mivValue(capacity));
+                mivSequence* s = outer.GetSequence();
+                int32_t plain = 0;
+                auto appendPlain = [&] {
+                    mivObject e = plain % 3 == 0 ? At(Int(plain), 7) : plain % 3 == 1 ? Dec(0.5) : Mark(2);
+                    const uint8_t type = e.GetType();
+                    const mivObject* in = s->MoveIn(e);
+                    EXPECT_EQ(in->GetType(), type);
+                    EXPECT_TRUE(e.IsNil());
+                    EXPECT_EQ(e.GetSourceIndex(), -1);
+                    ++plain;
+                };
+                for (int32_t owner = 0; owner < 4; ++owner) {
+                    for (int32_t i = 0; i < gap; ++i) appendPlain();
+                    s->AppendShared(owner % 2 == 0 ? inner : text);
+                }
+                for (int32_t i = 0; i < tail; ++i) appendPlain();
+                ASSERT_EQ(s->GetCount(), 4 + 4 * gap + tail);
+                EXPECT_EQ(s->At(4 * gap + 3)->GetType(), mivType::STR);  // the last owner
+                EXPECT_EQ(inner.GetSequence()->GetRefCount(), 3u);
+                EXPECT_EQ(text.GetString().RefCount(), 3u);
+                outer.Clear();  // the last holder
+                EXPECT_EQ(inner.GetSequence()->GetRefCount(), 1u);
+                EXPECT_EQ(text.GetString().RefCount(), 1u);
+                EXPECT_EQ(IntAt(inner, 0), 5);
+            }
+        }
+    }
+}
+
 TEST(MivSequence, CompareIsEqualityOfObjects) {
     mivObject seq;
     seq.Set(mivCreate::SEQ, mivValue(0u));
