@@ -1,8 +1,10 @@
 #include "engine/Interpreter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "engine/DebugSlot.h"
@@ -136,35 +138,261 @@ void mivInterpreter::LeaveDictStack() noexcept {
     if (!same) ++bindingEpoch_;
 }
 
-const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name) {
-    const char16_t* chars = name.c_str();
-    const uint32_t first = SetIndex(chars);
-    uint32_t index = first;
-    if (nameCache_[first].chars != nullptr) {
-        if (nameCache_[first + 1].chars == nullptr) {
-            index = first + 1;
-        } else {
-            uint8_t& next = nextWay_[first >> 1];
-            index = first + next;
-            next ^= 1u;
-        }
+// The kept names (see the declaration): sets of kWays entries, a text's
+// set found from its address; the table is made once kFirstTurnOuts names
+// have been turned out (a script with few names, whose turn-outs are two
+// names sharing a set, pays nothing more) and grows, up to kMaxSetBits,
+// while more than half of its entries are taken. An entry is its slot's
+// fields as they were when it was turned out (the slot's binding only where
+// it was on the top level), with the slot's hold on the text's characters
+// (null: no entry). (The holds move between the slots' texts and the
+// entries as the texts' bytes, a plat::String being its characters'
+// pointer.)
+struct mivInterpreter::KeptNames {
+    struct Kept {
+        const char16_t* chars;
+        uint32_t sum;
+        uint32_t mix;
+        uint64_t stackState;
+        const mivObject* boundObject;
+        mivDictionary* boundDict;
+        uint64_t boundVersion;
+        mivDictEntry* entry;
+        uint64_t boundChanges;
+    };
+    static_assert(sizeof(Kept) == 64);
+    static constexpr uint32_t kWays = 4;
+    static constexpr uint32_t kFirstTurnOuts = 512;
+    static constexpr int kFirstSetBits = 8;
+    static constexpr int kMaxSetBits = 11;
+    // The stackState of an entry whose slot was bound below the top level
+    // (a count never reached, as kUnbound's).
+    static constexpr uint64_t kFoundBelow = kUnbound - 1;
+    struct Free {
+        void operator()(void* block) const noexcept { std::free(block); }
+    };
+    // Zeroed blocks: an entry of zeros is unused, and a block of the larger
+    // sizes comes zeroed from the system, with no writes.
+    template <typename T>
+    static std::unique_ptr<T[], Free> Zeroed(size_t count) {
+        void* block = std::calloc(count, sizeof(T));
+        if (block == nullptr) throw std::bad_alloc();
+        return std::unique_ptr<T[], Free>(static_cast<T*>(block));
     }
-    NameCacheSlot& slot = nameCache_[index];
-    // A binding below call dictionaries left in this slot belongs to the
-    // text it held, which may since have been freed and its address reused.
-    deepBindings_[index].chars = nullptr;
-    deepBindings_[index].olderShapeBinding = 0;
-    const mivNameKey fresh(name.View());
-    slot.text = name;
-    slot.chars = chars;
-    slot.stackState = kUnbound;
-    slot.boundObject = nullptr;
-    slot.shapeBinding = 0;
-    slot.sum = fresh.sum;
-    slot.mix = fresh.mix;
+
+    KeptNames() = default;
+    ~KeptNames() {
+        if (kept == nullptr) return;
+        const size_t count = (size_t{1} << setBits) * kWays;
+        for (size_t i = 0; i < count; ++i)
+            if (kept[i].chars != nullptr) plat::String::Drop(kept[i].chars);
+    }
+    KeptNames(const KeptNames&) = delete;
+    KeptNames& operator=(const KeptNames&) = delete;
+    void Make(int bits) {
+        kept = Zeroed<Kept>((size_t{1} << bits) * kWays);
+        next = Zeroed<uint8_t>(size_t{1} << bits);
+        setBits = bits;
+    }
+
+    // The first entry of the set of a text's characters.
+    Kept* SetOf(const char16_t* chars) const noexcept {
+        const uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(chars));
+        return &kept[((bits * 0x9E3779B97F4A7C15ull) >> (64 - setBits)) * kWays];
+    }
+    // The entry of the characters, or null.
+    [[gnu::always_inline]] Kept* Find(const char16_t* chars) const noexcept {
+        if (kept == nullptr) return nullptr;
+        Kept* set = SetOf(chars);
+        for (uint32_t way = 0; way < kWays; ++way)
+            if (set[way].chars == chars) return &set[way];
+        return nullptr;
+    }
+    // Takes in the name of a slot being turned out, with the slot's hold
+    // on its characters: into an unused entry of its set, else the set's
+    // entries in turn (the hold of the one replaced given up).
+    void Keep(const NameCacheSlot& slot, const char16_t* held) {
+        if ((used + 1) * 2 > (uint32_t{1} << setBits) * kWays && setBits < kMaxSetBits) Grow();
+        Kept* set = SetOf(held);
+        Kept* into = nullptr;
+        for (uint32_t way = 0; way < kWays; ++way) {
+            if (set[way].chars == nullptr) {
+                into = &set[way];
+                break;
+            }
+        }
+        if (into != nullptr) {
+            ++used;
+        } else {
+            uint8_t& turn = next[static_cast<size_t>(set - kept.get()) / kWays];
+            into = &set[turn];
+            turn = static_cast<uint8_t>((turn + 1) % kWays);
+            plat::String::Drop(into->chars);
+        }
+        into->chars = held;
+        into->sum = slot.sum;
+        into->mix = slot.mix;
+        // (A binding below the top level rests on more than the slot's
+        // first fields: not kept, only noted.)
+        const bool top = (slot.stackState >> kLevelShift) == 0 && slot.boundObject != nullptr;
+        into->stackState = top ? slot.stackState : slot.boundObject != nullptr ? kFoundBelow : kUnbound;
+        into->boundObject = top ? slot.boundObject : nullptr;
+        into->boundDict = slot.boundDict;
+        into->boundVersion = slot.boundVersion;
+        into->entry = slot.entry;
+        into->boundChanges = slot.boundChanges;
+    }
+    // Twice the sets, the entries taken over (one that finds no room in
+    // its new set let go).
+    void Grow() {
+        KeptNames grown;
+        grown.Make(setBits + 1);
+        const size_t count = (size_t{1} << setBits) * kWays;
+        for (size_t i = 0; i < count; ++i) {
+            Kept& from = kept[i];
+            if (from.chars == nullptr) continue;
+            Kept* set = grown.SetOf(from.chars);
+            uint32_t way = 0;
+            while (way < kWays && set[way].chars != nullptr) ++way;
+            if (way < kWays) {
+                set[way] = from;
+                ++grown.used;
+            } else {
+                plat::String::Drop(from.chars);
+            }
+            from.chars = nullptr;
+        }
+        std::swap(setBits, grown.setBits);
+        std::swap(used, grown.used);
+        std::swap(kept, grown.kept);
+        std::swap(next, grown.next);
+    }
+
+    // Whether a kept name's entry is still the answer: bound on the top
+    // level, whose element is still the top of the stack and holds that
+    // dictionary, unchanged (TopBindingHolds' check, whatever else the
+    // stack went through). The binding then rests on the stack's state as
+    // it is, as in the slot.
+    static bool Holds(mivInterpreter& in, Kept& kept) noexcept {
+        const mivObject* held = kept.boundObject;
+        if (held == nullptr || held != in.dictStack_.TopRun(1)) return false;
+        const mivDictionary* dictionary = kept.boundDict;
+        if (held->GetType() != mivType::DICT || held->GetDictionary() != dictionary ||
+            dictionary->GetVersion() != kept.boundVersion || dictionary->GetChangeCount() != kept.boundChanges)
+            return false;
+        kept.stackState = in.StackStamp() & kCountMask;
+        return true;
+    }
+
+    // A kept name with no binding that holds, found in the dictionary on top
+    // of the stack (the topmost one that has it) with the hashes kept, and
+    // bound there as the slot's search would bind it on the top level; null
+    // where the top holds no dictionary or no entry of the name, or the
+    // name was last found below the top (its search is left to the slot).
+    static mivDictEntry* BindOnTop(mivInterpreter& in, const plat::String& name, Kept& kept) {
+        if (kept.stackState == kFoundBelow) return nullptr;
+        const mivObject* top = in.dictStack_.TopRun(1);
+        if (top == nullptr || top->GetType() != mivType::DICT) return nullptr;
+        mivDictionary* dictionary = top->GetDictionary();
+        in.scratchKey_.text = name.View();
+        in.scratchKey_.sum = kept.sum;
+        in.scratchKey_.mix = kept.mix;
+        const int32_t at = dictionary->FindIndex(in.scratchKey_, 1);
+        if (at < 0) return nullptr;
+        mivDictEntry* entry = dictionary->EntryAt(at);
+        kept.boundObject = top;
+        kept.boundDict = dictionary;
+        kept.boundVersion = dictionary->GetVersion();
+        kept.boundChanges = dictionary->GetChangeCount();
+        kept.entry = entry;
+        kept.stackState = in.StackStamp() & kCountMask;
+        return entry;
+    }
+
+    // Gives the name a slot of its set (an empty one, else the two in
+    // turn; the name there turned out: kept, where its text is held
+    // elsewhere), as `found` kept it (taken out of the kept names), else
+    // with its hashes made. Answers the slot's index.
+    static uint32_t GiveSlot(mivInterpreter& in, const plat::String& name, Kept* found) {
+        const char16_t* chars = name.c_str();
+        const uint32_t first = SetIndex(chars);
+        uint32_t index = first;
+        if (in.nameCache_[first].chars != nullptr) {
+            if (in.nameCache_[first + 1].chars == nullptr) {
+                index = first + 1;
+            } else {
+                uint8_t& next = in.nextWay_[first >> 1];
+                index = first + next;
+                next ^= 1u;
+            }
+        }
+        NameCacheSlot& slot = in.nameCache_[index];
+        // (Taken out first: the turn-out below may need its entry.)
+        Kept back{};
+        if (found != nullptr) {
+            back = *found;
+            found->chars = nullptr;
+            --in.keptNames_->used;
+        }
+        // The slot's hold on its text, taken over here.
+        const char16_t* old = nullptr;
+        std::memcpy(static_cast<void*>(&old), static_cast<const void*>(&slot.text), sizeof old);
+        if (slot.chars != nullptr && !slot.text.IsEmpty() && slot.text.RefCount() > 1) {
+            // (An empty text's characters are shared by every empty text:
+            // not kept.)
+            if (in.keptNames_ == nullptr) in.keptNames_ = std::make_unique<KeptNames>();
+            KeptNames& names = *in.keptNames_;
+            if (names.kept == nullptr && ++names.turnOuts == kFirstTurnOuts) names.Make(kFirstSetBits);
+            if (names.kept != nullptr)
+                names.Keep(slot, old);
+            else
+                plat::String::Drop(old);
+        } else {
+            plat::String::Drop(old);
+        }
+        // A binding below call dictionaries left in this slot belongs to the
+        // text it held, which may since have been freed and its address reused.
+        in.deepBindings_[index].chars = nullptr;
+        in.deepBindings_[index].olderShapeBinding = 0;
+        slot.chars = chars;
+        slot.shapeBinding = 0;
+        const char16_t* held = nullptr;
+        if (found != nullptr) {
+            held = back.chars;
+            slot.stackState = back.boundObject != nullptr ? back.stackState : kUnbound;
+            slot.boundObject = back.boundObject;
+            slot.boundDict = back.boundDict;
+            slot.boundVersion = back.boundVersion;
+            slot.entry = back.entry;
+            slot.boundChanges = back.boundChanges;
+            slot.sum = back.sum;
+            slot.mix = back.mix;
+        } else {
+            const mivNameKey fresh(name.View());
+            held = plat::String::Hold(name);
+            slot.stackState = kUnbound;
+            slot.boundObject = nullptr;
+            slot.sum = fresh.sum;
+            slot.mix = fresh.mix;
+        }
+        std::memcpy(static_cast<void*>(&slot.text), static_cast<const void*>(&held), sizeof held);
+        return index;
+    }
+
+    int setBits = 0;
+    uint32_t used = 0;
+    uint32_t turnOuts = 0;  // before the table is made
+    std::unique_ptr<Kept[], Free> kept;
+    std::unique_ptr<uint8_t[], Free> next;  // per set: the entry the next turn-out into a full set takes
+};
+
+const mivNameKey& mivInterpreter::NameKeyMiss(const plat::String& name) {
+    KeptNames::Kept* found =
+        keptNames_ != nullptr && !name.IsEmpty() ? keptNames_->Find(name.c_str()) : nullptr;
+    const NameCacheSlot& slot = nameCache_[KeptNames::GiveSlot(*this, name, found)];
     scratchKey_.text = name.View();
-    scratchKey_.sum = fresh.sum;
-    scratchKey_.mix = fresh.mix;
+    scratchKey_.sum = slot.sum;
+    scratchKey_.mix = slot.mix;
     return scratchKey_;
 }
 
@@ -428,7 +656,18 @@ mivDictEntry* mivInterpreter::FindNameEntrySlow(const plat::String& name) {
     // Small, so that the check of a name bound below the top level costs no
     // more than it needs; the search is a call of its own.
     const char16_t* chars = name.c_str();
-    const uint32_t index = WayOf(chars);
+    uint32_t index = WayOf(chars);
+    // A name turned out of its slot and kept.
+    if (nameCache_[index].chars != chars && keptNames_ != nullptr && !name.IsEmpty()) {
+        if (KeptNames::Kept* found = keptNames_->Find(chars)) {
+            // Its entry bound on the top level, still the answer, or found
+            // in the dictionary on top: given from where it is kept. Else
+            // its slot is given back.
+            if (KeptNames::Holds(*this, *found)) return found->entry;
+            if (mivDictEntry* entry = KeptNames::BindOnTop(*this, name, *found)) return entry;
+            index = KeptNames::GiveSlot(*this, name, found);
+        }
+    }
     NameCacheSlot& slot = nameCache_[index];
     // (FindNameEntryNext has checked a binding on the top level as the
     // stack is and one below it.)

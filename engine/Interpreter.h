@@ -663,9 +663,19 @@ private:
     // debugger.
     [[nodiscard]] mivResult RunObject(mivObject& object);
 
-    // NameKeyOf for a name in neither slot of its set: hashes it and gives
-    // it a slot of the set (an empty one, else the two in turn).
+    // NameKeyOf for a name in neither slot of its set: gives it a slot of
+    // the set (an empty one, else the two in turn), with what the kept
+    // names hold for it, else hashed.
     const mivNameKey& NameKeyMiss(const plat::String& name);
+
+    // The names turned out of their slots while their texts are held
+    // elsewhere (a script with more names than the cache has slots): each
+    // with its hashes and an entry bound on the top level, as its slot held
+    // them, given back to a slot when the name is met again, so that it is
+    // neither hashed nor searched again. A slot taken out and put back is
+    // as it was, so its answer holds on the same conditions (see
+    // NameCacheSlot). Made at the first such turn-out (Interpreter.cpp).
+    struct KeptNames;
 
     // Destroyed after every other member (it comes first): once the stacks
     // and tables have let go of what they held, the reference cycles left
@@ -708,6 +718,7 @@ private:
     NameCacheSlot nameCache_[kNameCacheSize];
     // Per set: the slot the next miss replaces when both are taken.
     uint8_t nextWay_[kNameCacheSets] = {};
+    std::unique_ptr<KeptNames> keptNames_;
     mivNameKey scratchKey_{std::u16string_view()};
     bool servesLibraryCommands_ = false;
     uint64_t customRuns_ = 0;

@@ -474,6 +474,11 @@ namespace {
                 entry->object.TakeDroppedBytes(run[0]);
                 std::launder(reinterpret_cast<plat::String*>(name))->~String();
                 return mivRC::SUCCESS;
+            } else if (mivDebugSlot == nullptr) {
+                // No entry: the name is added to the top dictionary, as
+                // DictItem's look-up, which would find none again (the
+                // pops change no dictionary), would leave it.
+                return DictItem(in, false);
             }
         }
     }

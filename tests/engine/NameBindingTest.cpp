@@ -374,6 +374,116 @@ TEST(MivNameBinding, MoreNamesThanSlots) {
     }
 }
 
+// Names whose texts live on turned out of their cache slots by many other
+// names looked up (more than the cache has slots), and kept apart with
+// their hashes and bindings: x is turned out while bound, the change is
+// made while it is out (or before), and its answer when it is met again
+// must still be the full search's, on every layout and after every change
+// of the table above; its key must be the one made from its text.
+struct TurnedOut {
+    std::vector<plat::String> others;
+    TurnedOut() {
+        for (int i = 0; i < 1200; ++i) others.emplace_back(u"turn" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                                          std::u16string(1, static_cast<char16_t>(u'a' + i / 26 % 26)) +
+                                                          std::u16string(1, static_cast<char16_t>(u'a' + i / 676)));
+    }
+    // Every other name looked up (none is defined): x leaves its slot.
+    void Apply(mivInterpreter& in) const {
+        for (const plat::String& other : others) EXPECT_EQ(in.FindNameEntry(other), nullptr);
+    }
+};
+
+void ExpectKeyOfText(Fixture& f, const std::string& where) {
+    for (const plat::String* name : {&f.x, &f.other}) {
+        const mivNameKey made(name->View());
+        const mivNameKey& key = f.in.NameKeyOf(*name);
+        EXPECT_EQ(key.sum, made.sum) << where;
+        EXPECT_EQ(key.mix, made.mix) << where;
+        EXPECT_EQ(key.text, made.text) << where;
+    }
+}
+
+TEST(MivNameBinding, AnswersAsSearchedWhenMetAgainAfterBeingTurnedOut) {
+    const TurnedOut turnOut;
+    std::vector<Layout> layouts;
+    for (int bound = 0; bound <= 4; ++bound)
+        for (bool intOnTop : {false, true}) layouts.push_back(Layout{bound + 2, bound, bound == 1 ? 12 : 3, intOnTop});
+    for (const Layout& layout : layouts) {
+        for (const Change& change : Changes()) {
+            const std::string where = std::string(change.name) + ", bound at " + std::to_string(layout.bound) +
+                                      " of " + std::to_string(layout.levels) + ", filler " +
+                                      std::to_string(layout.filler) + (layout.intOnTop ? ", INT on top" : "");
+            // Turned out after the change; then, bound again, turned out
+            // before the change is made a second time.
+            Fixture f(layout);
+            ExpectAnswersAsSearched(f, where + " (before)");
+            change.apply(f);
+            turnOut.Apply(f.in);
+            ExpectAnswersAsSearched(f, where + " (turned out after the change)");
+            ExpectKeyOfText(f, where);
+            turnOut.Apply(f.in);
+            change.apply(f);
+            ExpectAnswersAsSearched(f, where + " (turned out before the change)");
+            ExpectKeyOfText(f, where + " (twice)");
+        }
+    }
+}
+
+// Names turned out and met again while their entries are redefined, their
+// dictionaries pushed and taken off: many names, each looked up in turn
+// (so that each is turned out before it is met again), against the search.
+TEST(MivNameBinding, ManyNamesMetInTurnAcrossChanges) {
+    mivInterpreter in;
+    std::vector<plat::String> names;
+    for (int i = 0; i < 900; ++i) {
+        names.emplace_back(u"m" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                           std::u16string(1, static_cast<char16_t>(u'a' + i / 26)));
+        Define(in, names.back().c_str(), Int(i));
+    }
+    mivDictStack& stack = in.GetDictStack();
+    const auto check = [&](const std::string& where) {
+        for (int round = 0; round < 2; ++round)
+            for (size_t i = 0; i < names.size(); i += 1) {
+                mivDictEntry* bound = in.FindNameEntry(names[i]);
+                ASSERT_EQ(bound, stack.FindDictEntry(names[i].View())) << where << ", name " << i;
+            }
+    };
+    check("defined");
+    // Newer entries of every third name.
+    for (size_t i = 0; i < names.size(); i += 3) Define(in, names[i].c_str(), Int(-1));
+    check("every third redefined");
+    // A dictionary pushed with its own entries of every fifth name.
+    mivObject over = Dict();
+    for (size_t i = 0; i < names.size(); i += 5) over.GetDictionary()->Add(names[i].View(), Int(-2));
+    ASSERT_EQ(stack.Push(over), mivRC::SUCCESS);
+    check("a dictionary pushed over them");
+    // Its entries renamed and removed while it is on top.
+    mivDictionary& top = *stack.Top()->GetDictionary();
+    top.RenameEntry(0, u"gone");
+    top.RemoveAt(1);
+    check("entries of the top renamed and removed");
+    // Taken off, pushed again, an empty one pushed over it.
+    mivObject taken;
+    ASSERT_EQ(stack.Pop(taken), mivRC::SUCCESS);
+    check("the dictionary taken off");
+    ASSERT_EQ(stack.Push(taken), mivRC::SUCCESS);
+    mivObject empty = Dict();
+    ASSERT_EQ(stack.Push(empty), mivRC::SUCCESS);
+    check("pushed again under an empty one");
+    // The bottom dictionary's entries removed from the end.
+    ASSERT_EQ(stack.Drop(), mivRC::SUCCESS);
+    ASSERT_EQ(stack.Drop(), mivRC::SUCCESS);
+    mivDictionary& bottom = *stack.Top()->GetDictionary();
+    for (int i = 0; i < 100; ++i) bottom.RemoveAt(bottom.GetCount() - 1);
+    check("entries removed from the bottom");
+    // Names let go by everything but the cache, and new names made (their
+    // texts may take the freed places).
+    for (size_t i = 0; i < names.size(); i += 2) names[i] = plat::String(u"fresh" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                                                                           std::u16string(1, static_cast<char16_t>(u'a' + i / 26)));
+    for (size_t i = 0; i < names.size(); i += 4) Define(in, names[i].c_str(), Int(static_cast<int32_t>(i)));
+    check("names made anew");
+}
+
 // A dictionary stack kept in several blocks (the bare chunked-array
 // operations can leave it so): names found below the top are still right.
 TEST(MivNameBinding, ChunkedDictionaryStack) {
