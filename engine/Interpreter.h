@@ -671,10 +671,11 @@ private:
     // The names turned out of their slots while their texts are held
     // elsewhere (a script with more names than the cache has slots): each
     // with its hashes and an entry bound on the top level, as its slot held
-    // them, given back to a slot when the name is met again, so that it is
-    // neither hashed nor searched again. A slot taken out and put back is
-    // as it was, so its answer holds on the same conditions (see
-    // NameCacheSlot). Made at the first such turn-out (Interpreter.cpp).
+    // them. A name met again is answered from here while that binding holds
+    // (on the conditions of NameCacheSlot), else bound in the dictionary on
+    // top with the kept hashes, and only else given a slot back and
+    // searched: it is not hashed again. Made once enough names have been
+    // turned out (Interpreter.cpp).
     struct KeptNames;
 
     // Destroyed after every other member (it comes first): once the stacks
