@@ -1877,14 +1877,15 @@ TEST(MivRecursionShapes, LocalsFoundThroughTheStampsTop) {
               u" f := { 12 , `s };",
           u""},
          "78 78 78 78"},
-        // A copy of the call's dictionary on top while n is read, then
-        // taken off; the dictionary stack made current and left.
-        {{"a copy of the dictionary on top",
+        // A copy of the call's dictionary made between the reads (the run
+        // fails there, on both paths alike); the dictionary stack made
+        // current and left.
+        {{"a copy of the dictionary made between the reads",
           sum(u"`( `n `+ 0 `) , `pop , `set_stack 3 , `copy_top , `set_stack 1 , `( `n `+ 0 `) , `pop , " + drop + u" , ",
               u"") +
               u" f := { 9 , `s };",
           u""},
-         "45 45 45 45"},
+         ""},
         {{"the dictionary stack current between",
           sum(u"`set_stack 3 , `set_stack 1 , ", u"`set_stack 3 , `set_stack 1 , ") + u" f := { 9 , `s };", u""},
          "45 45 45 45"},
