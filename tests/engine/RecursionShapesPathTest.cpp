@@ -1977,3 +1977,97 @@ TEST(MivRecursionShapes, ArgumentsMovedIntoLocals) {
     };
     CompareAndCheckStacks(cases);
 }
+
+// Locals read in their call's own dictionary through the dictionary noted
+// on top for the name stamp (kept names last kept in a call at another
+// depth found at their places at once): sums and fib read after their
+// calls return, deeper than the notes kept, with another dictionary of the
+// same layout pushed and dropped between, locals added between the reads,
+// a copy of the dictionary or the dictionary stack current between, a name
+// that is a global in some calls, the top folded with a local, two
+// functions with other layouts, names redefined between runs, a failure,
+// a BREAK and the debugger inside; both paths, the debugger attached
+// midway, four runs, then at three nesting bounds.
+TEST(MivRecursionShapes, LocalsFoundThroughTheStampsTop) {
+    const std::u16string drop = u"`set_stack 3 , `pop , `set_stack 1";
+    // The sum 0 + 1 + .. + n over a local n: `defs` run after n's entry,
+    // `between` after the recursive call and before n is read again.
+    const auto sum = [&drop](const std::u16string& defs, const std::u16string& between) {
+        return u"s := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , " + defs +
+               u"`if_then [ { `( `n `< 1 `) } , { 0 } , { `start_op , `( `n `- 1 `) , `s , " + between +
+               u"`( `n `+ 0 `) , `end_op `&add } ] , " + drop + u" };";
+    };
+    const std::u16string fib =
+        u"r := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 2 `) } , { `n } , "
+        u"{ `start_op , `( `n `- 1 `) , `r , `( `n `- 2 `) , `r , `end_op `&add } ] , " + drop + u" };";
+    const std::vector<ExpectedRun> cases = {
+        {{"fib", fib + u" f := { 10 , `r };", u""}, "55 55 55 55"},
+        {{"a sum ten deep", sum(u"", u"") + u" f := { 10 , `s };", u""}, "55 55 55 55"},
+        // Deeper than the stamps noted (the notes of the depths meet).
+        {{"a sum 150 deep", sum(u"", u"") + u" f := { 150 , `s };", u""}, "11325 11325 11325 11325"},
+        // A dictionary of the call's layout (its own n) pushed and dropped
+        // after the call returns, and one with another name at n's place.
+        {{"another dictionary of the layout between",
+          sum(u"", u"`new_dict \"\" 2 , `n `:- 1000 , `( `n `+ 0 `) , `pop , " + drop +
+                       u" , `new_dict \"\" 2 , `z `:- 2000 , `( `z `+ 0 `) , `pop , " + drop + u" , ") +
+              u" f := { 12 , `s };",
+          u""},
+         "78 78 78 78"},
+        // Locals added after n was read, before and after the call.
+        {{"locals added between the reads",
+          sum(u"`( `n `+ 0 `) , `pop , `m `:- 0 , ", u"`k `:- `( `n `- `m `) , `( `k `+ 0 `) , `pop , ") +
+              u" f := { 12 , `s };",
+          u""},
+         "78 78 78 78"},
+        // A copy of the call's dictionary made between the reads (the run
+        // fails there, on both paths alike); the dictionary stack made
+        // current and left.
+        {{"a copy of the dictionary made between the reads",
+          sum(u"`( `n `+ 0 `) , `pop , `set_stack 3 , `copy_top , `set_stack 1 , `( `n `+ 0 `) , `pop , " + drop + u" , ",
+              u"") +
+              u" f := { 9 , `s };",
+          u""},
+         ""},
+        {{"the dictionary stack current between",
+          sum(u"`set_stack 3 , `set_stack 1 , ", u"`set_stack 3 , `set_stack 1 , ") + u" f := { 9 , `s };", u""},
+         "45 45 45 45"},
+        // x a local in the calls above 5 only (the global below).
+        {{"a global in some calls",
+          u"x := 100; " +
+              sum(u"`if_then [ { `( `n `> 5 `) } , { `x `:- `n } ] , ", u"`( `x `+ 0 `) , `pop , `( `n `+ `x `) , `pop , ") +
+              u" f := { 10 , `s };",
+          u"x := 7;"},
+         "55 55 55 55"},
+        // The object on top folded with the local (START_OP, SWAP, n).
+        {{"the top folded with the local",
+          sum(u"", u"1000 , `start_op , `swap , `n , `end_op `&sub , `pop , ") + u" f := { 10 , `s };", u""},
+         "55 55 55 55"},
+        // Two functions calling each other, n at other places.
+        {{"two layouts calling each other",
+          u"a := { `new_dict \"\" 2 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 1 `) } , { 0 } , "
+          u"{ `start_op , `( `n `- 1 `) , `b , `( `n `+ 0 `) , `end_op `&add } ] , " + drop +
+              u" }; b := { `new_dict \"\" 2 , `q `:- 0 , `n `:- `copy_top , `pop , `if_then [ { `( `n `< 1 `) } , { 0 } , "
+              u"{ `start_op , `( `n `- 1 `) , `a , `( `n `+ `q `) , `end_op `&add } ] , " + drop + u" }; f := { 20 , `a };",
+          u""},
+         "210 210 210 210"},
+        // Redefined between runs: n at another place, then n a global
+        // read where the call has no local of that name.
+        {{"the layout changed between runs", sum(u"", u"") + u" f := { 10 , `s };", sum(u"`y `:- 0 , `z `:- 1 , ", u"")},
+         "55 55 55 55"},
+        {{"the local renamed between runs", sum(u"", u"") + u" f := { 10 , `s };",
+          u"n := 0; s := { `new_dict \"\" 2 , `k `:- `copy_top , `pop , `if_then [ { `( `k `< 1 `) } , { `n } , "
+          u"{ `start_op , `( `k `- 1 `) , `s , `( `n `+ `k `) , `end_op `&add } ] , " + drop + u" };"},
+         "55 55 55 55"},
+        {{"a failure inside", sum(u"", u"`( 10 `/ `( `n `- 3 `) `) , `pop , ") + u" f := { 8 , `s };", u""}, ""},
+        {{"a BREAK inside", sum(u"", u"`if_then [ { `( `n `= 4 `) } , { `break } ] , ") + u" f := { 8 , `s };", u""},
+         ""},
+        {{"the debugger attached inside",
+          sum(u"", u"`if_then [ { `( `n `= 3 `) } , { `attach } ] , ") + u" f := { 8 , `s };", u""},
+         ""},
+    };
+    CompareAndCheckStacks(cases);
+    // Deep enough to meet the bound at the smaller ones.
+    for (const int32_t bound : {40, 200, 2000})
+        CompareCompiledRuns("a sum at a bound", kAttach, sum(u"", u"") + u" f := { 150 , `s };", u"f", 4, 2,
+                            sum(u"`m `:- 1 , ", u""), bound);
+}
