@@ -165,6 +165,10 @@ struct mivInterpreter::KeptNames {
     static constexpr uint32_t kFirstTurnOuts = 512;
     static constexpr int kFirstSetBits = 8;
     static constexpr int kMaxSetBits = 11;
+    // The longest name kept, in units: an entry holds its text, perhaps
+    // after the script has let go of it, so what the table keeps alive stays
+    // small however long a script's names are.
+    static constexpr int kLongest = 64;
     // The stackState of an entry whose slot was bound below the top level
     // (a count never reached, as kUnbound's).
     static constexpr uint64_t kFoundBelow = kUnbound - 1;
@@ -337,7 +341,8 @@ struct mivInterpreter::KeptNames {
         // The slot's hold on its text, taken over here.
         const char16_t* old = nullptr;
         std::memcpy(static_cast<void*>(&old), static_cast<const void*>(&slot.text), sizeof old);
-        if (slot.chars != nullptr && !slot.text.IsEmpty() && slot.text.RefCount() > 1) {
+        if (slot.chars != nullptr && !slot.text.IsEmpty() && slot.text.GetLength() <= kLongest &&
+            slot.text.RefCount() > 1) {
             // (An empty text's characters are shared by every empty text:
             // not kept.)
             if (in.keptNames_ == nullptr) in.keptNames_ = std::make_unique<KeptNames>();

@@ -429,6 +429,30 @@ TEST(MivNameBinding, AnswersAsSearchedWhenMetAgainAfterBeingTurnedOut) {
     }
 }
 
+// Names turned out of their slots are kept with their texts only while
+// short: a long name the script lets go of is freed then, not held on to by
+// the kept names; the answers are the search's at every length.
+TEST(MivNameBinding, LongNamesTurnedOutAreNotHeldOnTo) {
+    const TurnedOut turnOut;
+    for (int length : {1, 8, 63, 64, 65, 300, 5000}) {
+        mivInterpreter in;
+        const plat::String name(std::u16string(static_cast<size_t>(length), u'q'));
+        Define(in, name.c_str(), Int(length));
+        // (The kept names are made after many turn-outs: made first.)
+        turnOut.Apply(in);
+        for (int round = 0; round < 3; ++round) {
+            mivDictEntry* entry = in.FindNameEntry(name);
+            ASSERT_NE(entry, nullptr) << length;
+            EXPECT_EQ(entry->object.GetInt(), length);
+            EXPECT_EQ(entry, in.GetDictStack().FindDictEntry(name.View())) << length;
+            turnOut.Apply(in);
+            if (length > 64) {
+                EXPECT_EQ(name.RefCount(), 1u) << "length " << length << ", round " << round;
+            }
+        }
+    }
+}
+
 // Names turned out and met again while their entries are redefined, their
 // dictionaries pushed and taken off: many names, each looked up in turn
 // (so that each is turned out before it is met again), against the search.
