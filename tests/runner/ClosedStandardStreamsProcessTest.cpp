@@ -136,4 +136,23 @@ TEST_F(ClosedStandardStreams, ALineIsNeverReadFromAFileTheProgramOpened) {
     EXPECT_EQ(Get("run/RUNXMIV.lock"), "planted line\n");
 }
 
+// A program a script starts gets the streams as the run got them: one
+// closed when the run began is closed for it too, not the null device that
+// holds its number in the run.
+TEST_F(ClosedStandardStreams, AStartedProgramFindsTheStreamsClosed) {
+    Put("work/probe.sh",
+        "#!/bin/sh\nexec 3> \"$1\"\nfor fd in 0 1 2; do if [ -e /proc/self/fd/$fd ]; then echo \"$fd open\" >&3; "
+        "else echo \"$fd closed\" >&3; fi; done\n");
+    ASSERT_EQ(chmod(Native("work/probe.sh").c_str(), 0755), 0);
+    for (int closed : {0, 1, 2}) {
+        SCOPED_TRACE("stream " + std::to_string(closed) + " closed");
+        const std::string seen = "seen" + std::to_string(closed) + ".txt";
+        Put("work/start.miv", "custom 161 \"" + Native("work/probe.sh") + " " + Native("work/" + seen) + "\";\npop;\n");
+        Run("RunXMIV", {"NO_EXIT_MSG", "LOG_FILE=start.log", "SCRIPTS=start.miv"}, {closed});
+        std::string expected;
+        for (int fd : {0, 1, 2}) expected += std::to_string(fd) + (fd == closed ? " closed\n" : " open\n");
+        EXPECT_EQ(Get("work/" + seen), expected) << Get("err.txt");
+    }
+}
+
 }  // namespace
