@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1165,6 +1166,22 @@ static void DefineOwnCopy(HookedInterpreter& in) {
 // a failure and a BREAK inside, under nesting bounds. Both paths, four
 // runs of f a case; after each run the probe notes g's references and the
 // live containers, which the paths must leave alike.
+// A probe for CompareCopiedBodyCases: the references of the body held by
+// the first of `names` that has one and the containers live since the
+// first run, with the object stack's size where `withStack`.
+std::function<void(HookedInterpreter&, size_t)> BodyProbe(std::vector<const char16_t*> names, bool withStack) {
+    return [names, withStack](HookedInterpreter& in, size_t live) {
+        mivSequence* body = nullptr;
+        for (const char16_t* name : names) {
+            const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(name));
+            if (body == nullptr && entry != nullptr) body = SequenceIn(entry->object);
+        }
+        in.probe += (body != nullptr ? std::to_string(body->GetRefCount()) : "-") + "/" +
+                    std::to_string(static_cast<int64_t>(mivLiveContainers()) - static_cast<int64_t>(live)) + " ";
+        if (withStack) in.probe += std::to_string(in.GetObjectStack().GetCount()) + " ";
+    };
+}
+
 // Runs each case on both paths without a bound and at two nesting bounds,
 // four runs each (the change compiled before the third), with the midway
 // attach and the owning copy defined; `probe` notes what it sees after each
@@ -1244,16 +1261,7 @@ TEST(MivRecursionShapes, ExecOfBodiesHandedOn) {
         {"a failure inside", g(u"{ `( 1 `/ `copy_any 2 `) , `pop `swap }", u"") + own, u""},
         {"a BREAK inside", g(u"{ `break }", u"") + u"f := { 9 , `exec `custom 141 \"g\" };", u""},
     };
-    CompareCopiedBodyCases(cases, {6, 12}, [](HookedInterpreter& in, size_t live) {
-        mivSequence* body = nullptr;
-        for (const char16_t* name : {u"g", u"p", u"e", u"s"}) {
-            const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(name));
-            if (body == nullptr && entry != nullptr) body = SequenceIn(entry->object);
-        }
-        in.probe += (body != nullptr ? std::to_string(body->GetRefCount()) : "-") + "/" +
-                    std::to_string(static_cast<int64_t>(mivLiveContainers()) - static_cast<int64_t>(live)) +
-                    " ";
-    });
+    CompareCopiedBodyCases(cases, {6, 12}, BodyProbe({u"g", u"p", u"e", u"s"}, false));
     // The values (no debugger): fib (9) = 34 and 1; p (5, 3) = 56 and
     // p (0, 2) = 1; fib (6) = 8, 1 and fib (7) = 13 from the copies.
     for (const auto& [setup, expected] : std::vector<std::pair<std::u16string, std::string>>{
@@ -1350,16 +1358,7 @@ TEST(MivRecursionShapes, ExecOfEntriesFetchedByTextAgree) {
         {"a failure inside a copy's run", e(u"{ `( 1 `/ `copy_any 2 `) , `pop `swap }", u"") + callE, u""},
         {"a BREAK inside a copy's run", e(u"{ `break }", u"") + callE, u""},
     };
-    CompareCopiedBodyCases(cases, {6, 12}, [](HookedInterpreter& in, size_t live) {
-        mivSequence* body = nullptr;
-        for (const char16_t* name : {u"g", u"h", u"e", u"b"}) {
-            const mivDictEntry* entry = in.GetDictStack().FindDictEntry(std::u16string_view(name));
-            if (body == nullptr && entry != nullptr) body = SequenceIn(entry->object);
-        }
-        in.probe += (body != nullptr ? std::to_string(body->GetRefCount()) : "-") + "/" +
-                    std::to_string(static_cast<int64_t>(mivLiveContainers()) - static_cast<int64_t>(live)) +
-                    " " + std::to_string(in.GetObjectStack().GetCount()) + " ";
-    });
+    CompareCopiedBodyCases(cases, {6, 12}, BodyProbe({u"g", u"h", u"e", u"b"}, true));
     // The values (no debugger): fib (9) = 34 and fib (1) = 1 by the text,
     // fib (9) = 34 by a copy.
     for (const auto& [setup, expected] : std::vector<std::pair<std::u16string, std::string>>{
