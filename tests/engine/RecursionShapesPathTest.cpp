@@ -1166,6 +1166,24 @@ static void DefineOwnCopy(HookedInterpreter& in) {
 // a failure and a BREAK inside, under nesting bounds. Both paths, four
 // runs of f a case; after each run the probe notes g's references and the
 // live containers, which the paths must leave alike.
+// Each setup compiled (the owning copy defined) and f run once on the plain
+// path, without a debugger: f succeeds and leaves `expected` on the stack.
+void ExpectValuesWithoutDebugger(const std::vector<std::pair<std::u16string, std::string>>& cases) {
+    for (const auto& [setup, expected] : cases) {
+        const PathOutcome plain = RunOnPath(
+            [&setup = setup](HookedInterpreter& in, Codes& codes) {
+                DefineOwnCopy(in);
+                mivCompileContext context;
+                context.SetInterpreter(&in);
+                CompileText(context, setup);
+                codes.push_back(Cmd(u"f").Execute(in));
+            },
+            false);
+        EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS)) << expected;
+        EXPECT_EQ(plain.shortStack, expected);
+    }
+}
+
 // A probe for CompareCopiedBodyCases: the references of the body held by
 // the first of `names` that has one and the containers live since the
 // first run, with the object stack's size where `withStack`.
@@ -1264,22 +1282,10 @@ TEST(MivRecursionShapes, ExecOfBodiesHandedOn) {
     CompareCopiedBodyCases(cases, {6, 12}, BodyProbe({u"g", u"p", u"e", u"s"}, false));
     // The values (no debugger): fib (9) = 34 and 1; p (5, 3) = 56 and
     // p (0, 2) = 1; fib (6) = 8, 1 and fib (7) = 13 from the copies.
-    for (const auto& [setup, expected] : std::vector<std::pair<std::u16string, std::string>>{
-             {fib + u"f := { 9 , `exec `custom 141 \"g\" , 1 , `exec `custom 141 \"g\" };", "34 1"},
-             {p + u"f := { 5 , 3 , `exec `custom 141 \"p\" , 0 , 2 , `exec `custom 141 \"p\" };", "56 1"},
-             {fib + own, "8 1 13"}}) {
-        const PathOutcome plain = RunOnPath(
-            [&setup = setup](HookedInterpreter& in, Codes& codes) {
-                DefineOwnCopy(in);
-                mivCompileContext context;
-                context.SetInterpreter(&in);
-                CompileText(context, setup);
-                codes.push_back(Cmd(u"f").Execute(in));
-            },
-            false);
-        EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
-        EXPECT_EQ(plain.shortStack, expected);
-    }
+    ExpectValuesWithoutDebugger({
+        {fib + u"f := { 9 , `exec `custom 141 \"g\" , 1 , `exec `custom 141 \"g\" };", "34 1"},
+        {p + u"f := { 5 , 3 , `exec `custom 141 \"p\" , 0 , 2 , `exec `custom 141 \"p\" };", "56 1"},
+        {fib + own, "8 1 13"}});
 }
 
 // EXEC right after the entry fetched by its text (`exec custom 141 "g"`):
@@ -1361,19 +1367,7 @@ TEST(MivRecursionShapes, ExecOfEntriesFetchedByTextAgree) {
     CompareCopiedBodyCases(cases, {6, 12}, BodyProbe({u"g", u"h", u"e", u"b"}, true));
     // The values (no debugger): fib (9) = 34 and fib (1) = 1 by the text,
     // fib (9) = 34 by a copy.
-    for (const auto& [setup, expected] : std::vector<std::pair<std::u16string, std::string>>{
-             {fib + twice, "34 1"}, {efib + callE, "34"}}) {
-        const PathOutcome plain = RunOnPath(
-            [&setup = setup](HookedInterpreter& in, Codes& codes) {
-                mivCompileContext context;
-                context.SetInterpreter(&in);
-                CompileText(context, setup);
-                codes.push_back(Cmd(u"f").Execute(in));
-            },
-            false);
-        EXPECT_EQ(plain.codes, Codes(1, mivRC::SUCCESS));
-        EXPECT_EQ(plain.shortStack, expected);
-    }
+    ExpectValuesWithoutDebugger({{fib + twice, "34 1"}, {efib + callE, "34"}});
 }
 
 // Arguments that own something (texts, lists, bodies) passed down a
